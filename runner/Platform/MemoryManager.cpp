@@ -1,0 +1,190 @@
+// MemoryManager: plain and aligned guarded blocks over the system allocator, with atomic running totals
+// (the audio loader and worker threads allocate too).
+#include "Platform/MemoryManager.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Base/Common.h"
+
+// ---------------------------------------------------------------------------------------------------
+// State
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<int32_t> g_bytesInUse{0};
+std::atomic<int32_t> g_secondTotal{0};
+std::atomic<int32_t> g_thirdTotal{0};
+std::atomic<int32_t> g_blockCount{0};
+std::atomic<int32_t> g_frameCounter{0};
+std::atomic<bool> g_initialised{false};
+
+constexpr uint32_t ALIGNED_MARKER = 0x80000000u;
+constexpr uint32_t MAX_ALIGN_DISTANCE = 0x2000u;
+constexpr uint32_t SIZE_MASK = 0x7FFFFFFFu;
+
+// Reads a word that may lie in front of a block we did not allocate (a foreign pointer or a pointer into
+// the middle of a block). The memory is mapped either way; the address checker must not object to it.
+__attribute__((no_sanitize("address"))) uint32_t PeekWord(const void* p)
+{
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+bool HasGuards(const void* block)
+{
+    const unsigned char* h = static_cast<const unsigned char*>(block) - sizeof(SMemoryHeader);
+    return PeekWord(h + 4) == MEMORY_GUARD1 && PeekWord(h + 8) == MEMORY_GUARD2;
+}
+
+// The plain block behind an aligned pointer, or null when the pointer is not an aligned managed block.
+void* AlignedBase(const void* block)
+{
+    uint32_t word = PeekWord(static_cast<const unsigned char*>(block) - 4);
+    if ((word & ALIGNED_MARKER) == 0) return nullptr;
+    uint32_t distance = word & ~ALIGNED_MARKER;
+    if (distance >= MAX_ALIGN_DISTANCE) return nullptr;
+    unsigned char* base = const_cast<unsigned char*>(static_cast<const unsigned char*>(block)) - distance;
+    return HasGuards(base) ? base : nullptr;
+}
+
+void AddTotals(int32_t bytes, int32_t blocks)
+{
+    g_bytesInUse.fetch_add(bytes, std::memory_order_relaxed);
+    g_secondTotal.fetch_add(bytes, std::memory_order_relaxed);
+    g_thirdTotal.fetch_add(bytes, std::memory_order_relaxed);
+    g_blockCount.fetch_add(blocks, std::memory_order_relaxed);
+}
+
+void FreePlain(void* block)
+{
+    SMemoryHeader* header = reinterpret_cast<SMemoryHeader*>(static_cast<unsigned char*>(block) - sizeof(SMemoryHeader));
+    MemoryManager::Lock();
+    AddTotals(-static_cast<int32_t>(header->size & SIZE_MASK), -1);
+    header->guard1 = 0;
+    header->guard2 = 0;
+    MemoryManager::Unlock();
+    std::free(header);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Operations
+// ---------------------------------------------------------------------------------------------------
+
+void MemoryManager::Init()
+{
+    g_initialised.store(true);
+}
+
+void* MemoryManager::Alloc(uint32_t size, const char* file, int line, bool clear)
+{
+    if (size == 0) return nullptr;
+    Lock();
+    SMemoryHeader* header = static_cast<SMemoryHeader*>(std::malloc(size_t(size) + sizeof(SMemoryHeader)));
+    if (header == nullptr) {
+        std::fprintf(stderr, "Out of memory: %u bytes requested at %s:%d\n", size, file ? file : "?", line);
+        std::abort();
+    }
+    header->size = size;
+    header->guard1 = MEMORY_GUARD1;
+    header->guard2 = MEMORY_GUARD2;
+    header->zero = 0;
+    AddTotals(static_cast<int32_t>(size), 1);
+    Unlock();
+    void* block = header + 1;
+    if (clear) std::memset(block, 0, size);
+    return block;
+}
+
+void* MemoryManager::AllocAligned(uint32_t size, uint32_t alignment, const char* file, int line, bool clear)
+{
+    if (size == 0) return nullptr;
+    if (alignment == 0) alignment = 1;
+    unsigned char* plain = static_cast<unsigned char*>(Alloc(size + alignment - 1, file, line, false));
+    uintptr_t p = reinterpret_cast<uintptr_t>(plain);
+    unsigned char* aligned = reinterpret_cast<unsigned char*>((p + alignment - 1) & ~uintptr_t(alignment - 1));
+    if (aligned != plain) {
+        uint32_t word = static_cast<uint32_t>(aligned - plain) + ALIGNED_MARKER;
+        std::memcpy(aligned - 4, &word, sizeof word);
+    }
+    if (clear) std::memset(aligned, 0, size);
+    return aligned;
+}
+
+void MemoryManager::Free(void* block)
+{
+    if (block == nullptr) return;
+    if (HasGuards(block)) {
+        FreePlain(block);
+        return;
+    }
+    if (void* base = AlignedBase(block)) {
+        FreePlain(base);
+        return;
+    }
+    std::free(block);
+}
+
+bool MemoryManager::IsManaged(const void* block)
+{
+    if (block == nullptr) return false;
+    return HasGuards(block) || AlignedBase(block) != nullptr;
+}
+
+void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int line, bool)
+{
+    if (block == nullptr) return Alloc(size, file, line, true);
+    if (!HasGuards(block)) {
+        std::fprintf(stderr, "MemoryManager::ReAlloc of a block it does not own (%s:%d)\n", file ? file : "?", line);
+        std::abort();
+    }
+    uint32_t old = GetSize(block);
+    if (old >= size) return block;
+    void* grown = Alloc(size, file, line, true);
+    std::memcpy(grown, block, old);
+    Free(block);
+    return grown;
+}
+
+void* MemoryManager::ReAllocPtr(void** address, uint32_t size, const char* file, int line)
+{
+    *address = ReAlloc(*address, size, file, line);
+    return *address;
+}
+
+uint32_t MemoryManager::GetSize(const void* block)
+{
+    if (block == nullptr) return 0;
+    const SMemoryHeader* header =
+        reinterpret_cast<const SMemoryHeader*>(static_cast<const unsigned char*>(block) - sizeof(SMemoryHeader));
+    return header->size & SIZE_MASK;
+}
+
+void MemoryManager::Tick()
+{
+    g_frameCounter.fetch_add(1, std::memory_order_relaxed);
+}
+
+void MemoryManager::PrintTotal(int)
+{
+    int32_t used = g_bytesInUse.load();
+    g_Console.Output("Total memory used = %d(0x%08lx) bytes\n", used, static_cast<unsigned long>(static_cast<uint32_t>(used)));
+}
+
+void MemoryManager::DumpMemory(int, const char*) {}
+
+void MemoryManager::Lock() {}
+void MemoryManager::Unlock() {}
+
+int32_t MemoryManager::BytesInUse() { return g_bytesInUse.load(); }
+int32_t MemoryManager::SecondTotal() { return g_secondTotal.load(); }
+int32_t MemoryManager::ThirdTotal() { return g_thirdTotal.load(); }
+int32_t MemoryManager::BlockCount() { return g_blockCount.load(); }
+int32_t MemoryManager::FrameCounter() { return g_frameCounter.load(); }
+bool MemoryManager::Initialised() { return g_initialised.load(); }

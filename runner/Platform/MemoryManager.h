@@ -1,0 +1,51 @@
+// MemoryManager: every block the runner allocates for its own data, with a 16-byte guarded header and
+// running totals.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The 16 bytes in front of every plain block; the pointer handed out is the header's address plus 16.
+struct SMemoryHeader {
+    uint32_t size;    // bytes asked for (top bit masked off when read back)
+    uint32_t guard1;  // always MEMORY_GUARD1
+    uint32_t guard2;  // always MEMORY_GUARD2
+    uint32_t zero;    // always 0
+};
+static_assert(sizeof(SMemoryHeader) == 16, "the block header is 16 bytes");
+
+constexpr uint32_t MEMORY_GUARD1 = 0xDEADC0DEu;
+constexpr uint32_t MEMORY_GUARD2 = 0xBAADB00Bu;
+
+namespace MemoryManager {
+
+void Init();
+void* Alloc(uint32_t size, const char* file, int line, bool clear);
+void* AllocAligned(uint32_t size, uint32_t alignment, const char* file, int line, bool clear);
+void Free(void* block);
+bool IsManaged(const void* block);
+void* ReAlloc(void* block, uint32_t size, const char* file, int line, bool flag = false);
+void* ReAllocPtr(void** address, uint32_t size, const char* file, int line);
+uint32_t GetSize(const void* block);
+void Tick();
+void PrintTotal(int ignored);
+void DumpMemory(int ignored, const char* title);
+void Lock();
+void Unlock();
+
+// Running totals, read by start-up prints, the debug overlay and the tests.
+int32_t BytesInUse();
+int32_t SecondTotal();
+int32_t ThirdTotal();
+int32_t BlockCount();
+int32_t FrameCounter();
+bool Initialised();
+
+// Typed growth of a pointer through ReAllocPtr.
+template <typename T>
+T* ReAllocTyped(T** address, uint32_t size, const char* file, int line)
+{
+    return static_cast<T*>(ReAllocPtr(reinterpret_cast<void**>(address), size, file, line));
+}
+
+}  // namespace MemoryManager

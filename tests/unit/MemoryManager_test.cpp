@@ -1,0 +1,127 @@
+// The memory manager: guarded headers, totals, growth-only ReAlloc, aligned blocks and the printed total.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+struct Totals {
+    int32_t bytes = MemoryManager::BytesInUse();
+    int32_t second = MemoryManager::SecondTotal();
+    int32_t third = MemoryManager::ThirdTotal();
+    int32_t blocks = MemoryManager::BlockCount();
+};
+
+TEST(MemoryManager, ZeroSizeAndNullAreHarmless)
+{
+    Totals before;
+    EXPECT_EQ(MemoryManager::Alloc(0, __FILE__, __LINE__, true), nullptr);
+    EXPECT_EQ(MemoryManager::AllocAligned(0, 64, __FILE__, __LINE__, true), nullptr);
+    MemoryManager::Free(nullptr);
+    EXPECT_EQ(MemoryManager::GetSize(nullptr), 0u);
+    EXPECT_FALSE(MemoryManager::IsManaged(nullptr));
+    EXPECT_EQ(MemoryManager::BytesInUse(), before.bytes);
+    EXPECT_EQ(MemoryManager::BlockCount(), before.blocks);
+}
+
+TEST(MemoryManager, AllocThenFreeRestoresEveryTotal)
+{
+    Totals before;
+    void* p = MemoryManager::Alloc(10, __FILE__, __LINE__, false);
+    EXPECT_EQ(MemoryManager::BytesInUse(), before.bytes + 10);
+    EXPECT_EQ(MemoryManager::SecondTotal(), before.second + 10);
+    EXPECT_EQ(MemoryManager::ThirdTotal(), before.third + 10);
+    EXPECT_EQ(MemoryManager::BlockCount(), before.blocks + 1);
+    const uint32_t* header = reinterpret_cast<const uint32_t*>(static_cast<char*>(p) - 16);
+    EXPECT_EQ(header[0], 10u);
+    EXPECT_EQ(header[1], 0xDEADC0DEu);
+    EXPECT_EQ(header[2], 0xBAADB00Bu);
+    EXPECT_EQ(header[3], 0u);
+    MemoryManager::Free(p);
+    EXPECT_EQ(MemoryManager::BytesInUse(), before.bytes);
+    EXPECT_EQ(MemoryManager::SecondTotal(), before.second);
+    EXPECT_EQ(MemoryManager::ThirdTotal(), before.third);
+    EXPECT_EQ(MemoryManager::BlockCount(), before.blocks);
+}
+
+TEST(MemoryManager, ReAllocNeverShrinks)
+{
+    void* p = MemoryManager::Alloc(64, __FILE__, __LINE__, true);
+    EXPECT_EQ(MemoryManager::ReAlloc(p, 32, __FILE__, __LINE__), p);
+    EXPECT_EQ(MemoryManager::ReAlloc(p, 0, __FILE__, __LINE__), p);
+    EXPECT_EQ(MemoryManager::GetSize(p), 64u);
+    MemoryManager::Free(p);
+}
+
+TEST(MemoryManager, ReAllocGrowsWithZeroTail)
+{
+    unsigned char* p = static_cast<unsigned char*>(MemoryManager::Alloc(16, __FILE__, __LINE__, false));
+    std::memset(p, 0xAB, 16);
+    Totals before;
+    unsigned char* q = static_cast<unsigned char*>(MemoryManager::ReAlloc(p, 40, __FILE__, __LINE__));
+    EXPECT_EQ(MemoryManager::BytesInUse(), before.bytes + 24);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(q[i], 0xAB);
+    for (int i = 16; i < 40; ++i) EXPECT_EQ(q[i], 0);
+    MemoryManager::Free(q);
+
+    unsigned char* fresh = static_cast<unsigned char*>(MemoryManager::ReAlloc(nullptr, 8, __FILE__, __LINE__));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(fresh[i], 0);
+    MemoryManager::Free(fresh);
+}
+
+TEST(MemoryManager, IsManagedRecognisesOnlyItsOwnBlocks)
+{
+    char* p = static_cast<char*>(MemoryManager::Alloc(64, __FILE__, __LINE__, true));
+    void* foreign = std::malloc(64);
+    EXPECT_TRUE(MemoryManager::IsManaged(p));
+    EXPECT_FALSE(MemoryManager::IsManaged(p + 8));
+    EXPECT_FALSE(MemoryManager::IsManaged(foreign));
+    MemoryManager::Free(p);
+    MemoryManager::Free(foreign);  // handed to the system's free
+}
+
+TEST(MemoryManager, AlignedBlocks)
+{
+    Totals before;
+    for (uint32_t alignment : {1u, 16u, 64u, 4096u}) {
+        unsigned char* p = static_cast<unsigned char*>(MemoryManager::AllocAligned(100, alignment, __FILE__, __LINE__, true));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u);
+        EXPECT_TRUE(MemoryManager::IsManaged(p));
+        for (int i = 0; i < 100; ++i) EXPECT_EQ(p[i], 0);
+        MemoryManager::Free(p);
+        EXPECT_EQ(MemoryManager::BytesInUse(), before.bytes);
+    }
+}
+
+TEST(MemoryManager, PrintTotalFormat)
+{
+    int32_t used = MemoryManager::BytesInUse();
+    void* pad = used < 4096 ? MemoryManager::Alloc(4096 - used, __FILE__, __LINE__, false) : nullptr;
+    if (MemoryManager::BytesInUse() != 4096) GTEST_SKIP() << "other blocks are live";
+    testing::internal::CaptureStdout();
+    MemoryManager::PrintTotal(0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Total memory used = 4096(0x00001000) bytes\n");
+    MemoryManager::Free(pad);
+}
+
+TEST(MemoryManager, TickAndInit)
+{
+    int32_t frames = MemoryManager::FrameCounter();
+    MemoryManager::Tick();
+    EXPECT_EQ(MemoryManager::FrameCounter(), frames + 1);
+    MemoryManager::Init();
+    MemoryManager::Init();
+    EXPECT_TRUE(MemoryManager::Initialised());
+}
+
+TEST(MemoryManagerDeathTest, ReAllocOfForeignPointerStops)
+{
+    void* foreign = std::malloc(32);
+    EXPECT_DEATH(MemoryManager::ReAlloc(foreign, 64, __FILE__, __LINE__), "does not own");
+    std::free(foreign);
+}
+
+}  // namespace
