@@ -1,0 +1,171 @@
+// IOM: X11 key symbols and pointer buttons turned into the engine's keys, and the handlers that write
+// the raw input state between steps.
+#include "Files/IO/Linux/IOM.h"
+
+#include <X11/keysym.h>
+
+#include <cctype>
+
+#include "Files/IO/IO_Main.h"
+
+// ---------------------------------------------------------------------------------------------------
+// Key symbol table
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+struct SKeySymMapping {
+    unsigned keysym;
+    int key;
+};
+
+// The engine numbers follow the virtual-key numbering of the game's key constants (vk_left, vk_f1 ...).
+constexpr SKeySymMapping KEYSYM_MAP[] = {
+    {XK_BackSpace, 8},     {XK_Tab, 9},           {XK_Return, 13},       {XK_Pause, 19},
+    {XK_Caps_Lock, 20},    {XK_Escape, 27},       {XK_space, 32},        {XK_Prior, 33},
+    {XK_Next, 34},         {XK_End, 35},          {XK_Home, 36},         {XK_Left, 37},
+    {XK_Up, 38},           {XK_Right, 39},        {XK_Down, 40},         {XK_Insert, 45},
+    {XK_Delete, 46},       {XK_Super_L, 91},      {XK_Super_R, 92},      {XK_Menu, 93},
+    {0x12, 93},
+    // The keypad maps alike whatever the Num Lock state.
+    {XK_KP_0, 96},         {XK_KP_Insert, 96},    {XK_KP_1, 97},         {XK_KP_End, 97},
+    {XK_KP_2, 98},         {XK_KP_Down, 98},      {XK_KP_3, 99},         {XK_KP_Next, 99},
+    {XK_KP_4, 100},        {XK_KP_Left, 100},     {XK_KP_5, 101},        {XK_KP_Begin, 101},
+    {XK_KP_6, 102},        {XK_KP_Right, 102},    {XK_KP_7, 103},        {XK_KP_Home, 103},
+    {XK_KP_8, 104},        {XK_KP_Up, 104},       {XK_KP_9, 105},        {XK_KP_Prior, 105},
+    {XK_KP_Multiply, 106}, {XK_KP_Add, 107},      {XK_KP_Subtract, 109}, {XK_KP_Decimal, 110},
+    {XK_KP_Delete, 110},   {XK_KP_Divide, 111},
+    {XK_F1, 112},          {XK_F2, 113},          {XK_F3, 114},          {XK_F4, 115},
+    {XK_F5, 116},          {XK_F6, 117},          {XK_F7, 118},          {XK_F8, 119},
+    {XK_F9, 120},          {XK_F10, 121},         {XK_F11, 128},         {XK_F12, 129},
+    // Left and right modifiers only; the generic shift, control and alt are merged by the step update.
+    {XK_Shift_L, 160},     {XK_Shift_R, 161},     {XK_Control_L, 162},   {XK_Control_R, 163},
+    {XK_Alt_L, 164},       {XK_Alt_R, 165},       {XK_ISO_Level3_Shift, 165},
+    {XK_semicolon, 186},   {XK_equal, 187},       {XK_comma, 188},       {XK_minus, 189},
+    {XK_period, 190},      {XK_slash, 191},       {XK_apostrophe, 192},  {XK_bracketleft, 219},
+    {XK_backslash, 220},   {XK_bracketright, 221}, {XK_numbersign, 222}, {XK_grave, 223},
+};
+
+// The engine key of a key event after the keyboard map; -1 when it is no key 0..255.
+int MappedKey(unsigned keysym, char ch)
+{
+    int k = IO_GetKeyboardMap(IO_MapKeySym(keysym, ch));
+    return (k >= 0 && k < IO_KEY_COUNT) ? k : -1;
+}
+
+}  // namespace
+
+int IO_MapKeySym(unsigned keysym, char ch)
+{
+    for (const SKeySymMapping& entry : KEYSYM_MAP)
+        if (entry.keysym == keysym) return entry.key;
+    // Read as a signed byte, a character above 0x7F is negative and so no key; toupper leaves it alone.
+    int c = static_cast<signed char>(ch);
+    return c < 0 ? c : std::toupper(c);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Keyboard handlers
+// ---------------------------------------------------------------------------------------------------
+
+void IO_OnKeyDown(unsigned keysym, char ch)
+{
+    int k = MappedKey(keysym, ch);
+    if (k < 0) return;
+    SIORawState& r = IO_RawState;
+    r.fallbackKey = r.currentKey;
+    r.lastKey = k;
+    r.currentKey = k;
+    if (!r.keyDown[k]) r.keyPressed[k] = 1;
+    r.keyDown[k] = 1;
+}
+
+void IO_OnKeyUp(unsigned keysym, char ch)
+{
+    int k = MappedKey(keysym, ch);
+    if (k < 0) return;
+    SIORawState& r = IO_RawState;
+    if (r.currentKey == k) {
+        int fallback = r.fallbackKey;
+        bool fallbackHeld = fallback >= 0 && fallback < IO_KEY_COUNT && r.keyDown[fallback];
+        r.currentKey = (fallbackHeld && fallback != k) ? fallback : 0;
+    }
+    // A press the game has not seen yet is withdrawn.
+    r.keyDown[k] = 0;
+    r.keyPressed[k] = 0;
+    r.keyReleased[k] = 1;
+}
+
+void IO_OnKeyChar(unsigned, char ch)
+{
+    SIORawState& r = IO_RawState;
+    unsigned c = static_cast<unsigned char>(ch);
+    if (c != 0) r.lastChar = static_cast<uint16_t>(c);
+
+    int32_t& length = IO_KeyboardStringLength;
+    if (length < 0 || length > IO_STRING_MAX_CHARS) length = 0;
+    // A full string starts again from its last character.
+    if (length >= IO_STRING_MAX_CHARS - 1) {
+        r.keyboardString[0] = r.keyboardString[length - 1];
+        length = 1;
+    }
+    if (c == 8) {
+        if (length > 0) --length;
+    } else if (c >= 32) {
+        r.keyboardString[length++] = static_cast<uint16_t>(c);
+    }
+    r.keyboardString[length] = 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Mouse handlers
+// ---------------------------------------------------------------------------------------------------
+
+void IO_OnMouseButtonDown(int button)
+{
+    if (button < 1 || button > IO_BUTTON_COUNT) return;
+    SIORawState& r = IO_RawState;
+    int b = button - 1;
+    r.lastButton = button;
+    r.currentButton = button;
+    if (!r.buttonDown[b]) r.buttonPressed[b] = 1;
+    r.buttonDown[b] = 1;
+}
+
+void IO_OnMouseButtonUp(int button)
+{
+    if (button < 1 || button > IO_BUTTON_COUNT) return;
+    SIORawState& r = IO_RawState;
+    int b = button - 1;
+    r.currentButton = 0;  // even when another button is still held
+    r.buttonDown[b] = 0;
+    r.buttonPressed[b] = 0;
+    r.buttonReleased[b] = 1;
+}
+
+int IO_MapX11Button(unsigned x11Button)
+{
+    switch (x11Button) {
+        case 1: return 1;
+        case 3: return 2;
+        case 2: return 3;
+        default: return 0;
+    }
+}
+
+void IO_OnX11Button(unsigned x11Button, int x, int y, bool pressed)
+{
+    IO_OnPointerMotion(x, y);
+    int button = IO_MapX11Button(x11Button);
+    if (button == 0) return;
+    if (pressed)
+        IO_OnMouseButtonDown(button);
+    else
+        IO_OnMouseButtonUp(button);
+}
+
+void IO_OnPointerMotion(int x, int y)
+{
+    IO_RawState.pointerX = x;
+    IO_RawState.pointerY = y;
+}
