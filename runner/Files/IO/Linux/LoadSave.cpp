@@ -1,0 +1,244 @@
+// LoadSave: file names resolved in the save area and the bundle, whole-file reads and safe whole-file writes.
+#include "Files/IO/Linux/LoadSave.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Base/Common.h"
+#include "Files/Function/Function_File.h"
+#include "Files/Run/Whitelist.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Linux/VorrimakM.h"
+#include "Platform/MemoryManager.h"
+
+// Largest file that is read whole: block sizes and byte counts are 32-bit.
+constexpr int64_t kMaxFileSize = INT32_MAX - 64;
+
+enum class NameResult { Ok, Refused, NoSaveArea, TooLong };
+
+static bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// True when some component of the name, between separators of either kind, is "..".
+static bool ClimbsOut(const char* name)
+{
+    for (const char* p = name; *p != '\0';) {
+        const char* end = p;
+        while (*end != '\0' && !IsSeparator(*end)) end++;
+        if (end - p == 2 && p[0] == '.' && p[1] == '.') return true;
+        p = (*end != '\0') ? end + 1 : end;
+    }
+    return false;
+}
+
+static bool StartsWith(const char* text, const char* prefix, size_t prefixLength)
+{
+    return prefixLength > 0 && strncmp(text, prefix, prefixLength) == 0;
+}
+
+static void Refuse(const char* name)
+{
+    g_Console.Output("File name \"%s\" leaves the save area and is refused\n", name);
+}
+
+// out = head + rest with every backslash turned into a slash, when it fits.
+static NameResult Compose(char* out, int outSize, const char* head, const char* rest)
+{
+    int length = snprintf(out, size_t(outSize), "%s%s", head, rest);
+    if (length < 0 || length >= outSize) {
+        out[0] = '\0';
+        g_Console.Output("File name \"%s\" is too long\n", rest);
+        return NameResult::TooLong;
+    }
+    for (char* p = out; *p != '\0'; p++) {
+        if (*p == '\\') *p = '/';
+    }
+    return NameResult::Ok;
+}
+
+// A name under the working directory or the save area is re-rooted into the save area, a whitelisted
+// name stays as it is, and any other relative name is placed in the save area.
+static NameResult SaveFileName(char* out, int outSize, const char* name)
+{
+    if (out == nullptr || outSize <= 0) return NameResult::TooLong;
+    out[0] = '\0';
+    if (name == nullptr) return NameResult::Refused;
+    if (ClimbsOut(name)) {
+        Refuse(name);
+        return NameResult::Refused;
+    }
+
+    const char* prefix = Platform_GetSavePrePend();
+    size_t prefixLength = strlen(prefix);
+    const char* workingDirectory = Variable_GetWorkingDirectory();
+    size_t workingLength = workingDirectory != nullptr ? strlen(workingDirectory) : 0;
+
+    const char* head = prefix;
+    const char* rest = name;
+    if (StartsWith(name, workingDirectory, workingLength)) {
+        rest = name + workingLength;
+    } else if (StartsWith(name, prefix, prefixLength)) {
+        rest = name + prefixLength;
+    } else if (Whitelist_Contains(File_Whitelist, name)) {
+        head = "";
+    } else if (IsSeparator(name[0])) {
+        Refuse(name);
+        return NameResult::Refused;
+    }
+    if (head == prefix && prefixLength == 0) return NameResult::NoSaveArea;
+    return Compose(out, outSize, head, rest);
+}
+
+bool LoadSave_SaveFileName(char* out, int outSize, const char* name)
+{
+    return SaveFileName(out, outSize, name) == NameResult::Ok;
+}
+
+bool LoadSave_BundleFileName(char* out, int outSize, const char* name)
+{
+    if (out == nullptr || outSize <= 0) return false;
+    out[0] = '\0';
+    if (name == nullptr) return false;
+    if (ClimbsOut(name)) {
+        Refuse(name);
+        return false;
+    }
+    const char* workingDirectory = Variable_GetWorkingDirectory();
+    size_t workingLength = workingDirectory != nullptr ? strlen(workingDirectory) : 0;
+    const char* rest = StartsWith(name, workingDirectory, workingLength) ? name + workingLength : name;
+
+    const char* prefix = Platform_GetAssetsPrePend();
+    if (Compose(out, outSize, prefix, rest) != NameResult::Ok) return false;
+    for (char* p = out + strlen(prefix); *p != '\0'; p++) {
+        *p = char(tolower(static_cast<unsigned char>(*p)));
+    }
+    return true;
+}
+
+void* LoadSave_ReadFile(const char* path, int* outSize)
+{
+    if (path == nullptr || path[0] == '\0') return nullptr;
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) return nullptr;
+    setvbuf(file, nullptr, _IOFBF, 32768);
+
+    // Only regular files have a size to read: a directory opens too, but reports no usable length.
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        fclose(file);
+        return nullptr;
+    }
+    if (info.st_size > kMaxFileSize) {
+        g_Console.Output("File \"%s\" is too large to be read\n", path);
+        fclose(file);
+        return nullptr;
+    }
+    int size = int(info.st_size);
+    auto* block = static_cast<char*>(MemoryManager::Alloc(uint32_t(size > 0 ? size : 1), __FILE__, __LINE__, true));
+
+    int got = 0;
+    while (got < size) {
+        size_t wanted = size_t(size - got);
+        size_t read = fread(block + got, 1, wanted, file);
+        if (read < wanted) g_Console.Output("read underflow detected");
+        if (read == 0) break;
+        got += int(read);
+    }
+    fclose(file);
+    if (outSize != nullptr) *outSize = got;
+    return block;
+}
+
+void* LoadSave_ReadSaveFile(const char* name, int* outSize)
+{
+    char path[LOADSAVE_PATH_SIZE];
+    if (!LoadSave_SaveFileName(path, sizeof(path), name)) return nullptr;
+    return LoadSave_ReadFile(path, outSize);
+}
+
+void* LoadSave_ReadBundleFile(const char* name, int* outSize)
+{
+    char path[LOADSAVE_PATH_SIZE];
+    if (!LoadSave_BundleFileName(path, sizeof(path), name)) return nullptr;
+    return LoadSave_ReadFile(path, outSize);
+}
+
+static bool WriteAll(int descriptor, const char* data, int size)
+{
+    while (size > 0) {
+        ssize_t written = write(descriptor, data, size_t(size));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= int(written);
+    }
+    return true;
+}
+
+// The bytes go to a new file beside the target, which replaces the target only once it is complete.
+bool LoadSave_WriteFile(const char* path, const void* data, int size)
+{
+    if (path == nullptr || path[0] == '\0' || size < 0 || (size > 0 && data == nullptr)) return false;
+    if (strlen(path) >= LOADSAVE_PATH_SIZE) return false;
+
+    static std::atomic<unsigned> s_Counter{0};
+    char temporary[LOADSAVE_PATH_SIZE + 48];
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 16 && descriptor < 0; attempt++) {
+        snprintf(temporary, sizeof(temporary), "%s.tmp%d_%u", path, int(getpid()), s_Counter++);
+        descriptor = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST) return false;
+    }
+    if (descriptor < 0) return false;
+
+    bool written = WriteAll(descriptor, static_cast<const char*>(data), size) && fsync(descriptor) == 0;
+    written = close(descriptor) == 0 && written;
+    if (written && rename(temporary, path) == 0) return true;
+    unlink(temporary);
+    return false;
+}
+
+bool LoadSave_WriteSaveFile(const char* name, const void* data, int size)
+{
+    char path[LOADSAVE_PATH_SIZE - 1];
+    NameResult result = SaveFileName(path, sizeof(path), name);
+    if (result == NameResult::NoSaveArea) {
+        g_Console.Output("There is no save area: \"%s\" is not written\n", name);
+    }
+    if (result != NameResult::Ok) return false;
+    File_CreateParentDirectory(path);
+    return LoadSave_WriteFile(path, data, size);
+}
+
+bool LoadSave_CanOpenForReading(const char* path)
+{
+    if (path == nullptr || path[0] == '\0') return false;
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) return false;
+    fclose(file);
+    return true;
+}
+
+bool LoadSave_SaveFileExists(const char* name)
+{
+    char path[LOADSAVE_PATH_SIZE];
+    return LoadSave_SaveFileName(path, sizeof(path), name) && LoadSave_CanOpenForReading(path);
+}
+
+bool LoadSave_BundleFileExists(const char* name)
+{
+    char path[LOADSAVE_PATH_SIZE];
+    return LoadSave_BundleFileName(path, sizeof(path), name) && LoadSave_CanOpenForReading(path);
+}
+
+void LoadSave_ReadIniOptions(IniFile*) {}

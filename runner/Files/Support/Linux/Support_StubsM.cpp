@@ -1,0 +1,48 @@
+// Support_StubsM: small Linux-side helpers: the "#" line break of shown texts, 16-bit text length, busy wait.
+#include "Files/Support/Linux/Support_StubsM.h"
+
+#include "Files/Support/Linux/Support_FileM.h"
+
+// "#" and the backslash are single bytes that never occur inside a multi-byte UTF-8 character, so the
+// conversion works byte by byte and keeps every other byte as it is; characters are counted by their
+// first bytes. The write cursor never passes the read cursor, which makes the conversion safe in place.
+int String_HashToNewline(char* text)
+{
+    if (text == nullptr) return 0;
+    const char* read = text;
+    char* write = text;
+    char previous = '\0';
+    int count = 0;
+    while (*read != '\0') {
+        char c = *read++;
+        if (c == '#' && write > text && previous == '\\') {
+            write[-1] = '#';
+            previous = '#';
+            continue;
+        }
+        *write++ = (c == '#') ? '\r' : c;
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) count++;
+        previous = c;
+    }
+    *write = '\0';
+    return count;
+}
+
+int String16_Length(const uint16_t* text)
+{
+    if (text == nullptr) return 0;
+    int length = 0;
+    while (text[length] != 0) length++;
+    return length;
+}
+
+void Clock_BusyWait(int64_t microseconds)
+{
+    int64_t remaining = microseconds;
+    int64_t start = Clock_GetMicroseconds();
+    while (remaining > 0) {
+        int64_t now = Clock_GetMicroseconds();
+        remaining -= now - start;
+        start = now;
+    }
+}
