@@ -66,28 +66,25 @@ char* IntToString(int value, char* buffer, int radix)
 char* String_Concat(char* dest, const char* s1, const char* s2, const char* s3, const char* s4, const char* s5,
                     const char* s6, const char* s7, const char* s8, const char* s9, const char* s10)
 {
+    // The texts taken, decided before dest is resized: dest may be one of them and may move when it grows,
+    // so its text is kept aside until the copy.
     const char* parts[10] = {s1, s2, s3, s4, s5, s6, s7, s8, s9, s10};
+    const char* taken[10];
+    int count = 0;
     size_t total = 0;
-    for (const char* part : parts) {
-        if (part != nullptr) total += std::strlen(part);
-    }
-    if (total == 0) return nullptr;
-    // dest may be one of the parts and may move when it grows: its text is kept aside until the copy.
-    char* old = dest;
     char* kept = nullptr;
     for (const char* part : parts) {
-        if (part != nullptr && part == old && *part != '\0') {
-            kept = String_Duplicate(old);
-            break;
-        }
+        if (part == nullptr || *part == '\0') continue;
+        if (part == dest && kept == nullptr) kept = String_Duplicate(dest);
+        taken[count++] = (part == dest) ? kept : part;
+        total += std::strlen(part);
     }
+    if (total == 0) return nullptr;
     dest = static_cast<char*>(MemoryManager::ReAlloc(dest, static_cast<uint32_t>(total + 1), "Files/Base/Common", __LINE__));
     char* cursor = dest;
-    for (const char* part : parts) {
-        if (part == nullptr || *part == '\0') continue;
-        const char* from = (part == old) ? kept : part;
-        size_t length = std::strlen(from);
-        std::memmove(cursor, from, length);
+    for (int i = 0; i < count; ++i) {
+        size_t length = std::strlen(taken[i]);
+        std::memcpy(cursor, taken[i], length);
         cursor += length;
     }
     *cursor = '\0';
