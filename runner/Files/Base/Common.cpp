@@ -1,7 +1,13 @@
 // Common: the runner's text console and the small text utilities of its base library.
 #include "Files/Base/Common.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+
+#include "Files/Code/Value.h"
+#include "Files/Platform/Linux/TFormM.h"
+#include "Platform/MemoryManager.h"
 
 TConsole g_Console;
 
@@ -23,4 +29,65 @@ void TConsole::OutputV(const char* format, va_list args)
 {
     std::vfprintf(stdout, format, args);
     std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Messages and text utilities
+// ---------------------------------------------------------------------------------------------------
+
+void ShowMessage(const char* text)
+{
+    if (text == nullptr) text = "";
+    if (TFormM_ShowMessageBox(text)) return;
+    g_Console.Output("ShowMessage: %s\n", text);
+}
+
+// The digit of a remainder r (-35 to 35) is the character at 35 + r, so negative values need no negation
+// and the most negative integer converts as well.
+char* IntToString(int value, char* buffer, int radix)
+{
+    static const char DIGITS[] = "zyxwvutsrqponmlkjihgfedcba9876543210123456789abcdefghijklmnopqrstuvwxyz";
+    if (radix < 2 || radix > 36) {
+        buffer[0] = '\0';
+        return buffer;
+    }
+    char* p = buffer;
+    int rest = value;
+    do {
+        *p++ = DIGITS[35 + rest % radix];
+        rest /= radix;
+    } while (rest != 0);
+    if (value < 0) *p++ = '-';
+    *p = '\0';
+    std::reverse(buffer, p);
+    return buffer;
+}
+
+char* String_Concat(char* dest, const char* s1, const char* s2, const char* s3, const char* s4, const char* s5,
+                    const char* s6, const char* s7, const char* s8, const char* s9, const char* s10)
+{
+    // The texts taken, decided before dest is resized: dest may be one of them and may move when it grows,
+    // so its text is kept aside until the copy.
+    const char* parts[10] = {s1, s2, s3, s4, s5, s6, s7, s8, s9, s10};
+    const char* taken[10];
+    int count = 0;
+    size_t total = 0;
+    char* kept = nullptr;
+    for (const char* part : parts) {
+        if (part == nullptr || *part == '\0') continue;
+        if (part == dest && kept == nullptr) kept = String_Duplicate(dest);
+        taken[count++] = (part == dest) ? kept : part;
+        total += std::strlen(part);
+    }
+    if (total == 0) return nullptr;
+    dest = static_cast<char*>(MemoryManager::ReAlloc(dest, static_cast<uint32_t>(total + 1), "Files/Base/Common", __LINE__));
+    char* cursor = dest;
+    for (int i = 0; i < count; ++i) {
+        size_t length = std::strlen(taken[i]);
+        std::memcpy(cursor, taken[i], length);
+        cursor += length;
+    }
+    *cursor = '\0';
+    MemoryManager::Free(kept);
+    return dest;
 }

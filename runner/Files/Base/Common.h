@@ -21,3 +21,18 @@ struct TConsole : tagIConsole {
 
 // The one console of the program.
 extern TConsole g_Console;
+
+// Shows the text in a message box titled with the window caption once the window's dialog support exists;
+// before that, prints "ShowMessage: " and the text as one console line.
+void ShowMessage(const char* text);
+
+// The text of value in the radix (2 to 36, lower-case digits) written into buffer, which holds at least 34
+// bytes; any other radix gives the empty text. Returns buffer.
+char* IntToString(int value, char* buffer, int radix);
+
+// Resizes dest (a memory-manager text, or null) to hold the non-empty texts among s1 to s10 joined in order
+// and returns it; dest may itself be one of them. With no such text: null, and dest is left as it was.
+char* String_Concat(char* dest, const char* s1, const char* s2 = nullptr, const char* s3 = nullptr,
+                    const char* s4 = nullptr, const char* s5 = nullptr, const char* s6 = nullptr,
+                    const char* s7 = nullptr, const char* s8 = nullptr, const char* s9 = nullptr,
+                    const char* s10 = nullptr);

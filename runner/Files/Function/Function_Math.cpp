@@ -1,5 +1,7 @@
-// Function_Math: the math and string builtins and the UTF-8 routines the rest of the runner shares.
+// Function_Math: the math and string builtins, the comparison epsilon of reals and the UTF-8 routines the rest of the runner shares.
 #include "Files/Function/Function_Math.h"
+
+double g_MathEpsilon = 1e-10;
 
 // ---------------------------------------------------------------------------------------------------
 // UTF-8 routines

@@ -1,7 +1,10 @@
-// Function_Math: the math and string builtins and the UTF-8 routines the rest of the runner shares.
+// Function_Math: the math and string builtins, the comparison epsilon of reals and the UTF-8 routines the rest of the runner shares.
 #pragma once
 
 #include <cstdint>
+
+// Two reals are equal when their difference is strictly below it; only math_set_epsilon changes it.
+extern double g_MathEpsilon;
 
 // Reads one character of one to three UTF-8 bytes and advances the cursor past it. The bytes are not
 // validated, but a sequence never reaches past the text's terminating zero.

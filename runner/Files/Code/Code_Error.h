@@ -1,0 +1,6 @@
+// Code_Error: the runtime-error entry of builtins and compiled game code.
+#pragma once
+
+// Formats the message (cut at 1023 characters) and reports it as fatal. Callers must cope with the call
+// returning: later modes (a chained game, a debugger watch) end the game instead of the process.
+void RuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));

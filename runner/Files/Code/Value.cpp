@@ -1,0 +1,757 @@
+// Value: the engine's tagged value with its copy-on-write arrays, text forms, conversions, equality and
+// saved form, and the allocation entries of compiled game code.
+#include "Files/Code/Value.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
+
+SIndexError g_IndexError;
+
+// ---------------------------------------------------------------------------------------------------
+// Module-local helpers
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+const char* const CODE_MAIN = "Files/Code/Code_Main";
+
+// Arrays may hold arrays, even themselves. Walks that descend into elements (text, saved form) stop at a
+// block already on their path and at this depth, so that no array can exhaust the stack.
+constexpr int MAX_ARRAY_NESTING = 64;
+
+struct SArrayPath {
+    const ValueArray* blocks[MAX_ARRAY_NESTING];
+    int depth = 0;
+
+    bool CanEnter(const ValueArray* block) const
+    {
+        if (depth >= MAX_ARRAY_NESTING) return false;
+        for (int i = 0; i < depth; ++i) {
+            if (blocks[i] == block) return false;
+        }
+        return true;
+    }
+};
+
+void SetIndexError(int32_t row, int32_t column, const ValueArray* block)
+{
+    Variable_IndexError = true;
+    g_IndexError.first = row;
+    g_IndexError.second = column;
+    g_IndexError.rowCount = block != nullptr ? block->rowCount : 0;
+    g_IndexError.rowLength =
+        (block != nullptr && row >= 0 && row < block->rowCount) ? block->rows[row].length : -1;
+}
+
+// Copies src's payload into a fresh dest by the copy rule (text duplicated, array shared with its refcount
+// raised) without choosing an owner; AdoptBlock does that once the value sits where it will live.
+void CopyPayload(Value* dest, const Value* src)
+{
+    dest->i64 = 0;
+    dest->kind = src->kind;
+    switch (Value_GetKind(src)) {
+    case VALUE_REAL:
+    case VALUE_INT64:
+        dest->i64 = src->i64;
+        break;
+    case VALUE_STRING:
+        dest->str = String_Duplicate(src->str);
+        break;
+    case VALUE_ARRAY:
+        dest->arr = src->arr;
+        if (dest->arr != nullptr) ++dest->arr->refcount;
+        break;
+    case VALUE_INT32:
+        dest->i32 = src->i32;
+        break;
+    case VALUE_PTR:
+        dest->ptr = src->ptr;
+        break;
+    default:
+        break;
+    }
+}
+
+void AdoptBlock(Value* v)
+{
+    if (Value_IsArray(v) && v->arr != nullptr && v->arr->owner == nullptr) v->arr->owner = v;
+}
+
+// Places a value made by CopyPayload into its slot, which must own nothing.
+void MoveInto(Value* slot, const Value* made)
+{
+    slot->i64 = made->i64;
+    slot->kind = made->kind;
+    AdoptBlock(slot);
+}
+
+void DestroyBlock(ValueArray* block)
+{
+    for (int32_t r = 0; r < block->rowCount; ++r) {
+        ValueArrayRow& row = block->rows[r];
+        for (int32_t c = 0; c < row.length; ++c) Value_Free(&row.values[c]);
+        MemoryManager::Free(row.values);
+    }
+    MemoryManager::Free(block->rows);
+    MemoryManager::Free(block);
+}
+
+// Grows the block so that the element exists and returns it; a negative row or column stores nothing,
+// sets the index-error record and gives null. Rows grow before the column is checked.
+Value* GrowToElement(ValueArray* block, int32_t index)
+{
+    int32_t row, column;
+    Value_SplitIndex(index, &row, &column);
+    if (row >= block->rowCount) {
+        MemoryManager::ReAllocTyped(&block->rows, static_cast<uint32_t>(row + 1) * sizeof(ValueArrayRow), CODE_MAIN,
+                                    __LINE__);
+        block->rowCount = row + 1;
+    }
+    if (row < 0 || column < 0) {
+        SetIndexError(row, column, block);
+        return nullptr;
+    }
+    ValueArrayRow& r = block->rows[row];
+    if (column >= r.length) {
+        MemoryManager::ReAllocTyped(&r.values, static_cast<uint32_t>(column + 1) * sizeof(Value), CODE_MAIN, __LINE__);
+        r.length = column + 1;
+    }
+    return &r.values[column];
+}
+
+// Makes var an array whose block it may write in place: a non-array or an array without a block gets a new
+// block; a block shared with an owner elsewhere is copied first.
+void PrepareForWrite(Value* var)
+{
+    if (!Value_IsArray(var) || var->arr == nullptr) {
+        Value_Release(var);
+        var->kind = VALUE_ARRAY;
+        var->arr = ValueArray_Create(var);
+        return;
+    }
+    ValueArray* block = var->arr;
+    if (block->owner != var && block->refcount != 1) {
+        --block->refcount;
+        var->arr = ValueArray_Clone(block, var);
+    }
+    AdoptBlock(var);
+}
+
+// Stores a copy of src into the element that reach() gives; src is copied first because growing the
+// block may move it when it is an element of the same array.
+template <typename Reach>
+void StoreElement(Value* var, const Value* src, int32_t index, Reach reach)
+{
+    Value made;
+    CopyPayload(&made, src);
+    Value* slot = reach(var, index);
+    if (slot == nullptr) {
+        Value_Free(&made);
+        return;
+    }
+    Value_Release(slot);
+    MoveInto(slot, &made);
+}
+
+// Truncation toward zero of a real to a 64-bit integer; NaN and values beyond the range give the
+// smallest integer, as the processor's own conversion does.
+int64_t TruncateToInt64(double d)
+{
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
+    return static_cast<int64_t>(d);
+}
+
+void AppendText(char** cursor, char** base, int32_t* capacity, const Value* v, SArrayPath& path)
+{
+    char text[400];
+    switch (Value_GetKind(v)) {
+    case VALUE_REAL: {
+        double d = v->real;
+        if (std::isnan(d)) {
+            std::snprintf(text, sizeof text, "NaN");
+        } else if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && d == std::trunc(d)) {
+            std::snprintf(text, sizeof text, "%lld", static_cast<long long>(d));
+        } else {
+            std::snprintf(text, sizeof text, "%.2f", d);
+        }
+        break;
+    }
+    case VALUE_STRING:
+        TextBuffer_Append(cursor, base, capacity, v->str);
+        return;
+    case VALUE_ARRAY: {
+        TextBuffer_Append(cursor, base, capacity, "{ ");
+        const ValueArray* block = v->arr;
+        if (block != nullptr && path.CanEnter(block)) {
+            path.blocks[path.depth++] = block;
+            for (int32_t r = 0; r < block->rowCount; ++r) {
+                TextBuffer_Append(cursor, base, capacity, "{ ");
+                const ValueArrayRow& row = block->rows[r];
+                for (int32_t c = 0; c < row.length; ++c) {
+                    if (c > 0) TextBuffer_Append(cursor, base, capacity, ",");
+                    AppendText(cursor, base, capacity, &row.values[c], path);
+                }
+                TextBuffer_Append(cursor, base, capacity, " }, ");
+            }
+            --path.depth;
+        }
+        TextBuffer_Append(cursor, base, capacity, " }");
+        return;
+    }
+    case VALUE_INT64:
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(v->i64));
+        break;
+    case VALUE_INT32:
+        std::snprintf(text, sizeof text, "%d", v->i32);
+        break;
+    case VALUE_UNDEFINED:
+        std::snprintf(text, sizeof text, "undefined");
+        break;
+    case VALUE_PTR:
+        std::snprintf(text, sizeof text, "%p", v->ptr);
+        break;
+    default:
+        return;
+    }
+    TextBuffer_Append(cursor, base, capacity, text);
+}
+
+void Serialise(const Value* v, IBuffer* buffer, SArrayPath& path)
+{
+    buffer->WriteS32(static_cast<int32_t>(v->kind));
+    switch (Value_GetKind(v)) {
+    case VALUE_REAL:
+        buffer->WriteF64(v->real);
+        break;
+    case VALUE_STRING:
+        buffer->WriteString(v->str);
+        break;
+    case VALUE_ARRAY: {
+        // A block met again on its own path is written as an array without a block.
+        const ValueArray* block = v->arr;
+        if (block == nullptr || !path.CanEnter(block)) {
+            buffer->WriteS32(0);
+            break;
+        }
+        path.blocks[path.depth++] = block;
+        buffer->WriteS32(block->rowCount);
+        for (int32_t r = 0; r < block->rowCount; ++r) {
+            const ValueArrayRow& row = block->rows[r];
+            buffer->WriteS32(row.length);
+            for (int32_t c = 0; c < row.length; ++c) Serialise(&row.values[c], buffer, path);
+        }
+        --path.depth;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Grows storage of count items to hold one more, doubling, so that a damaged count cannot make it allocate
+// more than what was really read.
+template <typename T>
+void GrowForOneMore(T** items, int32_t count, int32_t wanted)
+{
+    int32_t room = static_cast<int32_t>(MemoryManager::GetSize(*items) / sizeof(T));
+    if (count < room) return;
+    int32_t grown = count < 8 ? 8 : count * 2;
+    if (grown > wanted) grown = wanted;
+    MemoryManager::ReAllocTyped(items, static_cast<uint32_t>(grown) * sizeof(T), CODE_MAIN, __LINE__);
+}
+
+// Reads into v, which owns nothing. A damaged form (a kind no value has, a negative count, nesting beyond
+// the limit) stops the read with false; what was read so far stays in v for the caller to free.
+bool Deserialise(Value* v, IBuffer* buffer, int depth)
+{
+    uint32_t kind = static_cast<uint32_t>(buffer->ReadS32());
+    if ((kind & VALUE_KIND_MASK) > VALUE_MATRIX) return false;
+    v->kind = kind;
+    v->i64 = 0;
+    switch (kind & VALUE_KIND_MASK) {
+    case VALUE_REAL:
+        v->real = buffer->ReadF64();
+        return true;
+    case VALUE_STRING:
+        v->str = buffer->ReadString();
+        return true;
+    case VALUE_ARRAY:
+        break;
+    default:
+        return true;
+    }
+    int32_t rowCount = buffer->ReadS32();
+    if (rowCount < 0 || depth >= MAX_ARRAY_NESTING) return false;
+    ValueArray* block = ValueArray_Create(v);
+    v->arr = block;
+    while (block->rowCount < rowCount) {
+        int32_t length = buffer->ReadS32();
+        if (length < 0) return false;
+        GrowForOneMore(&block->rows, block->rowCount, rowCount);
+        ValueArrayRow& row = block->rows[block->rowCount++];
+        while (row.length < length) {
+            GrowForOneMore(&row.values, row.length, length);
+            Value* element = &row.values[row.length++];
+            if (!Deserialise(element, buffer, depth + 1)) return false;
+            AdoptBlock(element);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Makers and stores
+// ---------------------------------------------------------------------------------------------------
+
+Value Value_MakeReal(double d)
+{
+    Value v;
+    v.real = d;
+    return v;
+}
+
+Value Value_MakeInt32(int32_t n)
+{
+    Value v;
+    v.i64 = 0;
+    v.i32 = n;
+    v.kind = VALUE_INT32;
+    return v;
+}
+
+Value Value_MakeInt64(int64_t n)
+{
+    Value v;
+    v.i64 = n;
+    v.kind = VALUE_INT64;
+    return v;
+}
+
+Value Value_MakePointer(void* p)
+{
+    Value v;
+    v.ptr = p;
+    v.kind = VALUE_PTR;
+    return v;
+}
+
+Value Value_MakeUndefined()
+{
+    Value v;
+    v.i64 = 0;
+    v.kind = VALUE_UNDEFINED;
+    return v;
+}
+
+Value Value_MakeString(const char* text)
+{
+    Value v;
+    v.str = String_Duplicate(text);
+    v.kind = VALUE_STRING;
+    return v;
+}
+
+void Value_SetReal(Value* v, double d)
+{
+    Value_Release(v);
+    v->real = d;
+    v->kind = VALUE_REAL;
+}
+
+void Value_SetInt32(Value* v, int32_t n)
+{
+    Value_Release(v);
+    v->i64 = 0;
+    v->i32 = n;
+    v->kind = VALUE_INT32;
+}
+
+void Value_SetInt64(Value* v, int64_t n)
+{
+    Value_Release(v);
+    v->i64 = n;
+    v->kind = VALUE_INT64;
+}
+
+void Value_SetPointer(Value* v, void* p)
+{
+    Value_Release(v);
+    v->ptr = p;
+    v->kind = VALUE_PTR;
+}
+
+void Value_SetString(Value* v, const char* text)
+{
+    Value_SetStringOwned(v, String_Duplicate(text));
+}
+
+void Value_SetStringOwned(Value* v, char* text)
+{
+    Value_Release(v);
+    v->str = text;
+    v->kind = VALUE_STRING;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Lifetime and copying
+// ---------------------------------------------------------------------------------------------------
+
+Value* Value_Free(Value* v)
+{
+    Value_Release(v);
+    v->kind = VALUE_UNDEFINED;
+    v->i64 = 0;
+    return v;
+}
+
+// The payload is cleared with what it held, so a released value never points at a text or block it no
+// longer holds.
+void Value_Release(Value* v)
+{
+    switch (Value_GetKind(v)) {
+    case VALUE_STRING:
+        MemoryManager::Free(v->str);
+        v->str = nullptr;
+        break;
+    case VALUE_ARRAY: {
+        ValueArray* block = v->arr;
+        v->arr = nullptr;
+        if (block == nullptr) break;
+        --block->refcount;
+        if (block->owner == v) block->owner = nullptr;
+        if (block->refcount < 1) DestroyBlock(block);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Value_ReleaseIfOwning(Value* v)
+{
+    uint32_t kind = Value_GetKind(v);
+    if (kind == VALUE_STRING || kind == VALUE_ARRAY) Value_Release(v);
+}
+
+// src is copied before dest is released, so assigning a value to itself or to the array that holds it
+// is safe.
+void Value_Copy(Value* dest, const Value* src)
+{
+    if (dest == src) return;
+    Value made;
+    CopyPayload(&made, src);
+    Value_Free(dest);
+    MoveInto(dest, &made);
+}
+
+// dest holds a string, nothing or a kind that owns nothing; an array it holds is released first.
+void Value_AssignReuse(Value* dest, const Value* src)
+{
+    if (dest == src) return;
+    if (Value_IsArray(dest)) Value_Release(dest);
+    char* oldText = Value_IsString(dest) ? dest->str : nullptr;
+    dest->kind = src->kind;
+    uint32_t kind = Value_GetKind(src);
+    if (kind == VALUE_STRING && src->str != nullptr) {
+        uint32_t need = static_cast<uint32_t>(std::strlen(src->str)) + 1;
+        if (oldText == nullptr || !MemoryManager::IsManaged(oldText) || MemoryManager::GetSize(oldText) < need) {
+            MemoryManager::Free(oldText);
+            oldText = static_cast<char*>(MemoryManager::Alloc(need, CODE_MAIN, __LINE__, true));
+        }
+        std::memmove(oldText, src->str, need);
+        dest->str = oldText;
+        return;
+    }
+    MemoryManager::Free(oldText);
+    dest->i64 = 0;
+    switch (kind) {
+    case VALUE_REAL:
+    case VALUE_INT64:
+        dest->i64 = src->i64;
+        break;
+    case VALUE_INT32:
+        dest->i32 = src->i32;
+        break;
+    case VALUE_PTR:
+        dest->ptr = src->ptr;
+        break;
+    case VALUE_ARRAY:
+        dest->arr = ValueArray_Clone(src->arr, dest);
+        break;
+    default:
+        break;
+    }
+}
+
+char* String_Duplicate(const char* text)
+{
+    if (text == nullptr) return nullptr;
+    uint32_t size = static_cast<uint32_t>(std::strlen(text)) + 1;
+    char* copy = static_cast<char*>(MemoryManager::Alloc(size, "Files/Code/VM_Exec", __LINE__, false));
+    std::memcpy(copy, text, size);
+    return copy;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Arrays
+// ---------------------------------------------------------------------------------------------------
+
+void Value_SplitIndex(int32_t index, int32_t* row, int32_t* column)
+{
+    *row = index / ARRAY_ROW_STRIDE;
+    *column = index % ARRAY_ROW_STRIDE;
+}
+
+ValueArray* ValueArray_Create(Value* owner)
+{
+    ValueArray* block = static_cast<ValueArray*>(MemoryManager::Alloc(sizeof(ValueArray), CODE_MAIN, __LINE__, true));
+    block->refcount = 1;
+    block->owner = owner;
+    return block;
+}
+
+// Elements are copied by the copy rule, so nested arrays are shared rather than cloned.
+ValueArray* ValueArray_Clone(const ValueArray* src, Value* owner)
+{
+    if (src == nullptr) return nullptr;
+    ValueArray* block = ValueArray_Create(owner);
+    block->rowCount = src->rowCount;
+    block->rows = static_cast<ValueArrayRow*>(MemoryManager::Alloc(
+        static_cast<uint32_t>(src->rowCount) * sizeof(ValueArrayRow), CODE_MAIN, __LINE__, true));
+    for (int32_t r = 0; r < src->rowCount; ++r) {
+        const ValueArrayRow& from = src->rows[r];
+        if (from.length < 1) continue;
+        ValueArrayRow& to = block->rows[r];
+        to.length = from.length;
+        to.values = static_cast<Value*>(
+            MemoryManager::Alloc(static_cast<uint32_t>(from.length) * sizeof(Value), CODE_MAIN, __LINE__, true));
+        for (int32_t c = 0; c < from.length; ++c) {
+            CopyPayload(&to.values[c], &from.values[c]);
+            AdoptBlock(&to.values[c]);
+        }
+    }
+    return block;
+}
+
+// dest must hold a valid value (it is released); on a miss it becomes real 0 and the result is false.
+bool Value_GetArrayElement(Value* dest, Value* var, int32_t index)
+{
+    if (!Value_IsArray(var)) {
+        if (index != ARRAY_INDEX_NONE) RuntimeError("trying to index a variable which is not an array");
+        Value_Copy(dest, var);
+        return true;
+    }
+    ValueArray* block = var->arr;
+    AdoptBlock(var);
+    if (index == ARRAY_INDEX_NONE) {
+        Value_Copy(dest, var);
+        return true;
+    }
+    if (Value* element = Value_ArrayPeek(var, index)) {
+        Value_Copy(dest, element);
+        return true;
+    }
+    int32_t row, column;
+    Value_SplitIndex(index, &row, &column);
+    SetIndexError(row, column, block);
+    Value_SetReal(dest, 0.0);
+    return false;
+}
+
+void Value_SetArrayElement(Value* var, const Value* src, int32_t index)
+{
+    if (index == ARRAY_INDEX_NONE) {
+        if (Value_IsArray(var)) AdoptBlock(const_cast<Value*>(src));
+        Value_Copy(var, src);
+        return;
+    }
+    StoreElement(var, src, index, [](Value* v, int32_t i) { return Value_ArrayWriteSlot(v, i); });
+}
+
+void ValueArray_SetElement(Value* var, const Value* src, int32_t index)
+{
+    StoreElement(var, src, index, [](Value* v, int32_t i) -> Value* {
+        if (!Value_IsArray(v) || v->arr == nullptr) PrepareForWrite(v);
+        return GrowToElement(v->arr, i);
+    });
+}
+
+Value* Value_ArrayWriteSlot(Value* var, int32_t index)
+{
+    PrepareForWrite(var);
+    return GrowToElement(var->arr, index);
+}
+
+Value* Value_ArrayPeek(const Value* var, int32_t index)
+{
+    const ValueArray* block = Value_GetArray(var);
+    if (block == nullptr) return nullptr;
+    int32_t row, column;
+    Value_SplitIndex(index, &row, &column);
+    if (row < 0 || row >= block->rowCount || column < 0 || column >= block->rows[row].length) return nullptr;
+    return &block->rows[row].values[column];
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Text forms
+// ---------------------------------------------------------------------------------------------------
+
+// Grows to the larger of what is needed plus one and twice the old capacity.
+void TextBuffer_Append(char** cursor, char** base, int32_t* capacity, const char* text)
+{
+    if (text == nullptr) return;
+    int32_t length = static_cast<int32_t>(std::strlen(text));
+    int32_t offset = static_cast<int32_t>(*cursor - *base);
+    int32_t used = offset + 1;
+    if (*capacity < used + length) {
+        int32_t grown = used + length + 1;
+        if (grown < *capacity * 2) grown = *capacity * 2;
+        MemoryManager::ReAllocTyped(base, static_cast<uint32_t>(grown), CODE_MAIN, __LINE__);
+        *capacity = grown;
+        *cursor = *base + offset;
+    }
+    std::memcpy(*cursor, text, static_cast<size_t>(length));
+    *cursor += length;
+    **cursor = '\0';
+}
+
+void Value_AppendText(char** cursor, char** base, int32_t* capacity, const Value* v)
+{
+    SArrayPath path;
+    AppendText(cursor, base, capacity, v, path);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Conversions and equality
+// ---------------------------------------------------------------------------------------------------
+
+double Value_ToReal(const Value* v)
+{
+    switch (Value_GetKind(v)) {
+    case VALUE_REAL:
+        return v->real;
+    case VALUE_STRING:
+        return v->str != nullptr ? std::atof(v->str) : 0.0;
+    case VALUE_INT64: {
+        double d = static_cast<double>(v->i64);
+        if (d >= 9223372036854775808.0 || static_cast<int64_t>(d) != v->i64) {
+            RuntimeError("%s conversion results in loss of data", Builtin_CurrentName());
+        }
+        return d;
+    }
+    case VALUE_INT32:
+        return v->i32;
+    case VALUE_PTR:
+        return static_cast<double>(reinterpret_cast<uintptr_t>(v->ptr));
+    default:
+        RuntimeError("%s argument incorrect type", Builtin_CurrentName());
+        return 0.0;
+    }
+}
+
+int64_t Value_ToInt64(const Value* v)
+{
+    switch (Value_GetKind(v)) {
+    case VALUE_REAL:
+        return TruncateToInt64(v->real);
+    case VALUE_STRING:
+        return v->str != nullptr ? std::strtoll(v->str, nullptr, 10) : 0;
+    case VALUE_INT64:
+        return v->i64;
+    case VALUE_INT32:
+        return v->i32;
+    case VALUE_PTR:
+        return static_cast<int64_t>(reinterpret_cast<uintptr_t>(v->ptr));
+    default:
+        RuntimeError("%s argument incorrect type", Builtin_CurrentName());
+        return 0;
+    }
+}
+
+// A host-sized address: a 32-bit integer is taken as an unsigned address, a real by its truncation.
+intptr_t Value_ToPointer(const Value* v)
+{
+    switch (Value_GetKind(v)) {
+    case VALUE_REAL:
+        return static_cast<intptr_t>(TruncateToInt64(v->real));
+    case VALUE_STRING:
+        return v->str != nullptr ? static_cast<intptr_t>(std::strtoll(v->str, nullptr, 16)) : 0;
+    case VALUE_INT64:
+        return static_cast<intptr_t>(v->i64);
+    case VALUE_INT32:
+        return static_cast<intptr_t>(static_cast<uint32_t>(v->i32));
+    case VALUE_PTR:
+        return reinterpret_cast<intptr_t>(v->ptr);
+    default:
+        RuntimeError("%s argument incorrect type", Builtin_CurrentName());
+        return 0;
+    }
+}
+
+bool Value_Equal(const Value* a, const Value* b)
+{
+    uint32_t kind = Value_GetKind(a);
+    if (kind != Value_GetKind(b)) return false;
+    switch (kind) {
+    case VALUE_REAL:
+        return std::fabs(a->real - b->real) < g_MathEpsilon;
+    case VALUE_STRING:
+        if (a->str == b->str) return true;
+        return a->str != nullptr && b->str != nullptr && std::strcmp(a->str, b->str) == 0;
+    case VALUE_INT64:
+        return a->i64 == b->i64;
+    case VALUE_INT32:
+        return a->i32 == b->i32;
+    case VALUE_PTR:
+        return a->ptr == b->ptr;
+    case VALUE_UNDEFINED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Saved form
+// ---------------------------------------------------------------------------------------------------
+
+void Value_Serialise(const Value* v, IBuffer* buffer)
+{
+    SArrayPath path;
+    Serialise(v, buffer, path);
+}
+
+// What v held is released first; a damaged form leaves it undefined.
+bool Value_Deserialise(Value* v, IBuffer* buffer)
+{
+    Value_Free(v);
+    if (Deserialise(v, buffer, 0)) return true;
+    Value_Free(v);
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Allocation entries of compiled game code
+// ---------------------------------------------------------------------------------------------------
+
+void* Code_Alloc(uint32_t size)
+{
+    return MemoryManager::Alloc(size, CODE_MAIN, __LINE__, false);
+}
+
+void Code_Free(void* block)
+{
+    MemoryManager::Free(block);
+}

@@ -1,0 +1,178 @@
+// List, SLinkedList and TStringList: the runner's growable pointer list and its two linked lists.
+#pragma once
+
+#include <cstdint>
+
+#include "Platform/MemoryManager.h"
+
+// ---------------------------------------------------------------------------------------------------
+// List: a set of pointers in insertion order; it never holds the same pointer twice
+// ---------------------------------------------------------------------------------------------------
+
+template <typename T>
+class List {
+public:
+    static constexpr int32_t INITIAL_CAPACITY = 32;
+
+    // Every list starts with 32 slots whatever capacity the caller asks for.
+    explicit List(int32_t = INITIAL_CAPACITY) { Allocate(INITIAL_CAPACITY); }
+    ~List() { Free(); }
+
+    List(const List&) = delete;
+    List& operator=(const List&) = delete;
+
+    // Returns the item's index: its old one when it is already present (count unchanged), else the new one.
+    // The storage doubles when full, before the search.
+    int32_t AddUnique(T* item)
+    {
+        if (m_count == m_capacity) {
+            if (m_capacity == 0) {
+                Allocate(INITIAL_CAPACITY);
+            } else {
+                m_capacity *= 2;
+                MemoryManager::ReAllocTyped(&m_items, static_cast<uint32_t>(m_capacity) * sizeof(T*), "Platform/List",
+                                            __LINE__);
+            }
+        }
+        for (int32_t i = 0; i < m_count; ++i) {
+            if (m_items[i] == item) return i;
+        }
+        m_items[m_count] = item;
+        return m_count++;
+    }
+
+    T* Get(int32_t index) const { return (index < 0 || index >= m_count) ? nullptr : m_items[index]; }
+
+    void Clear() { m_count = 0; }
+
+    void Free()
+    {
+        MemoryManager::Free(m_items);
+        m_items = nullptr;
+        m_capacity = 0;
+        m_count = 0;
+    }
+
+    int32_t GetCount() const { return m_count; }
+    int32_t GetCapacity() const { return m_capacity; }
+
+private:
+    void Allocate(int32_t capacity)
+    {
+        m_items = static_cast<T**>(
+            MemoryManager::Alloc(static_cast<uint32_t>(capacity) * sizeof(T*), "Platform/List", __LINE__, true));
+        m_capacity = capacity;
+        m_count = 0;
+    }
+
+    T** m_items = nullptr;
+    int32_t m_capacity = 0;
+    int32_t m_count = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// SLinkedList: a doubly linked list of item pointers; the list owns its nodes, never its items
+// ---------------------------------------------------------------------------------------------------
+
+template <typename T>
+struct SLinkedListNode {
+    SLinkedListNode* next;
+    SLinkedListNode* prev;
+    T* item;
+};
+
+template <typename T>
+class SLinkedList {
+public:
+    SLinkedList() = default;
+    ~SLinkedList()
+    {
+        for (SLinkedListNode<T>* node = m_head; node != nullptr;) {
+            SLinkedListNode<T>* next = node->next;
+            MemoryManager::Free(node);
+            node = next;
+        }
+    }
+
+    SLinkedList(const SLinkedList&) = delete;
+    SLinkedList& operator=(const SLinkedList&) = delete;
+
+    void Add(T* item)
+    {
+        ++m_count;
+        SLinkedListNode<T>* node = static_cast<SLinkedListNode<T>*>(
+            MemoryManager::Alloc(sizeof(SLinkedListNode<T>), "Platform/SLinkedList", __LINE__, true));
+        node->item = item;
+        node->prev = m_tail;
+        if (m_tail != nullptr) m_tail->next = node; else m_head = node;
+        m_tail = node;
+    }
+
+    SLinkedListNode<T>* GetHead() const { return m_head; }
+    SLinkedListNode<T>* GetTail() const { return m_tail; }
+    int32_t GetCount() const { return m_count; }
+
+private:
+    SLinkedListNode<T>* m_head = nullptr;
+    SLinkedListNode<T>* m_tail = nullptr;
+    int32_t m_count = 0;
+};
+
+// The iterator is one node pointer, starting at the list's head.
+template <typename T>
+struct SLinkedListIterator {
+    SLinkedListNode<T>* node;
+
+    explicit SLinkedListIterator(const SLinkedList<T>& list) : node(list.GetHead()) {}
+
+    T* Current() const { return node != nullptr ? node->item : nullptr; }
+
+    T* Next()
+    {
+        if (node != nullptr) node = node->next;
+        return Current();
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------
+// TStringList: a singly linked list of text pointers; texts are stored, not copied
+// ---------------------------------------------------------------------------------------------------
+
+struct TStringListNode {
+    TStringListNode* next;
+    const char* text;
+};
+
+class TStringList {
+public:
+    TStringList() = default;
+    ~TStringList()
+    {
+        for (TStringListNode* node = m_head; node != nullptr;) {
+            TStringListNode* next = node->next;
+            MemoryManager::Free(node);
+            node = next;
+        }
+    }
+
+    TStringList(const TStringList&) = delete;
+    TStringList& operator=(const TStringList&) = delete;
+
+    void Add(const char* text)
+    {
+        ++m_count;
+        TStringListNode* node = static_cast<TStringListNode*>(
+            MemoryManager::Alloc(sizeof(TStringListNode), "Platform/TStringList", __LINE__, true));
+        node->text = text;
+        if (m_tail != nullptr) m_tail->next = node; else m_head = node;
+        m_tail = node;
+    }
+
+    TStringListNode* GetHead() const { return m_head; }
+    int32_t GetCount() const { return m_count; }
+
+private:
+    TStringListNode* m_head = nullptr;
+    TStringListNode* m_tail = nullptr;
+    int32_t m_count = 0;
+};

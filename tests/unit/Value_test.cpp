@@ -1,0 +1,726 @@
+// The value type: text forms, copying, copy-on-write arrays, element access, conversions, equality,
+// the saved form and the runtime errors of wrong use.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Value.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// Fixtures
+// ---------------------------------------------------------------------------------------------------
+
+// A growable in-memory buffer with the three data types of the saved form; reads past the end give
+// real -3 as the byte buffers do.
+class TestBuffer : public IBuffer {
+public:
+    std::vector<unsigned char> bytes;
+    size_t position = 0;
+
+    int Write(int type, const Value* value) override
+    {
+        switch (type) {
+        case BUFFER_S32: {
+            int32_t n = static_cast<int32_t>(value->real);
+            Put(&n, sizeof n);
+            return 0;
+        }
+        case BUFFER_F64:
+            Put(&value->real, sizeof value->real);
+            return 0;
+        case BUFFER_STRING:
+            if (value->str == nullptr) return -1;
+            Put(value->str, std::strlen(value->str) + 1);
+            return 0;
+        default:
+            return -1;
+        }
+    }
+
+    int Read(int type, Value* out) override
+    {
+        Value_SetReal(out, 0.0);
+        if (position >= bytes.size()) {
+            out->real = -3;
+            return 0;
+        }
+        switch (type) {
+        case BUFFER_S32: {
+            int32_t n;
+            if (!Take(&n, sizeof n)) out->real = -3; else out->real = n;
+            return 0;
+        }
+        case BUFFER_F64:
+            if (!Take(&out->real, sizeof out->real)) out->real = -3;
+            return 0;
+        case BUFFER_STRING: {
+            const char* start = reinterpret_cast<const char*>(&bytes[position]);
+            size_t length = strnlen(start, bytes.size() - position);
+            std::string text(start, length);
+            position += length + 1;
+            Value_SetString(out, text.c_str());
+            return 0;
+        }
+        default:
+            return -1;
+        }
+    }
+
+private:
+    void Put(const void* data, size_t size)
+    {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        bytes.insert(bytes.begin() + static_cast<long>(position), p, p + size);
+        position += size;
+    }
+
+    bool Take(void* data, size_t size)
+    {
+        if (position + size > bytes.size()) return false;
+        std::memcpy(data, &bytes[position], size);
+        position += size;
+        return true;
+    }
+};
+
+std::string TextOf(const Value& v)
+{
+    int32_t capacity = 4;
+    char* base = static_cast<char*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, true));
+    char* cursor = base;
+    Value_AppendText(&cursor, &base, &capacity, &v);
+    std::string text(base);
+    MemoryManager::Free(base);
+    return text;
+}
+
+int32_t Index2(int32_t row, int32_t column)
+{
+    return row * ARRAY_ROW_STRIDE + column;
+}
+
+// Writes a real into the element through the element write.
+void SetReal(Value* var, int32_t index, double d)
+{
+    Value r = Value_MakeReal(d);
+    Value_SetArrayElement(var, &r, index);
+}
+
+double ElementReal(Value* var, int32_t index)
+{
+    Value out;
+    EXPECT_TRUE(Value_GetArrayElement(&out, var, index));
+    double d = Value_ToReal(&out);
+    Value_Free(&out);
+    return d;
+}
+
+// Checks that a test gives back every byte it took from the memory manager.
+class ValueMemory : public testing::Test {
+protected:
+    void SetUp() override { m_before = MemoryManager::BytesInUse(); }
+    void TearDown() override { EXPECT_EQ(MemoryManager::BytesInUse(), m_before) << "memory not released"; }
+
+private:
+    int32_t m_before = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Text forms
+// ---------------------------------------------------------------------------------------------------
+
+TEST(Value, TextFormsOfScalars)
+{
+    struct Case {
+        Value value;
+        const char* text;
+    };
+    int probe = 0;
+    char pointerText[32];
+    std::snprintf(pointerText, sizeof pointerText, "%p", static_cast<void*>(&probe));
+    Value vector = Value_MakeUndefined();
+    vector.kind = VALUE_VECTOR;
+    Value flagged = Value_MakeReal(7);
+    flagged.kind |= 0x5A000000u;  // the top 8 bits never change the kind
+    const Case cases[] = {
+        {Value_MakeReal(3), "3"},
+        {Value_MakeReal(3.14159), "3.14"},
+        {Value_MakeReal(-0.5), "-0.50"},
+        {Value_MakeReal(2.5), "2.50"},
+        {Value_MakeReal(-0.0), "0"},
+        {Value_MakeReal(-12345678901.0), "-12345678901"},
+        {Value_MakeReal(std::nan("")), "NaN"},
+        {Value_MakeReal(std::numeric_limits<double>::infinity()), "inf"},
+        {Value_MakeReal(1e19), "10000000000000000000.00"},
+        {Value_MakeInt64(-9000000000LL), "-9000000000"},
+        {Value_MakeInt32(-42), "-42"},
+        {Value_MakeUndefined(), "undefined"},
+        {Value_MakePointer(&probe), pointerText},
+        {vector, ""},
+        {flagged, "7"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TextOf(c.value), c.text);
+
+    Value text = Value_MakeString("hello");
+    EXPECT_EQ(TextOf(text), "hello");
+    Value_Free(&text);
+    Value nullText = Value_MakeUndefined();
+    nullText.kind = VALUE_STRING;
+    EXPECT_EQ(TextOf(nullText), "");
+}
+
+TEST_F(ValueMemory, ArrayTextIsMadeOfRowPieces)
+{
+    Value a;
+    SetReal(&a, Index2(0, 0), 1);
+    SetReal(&a, Index2(0, 1), 2);
+    SetReal(&a, Index2(1, 0), 3);
+    EXPECT_EQ(TextOf(a), "{ { 1,2 }, { 3 },  }");
+
+    // An array that holds itself prints once and stops.
+    Value_SetArrayElement(&a, &a, Index2(1, 1));
+    EXPECT_EQ(TextOf(a), "{ { 1,2 }, { 3,{  } },  }");
+    Value* self = Value_ArrayPeek(&a, Index2(1, 1));
+    Value_Free(self);  // break the cycle so the block can go
+    Value_Free(&a);
+
+    Value empty = Value_MakeUndefined();
+    empty.kind = VALUE_ARRAY;
+    EXPECT_EQ(TextOf(empty), "{  }");
+}
+
+TEST_F(ValueMemory, TextBufferGrowsToNeedOrDouble)
+{
+    int32_t capacity = 4;
+    char* base = static_cast<char*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, true));
+    char* cursor = base;
+    TextBuffer_Append(&cursor, &base, &capacity, "ab");
+    EXPECT_EQ(capacity, 4);
+    TextBuffer_Append(&cursor, &base, &capacity, "cd");  // needs 5: max(3 + 2 + 1, 8)
+    EXPECT_EQ(capacity, 8);
+    TextBuffer_Append(&cursor, &base, &capacity, "0123456789");  // max(5 + 10 + 1, 16)
+    EXPECT_EQ(capacity, 16);
+    TextBuffer_Append(&cursor, &base, &capacity, nullptr);
+    EXPECT_STREQ(base, "abcd0123456789");
+    EXPECT_EQ(cursor, base + 14);
+    MemoryManager::Free(base);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Copying and copy-on-write
+// ---------------------------------------------------------------------------------------------------
+
+TEST_F(ValueMemory, CopiedStringsOutliveTheirSource)
+{
+    Value a = Value_MakeString("text");
+    Value b = Value_MakeReal(1);
+    b.flags = 0x1234;
+    Value_Copy(&b, &a);
+    EXPECT_NE(b.str, a.str);
+    EXPECT_EQ(b.flags, 0x1234u);  // copies never carry the flags word
+    Value_Free(&a);
+    EXPECT_EQ(a.kind, VALUE_UNDEFINED);
+    EXPECT_EQ(a.i64, 0);
+    EXPECT_STREQ(b.str, "text");
+
+    // Assigning a value to itself keeps it.
+    Value_Copy(&b, &b);
+    EXPECT_STREQ(b.str, "text");
+    Value_Free(&b);
+    EXPECT_EQ(String_Duplicate(nullptr), nullptr);
+}
+
+TEST_F(ValueMemory, WritesThroughASharerCopyAndWritesThroughTheOwnerShare)
+{
+    Value a, b;
+    SetReal(&a, 0, 1);
+    Value_Copy(&b, &a);
+    ASSERT_EQ(a.arr, b.arr);
+    EXPECT_EQ(a.arr->refcount, 2);
+    EXPECT_EQ(a.arr->owner, &a);
+
+    SetReal(&b, 0, 5);  // b is not the owner: it gets its own block
+    EXPECT_NE(a.arr, b.arr);
+    EXPECT_EQ(ElementReal(&a, 0), 1);
+    EXPECT_EQ(ElementReal(&b, 0), 5);
+    EXPECT_EQ(a.arr->refcount, 1);
+    EXPECT_EQ(b.arr->owner, &b);
+
+    Value c;
+    Value_Copy(&c, &a);
+    SetReal(&a, 0, 9);  // the owner writes in place: c sees it
+    EXPECT_EQ(a.arr, c.arr);
+    EXPECT_EQ(ElementReal(&c, 0), 9);
+
+    // The owner lets go: c is the only holder, without owner, until it indexes the block.
+    Value_Free(&a);
+    EXPECT_EQ(c.arr->refcount, 1);
+    EXPECT_EQ(c.arr->owner, nullptr);
+    EXPECT_EQ(ElementReal(&c, 0), 9);
+    EXPECT_EQ(c.arr->owner, &c);
+
+    Value_Free(&b);
+    Value_Free(&c);
+}
+
+TEST_F(ValueMemory, SoleHolderThatIsNotOwnerWritesInPlace)
+{
+    Value a, b;
+    SetReal(&a, 0, 1);
+    Value_Copy(&b, &a);
+    Value_Free(&a);
+    ValueArray* block = b.arr;
+    ASSERT_EQ(block->owner, nullptr);
+    SetReal(&b, 1, 2);
+    EXPECT_EQ(b.arr, block);
+    EXPECT_EQ(block->owner, &b);
+    Value_Free(&b);
+}
+
+TEST_F(ValueMemory, EveryAssignmentReleasesWhatWasThere)
+{
+    Value v = Value_MakeString("first");
+    Value s = Value_MakeString("second");
+    Value_Copy(&v, &s);
+    SetReal(&v, Index2(3, 3), 1);  // the string goes, an array comes
+    Value_SetArrayElement(&v, &s, Index2(3, 3));
+    Value_SetArrayElement(&v, &s, Index2(3, 3));
+    Value inner;
+    SetReal(&inner, 2, 4);
+    Value_SetArrayElement(&v, &inner, 0);
+    Value_Free(&inner);
+    Value_SetReal(&v, 0.5);  // the array and everything in it go
+    Value_SetString(&v, "third");
+    Value_SetInt64(&v, 7);
+    Value_Free(&s);
+    Value_Free(&v);
+
+    void* block = Code_Alloc(100);
+    EXPECT_NE(block, nullptr);
+    Code_Free(block);
+}
+
+TEST_F(ValueMemory, AssignmentFromAnElementOfItself)
+{
+    // a = a[0] where a[0] is an array: releasing a would free the element being copied.
+    Value a, inner;
+    SetReal(&inner, 0, 8);
+    Value_SetArrayElement(&a, &inner, 0);
+    Value_Free(&inner);
+    Value_Copy(&a, Value_ArrayPeek(&a, 0));
+    EXPECT_EQ(ElementReal(&a, 0), 8);
+
+    // a[5] = a[0] grows the row that holds the source.
+    Value_SetArrayElement(&a, Value_ArrayPeek(&a, 0), 5);
+    EXPECT_EQ(ElementReal(&a, 5), 8);
+    Value_Free(&a);
+}
+
+TEST_F(ValueMemory, AssignReuseKeepsTheTextBlockAndClonesArrays)
+{
+    Value dest = Value_MakeString("a rather long text");
+    char* block = dest.str;
+    Value src = Value_MakeString("short");
+    Value_AssignReuse(&dest, &src);
+    EXPECT_EQ(dest.str, block);
+    EXPECT_STREQ(dest.str, "short");
+
+    Value longer = Value_MakeString("a text that no longer fits the old block");
+    Value_AssignReuse(&dest, &longer);
+    EXPECT_STREQ(dest.str, longer.str);
+
+    Value array;
+    SetReal(&array, 0, 3);
+    Value_AssignReuse(&dest, &array);
+    ASSERT_TRUE(Value_IsArray(&dest));
+    EXPECT_NE(dest.arr, array.arr);  // a deep copy
+    EXPECT_EQ(dest.arr->owner, &dest);
+    EXPECT_EQ(ElementReal(&dest, 0), 3);
+
+    Value nullText = Value_MakeUndefined();
+    nullText.kind = VALUE_STRING;
+    Value_AssignReuse(&dest, &nullText);
+    EXPECT_TRUE(Value_IsString(&dest));
+    EXPECT_EQ(dest.str, nullptr);
+
+    for (Value* v : {&dest, &src, &longer, &array}) Value_Free(v);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Element access
+// ---------------------------------------------------------------------------------------------------
+
+TEST_F(ValueMemory, WritingATwoDimensionalElementGrowsRowsAndColumns)
+{
+    Value a;
+    SetReal(&a, Index2(2, 5), 7);
+    ASSERT_TRUE(Value_IsArray(&a));
+    ValueArray* block = a.arr;
+    ASSERT_EQ(block->rowCount, 3);
+    EXPECT_EQ(block->rows[0].length, 0);
+    EXPECT_EQ(block->rows[0].values, nullptr);
+    EXPECT_EQ(block->rows[1].length, 0);
+    ASSERT_EQ(block->rows[2].length, 6);
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_TRUE(Value_IsReal(&block->rows[2].values[c]));
+        EXPECT_EQ(block->rows[2].values[c].real, 0.0);
+    }
+    EXPECT_EQ(block->rows[2].values[5].real, 7.0);
+    Value_Free(&a);
+}
+
+TEST_F(ValueMemory, OutOfRangeReadsAndNegativeWritesSetTheIndexError)
+{
+    Value a;
+    SetReal(&a, Index2(1, 0), 4);
+    EXPECT_EQ(ElementReal(&a, 32000), 4);  // row 1, column 0
+
+    struct Case {
+        int32_t index;
+        int32_t first, second, rowCount, rowLength;
+    };
+    const Case reads[] = {
+        {-1, 0, -1, 2, 0},
+        {Index2(1, 1), 1, 1, 2, 1},
+        {Index2(5, 0), 5, 0, 2, -1},
+    };
+    for (const Case& c : reads) {
+        Variable_IndexError = false;
+        Value out = Value_MakeString("old");
+        EXPECT_FALSE(Value_GetArrayElement(&out, &a, c.index));
+        EXPECT_TRUE(Value_IsReal(&out));
+        EXPECT_EQ(out.real, 0.0);
+        EXPECT_TRUE(Variable_IndexError);
+        EXPECT_EQ(g_IndexError.first, c.first);
+        EXPECT_EQ(g_IndexError.second, c.second);
+        EXPECT_EQ(g_IndexError.rowCount, c.rowCount);
+        EXPECT_EQ(g_IndexError.rowLength, c.rowLength);
+    }
+
+    Variable_IndexError = false;
+    SetReal(&a, -32000, 9);  // row -1, column 0: nothing stored
+    EXPECT_TRUE(Variable_IndexError);
+    EXPECT_EQ(g_IndexError.first, -1);
+    EXPECT_EQ(g_IndexError.second, 0);
+    EXPECT_EQ(a.arr->rowCount, 2);
+    EXPECT_EQ(Value_ArrayWriteSlot(&a, -5), nullptr);
+
+    // Reading with an array that has no block at all.
+    Value noBlock = Value_MakeUndefined();
+    noBlock.kind = VALUE_ARRAY;
+    Value out;
+    EXPECT_FALSE(Value_GetArrayElement(&out, &noBlock, 0));
+    EXPECT_EQ(g_IndexError.rowCount, 0);
+    EXPECT_EQ(g_IndexError.rowLength, -1);
+    Value_Free(&a);
+}
+
+TEST_F(ValueMemory, WriteSlotMakesAnArrayAndPeekNeverGrows)
+{
+    Value v = Value_MakeString("was a string");
+    Value* slot = Value_ArrayWriteSlot(&v, Index2(1, 2));
+    ASSERT_NE(slot, nullptr);
+    Value_SetString(slot, "cell");
+    EXPECT_EQ(v.arr->owner, &v);
+    EXPECT_EQ(Value_ArrayPeek(&v, Index2(1, 2)), slot);
+    EXPECT_EQ(Value_ArrayPeek(&v, Index2(1, 3)), nullptr);
+    EXPECT_EQ(Value_ArrayPeek(&v, Index2(4, 0)), nullptr);
+    EXPECT_EQ(Value_ArrayPeek(&v, -1), nullptr);
+    EXPECT_EQ(v.arr->rowCount, 2);
+
+    // A slot written through a sharer belongs to its own copy.
+    Value other;
+    Value_Copy(&other, &v);
+    Value* theirs = Value_ArrayWriteSlot(&other, Index2(1, 2));
+    EXPECT_NE(other.arr, v.arr);
+    EXPECT_STREQ(theirs->str, "cell");
+    Value_Free(&other);
+    Value_Free(&v);
+}
+
+TEST_F(ValueMemory, WholeValueReadsAndWritesWithTheNoIndexMarker)
+{
+    Value a, b = Value_MakeReal(2);
+    SetReal(&a, 0, 1);
+    Value out;
+    EXPECT_TRUE(Value_GetArrayElement(&out, &a, ARRAY_INDEX_NONE));
+    EXPECT_EQ(out.arr, a.arr);
+    Value_SetArrayElement(&b, &out, ARRAY_INDEX_NONE);
+    EXPECT_EQ(b.arr, a.arr);
+    EXPECT_EQ(a.arr->refcount, 3);
+
+    Value scalar = Value_MakeReal(6);
+    EXPECT_TRUE(Value_GetArrayElement(&out, &scalar, ARRAY_INDEX_NONE));
+    EXPECT_EQ(out.real, 6);
+    for (Value* v : {&a, &b, &out}) Value_Free(v);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Equality and conversions
+// ---------------------------------------------------------------------------------------------------
+
+TEST(Value, EqualityTable)
+{
+    int probe = 0;
+    Value one = Value_MakeReal(1), nearOne = Value_MakeReal(1 + 1e-11), farOne = Value_MakeReal(1 + 1e-9);
+    Value nan = Value_MakeReal(std::nan(""));
+    Value int1 = Value_MakeInt32(1), int1b = Value_MakeInt32(1), big = Value_MakeInt64(1LL << 40);
+    Value big2 = Value_MakeInt64((1LL << 40) + 1), undef1 = Value_MakeUndefined(), undef2 = Value_MakeUndefined();
+    Value p1 = Value_MakePointer(&probe), p2 = Value_MakePointer(&probe), p3 = Value_MakePointer(nullptr);
+    Value s1 = Value_MakeString("abc"), s2 = Value_MakeString("abc"), s3 = Value_MakeString("abd");
+    Value nullText = Value_MakeUndefined(), nullText2 = Value_MakeUndefined();
+    nullText.kind = nullText2.kind = VALUE_STRING;
+    Value array;
+    SetReal(&array, 0, 1);
+    Value flaggedOne = one;
+    flaggedOne.kind |= 0x01000000u;
+
+    struct Case {
+        const Value* a;
+        const Value* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {&one, &nearOne, true},   {&one, &farOne, false},      {&nan, &nan, false},     {&one, &int1, false},
+        {&int1, &int1b, true},    {&big, &big, true},          {&big, &big2, false},    {&undef1, &undef2, true},
+        {&p1, &p2, true},         {&p1, &p3, false},           {&s1, &s2, true},        {&s1, &s3, false},
+        {&nullText, &nullText2, true}, {&nullText, &s1, false}, {&array, &array, false}, {&one, &flaggedOne, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Value_Equal(c.a, c.b), c.equal) << TextOf(*c.a) << " vs " << TextOf(*c.b);
+    }
+
+    // The epsilon is the math builtins' own.
+    double saved = g_MathEpsilon;
+    g_MathEpsilon = 0.5;
+    EXPECT_TRUE(Value_Equal(&one, &farOne));
+    g_MathEpsilon = saved;
+    for (Value* v : {&s1, &s2, &s3, &array}) Value_Free(v);
+}
+
+TEST(Value, ConversionsByKind)
+{
+    int probe = 0;
+    Value s = Value_MakeString("12.5abc");
+    EXPECT_EQ(Value_ToReal(&s), 12.5);
+    EXPECT_EQ(Value_ToInt64(&s), 12);
+    Value_SetString(&s, "ff");
+    EXPECT_EQ(Value_ToPointer(&s), 255);
+    EXPECT_EQ(Value_ToReal(&s), 0.0);
+    Value_Free(&s);
+    s.kind = VALUE_STRING;  // a string value without text converts to 0
+    EXPECT_EQ(Value_ToReal(&s), 0.0);
+    EXPECT_EQ(Value_ToInt64(&s), 0);
+    EXPECT_EQ(Value_ToPointer(&s), 0);
+
+    Value r = Value_MakeReal(-2.7);
+    EXPECT_EQ(Value_ToInt64(&r), -2);
+    EXPECT_EQ(Value_ToPointer(&r), -2);
+    r.real = std::nan("");
+    EXPECT_EQ(Value_ToInt64(&r), INT64_MIN);
+    r.real = 1e30;
+    EXPECT_EQ(Value_ToInt64(&r), INT64_MIN);
+
+    Value i32 = Value_MakeInt32(-1);
+    EXPECT_EQ(Value_ToReal(&i32), -1.0);
+    EXPECT_EQ(Value_ToInt64(&i32), -1);
+    EXPECT_EQ(Value_ToPointer(&i32), intptr_t(0xFFFFFFFF));
+
+    Value i64 = Value_MakeInt64(1LL << 53);
+    EXPECT_EQ(Value_ToReal(&i64), 9007199254740992.0);
+
+    Value p = Value_MakePointer(&probe);
+    EXPECT_EQ(Value_ToPointer(&p), reinterpret_cast<intptr_t>(&probe));
+    EXPECT_EQ(Value_ToInt64(&p), static_cast<int64_t>(reinterpret_cast<uintptr_t>(&probe)));
+    EXPECT_EQ(Value_ToReal(&p), static_cast<double>(reinterpret_cast<uintptr_t>(&probe)));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Runtime errors
+// ---------------------------------------------------------------------------------------------------
+
+TEST(ValueDeathTest, WrongUseEndsTheProgramWithStatusOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Value real = Value_MakeReal(1);
+    Value out;
+    EXPECT_EXIT(Value_GetArrayElement(&out, &real, 3), testing::ExitedWithCode(1), "");
+    Value undefined = Value_MakeUndefined();
+    EXPECT_EXIT(Value_ToReal(&undefined), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(Value_ToInt64(&undefined), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(Value_ToPointer(&undefined), testing::ExitedWithCode(1), "");
+    Value lossy = Value_MakeInt64((1LL << 53) + 1);
+    EXPECT_EXIT(Value_ToReal(&lossy), testing::ExitedWithCode(1), "");
+}
+
+TEST(ValueDeathTest, ErrorMessagesGoToTheConsole)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The console writes to standard output; the death test reads standard error, so route it there.
+    Value real = Value_MakeReal(1);
+    Value out;
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            Value_GetArrayElement(&out, &real, 3);
+        },
+        testing::ExitedWithCode(1), "ERROR!!! :: trying to index a variable which is not an array\n");
+    Value lossy = Value_MakeInt64(INT64_MAX);
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            Value_ToReal(&lossy);
+        },
+        testing::ExitedWithCode(1), "ERROR!!! ::  conversion results in loss of data\n");
+    Value vector = Value_MakeUndefined();
+    vector.kind = VALUE_VECTOR;
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            Value_ToInt64(&vector);
+        },
+        testing::ExitedWithCode(1), "ERROR!!! ::  argument incorrect type\n");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Saved form
+// ---------------------------------------------------------------------------------------------------
+
+TEST_F(ValueMemory, SavedArrayOfTwoRowsReadsBackOwnedByTheReader)
+{
+    Value a;
+    SetReal(&a, Index2(0, 0), 1.5);
+    Value text = Value_MakeString("two");
+    Value_SetArrayElement(&a, &text, Index2(0, 1));
+    Value_Free(&text);
+    Value nullText = Value_MakeUndefined();
+    nullText.kind = VALUE_STRING;
+    Value_SetArrayElement(&a, &nullText, Index2(1, 2));
+    Value undefined = Value_MakeUndefined();
+    Value_SetArrayElement(&a, &undefined, Index2(1, 0));
+
+    TestBuffer buffer;
+    Value_Serialise(&a, &buffer);
+    // kind, rows, row 0 length, real (kind + 8), string (kind + "two\0"), row 1 length, three elements
+    EXPECT_EQ(buffer.bytes.size(), size_t(4 + 4 + 4 + 12 + 8 + 4 + 4 + 12 + 6));
+
+    buffer.position = 0;
+    Value b = Value_MakeString("overwritten");
+    ASSERT_TRUE(Value_Deserialise(&b, &buffer));
+    ASSERT_TRUE(Value_IsArray(&b));
+    EXPECT_EQ(b.arr->owner, &b);
+    EXPECT_EQ(b.arr->refcount, 1);
+    ASSERT_EQ(b.arr->rowCount, 2);
+    EXPECT_EQ(b.arr->rows[0].length, 2);
+    EXPECT_EQ(b.arr->rows[1].length, 3);
+    EXPECT_EQ(TextOf(b), TextOf(a));
+    EXPECT_TRUE(Value_IsUndefined(Value_ArrayPeek(&b, Index2(1, 0))));
+    Value* restoredNull = Value_ArrayPeek(&b, Index2(1, 2));
+    EXPECT_TRUE(Value_IsString(restoredNull));
+    EXPECT_EQ(restoredNull->str, nullptr);
+    EXPECT_EQ(buffer.position, buffer.bytes.size());
+    Value_Free(&a);
+    Value_Free(&b);
+}
+
+TEST_F(ValueMemory, SavedScalarsKeepTheirKindWord)
+{
+    Value values[] = {Value_MakeReal(-0.25), Value_MakeInt32(5), Value_MakeUndefined(), Value_MakeReal(8)};
+    values[3].kind |= 0x03000000u;
+    TestBuffer buffer;
+    for (const Value& v : values) Value_Serialise(&v, &buffer);
+    buffer.position = 0;
+    Value out;
+    ASSERT_TRUE(Value_Deserialise(&out, &buffer));
+    EXPECT_EQ(out.real, -0.25);
+    ASSERT_TRUE(Value_Deserialise(&out, &buffer));
+    EXPECT_EQ(out.kind, VALUE_INT32);  // the saved form holds no payload for it
+    EXPECT_EQ(out.i32, 0);
+    ASSERT_TRUE(Value_Deserialise(&out, &buffer));
+    EXPECT_TRUE(Value_IsUndefined(&out));
+    ASSERT_TRUE(Value_Deserialise(&out, &buffer));
+    EXPECT_EQ(out.kind, 0x03000000u);
+    EXPECT_EQ(out.real, 8);
+}
+
+TEST_F(ValueMemory, DamagedSavedFormsAreRefused)
+{
+    Value a;
+    SetReal(&a, Index2(1, 3), 2);
+    TestBuffer whole;
+    Value_Serialise(&a, &whole);
+    Value_Free(&a);
+
+    // Every cut of a saved array is either refused or reads a defined value; nothing leaks.
+    for (size_t cut = 0; cut < whole.bytes.size(); ++cut) {
+        TestBuffer buffer;
+        buffer.bytes.assign(whole.bytes.begin(), whole.bytes.begin() + static_cast<long>(cut));
+        Value out;
+        if (!Value_Deserialise(&out, &buffer)) {
+            EXPECT_TRUE(Value_IsUndefined(&out)) << cut;
+        }
+        Value_Free(&out);
+    }
+
+    struct Case {
+        std::vector<int32_t> words;
+    };
+    const Case cases[] = {
+        {{VALUE_ARRAY, -1}},                  // negative row count
+        {{VALUE_ARRAY, 0x7FFFFFFF, 1}},       // a row count far beyond the data
+        {{VALUE_ARRAY, 1, -4}},               // negative row length
+        {{VALUE_ARRAY, 1, 0x7FFFFFFF, 0}},    // a row length far beyond the data
+        {{42}},                               // no value has this kind
+    };
+    for (const Case& c : cases) {
+        TestBuffer buffer;
+        for (int32_t w : c.words) buffer.WriteS32(w);
+        buffer.position = 0;
+        Value out = Value_MakeString("before");
+        EXPECT_FALSE(Value_Deserialise(&out, &buffer));
+        EXPECT_TRUE(Value_IsUndefined(&out));
+    }
+
+    // Nesting beyond the limit.
+    TestBuffer deep;
+    for (int i = 0; i < 100; ++i) {
+        deep.WriteS32(VALUE_ARRAY);
+        deep.WriteS32(1);
+        deep.WriteS32(1);
+    }
+    deep.WriteS32(VALUE_REAL);
+    deep.WriteF64(1);
+    deep.position = 0;
+    Value out;
+    EXPECT_FALSE(Value_Deserialise(&out, &deep));
+}
+
+TEST_F(ValueMemory, AnArrayHoldingItselfSavesAsAFiniteForm)
+{
+    Value a;
+    SetReal(&a, 0, 1);
+    Value_SetArrayElement(&a, &a, 1);
+    TestBuffer buffer;
+    Value_Serialise(&a, &buffer);
+    buffer.position = 0;
+    Value b;
+    ASSERT_TRUE(Value_Deserialise(&b, &buffer));
+    EXPECT_EQ(TextOf(b), "{ { 1,{  } },  }");
+    Value_Free(Value_ArrayPeek(&a, 1));
+    Value_Free(&a);
+    Value_Free(&b);
+}
+
+}  // namespace
