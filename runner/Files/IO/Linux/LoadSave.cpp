@@ -144,7 +144,8 @@ void* LoadSave_ReadFile(const char* path, int* outSize)
         return nullptr;
     }
     int size = int(info.st_size);
-    auto* block = static_cast<char*>(MemoryManager::Alloc(uint32_t(size > 0 ? size : 1), __FILE__, __LINE__, true));
+    // One byte more than the data, cleared, so that a text file reads as a terminated string.
+    auto* block = static_cast<char*>(MemoryManager::Alloc(uint32_t(size) + 1, __FILE__, __LINE__, true));
 
     int got = 0;
     while (got < size) {
