@@ -1,8 +1,247 @@
-// Code_Function: the builtin function table and the builtin that is being run.
+// Code_Function: the builtin function table, the lookup of any callable name, the argument accessors of
+// builtins and the table of code entries.
 #include "Files/Code/Code_Function.h"
 
-// No builtin table exists yet, so no builtin is ever being run.
+#include <cmath>
+#include <cstring>
+
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Value.h"
+#include "Files/Extension/Extension_Main.h"
+#include "Files/Script/Script_Main.h"
+#include "Platform/MemoryManager.h"
+
+// ---------------------------------------------------------------------------------------------------
+// The builtin table
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kBuiltinGrowth = 500;
+
+SBuiltinFunction* s_Builtins = nullptr;
+int s_BuiltinCount = 0;
+int s_BuiltinCapacity = 0;
+SBuiltinFunction* s_CurrentBuiltin = nullptr;
+
+}  // namespace
+
+void Builtin_Add(const char* name, TRoutine routine, int argCount)
+{
+    if (name == nullptr) return;
+    size_t length = strlen(name);
+    if (length >= sizeof(SBuiltinFunction::name)) {
+        g_Console.Output("Builtin name too long, not registered: %s\n", name);
+        return;
+    }
+    if (s_BuiltinCount >= s_BuiltinCapacity) {
+        s_BuiltinCapacity += kBuiltinGrowth;
+        s_Builtins = static_cast<SBuiltinFunction*>(MemoryManager::ReAlloc(
+            s_Builtins, static_cast<uint32_t>(s_BuiltinCapacity * sizeof(SBuiltinFunction)),
+            "Files/Code/Code_Function", __LINE__));
+    }
+    SBuiltinFunction* entry = &s_Builtins[s_BuiltinCount++];
+    memset(entry->name, 0, sizeof entry->name);
+    memcpy(entry->name, name, length);
+    entry->routine = routine;
+    entry->argCount = argCount;
+    entry->callCount = -1;
+}
+
+void Builtin_Replace(const char* name, TRoutine routine)
+{
+    if (name == nullptr) return;
+    for (int i = 0; i < s_BuiltinCount; ++i) {
+        if (strcmp(s_Builtins[i].name, name) == 0) {
+            s_Builtins[i].routine = routine;
+            return;
+        }
+    }
+}
+
+void Builtin_GetEntry(int index, const char** name, TRoutine* routine, int* argCount)
+{
+    if (index < 0 || index >= s_BuiltinCount) return;
+    if (name != nullptr) *name = s_Builtins[index].name;
+    if (routine != nullptr) *routine = s_Builtins[index].routine;
+    if (argCount != nullptr) *argCount = s_Builtins[index].argCount;
+}
+
+SBuiltinFunction* Builtin_GetFunction(int index)
+{
+    if (index < 0 || index >= s_BuiltinCount) return nullptr;
+    return &s_Builtins[index];
+}
+
+int Builtin_Count()
+{
+    return s_BuiltinCount;
+}
+
+int Builtin_Capacity()
+{
+    return s_BuiltinCapacity;
+}
+
+void Builtin_FreeAll()
+{
+    MemoryManager::Free(s_Builtins);
+    s_Builtins = nullptr;
+    s_BuiltinCount = 0;
+    s_BuiltinCapacity = 0;
+    s_CurrentBuiltin = nullptr;
+}
+
+void Builtin_SetCurrent(SBuiltinFunction* entry)
+{
+    s_CurrentBuiltin = entry;
+}
+
+SBuiltinFunction* Builtin_GetCurrent()
+{
+    return s_CurrentBuiltin;
+}
+
 const char* Builtin_CurrentName()
 {
-    return "";
+    return s_CurrentBuiltin != nullptr ? s_CurrentBuiltin->name : "";
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Lookup of callables
+// ---------------------------------------------------------------------------------------------------
+
+bool Function_FindId(const char* name, int* id)
+{
+    *id = -1;
+    if (name == nullptr || name[0] == '\0') return false;
+
+    int script = Script_Find(name);
+    if (script >= 0) {
+        *id = FUNCTION_ID_SCRIPT + script;
+        return true;
+    }
+    int extension = Extension_FindFunctionId(name);
+    if (extension >= 0) {
+        *id = FUNCTION_ID_EXTENSION + extension;
+        return true;
+    }
+    if (!Code_CompiledGameMode && strcmp(name, "script_execute") == 0) {
+        *id = FUNCTION_ID_SCRIPT_EXECUTE;
+        return true;
+    }
+    for (int i = 0; i < s_BuiltinCount; ++i) {
+        if (strcmp(s_Builtins[i].name, name) == 0) {
+            *id = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+int Function_GetArgCount(int id)
+{
+    if (id >= FUNCTION_ID_EXTENSION) return Extension_GetFunctionArgCount(id - FUNCTION_ID_EXTENSION);
+    if (id >= FUNCTION_ID_SCRIPT) return -1;
+    if (id >= 0 && id < s_BuiltinCount) return s_Builtins[id].argCount;
+    return -100;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Argument accessors
+// ---------------------------------------------------------------------------------------------------
+
+int32_t Real_ToInt32(double d)
+{
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(d);
+}
+
+int64_t Real_ToInt64(double d)
+{
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
+    return static_cast<int64_t>(d);
+}
+
+namespace {
+
+void ReportArgType(int index, const char* expecting)
+{
+    RuntimeError("%s argument %d incorrect type expecting a %s", Builtin_CurrentName(), index + 1, expecting);
+}
+
+}  // namespace
+
+int32_t Arg_GetInt32OrPointer(const Value* args, int index)
+{
+    const Value* v = &args[index];
+    switch (Value_GetKind(v)) {
+    case VALUE_REAL: return Real_ToInt32(v->real);
+    case VALUE_INT64: return static_cast<int32_t>(v->i64);
+    case VALUE_INT32: return v->i32;
+    case VALUE_PTR: return static_cast<int32_t>(reinterpret_cast<intptr_t>(v->ptr));
+    default: ReportArgType(index, "Number or Pointer"); return -1;
+    }
+}
+
+int32_t Arg_GetInt32(const Value* args, int index)
+{
+    const Value* v = &args[index];
+    switch (Value_GetKind(v)) {
+    case VALUE_REAL: return Real_ToInt32(v->real);
+    case VALUE_INT64: return static_cast<int32_t>(v->i64);
+    case VALUE_INT32: return v->i32;
+    default: ReportArgType(index, "Number"); return 0;
+    }
+}
+
+int64_t Arg_GetInt64(const Value* args, int index)
+{
+    const Value* v = &args[index];
+    switch (Value_GetKind(v)) {
+    case VALUE_REAL: return Real_ToInt64(v->real);
+    case VALUE_INT64: return v->i64;
+    case VALUE_INT32: return v->i32;
+    default: ReportArgType(index, "Number"); return 0;
+    }
+}
+
+double Arg_GetReal(const Value* args, int index)
+{
+    const Value* v = &args[index];
+    switch (Value_GetKind(v)) {
+    case VALUE_REAL: return v->real;
+    case VALUE_INT64: return static_cast<double>(v->i64);
+    case VALUE_INT32: return v->i32;
+    default: ReportArgType(index, "Number"); return 0.0;
+    }
+}
+
+float Arg_GetFloat(const Value* args, int index)
+{
+    const Value* v = &args[index];
+    switch (Value_GetKind(v)) {
+    case VALUE_REAL: return static_cast<float>(v->real);
+    case VALUE_INT64: return static_cast<float>(v->i64);
+    case VALUE_INT32: return static_cast<float>(v->i32);
+    default: ReportArgType(index, "Number"); return 0.0f;
+    }
+}
+
+void* Arg_GetPointer(const Value* args, int index)
+{
+    const Value* v = &args[index];
+    if (Value_GetKind(v) == VALUE_PTR) return v->ptr;
+    ReportArgType(index, "Pointer");
+    return nullptr;
+}
+
+const char* Arg_GetString(const Value* args, int index)
+{
+    const Value* v = &args[index];
+    if (Value_GetKind(v) == VALUE_STRING) return v->str;
+    ReportArgType(index, "String");
+    return nullptr;
 }

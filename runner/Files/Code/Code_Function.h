@@ -1,5 +1,81 @@
-// Code_Function: the builtin function table and the builtin that is being run.
+// Code_Function: the builtin function table, the lookup of any callable name, the argument accessors of
+// builtins and the table of code entries.
 #pragma once
 
-// The name of the builtin being run, named in argument and conversion errors; empty when none is.
+#include <cstdint>
+
+class CInstance;
+class CCode;
+struct Value;
+
+// Every builtin has this form: it writes its answer into result and reads argc values from args.
+typedef void (*TRoutine)(Value* result, CInstance* self, CInstance* other, int argc, Value* args);
+
+// One entry of the builtin table; its position in the table is the builtin id.
+struct SBuiltinFunction {
+    char name[64];      // NUL-terminated, at most 63 characters
+    TRoutine routine;
+    int32_t argCount;   // -1: any number
+    int32_t callCount;  // -1 at registration; the tree interpreter counts its calls here
+};
+
+// Function ids: builtins from 0, scripts from 100000, script_execute outside compiled-game mode 499999,
+// extension functions from 500000.
+constexpr int32_t FUNCTION_ID_SCRIPT = 100000;
+constexpr int32_t FUNCTION_ID_SCRIPT_EXECUTE = 499999;
+constexpr int32_t FUNCTION_ID_EXTENSION = 500000;
+
+// ---------------------------------------------------------------------------------------------------
+// The builtin table
+// ---------------------------------------------------------------------------------------------------
+
+// Appends a builtin (the name copied); the table grows by 500 entries at a time. A name longer than 63
+// characters is refused with a console line and nothing is added.
+void Builtin_Add(const char* name, TRoutine routine, int argCount);
+// Gives the first entry of that name the new routine; nothing when there is none.
+void Builtin_Replace(const char* name, TRoutine routine);
+// Fills the outputs (any may be null) for a valid index; leaves them alone otherwise.
+void Builtin_GetEntry(int index, const char** name, TRoutine* routine, int* argCount);
+// The entry of a builtin id, null outside the table.
+SBuiltinFunction* Builtin_GetFunction(int index);
+int Builtin_Count();
+int Builtin_Capacity();
+// Frees the table (shut-down); a restarted pass registers again from id 0.
+void Builtin_FreeAll();
+
+// The builtin being run, named in argument and conversion errors; set before every builtin call.
+void Builtin_SetCurrent(SBuiltinFunction* entry);
+SBuiltinFunction* Builtin_GetCurrent();
+// The current builtin's name; empty when none is being run.
 const char* Builtin_CurrentName();
+
+// ---------------------------------------------------------------------------------------------------
+// Lookup of callables
+// ---------------------------------------------------------------------------------------------------
+
+// Scripts first, then extension functions, then script_execute (outside compiled-game mode), then
+// builtins; id becomes -1 and the result false when nothing has that name.
+bool Function_FindId(const char* name, int* id);
+// Argument count of a function id: -1 for scripts (and for builtins that take any number), -100 for
+// an id that names nothing.
+int Function_GetArgCount(int id);
+
+// ---------------------------------------------------------------------------------------------------
+// Argument accessors: each reads args[index] by its kind; a wrong kind raises the runtime error
+// "<builtin> argument <index + 1> incorrect type expecting a ..." and gives the value listed.
+// ---------------------------------------------------------------------------------------------------
+
+int32_t Arg_GetInt32OrPointer(const Value* args, int index);  // -1 on error
+int32_t Arg_GetInt32(const Value* args, int index);           // 0 on error
+int64_t Arg_GetInt64(const Value* args, int index);           // 0 on error
+double Arg_GetReal(const Value* args, int index);             // 0 on error
+float Arg_GetFloat(const Value* args, int index);             // 0 on error
+void* Arg_GetPointer(const Value* args, int index);           // null on error
+// The argument's own text (not a copy); null on error and for a string without text.
+const char* Arg_GetString(const Value* args, int index);
+
+// A real truncated toward zero into 32 bits; NaN and reals outside the range give INT32_MIN, as the
+// processor's truncating conversion does.
+int32_t Real_ToInt32(double d);
+// The same for 64 bits (INT64_MIN outside the range).
+int64_t Real_ToInt64(double d);

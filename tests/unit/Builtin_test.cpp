@@ -1,0 +1,190 @@
+// The builtin table, the lookup of callables and the argument accessors of builtins.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "DeathTest.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Value.h"
+
+namespace {
+
+void RoutineA(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, 1.0); }
+void RoutineB(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, 2.0); }
+
+class Builtin : public testing::Test {
+protected:
+    void SetUp() override { Builtin_FreeAll(); }
+    void TearDown() override
+    {
+        Builtin_FreeAll();
+        Code_CompiledGameMode = true;
+    }
+};
+
+TEST_F(Builtin, IdsFollowRegistrationAndTheTableGrowsBy500)
+{
+    char name[32];
+    for (int i = 0; i < 501; ++i) {
+        snprintf(name, sizeof name, "f%d", i);
+        Builtin_Add(name, RoutineA, i % 3 - 1);
+        if (i == 0) {
+            EXPECT_EQ(Builtin_Capacity(), 500);
+        }
+    }
+    EXPECT_EQ(Builtin_Capacity(), 1000);
+    EXPECT_EQ(Builtin_Count(), 501);
+    int id = -2;
+    ASSERT_TRUE(Function_FindId("f500", &id));
+    EXPECT_EQ(id, 500);
+
+    const char* entryName = nullptr;
+    TRoutine routine = nullptr;
+    int argCount = 99;
+    Builtin_GetEntry(7, &entryName, &routine, &argCount);
+    EXPECT_STREQ(entryName, "f7");
+    EXPECT_EQ(routine, &RoutineA);
+    EXPECT_EQ(argCount, 0);
+    EXPECT_EQ(Builtin_GetFunction(7)->callCount, -1);
+
+    // Outside the table nothing is written.
+    entryName = "kept";
+    Builtin_GetEntry(501, &entryName, &routine, &argCount);
+    Builtin_GetEntry(-1, &entryName, &routine, &argCount);
+    EXPECT_STREQ(entryName, "kept");
+    EXPECT_EQ(Builtin_GetFunction(501), nullptr);
+
+    Builtin_FreeAll();
+    EXPECT_EQ(Builtin_Count(), 0);
+    EXPECT_EQ(Builtin_Capacity(), 0);
+}
+
+TEST_F(Builtin, ReplaceChangesOnlyTheFirstEntryOfAName)
+{
+    Builtin_Add("twice", RoutineA, 1);
+    Builtin_Add("twice", RoutineA, 2);
+    Builtin_Replace("twice", RoutineB);
+    Builtin_Replace("missing", RoutineB);
+    EXPECT_EQ(Builtin_GetFunction(0)->routine, &RoutineB);
+    EXPECT_EQ(Builtin_GetFunction(1)->routine, &RoutineA);
+    EXPECT_EQ(Builtin_Count(), 2);
+}
+
+TEST_F(Builtin, NamesOfMoreThan63CharactersAreRefused)
+{
+    std::string longest(63, 'a');
+    Builtin_Add(longest.c_str(), RoutineA, 0);
+    testing::internal::CaptureStdout();
+    Builtin_Add((longest + "b").c_str(), RoutineA, 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Builtin_Count(), 1);
+    EXPECT_STREQ(Builtin_GetFunction(0)->name, longest.c_str());
+    EXPECT_NE(out.find("not registered"), std::string::npos);
+}
+
+TEST_F(Builtin, FindIdMatchesExactlyAndScriptExecuteDependsOnTheMode)
+{
+    Builtin_Add("abs", RoutineA, 1);
+    Builtin_Add("script_execute", RoutineA, -1);
+    int id = 0;
+    EXPECT_FALSE(Function_FindId("ABS", &id));
+    EXPECT_EQ(id, -1);
+    EXPECT_FALSE(Function_FindId("", &id));
+    EXPECT_FALSE(Function_FindId(nullptr, &id));
+    EXPECT_EQ(id, -1);
+
+    ASSERT_TRUE(Function_FindId("script_execute", &id));
+    EXPECT_EQ(id, 1);
+    Code_CompiledGameMode = false;
+    ASSERT_TRUE(Function_FindId("script_execute", &id));
+    EXPECT_EQ(id, FUNCTION_ID_SCRIPT_EXECUTE);
+}
+
+TEST_F(Builtin, ArgCountOfEachIdRange)
+{
+    Builtin_Add("any", RoutineA, -1);
+    Builtin_Add("two", RoutineA, 2);
+    EXPECT_EQ(Function_GetArgCount(0), -1);
+    EXPECT_EQ(Function_GetArgCount(1), 2);
+    EXPECT_EQ(Function_GetArgCount(2), -100);
+    EXPECT_EQ(Function_GetArgCount(-5), -100);
+    EXPECT_EQ(Function_GetArgCount(FUNCTION_ID_SCRIPT + 3), -1);
+    EXPECT_EQ(Function_GetArgCount(FUNCTION_ID_EXTENSION + 3), -100);  // no package holds it
+}
+
+TEST_F(Builtin, CurrentNameIsEmptyWithoutACall)
+{
+    EXPECT_STREQ(Builtin_CurrentName(), "");
+    Builtin_Add("sqrt", RoutineA, 1);
+    Builtin_SetCurrent(Builtin_GetFunction(0));
+    EXPECT_STREQ(Builtin_CurrentName(), "sqrt");
+    Builtin_SetCurrent(nullptr);
+    EXPECT_STREQ(Builtin_CurrentName(), "");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Argument accessors
+// ---------------------------------------------------------------------------------------------------
+
+TEST(BuiltinArgs, NumbersConvertByKind)
+{
+    int marker = 0;
+    Value args[] = {Value_MakeReal(-2.7), Value_MakeInt64((int64_t{1} << 32) + 5), Value_MakeInt32(-9),
+                    Value_MakePointer(&marker), Value_MakeReal(3e10), Value_MakeReal(NAN)};
+    EXPECT_EQ(Arg_GetInt32(args, 0), -2);
+    EXPECT_EQ(Arg_GetInt32(args, 1), 5);
+    EXPECT_EQ(Arg_GetInt32(args, 2), -9);
+    EXPECT_EQ(Arg_GetInt32(args, 4), INT32_MIN);
+    EXPECT_EQ(Arg_GetInt32(args, 5), INT32_MIN);
+
+    EXPECT_EQ(Arg_GetInt64(args, 0), -2);
+    EXPECT_EQ(Arg_GetInt64(args, 1), (int64_t{1} << 32) + 5);
+    EXPECT_EQ(Arg_GetInt64(args, 2), -9);
+    EXPECT_EQ(Arg_GetInt64(args, 4), 30000000000);
+
+    EXPECT_DOUBLE_EQ(Arg_GetReal(args, 0), -2.7);
+    EXPECT_DOUBLE_EQ(Arg_GetReal(args, 1), 4294967301.0);
+    EXPECT_DOUBLE_EQ(Arg_GetReal(args, 2), -9.0);
+    EXPECT_FLOAT_EQ(Arg_GetFloat(args, 0), -2.7f);
+    EXPECT_FLOAT_EQ(Arg_GetFloat(args, 2), -9.0f);
+
+    EXPECT_EQ(Arg_GetInt32OrPointer(args, 0), -2);
+    EXPECT_EQ(Arg_GetInt32OrPointer(args, 3),
+              static_cast<int32_t>(reinterpret_cast<intptr_t>(&marker)));
+    EXPECT_EQ(Arg_GetPointer(args, 3), &marker);
+}
+
+TEST(BuiltinArgs, StringGivesTheValuesOwnText)
+{
+    Value args[] = {Value_MakeString("hello"), Value_MakeUndefined()};
+    args[1].kind = VALUE_STRING;
+    args[1].str = nullptr;
+    EXPECT_EQ(Arg_GetString(args, 0), args[0].str);
+    EXPECT_EQ(Arg_GetString(args, 1), nullptr);
+    Value_Free(&args[0]);
+}
+
+// Each wrong kind is a fatal runtime error that names the builtin and the argument counted from 1.
+TEST(BuiltinArgsDeathTest, WrongKindsEndWithTheMessageAndStatus1)
+{
+    Builtin_FreeAll();
+    Builtin_Add("my_builtin", RoutineA, -1);
+    Builtin_SetCurrent(Builtin_GetFunction(0));
+    Value args[] = {Value_MakeReal(1.0), Value_MakeString("s"), Value_MakeUndefined(), Value_MakePointer(nullptr)};
+    RUNNER_EXPECT_EXIT(Arg_GetInt32(args, 1), 1, "my_builtin argument 2 incorrect type expecting a Number\n");
+    RUNNER_EXPECT_EXIT(Arg_GetInt32(args, 3), 1, "my_builtin argument 4 incorrect type expecting a Number\n");
+    RUNNER_EXPECT_EXIT(Arg_GetInt64(args, 2), 1, "argument 3 incorrect type expecting a Number\n");
+    RUNNER_EXPECT_EXIT(Arg_GetReal(args, 1), 1, "argument 2 incorrect type expecting a Number\n");
+    RUNNER_EXPECT_EXIT(Arg_GetFloat(args, 3), 1, "argument 4 incorrect type expecting a Number\n");
+    RUNNER_EXPECT_EXIT(Arg_GetInt32OrPointer(args, 2), 1,
+                       "argument 3 incorrect type expecting a Number or Pointer\n");
+    RUNNER_EXPECT_EXIT(Arg_GetPointer(args, 0), 1, "argument 1 incorrect type expecting a Pointer\n");
+    RUNNER_EXPECT_EXIT(Arg_GetString(args, 0), 1, "my_builtin argument 1 incorrect type expecting a String\n");
+    Value_Free(&args[1]);
+    Builtin_FreeAll();
+}
+
+}  // namespace
