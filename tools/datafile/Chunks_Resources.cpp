@@ -1,0 +1,150 @@
+// Chunks_Resources: scripts (SCPT), timelines (TMLN) and objects (OBJT) with their event action lists.
+#include "datafile/Chunks.h"
+
+namespace DataFile {
+
+namespace {
+
+constexpr uint32_t EVENT_TYPE_COUNT = 12;
+constexpr uint32_t ACTION_CODE_INDEX_AT = 32;
+constexpr uint32_t ACTION_SOURCE_AT = 60;
+
+// Code given by index must name a code entry when the file carries bytecode; without bytecode the
+// index is a row of the compiled game's function table, which is not known here.
+void CheckCodeIndex(const Game& game, int32_t index, const std::string& where, ChunkBuilder& chunk)
+{
+    bool named = index >= 0;
+    if (named && !game.code.empty()) named = size_t(index) < game.code.size() && game.code[size_t(index)];
+    if (!named) chunk.Fail(where + " names no code entry (" + std::to_string(index) + ")");
+}
+
+// An action record is 64 bytes: the code index at +32 and the offset of the script text at +60; the
+// runner reads nothing else of it.
+void WriteAction(const Game& game, const Action& action, const std::string& where, ChunkBuilder& chunk)
+{
+    if (!action.source) CheckCodeIndex(game, action.codeIndex, where, chunk);
+    uint32_t start = chunk.Here();
+    chunk.Zeros(ACTION_CODE_INDEX_AT);
+    chunk.I32(action.codeIndex);
+    chunk.Zeros(start + ACTION_SOURCE_AT - chunk.Here());
+    chunk.TextOrNone(action.source);
+}
+
+// {u32 action count, count offsets}, followed by the action records. The runner reads the first
+// record of every list, so a list must not be empty.
+void WriteActionList(const Game& game, const std::vector<Action>& actions, const std::string& where,
+                     ChunkBuilder& chunk)
+{
+    if (actions.empty()) chunk.Fail(where + " has no action");
+    uint32_t list = chunk.OffsetList(uint32_t(actions.size()));
+    for (uint32_t i = 0; i < actions.size(); i++) {
+        chunk.PointEntryHere(list, i);
+        WriteAction(game, actions[i], where, chunk);
+    }
+}
+
+void WritePhysics(const Physics& physics, uint8_t version, ChunkBuilder& chunk)
+{
+    chunk.Bool(physics.enabled);
+    chunk.Bool(physics.sensor);
+    chunk.I32(physics.shape);
+    chunk.F32(physics.density);
+    chunk.F32(physics.restitution);
+    chunk.I32(physics.group);
+    chunk.F32(physics.linearDamping);
+    chunk.F32(physics.angularDamping);
+    chunk.U32(uint32_t(physics.points.size()));
+    if (version >= 9) {
+        chunk.F32(physics.friction);
+        chunk.Bool(physics.awake);
+        chunk.Bool(physics.kinematic);
+    }
+    for (const Point& point : physics.points) {
+        chunk.F32(point.x);
+        chunk.F32(point.y);
+    }
+}
+
+// The event table: one list per event type 0..11, each {u32 count, offsets of entries}; an entry is
+// the subtype followed by its action list.
+void WriteEvents(const Game& game, const Object& object, ChunkBuilder& chunk)
+{
+    for (const Event& event : object.events) {
+        if (event.type >= EVENT_TYPE_COUNT) chunk.Fail(object.name + ": event type " + std::to_string(event.type));
+    }
+    uint32_t table = chunk.OffsetList(EVENT_TYPE_COUNT);
+    for (uint32_t type = 0; type < EVENT_TYPE_COUNT; type++) {
+        std::vector<const Event*> ofType;
+        for (const Event& event : object.events) {
+            if (event.type == type) ofType.push_back(&event);
+        }
+        chunk.PointEntryHere(table, type);
+        uint32_t list = chunk.OffsetList(uint32_t(ofType.size()));
+        for (uint32_t i = 0; i < ofType.size(); i++) {
+            chunk.PointEntryHere(list, i);
+            chunk.U32(ofType[i]->subtype);
+            std::string where = object.name + " event " + std::to_string(type) + "," + std::to_string(ofType[i]->subtype);
+            WriteActionList(game, ofType[i]->actions, where, chunk);
+        }
+    }
+}
+
+}  // namespace
+
+bool WriteSCPT(const Game& game, ChunkBuilder& chunk)
+{
+    chunk.RecordList(game.scripts, [&](const Script& script, uint32_t) {
+        chunk.Text(script.name);
+        if (script.source) {
+            chunk.Text(*script.source);
+        } else {
+            CheckCodeIndex(game, script.codeIndex, "script " + script.name, chunk);
+            chunk.I32(script.codeIndex);
+        }
+    });
+    return true;
+}
+
+bool WriteTMLN(const Game& game, ChunkBuilder& chunk)
+{
+    chunk.RecordList(game.timelines, [&](const Timeline& timeline, uint32_t) {
+        chunk.Text(timeline.name);
+        chunk.U32(uint32_t(timeline.moments.size()));
+        // {step, offset of the moment's action list}, the lists after all moments.
+        std::vector<uint32_t> slots;
+        for (size_t k = 0; k < timeline.moments.size(); k++) {
+            if (k > 0 && timeline.moments[k].step <= timeline.moments[k - 1].step) {
+                chunk.Fail("timeline " + timeline.name + ": moments not in ascending step order");
+            }
+            chunk.U32(timeline.moments[k].step);
+            slots.push_back(chunk.Here());
+            chunk.U32(0);
+        }
+        for (size_t k = 0; k < timeline.moments.size(); k++) {
+            chunk.LocalAt(slots[k], chunk.Here());
+            std::string where = "timeline " + timeline.name + " step " + std::to_string(timeline.moments[k].step);
+            WriteActionList(game, timeline.moments[k].actions, where, chunk);
+        }
+    });
+    return true;
+}
+
+bool WriteOBJT(const Game& game, ChunkBuilder& chunk)
+{
+    uint8_t version = game.header.bytecodeVersion;
+    chunk.RecordList(game.objects, [&](const Object& object, uint32_t) {
+        chunk.Text(object.name);
+        chunk.I32(object.sprite);
+        chunk.Bool(object.visible);
+        chunk.Bool(object.solid);
+        chunk.I32(object.depth);
+        chunk.Bool(object.persistent);
+        chunk.I32(object.parent);
+        chunk.I32(object.mask);
+        if (version >= 6) WritePhysics(object.physics, version, chunk);
+        WriteEvents(game, object, chunk);
+    });
+    return true;
+}
+
+}  // namespace DataFile

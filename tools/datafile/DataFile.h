@@ -1,0 +1,187 @@
+// DataFile: plain structures that describe a game, and the writer that turns them into a game data file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The file is a "FORM" container of chunks (4-character tag, u32 body length, body), little-endian, with
+// every reference inside it a u32 absolute file offset (0 = none). Every text is placed once in a pool
+// inside the STRG chunk as {u32 length, bytes, NUL}; references to a text point at its first byte, so the
+// length sits just before it. Lists of the game (scripts, objects, timelines, code) are indexed by
+// position: an empty std::optional is written as offset 0, an empty slot of that index.
+namespace DataFile {
+
+// Bits of Header::windowFlags.
+constexpr uint32_t WINDOW_FULLSCREEN = 0x01;
+constexpr uint32_t WINDOW_VSYNC = 0x02;
+constexpr uint32_t WINDOW_RESIZABLE = 0x40;
+constexpr uint32_t WINDOW_FULLSCREEN_KEY = 0x80;
+constexpr uint32_t WINDOW_NO_EXTERNAL_CALLS = 0x1000;
+
+// Header::flags bit 0: the game was built without debugging.
+constexpr uint8_t HEADER_NO_DEBUG = 0x01;
+
+// The general header (GEN8). The bytecode version decides which fields exist: below 8 the header ends
+// with the room order at 0x24 (no project name, game version or window fields); 8 and 9 put the room
+// order at 0x64; 10 adds the caption, 11 and 12 one 8-byte word each, 13 the Steam application id and
+// 14 the debugger port, each before the room order. It also decides the object record's physics block
+// (6 or more; friction, awake and kinematic from 9). Versions 1 to 14 are written.
+struct Header {
+    uint8_t flags = 0;
+    uint8_t bytecodeVersion = 14;
+    std::string gameName = "game";
+    std::string configName = "Default";
+    uint32_t lastInstanceId = 100000;
+    uint32_t lastTileId = 10000000;
+    uint32_t gameId = 0;
+    std::string projectName = "game";
+    std::array<uint32_t, 4> version = {1, 0, 0, 0};  // major, minor, release, build
+    uint32_t windowWidth = 800;
+    uint32_t windowHeight = 480;
+    uint32_t windowFlags = WINDOW_VSYNC;
+    std::optional<std::string> caption;  // none keeps the runner's default caption
+    uint32_t steamAppId = 0;
+    uint32_t debuggerPort = 6502;
+    std::vector<uint32_t> roomOrder;
+};
+
+// Bits of Options::flags (new layout); the old layout stores each as a word of its own.
+constexpr uint32_t OPTION_FULLSCREEN = 1u << 0;
+constexpr uint32_t OPTION_NEW_AUDIO = 1u << 2;
+constexpr uint32_t OPTION_SHOW_CURSOR = 1u << 4;
+constexpr uint32_t OPTION_DISPLAY_RESET = 1u << 7;
+constexpr uint32_t OPTION_ERRORS_FATAL = 1u << 21;
+constexpr uint32_t OPTION_UNINITIALISED_ERRORS = 1u << 22;
+// The runner's own defaults: the cursor shown, and the flags 9 to 14, 16 and 18 that it keeps unused.
+constexpr uint32_t OPTION_DEFAULTS = OPTION_SHOW_CURSOR | (0x3Fu << 9) | (1u << 16) | (1u << 18);
+
+struct Constant {
+    std::string name;
+    std::string value;  // the constant's value as text
+};
+
+// The game options (OPTN). valueA, valuesB, valueE, valueF, valueG and valueH are kept by the runner
+// but not used; valueG is stored as given (the runner adds the file base to it).
+struct Options {
+    bool oldLayout = false;     // 36 words instead of the flags word (flags 24 and 25 are then lost)
+    uint32_t layoutVersion = 2; // new layout only; the runner reads nothing unless it is 2
+    uint32_t flags = OPTION_DEFAULTS;
+    uint32_t valueA = 100;
+    uint32_t windowColour = 0xFFFFFF;  // 0xBBGGRR
+    std::array<uint32_t, 3> valuesB = {0, 0, 0};
+    uint32_t valueE = 0;
+    uint32_t valueF = 0;
+    uint32_t valueG = 0;
+    uint32_t valueH = 255;
+    std::vector<Constant> constants;
+};
+
+// One action of an event or timeline moment: the entry of the CODE chunk (and row of the compiled
+// game's function table) it runs, or, for a game without bytecode, its script text.
+struct Action {
+    int32_t codeIndex = -1;
+    std::optional<std::string> source;
+};
+
+// One event of an object: its type (0..11) and subtype, and its actions (the runner runs the first).
+struct Event {
+    uint32_t type = 0;
+    uint32_t subtype = 0;
+    std::vector<Action> actions;
+};
+
+struct Point {
+    float x = 0;
+    float y = 0;
+};
+
+// The physics description of an object; written only for bytecode version 6 or more.
+struct Physics {
+    bool enabled = false;
+    bool sensor = false;
+    int32_t shape = 0;  // 0, 1 or 2
+    float density = 0.5f;
+    float restitution = 0.1f;
+    int32_t group = 0;
+    float linearDamping = 0.1f;
+    float angularDamping = 0.1f;
+    float friction = 0.2f;  // version 9 or more, as awake and kinematic
+    bool awake = true;
+    bool kinematic = false;
+    std::vector<Point> points;
+};
+
+struct Object {
+    std::string name;
+    int32_t sprite = -1;
+    bool visible = true;
+    bool solid = false;
+    int32_t depth = 0;
+    bool persistent = false;
+    int32_t parent = -1;
+    int32_t mask = -1;
+    Physics physics;
+    std::vector<Event> events;  // in the file grouped by type, in this order within each type
+};
+
+struct Script {
+    std::string name;
+    int32_t codeIndex = -1;
+    std::optional<std::string> source;  // for a game without bytecode: written in place of the code index
+};
+
+struct Moment {
+    uint32_t step = 0;
+    std::vector<Action> actions;
+};
+
+struct Timeline {
+    std::string name;
+    std::vector<Moment> moments;  // in ascending step order
+};
+
+// One code unit (CODE): its name and bytecode, a whole number of 32-bit words (empty for code that the
+// compiled game carries).
+struct CodeEntry {
+    std::string name;
+    std::vector<uint8_t> bytecode;
+};
+
+// A place in the bytecode: code entry index and the byte offset of an instruction word in its bytecode.
+// The operand word after the instruction receives the id of the name.
+struct Occurrence {
+    uint32_t code = 0;
+    uint32_t offset = 0;
+};
+
+// A variable (VARI) or function (FUNC) name and where the bytecode uses it. The writer chains the
+// occurrences in this order through their operand words: a variable operand keeps its top 3 bits and
+// takes the distance to the next occurrence in its low 29; a function operand is the whole distance.
+struct LinkedName {
+    std::string name;
+    std::vector<Occurrence> occurrences;
+};
+
+struct Game {
+    Header header;
+    Options options;
+    std::vector<std::optional<Script>> scripts;
+    std::vector<std::optional<Timeline>> timelines;
+    std::vector<std::optional<Object>> objects;
+    std::vector<std::optional<CodeEntry>> code;  // no entries: no CODE chunk (the game has no bytecode)
+    std::vector<LinkedName> variables;
+    std::vector<LinkedName> functions;
+    std::vector<std::string> strings;  // the string constants of the bytecode, by index
+};
+
+// Serialise game into out (replaced). False with a message in error when the game cannot be written
+// as described (a bad version, code index, event type or occurrence, or a file above 4 GiB).
+bool Write(const Game& game, std::vector<uint8_t>& out, std::string& error);
+
+// Write and save to path through a temporary file renamed over it.
+bool WriteFile(const Game& game, const std::string& path, std::string& error);
+
+}  // namespace DataFile
