@@ -6,7 +6,9 @@
 
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/BuiltinShadersM.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/CommonOpenGL/ShaderManagerM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
@@ -727,6 +729,97 @@ TEST_F(GraphicsBackend, HiddenSurfacesNeedThreeDimensionalMode)
     GR_D3D_SetHidden(false);
     EXPECT_EQ(g_RenderStateManager.GetRenderState(RS_ZENABLE), 0);
     g_GraphicsDisplay.mode3D = false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Display start-up, the probe and frames
+// ---------------------------------------------------------------------------------------------------
+
+TEST_F(GraphicsBackend, ProbeReadsTheVersionAndTheExtensions)
+{
+    struct Case {
+        const char* version;
+        const char* extensions;
+        int major, minor;
+        std::vector<const char*> lines;
+    } cases[] = {
+        {"OpenGL ES-CM 1.1 Mesa", "GL_OES_depth24x", 1, 1,
+         {"OpenGL: VBOs supported\n", "OpenGL: 24bit depth supported\n"}},
+        {"OpenGL ES 2.0 Mesa", "GL_OES_stencil8 GL_OES_packed_depth_stencil", 2, 0,
+         {"OpenGL: Non-power-of-two textures supported\n", "OpenGL: packed 24bit depth/8bit stencil supported\n",
+          "OpenGL: seperate 8bit stencil supported\n"}},
+        {"4.5 (Compatibility Profile) Mesa", "", 1, 0, {}},
+    };
+    auto resetCapabilities = [] {
+        MemoryManager::Free(g_GraphicsCapabilities.glslVersion);
+        g_GraphicsCapabilities = SGraphicsCapabilities{};
+    };
+    for (const Case& c : cases) {
+        resetCapabilities();
+        auto& driver = RecordingGL::State();
+        driver.strings = {{GL_VERSION, c.version}, {GL_EXTENSIONS, c.extensions}, {GL_SHADING_LANGUAGE_VERSION, "1.20"}};
+        driver.maxTextureSize = 4096;
+        testing::internal::CaptureStdout();
+        Graphics::ProbeCapabilities();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(g_GraphicsCapabilities.major, c.major) << c.version;
+        EXPECT_EQ(g_GraphicsCapabilities.minor, c.minor) << c.version;
+        for (const char* line : c.lines) EXPECT_NE(out.find(line), std::string::npos) << c.version << ": " << line;
+        EXPECT_NE(out.find("OpenGL: version string " + std::string(c.version) + "\n"), std::string::npos);
+        EXPECT_STREQ(g_GraphicsCapabilities.glslVersion, "1.20");
+        EXPECT_EQ(g_GraphicsCapabilities.maxTextureSize, 4096);
+        EXPECT_TRUE(g_GraphicsCapabilities.nonPowerOfTwo);  // starts true and stays so
+    }
+    RecordingGL::State().strings.clear();
+    testing::internal::CaptureStdout();
+    Graphics::ProbeCapabilities();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Error finding GLSL version, using 0\n"), std::string::npos);
+    EXPECT_STREQ(g_GraphicsCapabilities.glslVersion, "0");
+    EXPECT_FALSE(Graphics::HasExtension(nullptr, "GL_OES_depth24"));
+    EXPECT_FALSE(Graphics::HasExtension("GL_OES_depth24", nullptr));
+    resetCapabilities();
+}
+
+TEST_F(GraphicsBackend, StartUpReportsGLErrorsWithTheirTagsAndGoesOn)
+{
+    RecordingGL::State().errors = {0, 0x0502};
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Graphics::InitDisplay(nullptr, 320, 200, 8));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("OpenGL Error Check: GLError  #2: 0x0502\nFile: ("), std::string::npos);
+    EXPECT_NE(out.find(") Files/Graphics_API/CommonOpenGL/Graphics_DisplayM\n\n"), std::string::npos);
+    EXPECT_EQ(out.find("GLError  #1:"), std::string::npos);
+    ASSERT_EQ(CountOf("DepthFunc"), 1);
+    EXPECT_EQ(CallsOf("DepthFunc")[0].args[0], GL_LEQUAL);
+    EXPECT_TRUE(g_GraphicsDisplay.interpolationOption);
+    EXPECT_EQ(GR_Window_GetScreenWidth(), 320);
+    Graphics::Shutdown();
+    MemoryManager::Free(g_GraphicsCapabilities.glslVersion);
+    g_GraphicsCapabilities = SGraphicsCapabilities{};
+}
+
+TEST_F(GraphicsBackend, FramesFlushAtTheirEndAndShowOnlyWithoutARoomChange)
+{
+    Graphics::EndFrame();  // no frame open: nothing at all
+    EXPECT_TRUE(Calls().empty());
+
+    struct {
+        int32_t newRoom;
+        bool shown;
+    } cases[] = {{-1, true}, {-100, true}, {-400, true}, {3, false}, {0, false}};
+    for (const auto& c : cases) {
+        Graphics::BeginFrame();
+        EXPECT_TRUE(Graphics::IsFrameOpen());
+        ReserveColoured(PR_TRIANGLELIST, 3);
+        New_Room = c.newRoom;
+        Calls().clear();
+        Graphics::EndFrame();
+        EXPECT_EQ(CountOf("DrawArrays"), 1);
+        EXPECT_EQ(Graphics::BatchPrimitive(), -1);
+        EXPECT_EQ(Graphics::SwapFlag(), c.shown) << c.newRoom;
+        EXPECT_FALSE(Graphics::IsFrameOpen());
+    }
+    New_Room = -1;
 }
 
 }  // namespace

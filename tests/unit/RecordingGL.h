@@ -36,6 +36,8 @@ struct Driver {
     std::vector<GLenum> errors;  // returned by GetError in order, then 0
     GLuint nextName = 1;
     std::map<GLuint, GLenum> shaderTypes;
+    std::map<GLenum, std::string> strings;  // GetString answers; missing names give null
+    GLint maxTextureSize = 0;
 };
 
 inline Driver& State()
@@ -157,6 +159,19 @@ inline GLint Answer_GetAttribLocation(GLuint program, const GLchar* name)
     return it == State().attribLocations.end() ? -1 : it->second;
 }
 
+inline const GLubyte* Answer_GetString(GLenum name)
+{
+    Record("GetString", name);
+    auto it = State().strings.find(name);
+    return it == State().strings.end() ? nullptr : reinterpret_cast<const GLubyte*>(it->second.c_str());
+}
+
+inline void Answer_GetIntegerv(GLenum pname, GLint* params)
+{
+    Record("GetIntegerv", pname);
+    *params = pname == GL_MAX_TEXTURE_SIZE ? State().maxTextureSize : 0;
+}
+
 // Uniform uploads keep their values, so tests can look at what was sent.
 inline void Answer_Uniform1fv(GLint location, GLsizei count, const GLfloat* v)
 {
@@ -189,6 +204,8 @@ inline void Install()
     g_GL.GetAttribLocation = &Answer_GetAttribLocation;
     g_GL.Uniform1fv = &Answer_Uniform1fv;
     g_GL.Uniform4fv = &Answer_Uniform4fv;
+    g_GL.GetString = &Answer_GetString;
+    g_GL.GetIntegerv = &Answer_GetIntegerv;
 }
 
 inline std::vector<Call>& Calls()

@@ -4,3 +4,4 @@
 int32_t New_Room = -1;
 bool Run_UseQuadClear = false;
 bool Run_ChainedGame = false;
+bool Window_HasFocus = true;

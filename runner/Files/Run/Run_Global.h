@@ -9,3 +9,5 @@ extern int32_t New_Room;
 extern bool Run_UseQuadClear;
 // Set while the command line named a game to return to ("-exit").
 extern bool Run_ChainedGame;
+// The window-focus flag kept by the main loop's event pump: true at start, set on FocusIn, cleared on FocusOut.
+extern bool Window_HasFocus;

@@ -24,6 +24,24 @@ constexpr uint32_t GL_NAME_NONE = 0xFFFFFFFFu;
 int GLTexture_GetWidth(const SGLTexture* texture);
 int GLTexture_GetHeight(const SGLTexture* texture);
 
+// Texture flags.
+constexpr uint32_t TEXTURE_FLAG_KEEP_FULL_SIZE = 2;
+constexpr uint32_t TEXTURE_FLAG_NOT_POWER_OF_TWO = 4;
+
+// A new texture record of the pixel format; creation flags bit 0 asks for a render target of exactly
+// width x height, otherwise the size is raised to powers of two and a CPU pixel store is made.
+SGLTexture* CreateTexture(int width, int height, int count, int flags, int format);
+// Releases the texture's pixel store and record (null is ignored).
+void FreeTexture(SGLTexture* texture);
+// The blank texture that stands for no texture: made again / released.
+void RecreateBlankTexture();
+void FreeTextureResources();
+int PowerOfTwoTextureSize(int size);
+int GetMaxTextureSize();
+void SetMaxTextureSize(int size);
+// Makes stage 0 the active texture stage again (frame end).
+void Graphics_ResetActiveTexture();
+
 // +1 while drawing into the window, -1 while drawing into a render target.
 extern int TargetYSign;
 
