@@ -1,0 +1,6 @@
+// Brommet_FunctionsM: the Linux platform builtins and the platform queries behind them.
+#pragma once
+
+// The game window's current client width and height in pixels (the window-size state).
+double Platform_GetWindowWidth();
+double Platform_GetWindowHeight();

@@ -1,0 +1,386 @@
+// Graphics_Support: the render-state cache, the state setters of the graphics layer and its display state.
+#include "Files/Graphics/Graphics_Support.h"
+
+#include <cstring>
+
+#include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+
+// ---------------------------------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------------------------------
+
+CRenderStateManager g_RenderStateManager;
+int g_BaseTextureStage = 0;
+SGraphicsStateFlags g_GraphicsStateFlags;
+SGraphicsDisplayState g_GraphicsDisplay;
+
+namespace {
+
+uint32_t FloatBits(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+bool ValidStage(int stage)
+{
+    return stage >= 0 && stage < TEXTURE_STAGE_COUNT;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The render-state cache
+// ---------------------------------------------------------------------------------------------------
+
+CRenderStateManager::CRenderStateManager()
+{
+    Reset();
+}
+
+void CRenderStateManager::Reset()
+{
+    static const int32_t defaults[RENDER_STATE_COUNT] = {
+        0,      // 0 (not written: keeps its value)
+        0,      // 1 depth test
+        3,      // 2
+        2,      // 3 shading
+        1,      // 4 depth write
+        0,      // 5 alpha test
+        5,      // 6 source blend
+        6,      // 7 destination blend
+        0,      // 8 cull mode
+        4,      // 9 depth function
+        0,      // 10 alpha reference
+        5,      // 11 alpha function
+        1,      // 12 alpha blending
+        0,      // 13 fog
+        0,      // 14
+        0,      // 15 fog colour
+        1,      // 16 fog kind
+        0,      // 17 fog start (0.0f)
+        0,      // 18 fog end (1.0f, set below)
+        0,      // 19
+        0,      // 20 range fog
+        0,      // 21 lighting
+        0,      // 22
+        3,      // 23 vertex fog
+        15,     // 24 colour write mask
+        0,      // 25 stencil test
+        1,      // 26 stencil fail
+        1,      // 27 stencil depth-fail
+        1,      // 28 stencil pass
+        8,      // 29 stencil function
+        0,      // 30 stencil reference
+        -1,     // 31 stencil read mask
+        -1,     // 32 stencil write mask
+    };
+    for (int state = 1; state < RENDER_STATE_COUNT; state++) m_RequestedRender[state] = defaults[state];
+    m_RequestedRender[RS_FOGSTART] = static_cast<int32_t>(FloatBits(0.0f));
+    m_RequestedRender[RS_FOGEND] = static_cast<int32_t>(FloatBits(1.0f));
+    for (int slot = 0; slot < SAMPLER_STATE_COUNT; slot++) m_RequestedSampler[slot] = 0;
+    m_RenderDirty = ~0ull;
+    m_Dirty = m_RenderDirty | m_SamplerDirty;
+
+    for (int stage = 0; stage < TEXTURE_STAGE_COUNT; stage++) {
+        g_GraphicsStateFlags.interpolation[stage] = true;
+        g_GraphicsStateFlags.repeat[stage] = false;
+    }
+    g_GraphicsStateFlags.perspective = true;
+    g_GraphicsStateFlags.hidden = true;
+    g_GraphicsStateFlags.fogOn = false;
+    g_GraphicsStateFlags.fogColour = 0;
+    g_GraphicsStateFlags.fogStart = 0.0f;
+    g_GraphicsStateFlags.fogEnd = 1.0f;
+}
+
+void CRenderStateManager::SetRenderState(int state, int value)
+{
+    if (state < 0 || state >= RENDER_STATE_COUNT) return;
+    if (value == m_RequestedRender[state]) return;
+    if (value == m_AppliedRender[state])
+        m_RenderDirty &= ~(1ull << state);
+    else
+        m_RenderDirty |= 1ull << state;
+    m_RequestedRender[state] = value;
+    m_Dirty = m_RenderDirty | m_SamplerDirty;
+}
+
+void CRenderStateManager::SetSamplerState(int stage, int type, int value)
+{
+    int slot = stage * 4 + type;
+    if (slot < 0 || slot >= SAMPLER_STATE_COUNT) return;
+    if (value == m_RequestedSampler[slot]) return;
+    if (value == m_AppliedSampler[slot])
+        m_SamplerDirty &= ~(1ull << slot);
+    else
+        m_SamplerDirty |= 1ull << slot;
+    m_RequestedSampler[slot] = value;
+    m_Dirty = m_RenderDirty | m_SamplerDirty;
+}
+
+int CRenderStateManager::GetRenderState(int state) const
+{
+    if (state < 0 || state >= RENDER_STATE_COUNT) return 0;
+    return m_RequestedRender[state];
+}
+
+int CRenderStateManager::AppliedRenderState(int state) const
+{
+    if (state < 0 || state >= RENDER_STATE_COUNT) return 0;
+    return m_AppliedRender[state];
+}
+
+int CRenderStateManager::GetSamplerState(int stage, int type) const
+{
+    if (!ValidStage(stage) || type < 0 || type > 3) return 0;
+    return m_RequestedSampler[stage * 4 + type];
+}
+
+void CRenderStateManager::SaveStates()
+{
+    std::memcpy(m_SavedRender, m_RequestedRender, sizeof m_SavedRender);
+    std::memcpy(m_SavedSampler, m_RequestedSampler, sizeof m_SavedSampler);
+}
+
+void CRenderStateManager::RestoreStates()
+{
+    for (int state = 0; state < RENDER_STATE_COUNT; state++) SetRenderState(state, m_SavedRender[state]);
+    for (int slot = 0; slot < SAMPLER_STATE_COUNT; slot++) SetSamplerState(slot / 4, slot % 4, m_SavedSampler[slot]);
+}
+
+void CRenderStateManager::Flush()
+{
+    if (m_RenderDirty != 0) {
+        for (int state = 0; state < RENDER_STATE_COUNT; state++) {
+            if (m_RenderDirty & (1ull << state)) {
+                Graphics::SetRenderState(state, m_RequestedRender[state]);
+                m_AppliedRender[state] = m_RequestedRender[state];
+            }
+        }
+        m_RenderDirty = 0;
+    }
+    if (m_SamplerDirty != 0) {
+        for (int slot = 0; slot < SAMPLER_STATE_COUNT; slot++) {
+            if (m_SamplerDirty & (1ull << slot)) {
+                Graphics::SetSamplerState(slot / 4, slot % 4, m_RequestedSampler[slot]);
+                m_AppliedSampler[slot] = m_RequestedSampler[slot];
+            }
+        }
+        m_SamplerDirty = 0;
+    }
+    m_Dirty = 0;
+}
+
+void CRenderStateManager::FlushAll()
+{
+    m_RenderDirty = (1ull << RENDER_STATE_COUNT) - 1;
+    m_SamplerDirty = 0xFFFFFFFFull;
+    m_Dirty = m_RenderDirty | m_SamplerDirty;
+    Flush();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Display state (the rest of it arrives with the viewport and view code)
+// ---------------------------------------------------------------------------------------------------
+
+void GR_D3D_MarkCullRectDirty()
+{
+    g_GraphicsDisplay.cullRectDirty = true;
+}
+
+void GR_SetMatrix(int type, const float m[16])
+{
+    Graphics::SetMatrix(type, m);
+    GR_D3D_MarkCullRectDirty();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// State setters
+// ---------------------------------------------------------------------------------------------------
+
+void GR_D3D_SetBlendMode(int mode)
+{
+    int src = 5, dest = 6;
+    switch (mode) {
+    case 1: src = 5; dest = 2; break;  // add
+    case 2: src = 5; dest = 4; break;  // max
+    case 3: src = 1; dest = 4; break;  // subtract
+    default: break;                    // normal
+    }
+    g_RenderStateManager.SetRenderState(RS_SRCBLEND, src);
+    g_RenderStateManager.SetRenderState(RS_DESTBLEND, dest);
+}
+
+void GR_D3D_SetBlendModeExt(int src, int dest)
+{
+    g_RenderStateManager.SetRenderState(RS_SRCBLEND, src);
+    g_RenderStateManager.SetRenderState(RS_DESTBLEND, dest);
+}
+
+void GR_D3D_SetColourWriteEnable(bool r, bool g, bool b, bool a)
+{
+    g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, (r ? 1 : 0) + (g ? 2 : 0) + (b ? 4 : 0) + (a ? 8 : 0));
+}
+
+void GR_D3D_SetAlphaTest(bool on)
+{
+    if (Graphics::IsInitialised()) g_RenderStateManager.SetRenderState(RS_ALPHATESTENABLE, on ? 1 : 0);
+}
+
+bool GR_D3D_GetAlphaTest()
+{
+    return g_RenderStateManager.GetRenderState(RS_ALPHATESTENABLE) != 0;
+}
+
+void GR_D3D_SetAlphaTestRef(int value)
+{
+    g_RenderStateManager.SetRenderState(RS_ALPHAREF, value);
+}
+
+int GR_D3D_GetAlphaTestRef()
+{
+    return g_RenderStateManager.GetRenderState(RS_ALPHAREF);
+}
+
+void GR_D3D_SetAlphaTestFunc(int func)
+{
+    g_RenderStateManager.SetRenderState(RS_ALPHAFUNC, func);
+}
+
+int GR_D3D_GetAlphaTestFunc()
+{
+    return g_RenderStateManager.GetRenderState(RS_ALPHAFUNC);
+}
+
+void GR_D3D_SetCulling(bool on)
+{
+    g_RenderStateManager.SetRenderState(RS_CULLMODE, on ? 2 : 0);
+}
+
+void GR_D3D_SetHidden(bool on)
+{
+    g_GraphicsStateFlags.hidden = on;
+    g_RenderStateManager.SetRenderState(RS_ZENABLE, (g_GraphicsDisplay.mode3D && on) ? 1 : 0);
+}
+
+void GR_D3D_SetLighting(bool on)
+{
+    g_RenderStateManager.SetRenderState(RS_LIGHTING, on ? 1 : 0);
+}
+
+void GR_D3D_SetShading(bool on)
+{
+    g_RenderStateManager.SetRenderState(RS_SHADEMODE, on ? 2 : 1);
+}
+
+void GR_D3D_SetZWriteEnable(bool on)
+{
+    g_RenderStateManager.SetRenderState(RS_ZWRITEENABLE, on ? 1 : 0);
+}
+
+void GR_D3D_SetPerspective(bool on)
+{
+    g_GraphicsStateFlags.perspective = on;
+}
+
+void GR_D3D_ApplyFogRange()
+{
+    g_RenderStateManager.SetRenderState(RS_FOGSTART, static_cast<int32_t>(FloatBits(g_GraphicsStateFlags.fogStart)));
+    g_RenderStateManager.SetRenderState(RS_FOGEND, static_cast<int32_t>(FloatBits(g_GraphicsStateFlags.fogEnd)));
+}
+
+void GR_D3D_SetFog(bool on, int colour, int start, int end)
+{
+    // Start and end are signed 16-bit whole numbers.
+    g_GraphicsStateFlags.fogOn = on;
+    g_GraphicsStateFlags.fogColour = 0xFF000000u | (static_cast<uint32_t>(colour) & 0xFFFFFFu);
+    g_GraphicsStateFlags.fogStart = static_cast<float>(static_cast<int16_t>(start));
+    g_GraphicsStateFlags.fogEnd = static_cast<float>(static_cast<int16_t>(end));
+    int kind = Graphics::GetFogMode();
+    if (!on) {
+        g_RenderStateManager.SetRenderState(RS_FOGENABLE, 0);
+        return;
+    }
+    g_RenderStateManager.SetRenderState(RS_FOGENABLE, 1);
+    if (kind == 1) {
+        g_RenderStateManager.SetRenderState(RS_FOGTABLEMODE, 3);
+    } else if (kind == 2) {
+        g_RenderStateManager.SetRenderState(RS_FOGVERTEXMODE, 3);
+        g_RenderStateManager.SetRenderState(RS_RANGEFOGENABLE, 1);
+    } else {
+        GR_D3D_SetFog(false, colour, start, end);
+        return;
+    }
+    g_RenderStateManager.SetRenderState(RS_FOGCOLOR, static_cast<int32_t>(g_GraphicsStateFlags.fogColour));
+    GR_D3D_ApplyFogRange();
+}
+
+void GR_D3D_SetTextureInterpolationStage(int stage, bool on)
+{
+    if (!ValidStage(stage)) return;
+    g_GraphicsStateFlags.interpolation[stage] = on;
+    g_RenderStateManager.SetSamplerState(stage, SAMPLER_MAGFILTER, on ? 0 : 1);
+    g_RenderStateManager.SetSamplerState(stage, SAMPLER_MINFILTER, on ? 0 : 1);
+}
+
+void GR_D3D_SetTextureInterpolation(bool on)
+{
+    for (int stage = 0; stage < TEXTURE_STAGE_COUNT; stage++) GR_D3D_SetTextureInterpolationStage(stage, on);
+}
+
+bool GR_D3D_GetTextureInterpolation()
+{
+    return g_GraphicsStateFlags.interpolation[0];
+}
+
+bool GR_D3D_GetTextureInterpolationStage(int stage)
+{
+    return ValidStage(stage) ? g_GraphicsStateFlags.interpolation[stage] : true;
+}
+
+void GR_D3D_SetTextureRepeatStage(int stage, bool on)
+{
+    if (!ValidStage(stage)) return;
+    g_GraphicsStateFlags.repeat[stage] = on;
+    g_RenderStateManager.SetSamplerState(stage, SAMPLER_ADDRESSU, on ? 0 : 1);
+    g_RenderStateManager.SetSamplerState(stage, SAMPLER_ADDRESSV, on ? 0 : 1);
+}
+
+void GR_D3D_SetTextureRepeat(bool on)
+{
+    for (int stage = 0; stage < TEXTURE_STAGE_COUNT; stage++) GR_D3D_SetTextureRepeatStage(stage, on);
+}
+
+bool GR_D3D_GetTextureRepeat()
+{
+    return g_GraphicsStateFlags.repeat[0];
+}
+
+bool GR_D3D_GetTextureRepeatStage(int stage)
+{
+    return ValidStage(stage) ? g_GraphicsStateFlags.repeat[stage] : false;
+}
+
+void GR_D3D_SetTextureBlending(bool on)
+{
+    Graphics::Flush();
+    SetTextureBlending(on);
+}
+
+void GR_D3D_ApplyDeviceState()
+{
+    if (!Graphics::IsInitialised()) return;
+    g_BaseTextureStage = 0;
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
+    GR_D3D_SetHidden(g_GraphicsStateFlags.hidden);
+    GR_D3D_SetFog(g_GraphicsStateFlags.fogOn, static_cast<int>(g_GraphicsStateFlags.fogColour),
+                  static_cast<int>(g_GraphicsStateFlags.fogStart), static_cast<int>(g_GraphicsStateFlags.fogEnd));
+    Graphics::SetTexture(0, nullptr);
+    GR_D3D_SetTextureInterpolation(g_GraphicsDisplay.interpolationOption);
+    GR_D3D_SetTextureBlending(true);
+    GR_D3D_SetTextureRepeat(g_GraphicsStateFlags.repeat[0]);
+    g_RenderStateManager.FlushAll();
+}

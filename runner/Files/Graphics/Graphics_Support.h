@@ -1,0 +1,136 @@
+// Graphics_Support: the render-state cache, the state setters of the graphics layer and its display state.
+#pragma once
+
+#include <cstdint>
+
+constexpr int RENDER_STATE_COUNT = 33;   // render states 0..32
+constexpr int SAMPLER_STATE_COUNT = 32;  // 8 stages x 4 types
+constexpr int TEXTURE_STAGE_COUNT = 8;
+
+// Render state numbers (Direct3D numbering, kept until the back end maps them).
+enum ERenderState {
+    RS_ZENABLE = 1,
+    RS_SHADEMODE = 3,
+    RS_ZWRITEENABLE = 4,
+    RS_ALPHATESTENABLE = 5,
+    RS_SRCBLEND = 6,
+    RS_DESTBLEND = 7,
+    RS_CULLMODE = 8,
+    RS_ZFUNC = 9,
+    RS_ALPHAREF = 10,
+    RS_ALPHAFUNC = 11,
+    RS_ALPHABLENDENABLE = 12,
+    RS_FOGENABLE = 13,
+    RS_FOGCOLOR = 15,
+    RS_FOGTABLEMODE = 16,
+    RS_FOGSTART = 17,
+    RS_FOGEND = 18,
+    RS_RANGEFOGENABLE = 20,
+    RS_LIGHTING = 21,
+    RS_FOGVERTEXMODE = 23,
+    RS_COLORWRITEENABLE = 24,
+    RS_STENCILENABLE = 25,
+    RS_STENCILFAIL = 26,
+    RS_STENCILZFAIL = 27,
+    RS_STENCILPASS = 28,
+    RS_STENCILFUNC = 29,
+    RS_STENCILREF = 30,
+    RS_STENCILMASK = 31,
+    RS_STENCILWRITEMASK = 32,
+};
+
+// Sampler setting types of a texture stage.
+enum ESamplerType { SAMPLER_MAGFILTER = 0, SAMPLER_MINFILTER = 1, SAMPLER_ADDRESSU = 2, SAMPLER_ADDRESSV = 3 };
+
+// Remembers requested and applied render and sampler states and sends only the differences to the back end,
+// just before the next batch is drawn.
+class CRenderStateManager {
+public:
+    CRenderStateManager();
+
+    void SetRenderState(int state, int value);
+    void SetSamplerState(int stage, int type, int value);
+    int GetRenderState(int state) const;
+    int GetSamplerState(int stage, int type) const;
+    void SaveStates();
+    void RestoreStates();
+    void Flush();
+    void FlushAll();
+    void Reset();
+
+    uint64_t RenderDirtyMask() const { return m_RenderDirty; }
+    uint64_t SamplerDirtyMask() const { return m_SamplerDirty; }
+    uint64_t DirtyMask() const { return m_Dirty; }
+    int AppliedRenderState(int state) const;
+
+private:
+    uint64_t m_RenderDirty = 0;
+    int32_t m_AppliedRender[RENDER_STATE_COUNT] = {};
+    int32_t m_RequestedRender[RENDER_STATE_COUNT] = {};
+    uint64_t m_SamplerDirty = 0;
+    int32_t m_AppliedSampler[SAMPLER_STATE_COUNT] = {};
+    int32_t m_RequestedSampler[SAMPLER_STATE_COUNT] = {};
+    uint64_t m_Dirty = 0;
+    int32_t m_SavedRender[RENDER_STATE_COUNT] = {};
+    int32_t m_SavedSampler[SAMPLER_STATE_COUNT] = {};
+};
+
+// The one render-state cache of the program.
+extern CRenderStateManager g_RenderStateManager;
+
+// The texture stage that textured draws bind to: 0 without a user shader, else the stage of the
+// shader's base-texture sampler.
+extern int g_BaseTextureStage;
+
+// What the script last asked for, kept beside the cache.
+struct SGraphicsStateFlags {
+    bool interpolation[TEXTURE_STAGE_COUNT];
+    bool repeat[TEXTURE_STAGE_COUNT];
+    bool perspective;
+    bool hidden;
+    bool fogOn;
+    uint32_t fogColour;  // ARGB
+    float fogStart;
+    float fogEnd;
+};
+extern SGraphicsStateFlags g_GraphicsStateFlags;
+
+// The display state of the graphics layer; only the fields the state setters read are kept so far.
+struct SGraphicsDisplayState {
+    bool mode3D = false;
+    bool cullRectDirty = true;
+    bool interpolationOption = false;  // start-up flags value 8
+    bool keepAspectOption = false;     // start-up flags value 16
+};
+extern SGraphicsDisplayState g_GraphicsDisplay;
+
+void GR_D3D_MarkCullRectDirty();
+void GR_SetMatrix(int type, const float m[16]);
+
+void GR_D3D_SetBlendMode(int mode);
+void GR_D3D_SetBlendModeExt(int src, int dest);
+void GR_D3D_SetColourWriteEnable(bool r, bool g, bool b, bool a);
+void GR_D3D_SetAlphaTest(bool on);
+bool GR_D3D_GetAlphaTest();
+void GR_D3D_SetAlphaTestRef(int value);
+int GR_D3D_GetAlphaTestRef();
+void GR_D3D_SetAlphaTestFunc(int func);
+int GR_D3D_GetAlphaTestFunc();
+void GR_D3D_SetCulling(bool on);
+void GR_D3D_SetHidden(bool on);
+void GR_D3D_SetLighting(bool on);
+void GR_D3D_SetShading(bool on);
+void GR_D3D_SetZWriteEnable(bool on);
+void GR_D3D_SetPerspective(bool on);
+void GR_D3D_SetFog(bool on, int colour, int start, int end);
+void GR_D3D_ApplyFogRange();
+void GR_D3D_SetTextureInterpolation(bool on);
+void GR_D3D_SetTextureInterpolationStage(int stage, bool on);
+bool GR_D3D_GetTextureInterpolation();
+bool GR_D3D_GetTextureInterpolationStage(int stage);
+void GR_D3D_SetTextureRepeat(bool on);
+void GR_D3D_SetTextureRepeatStage(int stage, bool on);
+bool GR_D3D_GetTextureRepeat();
+bool GR_D3D_GetTextureRepeatStage(int stage);
+void GR_D3D_SetTextureBlending(bool on);
+void GR_D3D_ApplyDeviceState();

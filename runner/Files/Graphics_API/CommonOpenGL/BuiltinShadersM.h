@@ -1,0 +1,33 @@
+// BuiltinShadersM: the 28 built-in GLSL programs that draw while no user shader is set, and their uniforms.
+#pragma once
+
+struct SShader;
+
+// The four families; a variant index has bit 0 fog, bit 1 alpha test and, for the lit family,
+// bits 2-3 the light tier (1, 2, 4 or 8 lights).
+enum EBuiltinShaderFamily {
+    BUILTIN_TEXTURED = 0,
+    BUILTIN_TEXTURED_NO_NORMAL = 1,
+    BUILTIN_LIT = 2,
+    BUILTIN_COLOUR = 3,
+};
+
+// The version prefix and the shared headers, also put in front of user shaders read from files.
+extern const char* const BuiltinShader_Prefix;
+extern const char* const BuiltinShader_VertexHeader;
+extern const char* const BuiltinShader_FragmentHeader;
+
+void BuildBuiltinShaders();
+void ResetBuiltinShaders();
+// The shader-table index of a variant, -1 when it is not built or the variant does not exist.
+int BuiltinShader_GetIndex(int family, int variant);
+// The number of variants of a family (16 for the lit family, else 4).
+int BuiltinShader_VariantCount(int family);
+// A new text (memory manager) made of the prefix, the variant's defines, the header and the body.
+char* AssembleBuiltinShaderSource(int variant, const char* prefix, const char* header, const char* body, bool lit);
+
+// Uploads into the bound program; none of them flushes the vertex batch.
+void UploadBuiltinMatrices(const SShader* program);
+void UploadFogUniforms(const SShader* program);
+void UploadAlphaTestUniforms(const SShader* program);
+void UploadLightUniforms(const SShader* program, int lightCount);

@@ -1,0 +1,892 @@
+// Graphics_FunctionsM: the OpenGL back end's device state (matrices, render states, samplers, lights, clear,
+// shader uniforms) and the one vertex batch through which everything is drawn.
+#include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Files/Base/Common.h"
+#include "Files/Buffer/Buffer_Vertex.h"
+#include "Files/Graphics/DebugOverlay.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics_API/CommonOpenGL/BuiltinShadersM.h"
+#include "Files/Graphics_API/CommonOpenGL/GLFunctions.h"
+#include "Files/Graphics_API/CommonOpenGL/ShaderManagerM.h"
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Files/Run/Run_Global.h"
+#include "Files/Shader/Shader_Main.h"
+#include "Platform/MemoryManager.h"
+
+// ---------------------------------------------------------------------------------------------------
+// Module state
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int BATCH_VERTICES = 16384;
+constexpr int BATCH_JOIN_LIMIT = 16381;  // leaves room for the three vertices that join two strips
+constexpr uint32_t BATCH_BYTES = BATCH_VERTICES * 36;
+constexpr int MAX_ENABLED_ATTRIBS = 16;
+
+struct SBatch {
+    uint8_t* store = nullptr;
+    int primitive = -1;
+    SGLTexture* texture = nullptr;
+    int format = 0;
+    int stride = 0;
+    int used = 0;
+    int joinPosition = 0;
+    int flushCount = 0;
+    int enabled[MAX_ENABLED_ATTRIBS] = {};
+    int enabledCount = 0;
+    bool flushing = false;
+};
+
+SGraphicsState s_State;
+SBatch s_Batch;
+
+const float IdentityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// out = a x b for row-major 4 x 4 matrices (row-vector convention: a is applied first).
+void MultiplyMatrices(float out[16], const float a[16], const float b[16])
+{
+    for (int row = 0; row < 4; row++)
+        for (int col = 0; col < 4; col++) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; k++) sum += a[row * 4 + k] * b[k * 4 + col];
+            out[row * 4 + col] = sum;
+        }
+}
+
+void ColourToFloats(int colour, float out[4])
+{
+    uint32_t c = static_cast<uint32_t>(colour);
+    out[0] = static_cast<float>(c & 0xFF) / 255.0f;
+    out[1] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
+    out[2] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
+    out[3] = 1.0f;
+}
+
+float FloatFromBits(int value)
+{
+    float f;
+    std::memcpy(&f, &value, sizeof f);
+    return f;
+}
+
+void SendStencilFunc()
+{
+    g_GL.StencilFunc(Graphics_CompareMap(s_State.stencilFunc), s_State.stencilRef, s_State.stencilReadMask);
+}
+
+void SendStencilOp()
+{
+    g_GL.StencilOp(Graphics_StencilOpMap(s_State.stencilFail), Graphics_StencilOpMap(s_State.stencilDepthFail),
+                   Graphics_StencilOpMap(s_State.stencilPass));
+}
+
+void SetCapability(GLenum capability, bool on)
+{
+    if (on)
+        g_GL.Enable(capability);
+    else
+        g_GL.Disable(capability);
+}
+
+void ReportFlushError(int stage)
+{
+    GLenum error = g_GL.GetError();
+    if (error != GL_NO_ERROR) g_Console.Output("OpenGL Error: Graphics::Flush(%d): 0x%04X\n", stage, error);
+}
+
+uint8_t* BatchStore()
+{
+    if (s_Batch.store == nullptr)
+        s_Batch.store = static_cast<uint8_t*>(MemoryManager::Alloc(BATCH_BYTES, __FILE__, __LINE__, true));
+    return s_Batch.store;
+}
+
+// Copies the degenerate vertices that join the previous strip to the one reserved after it.
+void JoinStrips()
+{
+    if (s_Batch.primitive != PR_TRIANGLESTRIP || s_Batch.joinPosition <= 0) return;
+    int j = s_Batch.joinPosition;
+    int s = s_Batch.stride;
+    if (static_cast<uint32_t>(j + 4) * static_cast<uint32_t>(s) > BATCH_BYTES) return;
+    uint8_t* v = BatchStore();
+    if (j & 1) {
+        std::memmove(v + s * j, v + s * (j - 1), s);
+        std::memmove(v + s * (j + 1), v + s * (j + 3), s);
+        std::memmove(v + s * (j + 2), v + s * (j + 3), s);
+    } else {
+        std::memmove(v + s * j, v + s * (j - 1), s);
+        std::memmove(v + s * (j + 1), v + s * (j + 2), s);
+    }
+}
+
+void RememberEnabled(int location)
+{
+    if (location < 0 || s_Batch.enabledCount >= MAX_ENABLED_ATTRIBS) return;
+    g_GL.EnableVertexAttribArray(static_cast<GLuint>(location));
+    s_Batch.enabled[s_Batch.enabledCount++] = location;
+}
+
+int AttribForUsage(const SShader* program, int usage)
+{
+    switch (usage) {
+    case USAGE_POSITION: return program->positionAttrib;
+    case USAGE_COLOUR: return program->colourAttrib;
+    case USAGE_NORMAL: return program->normalAttrib;
+    case USAGE_TEXCOORD: return program->texcoordAttrib;
+    default: return -1;
+    }
+}
+
+// Calls visit (attribute location, element index) for each pairing of a format's elements with the
+// program's attributes, by the three matching rules of a vertex-format handle.
+template <typename Visit>
+void MatchFormatAttributes(const SShader* program, const SVertexFormat* format, Visit visit)
+{
+    if (program->attribCount == 0) {
+        for (int e = 0; e < format->elementCount; e++) {
+            int usage = format->elements[e].usage;
+            if (usage >= USAGE_POSITION && usage <= USAGE_TEXCOORD) visit(AttribForUsage(program, usage), e);
+        }
+    } else if (program->attribUsages == nullptr) {
+        int n = std::min(program->attribCount, format->elementCount);
+        for (int i = 0; i < n; i++) visit(program->attribLocations[i], i);
+    } else {
+        for (int i = 0; i < program->attribCount; i++) {
+            for (int e = 0; e < format->elementCount; e++) {
+                if (format->elements[e].usage == program->attribUsages[i] &&
+                    static_cast<int>(format->glElements[e].usageIndex) == program->attribUsageIndices[i]) {
+                    visit(program->attribLocations[i], e);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void SetPlainAttribPointers(const SShader* program, int format, const uint8_t* base)
+{
+    auto pointer = [](int location, int size, GLenum type, bool normalised, int stride, const void* at) {
+        if (location >= 0)
+            g_GL.VertexAttribPointer(static_cast<GLuint>(location), size, type, normalised ? GL_TRUE : GL_FALSE,
+                                     stride, at);
+    };
+    if (format == 16) {
+        pointer(program->positionAttrib, 3, GL_FLOAT, false, 16, base + 0);
+        pointer(program->colourAttrib, 4, GL_UNSIGNED_BYTE, true, 16, base + 12);
+    } else if (format == 24) {
+        pointer(program->positionAttrib, 3, GL_FLOAT, false, 24, base + 12);
+        pointer(program->colourAttrib, 4, GL_UNSIGNED_BYTE, true, 24, base + 8);
+        pointer(program->texcoordAttrib, 2, GL_FLOAT, false, 24, base + 0);
+    } else {
+        pointer(program->positionAttrib, 3, GL_FLOAT, false, 36, base + 0);
+        pointer(program->normalAttrib, 3, GL_FLOAT, false, 36, base + 12);
+        pointer(program->colourAttrib, 4, GL_UNSIGNED_BYTE, true, 36, base + 24);
+        pointer(program->texcoordAttrib, 2, GL_FLOAT, false, 36, base + 28);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Value maps
+// ---------------------------------------------------------------------------------------------------
+
+uint32_t Graphics_BlendMap(int code)
+{
+    switch (code) {
+    case 2: return GL_ONE;
+    case 3: return GL_SRC_COLOR;
+    case 4: return GL_ONE_MINUS_SRC_COLOR;
+    case 5: return GL_SRC_ALPHA;
+    case 6: return GL_ONE_MINUS_SRC_ALPHA;
+    case 7: return GL_DST_ALPHA;
+    case 8: return GL_ONE_MINUS_DST_ALPHA;
+    case 9: return GL_DST_COLOR;
+    case 10: return GL_ONE_MINUS_DST_COLOR;
+    case 11: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ZERO;
+    }
+}
+
+uint32_t Graphics_CompareMap(int code)
+{
+    switch (code) {
+    case 1: return GL_NEVER;
+    case 2: return GL_LESS;
+    case 3: return GL_EQUAL;
+    case 4: return GL_LEQUAL;
+    case 5: return GL_GREATER;
+    case 6: return GL_NOTEQUAL;
+    case 7: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+uint32_t Graphics_StencilOpMap(int code)
+{
+    switch (code) {
+    case 2: return GL_ZERO;
+    case 3: return GL_REPLACE;
+    case 4: case 7: return GL_INCR;
+    case 5: case 8: return GL_DECR;
+    case 6: return GL_INVERT;
+    default: return GL_KEEP;
+    }
+}
+
+uint32_t Graphics_PrimitiveMode(int primitive)
+{
+    switch (primitive) {
+    case PR_POINTLIST: return GL_POINTS;
+    case PR_LINELIST: return GL_LINES;
+    case PR_LINESTRIP: return GL_LINE_STRIP;
+    case PR_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case PR_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Device state
+// ---------------------------------------------------------------------------------------------------
+
+void Graphics::ResetState()
+{
+    bool initialised = s_State.initialised;
+    s_State = SGraphicsState{};
+    s_State.initialised = initialised;
+    for (auto& matrix : s_State.matrices) std::memcpy(matrix, IdentityMatrix, sizeof IdentityMatrix);
+    s_State.fogEnd = 0.1f;
+    s_State.alphaRef = 128;
+    s_State.colourMask = 15;
+    s_State.stencilFunc = 8;
+    s_State.stencilReadMask = 0xFFFFFFFFu;
+    s_State.stencilFail = s_State.stencilDepthFail = s_State.stencilPass = 1;
+    for (auto& stage : s_State.sampler) {
+        stage[2] = 1;
+        stage[3] = 1;
+    }
+    s_State.ambient[3] = 1.0f;
+    s_State.lightColour[0][0] = 1.0f;
+}
+
+namespace {
+struct SStateInitialiser {
+    SStateInitialiser() { Graphics::ResetState(); }
+} s_StateInitialiser;
+}  // namespace
+
+bool Graphics::IsInitialised()
+{
+    return s_State.initialised;
+}
+
+void Graphics::SetInitialised()
+{
+    s_State.initialised = true;
+}
+
+const SGraphicsState& Graphics::GetState()
+{
+    return s_State;
+}
+
+void Graphics::GetMatrix(int type, float out[16])
+{
+    if (type < 0 || type > 2) return;
+    std::memcpy(out, s_State.matrices[type], sizeof s_State.matrices[type]);
+}
+
+const float* Graphics::GetMatrices()
+{
+    return &s_State.matrices[0][0];
+}
+
+void Graphics::SetMatrix(int type, const float m[16])
+{
+    if (!s_State.initialised || type < 0 || type > 2) return;
+    Flush();
+    std::memcpy(s_State.matrices[type], m, sizeof s_State.matrices[type]);
+    MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW], s_State.matrices[MATRIX_WORLD], s_State.matrices[MATRIX_VIEW]);
+    MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW_PROJECTION], s_State.matrices[MATRIX_WORLD_VIEW],
+                     s_State.matrices[MATRIX_PROJECTION]);
+    if (type == MATRIX_PROJECTION) SetRenderState(RS_CULLMODE, s_State.cullMode);
+    if (Shader_Current != nullptr)
+        Shader_SetUniformMatrix(Shader_Current->builtinUniforms[SHADER_UNIFORM_MATRICES], 5, GetMatrices());
+}
+
+void Graphics::SetRenderState(int state, int value)
+{
+    switch (state) {
+    case RS_ZENABLE:
+        s_State.depthTest = value != 0;
+        SetCapability(GL_DEPTH_TEST, s_State.depthTest);
+        break;
+    case RS_ZWRITEENABLE: g_GL.DepthMask(value != 0 ? GL_TRUE : GL_FALSE); break;
+    case RS_ALPHATESTENABLE: s_State.alphaTest = value != 0; break;
+    case RS_SRCBLEND:
+        s_State.srcBlend = Graphics_BlendMap(value);
+        g_GL.BlendFunc(s_State.srcBlend, s_State.destBlend);
+        break;
+    case RS_DESTBLEND:
+        s_State.destBlend = Graphics_BlendMap(value);
+        g_GL.BlendFunc(s_State.srcBlend, s_State.destBlend);
+        break;
+    case RS_CULLMODE:
+        s_State.cullMode = value;
+        if (value == 1 || value == 2) {
+            // The picture of a render target is upside down, which swaps the winding of front faces.
+            bool counterClockwise = (value == 1) == (TargetYSign == 1);
+            g_GL.Enable(GL_CULL_FACE);
+            g_GL.FrontFace(counterClockwise ? GL_CCW : GL_CW);
+        } else {
+            g_GL.Disable(GL_CULL_FACE);
+        }
+        break;
+    case RS_ZFUNC: g_GL.DepthFunc(Graphics_CompareMap(value)); break;
+    case RS_ALPHAREF: s_State.alphaRef = std::clamp(value, 0, 255); break;
+    case RS_ALPHABLENDENABLE: SetCapability(GL_BLEND, value != 0); break;
+    case RS_FOGENABLE: s_State.fog = value != 0; break;
+    case RS_FOGCOLOR: ColourToFloats(value, s_State.fogColour); break;
+    case RS_FOGSTART: s_State.fogStart = FloatFromBits(value); break;
+    case RS_FOGEND: s_State.fogEnd = FloatFromBits(value); break;
+    case RS_LIGHTING: s_State.lighting = value != 0; break;
+    case RS_COLORWRITEENABLE:
+        s_State.colourMask = value;
+        g_GL.ColorMask((value & 1) != 0, (value & 2) != 0, (value & 4) != 0, (value & 8) != 0);
+        break;
+    case RS_STENCILENABLE: SetCapability(GL_STENCIL_TEST, value != 0); break;
+    case RS_STENCILFAIL: s_State.stencilFail = value; SendStencilOp(); break;
+    case RS_STENCILZFAIL: s_State.stencilDepthFail = value; SendStencilOp(); break;
+    case RS_STENCILPASS: s_State.stencilPass = value; SendStencilOp(); break;
+    case RS_STENCILFUNC: s_State.stencilFunc = value; SendStencilFunc(); break;
+    case RS_STENCILREF: s_State.stencilRef = value; SendStencilFunc(); break;
+    case RS_STENCILMASK: s_State.stencilReadMask = static_cast<uint32_t>(value); SendStencilFunc(); break;
+    case RS_STENCILWRITEMASK: g_GL.StencilMask(static_cast<GLuint>(value)); break;
+    default: break;
+    }
+}
+
+void Graphics::SetSamplerState(int stage, int type, int value)
+{
+    if (stage < 0 || stage > 7) return;
+    if (type >= 0 && type <= 3) s_State.sampler[stage][type] = value;
+    ApplyTextureStage(stage);
+}
+
+int Graphics::GetSamplerSetting(int stage, int type)
+{
+    if (stage < 0 || stage > 7 || type < 0 || type > 3) return 0;
+    return s_State.sampler[stage][type];
+}
+
+int Graphics::GetFogMode()
+{
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Lights
+// ---------------------------------------------------------------------------------------------------
+
+void Graphics::SetAmbientLight(int colour)
+{
+    ColourToFloats(colour, s_State.ambient);
+}
+
+void Graphics::SetDirectionalLight(int index, float dx, float dy, float dz, int colour)
+{
+    int i = index & 7;
+    ColourToFloats(colour, s_State.lightColour[i]);
+    float vector[4] = {dx, dy, dz, 0.0f};
+    std::memcpy(s_State.lightVector[i], vector, sizeof vector);
+    s_State.lightRange[i] = 1000000.0f;
+    s_State.lightKind[i] = 0;
+}
+
+void Graphics::SetPointLight(int index, float x, float y, float z, float range, int colour)
+{
+    int i = index & 7;
+    ColourToFloats(colour, s_State.lightColour[i]);
+    float vector[4] = {x, y, z, 1.0f};
+    std::memcpy(s_State.lightVector[i], vector, sizeof vector);
+    s_State.lightRange[i] = range > 0.0f ? range : 0.001f;
+    s_State.lightKind[i] = 1;
+}
+
+void Graphics::EnableLight(int index, bool on)
+{
+    uint32_t bit = 1u << (index & 7);
+    if (on)
+        s_State.lightMask |= bit;
+    else
+        s_State.lightMask &= ~bit;
+    s_State.highestLight = -1;
+    s_State.dirLightCount = 0;
+    s_State.pointLightCount = 0;
+    for (int i = 0; i < GRAPHICS_LIGHT_COUNT; i++) {
+        if ((s_State.lightMask & (1u << i)) == 0) continue;
+        s_State.highestLight = i;
+        if (s_State.lightKind[i] == 0)
+            s_State.dirLightCount++;
+        else
+            s_State.pointLightCount++;
+    }
+    s_State.maxLightCount = std::max(s_State.dirLightCount, s_State.pointLightCount);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Clear
+// ---------------------------------------------------------------------------------------------------
+
+void Graphics::Clear(int colour, float depth, int stencil, int flags)
+{
+    if (!s_State.initialised || flags == 0) return;
+    if (Run_UseQuadClear) {
+        float saved[3][16];
+        for (int type = 0; type < 3; type++) GetMatrix(type, saved[type]);
+        g_RenderStateManager.SaveStates();
+        CShader* shader = Shader_Current;
+        Shader_SetPending(nullptr);
+        Shader_ApplyPending();
+
+        g_RenderStateManager.SetRenderState(RS_ZENABLE, 0);
+        g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 0);
+        g_RenderStateManager.SetRenderState(RS_ALPHATESTENABLE, 0);
+        g_RenderStateManager.SetRenderState(RS_LIGHTING, 0);
+        g_RenderStateManager.SetRenderState(RS_CULLMODE, 0);
+        g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, (flags & 1) ? 15 : 0);
+        g_RenderStateManager.SetRenderState(RS_ZWRITEENABLE, (flags & 2) ? 1 : 0);
+        for (int type = 0; type < 3; type++) GR_SetMatrix(type, IdentityMatrix);
+
+        auto* quad = static_cast<SVertexColoured*>(ReserveVertices(PR_TRIANGLESTRIP, nullptr, 16, 4));
+        if (quad != nullptr) {
+            const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+            for (int i = 0; i < 4; i++)
+                quad[i] = SVertexColoured{corners[i][0], corners[i][1], depth, static_cast<uint32_t>(colour)};
+        }
+        Flush();
+        g_RenderStateManager.RestoreStates();
+        for (int type = 0; type < 3; type++) GR_SetMatrix(type, saved[type]);
+        Shader_SetPending(shader);
+        Shader_ApplyPending();
+        return;
+    }
+
+    // What was drawn before the clear must reach the target before it is cleared.
+    Flush();
+    g_RenderStateManager.SaveStates();
+    g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, 15);
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 0);
+    g_RenderStateManager.SetRenderState(RS_STENCILWRITEMASK, -1);
+    g_RenderStateManager.SetRenderState(RS_ZWRITEENABLE, 1);
+    g_RenderStateManager.SetRenderState(RS_STENCILENABLE, 1);
+    GLbitfield mask = 0;
+    if (flags & 1) {
+        uint32_t c = static_cast<uint32_t>(colour);
+        g_GL.ClearColor(static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
+                        static_cast<float>((c >> 16) & 0xFF) / 255.0f, static_cast<float>((c >> 24) & 0xFF) / 255.0f);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & 2) {
+        g_GL.ClearDepth(1.0);
+        g_GL.ClearStencil(stencil);
+        mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    }
+    g_RenderStateManager.Flush();
+    TimingStack_Push(0xFF808080u, "Clear");
+    if (mask != 0) g_GL.Clear(mask);
+    TimingStack_Pop();
+    g_RenderStateManager.RestoreStates();
+}
+
+void Graphics::ClearAll(int colour)
+{
+    Clear(colour, 1.0f, 0, 7);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Vertex formats
+// ---------------------------------------------------------------------------------------------------
+
+bool VertexFormat_IsHandle(int format)
+{
+    return (format & VERTEX_FORMAT_HANDLE_BIT) != 0;
+}
+
+int VertexFormat_GetStride(int format)
+{
+    if (!VertexFormat_IsHandle(format)) return format;
+    SVertexFormat* record = VertexFormat_Get(format);
+    if (record == nullptr) {
+        g_Console.Output("Invalid vertex format: 0x%x\n", static_cast<unsigned>(format));
+        return 1;
+    }
+    return record->stride;
+}
+
+void VertexFormat_BuildGLElements(SVertexFormat* format)
+{
+    if (format == nullptr) return;
+    VertexFormat_FreeGLElements(format);
+    if (format->elementCount <= 0) return;
+    format->glElements = static_cast<SGLVertexElement*>(MemoryManager::Alloc(
+        static_cast<uint32_t>(sizeof(SGLVertexElement) * format->elementCount), __FILE__, __LINE__, true));
+    uint32_t perUsage[16] = {};
+    for (int e = 0; e < format->elementCount; e++) {
+        SGLVertexElement& gl = format->glElements[e];
+        switch (format->elements[e].type) {
+        case 1: gl = {GL_FLOAT, 1, 0, 0}; break;
+        case 2: gl = {GL_FLOAT, 2, 0, 0}; break;
+        case 3: gl = {GL_FLOAT, 3, 0, 0}; break;
+        case 5: gl = {GL_UNSIGNED_BYTE, 4, 1, 0}; break;
+        case 6: gl = {GL_UNSIGNED_BYTE, 4, 0, 0}; break;
+        default: gl = {GL_FLOAT, 4, 0, 0}; break;
+        }
+        uint32_t usage = static_cast<uint32_t>(format->elements[e].usage) & 15u;
+        gl.usageIndex = perUsage[usage]++;
+    }
+}
+
+void VertexFormat_FreeGLElements(SVertexFormat* format)
+{
+    if (format == nullptr) return;
+    MemoryManager::Free(format->glElements);
+    format->glElements = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The vertex batch
+// ---------------------------------------------------------------------------------------------------
+
+int Graphics::MaxBatchVertices()
+{
+    return BATCH_VERTICES;
+}
+
+void* Graphics::ReserveVertices(int primitive, SGLTexture* texture, int format, int count)
+{
+    int stride = primitive == s_Batch.primitive && format == s_Batch.format ? s_Batch.stride
+                                                                            : VertexFormat_GetStride(format);
+    if (count < 0 || count > BATCH_VERTICES || stride <= 0 ||
+        static_cast<uint64_t>(count) * static_cast<uint64_t>(stride) > BATCH_BYTES) {
+        g_Console.Output("Graphics::ReserveVertices: %d vertices of %d bytes do not fit the vertex batch\n", count,
+                         stride);
+        return nullptr;
+    }
+
+    bool joins = s_Batch.primitive != -1 && primitive == s_Batch.primitive && texture == s_Batch.texture &&
+                 format == s_Batch.format && s_Batch.primitive != PR_TRIANGLEFAN &&
+                 s_Batch.primitive != PR_LINESTRIP && s_Batch.used + count <= BATCH_JOIN_LIMIT &&
+                 static_cast<uint64_t>(s_Batch.used + 3 + count) * static_cast<uint64_t>(s_Batch.stride) <=
+                     BATCH_BYTES &&
+                 g_RenderStateManager.RenderDirtyMask() == 0 && g_RenderStateManager.SamplerDirtyMask() == 0 &&
+                 !Shader_Changed();
+    if (!joins) {
+        Flush();
+        s_Batch.primitive = primitive;
+        s_Batch.texture = texture;
+        s_Batch.format = format;
+        s_Batch.stride = stride;
+    }
+    JoinStrips();
+    if (s_Batch.primitive == PR_TRIANGLESTRIP && s_Batch.used > 0) {
+        s_Batch.joinPosition = s_Batch.used;
+        s_Batch.used += (s_Batch.used & 1) ? 3 : 2;
+    }
+    uint8_t* result = BatchStore() + static_cast<size_t>(s_Batch.stride) * static_cast<size_t>(s_Batch.used);
+    s_Batch.used += count;
+    return result;
+}
+
+void Graphics::ReleaseVertices(int count)
+{
+    s_Batch.used = std::max(0, s_Batch.used - std::max(0, count));
+}
+
+void Graphics::Flush()
+{
+    if (s_Batch.flushing) return;
+    s_Batch.flushing = true;
+    if (s_Batch.primitive != -1) {
+        JoinStrips();
+        ReportFlushError(1);
+        Graphics::SetTexture(g_BaseTextureStage, s_Batch.texture);
+        ReportFlushError(2);
+        DrawPrimitives(s_Batch.primitive, s_Batch.used, BatchStore(), s_Batch.format);
+        ReportFlushError(3);
+        ResetBatch();
+        s_Batch.flushCount++;
+    }
+    g_RenderStateManager.Flush();
+    Shader_ApplyRequested();
+    s_Batch.flushing = false;
+}
+
+void Graphics::ResetBatch()
+{
+    s_Batch.primitive = -1;
+    s_Batch.used = 0;
+    s_Batch.joinPosition = 0;
+}
+
+void Graphics::ForgetBatchTexture(SGLTexture* texture)
+{
+    if (s_Batch.texture == texture) s_Batch.texture = nullptr;
+}
+
+int Graphics::FlushCount()
+{
+    return s_Batch.flushCount;
+}
+
+void Graphics::ResetFlushCount()
+{
+    s_Batch.flushCount = 0;
+}
+
+int Graphics::BatchPrimitive()
+{
+    return s_Batch.primitive;
+}
+
+int Graphics::BatchUsed()
+{
+    return s_Batch.used;
+}
+
+void Graphics::DisableVertexAttribs()
+{
+    for (int i = 0; i < s_Batch.enabledCount; i++)
+        g_GL.DisableVertexAttribArray(static_cast<GLuint>(s_Batch.enabled[i]));
+    s_Batch.enabledCount = 0;
+}
+
+SShader* FixedShader_SelectProgram(int format)
+{
+    s_Batch.enabledCount = 0;
+    bool handle = VertexFormat_IsHandle(format);
+    SVertexFormat* record = handle ? VertexFormat_Get(format) : nullptr;
+    if (handle && (record == nullptr || record->glElements == nullptr)) return nullptr;
+
+    int mask;
+    if (handle) {
+        mask = 0;
+        for (int e = 0; e < record->elementCount; e++) {
+            switch (record->elements[e].usage) {
+            case USAGE_POSITION: mask |= 1; break;
+            case USAGE_COLOUR: mask |= 2; break;
+            case USAGE_NORMAL: mask |= 8; break;
+            case USAGE_TEXCOORD: mask |= 4; break;
+            default: break;
+            }
+        }
+    } else {
+        mask = format == 16 ? 3 : format == 24 ? 7 : 15;
+    }
+
+    SShader* program = Shader_Get(Shader_CurrentIndex());
+    bool builtin = program == nullptr;
+    int lightSlots = 0;
+    if (builtin) {
+        static const int Tier[9] = {0, 0, 1, 2, 2, 3, 3, 3, 3};
+        static const int Slots[9] = {1, 1, 2, 4, 4, 8, 8, 8, 8};
+        int variant = (s_State.fog ? 1 : 0) + (s_State.alphaTest ? 2 : 0);
+        int index = -1;
+        if (mask == 3) {
+            index = BuiltinShader_GetIndex(BUILTIN_COLOUR, variant);
+        } else if (mask == 7) {
+            index = BuiltinShader_GetIndex(BUILTIN_TEXTURED, variant);
+        } else if (mask == 15 && !s_State.lighting) {
+            index = BuiltinShader_GetIndex(BUILTIN_TEXTURED_NO_NORMAL, variant);
+        } else if (mask == 15) {
+            int m = std::clamp(s_State.maxLightCount, 0, 8);
+            index = BuiltinShader_GetIndex(BUILTIN_LIT, variant + 4 * Tier[m]);
+            lightSlots = Slots[m];
+        }
+        program = Shader_Get(index);
+        if (program == nullptr) return nullptr;
+        g_GL.UseProgram(static_cast<GLuint>(program->program));
+    }
+
+    if (builtin) UploadBuiltinMatrices(program);
+    if (s_State.fog) UploadFogUniforms(program);
+    if (s_State.alphaTest) UploadAlphaTestUniforms(program);
+    if (lightSlots > 0) UploadLightUniforms(program, lightSlots);
+
+    if (handle && program->attribCount > 0) {
+        MatchFormatAttributes(program, record, [](int location, int) { RememberEnabled(location); });
+    } else {
+        if (mask & 1) RememberEnabled(program->positionAttrib);
+        if (mask & 8) RememberEnabled(program->normalAttrib);
+        if (mask & 2) RememberEnabled(program->colourAttrib);
+        if (mask & 4) RememberEnabled(program->texcoordAttrib);
+    }
+    return program;
+}
+
+void Graphics::DrawPrimitives(int primitive, int count, const void* vertices, int format)
+{
+    GLenum mode = Graphics_PrimitiveMode(primitive);
+    SShader* program = FixedShader_SelectProgram(format);
+    if (program == nullptr) return;
+    const uint8_t* base = static_cast<const uint8_t*>(vertices);
+    if (!VertexFormat_IsHandle(format)) {
+        SetPlainAttribPointers(program, format, base);
+    } else {
+        const SVertexFormat* record = VertexFormat_Get(format);
+        auto pointer = [record, base](int location, int e) {
+            if (location < 0) return;
+            const SGLVertexElement& gl = record->glElements[e];
+            g_GL.VertexAttribPointer(static_cast<GLuint>(location), static_cast<GLint>(gl.components), gl.glType,
+                                     gl.normalised ? GL_TRUE : GL_FALSE, record->stride,
+                                     base + record->elements[e].offset);
+        };
+        MatchFormatAttributes(program, record, pointer);
+    }
+    g_GL.DrawArrays(mode, 0, count);
+    DisableVertexAttribs();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Shader resources and their uniforms
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+SShader* ResourceProgram(CShader* shader)
+{
+    return shader != nullptr ? Shader_Get(shader->program) : nullptr;
+}
+
+// The uniform entry of the current shader resource's program, or null.
+SShaderUniform* CurrentUniform(int uniform)
+{
+    if (uniform < 0 || Shader_Current == nullptr) return nullptr;
+    return Shader_GetUniformEntry(Shader_Current, uniform);
+}
+
+bool SetUniformInts(int uniform, int count, double x, double y, double z, double w)
+{
+    SShaderUniform* entry = CurrentUniform(uniform);
+    if (entry == nullptr) return false;
+    int values[4] = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(z), static_cast<int>(w)};
+    Shader_UploadInts(entry->location, std::min(count, entry->components), 1, values);
+    return true;
+}
+
+}  // namespace
+
+bool Shader_Load(CShader* shader)
+{
+    bool fragmentFailed = false;
+    int index = Shader_Add(shader->sources[2], shader->sources[3], &shader->errorText, &fragmentFailed,
+                           shader->attributeCount, shader->attributeNames);
+    if (index < 0) {
+        shader->program = -1;
+        return false;
+    }
+    shader->program = index;
+    shader->baseTextureSampler = Shader_GetSamplerIndex(shader, "qv_BaseTexture");
+    static const char* const BuiltinNames[SHADER_UNIFORM_BUILTIN_COUNT] = {
+        "qv_Matrices", "qv_Lights_Direction", "qv_Lights_PosRange", "qv_Lights_Colour", "qv_AmbientColour",
+        "qv_LightingEnabled"};
+    for (int i = 0; i < SHADER_UNIFORM_BUILTIN_COUNT; i++)
+        shader->builtinUniforms[i] = Shader_GetUniformIndex(shader, BuiltinNames[i]);
+    return true;
+}
+
+void Shader_Use(CShader* shader)
+{
+    Shader_Request(shader != nullptr ? shader->program : -1);
+}
+
+int Shader_GetUniformIndex(CShader* shader, const char* name)
+{
+    SShader* program = ResourceProgram(shader);
+    if (program == nullptr || name == nullptr) return -1;
+    GLint location = g_GL.GetUniformLocation(static_cast<GLuint>(program->program), name);
+    if (location == -1) return -1;
+    for (int i = 0; i < program->uniformCount; i++)
+        if (program->uniforms[i].location == location) return i;
+    return -1;
+}
+
+int Shader_GetSamplerIndex(CShader* shader, const char* name)
+{
+    SShader* program = ResourceProgram(shader);
+    if (program == nullptr || name == nullptr) return -1;
+    for (int i = 0; i < program->samplerCount; i++)
+        if (program->samplers[i].name != nullptr && std::strcmp(program->samplers[i].name, name) == 0)
+            return program->samplers[i].unit;
+    return -1;
+}
+
+SShaderUniform* Shader_GetUniformEntry(CShader* shader, int index)
+{
+    SShader* program = ResourceProgram(shader);
+    if (program == nullptr || index < 0 || index >= program->uniformCount) return nullptr;
+    return &program->uniforms[index];
+}
+
+bool Shader_SetUniformI(int uniform, int count, double x, double y, double z, double w)
+{
+    return SetUniformInts(uniform, count, x, y, z, w);
+}
+
+bool Shader_SetUniformInt(int uniform, int count, double x, double y, double z, double w)
+{
+    return SetUniformInts(uniform, count, x, y, z, w);
+}
+
+bool Shader_SetUniformF(int uniform, int count, double x, double y, double z, double w)
+{
+    SShaderUniform* entry = CurrentUniform(uniform);
+    if (entry == nullptr) return false;
+    float values[4] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), static_cast<float>(w)};
+    Shader_UploadFloats(entry->location, std::min(count, entry->components), 1, values);
+    return true;
+}
+
+bool Shader_SetUniformFloatArray(int uniform, int count, const float* data)
+{
+    SShaderUniform* entry = CurrentUniform(uniform);
+    if (entry == nullptr) return false;
+    if (entry->rows < 2) {
+        Shader_UploadFloats(entry->location, entry->components, count / entry->components, data);
+    } else if (entry->elements != 0 && count / entry->elements != 0) {
+        Shader_UploadMatrices(entry->location, entry->rows, count / entry->elements, data);
+    }
+    return true;
+}
+
+bool Shader_SetUniformIntArray(int uniform, int count, const int* data)
+{
+    SShaderUniform* entry = CurrentUniform(uniform);
+    if (entry == nullptr) return false;
+    if (entry->rows < 2) {
+        Shader_UploadInts(entry->location, entry->components, count / entry->components, data);
+    } else if (entry->elements != 0 && count / entry->elements != 0 && data != nullptr) {
+        int matrices = count / entry->elements;
+        int values = matrices * entry->elements;
+        float* floats = static_cast<float*>(
+            MemoryManager::Alloc(static_cast<uint32_t>(sizeof(float) * values), __FILE__, __LINE__, false));
+        for (int i = 0; i < values; i++) floats[i] = static_cast<float>(data[i]);
+        Shader_UploadMatrices(entry->location, entry->rows, matrices, floats);
+        MemoryManager::Free(floats);
+    }
+    return true;
+}
+
+bool Shader_SetUniformMatrix(int uniform, int count, const float* data)
+{
+    SShaderUniform* entry = CurrentUniform(uniform);
+    if (entry == nullptr) return false;
+    if (entry->components == 4) Shader_UploadMatrices(entry->location, 4, count, data);
+    return true;
+}

@@ -1,0 +1,141 @@
+// The X11/GLX game window: no display gives one clear line; on a display the window gets its title, size,
+// size hints, dialog window and a current context that the back end draws into.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/CommonOpenGL/GLFunctions.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/Graphics_ScreenM.h"
+#include "Files/Graphics_API/Graphics_WindowM.h"
+#include "Files/Platform/Linux/TFormM.h"
+#include "Files/Runner/GameOptions.h"
+#include "Platform/MemoryManager.h"
+
+#include <GL/glx.h>
+
+namespace {
+
+int CountOccurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
+    return count;
+}
+
+TEST(GLWindow, NoDisplayGivesOneClearLine)
+{
+    const char* saved = std::getenv("DISPLAY");
+    std::string previous = saved != nullptr ? saved : "";
+    setenv("DISPLAY", ":987", 1);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(openGLDisplay(320, 200));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(CountOccurrences(out, "\n"), 1) << out;
+    EXPECT_EQ(out.rfind("Cannot open the X display \":987\"", 0), 0u) << out;
+    EXPECT_EQ(g_XDisplay, nullptr);
+    if (saved != nullptr)
+        setenv("DISPLAY", previous.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+TEST(GLWindow, IconPropertyIsOneARGBCardinalPerPixel)
+{
+    const uint8_t red[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    int count = 0;
+    unsigned long* property = GLWindow_MakeIconProperty(red, 2, 2, &count);
+    ASSERT_EQ(count, 6);
+    EXPECT_EQ(property[0], 2u);
+    EXPECT_EQ(property[1], 2u);
+    for (int i = 2; i < 6; i++) EXPECT_EQ(property[i], 0xFFFF0000u);
+    MemoryManager::Free(property);
+    EXPECT_EQ(GLWindow_MakeIconProperty(nullptr, 2, 2, &count), nullptr);
+}
+
+TEST(GLWindow, OpensATitledWindowThatTheBackEndDrawsInto)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY";
+    GLFunctions_UseSystem();
+    GameOptions_SetIniDisplayName("Window Title");
+    g_GameOptions.flags = 2;
+    g_GameOptions.windowWidth = 320;
+    g_GameOptions.windowHeight = 200;
+    testing::internal::CaptureStdout();
+    bool opened = openGLDisplay(320, 200);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(opened) << out;
+    EXPECT_NE(out.find("GameDisplayName=Window Title\n"), std::string::npos);
+    EXPECT_NE(out.find("XF86VidModeExtension-Version "), std::string::npos);
+    EXPECT_NE(out.find("glX-Version "), std::string::npos);
+    EXPECT_STREQ(GR_Window_GetCaption(), "Window Title");
+
+    char* name = nullptr;
+    ASSERT_TRUE(XFetchName(g_XDisplay, g_XWindow, &name));
+    EXPECT_STREQ(name, "Window Title");
+    XFree(name);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(g_XDisplay, g_XWindow, &attributes);
+    EXPECT_EQ(attributes.width, 320);
+    EXPECT_EQ(attributes.height, 200);
+    EXPECT_EQ(GLWindow.width, 320);
+    EXPECT_EQ(GLWindow.height, 200);
+    XSizeHints hints;
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(g_XDisplay, g_XWindow, &hints, &supplied));
+    EXPECT_EQ(hints.min_width, 320);
+    EXPECT_EQ(hints.max_height, 200);
+    XGetWindowAttributes(g_XDisplay, g_DialogWindow, &attributes);
+    EXPECT_EQ(attributes.width, 480);
+    EXPECT_EQ(attributes.height, 240);
+    EXPECT_EQ(attributes.map_state, IsUnmapped);
+    EXPECT_GT(Display_GetWidth(), 0);
+
+    // The back end draws into the window's back buffer.
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Graphics::InitDisplay(nullptr, 320, 200, 0));
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("OpenGL: version string "), std::string::npos);
+    g_RenderStateManager.FlushAll();
+    Graphics::BeginFrame();
+    Graphics::ClearAll(static_cast<int>(0xFF0000FFu));
+    uint8_t pixel[4] = {};
+    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    Graphics::EndFrame();
+    EXPECT_TRUE(Graphics::SwapFlag());
+    if (GLWindow.doubleBuffered) glXSwapBuffers(g_XDisplay, g_XWindow);
+
+    // Cursors: values outside 0 .. -22 are ignored.
+    GR_Window_SetCursor(-1);
+    GR_Window_SetCursor(-23);
+    EXPECT_EQ(GR_Window_GetCursor(), -1);
+    GR_Window_SetCursor(0);
+
+    // Asking for full screen twice asks the window manager once.
+    testing::internal::CaptureStdout();
+    GR_Window_SetFullscreen(true);
+    GR_Window_SetFullscreen(true);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(CountOccurrences(out, "Set Fullscreen 1\n"), 1);
+    GR_Window_SetSize(640, 480);  // ignored while full screen
+    EXPECT_FALSE(g_WindowSize.pending);
+    GR_Window_SetFullscreen(false);
+
+    Graphics::Shutdown();
+    destroyGLWindow();
+    EXPECT_EQ(g_XDisplay, nullptr);
+    EXPECT_EQ(g_XWindow, 0u);
+    EXPECT_FALSE(GR_Window_GetFullscreen());
+    GameOptions_SetIniDisplayName(nullptr);
+}
+
+}  // namespace
