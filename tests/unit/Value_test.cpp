@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Files/Buffer/IBuffer.h"
+#include "TestBuffer.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Variable/Variable_Main.h"
@@ -22,78 +23,6 @@ namespace {
 // Fixtures
 // ---------------------------------------------------------------------------------------------------
 
-// A growable in-memory buffer with the three data types of the saved form; reads past the end give
-// real -3 as the byte buffers do.
-class TestBuffer : public IBuffer {
-public:
-    std::vector<unsigned char> bytes;
-    size_t position = 0;
-
-    int Write(int type, const Value* value) override
-    {
-        switch (type) {
-        case BUFFER_S32: {
-            int32_t n = static_cast<int32_t>(value->real);
-            Put(&n, sizeof n);
-            return 0;
-        }
-        case BUFFER_F64:
-            Put(&value->real, sizeof value->real);
-            return 0;
-        case BUFFER_STRING:
-            if (value->str == nullptr) return -1;
-            Put(value->str, std::strlen(value->str) + 1);
-            return 0;
-        default:
-            return -1;
-        }
-    }
-
-    int Read(int type, Value* out) override
-    {
-        Value_SetReal(out, 0.0);
-        if (position >= bytes.size()) {
-            out->real = -3;
-            return 0;
-        }
-        switch (type) {
-        case BUFFER_S32: {
-            int32_t n;
-            if (!Take(&n, sizeof n)) out->real = -3; else out->real = n;
-            return 0;
-        }
-        case BUFFER_F64:
-            if (!Take(&out->real, sizeof out->real)) out->real = -3;
-            return 0;
-        case BUFFER_STRING: {
-            const char* start = reinterpret_cast<const char*>(&bytes[position]);
-            size_t length = strnlen(start, bytes.size() - position);
-            std::string text(start, length);
-            position += length + 1;
-            Value_SetString(out, text.c_str());
-            return 0;
-        }
-        default:
-            return -1;
-        }
-    }
-
-private:
-    void Put(const void* data, size_t size)
-    {
-        const unsigned char* p = static_cast<const unsigned char*>(data);
-        bytes.insert(bytes.begin() + static_cast<long>(position), p, p + size);
-        position += size;
-    }
-
-    bool Take(void* data, size_t size)
-    {
-        if (position + size > bytes.size()) return false;
-        std::memcpy(data, &bytes[position], size);
-        position += size;
-        return true;
-    }
-};
 
 std::string TextOf(const Value& v)
 {

@@ -39,6 +39,19 @@ void IBuffer::WriteString(const char* text)
     m_scratch = Value_MakeReal(0.0);
 }
 
+void IBuffer::WriteBool(bool b)
+{
+    Value_SetReal(&m_scratch, b ? 1.0 : 0.0);
+    Write(BUFFER_S32, &m_scratch);
+}
+
+bool IBuffer::ReadBool()
+{
+    Value_SetReal(&m_scratch, 0.0);
+    Read(BUFFER_S32, &m_scratch);
+    return !Value_IsReal(&m_scratch) || m_scratch.real != 0.0;
+}
+
 int32_t IBuffer::ReadS32()
 {
     Value_SetReal(&m_scratch, 0.0);

@@ -30,6 +30,9 @@ public:
     // A null text is written as the one-character text of code 4.
     void WriteString(const char* text);
     int32_t ReadS32();
+    // A flag as a signed 32-bit 0 or 1; reading gives true for anything but 0 (NaN included).
+    void WriteBool(bool b);
+    bool ReadBool();
     double ReadF64();
     // A new memory-manager text, or null for the null marker and for a failed read.
     char* ReadString();

@@ -7,6 +7,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Value.h"
 #include "Files/Extension/Extension_Main.h"
@@ -244,4 +245,57 @@ const char* Arg_GetString(const Value* args, int index)
     if (Value_GetKind(v) == VALUE_STRING) return v->str;
     ReportArgType(index, "String");
     return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The code-entry table
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+CCode** s_Entries = nullptr;
+int s_EntryCount = 0;
+int s_EntryCapacity = 0;
+
+}  // namespace
+
+int Code_AddEntry(int reference, bool isExpression)
+{
+    if (s_EntryCount + 1 > s_EntryCapacity) {
+        int capacity = s_EntryCapacity == 0 && Code_GameLink != nullptr ? Code_GameLink->functionCount
+                                                                          : (s_EntryCapacity * 3 + 1) / 2;
+        if (capacity < s_EntryCount + 1) capacity = s_EntryCount + 1;
+        s_Entries = static_cast<CCode**>(MemoryManager::ReAlloc(
+            s_Entries, static_cast<uint32_t>(capacity * sizeof(CCode*)), "Files/Code/Code_Function", __LINE__));
+        s_EntryCapacity = capacity;
+    }
+    CCode* code = nullptr;
+    if (Code_HasBytecode || Code_CompiledGameMode) {
+        if (reference != -1) code = CCode::CCodeFromIndex(reference, isExpression);
+    } else {
+        // Text code lives in the data file, which this program never reads as text.
+        code = CCode::CCodeFromText("", isExpression);
+    }
+    s_Entries[s_EntryCount] = code;
+    return s_EntryCount++;
+}
+
+CCode* Code_GetEntry(int id)
+{
+    if (id < 0 || id >= s_EntryCount) return nullptr;
+    return s_Entries[id];
+}
+
+int Code_GetEntryCount()
+{
+    return s_EntryCount;
+}
+
+void Code_FreeEntries()
+{
+    for (int i = 0; i < s_EntryCount; ++i) delete s_Entries[i];
+    MemoryManager::Free(s_Entries);
+    s_Entries = nullptr;
+    s_EntryCount = 0;
+    s_EntryCapacity = 0;
 }

@@ -79,3 +79,15 @@ const char* Arg_GetString(const Value* args, int index);
 int32_t Real_ToInt32(double d);
 // The same for 64 bits (INT64_MIN outside the range).
 int64_t Real_ToInt64(double d);
+
+// ---------------------------------------------------------------------------------------------------
+// The code-entry table: rooms and the debugger reach code objects by entry id
+// ---------------------------------------------------------------------------------------------------
+
+// A code index (compiled-game mode or bytecode; -1 gives a null entry) or a text offset otherwise.
+int Code_AddEntry(int reference, bool isExpression);
+// Null outside 0 to count - 1.
+CCode* Code_GetEntry(int id);
+int Code_GetEntryCount();
+// Deletes the entries (shut-down).
+void Code_FreeEntries();

@@ -2,5 +2,181 @@
 // that decide which form a code index names.
 #include "Files/Code/Code_Main.h"
 
+#include <cctype>
+#include <cstring>
+
+#include "Files/Code/Code_GameLink.h"
+#include "Files/Code/Code_Phase1.h"
+#include "Files/Code/Code_VMBuffer.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Platform/List.h"
+#include "Platform/MemoryManager.h"
+
 bool Code_CompiledGameMode = true;
 bool Code_HasBytecode = false;
+bool Code_BytecodeFlag = true;
+
+namespace {
+
+CCode* s_First = nullptr;
+int s_Count = 0;
+double s_ArgumentRelative = 0.0;
+
+}  // namespace
+
+CCode* Code_GetFirst()
+{
+    return s_First;
+}
+
+int Code_GetCount()
+{
+    return s_Count;
+}
+
+CCode* CCode::CCodeFromIndex(int index, bool isExpression)
+{
+    CCode* code = new CCode();
+    code->m_index = index;
+    if (Code_CompiledGameMode) {
+        code->m_compiledEntry = GameLink_GetFunction(index);
+        if (code->m_compiledEntry != nullptr && code->m_compiledEntry->name != nullptr) {
+            code->m_name = String_Duplicate(code->m_compiledEntry->name);
+        }
+    }
+    code->m_sourceText = code->m_text;
+    code->m_compiled = true;
+    code->m_kind = isExpression ? CODE_KIND_EXPRESSION : CODE_KIND_PROGRAM;
+    if (index >= 0) {
+        code->m_next = s_First;
+        s_First = code;
+        ++s_Count;
+    }
+    return code;
+}
+
+CCode* CCode::CCodeFromText(const char* text, bool isExpression)
+{
+    CCode* code = new CCode();
+    code->m_kind = isExpression ? CODE_KIND_EXPRESSION : CODE_KIND_PROGRAM;
+    code->m_text = text != nullptr ? text : "";
+    code->m_sourceText = code->m_text;
+    code->m_textCode = true;
+    return code;
+}
+
+CCode::~CCode()
+{
+    if (!m_textCode && m_index >= 0) {
+        for (CCode** link = &s_First; *link != nullptr; link = &(*link)->m_next) {
+            if (*link == this) {
+                *link = m_next;
+                --s_Count;
+                break;
+            }
+        }
+    }
+    if (m_compiled) Code_FreeNode(&m_root, false);
+    Value_Free(&m_constant);
+    // Buffers made by the generator are owned here; views of the data file own no bytes.
+    delete m_bytecode;
+    delete m_debugInfo;
+    MemoryManager::Free(m_name);
+    MemoryManager::Free(m_error);
+}
+
+void CCode::SetCompileError(const char* text)
+{
+    MemoryManager::Free(m_error);
+    m_error = String_Duplicate(text != nullptr ? text : "");
+}
+
+void Code_SetCompileError(CCode* code, int position, const char* text)
+{
+    (void)position;
+    if (code != nullptr) code->SetCompileError(text);
+}
+
+bool CCode::Compile(const char* name)
+{
+    const char* given = name != nullptr ? name : "";
+    size_t length = strlen(given);
+    if (m_name == nullptr || MemoryManager::GetSize(m_name) < length + 1) {
+        MemoryManager::Free(m_name);
+        m_name = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(length + 1), __FILE__, __LINE__, true));
+    }
+    for (size_t i = 0; i <= length; ++i) {
+        m_name[i] = isspace(static_cast<unsigned char>(given[i])) ? '_' : given[i];
+    }
+    if (m_compiled) {
+        Code_SetCompileError(this, 0, "Internal Error: Recompiling compiled code.");
+        return false;
+    }
+    if (!Code_Phase1_Tokenize(this)) return false;
+    if (m_kind == CODE_KIND_EXPRESSION && m_root.kind == 5) {
+        Value_Copy(&m_constant, &m_root.value);
+        m_kind = CODE_KIND_CONSTANT;
+    }
+    m_compiled = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Parse-tree housekeeping
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// Releases the values of the tree and collects each distinct children array once.
+void CollectTree(SCodeNode* node, List<SCodeNode>* arrays)
+{
+    Value_Free(&node->value);
+    SCodeNode* children = node->children;
+    node->children = nullptr;
+    if (children == nullptr) return;
+    int before = arrays->GetCount();
+    arrays->AddUnique(children);
+    if (arrays->GetCount() == before) return;
+    for (int i = 0; i < node->childCount; ++i) CollectTree(&children[i], arrays);
+}
+
+}  // namespace
+
+void Code_InitNode(SCodeNode* node, int position)
+{
+    if (node->children != nullptr) Code_FreeNode(node, false);
+    node->kind = -1;
+    node->childCount = 0;
+    node->children = nullptr;
+    node->position = position;
+}
+
+void Code_FreeNode(SCodeNode* node, bool freeSelf)
+{
+    if (node == nullptr) return;
+    List<SCodeNode> arrays;
+    CollectTree(node, &arrays);
+    for (int i = 0; i < arrays.GetCount(); ++i) MemoryManager::Free(arrays.Get(i));
+    node->childCount = 0;
+    if (freeSelf) MemoryManager::Free(node);
+}
+
+void Code_FreeNodes(SCodeNode** nodes, int count)
+{
+    for (int i = 0; i < count; ++i) Code_FreeNode(nodes[i], true);
+}
+
+void Code_FreeArguments()
+{
+    for (Value& argument : Variable_Arguments) Value_Free(&argument);
+}
+
+bool Code_GetArgumentRelative()
+{
+    return s_ArgumentRelative == 1.0;
+}
+
+void Code_SetArgumentRelative(double argument)
+{
+    s_ArgumentRelative = argument == 1.0 ? 1.0 : 0.0;
+}

@@ -1,7 +1,18 @@
-// Run_Global: the run globals of the frame loop and the switches the command line stores for other units.
+// Run_Global: the run globals of the frame loop: the current room, the pending-room code, the pending
+// instance lists, the chained-game flag and the switches the command line stores for other units.
 #include "Files/Run/Run_Global.h"
 
+CRoom* Run_Room = nullptr;
 int32_t New_Room = -1;
-bool Run_UseQuadClear = false;
 bool Run_ChainedGame = false;
+bool Run_UseQuadClear = false;
 bool Window_HasFocus = true;
+
+List<CInstance> Run_ChangedObjectList;
+List<CInstance> Run_DepthChangedList;
+List<CInstance> Run_ActivationList;
+
+void Game_End()
+{
+    New_Room = -100;
+}

@@ -1,13 +1,32 @@
-// Run_Global: the run globals of the frame loop and the switches the command line stores for other units.
+// Run_Global: the run globals of the frame loop: the current room, the pending-room code, the pending
+// instance lists, the chained-game flag and the switches the command line stores for other units.
 #pragma once
 
 #include <cstdint>
 
-// The pending-room code: -1 nothing, -100 end, -200 restart, -300 load, -400 leave, else a room index.
+#include "Platform/List.h"
+
+class CInstance;
+class CRoom;
+
+// The current live room; null while no room runs.
+extern CRoom* Run_Room;
+// The pending-room code: -1 nothing, -100 end the game, -200 restart, -300 load, -400 leave; 0 and above
+// a room index.
 extern int32_t New_Room;
+// Set while another game is chained to run after this one ("-exit").
+extern bool Run_ChainedGame;
 // Set by "-intel": the back end's clear draws a quad instead of calling glClear.
 extern bool Run_UseQuadClear;
-// Set while the command line named a game to return to ("-exit").
-extern bool Run_ChainedGame;
 // The window-focus flag kept by the main loop's event pump: true at start, set on FocusIn, cleared on FocusOut.
 extern bool Window_HasFocus;
+
+// Instances whose object changed this step and are not yet in their new object's lists.
+extern List<CInstance> Run_ChangedObjectList;
+// Instances whose depth changed this step.
+extern List<CInstance> Run_DepthChangedList;
+// Instances activated or deactivated this step.
+extern List<CInstance> Run_ActivationList;
+
+// Requests the end of the game: the pending room becomes -100, acted on after the current stage.
+void Game_End();

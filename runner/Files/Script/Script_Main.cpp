@@ -7,3 +7,9 @@ int Script_Find(const char* name)
     (void)name;
     return -1;
 }
+
+CScript* Script_Get(int index)
+{
+    (void)index;
+    return nullptr;
+}

@@ -1,9 +1,380 @@
-// Variable_BuiltIn: the runner's builtin variables (the working-directory prefix for now).
+// Variable_BuiltIn: the builtin-variable registry, variable access by id on one instance, by target and
+// on the global scope, the script-argument slots, and the working-directory prefix.
 #include "Files/Variable/Variable_BuiltIn.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "Files/Base/Common.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_GameLink.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Global.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Platform/cARRAY.h"
+
 #include "Platform/MemoryManager.h"
+
+// ---------------------------------------------------------------------------------------------------
+// Registry
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+SBuiltinVariable s_Builtins[BUILTIN_VARIABLE_MAX];
+int s_BuiltinCount = 0;
+
+CVariableList* s_Globals = nullptr;
+cARRAY_STRUCTURE<bool> s_GlobalFlags;
+
+constexpr int kGlobalFlagsStart = 10000;
+constexpr int kGlobalFlagsGrowth = 1000;
+
+void SetGlobalFlagLength(int length)
+{
+    int old = s_GlobalFlags.GetLength();
+    s_GlobalFlags.SetLength(length);
+    for (int i = old; i < length; ++i) s_GlobalFlags.Set(i, false);
+}
+
+}  // namespace
+
+Value Variable_Arguments[SCRIPT_ARGUMENT_SLOTS];
+int Variable_ArgumentCount = 0;
+
+// The groups register their variables from their own units when they are built.
+void InitInstanceVariables() {}
+void InitGlobalVariables() {}
+
+void InitBuiltinVariables()
+{
+    for (int i = 0; i < s_BuiltinCount; ++i) MemoryManager::Free(s_Builtins[i].name);
+    memset(s_Builtins, 0, sizeof s_Builtins);
+    s_BuiltinCount = 0;
+    InitInstanceVariables();
+    InitGlobalVariables();
+}
+
+void Variable_AddBuiltin(const char* name, TGetVar getter, TSetVar setter, bool canSet)
+{
+    (void)canSet;
+    if (s_BuiltinCount >= BUILTIN_VARIABLE_MAX) {
+        ShowMessage("INTERNAL ERROR: Adding too many variables");
+        return;
+    }
+    SBuiltinVariable& entry = s_Builtins[s_BuiltinCount++];
+    entry.name = String_Duplicate(name != nullptr ? name : "");
+    entry.getter = getter;
+    entry.setter = setter;
+    entry.canSet = setter != nullptr;
+}
+
+int Variable_FindBuiltin(const char* name)
+{
+    if (name == nullptr) return -1;
+    for (int i = 0; i < s_BuiltinCount; ++i) {
+        if (strcmp(s_Builtins[i].name, name) == 0) return i;
+    }
+    return -1;
+}
+
+const char* Variable_GetBuiltinName(int index)
+{
+    if (index < 0 || index >= s_BuiltinCount) return "<unknown built-in variable>";
+    return s_Builtins[index].name;
+}
+
+const SBuiltinVariable* Variable_GetBuiltin(int index)
+{
+    if (index < 0 || index >= s_BuiltinCount) return nullptr;
+    return &s_Builtins[index];
+}
+
+int Variable_GetBuiltinCount()
+{
+    return s_BuiltinCount;
+}
+
+void Variable_WriteNames()
+{
+    FILE* file = fopen("vnames.txt", "w");
+    if (file == nullptr) return;
+    for (int i = 0; i < s_BuiltinCount; ++i) {
+        fprintf(file, s_Builtins[i].setter != nullptr ? "%s\n" : "%s*\n", s_Builtins[i].name);
+    }
+    fclose(file);
+}
+
+void Variable_Shutdown()
+{
+    for (int i = 0; i < s_BuiltinCount; ++i) MemoryManager::Free(s_Builtins[i].name);
+    memset(s_Builtins, 0, sizeof s_Builtins);
+    s_BuiltinCount = 0;
+    delete s_Globals;
+    s_Globals = nullptr;
+    s_GlobalFlags.SetLength(0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Access on one instance
+// ---------------------------------------------------------------------------------------------------
+
+bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out)
+{
+    if (id < VARIABLE_ID_BUILTIN_LIMIT) {
+        const SBuiltinVariable* entry = Variable_GetBuiltin(id);
+        if (entry == nullptr || entry->getter == nullptr) {
+            *out = Value_MakeReal(0.0);
+            return false;
+        }
+        return entry->getter(inst, arrayIndex, out);
+    }
+    CVariableList* list = inst != nullptr ? inst->GetVariables() : nullptr;
+    if (list == nullptr) {
+        *out = Value_MakeReal(0.0);
+        return false;
+    }
+    return list->GetValue(id, arrayIndex, out);
+}
+
+bool Variable_SetValue(CInstance* inst, int id, int arrayIndex, const Value* in)
+{
+    if (id >= VARIABLE_ID_BUILTIN_LIMIT) {
+        CVariableList* list = inst != nullptr ? inst->GetVariables() : nullptr;
+        if (list != nullptr) list->SetValue(id, arrayIndex, in);
+        return true;
+    }
+    const SBuiltinVariable* entry = Variable_GetBuiltin(id);
+    if (entry == nullptr || !entry->canSet) return false;
+    return entry->setter(inst, arrayIndex, in);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Access by target
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+CInstance* FirstPendingOfObject(const List<CInstance>& pending, int target)
+{
+    for (int i = 0; i < pending.GetCount(); ++i) {
+        CInstance* inst = pending.Get(i);
+        if (inst->IsLive() && inst->GetObjectIndex() == target) return inst;
+    }
+    return nullptr;
+}
+
+// Calls fn for every instance the write rules find; returns how many there were.
+template <typename F>
+int ForEachWriteTarget(int target, F fn)
+{
+    int found = 0;
+    if (target == -3) {
+        if (Run_Room == nullptr) return 0;
+        for (CInstance* inst = Run_Room->GetActiveList()->GetHead(); inst != nullptr;) {
+            CInstance* next = inst->GetListNext();
+            if (inst->IsLive()) {
+                ++found;
+                fn(inst);
+            }
+            inst = next;
+        }
+        return found;
+    }
+    if (target >= INSTANCE_ID_FIRST) {
+        CInstance* inst = CInstance::FindByID(target);
+        if (inst == nullptr || inst->GetMarked()) return 0;
+        fn(inst);
+        return 1;
+    }
+    if (target < 0) return 0;
+    if (CObject* object = Object_FindByIndex(target)) {
+        SLinkedListIterator<CInstance> walk = CObject_GetRecursiveInstanceIterator(object);
+        for (CInstance* inst = walk.Current(); inst != nullptr;) {
+            CInstance* next = walk.Next();
+            if (inst->IsLive()) {
+                ++found;
+                fn(inst);
+            }
+            inst = next;
+        }
+    }
+    for (int i = 0; i < Run_ChangedObjectList.GetCount(); ++i) {
+        CInstance* inst = Run_ChangedObjectList.Get(i);
+        if (inst->IsLive() && inst->GetObjectIndex() == target) {
+            ++found;
+            fn(inst);
+        }
+    }
+    return found;
+}
+
+// The slot of a compiled-mode instance, null when it has none of that index.
+Value* InstanceSlot(CInstance* inst, int slot)
+{
+    if (inst->GetSlots() == nullptr || Code_GameLink == nullptr) return nullptr;
+    if (slot < 0 || slot >= Code_GameLink->instanceVariableCount) return nullptr;
+    return &inst->GetSlots()[slot];
+}
+
+}  // namespace
+
+CInstance* Variable_FindReadTarget(int target)
+{
+    if (target == -3) {
+        if (Run_Room == nullptr) return nullptr;
+        for (CInstance* inst = Run_Room->GetActiveList()->GetHead(); inst != nullptr; inst = inst->GetListNext()) {
+            if (inst->IsLive()) return inst;
+        }
+        return nullptr;
+    }
+    if (target >= INSTANCE_ID_FIRST) {
+        CInstance* inst = CInstance::FindByID(target);
+        return inst != nullptr && !inst->GetMarked() ? inst : nullptr;
+    }
+    if (target < 0) return nullptr;
+    if (CObject* object = Object_FindByIndex(target)) {
+        SLinkedListIterator<CInstance> walk = CObject_GetRecursiveInstanceIterator(object);
+        for (CInstance* inst = walk.Current(); inst != nullptr; inst = walk.Next()) {
+            if (inst->IsLive()) return inst;
+        }
+    }
+    if (CInstance* inst = FirstPendingOfObject(Run_ChangedObjectList, target)) return inst;
+    return FirstPendingOfObject(Run_ActivationList, target);
+}
+
+bool Variable_GetValueByTarget(int target, int id, int arrayIndex, Value* out)
+{
+    Variable_NotFound = false;
+    CInstance* inst = Variable_FindReadTarget(target);
+    if (inst == nullptr) {
+        Variable_NotFound = true;
+        return false;
+    }
+    return Variable_GetValue(inst, id, arrayIndex, out);
+}
+
+bool Variable_SetValueByTarget(int target, int id, int arrayIndex, const Value* in)
+{
+    if (target < 0 && target != -3) return false;
+    bool result = false;
+    int found = ForEachWriteTarget(target, [&](CInstance* inst) { result = Variable_SetValue(inst, id, arrayIndex, in); });
+    if (found == 0) {
+        RuntimeError("Unable to find any instance for object index '%d'", target);
+        return false;
+    }
+    return result;
+}
+
+bool Variable_GetSlotByTarget(int target, int slot, int arrayIndex, Value* out)
+{
+    CInstance* inst = Variable_FindReadTarget(target);
+    if (inst == nullptr) return false;
+    Value* value = InstanceSlot(inst, slot);
+    if (value == nullptr) {
+        *out = Value_MakeReal(0.0);
+        return true;
+    }
+    Value_GetArrayElement(out, value, arrayIndex);
+    return true;
+}
+
+bool Variable_SetSlotByTarget(int target, int slot, int arrayIndex, const Value* in)
+{
+    if (target < 0 && target != -3) return false;
+    ForEachWriteTarget(target, [&](CInstance* inst) {
+        if (Value* value = InstanceSlot(inst, slot)) Value_SetArrayElement(value, in, arrayIndex);
+    });
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------------------------------
+
+void Variable_Init()
+{
+    delete s_Globals;
+    s_Globals = new CVariableList();
+    s_GlobalFlags.SetLength(0);
+    SetGlobalFlagLength(kGlobalFlagsStart);
+}
+
+CVariableList* Variable_GetGlobalList()
+{
+    if (s_Globals == nullptr) s_Globals = new CVariableList();
+    return s_Globals;
+}
+
+void Variable_DeclareGlobal(int id)
+{
+    if (id < VARIABLE_ID_USER) return;
+    int index = id - VARIABLE_ID_USER;
+    int length = s_GlobalFlags.GetLength();
+    if (index >= length) {
+        length += kGlobalFlagsGrowth;
+        if (index >= length) length = index + 1;
+        SetGlobalFlagLength(length);
+    }
+    s_GlobalFlags.Set(index, true);
+    Variable_GetGlobalList()->Ensure(id);
+}
+
+bool Variable_IsGlobal(int id)
+{
+    if (id < VARIABLE_ID_USER) return false;
+    int index = id - VARIABLE_ID_USER;
+    return index < s_GlobalFlags.GetLength() && s_GlobalFlags.Get(index);
+}
+
+int Variable_GetGlobalFlagCount()
+{
+    return s_GlobalFlags.GetLength();
+}
+
+void Variable_SetGlobal(int id, int arrayIndex, const Value* in)
+{
+    Variable_GetGlobalList()->SetValue(id, arrayIndex, in);
+}
+
+bool Variable_GetGlobal(int id, int arrayIndex, Value* out)
+{
+    return Variable_GetGlobalList()->GetValue(id, arrayIndex, out);
+}
+
+void Variable_SaveGlobals(IBuffer* buffer)
+{
+    Variable_GetGlobalList()->Save(buffer);
+    int count = s_GlobalFlags.GetLength();
+    buffer->WriteS32(count);
+    for (int i = 0; i < count; ++i) buffer->WriteBool(s_GlobalFlags.Get(i));
+}
+
+bool Variable_LoadGlobals(IBuffer* buffer)
+{
+    if (!Variable_GetGlobalList()->Load(buffer)) {
+        g_Console.Output("Load game: damaged global variables\n");
+        return true;
+    }
+    int count = buffer->ReadS32();
+    // A count beyond anything a game could declare is damage, not a size to allocate.
+    if (count < 0 || count > VARIABLE_ID_USER) {
+        g_Console.Output("Load game: damaged global flags\n");
+        return true;
+    }
+    s_GlobalFlags.SetLength(0);
+    SetGlobalFlagLength(count);
+    for (int i = 0; i < count; ++i) s_GlobalFlags.Set(i, buffer->ReadBool());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Working directory
+// ---------------------------------------------------------------------------------------------------
 
 static char* s_WorkingDirectory = nullptr;
 

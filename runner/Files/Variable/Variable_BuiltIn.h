@@ -1,5 +1,92 @@
-// Variable_BuiltIn: the runner's builtin variables (the working-directory prefix for now).
+// Variable_BuiltIn: the builtin-variable registry, variable access by id on one instance, by target and
+// on the global scope, the script-argument slots, and the working-directory prefix.
 #pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Value.h"
+
+class CInstance;
+class CVariableList;
+class IBuffer;
+
+typedef bool (*TGetVar)(CInstance* self, int arrayIndex, Value* out);
+typedef bool (*TSetVar)(CInstance* self, int arrayIndex, const Value* in);
+
+struct SBuiltinVariable {
+    char* name;  // owned copy
+    TGetVar getter;
+    TSetVar setter;
+    bool canSet;  // exactly when a setter is given
+};
+
+constexpr int BUILTIN_VARIABLE_MAX = 500;
+constexpr int SCRIPT_ARGUMENT_SLOTS = 16;
+
+// ---------------------------------------------------------------------------------------------------
+// Registry
+// ---------------------------------------------------------------------------------------------------
+
+// Empties the table and registers the instance variables, then the global ones.
+void InitBuiltinVariables();
+// Appends an entry; settable exactly when setter is not null (canSet is not consulted). The 501st is
+// refused with "INTERNAL ERROR: Adding too many variables".
+void Variable_AddBuiltin(const char* name, TGetVar getter, TSetVar setter, bool canSet);
+int Variable_FindBuiltin(const char* name);
+// "<unknown built-in variable>" outside the table.
+const char* Variable_GetBuiltinName(int index);
+const SBuiltinVariable* Variable_GetBuiltin(int index);
+int Variable_GetBuiltinCount();
+// Writes "vnames.txt" in the current directory: one line per entry, "*" after read-only names.
+void Variable_WriteNames();
+// Frees the names, deletes the global list, empties the table and the global-declared flags.
+void Variable_Shutdown();
+
+// Registrars of the builtin variable groups; each group's unit fills its own.
+void InitInstanceVariables();
+void InitGlobalVariables();
+
+// ---------------------------------------------------------------------------------------------------
+// Access
+// ---------------------------------------------------------------------------------------------------
+
+// A builtin id goes to its getter; a user id to the instance's variable list. Ids that name nothing and
+// instances without a list read as real 0 with false.
+bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out);
+// A user id is stored in the instance's list when it has one (true in any case); a builtin id goes to
+// its setter (false when read-only).
+bool Variable_SetValue(CInstance* inst, int id, int arrayIndex, const Value* in);
+
+// Targets: -3 all, other negatives none, 100000 and above an instance id, else an object index.
+bool Variable_GetValueByTarget(int target, int id, int arrayIndex, Value* out);
+bool Variable_SetValueByTarget(int target, int id, int arrayIndex, const Value* in);
+// The same on compiled-mode slots.
+bool Variable_GetSlotByTarget(int target, int slot, int arrayIndex, Value* out);
+bool Variable_SetSlotByTarget(int target, int slot, int arrayIndex, const Value* in);
+// The first live instance the read rules find for a target, null when none.
+CInstance* Variable_FindReadTarget(int target);
+
+// ---------------------------------------------------------------------------------------------------
+// Globals and script arguments
+// ---------------------------------------------------------------------------------------------------
+
+void Variable_Init();
+CVariableList* Variable_GetGlobalList();
+void Variable_DeclareGlobal(int id);
+bool Variable_IsGlobal(int id);
+int Variable_GetGlobalFlagCount();
+void Variable_SetGlobal(int id, int arrayIndex, const Value* in);
+bool Variable_GetGlobal(int id, int arrayIndex, Value* out);
+void Variable_SaveGlobals(IBuffer* buffer);
+// Reads the globals record; a damaged record leaves what was read and reports it on the console.
+bool Variable_LoadGlobals(IBuffer* buffer);
+
+extern Value Variable_Arguments[SCRIPT_ARGUMENT_SLOTS];
+extern int Variable_ArgumentCount;
+
+// ---------------------------------------------------------------------------------------------------
+// Working directory
+// ---------------------------------------------------------------------------------------------------
 
 // The working-directory prefix that file names may begin with (`working_directory`), or null.
 const char* Variable_GetWorkingDirectory();

@@ -1,4 +1,213 @@
-// Variable_Main: variable storage and the process-wide access status flags.
+// Variable_Main: variable storage (one scope's user variables keyed by id) and the process-wide access
+// status flags.
 #include "Files/Variable/Variable_Main.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "Files/Base/Common.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Option/Option_Main.h"
+#include "Platform/MemoryManager.h"
+
 bool Variable_IndexError = false;
+bool Variable_NotFound = false;
+
+namespace {
+
+// Released slots wait here for the next list that needs one; they are never returned to the heap.
+SVariableSlot* s_FreeSlots = nullptr;
+
+SVariableSlot* VariableSlot_Alloc(int id)
+{
+    SVariableSlot* slot = s_FreeSlots;
+    if (slot != nullptr) {
+        s_FreeSlots = slot->listNext;
+    } else {
+        slot = new SVariableSlot;
+        slot->chainNext = nullptr;
+        slot->listNext = nullptr;
+    }
+    slot->id = id;
+    slot->value = Value();
+    return slot;
+}
+
+}  // namespace
+
+CVariableList::CVariableList() : m_buckets{}, m_head(nullptr), m_count(0) {}
+
+CVariableList::~CVariableList()
+{
+    Clear();
+}
+
+void CVariableList::Clear()
+{
+    for (SVariableSlot* slot = m_head; slot != nullptr;) {
+        SVariableSlot* next = slot->listNext;
+        Value_Free(&slot->value);
+        slot->chainNext = nullptr;
+        slot->listNext = s_FreeSlots;
+        s_FreeSlots = slot;
+        slot = next;
+    }
+    memset(m_buckets, 0, sizeof m_buckets);
+    m_head = nullptr;
+    m_count = 0;
+}
+
+SVariableSlot* CVariableList::Find(int id) const
+{
+    for (SVariableSlot* s = m_buckets[static_cast<uint32_t>(id) % BUCKETS]; s != nullptr; s = s->chainNext) {
+        if (s->id == id) return s;
+    }
+    return nullptr;
+}
+
+SVariableSlot* CVariableList::Insert(int id)
+{
+    SVariableSlot* slot = VariableSlot_Alloc(id);
+    SVariableSlot** bucket = &m_buckets[static_cast<uint32_t>(id) % BUCKETS];
+    slot->chainNext = *bucket;
+    *bucket = slot;
+    slot->listNext = m_head;
+    m_head = slot;
+    ++m_count;
+    return slot;
+}
+
+void CVariableList::SetValue(int id, int arrayIndex, const Value* in)
+{
+    Variable_IndexError = false;
+    SVariableSlot* slot = Find(id);
+    if (slot == nullptr) slot = Insert(id);
+    Value_SetArrayElement(&slot->value, in, arrayIndex);
+}
+
+bool CVariableList::GetValue(int id, int arrayIndex, Value* out)
+{
+    Variable_IndexError = false;
+    Variable_NotFound = false;
+    SVariableSlot* slot = Find(id);
+    if (slot != nullptr) return Value_GetArrayElement(out, &slot->value, arrayIndex);
+    if (Option_VariableErrors) {
+        *out = Value_MakeReal(VARIABLE_MISSING_MARKER);
+        return false;
+    }
+    *out = Value_MakeReal(0.0);
+    return true;
+}
+
+bool CVariableList::Exists(int id) const
+{
+    return Find(id) != nullptr;
+}
+
+void CVariableList::Ensure(int id)
+{
+    if (Find(id) == nullptr) Insert(id);
+}
+
+void CVariableList::Copy(const CVariableList* src)
+{
+    if (src == this) return;
+    Clear();
+    src->ForEach([this](const SVariableSlot* from) {
+        SVariableSlot* to = Insert(from->id);
+        Value_AssignReuse(&to->value, &from->value);
+    });
+}
+
+void CVariableList::FreeValues()
+{
+    for (SVariableSlot* s = m_head; s != nullptr; s = s->listNext) Value_Free(&s->value);
+}
+
+void CVariableList::Save(IBuffer* buffer) const
+{
+    buffer->WriteS32(m_count);
+    ForEach([buffer](const SVariableSlot* slot) {
+        buffer->WriteString(Variable_IdToName(slot->id));
+        Value_Serialise(&slot->value, buffer);
+    });
+}
+
+bool CVariableList::Load(IBuffer* buffer)
+{
+    Clear();
+    int32_t count = buffer->ReadS32();
+    if (count < 0) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        char* name = buffer->ReadString();
+        if (name == nullptr) return false;
+        int id = Code_Variable_Find(name);
+        bool ok;
+        if (id >= 0) {
+            SVariableSlot* slot = Insert(id);
+            ok = Value_Deserialise(&slot->value, buffer);
+        } else {
+            g_Console.Output("WARNING: Load game failed to find variable \"%s\"\n", name);
+            Value skipped;
+            ok = Value_Deserialise(&skipped, buffer);
+            Value_Free(&skipped);
+        }
+        MemoryManager::Free(name);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void CVariableList::Print(tagIConsole* console) const
+{
+    ForEach([console](const SVariableSlot* slot) { Variable_PrintSlot(console, slot); });
+}
+
+void Variable_PrintSlot(tagIConsole* console, const SVariableSlot* slot)
+{
+    console->Output("%s(%d) = ", Variable_IdToName(slot->id), slot->id);
+    Value_Print(console, &slot->value);
+    console->Output("\n");
+}
+
+void Value_Print(tagIConsole* console, const Value* v)
+{
+    constexpr int kShown = 30;
+    switch (v->kind) {
+    case VALUE_REAL: {
+        double d = v->real;
+        if (d == std::floor(d) && d >= -2147483648.0 && d <= 2147483647.0) {
+            console->Output("%d", static_cast<int>(d));
+        } else {
+            console->Output("%f", d);
+        }
+        break;
+    }
+    case VALUE_STRING: console->Output("\"%s\"", v->str != nullptr ? v->str : ""); break;
+    case VALUE_ARRAY: {
+        console->Output("{ ");
+        const ValueArray* block = v->arr;
+        if (block != nullptr) {
+            for (int r = 0; r < block->rowCount && r < kShown; ++r) {
+                const ValueArrayRow& row = block->rows[r];
+                console->Output("{ ");
+                for (int c = 0; c < row.length && c < kShown; ++c) {
+                    if (c > 0) console->Output(" ,");
+                    Value_Print(console, &row.values[c]);
+                }
+                if (row.length > kShown) console->Output(" ... ");
+                console->Output("},  ");
+            }
+            if (block->rowCount > kShown) console->Output(" ... ");
+        }
+        console->Output(" }");
+        break;
+    }
+    case VALUE_INT64: console->Output("%lld", static_cast<long long>(v->i64)); break;
+    case VALUE_INT32: console->Output("%d", v->i32); break;
+    case VALUE_UNDEFINED: console->Output("undefined"); break;
+    case VALUE_PTR: console->Output("%p", v->ptr); break;
+    default: break;
+    }
+}

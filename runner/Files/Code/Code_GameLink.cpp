@@ -1,0 +1,230 @@
+// Code_GameLink: the narrow interface between the compiled game and the runner: the link block, builtin
+// and script calls by index, and the iterators of the with-statement.
+#include "Files/Code/Code_GameLink.h"
+
+#include <cstring>
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Global.h"
+#include "Files/Script/Script_Main.h"
+#include "Platform/List.h"
+#include "Platform/MemoryManager.h"
+
+SGameLink* Code_GameLink = nullptr;
+
+SGameLinkFunction* GameLink_GetFunction(int codeIndex)
+{
+    if (Code_GameLink == nullptr || Code_GameLink->functions == nullptr) return nullptr;
+    if (codeIndex < 0 || codeIndex >= Code_GameLink->functionCount) return nullptr;
+    return &Code_GameLink->functions[codeIndex];
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Calls by index
+// ---------------------------------------------------------------------------------------------------
+
+Value* Builtin_CallByIndex(CInstance* self, CInstance* other, Value* result, int argc, int builtinId,
+                           Value** args)
+{
+    SBuiltinFunction* entry = Builtin_GetFunction(builtinId);
+    if (entry == nullptr) {
+        RuntimeError("Call to an unlinked builtin slot %d", builtinId);
+        return result;
+    }
+    Builtin_SetCurrent(entry);
+    Value_Free(result);
+    if (argc < 0) argc = 0;
+
+    // The callee borrows bit copies of the arguments; their owners stay the caller's values.
+    constexpr int kLocalArgs = 16;
+    Value local[kLocalArgs];
+    Value* copies = local;
+    if (argc > kLocalArgs) {
+        copies = static_cast<Value*>(
+            MemoryManager::Alloc(static_cast<uint32_t>(argc * sizeof(Value)), __FILE__, __LINE__, false));
+    }
+    for (int i = 0; i < argc; ++i) memcpy(&copies[i], args[i], sizeof(Value));
+    entry->routine(result, self, other, argc, copies);
+    if (copies != local) MemoryManager::Free(copies);
+    return result;
+}
+
+Value* Script_CallByIndex(CInstance* self, CInstance* other, Value* result, int argc, int scriptIndex,
+                          Value** args)
+{
+    Value_SetReal(result, 0.0);
+    CScript* script = Script_Get(scriptIndex);
+    SGameLinkFunction* row = script != nullptr ? script->GetCompiledRow() : nullptr;
+    if (row == nullptr || row->function == nullptr) return result;
+    // Script rows are stored as event functions; the generic function type carries them across.
+    reinterpret_cast<TCompiledScript>(reinterpret_cast<void (*)()>(row->function))(self, other, result, argc, args);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The with-set
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+List<CInstance>* s_WithSet = nullptr;
+
+// The iterator's array for a list of instances in visiting order reversed: entry 0 is null, entry k the
+// instance before the last; self takes the last.
+int FillIterator(SWithIterator* it, CInstance** self, CInstance** other, CInstance* const* items, int count)
+{
+    it->array = static_cast<CInstance**>(
+        MemoryManager::Alloc(static_cast<uint32_t>(count * sizeof(CInstance*)), __FILE__, __LINE__, true));
+    it->array[0] = nullptr;
+    for (int i = 1; i < count; ++i) it->array[i] = items[i - 1];
+    it->end = it->array + count;
+    *self = items[count - 1];
+    *other = it->savedSelf;
+    return count;
+}
+
+// A one-entry array for the targets that run the body once.
+void SingleIterator(SWithIterator* it)
+{
+    it->array = static_cast<CInstance**>(MemoryManager::Alloc(sizeof(CInstance*), __FILE__, __LINE__, true));
+    it->array[0] = nullptr;
+    it->end = it->array + 1;
+}
+
+void AddPendingOfObject(const List<CInstance>& pending, int target)
+{
+    for (int i = 0; i < pending.GetCount(); ++i) {
+        CInstance* inst = pending.Get(i);
+        if (inst->IsLive() && inst->GetObjectIndex() == target) WithSet_Add(inst);
+    }
+}
+
+}  // namespace
+
+void WithSet_Create()
+{
+    if (s_WithSet == nullptr) s_WithSet = new List<CInstance>();
+}
+
+void WithSet_Clear()
+{
+    if (s_WithSet != nullptr) s_WithSet->Clear();
+}
+
+void WithSet_Add(CInstance* inst)
+{
+    WithSet_Create();
+    s_WithSet->AddUnique(inst);
+}
+
+bool WithSet_TestAndAdd(CInstance* inst)
+{
+    WithSet_Create();
+    int before = s_WithSet->GetCount();
+    s_WithSet->AddUnique(inst);
+    return s_WithSet->GetCount() == before;
+}
+
+void WithSet_Free()
+{
+    delete s_WithSet;
+    s_WithSet = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The with-iterator
+// ---------------------------------------------------------------------------------------------------
+
+int WithIterator_Begin(SWithIterator* it, CInstance** self, CInstance** other, int target)
+{
+    it->savedSelf = *self;
+    it->savedOther = *other;
+    it->array = nullptr;
+    it->end = nullptr;
+
+    switch (target) {
+    case -7:
+    case -5:
+    case -4:
+        return -1;
+    case -1:
+    case -6:
+        SingleIterator(it);
+        *other = it->savedSelf;
+        return 1;
+    case -2:
+        SingleIterator(it);
+        *self = it->savedOther;
+        *other = it->savedSelf;
+        return 1;
+    case -3: {
+        if (Run_Room == nullptr) return 0;
+        List<CInstance> live;
+        for (CInstance* inst = Run_Room->GetActiveList()->GetHead(); inst != nullptr; inst = inst->GetListNext()) {
+            if (inst->IsLive()) live.AddUnique(inst);
+        }
+        if (live.GetCount() == 0) return 0;
+        CInstance** items = static_cast<CInstance**>(MemoryManager::Alloc(
+            static_cast<uint32_t>(live.GetCount() * sizeof(CInstance*)), __FILE__, __LINE__, false));
+        for (int i = 0; i < live.GetCount(); ++i) items[i] = live.Get(i);
+        int count = FillIterator(it, self, other, items, live.GetCount());
+        MemoryManager::Free(items);
+        return count;
+    }
+    default:
+        break;
+    }
+
+    if (target >= INSTANCE_ID_FIRST) {
+        CInstance* inst = CInstance::FindByID(target);
+        if (inst == nullptr || !inst->IsLive()) return 0;
+        SingleIterator(it);
+        *self = inst;
+        *other = it->savedSelf;
+        return 1;
+    }
+    if (target < 0) return 0;
+    CObject* object = Object_FindByIndex(target);
+    if (object == nullptr) return 0;
+
+    WithSet_Create();
+    WithSet_Clear();
+    SLinkedListIterator<CInstance> walk = CObject_GetRecursiveInstanceIterator(object);
+    for (CInstance* inst = walk.Current(); inst != nullptr; inst = walk.Next()) {
+        if (inst->IsLive()) WithSet_Add(inst);
+    }
+    AddPendingOfObject(Run_ChangedObjectList, target);
+    AddPendingOfObject(Run_ActivationList, target);
+    int count = s_WithSet->GetCount();
+    if (count == 0) return 0;
+    CInstance** items = static_cast<CInstance**>(
+        MemoryManager::Alloc(static_cast<uint32_t>(count * sizeof(CInstance*)), __FILE__, __LINE__, false));
+    for (int i = 0; i < count; ++i) items[i] = s_WithSet->Get(i);
+    WithSet_Clear();
+    FillIterator(it, self, other, items, count);
+    MemoryManager::Free(items);
+    return count;
+}
+
+bool WithIterator_Next(SWithIterator* it, CInstance** self)
+{
+    if (it->array == nullptr || it->end <= it->array) return false;
+    --it->end;
+    if (*it->end == nullptr) return false;
+    *self = *it->end;
+    return true;
+}
+
+void WithIterator_End(SWithIterator* it, CInstance** self, CInstance** other)
+{
+    MemoryManager::Free(it->array);
+    it->array = nullptr;
+    it->end = nullptr;
+    *self = it->savedSelf;
+    *other = it->savedOther;
+}

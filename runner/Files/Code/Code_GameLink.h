@@ -1,0 +1,86 @@
+// Code_GameLink: the narrow interface between the compiled game and the runner: the link block, builtin
+// and script calls by index, and the iterators of the with-statement.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+struct Value;
+
+typedef void (*TCompiledEvent)(CInstance* self, CInstance* other);
+typedef void (*TCompiledScript)(CInstance* self, CInstance* other, Value* result, int argc, Value** args);
+
+// A variable the compiled code reads by id; the linker writes the runner's id for the name.
+struct SGameLinkVariable {
+    const char* name;
+    int32_t id;
+};
+
+// A builtin the compiled code calls by slot; the linker writes the builtin id (-1 for an unknown name).
+struct SGameLinkBuiltin {
+    const char* name;
+    int32_t slot;
+};
+
+// Row k of the function table is code index k. Events and creation code are TCompiledEvent; scripts
+// (names beginning "qvl_Script_") are stored the same way and called as TCompiledScript.
+struct SGameLinkFunction {
+    const char* name;
+    TCompiledEvent function;
+};
+
+// The link block: allocated zero-filled by the runner, filled by the compiled game's GameLink_Fill.
+struct SGameLink {
+    void* data;                       // embedded game data; null, so the data file is read from disk
+    uint32_t dataSize;
+    int32_t globalCount;
+    int32_t instanceVariableCount;    // slots of each instance's compiled-mode array
+    int32_t functionCount;            // also the number of code entries
+    SGameLinkVariable** variables;    // null-terminated
+    SGameLinkBuiltin** builtins;      // null-terminated
+    SGameLinkFunction* functions;     // functionCount rows, by code index
+};
+
+// Written by the compiled game.
+void GameLink_Fill(SGameLink* link);
+
+// The runner's link block once the game is loaded; null before.
+extern SGameLink* Code_GameLink;
+// The function row of a code index, null outside the table.
+SGameLinkFunction* GameLink_GetFunction(int codeIndex);
+
+// Calls the builtin of a linked slot with copies of the argument values (the callee borrows them). The
+// result is released first. A slot outside the builtin table (a name the linker could not bind) is an
+// orderly runtime error naming the slot. Returns result.
+Value* Builtin_CallByIndex(CInstance* self, CInstance* other, Value* result, int argc, int builtinId,
+                           Value** args);
+// Sets result to real 0, then runs the script's compiled function. Returns result.
+Value* Script_CallByIndex(CInstance* self, CInstance* other, Value* result, int argc, int scriptIndex,
+                          Value** args);
+
+// ---------------------------------------------------------------------------------------------------
+// The with-statement:
+//   count = WithIterator_Begin(&it, &self, &other, target);
+//   if (count > 0) do { body } while (WithIterator_Next(&it, &self));
+//   WithIterator_End(&it, &self, &other);
+// ---------------------------------------------------------------------------------------------------
+
+struct SWithIterator {
+    CInstance* savedSelf;
+    CInstance* savedOther;
+    CInstance** array;  // first entry null; the walk goes from the end back to it
+    CInstance** end;
+};
+
+// The number of instances the body runs for (-1 or 0: none).
+int WithIterator_Begin(SWithIterator* it, CInstance** self, CInstance** other, int target);
+bool WithIterator_Next(SWithIterator* it, CInstance** self);
+void WithIterator_End(SWithIterator* it, CInstance** self, CInstance** other);
+
+// The process-wide set that collects the instances of an object target without duplicates.
+void WithSet_Create();
+void WithSet_Clear();
+void WithSet_Add(CInstance* inst);
+// Adds the instance; true when it was already present.
+bool WithSet_TestAndAdd(CInstance* inst);
+void WithSet_Free();

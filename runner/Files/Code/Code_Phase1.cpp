@@ -1,0 +1,11 @@
+// Code_Phase1: the run-time compiler's first phase, turning script text into tokens.
+#include "Files/Code/Code_Phase1.h"
+
+#include "Files/Code/Code_Main.h"
+
+// The compiler is not built yet: every text fails with a clear error.
+bool Code_Phase1_Tokenize(CCode* code)
+{
+    Code_SetCompileError(code, 0, "The run-time compiler is not available.");
+    return false;
+}

@@ -1,0 +1,4 @@
+// Option_Main: the game options of the data file.
+#include "Files/Option/Option_Main.h"
+
+bool Option_VariableErrors = false;

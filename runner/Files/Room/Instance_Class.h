@@ -1,0 +1,149 @@
+// Instance_Class: a running instance of an object, the instance-id registry and the depth-ordered
+// instance list that rooms keep.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Value.h"
+
+class CObject;
+class CVariableList;
+class CCode;
+class CPhysicsObject;
+class CSkeletonInstance;
+
+// Instance ids start here; smaller non-negative numbers are object indices.
+constexpr int32_t INSTANCE_ID_FIRST = 100000;
+
+class CInstance {
+public:
+    // Clears the fields, takes the object's settings and makes the variable storage: the compiled-mode
+    // slot array when the link block declares instance variables, otherwise a variable list.
+    CInstance(float x, float y, int id, int objectIndex, bool addToObjectLists);
+    ~CInstance();
+
+    CInstance(const CInstance&) = delete;
+    CInstance& operator=(const CInstance&) = delete;
+
+    int GetID() const { return i_id; }
+    int GetObjectIndex() const { return i_objindex; }
+    bool GetMarked() const { return i_marked; }
+    bool GetDeactivated() const { return i_deactivated; }
+    bool IsLive() const { return !i_marked && !i_deactivated; }
+    Value* GetSlots() const { return i_slots; }
+    CVariableList* GetVariables() const { return i_variables; }
+    CInstance* GetListNext() const { return i_listnext; }
+    CInstance* GetListPrev() const { return i_listprev; }
+    void SetListNext(CInstance* inst) { i_listnext = inst; }
+    void SetListPrev(CInstance* inst) { i_listprev = inst; }
+
+    void SetObjectIndex(int objectIndex, bool addToObjectLists);
+    void SetAlarm(int index, int steps);
+    int GetAlarm(int index) const;
+
+    // The instance-id registry (512 buckets).
+    void AddToIDRegistry();
+    void RemoveFromIDRegistry();
+    // Null for a negative id or an id no instance has.
+    static CInstance* FindByID(int id);
+    // Deletes every instance in the registry (shut-down).
+    static void DeleteAll();
+
+    // Fields in record order.
+    Value* i_slots = nullptr;
+    bool i_bboxdirty = true;
+    bool i_visible = true;
+    bool i_solid = false;
+    bool i_persistent = false;
+    bool i_marked = false;
+    bool i_deactivated = false;
+    bool i_destroyed = false;
+    bool i_carriedover = false;
+    bool i_created = false;
+    uint64_t i_createstamp = 0;
+    int32_t i_id = 0;
+    int32_t i_objindex = 0;
+    CObject* i_object = nullptr;
+    CPhysicsObject* i_physicsobject = nullptr;
+    CSkeletonInstance* i_skeleton = nullptr;
+    int32_t i_spriteindex = -1;
+    float i_imageindex = 0.0f;
+    float i_imagespeed = 1.0f;
+    float i_imagescalex = 1.0f;
+    float i_imagescaley = 1.0f;
+    float i_imageangle = 0.0f;
+    float i_imagealpha = 1.0f;
+    uint32_t i_imageblend = 0xFFFFFF;
+    int32_t i_maskindex = -1;
+    bool i_precise = false;
+    float i_x = 0.0f, i_y = 0.0f;
+    float i_xstart = 0.0f, i_ystart = 0.0f;
+    float i_xprevious = 0.0f, i_yprevious = 0.0f;
+    float i_direction = 0.0f;
+    float i_speed = 0.0f;
+    float i_friction = 0.0f;
+    float i_gravitydir = 270.0f;
+    float i_gravity = 0.0f;
+    float i_hspeed = 0.0f, i_vspeed = 0.0f;
+    int32_t i_bbox[4] = {0, 0, 0, 0};
+    int32_t i_timer[12];
+    CVariableList* i_variables = nullptr;
+    int32_t i_pathindex = -1;
+    float i_pathposition = 0.0f;
+    float i_pathpositionprevious = 0.0f;
+    float i_pathspeed = 0.0f;
+    float i_pathscale = 1.0f;
+    float i_pathorientation = 0.0f;
+    int32_t i_pathend = 0;
+    float i_pathxstart = 0.0f, i_pathystart = 0.0f;
+    int32_t i_timelineindex = -1;
+    float i_timelinepositionprevious = 0.0f;
+    float i_timelineposition = 0.0f;
+    float i_timelinespeed = 1.0f;
+    bool i_timelinerunning = false;
+    bool i_timelineloop = false;
+    bool i_outsideroom = false;
+    CCode* i_creationcode = nullptr;
+    CObject* i_previousobject = nullptr;
+    int32_t i_mousestate = 2;
+    CInstance* i_listnext = nullptr;
+    CInstance* i_listprev = nullptr;
+    float i_depth = 0.0f;
+    float i_sorteddepth = 0.0f;
+};
+
+// The creation stamp counter: new instances record it; an event pass takes one with NextCreationStamp.
+extern uint64_t Run_Stamp;
+uint64_t NextCreationStamp();
+
+// ---------------------------------------------------------------------------------------------------
+// InstanceList: an intrusive doubly linked list through i_listnext and i_listprev, kept in ascending
+// order of the depth each instance had when it was inserted
+// ---------------------------------------------------------------------------------------------------
+
+struct InstanceListIterator {
+    CInstance* node;
+    CInstance* Current() const { return node; }
+    CInstance* Next()
+    {
+        if (node != nullptr) node = node->GetListNext();
+        return node;
+    }
+};
+
+class InstanceList {
+public:
+    // Inserts before the first entry of greater sorted depth (after equal ones) and records the depth.
+    void InsertByDepth(CInstance* inst);
+    // Unlinks the instance; mode 1 deletes it, 0 keeps it. The removed instance's links stay as they were.
+    bool Remove(CInstance* inst, int mode);
+    InstanceListIterator GetIterator() const { return InstanceListIterator{m_head}; }
+    CInstance* GetHead() const { return m_head; }
+    CInstance* GetTail() const { return m_tail; }
+    int GetCount() const { return m_count; }
+
+private:
+    CInstance* m_head = nullptr;
+    CInstance* m_tail = nullptr;
+    int32_t m_count = 0;
+};

@@ -1,0 +1,16 @@
+// Room_Class: the live room and the lists of its instances.
+#pragma once
+
+#include "Files/Room/Instance_Class.h"
+
+class CRoom {
+public:
+    InstanceList* GetActiveList() { return &m_active; }
+    InstanceList* GetDeactivatedList() { return &m_deactivated; }
+    InstanceListIterator GetActiveIterator() const { return m_active.GetIterator(); }
+    int GetInstanceCount() const { return m_active.GetCount(); }
+
+private:
+    InstanceList m_active;
+    InstanceList m_deactivated;
+};
