@@ -23,12 +23,6 @@ uint32_t EngineToPixel(uint32_t colour)
     return OPAQUE | (colour & 0xFFu) << 16 | (colour & 0xFF00u) | (colour >> 16 & 0xFFu);
 }
 
-bool SizeAllowed(int64_t width, int64_t height)
-{
-    return width >= 1 && height >= 1 && width <= IMAGE_MAX_SIDE && height <= IMAGE_MAX_SIDE &&
-           width * height <= IMAGE_MAX_PIXELS;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -55,7 +49,7 @@ void CBitmap32::FreePixels()
 bool CBitmap32::AllocatePixels(int width, int height)
 {
     FreePixels();
-    if (!SizeAllowed(width, height)) return false;
+    if (!Image_SizeAllowed(width, height)) return false;
     m_Valid = true;
     m_Width = width;
     m_Height = height;
@@ -149,7 +143,7 @@ void CBitmap32::FromBitmapCore(IBitmap* bitmap, bool removeBack, bool smooth, bo
     int height = bitmap->GetHeight();
     uint8_t* row = nullptr;
     int stride = 0;
-    if (!SizeAllowed(width, height) || bitmap->Lock(0, &row, &stride) == nullptr) return;
+    if (!Image_SizeAllowed(width, height) || bitmap->Lock(0, &row, &stride) == nullptr) return;
     int bytesPerPixel = format == BITMAP_FORMAT_32 ? 4 : 3;
     if (stride < width * bytesPerPixel) {
         bitmap->Unlock(0);
@@ -202,7 +196,7 @@ CBitmap32* CBitmap32::CBitmap32Gradient(int width, int height, int colour1, int 
     auto* result = new CBitmap32();
     int w = std::max(width, 1);
     int h = std::max(height, 1);
-    if (!SizeAllowed(w, h)) return result;
+    if (!Image_SizeAllowed(w, h)) return result;
     IBitmap* bitmap = TBitmap::Create();
     bitmap->SetPixelFormat(BITMAP_FORMAT_24);
     bitmap->SetWidth(w);
@@ -344,7 +338,7 @@ void CBitmap32::SetAlphaFromBitmap(const CBitmap32* other)
 
 void CBitmap32::Stretch(int newWidth, int newHeight)
 {
-    if (!m_Valid || (newWidth == m_Width && newHeight == m_Height) || !SizeAllowed(newWidth, newHeight)) return;
+    if (!m_Valid || (newWidth == m_Width && newHeight == m_Height) || !Image_SizeAllowed(newWidth, newHeight)) return;
     auto* pixels = static_cast<uint32_t*>(
         MemoryManager::Alloc(uint32_t(newWidth) * uint32_t(newHeight) * 4u, __FILE__, __LINE__, true));
     for (int y = 0; y < newHeight; y++) {

@@ -29,12 +29,6 @@ int TextureScale()
     return 1;
 }
 
-bool SizeAllowed(int64_t width, int64_t height)
-{
-    return width >= 1 && height >= 1 && width <= IMAGE_MAX_SIDE && height <= IMAGE_MAX_SIDE &&
-           width * height <= IMAGE_MAX_PIXELS;
-}
-
 uint8_t* AllocPixels(int width, int height)
 {
     return static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(width) * uint32_t(height) * 4u, __FILE__, __LINE__, true));
@@ -163,7 +157,7 @@ uint8_t* GIF_ReadFirstImage(GifFileType* gif, int* transparent)
         if (DGifGetImageDesc(gif) == GIF_ERROR) return nullptr;
         int width = gif->Image.Width;
         int height = gif->Image.Height;
-        if (!SizeAllowed(width, height)) return nullptr;
+        if (!Image_SizeAllowed(width, height)) return nullptr;
         auto* raster = static_cast<uint8_t*>(
             MemoryManager::Alloc(uint32_t(width) * uint32_t(height), __FILE__, __LINE__, true));
         static const int START[4] = {0, 4, 2, 1};
@@ -270,7 +264,7 @@ bool PNG_Pass(SPNGImage* image, bool convert, bool decode, const char* failText)
     image->cursor = 8;
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
-    if (!SizeAllowed(png_get_image_width(png, info), png_get_image_height(png, info))) {
+    if (!Image_SizeAllowed(png_get_image_width(png, info), png_get_image_height(png, info))) {
         png_error(png, "image too large");
     }
     if (convert) {
@@ -367,7 +361,7 @@ uint8_t* LoadJPEGFromMemory(const void* data, int size, int* width, int* height,
         header = jpeg_read_header(&cinfo, FALSE);
         if (header != JPEG_HEADER_TABLES_ONLY || cinfo.src->bytes_in_buffer >= before) break;
     }
-    if (header != JPEG_HEADER_OK || !SizeAllowed(cinfo.image_width, cinfo.image_height)) {
+    if (header != JPEG_HEADER_OK || !Image_SizeAllowed(cinfo.image_width, cinfo.image_height)) {
         jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }
@@ -376,7 +370,7 @@ uint8_t* LoadJPEGFromMemory(const void* data, int size, int* width, int* height,
     int w = int(cinfo.output_width);
     int h = int(cinfo.output_height);
     int components = cinfo.output_components;
-    if (!SizeAllowed(w, h)) ERREXIT(&cinfo, JERR_WIDTH_OVERFLOW);
+    if (!Image_SizeAllowed(w, h)) ERREXIT(&cinfo, JERR_WIDTH_OVERFLOW);
     ReportSize(width, height, w, h);
     scanline = static_cast<uint8_t*>(
         MemoryManager::Alloc(uint32_t(w) * uint32_t(components), __FILE__, __LINE__, false));
@@ -436,7 +430,7 @@ uint8_t* LoadGIFFromMemory(const void* data, int size, int* width, int* height, 
     int w = gif->SWidth > 0 ? gif->SWidth : imageWidth;
     int h = gif->SHeight > 0 ? gif->SHeight : imageHeight;
     uint8_t* result = nullptr;
-    if (raster != nullptr && map != nullptr && map->Colors != nullptr && SizeAllowed(w, h)) {
+    if (raster != nullptr && map != nullptr && map->Colors != nullptr && Image_SizeAllowed(w, h)) {
         result = AllocPixels(w, h);
         for (int y = 0; y < imageHeight; y++) {
             int64_t ty = int64_t(gif->Image.Top) + y;

@@ -16,6 +16,13 @@ struct png_info_def;
 constexpr int IMAGE_MAX_SIDE = 16384;
 constexpr int64_t IMAGE_MAX_PIXELS = int64_t(1) << 26;
 
+// True for a size of at least 1 x 1 within the limits above.
+inline bool Image_SizeAllowed(int64_t width, int64_t height)
+{
+    return width >= 1 && height >= 1 && width <= IMAGE_MAX_SIDE && height <= IMAGE_MAX_SIDE &&
+           width * height <= IMAGE_MAX_PIXELS;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Types
 // ---------------------------------------------------------------------------------------------------

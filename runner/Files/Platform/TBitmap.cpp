@@ -72,12 +72,6 @@ int PixelFormatToBits(int format)
     return format >= 1 && format <= 7 ? BITS[format] : 32;
 }
 
-bool SizeAllowed(int64_t width, int64_t height)
-{
-    return width >= 1 && height >= 1 && width <= IMAGE_MAX_SIDE && height <= IMAGE_MAX_SIDE &&
-           width * height <= IMAGE_MAX_PIXELS;
-}
-
 // Fills the header of an in-memory block: pixels at 52, counted from the block.
 void WriteHeader(uint8_t* block, int width, int height, int bits)
 {
@@ -96,8 +90,8 @@ uint8_t* NewBlock(int64_t size)
 }
 
 // A bitmap file read whole into a block without its two-byte signature: file offsets are 2 lower.
-// Returns a new in-memory block (top row first, unpadded rows, pixels at 52), 8-bit images expanded
-// through their palette to 32 bits; null when the file is damaged or of a kind not read here.
+// Returns a new in-memory block (top row first, unpadded rows, pixels at 52), images of 1, 4 or 8 bits
+// expanded through their palette to opaque 32 bits; null when the file is damaged or of a kind not read here.
 uint8_t* ConvertFileBlock(const uint8_t* file, int64_t fileSize, int64_t* blockSize)
 {
     if (fileSize < BITMAP_HEADER_SIZE) return nullptr;
@@ -110,7 +104,7 @@ uint8_t* ConvertFileBlock(const uint8_t* file, int64_t fileSize, int64_t* blockS
     if (headerSize < INFO_HEADER_SIZE || storedHeight == INT32_MIN) return nullptr;
     bool topDown = storedHeight < 0;
     int64_t height = topDown ? -int64_t(storedHeight) : storedHeight;
-    if (!SizeAllowed(width, height)) return nullptr;
+    if (!Image_SizeAllowed(width, height)) return nullptr;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return nullptr;
 
     // Bit fields are read only in the usual 32-bit layout (red, green, blue masks behind the 40-byte header).
@@ -133,7 +127,7 @@ uint8_t* ConvertFileBlock(const uint8_t* file, int64_t fileSize, int64_t* blockS
     }
     const uint8_t* filePixels = file + pixelOffset;
 
-    bool expand = format == BITMAP_FORMAT_8;
+    bool expand = bits <= 8;
     int64_t outStride = expand ? int64_t(width) * 4 : rowBytes;
     *blockSize = BITMAP_HEADER_SIZE + outStride * height;
     uint8_t* block = NewBlock(*blockSize);
@@ -145,7 +139,7 @@ uint8_t* ConvertFileBlock(const uint8_t* file, int64_t fileSize, int64_t* blockS
     int64_t paletteCount = 0;
     if (expand) {
         paletteCount = Get32(file + FIELD_COLOURS_USED);
-        if (paletteCount == 0 || paletteCount > 256) paletteCount = 256;
+        if (paletteCount == 0 || paletteCount > (int64_t(1) << bits)) paletteCount = int64_t(1) << bits;
         int64_t room = (pixelOffset - (12 + headerSize)) / 4;
         if (paletteCount > room) paletteCount = room;
     }
@@ -157,7 +151,9 @@ uint8_t* ConvertFileBlock(const uint8_t* file, int64_t fileSize, int64_t* blockS
             continue;
         }
         for (int64_t x = 0; x < width; x++, out += 4) {
-            int index = in[x];
+            int perByte = 8 / bits;
+            int shift = 8 - bits - int(x % perByte) * bits;
+            int index = (in[x / perByte] >> shift) & ((1 << bits) - 1);
             out[3] = 255;
             if (index < paletteCount) memcpy(out, palette + index * 4, 3);
         }
@@ -226,7 +222,7 @@ void TBitmap::SetPixelFormat(int format)
 uint8_t* TBitmap::Lock(int row, uint8_t** rowOut, int* strideOut)
 {
     if (m_Block == nullptr) {
-        if (m_Width < 0 || m_Height < 0 || (m_Width > 0 && m_Height > 0 && !SizeAllowed(m_Width, m_Height))) {
+        if (m_Width < 0 || m_Height < 0 || (m_Width > 0 && m_Height > 0 && !Image_SizeAllowed(m_Width, m_Height))) {
             return nullptr;
         }
         int64_t size = BITMAP_HEADER_SIZE + int64_t(m_Stride) * m_Height;
@@ -257,7 +253,7 @@ bool TBitmap::ParseHeader(bool force32)
     int32_t width = int32_t(Get32(m_Block + FIELD_WIDTH));
     int32_t height = int32_t(Get32(m_Block + FIELD_HEIGHT));
     int format = force32 ? BITMAP_FORMAT_32 : BitsToPixelFormat(Get16(m_Block + FIELD_BITS));
-    if (width < 0 || height < 0 || (width > 0 && height > 0 && !SizeAllowed(width, height))) return false;
+    if (width < 0 || height < 0 || (width > 0 && height > 0 && !Image_SizeAllowed(width, height))) return false;
     int64_t stride = Bitmap_Stride(format, width);
     if (offset < BITMAP_HEADER_SIZE || offset + stride * height > m_BlockSize) return false;
     m_Width = width;
@@ -326,7 +322,7 @@ void TBitmap::LoadBM(MemoryStream* stream)
 IBitmapLoader* BitmapLoader::Create(const uint32_t* pixels, int width, int height)
 {
     auto* loader = new BitmapLoader();
-    if (pixels == nullptr || !SizeAllowed(width, height)) return loader;
+    if (pixels == nullptr || !Image_SizeAllowed(width, height)) return loader;
     int64_t bytes = int64_t(width) * height * 4;
     loader->m_Block = NewBlock(BITMAP_HEADER_SIZE + bytes);
     WriteHeader(loader->m_Block, width, height, 32);
