@@ -32,6 +32,47 @@ void TConsole::OutputV(const char* format, va_list args)
 }
 
 // ---------------------------------------------------------------------------------------------------
+// The text accumulator
+// ---------------------------------------------------------------------------------------------------
+
+TErrStreamConsole::TErrStreamConsole() : m_capacity(102400)
+{
+    m_text = static_cast<char*>(MemoryManager::Alloc(m_capacity, __FILE__, __LINE__, true));
+}
+
+TErrStreamConsole::~TErrStreamConsole()
+{
+    MemoryManager::Free(m_text);
+}
+
+bool TErrStreamConsole::Check(uint32_t, bool)
+{
+    return true;
+}
+
+void TErrStreamConsole::Output(const char* format, ...)
+{
+    char piece[16384];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(piece, sizeof piece, format, args);
+    va_end(args);
+    Append(piece);
+}
+
+void TErrStreamConsole::Append(const char* text)
+{
+    if (text == nullptr) return;
+    uint32_t length = static_cast<uint32_t>(std::strlen(text));
+    if (m_length + length + 1 > m_capacity) {
+        m_capacity = m_length + length + 1024;
+        m_text = static_cast<char*>(MemoryManager::ReAlloc(m_text, m_capacity, __FILE__, __LINE__));
+    }
+    std::memcpy(m_text + m_length, text, length + 1);
+    m_length += length;
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Messages and text utilities
 // ---------------------------------------------------------------------------------------------------
 

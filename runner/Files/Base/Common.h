@@ -22,6 +22,27 @@ struct TConsole : tagIConsole {
 // The one console of the program.
 extern TConsole g_Console;
 
+// Collects everything it is given into one growing text (error reports, compiler messages). Each piece is
+// formatted in one go and cut at 16,383 characters.
+struct TErrStreamConsole : tagIConsole {
+    TErrStreamConsole();
+    ~TErrStreamConsole() override;
+    TErrStreamConsole(const TErrStreamConsole&) = delete;
+    TErrStreamConsole& operator=(const TErrStreamConsole&) = delete;
+
+    bool Check(uint32_t number, bool flag) override;
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    // Appends text as it is, whatever its length.
+    void Append(const char* text);
+    // The text so far; never null.
+    const char* GetText() const { return m_text; }
+
+private:
+    uint32_t m_capacity;
+    uint32_t m_length = 0;
+    char* m_text;
+};
+
 // Shows the text in a message box titled with the window caption once the window's dialog support exists;
 // before that, prints "ShowMessage: " and the text as one console line.
 void ShowMessage(const char* text);

@@ -16,6 +16,9 @@ public:
     CObject& operator=(const CObject&) = delete;
 
     int GetIndex() const { return m_index; }
+    // The object's name (borrowed, normally from the data file); null until named.
+    const char* GetName() const { return m_name; }
+    void SetName(const char* name) { m_name = name; }
     int GetParentIndex() const { return m_parentIndex; }
     CObject* GetParent() const { return m_parent; }
     // Stores the parent object (and its index); the chain must stay acyclic.
@@ -31,6 +34,7 @@ public:
 
 private:
     int32_t m_index;
+    const char* m_name = nullptr;
     int32_t m_parentIndex = -1;
     CObject* m_parent = nullptr;
     SLinkedList<CInstance> m_instances;

@@ -37,6 +37,12 @@ bool Object_Exists(int index)
     return Object_FindByIndex(index) != nullptr;
 }
 
+const char* Object_GetName(int index)
+{
+    CObject* object = Object_FindByIndex(index);
+    return object != nullptr && object->GetName() != nullptr ? object->GetName() : "<undefined>";
+}
+
 void Object_FreeAll()
 {
     delete s_Objects;
