@@ -7,6 +7,12 @@
 
 #include "Files/Base/Common.h"
 
+void ShowErrorReport(const char* text, bool fatal)
+{
+    g_Console.Output("ERROR!!! :: %s\n", text != nullptr ? text : "");
+    if (fatal) std::exit(1);
+}
+
 // Until the error report exists, the message goes to the console and the process ends with status 1, so
 // that a failure is never reported as success.
 void RuntimeError(const char* format, ...)
