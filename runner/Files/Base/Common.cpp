@@ -132,3 +132,14 @@ char* String_Concat(char* dest, const char* s1, const char* s2, const char* s3, 
     MemoryManager::Free(kept);
     return dest;
 }
+
+// A xorshift sequence from a fixed start, so that runs repeat; stands in for the runner's generator.
+uint32_t Random_Int(int n)
+{
+    static uint32_t state = 2463534242u;
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    uint32_t range = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
+    return range == 0 ? 0 : state % range;
+}

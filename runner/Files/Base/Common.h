@@ -57,3 +57,7 @@ char* String_Concat(char* dest, const char* s1, const char* s2 = nullptr, const 
                     const char* s4 = nullptr, const char* s5 = nullptr, const char* s6 = nullptr,
                     const char* s7 = nullptr, const char* s8 = nullptr, const char* s9 = nullptr,
                     const char* s10 = nullptr);
+
+// The runner's random generator: the next number modulo |n| (n must not be 0). Shuffles of containers
+// draw from it; the generator of the random builtins replaces this stand-in with its own sequence.
+uint32_t Random_Int(int n);
