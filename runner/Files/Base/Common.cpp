@@ -91,3 +91,73 @@ char* String_Concat(char* dest, const char* s1, const char* s2, const char* s3, 
     MemoryManager::Free(kept);
     return dest;
 }
+
+// ---------------------------------------------------------------------------------------------------
+// Base64
+// ---------------------------------------------------------------------------------------------------
+
+static const char BASE64_ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+bool Base64_IsChar(uint8_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// Searched from the alphabet's terminator down, so the zero byte maps to 64 rather than -1.
+int Base64_CharIndex(uint8_t c)
+{
+    for (int i = 64; i >= 0; --i)
+        if ((uint8_t)BASE64_ALPHABET[i] == c) return i;
+    return -1;
+}
+
+void Base64_Encode(const uint8_t* data, int length, char* out)
+{
+    int i = 0;
+    for (; i + 3 <= length; i += 3) {
+        uint8_t b0 = data[i], b1 = data[i + 1], b2 = data[i + 2];
+        *out++ = BASE64_ALPHABET[b0 >> 2];
+        *out++ = BASE64_ALPHABET[((b0 & 3) << 4) + (b1 >> 4)];
+        *out++ = BASE64_ALPHABET[((b1 & 15) << 2) + (b2 >> 6)];
+        *out++ = BASE64_ALPHABET[b2 & 63];
+    }
+    int rest = length - i;
+    if (rest > 0) {
+        uint8_t b0 = data[i], b1 = rest > 1 ? data[i + 1] : 0;
+        *out++ = BASE64_ALPHABET[b0 >> 2];
+        *out++ = BASE64_ALPHABET[((b0 & 3) << 4) + (b1 >> 4)];
+        *out++ = rest > 1 ? BASE64_ALPHABET[(b1 & 15) << 2] : '=';
+        *out++ = '=';
+    }
+    *out = '\0';
+}
+
+void Base64_Decode(const char* text, int capacity, uint8_t* out, bool terminate)
+{
+    if (capacity < 1) return;
+    const int limit = capacity - 1;
+    int written = 0;
+    int c[4];
+    int have = 0;
+    const uint8_t* p = (const uint8_t*)text;
+    auto put = [&](int byte) {
+        if (written < limit) out[written++] = (uint8_t)byte;
+    };
+    auto flush = [&](int bytes) {
+        for (int k = have; k < 4; ++k) c[k] = 0;
+        int b[3] = {(c[0] << 2) + ((c[1] & 0x30) >> 4), ((c[1] & 15) << 4) + ((c[2] & 0x3C) >> 2),
+                    ((c[2] & 3) << 6) + c[3]};
+        for (int k = 0; k < bytes; ++k) put(b[k] & 0xFF);
+    };
+    if (p != nullptr) {
+        for (; *p != 0 && *p != '=' && Base64_IsChar(*p); ++p) {
+            c[have++] = Base64_CharIndex(*p);
+            if (have == 4) {
+                flush(3);
+                have = 0;
+            }
+        }
+        if (have > 0) flush(have - 1);
+    }
+    if (terminate && written < limit) out[written] = 0;
+}

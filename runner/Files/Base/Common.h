@@ -36,3 +36,14 @@ char* String_Concat(char* dest, const char* s1, const char* s2 = nullptr, const 
                     const char* s4 = nullptr, const char* s5 = nullptr, const char* s6 = nullptr,
                     const char* s7 = nullptr, const char* s8 = nullptr, const char* s9 = nullptr,
                     const char* s10 = nullptr);
+
+// Base64 in the standard alphabet with '=' padding and no line breaks.
+// Writes the text of length bytes and a zero byte into out, which holds 4 * ceil(length / 3) + 1 bytes.
+void Base64_Encode(const uint8_t* data, int length, char* out);
+// Decodes text up to its first '=', its first byte outside the alphabet or its end, writing at most
+// capacity - 1 bytes; with terminate, a zero byte follows the data when fewer than capacity - 1 were written.
+void Base64_Decode(const char* text, int capacity, uint8_t* out, bool terminate);
+// True for an ASCII letter or digit, '+' or '/'.
+bool Base64_IsChar(uint8_t c);
+// The position of c in the alphabet; -1 when absent.
+int Base64_CharIndex(uint8_t c);
