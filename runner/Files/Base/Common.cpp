@@ -161,3 +161,61 @@ void Base64_Decode(const char* text, int capacity, uint8_t* out, bool terminate)
     }
     if (terminate && written < limit) out[written] = 0;
 }
+
+// ---------------------------------------------------------------------------------------------------
+// Random generator
+// ---------------------------------------------------------------------------------------------------
+
+static uint32_t s_RandomState[16];
+static uint32_t s_RandomIndex = 0;
+static uint32_t s_RandomSeed = 0;
+
+uint32_t Random_Seed(uint32_t seed)
+{
+    s_RandomSeed = seed;
+    uint32_t x = seed;
+    for (int i = 0; i < 16; ++i) {
+        // The shift keeps the sign, so a step with bit 31 set fills bits 16 to 30 before the mask.
+        int32_t step = static_cast<int32_t>(x * 214013u + 2531011u);
+        x = static_cast<uint32_t>(step >> 16) & 0x7FFFFFFFu;
+        s_RandomState[i] = x;
+    }
+    s_RandomIndex = 0;
+    return seed;
+}
+
+[[maybe_unused]] static const uint32_t s_RandomStartSeed = Random_Seed(0);
+
+uint32_t Random_GetSeed()
+{
+    return s_RandomSeed;
+}
+
+uint32_t Random_Next()
+{
+    uint32_t* state = s_RandomState;
+    uint32_t a = state[s_RandomIndex];
+    uint32_t c = state[(s_RandomIndex + 13) & 15];
+    uint32_t b = a ^ c ^ (a << 16) ^ (c << 15);
+    c = state[(s_RandomIndex + 9) & 15];
+    c ^= c >> 11;
+    a = state[s_RandomIndex] = b ^ c;
+    uint32_t d = a ^ ((a << 5) & 0xDA442D20u);
+    s_RandomIndex = (s_RandomIndex + 15) & 15;
+    a = state[s_RandomIndex];
+    state[s_RandomIndex] = a ^ b ^ d ^ (a << 2) ^ (b << 18) ^ (c << 28);
+    return state[s_RandomIndex];
+}
+
+double Random_Real(double x)
+{
+    double r = static_cast<double>(Random_Next()) / 4294967296.0;
+    return x == 1.0 ? r : r * x;
+}
+
+uint32_t Random_Int(int n)
+{
+    uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    uint32_t r = Random_Next();
+    return magnitude == 0 ? 0 : r % magnitude;
+}

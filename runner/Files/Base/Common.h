@@ -47,3 +47,13 @@ void Base64_Decode(const char* text, int capacity, uint8_t* out, bool terminate)
 bool Base64_IsChar(uint8_t c);
 // The position of c in the alphabet; -1 when absent.
 int Base64_CharIndex(uint8_t c);
+
+// The one pseudo-random generator of everything the game sees as random: WELL512 with its 16-word state
+// filled from a 32-bit seed by a linear congruential sequence. Seeded with 0 at program start.
+uint32_t Random_Seed(uint32_t seed);
+uint32_t Random_GetSeed();
+uint32_t Random_Next();
+// Random_Next() / 2^32, times x (untouched when x is exactly 1): [0, x) for positive x.
+double Random_Real(double x);
+// Random_Next() modulo |n|; n must not be 0 (0 gives 0).
+uint32_t Random_Int(int n);

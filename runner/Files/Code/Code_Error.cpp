@@ -19,3 +19,10 @@ void RuntimeError(const char* format, ...)
     g_Console.Output("ERROR!!! :: %s\n", text);
     std::exit(1);
 }
+
+// Until the full report exists, the message goes to the console as RuntimeError's does.
+void ShowErrorReport(const char* message, bool fatal)
+{
+    g_Console.Output("ERROR!!! :: %s\n", message != nullptr ? message : "");
+    if (fatal) std::exit(1);
+}
