@@ -2,6 +2,8 @@
 // of values and their text forms.
 #include "Files/Support/Support_Data_Structures.h"
 
+#include "Files/Base/Hash.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -700,23 +702,10 @@ struct SMapBucket {
 
 namespace {
 
-// The CRC-32 of the map's key hash: reflected polynomial 0xEDB88320, started at 0xFFFFFFFF, not inverted.
+// The map's key hash: the runner's CRC-32, started at 0xFFFFFFFF and not inverted.
 uint32_t KeyCrc(const uint8_t* data, size_t length)
 {
-    static const struct Table {
-        uint32_t words[256];
-        Table()
-        {
-            for (uint32_t n = 0; n < 256; ++n) {
-                uint32_t c = n;
-                for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-                words[n] = c;
-            }
-        }
-    } table;
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) crc = table.words[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
+    return CRC32_Buffer(data, static_cast<int>(length));
 }
 
 // Keys of FindNext and FindPrevious match only when identical: reals exactly, strings byte for byte.
