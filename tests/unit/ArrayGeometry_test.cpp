@@ -1,6 +1,11 @@
 // The array and geometry builtins through the registry, and the geometry entries of compiled code.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Run/Run_Global.h"
+
 #include <cmath>
 
 #include "BuiltinCall.h"
@@ -52,8 +57,13 @@ TEST_F(ArrayGeometry, KnownPointsGiveTheirDirectionsAndDistances)
                                                                                 << ", " << c.args.begin()[1];
     EXPECT_TRUE(std::isnan(Geometry("dot_product_normalised", {0, 0, 0, 0})));
     EXPECT_EQ(Math_PointDirection(1, 1, 0, 1), 180.0f);
-    RUNNER_EXPECT_EXIT(CallBuiltin("angle_difference", {Text("a"), Real(1)}), 1,
-                       "angle_difference: illegal argument or argument count");
+    // A fatal report ends the game in the orderly way: the pending room becomes -400.
+    testing::internal::CaptureStdout();
+    CallBuiltin("angle_difference", {Text("a"), Real(1)});
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("angle_difference: illegal argument or argument count"), std::string::npos);
+    EXPECT_EQ(New_Room, -400);
+    New_Room = -1;
+    Code_ErrorEnded = false;
 }
 
 // An array value of one row holding the given reals.

@@ -2,6 +2,11 @@
 // random numbers, min and max, conversions and the epsilon, and the random generator itself.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Run/Run_Global.h"
+
 #include <cmath>
 #include <limits>
 #include <set>
@@ -222,8 +227,13 @@ TEST_F(MathGroup, EpsilonIsSetOnlyByARealInRange)
     EXPECT_EQ(g_MathEpsilon, 0.001);
     CallBuiltin("math_set_epsilon", {Text("0.5")});
     EXPECT_EQ(g_MathEpsilon, 0.001);
-    RUNNER_EXPECT_EXIT(CallBuiltin("math_set_epsilon", {Real(1)}), 1,
-                       "math_set_epsilon :: value should be greater than or equal to 0 and less than 1");
+    // A fatal report ends the game in the orderly way: the pending room becomes -400.
+    testing::internal::CaptureStdout();
+    CallBuiltin("math_set_epsilon", {Real(1)});
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("math_set_epsilon :: value should be greater than or equal to 0 and less than 1"), std::string::npos);
+    EXPECT_EQ(New_Room, -400);
+    New_Room = -1;
+    Code_ErrorEnded = false;
 }
 
 TEST(MathEntries, CompiledCodeEntriesMatchTheBuiltins)
