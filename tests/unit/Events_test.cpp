@@ -9,6 +9,8 @@
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Object/Event_Names.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "ObjectWorld.h"
 
 namespace {
@@ -377,6 +379,110 @@ TEST_F(Instances, IdsCanMoveInTheRegistry)
     EXPECT_EQ(CInstance::FindByID(old), nullptr);
     EXPECT_EQ(CInstance::FindByID(old + 512), inst);
     EXPECT_EQ(CInstance::FindByID(-5), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// Bounding boxes
+// ---------------------------------------------------------------------------------------------------
+
+class BoundingBox : public ObjectWorld {
+protected:
+    void TearDown() override
+    {
+        ObjectWorld::TearDown();
+        Sprite_FreeAll();
+    }
+
+    // A sprite whose box is left..right by top..bottom with the given origin.
+    int MakeSprite(int left, int top, int right, int bottom, int xorigin, int yorigin, bool precise = false)
+    {
+        int index = Sprite_CreateNew();
+        CSprite* sprite = Sprite_Get(index);
+        sprite->SetFrames(right + 1, bottom + 1, xorigin, yorigin, 3);
+        sprite->SetBBoxMode(2);
+        const int32_t rect[4] = {left, top, right, bottom};
+        sprite->SetBBox(rect);
+        sprite->SetPrecise(precise);
+        return index;
+    }
+
+    static std::vector<int32_t> Box(CInstance* inst)
+    {
+        const int32_t* box = inst->GetBBox();
+        return {box[0], box[1], box[2], box[3]};
+    }
+};
+
+TEST_F(BoundingBox, FollowsSpriteScaleAndAngle)
+{
+    int square = MakeSprite(0, 0, 31, 31, 16, 16, true);
+    int wide = MakeSprite(0, 0, 31, 15, 0, 0);
+    struct Case {
+        int sprite;
+        float scalex, scaley, angle;
+        std::vector<int32_t> box;
+    };
+    const Case cases[] = {
+        {square, 1, 1, 0, {84, 84, 115, 115}},
+        {square, -1, 1, 0, {84, 84, 115, 115}},
+        {square, 2, 0.5f, 0, {68, 92, 131, 107}},
+        {wide, 1, 1, 0, {100, 100, 131, 115}},
+        {wide, 1, 1, 90, {100, 68, 115, 99}},
+        {wide, 1, 1, 180, {68, 84, 99, 99}},
+    };
+    int o = AddObject();
+    for (const Case& c : cases) {
+        CInstance* inst = AddInstance(o);
+        inst->SetPosition(100, 100);
+        inst->SetSpriteIndex(c.sprite);
+        inst->SetImageScaleX(c.scalex);
+        inst->SetImageScaleY(c.scaley);
+        inst->SetImageAngle(c.angle);
+        EXPECT_EQ(Box(inst), c.box) << c.sprite << " " << c.scalex << " " << c.scaley << " " << c.angle;
+        EXPECT_EQ(inst->i_precise, c.sprite == square);
+    }
+}
+
+TEST_F(BoundingBox, WithoutASpriteIsOnePointAndStaysCleanWhenNothingChanges)
+{
+    int o = AddObject();
+    CInstance* inst = AddInstance(o);
+    inst->i_precise = true;
+    inst->SetPosition(12.7f, -3.9f);
+    EXPECT_EQ(Box(inst), (std::vector<int32_t>{12, -3, 12, -3}));
+    EXPECT_FALSE(inst->i_precise);
+    EXPECT_FALSE(inst->i_bboxdirty);
+    inst->SetImageScaleX(1);
+    inst->SetImageAngle(0);
+    inst->SetMaskIndex(-1);
+    inst->SetPosition(12.7f, -3.9f);
+    EXPECT_FALSE(inst->i_bboxdirty) << "setting the same values again leaves the box clean";
+    inst->SetImageAngle(45);
+    EXPECT_TRUE(inst->i_bboxdirty);
+
+    // The mask sprite, when set, gives the box.
+    int mask = MakeSprite(0, 0, 9, 9, 0, 0);
+    inst->SetMaskIndex(mask);
+    inst->SetImageAngle(0);
+    EXPECT_EQ(Box(inst), (std::vector<int32_t>{13, -4, 22, 5}));
+}
+
+TEST_F(BoundingBox, ASpriteWithFewerFramesResetsTheImageIndex)
+{
+    int sprite = MakeSprite(0, 0, 1, 1, 0, 0);  // three frames
+    int o = AddObject();
+    CInstance* inst = AddInstance(o);
+    inst->i_imageindex = 2.5f;
+    inst->SetSpriteIndex(sprite);
+    EXPECT_EQ(inst->i_imageindex, 2.5f);
+    EXPECT_EQ(inst->GetImageNumber(), 3);
+    inst->i_imageindex = 3.0f;
+    inst->SetSpriteIndex(sprite);
+    EXPECT_EQ(inst->i_imageindex, 0.0f);
 }
 
 }  // namespace
