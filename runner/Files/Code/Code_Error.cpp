@@ -16,7 +16,7 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IO/IO_Main.h"
-#include "Files/Object/Event_Main.h"
+#include "Files/Object/Event_Names.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Platform/Linux/TFormM.h"

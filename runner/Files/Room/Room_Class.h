@@ -9,8 +9,11 @@ public:
     InstanceList* GetDeactivatedList() { return &m_deactivated; }
     InstanceListIterator GetActiveIterator() const { return m_active.GetIterator(); }
     int GetInstanceCount() const { return m_active.GetCount(); }
+    bool GetPersistent() const { return m_persistent; }
+    void SetPersistent(bool persistent) { m_persistent = persistent; }
 
 private:
     InstanceList m_active;
     InstanceList m_deactivated;
+    bool m_persistent = false;
 };
