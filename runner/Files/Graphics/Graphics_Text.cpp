@@ -43,6 +43,11 @@ struct SLineColours {
     float alpha;
 };
 
+void AddLine(TStringList* list, uint16_t* line)
+{
+    list->Add(reinterpret_cast<const char*>(line));
+}
+
 bool IsEmpty(const uint16_t* line)
 {
     return line == nullptr || line[0] == 0;
@@ -55,12 +60,12 @@ void SplitUnwrapped(uint16_t* a, int n, TStringList* list)
         int e = s;
         while (e < n && a[e] != CR && a[e] != LF) e++;
         if (e >= n) {
-            list->Add(a + s);
+            AddLine(list, a + s);
             break;
         }
         uint16_t brk = a[e];
         a[e] = 0;
-        list->Add(a + s);
+        AddLine(list, a + s);
         int next = e + 1;
         // CR LF and LF CR are one break each.
         if (next < n && ((brk == CR && a[next] == LF) || (brk == LF && a[next] == CR))) next++;
@@ -88,7 +93,7 @@ void SplitWrapped(uint16_t* a, int n, int w, const CFontQV* font, TStringList* l
         }
         if (p < n && a[p] == CR) {
             a[p] = 0;
-            list->Add(a + s);
+            AddLine(list, a + s);
             s = p + 1;
             continue;
         }
@@ -120,7 +125,7 @@ void SplitWrapped(uint16_t* a, int n, int w, const CFontQV* font, TStringList* l
             continue;
         }
         a[e] = 0;
-        list->Add(a + s);
+        AddLine(list, a + s);
         s = brk + 1;
     }
 }
@@ -136,7 +141,7 @@ void DrawCore(float x, float y, const char* text, int sep, int width, const SLin
     if (s_Text.valign == 1) y -= static_cast<float>((count * sep) / 2);
     if (s_Text.valign == 2) y -= static_cast<float>(count * sep);
     for (int i = 0; i < count; i++) {
-        uint16_t* line = lines.Get(i);
+        uint16_t* line = GR_Text_Line(lines, i);
         if (!IsEmpty(line)) {
             int lineWidth = font->TextWidth(line);
             int offset = s_Text.halign == 1 ? -(lineWidth / 2) : s_Text.halign == 2 ? -lineWidth : 0;
@@ -170,7 +175,7 @@ void DrawTransformedCore(float x, float y, const char* text, int sep, int width,
         y -= count * stepY;
     }
     for (int i = 0; i < lines.GetCount(); i++) {
-        uint16_t* line = lines.Get(i);
+        uint16_t* line = GR_Text_Line(lines, i);
         if (!IsEmpty(line)) {
             float lineWidth = static_cast<float>(font->TextWidth(line));
             float offset = s_Text.halign == 1 ? -(xscale * lineWidth / 2.0f)
@@ -194,48 +199,9 @@ void DrawTransformedCore(float x, float y, const char* text, int sep, int width,
 // The line list
 // ---------------------------------------------------------------------------------------------------
 
-TStringList::~TStringList()
+uint16_t* GR_Text_Line(const TStringList& list, int index)
 {
-    Clear();
-}
-
-void TStringList::Add(uint16_t* line)
-{
-    auto* node = static_cast<SNode*>(MemoryManager::Alloc(sizeof(SNode), __FILE__, __LINE__, true));
-    node->line = line;
-    if (m_Last != nullptr)
-        m_Last->next = node;
-    else
-        m_First = node;
-    m_Last = node;
-    m_Count++;
-}
-
-uint16_t* TStringList::Get(int index) const
-{
-    if (index < 0) return nullptr;
-    SNode* node = m_First;
-    for (int i = 0; node != nullptr && i < index; i++) node = node->next;
-    return node != nullptr ? node->line : nullptr;
-}
-
-void TStringList::Clear()
-{
-    while (m_First != nullptr) {
-        SNode* next = m_First->next;
-        MemoryManager::Free(m_First);
-        m_First = next;
-    }
-    m_Last = nullptr;
-    m_Count = 0;
-    MemoryManager::Free(m_Characters);
-    m_Characters = nullptr;
-}
-
-void TStringList::SetCharacters(uint16_t* characters)
-{
-    MemoryManager::Free(m_Characters);
-    m_Characters = characters;
+    return reinterpret_cast<uint16_t*>(const_cast<char*>(list.Get(index)));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -363,7 +329,7 @@ int GR_Text_StringWidth(const char* text, int, int width)
     TStringList lines;
     GR_Text_SplitLines(text, width, &lines);
     int widest = 0;
-    for (int i = 0; i < lines.GetCount(); i++) widest = std::max(widest, s_Text.current->TextWidth(lines.Get(i)));
+    for (int i = 0; i < lines.GetCount(); i++) widest = std::max(widest, s_Text.current->TextWidth(GR_Text_Line(lines, i)));
     return widest;
 }
 

@@ -4,36 +4,13 @@
 
 #include <cstdint>
 
+#include "Platform/List.h"
+
 class CFontQV;
 
-// The lines of one text: each line points into the character array that the list owns.
-class TStringList {
-public:
-    struct SNode {
-        SNode* next;
-        uint16_t* line;
-    };
-
-    TStringList() = default;
-    ~TStringList();
-    TStringList(const TStringList&) = delete;
-    TStringList& operator=(const TStringList&) = delete;
-
-    void Add(uint16_t* line);
-    // The line of that index (from 0), null past the end.
-    uint16_t* Get(int index) const;
-    int GetCount() const { return m_Count; }
-    // Frees every node and the character array.
-    void Clear();
-    // Hands the list a character array of its own to free with it.
-    void SetCharacters(uint16_t* characters);
-
-private:
-    SNode* m_First = nullptr;
-    SNode* m_Last = nullptr;
-    int m_Count = 0;
-    uint16_t* m_Characters = nullptr;
-};
+// The lines of a text live in a TStringList: each is a zero-terminated run of 16-bit characters inside the
+// list's character block, stored in the list as its text pointer. The line of that index, null past the end.
+uint16_t* GR_Text_Line(const TStringList& list, int index);
 
 constexpr int TEXT_NO_WRAP = 10000000;
 
