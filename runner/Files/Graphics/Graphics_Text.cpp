@@ -329,7 +329,8 @@ int GR_Text_StringWidth(const char* text, int, int width)
     TStringList lines;
     GR_Text_SplitLines(text, width, &lines);
     int widest = 0;
-    for (int i = 0; i < lines.GetCount(); i++) widest = std::max(widest, s_Text.current->TextWidth(GR_Text_Line(lines, i)));
+    for (int i = 0; i < lines.GetCount(); i++)
+        widest = std::max(widest, s_Text.current->TextWidth(GR_Text_Line(lines, i)));
     return widest;
 }
 

@@ -16,7 +16,8 @@ int FindFreeSlot()
     for (int id = 0; id < s_Count; id++)
         if (!s_Table[id]->valid) return id;
     MemoryManager::ReAllocTyped(&s_Table, sizeof(STextureEntry*) * (s_Count + 1), __FILE__, __LINE__);
-    s_Table[s_Count] = static_cast<STextureEntry*>(MemoryManager::Alloc(sizeof(STextureEntry), __FILE__, __LINE__, true));
+    s_Table[s_Count] =
+        static_cast<STextureEntry*>(MemoryManager::Alloc(sizeof(STextureEntry), __FILE__, __LINE__, true));
     return s_Count++;
 }
 

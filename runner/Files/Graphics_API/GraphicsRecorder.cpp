@@ -34,8 +34,8 @@ void GraphicsRecorder::GrowVertices(int list, int add, const SVertexNormal* vert
         if (l.capacity == l.count) return;
         SVertexNormal* fitted = nullptr;
         if (l.count > 0) {
-            fitted = static_cast<SVertexNormal*>(
-                MemoryManager::Alloc(sizeof(SVertexNormal) * static_cast<uint32_t>(l.count), __FILE__, __LINE__, false));
+            uint32_t bytes = sizeof(SVertexNormal) * static_cast<uint32_t>(l.count);
+            fitted = static_cast<SVertexNormal*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, false));
             std::memcpy(fitted, l.vertices, sizeof(SVertexNormal) * static_cast<size_t>(l.count));
         }
         MemoryManager::Free(l.vertices);
@@ -54,7 +54,8 @@ void GraphicsRecorder::GrowVertices(int list, int add, const SVertexNormal* vert
         l.vertices = grown;
         l.capacity = capacity;
     }
-    if (vertices != nullptr) std::memcpy(l.vertices + l.count, vertices, sizeof(SVertexNormal) * static_cast<size_t>(add));
+    if (vertices != nullptr)
+        std::memcpy(l.vertices + l.count, vertices, sizeof(SVertexNormal) * static_cast<size_t>(add));
     l.count += add;
 }
 

@@ -311,9 +311,10 @@ void Graphics::SetMatrix(int type, const float m[16])
     if (!s_State.initialised || type < 0 || type > 2) return;
     Flush();
     std::memcpy(s_State.matrices[type], m, sizeof s_State.matrices[type]);
-    Graphics_MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW], s_State.matrices[MATRIX_WORLD], s_State.matrices[MATRIX_VIEW]);
+    Graphics_MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW], s_State.matrices[MATRIX_WORLD],
+                              s_State.matrices[MATRIX_VIEW]);
     Graphics_MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW_PROJECTION], s_State.matrices[MATRIX_WORLD_VIEW],
-                     s_State.matrices[MATRIX_PROJECTION]);
+                              s_State.matrices[MATRIX_PROJECTION]);
     if (type == MATRIX_PROJECTION) SetRenderState(RS_CULLMODE, s_State.cullMode);
     if (Shader_Current != nullptr)
         Shader_SetUniformMatrix(Shader_Current->builtinUniforms[SHADER_UNIFORM_MATRICES], 5, GetMatrices());
