@@ -187,14 +187,7 @@ struct TStringListNode {
 class TStringList {
 public:
     TStringList() = default;
-    ~TStringList()
-    {
-        for (TStringListNode* node = m_head; node != nullptr;) {
-            TStringListNode* next = node->next;
-            MemoryManager::Free(node);
-            node = next;
-        }
-    }
+    ~TStringList() { Clear(); }
 
     TStringList(const TStringList&) = delete;
     TStringList& operator=(const TStringList&) = delete;
@@ -212,8 +205,39 @@ public:
     TStringListNode* GetHead() const { return m_head; }
     int32_t GetCount() const { return m_count; }
 
+    // The text of that node (from 0), null past the end.
+    const char* Get(int32_t index) const
+    {
+        TStringListNode* node = m_head;
+        for (int32_t i = 0; node != nullptr && i < index; i++) node = node->next;
+        return index >= 0 && node != nullptr ? node->text : nullptr;
+    }
+
+    // Frees every node and the character block the list owns; count 0.
+    void Clear()
+    {
+        for (TStringListNode* node = m_head; node != nullptr;) {
+            TStringListNode* next = node->next;
+            MemoryManager::Free(node);
+            node = next;
+        }
+        m_head = m_tail = nullptr;
+        m_count = 0;
+        MemoryManager::Free(m_characters);
+        m_characters = nullptr;
+    }
+
+    // Hands the list a block of the memory manager that its texts point into (text layout cuts its lines
+    // out of one such block); it is freed with the list.
+    void SetCharacters(void* block)
+    {
+        MemoryManager::Free(m_characters);
+        m_characters = block;
+    }
+
 private:
     TStringListNode* m_head = nullptr;
     TStringListNode* m_tail = nullptr;
     int32_t m_count = 0;
+    void* m_characters = nullptr;
 };

@@ -1,6 +1,7 @@
 // Graphics_Support: the render-state cache, the state setters of the graphics layer and its display state.
 #include "Files/Graphics/Graphics_Support.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
@@ -189,6 +190,26 @@ void CRenderStateManager::FlushAll()
 void GR_D3D_MarkCullRectDirty()
 {
     g_GraphicsDisplay.cullRectDirty = true;
+}
+
+void GR_D3D_SetViewCullOff(bool off)
+{
+    g_GraphicsDisplay.viewCullOff = off;
+}
+
+bool GR_D3D_GetViewCullOff()
+{
+    return g_GraphicsDisplay.viewCullOff;
+}
+
+void GR_D3D_SetDepth(float depth)
+{
+    g_GraphicsDisplay.depth = g_GraphicsDisplay.mode3D ? std::clamp(depth, -16000.0f, 16000.0f) : 0.0f;
+}
+
+float GR_D3D_GetDepth()
+{
+    return g_GraphicsDisplay.depth;
 }
 
 void GR_SetMatrix(int type, const float m[16])

@@ -98,6 +98,8 @@ extern SGraphicsStateFlags g_GraphicsStateFlags;
 // The display state of the graphics layer; only the fields the state setters read are kept so far.
 struct SGraphicsDisplayState {
     bool mode3D = false;
+    bool viewCullOff = false;  // view-rectangle culling of 2-D drawing switched off
+    float depth = 0.0f;        // the drawing depth of every vertex
     bool cullRectDirty = true;
     bool interpolationOption = false;  // start-up flags value 8
     bool keepAspectOption = false;     // start-up flags value 16
@@ -105,6 +107,11 @@ struct SGraphicsDisplayState {
 extern SGraphicsDisplayState g_GraphicsDisplay;
 
 void GR_D3D_MarkCullRectDirty();
+void GR_D3D_SetViewCullOff(bool off);
+bool GR_D3D_GetViewCullOff();
+// In 3-D mode the depth held to -16000..16000; in 2-D mode 0.
+void GR_D3D_SetDepth(float depth);
+float GR_D3D_GetDepth();
 void GR_SetMatrix(int type, const float m[16]);
 
 void GR_D3D_SetBlendMode(int mode);
