@@ -43,3 +43,17 @@ void Object_FreeAll()
     s_Objects = nullptr;
     s_NextIndex = 0;
 }
+
+// ---- Seam of the data-file loader: replaced by the object registry's own loader and preparation ----
+bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
+{
+    (void)body;
+    (void)length;
+    (void)fileBase;
+    return true;
+}
+
+bool Object_Prepare()
+{
+    return true;
+}

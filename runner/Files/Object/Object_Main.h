@@ -1,6 +1,8 @@
 // Object_Main: the object registry, a hash of objects keyed by object index.
 #pragma once
 
+#include <cstdint>
+
 class CObject;
 
 // An empty registry (second-pass start).
@@ -12,3 +14,9 @@ CObject* Object_FindByIndex(int index);
 bool Object_Exists(int index);
 // Deletes every object (shut-down).
 void Object_FreeAll();
+
+// ---- Seam of the data-file loader: replaced by the object registry's own loader and preparation ----
+// The OBJT chunk.
+bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
+// Compiles every object's events (game preparation); false on failure.
+bool Object_Prepare();

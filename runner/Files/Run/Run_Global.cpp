@@ -7,6 +7,10 @@ int32_t New_Room = -1;
 bool Run_ChainedGame = false;
 bool Run_UseQuadClear = false;
 bool Window_HasFocus = true;
+bool Run_DebugMode = false;
+bool Run_TraceFlag = false;
+bool Run_InAWindow = false;
+bool Run_UseSteam = false;
 
 List<CInstance> Run_ChangedObjectList;
 List<CInstance> Run_DepthChangedList;
@@ -15,4 +19,8 @@ List<CInstance> Run_ActivationList;
 void Game_End()
 {
     New_Room = -100;
+}
+
+void InitQVLFunctions()
+{
 }
