@@ -51,3 +51,16 @@ void GR_Window_SetRectangle(int x, int y, int width, int height)
     GR_Window_SetPosition(x, y);
     GR_Window_SetSize(width, height);
 }
+
+// The window colour of the game options: stored until the drawing layer clears with it.
+static unsigned int s_WindowColour = 0xFFFFFF;
+
+void GR_Window_SetColour(unsigned int colour)
+{
+    s_WindowColour = colour;
+}
+
+unsigned int GR_Window_GetColour()
+{
+    return s_WindowColour;
+}

@@ -11,3 +11,7 @@ int GR_Window_GetScreenHeight();
 void GR_Window_SetScreenSize(int width, int height);
 // Moves and sizes the window: GR_Window_SetPosition, then GR_Window_SetSize.
 void GR_Window_SetRectangle(int x, int y, int width, int height);
+
+// The window colour (0xBBGGRR) that the game options give; kept for the clear of the window.
+void GR_Window_SetColour(unsigned int colour);
+unsigned int GR_Window_GetColour();
