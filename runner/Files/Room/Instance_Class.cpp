@@ -142,3 +142,29 @@ bool InstanceList::Remove(CInstance* inst, int mode)
     if (mode == 1) delete inst;
     return true;
 }
+
+// ---- Seam until instance motion and sprites are built.
+int CInstance::GetImageNumber() const
+{
+    return 0;
+}
+
+void CInstance::ApplyFrictionGravity() {}
+
+bool CInstance::StepPath()
+{
+    return false;
+}
+
+void CInstance::SetPosition(float x, float y)
+{
+    i_x = x;
+    i_y = y;
+    i_bboxdirty = true;
+}
+
+void CInstance::ApplyObjectChange()
+{
+    i_previousobject = nullptr;
+}
+// ---- end of seam

@@ -49,6 +49,17 @@ public:
     // Deletes every instance in the registry (shut-down).
     static void DeleteAll();
 
+    // ---- Seam until instance motion and sprites are built: no sprite has frames, friction, gravity
+    // and paths do nothing, and a move only sets the position. Replaced by the instance's own.
+    int GetImageNumber() const;
+    void ApplyFrictionGravity();
+    // Advances along the path; true when the path's end was reached.
+    bool StepPath();
+    void SetPosition(float x, float y);
+    // Moves the instance into its new object's lists after an object change.
+    void ApplyObjectChange();
+    // ---- end of seam
+
     // Fields in record order.
     Value* i_slots = nullptr;
     bool i_bboxdirty = true;

@@ -11,3 +11,8 @@ void XDialog_Init(XDialog* dialog, Display* display, Window window, int width, i
     dialog->height = height;
     dialog->shown = false;
 }
+
+// ---- Seam until the dialog kit is built.
+void XDialog_HandleEvent(XDialog*, XEvent*) {}
+void XDialog_Tick(XDialog*) {}
+// ---- end of seam

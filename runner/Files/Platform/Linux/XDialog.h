@@ -16,3 +16,12 @@ struct XDialog {
 
 // Binds a zeroed record to the dialog window of the given size.
 void XDialog_Init(XDialog* dialog, Display* display, Window window, int width, int height);
+
+// ---- Seam until the dialog kit is built: events and ticks of the dialog window do nothing. Replaced
+// by the kit's own.
+typedef union _XEvent XEvent;
+// Handles one event of the dialog window.
+void XDialog_HandleEvent(XDialog* dialog, XEvent* event);
+// The dialog's periodic work while it is open (caret blink).
+void XDialog_Tick(XDialog* dialog);
+// ---- end of seam
