@@ -22,7 +22,7 @@
 #include "Linux/VorrimakM.h"
 #include "Platform/MemoryManager.h"
 
-SFrameClock Run_FrameClock = {Clock_GetMicroseconds, Clock_BusyWait};
+SFrameClock Run_FrameClock = Run_DefaultFrameClock();
 SStepStages Run_StepStages = Run_DefaultStepStages();
 
 int64_t Run_FrameTime = 0;
@@ -53,6 +53,11 @@ bool RunStage(void (*stage)())
 }
 
 }  // namespace
+
+SFrameClock Run_DefaultFrameClock()
+{
+    return SFrameClock{Clock_GetMicroseconds, Clock_BusyWait};
+}
 
 SStepStages Run_DefaultStepStages()
 {

@@ -13,6 +13,8 @@ struct SFrameClock {
     void (*wait)(int64_t microseconds);
 };
 extern SFrameClock Run_FrameClock;
+// The monotonic clock and its busy wait.
+SFrameClock Run_DefaultFrameClock();
 
 // The step's stages in their order. An entry left null is a service not present in this build and is
 // passed over. The step runs the list update and the pending-room check after each stage of the
