@@ -1,13 +1,78 @@
-// Program entry of the runner.
-#include <cstdio>
+// Main: the program entry: the command line, the executable's folder, and the passes of the restart loop.
+#include <GL/glx.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Platform/Linux/TFormM.h"
+#include "Files/Platform/Linux/XDialog.h"
+#include "Files/Run/Run_CommandLine.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Global.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Support/Linux/Support_FileM.h"
+#include "Linux/VorrimakM.h"
 #include "Platform/MemoryManager.h"
+#include "Runner.h"
 
-int main(int, char**)
+namespace {
+
+// Moves into the folder of the executable, so that "game.unx" beside it is found. A failure is ignored:
+// the data file is then looked up where the process was started.
+void ChangeToExecutableFolder()
 {
-    g_Console.Output("Runner for Linux\n");
-    MemoryManager::Init();
+    const char* exe = Platform_GetExeName();
+    char* folder = File_GetDirectory(exe);
+    if (folder != nullptr && folder[0] != '\0' && chdir(folder) != 0)
+        g_Console.Output("Cannot change to the folder %s\n", folder);
+    MemoryManager::Free(folder);
+}
+
+// One pass: parse, start, run until the game stops, end it and shut down.
+void RunPass()
+{
+    if (!MemoryManager::Initialised()) MemoryManager::Init();
     g_Console.Output("MemoryManager allocated: %d\n", MemoryManager::BytesInUse());
+
+    CommandLine_Parse(Run_CommandLine);
+    Run_RestartFlag = false;
+    Runner_PreInit();
+    InitRunner();
+
+    while (Run_IsRunning) {
+        Platform_PumpEvents();
+        if (g_Dialog != nullptr && g_Dialog->shown) XDialog_Tick(g_Dialog);
+        // Closing the window ends the loop before another frame runs.
+        if (!Run_IsRunning) break;
+        Run_Frame();
+        if (GLWindow.doubleBuffered && Run_FramePresented()) glXSwapBuffers(g_XDisplay, g_XWindow);
+    }
+    EndGame();
+
+    Runner_PreShutdown();
+    Runner_Shutdown();
+    destroyGLWindow();
+
+    if (g_CommandLine.exitGame != nullptr) {
+        CommandLine_QueueGame(g_CommandLine.exitGame, nullptr);
+        MemoryManager::Free(g_CommandLine.exitGame);
+        g_CommandLine.exitGame = nullptr;
+    }
+    CommandLine_BuildRestart();
+    Run_FreeGlobals();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    g_Console.Output("\n***************************************\n*     Brommet Games Linux Runner V1.3    *\n"
+                     "***************************************\t \n");
+    Run_CommandLine = CommandLine_Build(argc, argv);
+    g_Console.Output("CommandLine: %s\n", Run_CommandLine);
+    ChangeToExecutableFolder();
+
+    while (Run_RestartFlag) RunPass();
     return 0;
 }

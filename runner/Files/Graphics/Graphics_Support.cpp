@@ -405,3 +405,10 @@ void GR_D3D_ApplyDeviceState()
     GR_D3D_SetTextureRepeat(g_GraphicsStateFlags.repeat[0]);
     g_RenderStateManager.FlushAll();
 }
+
+// ---- Seam until the PNG writer is built: nothing is written.
+bool write_png_file(const char*, const uint8_t*, int, int)
+{
+    return false;
+}
+// ---- end of seam

@@ -141,3 +141,8 @@ bool GR_D3D_GetTextureRepeat();
 bool GR_D3D_GetTextureRepeatStage(int stage);
 void GR_D3D_SetTextureBlending(bool on);
 void GR_D3D_ApplyDeviceState();
+
+// ---- Seam until the PNG writer is built: nothing is written (false). Replaced by its own.
+// Writes RGBA pixels as a PNG file of that name in the save area.
+bool write_png_file(const char* name, const uint8_t* rgba, int width, int height);
+// ---- end of seam

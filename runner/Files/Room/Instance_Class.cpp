@@ -340,3 +340,12 @@ bool InstanceList::Remove(CInstance* inst, int mode)
     if (mode == 1) delete inst;
     return true;
 }
+
+// ---- Seam until instance motion is built.
+void CInstance::ApplyFrictionGravity() {}
+
+bool CInstance::StepPath()
+{
+    return false;
+}
+// ---- end of seam

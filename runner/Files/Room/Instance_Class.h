@@ -84,6 +84,12 @@ public:
     // Deletes every instance in the registry (shut-down).
     static void DeleteAll();
 
+    // ---- Seam until instance motion is built: friction, gravity and paths do nothing.
+    void ApplyFrictionGravity();
+    // Advances along the path; true when the path's end was reached.
+    bool StepPath();
+    // ---- end of seam
+
     // Fields in record order.
     Value* i_slots = nullptr;
     bool i_bboxdirty = true;

@@ -51,3 +51,40 @@ int Room_GetLastTileID()
 {
     return s_LastTileId;
 }
+// current room.
+#include "Files/Run/Run_Frame.h"
+// ---- Seam until the room table is built: no rooms exist.
+int Room_Count()
+{
+    return 0;
+}
+CRoom* Room_Get(int)
+{
+    return nullptr;
+}
+bool Room_Exists(int index)
+{
+    return Room_Get(index) != nullptr;
+}
+int Room_First()
+{
+    return -1;
+}
+int Room_Last()
+{
+    return -1;
+}
+int Room_Previous(int)
+{
+    return -1;
+}
+int Room_Next(int)
+{
+    return -1;
+}
+void Room_Shutdown()
+{
+    Run_StepCounter = 0;
+}
+void DrawRoom() {}
+// ---- end of seam

@@ -3,6 +3,7 @@
 #include "Files/Runner/Runner_Form.h"
 
 #include "Files/Runner/Runner_Data.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Global.h"
+#include "Runner.h"
 #include "Files/Runner/DebugFile.h"
 #include "Files/Runner/Runner_Code.h"
 #include "Files/Runner/TexturePage.h"
@@ -698,4 +700,12 @@ void FreeGameData()
     g_GameOptions.displayName = OPTION_DEFAULT_CAPTION;
     game = {};
     DataFile_ClearFault();
+}
+
+// The graphics start-up once the window exists; false ends the start-up.
+bool InitGraphicsAndTextures()
+{
+    g_Console.Output("GR_D3D_Init()\n");
+    return Graphics::InitDisplay(nullptr, g_GameOptions.windowWidth, g_GameOptions.windowHeight,
+                                 static_cast<int>(g_GameOptions.flags));
 }

@@ -109,3 +109,7 @@ bool Chunk_U32(const uint8_t* body, uint32_t length, uint32_t at, uint32_t* out,
 // when the count's words do not fit in the body.
 bool Chunk_OffsetList(const uint8_t* body, uint32_t length, uint32_t* count, const uint8_t** list,
                       const char* what);
+
+// The graphics start-up once the window exists (textures of backgrounds, sprites and fonts come with
+// their registries); false ends the start-up.
+bool InitGraphicsAndTextures();

@@ -257,3 +257,10 @@ bool Graphics::SwapFlag()
 {
     return s_SwapFlag;
 }
+
+// ---- Seam until the screen read-back is built: nothing can be read.
+uint8_t* Graphics::ReadScreenPixels(int, int, int, int, int*, int*)
+{
+    return nullptr;
+}
+// ---- end of seam

@@ -2,6 +2,8 @@
 // frames each drawn frame and releases the back end at shut-down.
 #pragma once
 
+#include <cstdint>
+
 // What the OpenGL implementation offers; the probe only ever sets the flags.
 struct SGraphicsCapabilities {
     int major = 1;
@@ -35,6 +37,12 @@ bool MarkFrame();
 void CreateDeviceResources();
 void FreeDeviceResources();
 void ResetDeviceTables();
+
+// ---- Seam until the screen read-back is built: nothing can be read (null). Replaced by its own.
+// The back buffer's pixels of a region (RGBA rows from the top), at most maxWidth x maxHeight; the size
+// read is written back. A memory-manager block the caller frees, or null.
+uint8_t* ReadScreenPixels(int maxWidth, int maxHeight, int x, int y, int* width, int* height);
+// ---- end of seam
 
 }  // namespace Graphics
 

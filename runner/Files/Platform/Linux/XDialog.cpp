@@ -18,3 +18,7 @@ void XDialog_ShowCodeError(XDialog* dialog, const char* text, TDialogCallback ca
 {
     (void)dialog, (void)text, (void)callback, (void)abortable;
 }
+// ---- Seam until the dialog kit is built.
+void XDialog_HandleEvent(XDialog*, XEvent*) {}
+void XDialog_Tick(XDialog*) {}
+// ---- end of seam

@@ -24,3 +24,11 @@ typedef void (*TDialogCallback)(int result);
 // 1) and, when abortable, an "Ignore" button (result 0); modal; the callback receives the result. Without
 // a dialog window it does nothing.
 void XDialog_ShowCodeError(XDialog* dialog, const char* text, TDialogCallback callback, bool abortable);
+// ---- Seam until the dialog kit is built: events and ticks of the dialog window do nothing. Replaced
+// by the kit's own.
+typedef union _XEvent XEvent;
+// Handles one event of the dialog window.
+void XDialog_HandleEvent(XDialog* dialog, XEvent* event);
+// The dialog's periodic work while it is open (caret blink).
+void XDialog_Tick(XDialog* dialog);
+// ---- end of seam

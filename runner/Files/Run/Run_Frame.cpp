@@ -1,0 +1,316 @@
+// Run_Frame: one frame (pacing to the room speed, frames per second, the step, the pending-room code)
+// and one step (every event stage in its fixed order over the current room).
+#include "Files/Run/Run_Frame.h"
+
+#include <cmath>
+
+#include "Files/Base/Common.h"
+#include "Files/Graphics/DebugOverlay.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Object/Object_Events.h"
+#include "Files/Room/Instance_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Async.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_CommandLine.h"
+#include "Files/Run/Run_Global.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Support/Linux/Support_FileM.h"
+#include "Files/Support/Linux/Support_StubsM.h"
+#include "Linux/VorrimakM.h"
+#include "Platform/MemoryManager.h"
+
+SFrameClock Run_FrameClock = Run_DefaultFrameClock();
+SStepStages Run_StepStages = Run_DefaultStepStages();
+
+int64_t Run_FrameTime = 0;
+int64_t Run_SleepTime = 0;
+int64_t Run_FpsWindowStart = 0;
+int32_t Run_FpsFrameCount = 0;
+int32_t Run_Fps = 0;
+bool Run_FramePacing = true;
+int32_t Run_DisplayResetRequest = 0;
+int64_t Run_StepTime = 0;
+int64_t Run_StepDelta = 0;
+int32_t Run_StepCounter = 0;
+
+namespace {
+
+constexpr int64_t MICROSECONDS_PER_SECOND = 1000000;
+constexpr int ROOMLESS_SPEED = 60;
+
+bool s_FramePresented = false;
+
+// Runs one stage of the "Update" section, applies the queued list changes and tells whether the step
+// goes on (no room change is pending).
+bool RunStage(void (*stage)())
+{
+    if (stage != nullptr) stage();
+    UpdateActiveLists();
+    return New_Room == -1;
+}
+
+}  // namespace
+
+SFrameClock Run_DefaultFrameClock()
+{
+    return SFrameClock{Clock_GetMicroseconds, Clock_BusyWait};
+}
+
+SStepStages Run_DefaultStepStages()
+{
+    SStepStages stages{};
+    stages.ioUpdate = IO_Update;
+    stages.beginStep = [] { HandleStep(1); };
+    stages.timeLine = HandleTimeLine;
+    stages.alarm = HandleAlarm;
+    stages.keyboard = HandleKeyboard;
+    stages.inputStub = Run_InputStub;
+    stages.mouse = HandleMouse;
+    stages.step = [] { HandleStep(0); };
+    stages.movement = HandleInstanceMovement;
+    stages.other = HandleOther;
+    stages.async = HandleAsyncEvents;
+    stages.collision = HandleCollision;
+    stages.endStep = [] { HandleStep(2); };
+    stages.drawRoom = DrawRoom;
+    return stages;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Start and the main loop's entry
+// ---------------------------------------------------------------------------------------------------
+
+void Run_Start()
+{
+    if (!Run_IsRunning) {
+        Run_IsRunning = true;
+        StartGame();
+    }
+    Run_IsRunning = true;
+    Run_Paused = false;
+    Run_EnterMainLoop();
+    if (g_CommandLine.profileDumpFile != nullptr && g_CommandLine.profileDumpFile[0] != '\0')
+        g_Console.Output("Profiler: this build has no profiler; \"%s\" is not written\n",
+                         g_CommandLine.profileDumpFile);
+}
+
+void Run_EnterMainLoop()
+{
+    Run_FrameTime = Run_FrameClock.now();
+    Run_Fps = 0;
+    Run_FpsFrameCount = 0;
+    Run_FpsWindowStart = Run_FrameTime;
+    ProcessMessages();
+    g_Console.Output("**********************************.\n");
+    g_Console.Output("Entering main loop.\n");
+    g_Console.Output("**********************************.\n");
+    Run_StepTime = Run_FrameClock.now();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The frame
+// ---------------------------------------------------------------------------------------------------
+
+int64_t Run_FrameWait(int speed, int64_t elapsed)
+{
+    if (speed <= 0) speed = 1;
+    float sleep = 1000000.0f / static_cast<float>(speed) - static_cast<float>(elapsed);
+    if (!(sleep > 0.0f)) return 0;
+    int64_t wait = static_cast<int64_t>(sleep);
+    return wait > MICROSECONDS_PER_SECOND ? MICROSECONDS_PER_SECOND : wait;
+}
+
+void Run_Frame()
+{
+    MemoryManager::Tick();
+
+    int64_t now = Run_FrameClock.now();
+    if (now < Run_FrameTime) Run_FrameTime = now;
+    int speed = ROOMLESS_SPEED;
+    if (Run_Room != nullptr) {
+        // A room speed of 0 or less is corrected to 1.
+        if (Run_Room->GetSpeed() <= 0) Run_Room->SetSpeed(1);
+        speed = Run_Room->GetSpeed();
+    }
+    Run_SleepTime = Run_FrameWait(speed, now - Run_FrameTime);
+    if (Run_FramePacing) Run_FrameClock.wait(Run_SleepTime);
+    Run_FrameTime = now + Run_SleepTime;
+
+    if (Run_FrameTime < Run_FpsWindowStart) Run_FpsWindowStart = Run_FrameTime;
+    if (Run_FrameTime / MICROSECONDS_PER_SECOND > Run_FpsWindowStart / MICROSECONDS_PER_SECOND) {
+        Run_Fps = Run_FpsFrameCount;
+        Run_FpsFrameCount = 0;
+        Run_FpsWindowStart = Run_FrameTime;
+    }
+    Run_FpsFrameCount++;
+
+    if (Run_Paused) return;
+
+    if (Run_DisplayResetRequest != 0) {
+        Graphics::ResetDisplay();
+        Run_DisplayResetRequest = 0;
+    }
+    Graphics::BeginFrame();
+    DoAStep();
+    Graphics::EndFrame();
+    s_FramePresented = New_Room < 0 && Run_DrawEvents && Graphics::SwapFlag();
+
+    if (Run_NextGame != nullptr) New_Room = -400;
+
+    int code = New_Room;
+    if (code == -1) return;
+    if (code >= 0) {
+        Run_ChangeRoom(code);
+    } else if (code == -200) {
+        EndGame();
+        New_Room = -1;
+        StartGame();
+    } else {
+        // -100 ends the game, -400 leaves it; any other code can only come from a damaged saved game,
+        // and the run stops as for -400.
+        if (code != -100 && code != -400) g_Console.Output("Unknown pending room code %d: the game stops\n", code);
+        Run_IsRunning = false;
+    }
+}
+
+bool Run_FramePresented()
+{
+    return s_FramePresented;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The step
+// ---------------------------------------------------------------------------------------------------
+
+void DoAStep()
+{
+    int64_t now = Run_FrameClock.now();
+    Run_StepDelta = now - Run_StepTime;
+    Run_StepTime = now;
+
+    const SStepStages& s = Run_StepStages;
+    if (s.applyQueuedLoad != nullptr) s.applyQueuedLoad();
+
+    TimingStack_Push(0xFF00FF00u, "IO&Brommet");
+    if (s.ioUpdate != nullptr) s.ioUpdate();
+    if (s.platformStep != nullptr) s.platformStep();
+    TimingStack_Pop();
+
+    TimingStack_Push(0xFF0000FFu, "Update");
+    bool anyTimeLine = false;
+    bool anyPath = false;
+    if (Run_Room != nullptr) {
+        for (InstanceListIterator it = Run_Room->GetActiveIterator(); it.Current() != nullptr; it.Next()) {
+            CInstance* inst = it.Current();
+            inst->i_xprevious = inst->i_x;
+            inst->i_yprevious = inst->i_y;
+            inst->i_pathpositionprevious = inst->i_pathposition;
+            Run_AdvanceImage(inst);
+            anyTimeLine = anyTimeLine || inst->i_timelinerunning;
+            anyPath = anyPath || inst->i_pathindex >= 0;
+        }
+    }
+
+    bool physicsStepped = false;
+    bool goOn = RunStage(s.beginStep);
+    if (goOn) {
+        if (s.networking != nullptr) s.networking();
+        goOn = RunStage(s.steam);
+    }
+    if (goOn && anyTimeLine) goOn = RunStage(s.timeLine);
+    if (goOn) goOn = RunStage(s.alarm);
+    if (goOn) goOn = RunStage(s.keyboard);
+    if (goOn) goOn = RunStage(s.inputStub);
+    if (goOn) goOn = RunStage(s.mouse);
+    if (goOn) goOn = RunStage(s.step);
+    if (goOn) {
+        if (s.movement != nullptr) physicsStepped = s.movement(anyPath);
+        goOn = RunStage(nullptr);
+    }
+    if (goOn) goOn = RunStage(s.other);
+    if (goOn) goOn = RunStage(s.async);
+    if (goOn && !physicsStepped) goOn = RunStage(s.collision);
+    if (goOn) goOn = RunStage(s.endStep);
+    if (!goOn) {
+        // A room change is pending: the rest of the step, the draw and the scroll are skipped.
+        TimingStack_Pop();
+        return;
+    }
+    if (s.particles != nullptr) s.particles();
+    TimingStack_Pop();
+
+    TimingStack_Push(0xFF00FFFFu, "Draw");
+    if (Run_Room != nullptr) Run_Room->RemoveMarked();
+    if (Run_DrawEvents) {
+        if (s.drawRoom != nullptr) s.drawRoom();
+        UpdateActiveLists();
+    }
+    TimingStack_Pop();
+
+    TimingStack_Push(0xFF008080u, "Scroll");
+    if (Run_Room != nullptr) Run_Room->ScrollBackgrounds();
+    UpdateActiveLists();
+    Run_StepCounter++;
+    TimingStack_Pop();
+}
+
+void UpdateActiveLists()
+{
+    if (Run_ChangedObjectList.GetCount() > 0) {
+        for (int32_t i = 0; i < Run_ChangedObjectList.GetCount(); ++i)
+            Run_ChangedObjectList.Get(i)->ApplyObjectChange();
+        Run_ChangedObjectList.Clear();
+    }
+    if (Run_DepthChangedList.GetCount() > 0) {
+        if (Run_Room != nullptr) {
+            InstanceList* active = Run_Room->GetActiveList();
+            for (int32_t i = 0; i < Run_DepthChangedList.GetCount(); ++i) {
+                CInstance* inst = Run_DepthChangedList.Get(i);
+                if (!inst->i_deactivated) active->Remove(inst, 0);
+            }
+            for (int32_t i = 0; i < Run_DepthChangedList.GetCount(); ++i) {
+                CInstance* inst = Run_DepthChangedList.Get(i);
+                if (!inst->i_deactivated) active->InsertByDepth(inst);
+            }
+        }
+        Run_DepthChangedList.Clear();
+    }
+    if (Run_ActivationList.GetCount() > 0) {
+        if (Run_Room != nullptr) Run_Room->UpdateActivation();
+        Run_ActivationList.Clear();
+    }
+}
+
+bool HandleInstanceMovement(bool)
+{
+    if (Run_Room == nullptr) return false;
+    if (Run_Room->GetPhysicsWorld() != nullptr) {
+        // The physics world moves the instances and raises their collision events itself; its step
+        // arrives with the physics subsystem.
+        return true;
+    }
+    uint64_t stamp = NextCreationStamp();
+    for (InstanceListIterator it = Run_Room->GetActiveIterator(); it.Current() != nullptr; it.Next()) {
+        CInstance* inst = it.Current();
+        inst->ApplyFrictionGravity();
+        if (inst->StepPath() && inst->i_createstamp <= stamp) PerformInstanceEvent(inst, inst, 7, 8);
+        inst->SetPosition(inst->i_x + inst->i_hspeed, inst->i_y + inst->i_vspeed);
+    }
+    return false;
+}
+
+void Run_AdvanceImage(CInstance* inst)
+{
+    inst->i_imageindex += inst->i_imagespeed;
+    float frames = static_cast<float>(inst->GetImageNumber());
+    if (std::trunc(inst->i_imageindex) >= frames) {
+        inst->i_imageindex -= frames;
+        PerformInstanceEvent(inst, inst, 7, 7);
+    } else if (inst->i_imageindex < 0.0f) {
+        inst->i_imageindex += frames;
+        PerformInstanceEvent(inst, inst, 7, 7);
+    }
+}

@@ -1,0 +1,158 @@
+// Runner: the start-up of a pass (pre-initialisation, the runner initialisation with its printed steps,
+// the registration of every builtin group) and the releases after the main loop.
+#include "Runner.h"
+
+#include <cstdlib>
+
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Hash.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Platform/EmbeddedData.h"
+#include "Files/Platform/Linux/TFormM.h"
+#include "Files/Room/Instance_Class.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_CommandLine.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Global.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Support/Linux/Support_FileM.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Linux/VorrimakM.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// The seed of the standard random generator at every start.
+constexpr unsigned RANDOM_SEED = 0x12345678u;
+
+// One group of builtins: its label and its registrars in order. A registrar whose unit is not part of
+// this build is not listed; its label still shows, so the log keeps its shape.
+struct SBuiltinGroup {
+    const char* label;
+    void (*registrars[4])();
+};
+
+// The order decides which routine a name finally has. Registrars to come: HighScore_LoadFile,
+// InitGameFunctions, InitMathFunctions, InitGraphicFunctions, InitActionFunctions, InitFileFunctions,
+// InitResourceFunctions, InitInteractionFunctions, Init3DFunctions, InitParticleFunctions,
+// InitMiscFunctions, InitDsFunctions, InitSoundFunctions, InitPhysicsFunctions, InitGamepadFunctions,
+// InitBufferFunctions, InitVertexBufferFunctions, InitNetworkingFunctions, InitShaderFunctions,
+// InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions, InitBrommetFunctions,
+// InitWin8Functions.
+const SBuiltinGroup s_BuiltinGroups[] = {
+    {"HighScore..", {}}, {"Game..", {}},        {"Math..", {InitMathFunctions}},    {"Graphic..", {}},     {"Action..", {}},
+    {"File..", {}},      {"Resource..", {}},    {"Interaction..", {}}, {"3D..", {}},      {"Particle..", {}},
+    {"Misc..", {}},      {"DS..", {InitDsFunctions}},          {"Sound..", {}},   {"Physics..", {}},     {"Gamepad..", {}},
+    {"Buffers..", {}},   {"Networking..", {}},  {"Shaders..", {}}, {"Brommet..", {InitHashingFunctions}},
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Pre-initialisation
+// ---------------------------------------------------------------------------------------------------
+
+bool Runner_PreInit()
+{
+    EmbeddedData_SetTable(EmbeddedData_BuiltInTable());
+    Clock_Init();
+    Run_InitGlobals();
+    InitBuiltinVariables();
+    Run_ChangedObjectList.Clear();
+    Run_DepthChangedList.Clear();
+    ProcessMessages();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The start-up steps
+// ---------------------------------------------------------------------------------------------------
+
+int InitRunner()
+{
+    g_Console.Output("\n***************************************\n*     Brommet Games Runner v%d.%d(%d)[r%d]    *\n"
+                     "***************************************\t \n",
+                     99999, 99998, 99997, 99996);
+    Runner_SetGameFileName(g_CommandLine.gameFile);
+    RunnerLoadGame();
+
+    g_Console.Output("Get Resolution\n");
+    Runner_GetResolution();
+
+    g_Console.Output("Create Window\n");
+    if (!openGLDisplay(g_GameOptions.windowWidth, g_GameOptions.windowHeight)) exit(1);
+
+    g_Console.Output("Init Graphics\n");
+    if (!InitGraphicsAndTextures()) return 0;
+
+    g_Console.Output("IO Init\n");
+    IO_Init();
+    g_Console.Output("Process Messages\n");
+    ProcessMessages();
+    g_Console.Output("Splash!\n");
+    g_Console.Output("Start Frame\n");
+    Graphics::BeginFrame();
+    g_Console.Output("Part Create Textures\n");
+    g_Console.Output("Debug Init Remote Interface\n");
+    g_Console.Output("VM Init\n");
+    g_Console.Output("Create Score Form\n");
+    g_Console.Output("Create Load Form\n");
+    g_Console.Output("Create Error Form\n");
+    g_Console.Output("Do The Work\n");
+    return DoTheWork() ? 1 : 0;
+}
+
+bool DoTheWork()
+{
+    srand(RANDOM_SEED);
+    if (!LoadGameData()) {
+        g_Console.Output("Failed to load the game\n");
+        return false;
+    }
+    Variable_Init();
+    g_Console.Output("PrepareGame()\n");
+    if (!PrepareGame()) return false;
+    g_Console.Output("Run_Start\n");
+    Run_Start();
+    return true;
+}
+
+void InitQVLFunctions()
+{
+    for (const SBuiltinGroup& group : s_BuiltinGroups) {
+        g_Console.Output("%s", group.label);
+        for (void (*registrar)() : group.registrars)
+            if (registrar != nullptr) registrar();
+    }
+    g_Console.Output("Fini\n");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Shut-down
+// ---------------------------------------------------------------------------------------------------
+
+void Runner_PreShutdown()
+{
+    IO_End();
+}
+
+void Runner_Shutdown()
+{
+    Builtin_FreeAll();
+    Code_FreeArguments();
+    Room_Shutdown();
+    CInstance::DeleteAll();
+    Run_FreePersistentCarry();
+    Object_FreeAll();
+    Graphics::Shutdown();
+    Variable_Shutdown();
+    FreeGameData();
+}

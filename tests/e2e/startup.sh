@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Start-up of the real runner: the console lines of every start-up step in order on a data file written
+# by mkgame, the game ending by itself, and the one clear line and status 1 without an X display.
+set -uo pipefail
+runner="$1"
+bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home"
+mkdir -p "$HOME" "$work/game"
+
+# The runner loads "game.unx" beside itself, so it runs from a folder of its own.
+cp "$runner" "$work/game/runner"
+"$bindir/mkgame" "$work/game/game.unx" || { echo "FAIL: mkgame"; exit 1; }
+
+fail() { echo "FAIL: $*"; echo "---- output"; cat "$work/out.txt"; exit 1; }
+
+# Started from another folder, with a user "-game" that the appended one overrides.
+(cd / && timeout 120 "$work/game/runner" -noaudio -game elsewhere.unx -headless >"$work/out.txt" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+
+expected=(
+  "*     Brommet Games Linux Runner V1.3    *"
+  "CommandLine: -noaudio -game elsewhere.unx -headless -game game.unx"
+  "MemoryManager allocated: "
+  "*     Brommet Games Runner v99999.99998(99997)[r99996]    *"
+  "RunnerLoadGame: game.unx"
+  "Get Resolution"
+  "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Brommet..Fini"
+  "Create Window"
+  "Init Graphics"
+  "IO Init"
+  "Process Messages"
+  "Splash!"
+  "Start Frame"
+  "Part Create Textures"
+  "Debug Init Remote Interface"
+  "VM Init"
+  "Create Score Form"
+  "Create Load Form"
+  "Create Error Form"
+  "Do The Work"
+  "PrepareGame()"
+  "Run_Start"
+  "StartGame()"
+  "Entering main loop."
+)
+line=0
+for text in "${expected[@]}"; do
+  found=$(tail -n +"$((line + 1))" "$work/out.txt" | grep -n -F -m1 -- "$text" | cut -d: -f1)
+  [ -n "$found" ] || fail "missing (in order): $text"
+  line=$((line + found))
+done
+grep -q "Window closed" "$work/out.txt" && fail "the window was closed from outside"
+
+# Without a display: one clear line and status 1.
+(unset DISPLAY; cd / && timeout 60 "$work/game/runner" >"$work/out.txt" 2>&1)
+status=$?
+[ "$status" -eq 1 ] || fail "without DISPLAY: exit status $status, expected 1"
+[ "$(grep -c -i "display" "$work/out.txt")" -ge 1 ] || fail "without DISPLAY: no line about the display"
+tail -n 1 "$work/out.txt" | grep -q -i "display" || fail "without DISPLAY: the last line does not name the display"
+
+echo "PASS"

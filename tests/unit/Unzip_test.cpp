@@ -1,0 +1,76 @@
+// Tests of Command_Unzip on real zip files made by python3's zipfile.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Files/Run/Run_Command.h"
+#include "TempSaveArea.h"
+
+namespace {
+
+class Unzip : public TempSaveArea {
+protected:
+    // Writes a zip at root/name with the (entry, text) pairs given as python literals.
+    std::string MakeZip(const std::string& name, const std::string& entries)
+    {
+        std::string path = root + "/" + name;
+        std::string command = "python3 -c \"import zipfile,sys\nwith zipfile.ZipFile(sys.argv[1],'w') as z:\n"
+                              "    for n,t in " + entries + ": z.writestr(n,t)\" " + path;
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return path;
+    }
+
+    std::string ReadSaved(const std::string& relative)
+    {
+        std::ifstream in(SaveDir() + relative);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+}  // namespace
+
+TEST_F(Unzip, ExtractsEntriesIntoTheSaveAreaAndNamesThem)
+{
+    std::string zip = MakeZip("ok.zip", "[('a.txt','alpha'),('sub/b.txt','beta'),('empty/','')]");
+    char names[3][64] = {};
+    EXPECT_EQ(Command_Unzip(zip.c_str(), "out", 2, 64, &names[0][0]), 3);
+    EXPECT_EQ(ReadSaved("out/a.txt"), "alpha");
+    EXPECT_EQ(ReadSaved("out/sub/b.txt"), "beta");
+    EXPECT_STREQ(names[0], "out/a.txt");
+    EXPECT_STREQ(names[1], "out/sub/b.txt");
+    EXPECT_STREQ(names[2], "");  // beyond maxNames
+    // A directory entry (size 0) writes no file but counts.
+    EXPECT_FALSE(std::filesystem::is_regular_file(SaveDir() + "out/empty"));
+}
+
+TEST_F(Unzip, RefusesEntriesThatClimbOutOfTheTarget)
+{
+    std::string zip = MakeZip("evil.zip", "[('../evil','x'),('ok/../../evil2','x'),('/abs','x'),('..\\\\\\\\win','x'),"
+                                          "('fine.txt','ok')]");
+    char names[5][64];
+    memset(names, 'z', sizeof names);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Command_Unzip(zip.c_str(), "out", 5, 64, &names[0][0]), 5);
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("../evil"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(SaveDir() + "evil"));
+    EXPECT_FALSE(std::filesystem::exists(SaveDir() + "../evil"));
+    EXPECT_FALSE(std::filesystem::exists(SaveDir() + "../evil2"));
+    EXPECT_FALSE(std::filesystem::exists("/abs"));
+    EXPECT_STREQ(names[0], "");
+    EXPECT_STREQ(names[4], "out/fine.txt");
+    EXPECT_EQ(ReadSaved("out/fine.txt"), "ok");
+}
+
+TEST_F(Unzip, MissingOrDamagedArchivesGiveZero)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Command_Unzip((root + "/none.zip").c_str(), "out", 0, 0, nullptr), 0);
+    std::ofstream(root + "/bad.zip") << "PK this is not a zip archive";
+    EXPECT_EQ(Command_Unzip((root + "/bad.zip").c_str(), "out", 0, 0, nullptr), 0);
+    EXPECT_EQ(Command_Unzip(nullptr, "out", 0, 0, nullptr), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Unable to open"), std::string::npos);
+}
