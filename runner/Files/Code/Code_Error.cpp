@@ -19,6 +19,12 @@ void ShowErrorReport(const char* text, bool fatal)
     g_Console.Output("ERROR!!! :: %s\n", text != nullptr ? text : "");
 }
 
+void ShowErrorMessage(const char* text, bool fatal)
+{
+    (void)fatal;
+    g_Console.Output("ERROR!!! :: %s\n", text != nullptr ? text : "");
+}
+
 namespace {
 
 // The shared steps after formatting: true when the caller must end the process.

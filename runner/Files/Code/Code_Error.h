@@ -10,6 +10,8 @@ extern bool Code_ErrorHappened;
 // Shows an error report. For now the text goes to the console; a dialog never shows under "-headless"
 // or "-noerrors". A null text counts as empty.
 void ShowErrorReport(const char* text, bool fatal);
+// Shows the text in the error box (fatal: the user can only abort). For now it goes to the console.
+void ShowErrorMessage(const char* text, bool fatal);
 
 // Formats the message (cut at 1023 characters) and reports it as fatal, then ends the process with
 // status 1. While a chained game is pending the game is ended instead and the call returns; while the
