@@ -108,11 +108,52 @@ public:
         m_tail = node;
     }
 
+    // Unlinks the first node holding the item; mode 1 deletes the item, 2 frees its block, 0 keeps it.
+    // False when no node holds it.
+    bool Remove(T* item, int mode)
+    {
+        for (SLinkedListNode<T>* node = m_head; node != nullptr; node = node->next) {
+            if (node->item != item) continue;
+            if (node->prev != nullptr) node->prev->next = node->next; else m_head = node->next;
+            if (node->next != nullptr) node->next->prev = node->prev; else m_tail = node->prev;
+            --m_count;
+            MemoryManager::Free(node);
+            Release(item, mode);
+            return true;
+        }
+        return false;
+    }
+
+    // Frees every node, treating each item by mode as Remove does.
+    void Clear(int mode)
+    {
+        SLinkedListNode<T>* node = m_head;
+        m_head = m_tail = nullptr;
+        m_count = 0;
+        while (node != nullptr) {
+            SLinkedListNode<T>* next = node->next;
+            T* item = node->item;
+            MemoryManager::Free(node);
+            Release(item, mode);
+            node = next;
+        }
+    }
+
     SLinkedListNode<T>* GetHead() const { return m_head; }
     SLinkedListNode<T>* GetTail() const { return m_tail; }
     int32_t GetCount() const { return m_count; }
 
 private:
+    static void Release(T* item, int mode)
+    {
+        if (item == nullptr) return;
+        if (mode == 1) {
+            delete item;
+        } else if (mode == 2) {
+            MemoryManager::Free(item);
+        }
+    }
+
     SLinkedListNode<T>* m_head = nullptr;
     SLinkedListNode<T>* m_tail = nullptr;
     int32_t m_count = 0;
@@ -146,14 +187,7 @@ struct TStringListNode {
 class TStringList {
 public:
     TStringList() = default;
-    ~TStringList()
-    {
-        for (TStringListNode* node = m_head; node != nullptr;) {
-            TStringListNode* next = node->next;
-            MemoryManager::Free(node);
-            node = next;
-        }
-    }
+    ~TStringList() { Clear(); }
 
     TStringList(const TStringList&) = delete;
     TStringList& operator=(const TStringList&) = delete;
@@ -171,8 +205,39 @@ public:
     TStringListNode* GetHead() const { return m_head; }
     int32_t GetCount() const { return m_count; }
 
+    // The text of that node (from 0), null past the end.
+    const char* Get(int32_t index) const
+    {
+        TStringListNode* node = m_head;
+        for (int32_t i = 0; node != nullptr && i < index; i++) node = node->next;
+        return index >= 0 && node != nullptr ? node->text : nullptr;
+    }
+
+    // Frees every node and the character block the list owns; count 0.
+    void Clear()
+    {
+        for (TStringListNode* node = m_head; node != nullptr;) {
+            TStringListNode* next = node->next;
+            MemoryManager::Free(node);
+            node = next;
+        }
+        m_head = m_tail = nullptr;
+        m_count = 0;
+        MemoryManager::Free(m_characters);
+        m_characters = nullptr;
+    }
+
+    // Hands the list a block of the memory manager that its texts point into (text layout cuts its lines
+    // out of one such block); it is freed with the list.
+    void SetCharacters(void* block)
+    {
+        MemoryManager::Free(m_characters);
+        m_characters = block;
+    }
+
 private:
     TStringListNode* m_head = nullptr;
     TStringListNode* m_tail = nullptr;
     int32_t m_count = 0;
+    void* m_characters = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Exec.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
@@ -15,9 +16,11 @@ TEST(CodeObjects, CompileRenamesAndRefusesRecompiling)
 {
     CCode* code = CCode::CCodeFromIndex(-1, false);  // made compiled; index -1 stays out of the list
     int count = Code_GetCount();
+    Code_ErrorHappened = false;
     EXPECT_FALSE(code->Compile("my script"));
     EXPECT_STREQ(code->GetName(), "my_script");
-    EXPECT_STREQ(code->GetCompileError(), "Internal Error: Recompiling compiled code.");
+    EXPECT_STREQ(code->GetCompileError(),
+                 "Error in code at line 1:\n   \n\nat position 1: Internal Error: Recompiling compiled code.");
     delete code;
     EXPECT_EQ(Code_GetCount(), count);
 }
@@ -37,10 +40,12 @@ TEST(CodeObjects, TreeModeNeedsCompiledCodeAndInstances)
     CCode* text = CCode::CCodeFromText("x = 1", false);
     Value result;
     EXPECT_FALSE(Code_Run(nullptr, nullptr, text, &result));
-    EXPECT_STREQ(text->GetCompileError(), "Internal Error: Executing non-compiled code->");
+    EXPECT_STREQ(text->GetCompileError(),
+                 "Error in code at line 1:\n   x = 1\n\nat position 1: Internal Error: Executing non-compiled code->");
     CCode* indexed = CCode::CCodeFromIndex(-1, false);
     EXPECT_FALSE(Code_ExecuteValue(nullptr, nullptr, indexed, &result));
-    EXPECT_STREQ(indexed->GetCompileError(), "Internal Error: Executing code for nil instance.");
+    EXPECT_STREQ(indexed->GetCompileError(),
+                 "Error in code at line 1:\n   \n\nat position 1: Internal Error: Executing code for nil instance.");
     EXPECT_STREQ(result.str, "ERROR");
     Code_BytecodeFlag = true;
     Value_Free(&result);

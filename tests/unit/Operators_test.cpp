@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DeathTest.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
 #include "Files/Code/Value_Operators.h"
 #include "Files/Run/Run_Global.h"
@@ -85,6 +86,7 @@ TEST(Operators, ReportsAndTheirFallbacks)
         {"unable to add a number to string", [](Value* r, Value* s, Value*) { Value_AddInt(r, s, 1); }},
     };
     for (const Case& c : cases) {
+        Code_ErrorEnded = false;  // each fatal report silences the next until a chained game starts
         testing::internal::CaptureStdout();
         c.run(&r, &s, &two);
         std::string out = testing::internal::GetCapturedStdout();
@@ -94,6 +96,7 @@ TEST(Operators, ReportsAndTheirFallbacks)
     }
     Run_ChainedGame = false;
     New_Room = -1;
+    Code_ErrorEnded = false;
     Value_Free(&s);
 }
 
@@ -113,9 +116,12 @@ TEST(Operators, ArrayReadReturnsTheElementOrReports)
     Run_ChainedGame = true;
     testing::internal::CaptureStdout();
     EXPECT_EQ(Value_ArrayRead(&array, 2 * ARRAY_ROW_STRIDE), nullptr);
+    Code_ErrorEnded = false;
     EXPECT_EQ(Value_ArrayRead(&array, 1 * ARRAY_ROW_STRIDE + 5), nullptr);
+    Code_ErrorEnded = false;
     EXPECT_EQ(Value_ArrayRead(&seven, 0), &seven);
     std::string out = testing::internal::GetCapturedStdout();
+    Code_ErrorEnded = false;
     Run_ChainedGame = false;
     New_Room = -1;
     EXPECT_NE(out.find("first index out of bounds request 2 maximum size is 2"), std::string::npos);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Instance_Class.h"
@@ -20,6 +21,7 @@ protected:
         Run_Room = &m_room;
         New_Room = -1;
         Run_ChainedGame = false;
+        Code_ErrorEnded = false;
     }
 
     void TearDown() override
@@ -36,6 +38,7 @@ protected:
         Object_FreeAll();
         Run_ChainedGame = false;
         New_Room = -1;
+        Code_ErrorEnded = false;  // a fatal report in one test must not silence the next
     }
 
     // A new object, optionally a child of parent.

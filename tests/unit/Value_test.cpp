@@ -505,14 +505,14 @@ TEST(ValueDeathTest, ErrorMessagesGoToTheConsole)
             dup2(2, 1);
             Value_GetArrayElement(&out, &real, 3);
         },
-        testing::ExitedWithCode(1), "ERROR!!! :: trying to index a variable which is not an array\n");
+        testing::ExitedWithCode(1), "FATAL ERROR in\n(.|\n)*\n\n\ntrying to index a variable which is not an array\n");
     Value lossy = Value_MakeInt64(INT64_MAX);
     EXPECT_EXIT(
         {
             dup2(2, 1);
             Value_ToReal(&lossy);
         },
-        testing::ExitedWithCode(1), "ERROR!!! ::  conversion results in loss of data\n");
+        testing::ExitedWithCode(1), "FATAL ERROR in\n(.|\n)*\n\n\n conversion results in loss of data\n");
     Value vector = Value_MakeUndefined();
     vector.kind = VALUE_VECTOR;
     EXPECT_EXIT(
@@ -520,7 +520,7 @@ TEST(ValueDeathTest, ErrorMessagesGoToTheConsole)
             dup2(2, 1);
             Value_ToInt64(&vector);
         },
-        testing::ExitedWithCode(1), "ERROR!!! ::  argument incorrect type\n");
+        testing::ExitedWithCode(1), "FATAL ERROR in\n(.|\n)*\n\n\n argument incorrect type\n");
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,44 +1,181 @@
-// IBuffer: a byte buffer with typed writes and reads of values.
+// IBuffer: byte buffers with a position, a type, an alignment and typed access, and the pool of buffer ids.
 #pragma once
 
 #include <cstdint>
 
 #include "Files/Code/Value.h"
 
-// Data types of the typed operations used by saved forms.
-enum EBufferDataType : int {
-    BUFFER_S32 = 6,
-    BUFFER_F64 = 9,
-    BUFFER_STRING = 11,
+// ---------------------------------------------------------------------------------------------------
+// Types
+// ---------------------------------------------------------------------------------------------------
+
+// Growth policy of a buffer at the end of its block.
+enum EBufferType : int {
+    BUFFER_FIXED = 0,
+    BUFFER_GROW = 1,
+    BUFFER_WRAP = 2,
+    BUFFER_FAST = 3,
+    BUFFER_VBUFFER = 4,
 };
 
-// Virtual operations in slot order: destructor, Write, Read; the further operations of the byte buffers
-// (Seek, Peek, Poke, Save, Load, ...) follow Read in that order when they are built.
+// Data types of the typed operations, as scripts number them.
+enum EBufferDataType : int {
+    BUFFER_U8 = 1,
+    BUFFER_S8 = 2,
+    BUFFER_U16 = 3,
+    BUFFER_S16 = 4,
+    BUFFER_U32 = 5,
+    BUFFER_S32 = 6,
+    BUFFER_F16 = 7,
+    BUFFER_F32 = 8,
+    BUFFER_F64 = 9,
+    BUFFER_BOOL = 10,
+    BUFFER_STRING = 11,
+    BUFFER_U64 = 12,
+    BUFFER_TEXT = 13,
+};
+
+// Bytes of one element of the data type; 0 for strings, texts, f16 and unknown numbers.
+int Buffer_SizeOfType(int type);
+// The alignment a request gives: its low 9 bits rounded up to a power of two (0, 512 and 1024 give 1).
+int Buffer_RoundAlignment(int alignment);
+
+// A block of bytes with a read and write position. Multi-byte values are little-endian at any address.
+// Virtual operations in slot order: destructors, Write, Read, Seek, Peek, Poke, Save, Load, Base64Encode,
+// Base64Decode, MD5, SHA1, Resize, Copy, Fill, GetSurface, SetSurface.
 class IBuffer {
 public:
+    // size 0, no block, alignment 1, a grow buffer.
+    IBuffer();
+    // A zero-filled block of size bytes.
+    IBuffer(int size, int type, int alignment);
+    // A buffer over existing bytes, released with the buffer when owns is set.
+    IBuffer(void* bytes, int size, int type, int alignment, bool owns);
     virtual ~IBuffer();
+    IBuffer(const IBuffer&) = delete;
+    IBuffer& operator=(const IBuffer&) = delete;
 
-    // Writes the value as the data type at the position: 0 done, -1 unsupported type or null text, -2 no room.
-    virtual int Write(int type, const Value* value) = 0;
-    // Reads the data type at the position into out: 0 (out holds the value, or real -3 past the end),
-    // -1 unsupported type.
-    virtual int Read(int type, Value* out) = 0;
+    // 0 done, -1 unsupported type or null text, -2 no room.
+    virtual int Write(int type, const Value* value);
+    // 0 (out holds the value, or real -3 past the end), -1 unsupported type.
+    virtual int Read(int type, Value* out);
+    // base 0 start, 1 relative, 2 from the end; the new position.
+    virtual int Seek(int base, int offset);
+    virtual void Peek(int offset, int type, Value* out);
+    virtual void Poke(int offset, int type, const Value* value);
+    // The clamped range written as a raw file into the save area; true when it was written.
+    virtual bool Save(const char* name, int offset, int size);
+    // A save-area or bundle file copied in at the destination offset; true when a file was read.
+    virtual bool Load(const char* name, int sourceOffset, int size, int destOffset);
+    // Base64 and the digests need the runner's hash unit; until it is linked in they leave out as it was
+    // (and Base64Decode answers false).
+    virtual void Base64Encode(Value* out, int offset, int size);
+    virtual bool Base64Decode(const char* text, int destOffset, int size);
+    virtual void MD5(Value* out, int offset, int size);
+    virtual void SHA1(Value* out, int offset, int size);
+    virtual void Resize(int newSize);
+    virtual void Copy(int sourceOffset, int size, IBuffer* destination, int destOffset);
+    virtual void Fill(int offset, int size, int type, const Value* value);
+    // There are no surfaces in this build, so the transfers find none and do nothing.
+    virtual void GetSurface(int surface, int mode, int offset, int rowGap);
+    virtual void SetSurface(int surface, int offset, int rowGap);
 
-    // Typed helpers over Write and Read through the scratch value.
+    uint8_t* GetData() const { return m_data; }
+    int GetSize() const { return m_size; }
+    int GetUsedSize() const { return m_usedSize; }
+    int GetPosition() const { return m_position; }
+    int GetType() const { return m_type; }
+    int GetAlignment() const { return m_alignment; }
+
+    // With -1 the position is taken; the used size is raised to it (set to it with force), capped at size.
+    void UpdateUsedSize(int position, bool force);
+    void WrapForward();
+    void WrapBackward();
+    // Unformatted moves at the position, without alignment; the number of bytes moved.
+    int WriteBytes(const void* source, int itemSize, int count);
+    int ReadBytes(void* destination, int itemSize, int count);
+    // Copy into the buffer; the end offset, or -1 when nothing can be placed.
+    int CopyFromMemory(const void* source, int sourceSize, int sourceOffset, int size, int destOffset, bool grow,
+                       bool destWraps, bool sourceWraps);
+    // 1, or 0 for a null source.
+    int LoadFromMemory(const void* source, int sourceSize, int sourceOffset, int size, int destOffset);
+    // The clamped range in a new memory-manager block (null for an empty range) and its length.
+    uint8_t* CopyOutRange(int offset, int size, int* outLength);
+
+    // Typed helpers through the scratch value.
+    void WriteU32(uint32_t n);
     void WriteS32(int32_t n);
+    void WriteF32(float f);
     void WriteF64(double d);
+    void WriteU64(uint64_t n);
+    void WriteS64(int64_t n);
+    void WriteBool(bool b);
     // A null text is written as the one-character text of code 4.
     void WriteString(const char* text);
+    int ReadByte();
     int32_t ReadS32();
-    // A flag as a signed 32-bit 0 or 1; reading gives true for anything but 0 (NaN included).
-    void WriteBool(bool b);
-    bool ReadBool();
+    uint32_t ReadU32();
     double ReadF64();
+    bool ReadBool();
     // A new memory-manager text, or null for the null marker and for a failed read.
     char* ReadString();
 
 protected:
-    IBuffer() = default;
+    void AlignPosition();
+    // Brings a wrap buffer's position below the size; false when the buffer has no bytes to wrap over.
+    bool WrapPosition();
+    void ReleaseBlock();
 
+    uint8_t* m_rawBlock = nullptr;
+    int32_t m_rawSize = 0;
+    uint8_t* m_data = nullptr;
+    int32_t m_size = 0;
+    int32_t m_alignment = 1;
+    int32_t m_type = BUFFER_GROW;
+    int32_t m_position = 0;
+    int32_t m_usedSize = 0;
+    int32_t m_phase = 0;
     Value m_scratch;
+    bool m_ownsBlock = true;
 };
+
+class Buffer_Standard : public IBuffer {
+public:
+    Buffer_Standard() = default;
+    Buffer_Standard(int size, int type, int alignment) : IBuffer(size, type, alignment) {}
+    Buffer_Standard(void* bytes, int size, int type, int alignment, bool owns)
+        : IBuffer(bytes, size, type, alignment, owns) {}
+    ~Buffer_Standard() override = default;
+};
+
+// Single unsigned bytes only: no alignment, no wrapping, no growth; other data types answer -4.
+class Buffer_Fast : public IBuffer {
+public:
+    Buffer_Fast(int size, int type, int alignment) : IBuffer(size, type, alignment) {}
+    ~Buffer_Fast() override = default;
+
+    int Write(int type, const Value* value) override;
+    int Read(int type, Value* out) override;
+    void Peek(int offset, int type, Value* out) override;
+    void Poke(int offset, int type, const Value* value) override;
+};
+
+// The plain-block copy of CopyFromMemory, without growth; the end offset or -1.
+int Buffer_CopyMemory(uint8_t* dest, int destSize, const uint8_t* source, int sourceSize, int sourceOffset, int size,
+                      int destOffset, bool destWraps, bool sourceWraps);
+
+// ---------------------------------------------------------------------------------------------------
+// The buffer pool: a buffer's id is its slot
+// ---------------------------------------------------------------------------------------------------
+
+// A new buffer in the lowest empty slot; an unknown type is a fatal runtime error and gives -1.
+int BufferPool_Create(int size, int type, int alignment);
+// A fixed buffer of alignment 1 over the bytes.
+int BufferPool_CreateFromMemory(void* bytes, int size, bool owns);
+// Null for a negative id, one beyond the pool or an empty slot.
+IBuffer* BufferPool_Get(int id);
+void BufferPool_Delete(int id);
+int BufferPool_FindFreeSlot();
+int BufferPool_GetCapacity();
+// Deletes every buffer and the pool itself (shut-down and tests).
+void BufferPool_FreeAll();

@@ -1,17 +1,71 @@
-// Code_Error: the runtime-error entries of builtins, compiled game code and the bytecode machine, and the
-// error report they show.
+// Code_Error: the runner's error report (the boxed message with its place, call frames and variable
+// dumps), the error dialog's form, compile errors, and the runtime-error entries of builtins, compiled game
+// code and the bytecode machine.
 #pragma once
 
+class CCode;
 struct VMExec;
 
-// Set by an error while the debugger evaluates a watch expression; cleared by each code run.
-extern bool Code_ErrorHappened;
+// ---------------------------------------------------------------------------------------------------
+// Error state (main thread only)
+// ---------------------------------------------------------------------------------------------------
 
-// Shows an error report. For now the text goes to the console; a dialog never shows under "-headless"
-// or "-noerrors". A null text counts as empty.
-void ShowErrorReport(const char* text, bool fatal);
-// Shows the text in the error box (fatal: the user can only abort). For now it goes to the console.
+// Set by the first compile error of a compilation (later ones are dropped) and, while the debugger
+// evaluates a watch expression, by a runtime error instead of a report; cleared by each code run.
+extern bool Code_ErrorHappened;
+// The text of the first compile error; null when none.
+extern char* Code_ErrorText;
+// Set when a fatal error (or the user's Abort) ends the game: from then on no report or message is shown,
+// and a dialog's modal loop ends. Starting a chained game clears it.
+extern bool Code_ErrorEnded;
+// The last text shown (error_last); null when none.
+extern char* Code_LastErrorText;
+// Set by every message shown (error_occurred).
+extern bool Code_ErrorOccurred;
+
+// ---------------------------------------------------------------------------------------------------
+// The error dialog's form
+// ---------------------------------------------------------------------------------------------------
+
+class TErrorForm {
+public:
+    void SetAbortable(bool abortable) { m_abortable = abortable; }
+    void SetText(const char* text) { m_text = text; }
+    // Shows the code-error dialog (nothing before the dialog window exists). 1 when the game is to end:
+    // always when not abortable, else when the last result a dialog reported is not 0 (Ignore).
+    int Show();
+    // The dialog's callback: keeps the pressed button's result (1 Abort, 0 Ignore).
+    static void OnResult(int result);
+
+private:
+    const char* m_text = nullptr;  // borrowed
+    bool m_abortable = false;
+};
+
+// The one form, alive for the whole run.
+extern TErrorForm g_ErrorForm;
+
+// ---------------------------------------------------------------------------------------------------
+// Reports
+// ---------------------------------------------------------------------------------------------------
+
+// Builds the full report around the message (a null message counts as empty): the running event or
+// time-line moment, the action number, the object, the code position and the calling frames; shows it
+// through ShowErrorMessage and then dumps the local, self and global variables on the console.
+void ShowErrorReport(const char* message, bool fatal);
+// Shows a finished text: the dialog (never with "-headless" or "-noerrors"), the "ERROR!!! :: " console line,
+// the error state; a fatal message, or Abort, sets the pending room -400.
 void ShowErrorMessage(const char* text, bool fatal);
+// Lays the text out for the dialog and shows it; true when the game is to end.
+bool ShowErrorBox(const char* text, bool abortable);
+
+// Records the first compile error of a compilation at a byte position of the code's text, with its line,
+// column and source line.
+void Code_SetCompileError(CCode* code, int position, const char* message);
+
+// ---------------------------------------------------------------------------------------------------
+// Runtime errors
+// ---------------------------------------------------------------------------------------------------
 
 // Formats the message (cut at 1023 characters) and reports it as fatal, then ends the process with
 // status 1. While a chained game is pending the game is ended instead and the call returns; while the

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Code_Phase1.h"
 #include "Files/Code/Code_VMBuffer.h"
@@ -89,12 +90,6 @@ void CCode::SetCompileError(const char* text)
 {
     MemoryManager::Free(m_error);
     m_error = String_Duplicate(text != nullptr ? text : "");
-}
-
-void Code_SetCompileError(CCode* code, int position, const char* text)
-{
-    (void)position;
-    if (code != nullptr) code->SetCompileError(text);
 }
 
 bool CCode::Compile(const char* name)

@@ -58,7 +58,7 @@ public:
     bool IsCompiled() const { return m_compiled; }
     CCode* GetNext() const { return m_next; }
 
-    // The code's compile error, null when none.
+    // The code's compile error (the formatted text of Code_SetCompileError), null when none.
     const char* GetCompileError() const { return m_error; }
     void SetCompileError(const char* text);
 
@@ -84,9 +84,6 @@ private:
 // The global list of code objects made from an index.
 CCode* Code_GetFirst();
 int Code_GetCount();
-
-// Records a compile error on the code (position in the text).
-void Code_SetCompileError(CCode* code, int position, const char* text);
 
 void Code_InitNode(SCodeNode* node, int position);
 // Frees a whole tree; children arrays shared between nodes are freed once.

@@ -3,6 +3,9 @@
 
 #include "Files/Base/Common.h"
 
+VMExec* VM_CurrentContext = nullptr;
+bool VM_ListingTrace = false;
+
 // The machine is not built yet: bytecode cannot run, and says so.
 bool VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result,
                 VMBuffer* debugInfo, const char* sourceText)

@@ -1,7 +1,580 @@
-// Function_Math: the math and string builtins, the comparison epsilon of reals and the UTF-8 routines the rest of the runner shares.
+// Function_Math: the math group's registrar, its type-test, random, numeric, conversion and epsilon
+// builtins, the math entries of compiled game code, the comparison epsilon and the shared UTF-8 routines.
 #include "Files/Function/Function_Math.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/Function/Function_Array.h"
+#include "Files/Function/Function_Geometry.h"
+#include "Files/Function/Function_String.h"
+#include "Files/Support/Linux/Support_FileM.h"
+#include "Platform/MemoryManager.h"
+
 double g_MathEpsilon = 1e-10;
+
+// Every conversion between degrees and radians uses the single-precision pi.
+static const float PI_F = 3.1415927f;
+static const double PI_D = static_cast<double>(PI_F);
+// Trigonometric results smaller than this in magnitude become exactly 0.
+static const float SNAP_F = 1e-5f;
+
+static inline float ArgFloat(const Value* args, int index)
+{
+    return static_cast<float>(args[index].real);
+}
+
+static inline float Snap(float x)
+{
+    return std::fabs(x) < SNAP_F ? 0.0f : x;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Type tests: the whole kind word must match, so flag bits above the kind never do.
+// ---------------------------------------------------------------------------------------------------
+
+static void KindTest(Value* result, int argc, const Value* args, uint32_t kind)
+{
+    Value_SetReal(result, (argc >= 1 && args[0].kind == kind) ? 1.0 : 0.0);
+}
+
+static void F_IsReal(Value* r, CInstance*, CInstance*, int argc, Value* a) { KindTest(r, argc, a, VALUE_REAL); }
+static void F_IsString(Value* r, CInstance*, CInstance*, int argc, Value* a) { KindTest(r, argc, a, VALUE_STRING); }
+static void F_IsArray(Value* r, CInstance*, CInstance*, int argc, Value* a) { KindTest(r, argc, a, VALUE_ARRAY); }
+static void F_IsUndefined(Value* r, CInstance*, CInstance*, int argc, Value* a) { KindTest(r, argc, a, VALUE_UNDEFINED); }
+static void F_IsInt32(Value* r, CInstance*, CInstance*, int argc, Value* a) { KindTest(r, argc, a, VALUE_INT32); }
+static void F_IsInt64(Value* r, CInstance*, CInstance*, int argc, Value* a) { KindTest(r, argc, a, VALUE_INT64); }
+static void F_IsPtr(Value* r, CInstance*, CInstance*, int argc, Value* a) { KindTest(r, argc, a, VALUE_PTR); }
+// The value type has one vector kind, so is_vec3 and is_vec4 agree.
+static void F_IsVec3(Value* r, CInstance*, CInstance*, int argc, Value* a) { KindTest(r, argc, a, VALUE_VECTOR); }
+static void F_IsVec4(Value* r, CInstance*, CInstance*, int argc, Value* a) { KindTest(r, argc, a, VALUE_VECTOR); }
+static void F_IsMatrix(Value* r, CInstance*, CInstance*, int argc, Value* a) { KindTest(r, argc, a, VALUE_MATRIX); }
+
+// ---------------------------------------------------------------------------------------------------
+// Random numbers
+// ---------------------------------------------------------------------------------------------------
+
+double Math_Random(double x)
+{
+    return Random_Real(1.0) * x;
+}
+
+double Math_RandomRange(double a, double b)
+{
+    double r = Random_Real(1.0);
+    return b > a ? a + r * (b - a) : b + r * (a - b);
+}
+
+// Two draws make a 63-bit non-negative number (first draw the low word); its remainder by |n| takes the
+// sign of n.
+int64_t Math_RandomInt64(int64_t n)
+{
+    uint64_t low = Random_Next();
+    uint64_t high = Random_Next() & 0x7FFFFFFFu;
+    uint64_t u = (high << 32) | low;
+    if (n == 0) return 0;
+    uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    uint64_t rest = u % magnitude;
+    return n < 0 ? static_cast<int64_t>(0 - rest) : static_cast<int64_t>(rest);
+}
+
+// irandom(x) covers 0 to x inclusive: one is added away from zero before truncating.
+static int64_t IRandomOf(double x)
+{
+    double s = (0 > x) ? -1.0 : 1.0;
+    return Math_RandomInt64(Real_ToInt64(x + s));
+}
+
+int Math_IRandom(int n)
+{
+    int64_t s = (0 > n) ? -1 : 1;
+    return static_cast<int>(Math_RandomInt64(n + s));
+}
+
+static void F_Random(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Math_Random(args[0].real));
+}
+
+static void F_RandomRange(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Math_RandomRange(args[0].real, args[1].real));
+}
+
+static void F_IRandom(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, static_cast<double>(IRandomOf(args[0].real)));
+}
+
+static void F_IRandomRange(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    double a = args[0].real, b = args[1].real;
+    int64_t low, span;
+    if (b > a) {
+        low = Real_ToInt64(a);
+        span = Real_ToInt64(b - a + 1.0);
+    } else {
+        low = Real_ToInt64(b);
+        span = Real_ToInt64(a - b + 1.0);
+    }
+    // Wrapping addition: far outside the 64-bit range the sum is meaningless but defined.
+    Value_SetReal(result, static_cast<double>(static_cast<int64_t>(static_cast<uint64_t>(low) +
+                                                                   static_cast<uint64_t>(Math_RandomInt64(span)))));
+}
+
+static void F_RandomSetSeed(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    double x = args[0].real;
+    uint32_t seed;
+    if (x < 2147483648.0) seed = static_cast<uint32_t>(Real_ToInt32(x));
+    else seed = static_cast<uint32_t>(Real_ToInt32(x - 2147483648.0)) | 0x80000000u;
+    Random_Seed(seed);
+    Value_SetReal(result, 0.0);
+}
+
+static void F_RandomGetSeed(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_SetReal(result, static_cast<double>(Random_GetSeed()));
+}
+
+static void F_Randomize(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    uint64_t t = static_cast<uint64_t>(Clock_GetMicroseconds() + Clock_GetProcessStartTime());
+    uint32_t low = static_cast<uint32_t>(t), high = static_cast<uint32_t>(t >> 32);
+    uint32_t seed = (high + low) ^ (low >> 16) ^ (low << 16);
+    Random_Seed(seed);
+    Value_SetReal(result, static_cast<double>(static_cast<int32_t>(seed)));
+}
+
+Value* Math_Choose(Value* result, int count, Value** arguments)
+{
+    if (count < 1) {
+        Value_SetReal(result, 0.0);
+        return result;
+    }
+    int index = static_cast<int>(std::floor(static_cast<float>(Random_Int(count))));
+    if (index > count - 1) index = count - 1;
+    Value_Copy(result, arguments[index]);
+    return result;
+}
+
+static void F_Choose(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    if (argc < 1) return;
+    int index = static_cast<int>(std::floor(static_cast<float>(Random_Int(argc))));
+    if (index > argc - 1) index = argc - 1;
+    Value_Copy(result, &args[index]);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Numbers
+// ---------------------------------------------------------------------------------------------------
+
+double Math_Abs(double x)
+{
+    return std::fabs(x);
+}
+
+double Math_Sign(double x)
+{
+    if (x < 0 || std::isnan(x)) return -1.0;
+    return x == 0 ? 0.0 : 1.0;
+}
+
+double Math_Sin(double x)
+{
+    double r = std::sin(x);
+    return std::fabs(r) < static_cast<double>(SNAP_F) ? 0.0 : r;
+}
+
+double Math_Cos(double x)
+{
+    double r = std::cos(x);
+    return std::fabs(r) < static_cast<double>(SNAP_F) ? 0.0 : r;
+}
+
+double Math_DegToRad(double x)
+{
+    return PI_D * x / 180.0;
+}
+
+static void F_Abs(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, std::fabs(ArgFloat(args, 0)));
+}
+
+int32_t Math_RoundInt32(double x)
+{
+    double rounded = std::nearbyint(x);
+    return (rounded >= -2147483648.0 && rounded <= 2147483647.0) ? static_cast<int32_t>(rounded) : INT32_MIN;
+}
+
+static void F_Round(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Math_RoundInt32(args[0].real));
+}
+
+static void F_Floor(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, std::floor(args[0].real)); }
+static void F_Ceil(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, std::ceil(args[0].real)); }
+static void F_Sign(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Math_Sign(args[0].real)); }
+static void F_Frac(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, args[0].real - std::trunc(args[0].real));
+}
+
+static void F_Sqrt(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    double x = args[0].real;
+    if (!(x >= 0)) {
+        ShowErrorReport("Cannot apply sqrt to negative number.", false);
+        return;
+    }
+    Value_SetReal(result, std::sqrt(x));
+}
+
+static void F_Sqr(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, args[0].real * args[0].real); }
+static void F_Exp(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, std::exp(args[0].real)); }
+static void F_Ln(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, std::log(args[0].real)); }
+static void F_Log2(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, std::log(args[0].real) / std::log(2.0));
+}
+static void F_Log10(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, std::log10(args[0].real)); }
+static void F_Power(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, std::pow(args[0].real, args[1].real));
+}
+// The first argument is the base.
+static void F_Logn(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, std::log(args[1].real) / std::log(args[0].real));
+}
+
+static void F_Sin(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::sin(ArgFloat(args, 0)))); }
+static void F_Cos(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::cos(ArgFloat(args, 0)))); }
+static void F_Tan(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::tan(ArgFloat(args, 0)))); }
+
+// The inverse sine or cosine of a float in -1 to 1; false (after the report) outside it or for NaN.
+static bool InverseInDomain(float x, const char* message)
+{
+    if (x >= -1.0f && x <= 1.0f) return true;
+    ShowErrorReport(message, false);
+    return false;
+}
+
+static void F_Arcsin(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    float x = ArgFloat(args, 0);
+    if (InverseInDomain(x, "Error in function arcsin().")) Value_SetReal(result, Snap(std::asin(x)));
+}
+
+static void F_Arccos(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    float x = ArgFloat(args, 0);
+    if (InverseInDomain(x, "Error in function arccos().")) Value_SetReal(result, Snap(std::acos(x)));
+}
+
+static void F_Arctan(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::atan(ArgFloat(args, 0)))); }
+static void F_Arctan2(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Snap(std::atan2(ArgFloat(args, 0), ArgFloat(args, 1))));
+}
+
+static inline float DegreesToRadiansF(float degrees) { return PI_F * degrees / 180.0f; }
+static inline float RadiansToDegreesF(float radians) { return radians * 180.0f / PI_F; }
+
+static void F_DSin(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::sin(DegreesToRadiansF(ArgFloat(a, 0))))); }
+static void F_DCos(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::cos(DegreesToRadiansF(ArgFloat(a, 0))))); }
+static void F_DTan(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::tan(DegreesToRadiansF(ArgFloat(a, 0))))); }
+
+static void F_DArcsin(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    float x = ArgFloat(args, 0);
+    if (InverseInDomain(x, "Error in function arcsin().")) Value_SetReal(result, Snap(RadiansToDegreesF(std::asin(x))));
+}
+
+static void F_DArccos(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    float x = ArgFloat(args, 0);
+    if (InverseInDomain(x, "Error in function arccos().")) Value_SetReal(result, Snap(RadiansToDegreesF(std::acos(x))));
+}
+
+static void F_DArctan(Value* r, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(r, Snap(RadiansToDegreesF(std::atan(ArgFloat(a, 0)))));
+}
+static void F_DArctan2(Value* r, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(r, Snap(RadiansToDegreesF(std::atan2(ArgFloat(a, 0), ArgFloat(a, 1)))));
+}
+
+static void F_DegToRad(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Math_DegToRad(a[0].real)); }
+static void F_RadToDeg(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, 180.0 * a[0].real / PI_D); }
+
+// min and max accept reals only; the first of equal values wins and a NaN in the first place stays.
+static void MinMax(Value* result, int argc, Value* args, bool max)
+{
+    Value_SetReal(result, 0.0);
+    if (argc < 1) return;
+    for (int i = 0; i < argc; ++i) {
+        if (args[i].kind != VALUE_REAL) {
+            ShowErrorReport(max ? "Error max(): illegal argument; strings not permitted"
+                                : "Error min(): illegal argument; strings not permitted",
+                            false);
+            return;
+        }
+    }
+    double best = args[0].real;
+    for (int i = 1; i < argc; ++i)
+        if (max ? args[i].real > best : args[i].real < best) best = args[i].real;
+    Value_SetReal(result, best);
+}
+
+static void F_Min(Value* r, CInstance*, CInstance*, int argc, Value* a) { MinMax(r, argc, a, false); }
+static void F_Max(Value* r, CInstance*, CInstance*, int argc, Value* a) { MinMax(r, argc, a, true); }
+
+static Value* MathMinMax(Value* result, int count, Value** arguments, bool max)
+{
+    if (count < 1) {
+        Value_SetReal(result, 0.0);
+        return result;
+    }
+    int chosen = 0;
+    double best = Arg_GetReal(arguments[0], 0);
+    for (int i = 1; i < count; ++i) {
+        double x = Arg_GetReal(arguments[i], 0);
+        if (max ? x > best : x < best) {
+            best = x;
+            chosen = i;
+        }
+    }
+    Value_Copy(result, arguments[chosen]);
+    return result;
+}
+
+Value* Math_Min(Value* result, int count, Value** arguments) { return MathMinMax(result, count, arguments, false); }
+Value* Math_Max(Value* result, int count, Value** arguments) { return MathMinMax(result, count, arguments, true); }
+
+static void F_Mean(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    if (argc < 1) return;
+    double sum = 0;
+    for (int i = 0; i < argc; ++i) sum += args[i].real;
+    Value_SetReal(result, sum / argc);
+}
+
+// Insertion sort: stays well defined when NaNs are among the values.
+static void F_Median(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    if (argc < 1) return;
+    double* sorted = static_cast<double*>(
+        MemoryManager::Alloc(static_cast<uint32_t>(argc) * sizeof(double), "Files/Function/Function_Math", __LINE__, false));
+    for (int i = 0; i < argc; ++i) {
+        double x = args[i].real;
+        int j = i;
+        for (; j > 0 && sorted[j - 1] > x; --j) sorted[j] = sorted[j - 1];
+        sorted[j] = x;
+    }
+    Value_SetReal(result, sorted[argc / 2]);
+    MemoryManager::Free(sorted);
+}
+
+// High wins when low > high.
+static void F_Clamp(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    if (argc < 3) return;
+    double r = args[0].real;
+    if (args[1].real > r) r = args[1].real;
+    if (r > args[2].real) r = args[2].real;
+    Value_SetReal(result, r);
+}
+
+static void F_Lerp(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    if (argc != 3) return;
+    Value_SetReal(result, args[0].real + (args[1].real - args[0].real) * args[2].real);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Conversions
+// ---------------------------------------------------------------------------------------------------
+
+char* String_FromValue(const Value* v)
+{
+    char* base = nullptr;
+    char* cursor = nullptr;
+    int32_t capacity = 0;
+    Value_AppendText(&cursor, &base, &capacity, v);
+    return base != nullptr ? base : String_Duplicate("");
+}
+
+static void F_Real(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Value_ToReal(&args[0]));
+}
+
+static void F_String(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetStringOwned(result, String_FromValue(&args[0]));
+}
+
+static void F_Int64(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetInt64(result, Value_ToInt64(&args[0]));
+}
+
+static void F_Ptr(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetPointer(result, reinterpret_cast<void*>(Value_ToPointer(&args[0])));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Comparison epsilon
+// ---------------------------------------------------------------------------------------------------
+
+static void F_MathSetEpsilon(Value*, CInstance*, CInstance*, int argc, Value* args)
+{
+    if (argc != 1 || args[0].kind != VALUE_REAL) return;
+    double e = args[0].real;
+    if (e >= 0 && e < 1) g_MathEpsilon = e;
+    else ShowErrorReport("math_set_epsilon :: value should be greater than or equal to 0 and less than 1", true);
+}
+
+static void F_MathGetEpsilon(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_SetReal(result, g_MathEpsilon);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Registration
+// ---------------------------------------------------------------------------------------------------
+
+void InitMathFunctions()
+{
+    Builtin_Add("is_real", F_IsReal, 1);
+    Builtin_Add("is_string", F_IsString, 1);
+    Builtin_Add("is_array", F_IsArray, 1);
+    Builtin_Add("is_undefined", F_IsUndefined, 1);
+    Builtin_Add("is_int32", F_IsInt32, 1);
+    Builtin_Add("is_int64", F_IsInt64, 1);
+    Builtin_Add("is_ptr", F_IsPtr, 1);
+    Builtin_Add("is_vec3", F_IsVec3, 1);
+    Builtin_Add("is_vec4", F_IsVec4, 1);
+    Builtin_Add("is_matrix", F_IsMatrix, 1);
+    Builtin_Add("array_length_1d", F_ArrayLength1D, 1);
+    Builtin_Add("array_length_2d", F_ArrayLength2D, 2);
+    Builtin_Add("array_height_2d", F_ArrayHeight2D, 1);
+    Builtin_Add("array_get", F_ArrayGet, 2);
+    Builtin_Add("array_set", F_ArraySet, 3);
+    Builtin_Add("array_set_pre", F_ArraySetPre, 3);
+    Builtin_Add("array_set_post", F_ArraySetPost, 3);
+    Builtin_Add("array_get_2D", F_ArrayGet2D, 3);
+    Builtin_Add("array_set_2D", F_ArraySet2D, 4);
+    Builtin_Add("array_set_2D_pre", F_ArraySet2DPre, 4);
+    Builtin_Add("array_set_2D_post", F_ArraySet2DPost, 4);
+    Builtin_Add("random", F_Random, 1);
+    Builtin_Add("random_range", F_RandomRange, 2);
+    Builtin_Add("irandom", F_IRandom, 1);
+    Builtin_Add("irandom_range", F_IRandomRange, 2);
+    Builtin_Add("random_set_seed", F_RandomSetSeed, 1);
+    Builtin_Add("random_get_seed", F_RandomGetSeed, 0);
+    Builtin_Add("randomize", F_Randomize, 0);
+    Builtin_Add("abs", F_Abs, 1);
+    Builtin_Add("round", F_Round, 1);
+    Builtin_Add("floor", F_Floor, 1);
+    Builtin_Add("ceil", F_Ceil, 1);
+    Builtin_Add("sign", F_Sign, 1);
+    Builtin_Add("frac", F_Frac, 1);
+    Builtin_Add("sqrt", F_Sqrt, 1);
+    Builtin_Add("sqr", F_Sqr, 1);
+    Builtin_Add("exp", F_Exp, 1);
+    Builtin_Add("ln", F_Ln, 1);
+    Builtin_Add("log2", F_Log2, 1);
+    Builtin_Add("log10", F_Log10, 1);
+    Builtin_Add("sin", F_Sin, 1);
+    Builtin_Add("cos", F_Cos, 1);
+    Builtin_Add("tan", F_Tan, 1);
+    Builtin_Add("arcsin", F_Arcsin, 1);
+    Builtin_Add("arccos", F_Arccos, 1);
+    Builtin_Add("arctan", F_Arctan, 1);
+    Builtin_Add("arctan2", F_Arctan2, 2);
+    Builtin_Add("dsin", F_DSin, 1);
+    Builtin_Add("dcos", F_DCos, 1);
+    Builtin_Add("dtan", F_DTan, 1);
+    Builtin_Add("darcsin", F_DArcsin, 1);
+    Builtin_Add("darccos", F_DArccos, 1);
+    Builtin_Add("darctan", F_DArctan, 1);
+    Builtin_Add("darctan2", F_DArctan2, 2);
+    Builtin_Add("degtorad", F_DegToRad, 1);
+    Builtin_Add("radtodeg", F_RadToDeg, 1);
+    Builtin_Add("power", F_Power, 2);
+    Builtin_Add("logn", F_Logn, 2);
+    Builtin_Add("min", F_Min, -1);
+    Builtin_Add("max", F_Max, -1);
+    Builtin_Add("min3", F_Min, 3);
+    Builtin_Add("max3", F_Max, 3);
+    Builtin_Add("mean", F_Mean, -1);
+    Builtin_Add("median", F_Median, -1);
+    Builtin_Add("choose", F_Choose, -1);
+    Builtin_Add("clamp", F_Clamp, 3);
+    Builtin_Add("lerp", F_Lerp, 3);
+    Builtin_Add("real", F_Real, 1);
+    Builtin_Add("string", F_String, 1);
+    Builtin_Add("int64", F_Int64, 1);
+    Builtin_Add("ptr", F_Ptr, 1);
+    Builtin_Add("string_format", F_StringFormat, 3);
+    Builtin_Add("chr", F_Chr, 1);
+    Builtin_Add("ansi_char", F_AnsiChar, 1);
+    Builtin_Add("ord", F_Ord, 1);
+    Builtin_Add("string_length", F_StringLength, 1);
+    Builtin_Add("string_pos", F_StringPos, 2);
+    Builtin_Add("string_copy", F_StringCopy, 3);
+    Builtin_Add("string_char_at", F_StringCharAt, 2);
+    Builtin_Add("string_ord_at", F_StringOrdAt, 2);
+    Builtin_Add("string_byte_length", F_StringByteLength, 1);
+    Builtin_Add("string_byte_at", F_StringByteAt, 2);
+    Builtin_Add("string_set_byte_at", F_StringSetByteAt, 3);
+    Builtin_Add("string_delete", F_StringDelete, 3);
+    Builtin_Add("string_insert", F_StringInsert, 3);
+    Builtin_Add("string_lower", F_StringLower, 1);
+    Builtin_Add("string_upper", F_StringUpper, 1);
+    Builtin_Add("string_repeat", F_StringRepeat, 2);
+    Builtin_Add("string_letters", F_StringLetters, 1);
+    Builtin_Add("string_digits", F_StringDigits, 1);
+    Builtin_Add("string_lettersdigits", F_StringLettersDigits, 1);
+    Builtin_Add("string_replace", F_StringReplace, 3);
+    Builtin_Add("string_replace_all", F_StringReplaceAll, 3);
+    Builtin_Add("string_count", F_StringCount, 2);
+    Builtin_Add("point_distance", F_PointDistance, 4);
+    Builtin_Add("point_direction", F_PointDirection, 4);
+    Builtin_Add("lengthdir_x", F_LengthdirX, 2);
+    Builtin_Add("lengthdir_y", F_LengthdirY, 2);
+    Builtin_Add("point_distance_3d", F_PointDistance3D, 6);
+    Builtin_Add("dot_product", F_DotProduct, 4);
+    Builtin_Add("dot_product_normalised", F_DotProductNormalised, 4);
+    Builtin_Add("dot_product_3d", F_DotProduct3D, 6);
+    Builtin_Add("dot_product_3d_normalised", F_DotProduct3DNormalised, 6);
+    Builtin_Add("math_set_epsilon", F_MathSetEpsilon, 1);
+    Builtin_Add("math_get_epsilon", F_MathGetEpsilon, 0);
+    Builtin_Add("angle_difference", F_AngleDifference, 2);
+}
 
 // ---------------------------------------------------------------------------------------------------
 // UTF-8 routines
@@ -52,4 +625,68 @@ int UTF8_Length(const char* text)
         ++count;
     }
     return count;
+}
+
+int UTF8_CharLength(uint16_t ch)
+{
+    return ch < 0x80 ? 1 : (ch < 0x800 ? 2 : 3);
+}
+
+int UTF8_CompareN(const char* a, const char* b, int n)
+{
+    while (n > 0) {
+        uint16_t ca = UTF8_DecodeChar(&a);
+        uint16_t cb = UTF8_DecodeChar(&b);
+        if (ca != cb || ca == 0) return int(ca) - int(cb);
+        --n;
+    }
+    return 0;
+}
+
+int UTF8_Compare(const char* a, const char* b)
+{
+    return UTF8_CompareN(a, b, INT32_MAX);
+}
+
+int UTF8_ByteOffset(const char* text, int index)
+{
+    const char* p = text;
+    for (int i = 0; i < index && *p != 0; ++i) UTF8_DecodeChar(&p);
+    return static_cast<int>(p - text);
+}
+
+void UTF8_Substring(char** destination, const char* source, int start, int count)
+{
+    MemoryManager::Free(*destination);
+    *destination = nullptr;
+    if (source == nullptr) source = "";
+    int length = UTF8_Length(source);
+    if (start < 0) start = 0;
+    int n = start >= length ? 0 : std::min(count, length - start);
+    if (n < 0) n = 0;
+    int from = UTF8_ByteOffset(source, start);
+    int bytes = UTF8_ByteOffset(source + from, n);
+    char* text = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(bytes) + 1, "Files/Function/Function_Math", __LINE__, false));
+    std::memcpy(text, source + from, static_cast<size_t>(bytes));
+    text[bytes] = 0;
+    *destination = text;
+}
+
+uint16_t UTF8_FirstChar(const char* text)
+{
+    if (text == nullptr) return 0;
+    return UTF8_DecodeChar(&text);
+}
+
+char* UTF8_ToASCII(const char* text)
+{
+    if (text == nullptr || *text == 0) return nullptr;
+    char* copy = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(std::strlen(text)) + 1, "Files/Function/Function_Math", __LINE__, false));
+    char* out = copy;
+    while (*text != 0) {
+        uint16_t ch = UTF8_DecodeChar(&text);
+        if (ch < 128) *out++ = static_cast<char>(ch);
+    }
+    *out = 0;
+    return copy;
 }

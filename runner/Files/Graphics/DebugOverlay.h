@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+struct SGLTexture;
+
+// The overlay's 256 x 128 font texture, made once by DebugOverlay_Init; the built-in font draws from it.
+extern SGLTexture* Overlay_FontTexture;
+
 void DebugOverlay_Init();
 void DebugOverlay_EndFrame();
 void TimingStack_BeginFrame();

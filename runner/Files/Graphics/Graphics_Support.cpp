@@ -194,7 +194,7 @@ void CRenderStateManager::FlushAll()
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Display state (the rest of it arrives with the viewport and view code)
+// Matrices
 // ---------------------------------------------------------------------------------------------------
 
 void GR_SetMatrix(int type, const float m[16])

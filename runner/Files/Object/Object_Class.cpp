@@ -1,9 +1,105 @@
-// Object_Class: the object template from which instances are made, and the lists of its instances.
+// Object_Class: the object template from which instances are made: its settings, its event tables, the
+// lookup of events through its parents, and the lists of its instances.
 #include "Files/Object/Object_Class.h"
 
-CObject::CObject(int index) : m_index(index) {}
+#include <cstring>
 
-CObject::~CObject() = default;
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Value.h"
+#include "Files/Object/Event_Class.h"
+#include "Files/Object/Event_Names.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Instance_Class.h"
+#include "Platform/MemoryManager.h"
+
+// ---------------------------------------------------------------------------------------------------
+// SDataFileView
+// ---------------------------------------------------------------------------------------------------
+
+bool SDataFileView::U32(uint32_t offset, uint32_t* out) const
+{
+    if (base == nullptr || size < 4 || offset > size - 4) return false;
+    const uint8_t* p = base + offset;
+    *out = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return true;
+}
+
+bool SDataFileView::I32(uint32_t offset, int32_t* out) const
+{
+    uint32_t word;
+    if (!U32(offset, &word)) return false;
+    *out = static_cast<int32_t>(word);
+    return true;
+}
+
+bool SDataFileView::F32(uint32_t offset, float* out) const
+{
+    uint32_t word;
+    if (!U32(offset, &word)) return false;
+    std::memcpy(out, &word, sizeof word);
+    return true;
+}
+
+const char* SDataFileView::Text(uint32_t offset) const
+{
+    if (base == nullptr || offset == 0 || offset >= size) return nullptr;
+    const char* text = reinterpret_cast<const char*>(base + offset);
+    return std::memchr(text, 0, size - offset) != nullptr ? text : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Construction and names
+// ---------------------------------------------------------------------------------------------------
+
+CObject::CObject(int index)
+{
+    Clear();
+    m_index = index;
+}
+
+CObject::~CObject()
+{
+    Clear();
+}
+
+void CObject::Clear()
+{
+    m_flags = OBJECT_FLAG_VISIBLE;
+    m_sprite = -1;
+    m_depth = 0;
+    m_parentIndex = -1;
+    m_mask = -1;
+    MemoryManager::Free(m_name);
+    m_name = nullptr;
+    m_parent = nullptr;
+    MemoryManager::Free(m_physics.points);
+    m_physics = SObjectPhysics{};
+    ClearEvents();
+    ClearInstanceLists();
+}
+
+void CObject::ClearEvents()
+{
+    for (SEventTable& table : m_events) {
+        for (int32_t i = 0; i < table.count; ++i) delete table.events[i];
+        MemoryManager::Free(table.events);
+        table.events = nullptr;
+        table.count = 0;
+    }
+}
+
+void CObject::SetName(const char* name)
+{
+    MemoryManager::Free(m_name);
+    m_name = (name != nullptr && name[0] != '\0') ? String_Duplicate(name) : nullptr;
+}
+
+void CObject::AssignName(char* block)
+{
+    MemoryManager::Free(m_name);
+    m_name = block;
+}
 
 void CObject::SetParent(CObject* parent)
 {
@@ -11,13 +107,258 @@ void CObject::SetParent(CObject* parent)
     m_parentIndex = parent != nullptr ? parent->GetIndex() : -1;
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Loading
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The sprite word keeps bit 31 only when one of bits 28 to 30 is set too (so -1 stays -1).
+int32_t SpriteFromWord(uint32_t word)
+{
+    if ((word & 0x70000000u) == 0) word &= 0x7FFFFFFFu;
+    return static_cast<int32_t>(word);
+}
+
+}  // namespace
+
+bool CObject::Load(const SDataFileView& file, uint32_t recordOffset, int formatVersion, int subtypeLimit)
+{
+    Clear();
+    uint32_t sprite, visible, solid, persistent;
+    int32_t depth, parent, mask;
+    if (!file.U32(recordOffset + 4, &sprite) || !file.U32(recordOffset + 8, &visible) ||
+        !file.U32(recordOffset + 12, &solid) || !file.I32(recordOffset + 16, &depth) ||
+        !file.U32(recordOffset + 20, &persistent) || !file.I32(recordOffset + 24, &parent) ||
+        !file.I32(recordOffset + 28, &mask)) {
+        g_Console.Output("Object %d: record outside the data file\n", m_index);
+        return false;
+    }
+    m_sprite = SpriteFromWord(sprite);
+    m_flags = (solid != 0 ? OBJECT_FLAG_SOLID : 0) | (visible != 0 ? OBJECT_FLAG_VISIBLE : 0) |
+              (persistent != 0 ? OBJECT_FLAG_PERSISTENT : 0);
+    m_depth = depth;
+    m_parentIndex = parent;
+    m_mask = mask;
+
+    uint32_t at = recordOffset + 32;
+    if (!LoadPhysics(file, &at, formatVersion)) {
+        g_Console.Output("Object %d: physics data outside the data file\n", m_index);
+        return false;
+    }
+    return LoadEvents(file, at, subtypeLimit);
+}
+
+bool CObject::LoadPhysics(const SDataFileView& file, uint32_t* at, int formatVersion)
+{
+    m_physics.usesPhysics = false;
+    m_physics.pointCount = 0;
+    m_physics.points = nullptr;
+    if (formatVersion < 6) return true;
+
+    uint32_t start = *at, uses, sensor, awake = 1, kinematic = 0;
+    int32_t pointCount;
+    float friction = 0.2f;
+    if (!file.U32(start, &uses) || !file.U32(start + 4, &sensor) || !file.I32(start + 8, &m_physics.shape) ||
+        !file.F32(start + 12, &m_physics.density) || !file.F32(start + 16, &m_physics.restitution) ||
+        !file.I32(start + 20, &m_physics.group) || !file.F32(start + 24, &m_physics.linearDamping) ||
+        !file.F32(start + 28, &m_physics.angularDamping) || !file.I32(start + 32, &pointCount)) {
+        return false;
+    }
+    uint32_t points = start + 36;
+    if (formatVersion >= 9) {
+        if (!file.F32(start + 36, &friction) || !file.U32(start + 40, &awake) || !file.U32(start + 44, &kinematic)) {
+            return false;
+        }
+        points = start + 48;
+    }
+    // Every point is two words that must lie inside the file.
+    if (pointCount < 0 || points > file.size || uint32_t(pointCount) > (file.size - points) / 8) return false;
+
+    m_physics.usesPhysics = uses != 0;
+    m_physics.sensor = sensor != 0;
+    m_physics.friction = friction;
+    m_physics.awake = awake != 0;
+    m_physics.kinematic = kinematic != 0;
+    m_physics.pointCount = pointCount;
+    if (pointCount > 0) {
+        uint32_t bytes = uint32_t(pointCount) * 8;
+        m_physics.points = static_cast<float*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, false));
+        std::memcpy(m_physics.points, file.base + points, bytes);
+    }
+    *at = points + uint32_t(pointCount) * 8;
+    return true;
+}
+
+bool CObject::LoadEvents(const SDataFileView& file, uint32_t at, int subtypeLimit)
+{
+    uint32_t typeCount;
+    if (!file.U32(at, &typeCount)) {
+        g_Console.Output("Object %d: event table outside the data file\n", m_index);
+        return false;
+    }
+    if (typeCount > EVENT_TYPE_COUNT) {
+        g_Console.Output("Object %d: %u event types in its event table\n", m_index, typeCount);
+        return false;
+    }
+    for (uint32_t type = 0; type < typeCount; ++type) {
+        uint32_t list, entryCount;
+        if (!file.U32(at + 4 + 4 * type, &list) || list == 0 || !file.U32(list, &entryCount) ||
+            entryCount > (file.size - list) / 4) {
+            g_Console.Output("Object %d: bad event list of type %u\n", m_index, type);
+            return false;
+        }
+        for (uint32_t i = 0; i < entryCount; ++i) {
+            uint32_t entry, subtype;
+            if (!file.U32(list + 4 + 4 * i, &entry) || entry == 0 || !file.U32(entry, &subtype) ||
+                subtype >= uint32_t(subtypeLimit)) {
+                g_Console.Output("Object %d: bad event entry %u of type %u\n", m_index, i, type);
+                return false;
+            }
+            CEvent* event = AddEvent(int(type), int(subtype));
+            if (event == nullptr || !event->Load(file, entry + 4)) {
+                g_Console.Output("Object %d: bad actions of event %u,%u\n", m_index, type, subtype);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+CEvent* CObject::AddEvent(int type, int subtype)
+{
+    if (type < 0 || type >= EVENT_TYPE_COUNT || subtype < 0) return nullptr;
+    SEventTable& table = m_events[type];
+    if (subtype >= table.count) {
+        MemoryManager::ReAllocTyped(&table.events, uint32_t(subtype + 1) * sizeof(CEvent*), __FILE__, __LINE__);
+        table.count = subtype + 1;
+    }
+    if (table.events[subtype] == nullptr) table.events[subtype] = new CEvent();
+    return table.events[subtype];
+}
+
+int CObject::GetEventCount(int type) const
+{
+    return (type >= 0 && type < EVENT_TYPE_COUNT) ? m_events[type].count : 0;
+}
+
+bool CObject::Compile()
+{
+    for (int type = 0; type < EVENT_TYPE_COUNT; ++type) {
+        const SEventTable& table = m_events[type];
+        for (int subtype = 0; subtype < table.count; ++subtype) {
+            Event_CurrentType = type;
+            Event_CurrentNumber = subtype;
+            if (table.events[subtype] != nullptr && !table.events[subtype]->Compile()) return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Event lookup
+// ---------------------------------------------------------------------------------------------------
+
+CEvent* CObject::GetEvent(int type, int subtype) const
+{
+    if (type < 0 || type >= EVENT_TYPE_COUNT || subtype < 0) {
+        RuntimeError("Invalid event argument");
+        return nullptr;
+    }
+    const SEventTable& table = m_events[type];
+    if (subtype >= table.count) return nullptr;
+    CEvent* event = table.events[subtype];
+    return (event != nullptr && event->IsDefined()) ? event : nullptr;
+}
+
+namespace {
+
+// The parent by index; null when the index is negative or names no object.
+const CObject* ParentByIndex(const CObject* object)
+{
+    int parent = object->GetParentIndex();
+    return parent >= 0 ? Object_FindByIndex(parent) : nullptr;
+}
+
+// Step 1 of the lookup: this object, then its ancestors by index.
+CEvent* FindInChain(const CObject* start, int type, int subtype, int* foundIn)
+{
+    for (const CObject* o = start; o != nullptr; o = ParentByIndex(o)) {
+        if (CEvent* event = o->GetEvent(type, subtype)) {
+            if (foundIn != nullptr) *foundIn = o->GetIndex();
+            return event;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CEvent* CObject::FindEvent(int type, int subtype, int* foundIn) const
+{
+    if (foundIn != nullptr) *foundIn = m_index;
+    if (CEvent* event = FindInChain(this, type, subtype, foundIn)) return event;
+    if (type != EVENT_COLLISION) return nullptr;
+    const CObject* other = Object_FindByIndex(subtype);
+    if (other == nullptr) return nullptr;
+    // A collision event written against an ancestor of the other object applies to it too.
+    for (const CObject* q = ParentByIndex(other); q != nullptr; q = ParentByIndex(q)) {
+        if (foundIn != nullptr) *foundIn = m_index;
+        if (CEvent* event = FindInChain(this, type, q->GetIndex(), foundIn)) return event;
+    }
+    if (foundIn != nullptr) *foundIn = m_index;
+    return nullptr;
+}
+
+bool CObject::HasEvent(int type, int subtype) const
+{
+    for (const CObject* o = this; o != nullptr; o = ParentByIndex(o)) {
+        if (type >= 0 && type < EVENT_TYPE_COUNT && subtype >= 0 && subtype < o->m_events[type].count) {
+            const CEvent* event = o->m_events[type].events[subtype];
+            if (event != nullptr && event->IsDefined()) return true;
+        }
+    }
+    return false;
+}
+
+bool CObject::IsChildOf(int objectIndex) const
+{
+    for (const CObject* o = this; o != nullptr; o = ParentByIndex(o)) {
+        int parent = o->GetParentIndex();
+        if (parent < 0) return false;
+        if (parent == objectIndex) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Instance lists
+// ---------------------------------------------------------------------------------------------------
+
 void CObject::AddInstance(CInstance* inst)
 {
     m_instances.Add(inst);
     for (CObject* o = this; o != nullptr; o = o->m_parent) o->m_recursiveInstances.Add(inst);
 }
 
+void CObject::RemoveInstance(CInstance* inst)
+{
+    m_instances.Remove(inst, 0);
+    for (CObject* o = this; o != nullptr; o = o->m_parent) o->m_recursiveInstances.Remove(inst, 0);
+}
+
+void CObject::RemoveRecursiveInstance(CInstance* inst)
+{
+    m_recursiveInstances.Remove(inst, 0);
+}
+
+void CObject::ClearInstanceLists()
+{
+    m_instances.Clear(0);
+    m_recursiveInstances.Clear(0);
+}
+
 SLinkedListIterator<CInstance> CObject_GetRecursiveInstanceIterator(const CObject* object)
 {
-    return SLinkedListIterator<CInstance>(object->GetRecursiveInstances());
+    return object->GetRecursiveInstanceIterator();
 }

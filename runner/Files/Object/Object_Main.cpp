@@ -1,15 +1,46 @@
-// Object_Main: the object registry, a hash of objects keyed by object index.
+// Object_Main: the object registry (a hash of 512 buckets keyed by object index), the OBJT chunk
+// loader, parent linking, preparation and the lookups.
 #include "Files/Object/Object_Main.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Base/Common.h"
+#include "Files/Object/Event_Class.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Room/Instance_Class.h"
+#include "Files/Runner/Runner_Data.h"
 #include "Platform/Hash.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
 constexpr int kObjectBuckets = 512;
+// Event tables are indexed by subtype: key codes and other subtypes stay below this, collision
+// subtypes below the object count.
+constexpr int kSubtypeFloor = 256;
 
 Hash<CObject>* s_Objects = nullptr;
-int s_NextIndex = 0;
+int s_Count = 0;
+
+Hash<CObject>* Registry()
+{
+    if (s_Objects == nullptr) s_Objects = new Hash<CObject>(kObjectBuckets);
+    return s_Objects;
+}
+
+// True when following parent indices up from parentIndex reaches the object itself.
+bool ParentMakesCycle(const CObject* object, int parentIndex)
+{
+    int steps = 0;
+    for (int p = parentIndex; p >= 0 && steps <= s_Count; ++steps) {
+        if (p == object->GetIndex()) return true;
+        const CObject* o = Object_FindByIndex(p);
+        if (o == nullptr) return false;
+        p = o->GetParentIndex();
+    }
+    return steps > s_Count;
+}
 
 }  // namespace
 
@@ -19,12 +50,82 @@ void Object_Init()
     s_Objects = new Hash<CObject>(kObjectBuckets);
 }
 
-int Object_Add()
+bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
 {
-    if (s_Objects == nullptr) s_Objects = new Hash<CObject>(kObjectBuckets);
-    int index = s_NextIndex++;
-    s_Objects->Insert(index, new CObject(index));
-    return index;
+    SDataFileView file{fileBase, Data_FileSize};
+    uint32_t count = 0;
+    if (body == nullptr || fileBase == nullptr || body < fileBase || uint32_t(body - fileBase) > Data_FileSize ||
+        length > Data_FileSize - uint32_t(body - fileBase) || length < 4) {
+        g_Console.Output("Object_Load: the OBJT chunk lies outside the data file\n");
+        return false;
+    }
+    uint32_t chunk = uint32_t(body - fileBase);
+    file.U32(chunk, &count);
+    if (count > (length - 4) / 4) {
+        g_Console.Output("Object_Load: %u objects do not fit in the OBJT chunk\n", count);
+        return false;
+    }
+    s_Count = int(count);
+    int subtypeLimit = int(count) > kSubtypeFloor ? int(count) : kSubtypeFloor;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t record;
+        file.U32(chunk + 4 + 4 * i, &record);
+        if (record == 0) continue;
+        uint32_t nameOffset;
+        if (!file.U32(record, &nameOffset)) {
+            g_Console.Output("Object_Load: object %u lies outside the data file\n", i);
+            return false;
+        }
+        const char* name = file.Text(nameOffset);
+        if (nameOffset != 0 && name == nullptr) {
+            g_Console.Output("Object_Load: the name of object %u lies outside the data file\n", i);
+            return false;
+        }
+        CObject* object = new CObject(int(i));
+        Registry()->Insert(int(i), object);
+        if (!object->Load(file, record, Data_FormatVersion, subtypeLimit)) return false;
+        object->SetName(name);
+    }
+    Object_LinkParents();
+    return true;
+}
+
+void Object_LinkParents()
+{
+    if (s_Objects == nullptr) return;
+    HashIterator<CObject> it;
+    for (CObject* object = it.First(s_Objects); object != nullptr; object = it.Next()) {
+        int p = object->GetParentIndex();
+        if (p < 0 || p > OBJECT_PARENT_LIMIT) continue;
+        CObject* parent = Object_FindByIndex(p);
+        if (parent == nullptr) continue;
+        if (ParentMakesCycle(object, p)) {
+            g_Console.Output("Object %d: parent %d would make a cycle; ignored\n", object->GetIndex(), p);
+            object->SetParent(nullptr);
+            continue;
+        }
+        object->SetParentObject(parent);
+    }
+}
+
+bool Object_Prepare()
+{
+    g_Console.Output("Preparing %d objects:\n", s_Count);
+    if (s_Objects != nullptr) {
+        HashIterator<CObject> it;
+        for (CObject* object = it.First(s_Objects); object != nullptr; object = it.Next()) {
+            g_Console.Output("\tObjects %d: %s\n", object->GetIndex(), object->GetName() ? object->GetName() : "");
+            Event_CurrentObject = object->GetIndex();
+            if (!object->Compile()) return false;
+        }
+    }
+    Object_LinkParents();
+    return true;
+}
+
+int Object_GetCount()
+{
+    return s_Count;
 }
 
 CObject* Object_FindByIndex(int index)
@@ -37,9 +138,68 @@ bool Object_Exists(int index)
     return Object_FindByIndex(index) != nullptr;
 }
 
+const char* Object_GetName(int index)
+{
+    const CObject* object = Object_FindByIndex(index);
+    return (object != nullptr && object->GetName() != nullptr) ? object->GetName() : "<undefined>";
+}
+
+int Object_Find(const char* name)
+{
+    if (s_Objects == nullptr || name == nullptr) return -1;
+    HashIterator<CObject> it;
+    for (CObject* object = it.First(s_Objects); object != nullptr; object = it.Next()) {
+        if (object->GetName() != nullptr && std::strcmp(object->GetName(), name) == 0) return object->GetIndex();
+    }
+    return -1;
+}
+
+int Object_Add()
+{
+    int index = s_Count;
+    char text[32];
+    int length = std::snprintf(text, sizeof text, "__newobject%d", index);
+    char* name = static_cast<char*>(MemoryManager::Alloc(uint32_t(length + 1), __FILE__, __LINE__, false));
+    std::memcpy(name, text, size_t(length) + 1);
+    CObject* object = new CObject(index);
+    object->AssignName(name);
+    Registry()->Insert(index, object);
+    ++s_Count;
+    return index;
+}
+
+bool Object_Delete(int index)
+{
+    CObject* object = Object_FindByIndex(index);
+    if (object == nullptr) return true;
+    // Nothing may keep a pointer to the freed object: children and instances let go of it, and the
+    // ancestors' lists drop the instances of the subtree that is cut off from them.
+    SLinkedListIterator<CInstance> subtree = object->GetRecursiveInstanceIterator();
+    for (CInstance* inst = subtree.Current(); inst != nullptr; inst = subtree.Next()) {
+        for (CObject* a = object->GetParent(); a != nullptr; a = a->GetParent()) a->RemoveRecursiveInstance(inst);
+    }
+    HashIterator<CObject> it;
+    for (CObject* o = it.First(s_Objects); o != nullptr; o = it.Next()) {
+        if (o->GetParent() == object) o->SetParentObject(nullptr);
+    }
+    SLinkedListIterator<CInstance> walk = object->GetInstanceIterator();
+    for (CInstance* inst = walk.Current(); inst != nullptr; inst = walk.Next()) {
+        if (inst->i_object == object) inst->i_object = nullptr;
+    }
+    s_Objects->Delete(index, HASH_DELETE);
+    return true;
+}
+
+void Object_ClearInstanceLists()
+{
+    if (s_Objects == nullptr) return;
+    HashIterator<CObject> it;
+    for (CObject* object = it.First(s_Objects); object != nullptr; object = it.Next()) object->ClearInstanceLists();
+}
+
 void Object_FreeAll()
 {
+    s_Count = 0;
     delete s_Objects;
     s_Objects = nullptr;
-    s_NextIndex = 0;
 }

@@ -2,3 +2,4 @@
 #include "Files/Option/Option_Main.h"
 
 bool Option_VariableErrors = false;
+bool Option_AllErrorsFatal = false;

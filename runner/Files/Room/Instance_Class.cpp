@@ -2,9 +2,16 @@
 // instance list that rooms keep.
 #include "Files/Room/Instance_Class.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Global.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
@@ -36,20 +43,34 @@ CInstance::CInstance(float x, float y, int id, int objectIndex, bool addToObject
     i_y = y;
     i_id = id;
     SetObjectIndex(objectIndex, addToObjectLists);
+    i_imagespeed = 1.0f;
+    i_imagescalex = i_imagescaley = 1.0f;
+    i_imagealpha = 1.0f;
+    i_imageblend = 0xFFFFFF;
     i_xstart = i_xprevious = x;
     i_ystart = i_yprevious = y;
+    i_gravitydir = 270.0f;
     for (int32_t& alarm : i_timer) alarm = -1;
+    i_pathindex = -1;
+    i_timelineindex = -1;
+    i_pathscale = 1.0f;
+    i_timelinespeed = 1.0f;
+    i_mousestate = 2;
     if (Code_GameLink != nullptr && Code_GameLink->instanceVariableCount > 0) {
         uint32_t count = static_cast<uint32_t>(Code_GameLink->instanceVariableCount);
         i_slots = static_cast<Value*>(MemoryManager::Alloc(count * sizeof(Value), __FILE__, __LINE__, true));
     } else {
         i_variables = new CVariableList();
     }
+    for (int32_t& edge : i_bbox) edge = 0;
     i_bboxdirty = true;
 }
 
 CInstance::~CInstance()
 {
+    // A pending change of object leaves the instance in its previous object's lists.
+    if (i_previousobject != nullptr) i_previousobject->RemoveInstance(this);
+    if (i_object != nullptr) i_object->RemoveInstance(this);
     if (i_slots != nullptr) {
         uint32_t count = MemoryManager::GetSize(i_slots) / sizeof(Value);
         for (uint32_t i = 0; i < count; ++i) Value_Free(&i_slots[i]);
@@ -58,13 +79,190 @@ CInstance::~CInstance()
     delete i_variables;
 }
 
+namespace {
+
+// Takes the object's mask, depth, flags and sprite.
+void TakeObjectSettings(CInstance* inst, const CObject* object)
+{
+    inst->i_maskindex = object->GetMaskIndex();
+    inst->i_depth = static_cast<float>(object->GetDepth());
+    inst->i_solid = object->GetSolid();
+    inst->i_visible = object->GetVisible();
+    inst->i_persistent = object->GetPersistent();
+    inst->SetSpriteIndex(object->GetSpriteIndex());
+    inst->i_bboxdirty = true;
+}
+
+}  // namespace
+
 void CInstance::SetObjectIndex(int objectIndex, bool addToObjectLists)
 {
-    i_objindex = objectIndex == -1 ? 0 : objectIndex;
+    i_objindex = objectIndex;
+    if (i_object != nullptr) {
+        i_object->RemoveInstance(this);
+        i_object = nullptr;
+    }
+    if (i_objindex == -1) i_objindex = 0;
+    CObject* object = Object_FindByIndex(objectIndex);
+    if (object == nullptr) return;
+    i_object = object;
+    if (addToObjectLists) object->AddInstance(this);
+    TakeObjectSettings(this, object);
+}
+
+void CInstance::ChangeObject(int objectIndex)
+{
+    Run_ChangedObjectList.AddUnique(this);
+    i_objindex = objectIndex;
+    if (i_previousobject == nullptr) i_previousobject = i_object;
     i_object = Object_FindByIndex(objectIndex);
     if (i_object == nullptr) return;
-    if (addToObjectLists) i_object->AddInstance(this);
+    TakeObjectSettings(this, i_object);
+    Run_DepthChangedList.AddUnique(this);
+}
+
+void CInstance::ApplyObjectChange()
+{
+    if (i_previousobject != nullptr) {
+        i_previousobject->RemoveInstance(this);
+        i_previousobject = nullptr;
+    }
+    if (i_object != nullptr) i_object->AddInstance(this);
+    if (!i_deactivated && Run_Room != nullptr) {
+        InstanceList* active = Run_Room->GetActiveList();
+        active->Remove(this, 0);
+        active->InsertByDepth(this);
+    }
+}
+
+void CInstance::SetSpriteIndex(int sprite)
+{
+    i_spriteindex = sprite;
+    int frames = 0;
+    if (const CSprite* data = Sprite_Get(sprite)) frames = data->GetNumFrames();
+    if (static_cast<int64_t>(i_imageindex) >= frames) i_imageindex = 0.0f;
     i_bboxdirty = true;
+}
+
+int CInstance::GetImageNumber() const
+{
+    const CSprite* sprite = Sprite_Get(i_spriteindex);
+    return sprite != nullptr ? sprite->GetNumFrames() : 0;
+}
+
+void CInstance::SetMaskIndex(int mask)
+{
+    if (mask == i_maskindex) return;
+    i_maskindex = mask;
+    i_bboxdirty = true;
+}
+
+void CInstance::SetImageScaleX(float scale)
+{
+    if (scale == i_imagescalex) return;
+    i_imagescalex = scale;
+    i_bboxdirty = true;
+}
+
+void CInstance::SetImageScaleY(float scale)
+{
+    if (scale == i_imagescaley) return;
+    i_imagescaley = scale;
+    i_bboxdirty = true;
+}
+
+void CInstance::SetImageAngle(float angle)
+{
+    if (angle == i_imageangle) return;
+    i_imageangle = angle;
+    i_bboxdirty = true;
+}
+
+void CInstance::SetPosition(float x, float y)
+{
+    if (x == i_x && y == i_y) return;
+    i_x = x;
+    i_y = y;
+    i_bboxdirty = true;
+}
+
+const int32_t* CInstance::GetBBox()
+{
+    if (i_bboxdirty) Compute_BoundingBox(this);
+    return i_bbox;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The bounding box
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+// The nearest integer of a single-precision value, halves to even.
+int32_t NearestInt(float value)
+{
+    return static_cast<int32_t>(std::nearbyint(value));
+}
+
+}  // namespace
+
+void Compute_BoundingBox(CInstance* inst)
+{
+    int mask = inst->i_maskindex >= 0 ? inst->i_maskindex : inst->i_spriteindex;
+    const CSprite* sprite = Sprite_Get(mask);
+    int32_t* box = inst->i_bbox;
+    if (sprite == nullptr) {
+        box[0] = box[2] = static_cast<int32_t>(inst->i_x);
+        box[1] = box[3] = static_cast<int32_t>(inst->i_y);
+        inst->i_precise = false;
+        inst->i_bboxdirty = false;
+        return;
+    }
+    const int32_t* sb = sprite->GetBBox();
+    const int32_t sl = sb[0], st = sb[1], sr = sb[2], sbottom = sb[3];
+    const float ox = static_cast<float>(sprite->GetXOrigin());
+    const float oy = static_cast<float>(sprite->GetYOrigin());
+    const float sx = inst->i_imagescalex, sy = inst->i_imagescaley;
+
+    if (inst->i_imageangle == 0.0f) {
+        const float w = static_cast<float>(sr + 1 - sl), h = static_cast<float>(sbottom + 1 - st);
+        int32_t left = NearestInt(inst->i_x + sx * (static_cast<float>(sl) - ox));
+        int32_t right = NearestInt(static_cast<float>(left) + sx * w);
+        if (left > right) std::swap(left, right);
+        int32_t top = NearestInt(inst->i_y + sy * (static_cast<float>(st) - oy));
+        int32_t bottom = NearestInt(static_cast<float>(top) + sy * h);
+        if (top > bottom) std::swap(top, bottom);
+        box[0] = left;
+        box[1] = top;
+        box[2] = right - 1;
+        box[3] = bottom - 1;
+    } else {
+        const float x0 = sx * (static_cast<float>(std::min(sl, sr)) - ox);
+        const float x1 = sx * (static_cast<float>(std::max(sl, sr)) - ox + 1.0f);
+        const float y0 = sy * (static_cast<float>(std::min(st, sbottom)) - oy);
+        const float y1 = sy * (static_cast<float>(std::max(st, sbottom)) - oy + 1.0f);
+        const float a = inst->i_imageangle * kPi / 180.0f;
+        const float c = std::cos(a), s = std::sin(a);
+        box[0] = NearestInt(inst->i_x + std::min(c * x0, c * x1) + std::min(s * y0, s * y1));
+        box[2] = NearestInt(inst->i_x + std::max(c * x0, c * x1) + std::max(s * y0, s * y1)) - 1;
+        box[1] = NearestInt(inst->i_y + std::min(c * y0, c * y1) - std::max(s * x0, s * x1));
+        box[3] = NearestInt(inst->i_y + std::max(c * y0, c * y1) - std::min(s * x0, s * x1)) - 1;
+    }
+    inst->i_precise = sprite->GetPrecise();
+    inst->i_bboxdirty = false;
+}
+
+void CInstance::SetID(int id, bool rehash)
+{
+    if (!rehash) {
+        i_id = id;
+        return;
+    }
+    RemoveFromIDRegistry();
+    i_id = id;
+    AddToIDRegistry();
 }
 
 void CInstance::SetAlarm(int index, int steps)

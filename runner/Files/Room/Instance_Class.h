@@ -37,9 +37,44 @@ public:
     void SetListNext(CInstance* inst) { i_listnext = inst; }
     void SetListPrev(CInstance* inst) { i_listprev = inst; }
 
+    // Leaves the old object's lists, then takes the new object's mask, depth, flags and sprite (and its
+    // lists with addToObjectLists). Object index -1 is stored as 0; a missing object leaves the instance
+    // without an object and keeps the settings it had.
     void SetObjectIndex(int objectIndex, bool addToObjectLists);
+    // A change of object at run time: the settings change now, the object lists and the depth order when
+    // the frame applies its pending lists (ApplyObjectChange).
+    void ChangeObject(int objectIndex);
+    // Moves the instance from its previous object's lists to its object's and re-sorts it in the room.
+    void ApplyObjectChange();
+
+    // Drops the skeleton state; resets an image index beyond the new frame count to 0; marks the box.
+    void SetSpriteIndex(int sprite);
+    int GetSpriteIndex() const { return i_spriteindex; }
+    // The frame count of the sprite, 0 when it does not exist.
+    int GetImageNumber() const;
+    // Each marks the box dirty only when the value changes.
+    void SetMaskIndex(int mask);
+    void SetImageScaleX(float scale);
+    void SetImageScaleY(float scale);
+    void SetImageAngle(float angle);
+    void SetPosition(float x, float y);
+    void SetBBoxDirty(bool dirty) { i_bboxdirty = dirty; }
+    // The bounding box {left, top, right, bottom}, recomputed first when dirty.
+    const int32_t* GetBBox();
+
+    float GetX() const { return i_x; }
+    float GetY() const { return i_y; }
+    float GetDepth() const { return i_depth; }
+    void SetDepth(float depth) { i_depth = depth; }
+    bool GetSolid() const { return i_solid; }
+    bool GetVisible() const { return i_visible; }
+    bool GetPersistent() const { return i_persistent; }
+    CObject* GetObject() const { return i_object; }
+
     void SetAlarm(int index, int steps);
     int GetAlarm(int index) const;
+    // Sets the id; with rehash the registry entry moves to the new id.
+    void SetID(int id, bool rehash);
 
     // The instance-id registry (512 buckets).
     void AddToIDRegistry();
@@ -111,6 +146,10 @@ public:
     float i_depth = 0.0f;
     float i_sorteddepth = 0.0f;
 };
+
+// Recomputes the instance's bounding box and precise flag from its mask sprite (its sprite when the mask
+// is -1), position, scales and angle, and clears the dirty flag.
+void Compute_BoundingBox(CInstance* inst);
 
 // The creation stamp counter: new instances record it; an event pass takes one with NextCreationStamp.
 extern uint64_t Run_Stamp;

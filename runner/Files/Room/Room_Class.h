@@ -24,6 +24,8 @@ public:
     InstanceList* GetDeactivatedList() { return &m_deactivated; }
     InstanceListIterator GetActiveIterator() const { return m_active.GetIterator(); }
     int GetInstanceCount() const { return m_active.GetCount(); }
+    bool GetPersistent() const { return m_persistent; }
+    void SetPersistent(bool persistent) { m_persistent = persistent; }
 
 private:
     int m_width = 640;
@@ -32,4 +34,5 @@ private:
                             {false, -1}, {false, -1}, {false, -1}, {false, -1}};
     InstanceList m_active;
     InstanceList m_deactivated;
+    bool m_persistent = false;
 };

@@ -5,8 +5,15 @@
 CRoom* Run_Room = nullptr;
 int32_t New_Room = -1;
 bool Run_ChainedGame = false;
+bool Run_ShowErrors = true;
+bool Run_Headless = false;
 bool Run_UseQuadClear = false;
 bool Window_HasFocus = true;
+
+int32_t Run_EventType = 0;
+int32_t Run_EventNumber = 0;
+int32_t Run_EventObject = 0;
+int32_t Run_EventAction = 0;
 
 List<CInstance> Run_ChangedObjectList;
 List<CInstance> Run_DepthChangedList;

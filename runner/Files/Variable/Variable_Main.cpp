@@ -164,10 +164,36 @@ void CVariableList::Print(tagIConsole* console) const
     ForEach([console](const SVariableSlot* slot) { Variable_PrintSlot(console, slot); });
 }
 
+namespace {
+
+int32_t* s_SecretIds = nullptr;
+int s_SecretCount = 0;
+
+}  // namespace
+
+void Variable_MarkSecret(int id)
+{
+    if (Variable_IsSecret(id)) return;
+    MemoryManager::ReAllocTyped(&s_SecretIds, uint32_t(sizeof(int32_t) * (s_SecretCount + 1)), __FILE__, __LINE__);
+    s_SecretIds[s_SecretCount++] = id;
+}
+
+bool Variable_IsSecret(int id)
+{
+    for (int i = 0; i < s_SecretCount; ++i) {
+        if (s_SecretIds[i] == id) return true;
+    }
+    return false;
+}
+
 void Variable_PrintSlot(tagIConsole* console, const SVariableSlot* slot)
 {
     console->Output("%s(%d) = ", Variable_IdToName(slot->id), slot->id);
-    Value_Print(console, &slot->value);
+    if (Variable_IsSecret(slot->id)) {
+        console->Output("<hidden>");
+    } else {
+        Value_Print(console, &slot->value);
+    }
     console->Output("\n");
 }
 

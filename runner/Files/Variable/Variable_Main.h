@@ -74,7 +74,12 @@ private:
     int32_t m_count;
 };
 
-// "name(id) = value\n".
+// Marks a variable whose value the runner holds as a secret (a key, a token or a password): printed lists
+// show "<hidden>" in place of its value. Nothing is marked yet; the services that keep secrets mark theirs.
+void Variable_MarkSecret(int id);
+bool Variable_IsSecret(int id);
+
+// "name(id) = value\n" ("<hidden>" for a secret).
 void Variable_PrintSlot(tagIConsole* console, const SVariableSlot* slot);
 // The debug form of a value.
 void Value_Print(tagIConsole* console, const Value* v);

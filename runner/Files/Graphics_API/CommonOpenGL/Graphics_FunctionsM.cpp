@@ -47,17 +47,6 @@ SBatch s_Batch;
 
 const float IdentityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-// out = a x b for row-major 4 x 4 matrices (row-vector convention: a is applied first).
-void MultiplyMatrices(float out[16], const float a[16], const float b[16])
-{
-    for (int row = 0; row < 4; row++)
-        for (int col = 0; col < 4; col++) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; k++) sum += a[row * 4 + k] * b[k * 4 + col];
-            out[row * 4 + col] = sum;
-        }
-}
-
 void ColourToFloats(int colour, float out[4])
 {
     uint32_t c = static_cast<uint32_t>(colour);
@@ -192,6 +181,16 @@ void SetPlainAttribPointers(const SShader* program, int format, const uint8_t* b
 
 }  // namespace
 
+void Graphics_MultiplyMatrices(float out[16], const float a[16], const float b[16])
+{
+    for (int row = 0; row < 4; row++)
+        for (int col = 0; col < 4; col++) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; k++) sum += a[row * 4 + k] * b[k * 4 + col];
+            out[row * 4 + col] = sum;
+        }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Value maps
 // ---------------------------------------------------------------------------------------------------
@@ -312,9 +311,10 @@ void Graphics::SetMatrix(int type, const float m[16])
     if (!s_State.initialised || type < 0 || type > 2) return;
     Flush();
     std::memcpy(s_State.matrices[type], m, sizeof s_State.matrices[type]);
-    MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW], s_State.matrices[MATRIX_WORLD], s_State.matrices[MATRIX_VIEW]);
-    MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW_PROJECTION], s_State.matrices[MATRIX_WORLD_VIEW],
-                     s_State.matrices[MATRIX_PROJECTION]);
+    Graphics_MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW], s_State.matrices[MATRIX_WORLD],
+                              s_State.matrices[MATRIX_VIEW]);
+    Graphics_MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW_PROJECTION], s_State.matrices[MATRIX_WORLD_VIEW],
+                              s_State.matrices[MATRIX_PROJECTION]);
     if (type == MATRIX_PROJECTION) SetRenderState(RS_CULLMODE, s_State.cullMode);
     if (Shader_Current != nullptr)
         Shader_SetUniformMatrix(Shader_Current->builtinUniforms[SHADER_UNIFORM_MATRICES], 5, GetMatrices());
@@ -653,6 +653,11 @@ void Graphics::ResetFlushCount()
 int Graphics::BatchPrimitive()
 {
     return s_Batch.primitive;
+}
+
+const void* Graphics::BatchData()
+{
+    return BatchStore();
 }
 
 int Graphics::BatchUsed()

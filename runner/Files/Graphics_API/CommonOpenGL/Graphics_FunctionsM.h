@@ -132,8 +132,12 @@ void ResetFlushCount();
 // What the batch holds, for the texture code and for tests.
 int BatchPrimitive();
 int BatchUsed();
+const void* BatchData();
 
 }  // namespace Graphics
+
+// out = a x b for row-major 4 x 4 matrices (row-vector convention: a is applied first); out must not alias.
+void Graphics_MultiplyMatrices(float out[16], const float a[16], const float b[16]);
 
 // Direct3D codes to OpenGL enums.
 uint32_t Graphics_BlendMap(int code);

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Run/Whitelist.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -243,3 +245,157 @@ bool LoadSave_BundleFileExists(const char* name)
 }
 
 void LoadSave_ReadIniOptions(IniFile*) {}
+
+// ---------------------------------------------------------------------------------------------------
+// Buffered file handles
+// ---------------------------------------------------------------------------------------------------
+
+static SFileHandle* NewHandle(IBuffer* buffer)
+{
+    SFileHandle* handle =
+        static_cast<SFileHandle*>(MemoryManager::Alloc(sizeof(SFileHandle), __FILE__, __LINE__, true));
+    handle->buffer = buffer;
+    return handle;
+}
+
+SFileHandle* LoadSave_FOpen(const char* name, const char* mode)
+{
+    bool text = false, read = false, write = false, append = false;
+    for (const char* m = mode != nullptr ? mode : ""; *m != '\0'; m++) {
+        switch (*m) {
+        case 'r': read = true; break;
+        case 'w': case '+': write = true; break;
+        case 'a': read = write = append = true; break;
+        case 't': text = true; break;
+        default: break;
+        }
+    }
+    SFileHandle* handle = nullptr;
+    if (read && name != nullptr) {
+        int size = 0;
+        void* bytes = LoadSave_ReadBundleFile(name, &size);
+        if (bytes == nullptr) bytes = LoadSave_ReadSaveFile(name, &size);
+        if (bytes != nullptr) {
+            Buffer_Standard* buffer = new Buffer_Standard(size, BUFFER_GROW, 1);
+            if (size > 0) memcpy(buffer->GetData(), bytes, size_t(size));
+            const uint8_t* b = static_cast<const uint8_t*>(bytes);
+            if (text && size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) buffer->Seek(0, 3);
+            MemoryManager::Free(bytes);
+            handle = NewHandle(buffer);
+        }
+    }
+    if (write) {
+        if (handle == nullptr) {
+            handle = NewHandle(new Buffer_Standard(0, BUFFER_GROW, 1));
+        } else if (append) {
+            handle->buffer->Seek(2, 0);
+        }
+        handle->name = String_Duplicate(name);
+        handle->writeBack = true;
+    }
+    if (handle != nullptr) handle->text = text;
+    return handle;
+}
+
+bool LoadSave_FClose(SFileHandle* handle)
+{
+    if (handle == nullptr) return false;
+    bool saved = true;
+    if (handle->writeBack && handle->name != nullptr) {
+        IBuffer* buffer = handle->buffer;
+        // An empty file is written as such; Save's range clamping would otherwise keep one byte.
+        saved = buffer->GetUsedSize() > 0 ? buffer->Save(handle->name, 0, buffer->GetUsedSize())
+                                          : LoadSave_WriteSaveFile(handle->name, nullptr, 0);
+    }
+    MemoryManager::Free(handle->name);
+    delete handle->buffer;
+    MemoryManager::Free(handle);
+    return saved;
+}
+
+int LoadSave_FTell(SFileHandle* handle)
+{
+    return handle->buffer->GetPosition();
+}
+
+int LoadSave_FSeek(SFileHandle* handle, int offset, int origin)
+{
+    if (origin < 0 || origin > 2) return handle->buffer->GetPosition();
+    return handle->buffer->Seek(origin, offset);
+}
+
+bool LoadSave_FEof(SFileHandle* handle)
+{
+    return handle->buffer->GetPosition() >= handle->buffer->GetSize();
+}
+
+bool LoadSave_FEoln(SFileHandle* handle)
+{
+    if (LoadSave_FEof(handle)) return true;
+    uint8_t c = handle->buffer->GetData()[handle->buffer->GetPosition()];
+    return c == 13 || c == 10;
+}
+
+int LoadSave_FGetC(SFileHandle* handle)
+{
+    if (LoadSave_FEof(handle)) {
+        handle->buffer->Seek(1, 1);
+        return -1;
+    }
+    return int8_t(handle->buffer->ReadByte());
+}
+
+int LoadSave_FReadReal(SFileHandle* handle, double* out)
+{
+    IBuffer* buffer = handle->buffer;
+    const uint8_t* data = buffer->GetData();
+    int size = buffer->GetSize();
+    int position = buffer->GetPosition();
+    while (position >= 0 && position < size && isspace(data[position])) position++;
+    buffer->Seek(0, position);
+    *out = 0.0;
+    if (position < 0 || position >= size) return 0;
+    // strtod runs on a terminated copy of what remains, so the parse stops at the buffer's end.
+    char number[512];
+    int length = size - position < int(sizeof number) - 1 ? size - position : int(sizeof number) - 1;
+    memcpy(number, data + position, size_t(length));
+    number[length] = '\0';
+    char* end = number;
+    double value = strtod(number, &end);
+    int used = int(end - number);
+    if (used == 0) return 0;
+    *out = value;
+    buffer->Seek(0, position + used);
+    return used;
+}
+
+int LoadSave_FRead(void* dst, int size, int count, SFileHandle* handle)
+{
+    return handle->buffer->ReadBytes(dst, size, count);
+}
+
+int LoadSave_FWrite(const void* src, int size, int count, SFileHandle* handle)
+{
+    return handle->buffer->WriteBytes(src, size, count);
+}
+
+int LoadSave_FPutS(SFileHandle* handle, const char* text)
+{
+    if (text == nullptr || text[0] == '\0') return 0;
+    size_t length = strlen(text);
+    size_t bare = 0;
+    for (size_t i = 0; i < length; i++) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) bare++;
+    }
+    if (length + bare > size_t(INT32_MAX / 2)) return 0;
+    if (bare == 0) return handle->buffer->WriteBytes(text, 1, int(length));
+    char* converted = static_cast<char*>(MemoryManager::Alloc(uint32_t(length + bare), __FILE__, __LINE__, false));
+    size_t out = 0;
+    for (size_t i = 0; i < length; i++) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) converted[out++] = '\r';
+        converted[out++] = text[i];
+    }
+    int written = handle->buffer->WriteBytes(converted, 1, int(out));
+    MemoryManager::Free(converted);
+    return written;
+}

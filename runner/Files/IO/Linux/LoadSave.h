@@ -29,3 +29,36 @@ bool LoadSave_CanOpenForReading(const char* path);
 
 // Platform options of options.ini; none on this platform.
 void LoadSave_ReadIniOptions(IniFile* ini);
+
+// ---------------------------------------------------------------------------------------------------
+// Buffered file handles: the whole file lives in a growing byte buffer from opening to closing
+// ---------------------------------------------------------------------------------------------------
+
+class IBuffer;
+
+struct SFileHandle {
+    IBuffer* buffer;  // grow type, alignment 1, owned by the handle
+    bool text;        // the mode held "t"
+    char* name;       // copy of the name in write modes, else null
+    bool writeBack;   // the buffer is saved under name when the handle is closed
+};
+
+// Mode letters in any order: r read, w or + write, a read, write and append, t text. Null for a read-only
+// open of a file found neither in the bundle nor in the save area.
+SFileHandle* LoadSave_FOpen(const char* name, const char* mode);
+// Saves the used bytes under the name when the handle writes back, then frees the handle. False when that
+// save failed (the file then keeps its old contents).
+bool LoadSave_FClose(SFileHandle* handle);
+int LoadSave_FTell(SFileHandle* handle);
+// origin 0 start, 1 current, 2 end (offset counted back from the end); any other origin moves nothing.
+int LoadSave_FSeek(SFileHandle* handle, int offset, int origin);
+bool LoadSave_FEof(SFileHandle* handle);
+bool LoadSave_FEoln(SFileHandle* handle);
+// The next byte (signed); at the end the position still moves one on and the result is -1.
+int LoadSave_FGetC(SFileHandle* handle);
+// Skips white space and parses a number at the position, never past the buffer's end; the characters used.
+int LoadSave_FReadReal(SFileHandle* handle, double* out);
+int LoadSave_FRead(void* dst, int size, int count, SFileHandle* handle);
+int LoadSave_FWrite(const void* src, int size, int count, SFileHandle* handle);
+// Writes the text with every LF that no CR precedes written as CR LF; the bytes written.
+int LoadSave_FPutS(SFileHandle* handle, const char* text);

@@ -11,3 +11,10 @@ void XDialog_Init(XDialog* dialog, Display* display, Window window, int width, i
     dialog->height = height;
     dialog->shown = false;
 }
+
+// The widgets and the modal loop arrive with the dialog kit; until then no dialog is shown and the
+// callback is not called, as without a dialog window.
+void XDialog_ShowCodeError(XDialog* dialog, const char* text, TDialogCallback callback, bool abortable)
+{
+    (void)dialog, (void)text, (void)callback, (void)abortable;
+}

@@ -1,0 +1,109 @@
+// Function_Geometry: the 2-D and 3-D geometry builtins of the math group. Directions are degrees counted
+// counter-clockwise on the y-down screen, 0 pointing right.
+#include "Files/Function/Function_Geometry.h"
+
+#include <cmath>
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Value.h"
+#include "Files/Function/Function_Math.h"
+
+static const float PI_F = 3.1415927f;
+
+static inline float F(const Value* args, int index)
+{
+    return static_cast<float>(args[index].real);
+}
+
+float Math_PointDirection(float x1, float y1, float x2, float y2)
+{
+    float dx = x2 - x1, dy = y2 - y1;
+    if (dx == 0.0f) {
+        if (dy > 0.0f) return 270.0f;
+        return dy < 0.0f ? 90.0f : 0.0f;
+    }
+    float a = 180.0f * std::atan2(dy, dx) / PI_F;
+    return a <= 0.0f ? -a : 360.0f - a;
+}
+
+// A value within 0.0001 of its integer part becomes that integer, so axis directions give exact results.
+static float SnapToInteger(float x)
+{
+    float whole = std::trunc(x);
+    return std::fabs(x - whole) < 0.0001f ? whole : x;
+}
+
+float Math_LengthdirX(float length, float direction)
+{
+    float r = direction * PI_F / 180.0f;
+    return SnapToInteger(length * std::cos(r));
+}
+
+float Math_LengthdirY(float length, float direction)
+{
+    float r = direction * PI_F / 180.0f;
+    return SnapToInteger(-(length * std::sin(r)));
+}
+
+void F_PointDistance(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    float dx = F(a, 2) - F(a, 0), dy = F(a, 3) - F(a, 1);
+    Value_SetReal(result, std::sqrt(dx * dx + dy * dy));
+}
+
+void F_PointDistance3D(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    float dx = F(a, 3) - F(a, 0), dy = F(a, 4) - F(a, 1), dz = F(a, 5) - F(a, 2);
+    Value_SetReal(result, std::sqrt(dx * dx + dy * dy + dz * dz));
+}
+
+void F_PointDirection(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(result, Math_PointDirection(F(a, 0), F(a, 1), F(a, 2), F(a, 3)));
+}
+
+void F_LengthdirX(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(result, Math_LengthdirX(F(a, 0), F(a, 1)));
+}
+
+void F_LengthdirY(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(result, Math_LengthdirY(F(a, 0), F(a, 1)));
+}
+
+void F_DotProduct(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(result, a[0].real * a[2].real + a[1].real * a[3].real);
+}
+
+void F_DotProduct3D(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(result, a[0].real * a[3].real + a[1].real * a[4].real + a[2].real * a[5].real);
+}
+
+// Zero-length vectors give the IEEE result of the division.
+void F_DotProductNormalised(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    float x1 = F(a, 0), y1 = F(a, 1), x2 = F(a, 2), y2 = F(a, 3);
+    float lengths = std::sqrt(x1 * x1 + y1 * y1) * std::sqrt(x2 * x2 + y2 * y2);
+    Value_SetReal(result, (x1 * x2 + y1 * y2) / lengths);
+}
+
+void F_DotProduct3DNormalised(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    float x1 = F(a, 0), y1 = F(a, 1), z1 = F(a, 2), x2 = F(a, 3), y2 = F(a, 4), z2 = F(a, 5);
+    float lengths = std::sqrt(x1 * x1 + y1 * y1 + z1 * z1) * std::sqrt(x2 * x2 + y2 * y2 + z2 * z2);
+    Value_SetReal(result, (x1 * x2 + y1 * y2 + z1 * z2) / lengths);
+}
+
+void F_AngleDifference(Value* result, CInstance*, CInstance*, int argc, Value* a)
+{
+    Value_SetReal(result, 0.0);
+    if (argc != 2 || a[0].kind != VALUE_REAL || a[1].kind != VALUE_REAL) {
+        ShowErrorReport("angle_difference: illegal argument or argument count", true);
+        return;
+    }
+    float d = F(a, 0) - F(a, 1);
+    Value_SetReal(result, std::fmod(std::fmod(d, 360.0f) + 540.0f, 360.0f) - 180.0f);
+}

@@ -1,0 +1,1112 @@
+// Support_Data_Structures: the ds containers (stack, queue, list, map), their id tables, their comparison
+// of values and their text forms.
+#include "Files/Support/Support_Data_Structures.h"
+
+#include "Files/Base/Hash.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Support/Support_Stream.h"
+#include "Platform/MemoryManager.h"
+
+// ---------------------------------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------------------------------
+
+double g_DsPrecision = 0.00000001;
+
+SDsTable<CDS_Map> g_DsMaps;
+SDsTable<CDS_List> g_DsLists;
+SDsTable<CDS_Stack> g_DsStacks;
+SDsTable<CDS_Queue> g_DsQueues;
+SDsTable<CDS_Grid> g_DsGrids;
+SDsTable<CDS_Priority> g_DsPriorities;
+
+namespace {
+
+const char* const DS_FILE = "Support_Data_Structures";
+
+// Storage of n values, grown (new slots real 0) through the memory manager.
+void GrowValues(Value** items, int32_t slots)
+{
+    MemoryManager::ReAllocTyped(items, uint32_t(slots) * sizeof(Value), DS_FILE, __LINE__);
+}
+
+// Number of values the storage block holds.
+int32_t BlockSlots(const Value* items)
+{
+    return items != nullptr ? int32_t(MemoryManager::GetSize(items) / sizeof(Value)) : 0;
+}
+
+// Releases every value of a storage block (values past the count may still own texts) and frees it.
+void FreeValues(Value** items)
+{
+    int32_t slots = BlockSlots(*items);
+    for (int32_t i = 0; i < slots; ++i) Value_Free(&(*items)[i]);
+    MemoryManager::Free(*items);
+    *items = nullptr;
+}
+
+// Ids of the nested containers that a cleared container marked, destroyed only after the container itself
+// has let go of its entries: a container that marks itself, directly or through others, may be destroyed
+// by that walk and must not be touched again.
+struct SNestedIds {
+    int32_t* ids = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+
+    void Note(const Value* v)
+    {
+        if ((v->kind & 0xFFFFu) != VALUE_REAL || (v->kind & DS_MARKS) == 0) return;
+        if (count >= capacity) {
+            capacity = capacity * 2 + 8;
+            MemoryManager::ReAllocTyped(&ids, uint32_t(capacity) * sizeof(int32_t) * 2, DS_FILE, __LINE__);
+        }
+        // The id and which table it names: the map mark wins over the list mark.
+        ids[2 * count] = Real_ToInt32(v->real);
+        ids[2 * count + 1] = (v->kind & DS_MARK_MAP) ? DS_KIND_MAP : DS_KIND_LIST;
+        ++count;
+    }
+
+    void DestroyAll()
+    {
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t id = ids[2 * i];
+            if (ids[2 * i + 1] == DS_KIND_MAP) {
+                g_DsMaps.Destroy(id);
+            } else {
+                g_DsLists.Destroy(id);
+            }
+        }
+        MemoryManager::Free(ids);
+        ids = nullptr;
+        count = capacity = 0;
+    }
+};
+
+// The hex text of a stream's bytes becomes the text of the result string.
+void StreamToResult(MemoryStream* stream, Value* result)
+{
+    char* text = nullptr;
+    stream->ToHexString(&text);
+    Value_SetStringOwned(result, text);
+}
+
+// A count read from a text is usable only when that many values can still follow in the bytes (each value
+// takes at least its 4-byte kind word); anything else is refused before any storage is sized by it.
+bool CountFits(MemoryStream* stream, int32_t count)
+{
+    if (count < 0) return false;
+    int64_t remaining = int64_t(stream->GetSize()) - stream->GetPosition();
+    return int64_t(count) * 4 <= remaining;
+}
+
+// A value read back from a text never keeps a list or map mark: its id would be 0, and clearing the
+// container would then destroy whatever list 0 or map 0 happens to be.
+void ReadElement(Value* target, MemoryStream* stream, bool legacy)
+{
+    DsReadValue(target, stream, legacy);
+    if (target->kind & DS_MARKS) target->kind &= ~DS_MARKS;
+}
+
+// Nesting of arrays inside one text value is bounded so that a hostile text cannot exhaust the stack.
+constexpr int MAX_ARRAY_DEPTH = 64;
+
+void ReadValueAt(Value* target, MemoryStream* stream, bool legacy, int depth);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Id tables
+// ---------------------------------------------------------------------------------------------------
+
+template <typename T>
+int32_t SDsTable<T>::AllocIndex()
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (slots[i] == nullptr) return i;
+    }
+    if (count >= capacity) {
+        MemoryManager::ReAllocTyped(&slots, uint32_t(count + 16) * sizeof(T*), DS_FILE, __LINE__);
+        capacity = count + 16;
+    }
+    return count++;
+}
+
+template <typename T>
+void SDsTable<T>::Destroy(int32_t id)
+{
+    T* container = Get(id);
+    if (container == nullptr) return;
+    slots[id] = nullptr;
+    delete container;
+}
+
+template struct SDsTable<CDS_Map>;
+template struct SDsTable<CDS_List>;
+template struct SDsTable<CDS_Stack>;
+template struct SDsTable<CDS_Queue>;
+template int32_t SDsTable<CDS_Grid>::AllocIndex();
+template int32_t SDsTable<CDS_Priority>::AllocIndex();
+
+int DsListAllocIndex() { return g_DsLists.AllocIndex(); }
+int DsMapAllocIndex() { return g_DsMaps.AllocIndex(); }
+
+CDS_Stack** DsGetStackPool(int* outCount)
+{
+    *outCount = g_DsStacks.count;
+    return g_DsStacks.slots;
+}
+
+CDS_Queue** DsGetQueuePool(int* outCount)
+{
+    *outCount = g_DsQueues.count;
+    return g_DsQueues.slots;
+}
+
+CDS_Priority** DsGetPriorityPool(int* outCount)
+{
+    *outCount = g_DsPriorities.count;
+    return g_DsPriorities.slots;
+}
+
+CDS_Grid** DsGetGridPool(int* outCount)
+{
+    *outCount = g_DsGrids.count;
+    return g_DsGrids.slots;
+}
+
+bool DsExists(int32_t id, int kind)
+{
+    switch (kind) {
+    case DS_KIND_MAP: return g_DsMaps.Get(id) != nullptr;
+    case DS_KIND_LIST: return g_DsLists.Get(id) != nullptr;
+    case DS_KIND_STACK: return g_DsStacks.Get(id) != nullptr;
+    case DS_KIND_QUEUE: return g_DsQueues.Get(id) != nullptr;
+    case DS_KIND_GRID: return g_DsGrids.Get(id) != nullptr;
+    case DS_KIND_PRIORITY: return g_DsPriorities.Get(id) != nullptr;
+    default: return false;
+    }
+}
+
+namespace {
+
+template <typename T>
+void FreeTable(SDsTable<T>& table)
+{
+    for (int32_t i = 0; i < table.count; ++i) table.Destroy(i);
+    MemoryManager::Free(table.slots);
+    table.slots = nullptr;
+    table.capacity = 0;
+    table.count = 0;
+}
+
+}  // namespace
+
+void Ds_FreeAll()
+{
+    FreeTable(g_DsMaps);
+    FreeTable(g_DsLists);
+    FreeTable(g_DsStacks);
+    FreeTable(g_DsQueues);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Comparison and ids
+// ---------------------------------------------------------------------------------------------------
+
+int DsValueCompare(const Value* a, const Value* b)
+{
+    if (a->kind == VALUE_REAL && b->kind == VALUE_REAL) {
+        float diff = float(a->real) - float(b->real);
+        if (g_DsPrecision > std::fabs(double(diff))) return 0;
+        return diff < 0.0f ? -1 : 1;
+    }
+    if (a->kind == VALUE_STRING && b->kind == VALUE_STRING) {
+        if (a->str == nullptr || b->str == nullptr) return 1;
+        int c = std::strcmp(a->str, b->str);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (a->kind == VALUE_REAL) return -1;
+    if (a->kind == VALUE_PTR && b->kind == VALUE_PTR) return a->ptr == b->ptr ? 0 : 1;
+    return 1;
+}
+
+int32_t DsRoundId(const Value* arg)
+{
+    return Real_ToInt32(std::nearbyint(arg->real));
+}
+
+int32_t DsTruncId(const Value* arg)
+{
+    return Real_ToInt32(arg->real);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Value encoding of the text forms
+// ---------------------------------------------------------------------------------------------------
+
+void DsWriteValue(MemoryStream* stream, const Value* value)
+{
+    stream->WriteInteger(int32_t(value->kind));
+    switch (value->kind) {
+    case VALUE_REAL:
+        stream->WriteReal(value->real);
+        break;
+    case VALUE_STRING:
+        stream->WriteString(value->str);
+        break;
+    case VALUE_ARRAY: {
+        const ValueArray* block = value->arr;
+        int32_t rows = block != nullptr ? block->rowCount : 0;
+        stream->WriteInteger(rows);
+        for (int32_t r = 0; r < rows; ++r) {
+            const ValueArrayRow& row = block->rows[r];
+            stream->WriteInteger(row.length);
+            for (int32_t c = 0; c < row.length; ++c) DsWriteValue(stream, &row.values[c]);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+namespace {
+
+void ReadValueAt(Value* target, MemoryStream* stream, bool legacy, int depth)
+{
+    Value_Free(target);
+    uint32_t kind = uint32_t(stream->ReadInteger());
+    if (legacy) {
+        double real = stream->ReadReal();
+        char* text = nullptr;
+        stream->ReadString(&text);
+        if (kind == VALUE_STRING) {
+            Value_SetStringOwned(target, text);
+        } else {
+            MemoryManager::Free(text);
+            // Any other legacy kind comes back as the real it carried.
+            Value_SetReal(target, real);
+        }
+        return;
+    }
+    target->kind = kind;
+    switch (kind) {
+    case VALUE_REAL:
+        target->real = stream->ReadReal();
+        break;
+    case VALUE_STRING: {
+        char* text = nullptr;
+        stream->ReadString(&text);
+        target->str = text;
+        break;
+    }
+    case VALUE_ARRAY: {
+        target->arr = nullptr;
+        ValueArray* block = ValueArray_Create(target);
+        target->arr = block;
+        int32_t rows = stream->ReadInteger();
+        // Each row takes at least its 4-byte length; deeper nesting than the bound is cut off.
+        if (depth >= MAX_ARRAY_DEPTH || !CountFits(stream, rows)) break;
+        if (rows > 0) {
+            block->rows = static_cast<ValueArrayRow*>(
+                MemoryManager::Alloc(uint32_t(rows) * sizeof(ValueArrayRow), DS_FILE, __LINE__, true));
+            block->rowCount = rows;
+        }
+        for (int32_t r = 0; r < rows; ++r) {
+            int32_t length = stream->ReadInteger();
+            if (!CountFits(stream, length)) break;
+            ValueArrayRow& row = block->rows[r];
+            if (length > 0) {
+                row.values = static_cast<Value*>(
+                    MemoryManager::Alloc(uint32_t(length) * sizeof(Value), DS_FILE, __LINE__, true));
+                row.length = length;
+            }
+            for (int32_t c = 0; c < length; ++c) ReadValueAt(&row.values[c], stream, false, depth + 1);
+        }
+        break;
+    }
+    default:
+        target->i64 = 0;
+        break;
+    }
+}
+
+}  // namespace
+
+void DsReadValue(Value* target, MemoryStream* stream, bool legacy)
+{
+    ReadValueAt(target, stream, legacy, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Stack
+// ---------------------------------------------------------------------------------------------------
+
+CDS_Stack::~CDS_Stack()
+{
+    Clear();
+}
+
+void CDS_Stack::Push(const Value* v)
+{
+    if (m_count >= m_capacity) {
+        GrowValues(&m_items, m_count + 16);
+        m_capacity = m_count + 16;
+    }
+    Value_Copy(&m_items[m_count], v);
+    ++m_count;
+}
+
+Value* CDS_Stack::Pop()
+{
+    if (m_count == 0) return nullptr;
+    --m_count;
+    return &m_items[m_count];
+}
+
+Value* CDS_Stack::Top()
+{
+    return m_count == 0 ? nullptr : &m_items[m_count - 1];
+}
+
+void CDS_Stack::Clear()
+{
+    FreeValues(&m_items);
+    m_count = 0;
+    m_capacity = 0;
+}
+
+void CDS_Stack::Copy(const CDS_Stack* source)
+{
+    if (source == this) return;
+    if (source == nullptr) {
+        Clear();
+        return;
+    }
+    if (BlockSlots(m_items) < source->m_capacity) GrowValues(&m_items, source->m_capacity);
+    m_count = source->m_count;
+    m_capacity = source->m_capacity > m_capacity ? source->m_capacity : m_capacity;
+    for (int32_t i = 0; i < source->m_capacity; ++i) Value_Copy(&m_items[i], &source->m_items[i]);
+}
+
+void CDS_Stack::WriteToString(Value* result) const
+{
+    MemoryStream stream(0);
+    stream.WriteInteger(DS_TEXT_STACK);
+    stream.WriteInteger(m_count);
+    for (int32_t i = 0; i < m_count; ++i) DsWriteValue(&stream, &m_items[i]);
+    StreamToResult(&stream, result);
+}
+
+bool CDS_Stack::ReadFromString(const char* text, bool legacy)
+{
+    MemoryStream stream(0);
+    stream.FromHexString(text);
+    if (stream.ReadInteger() != DS_TEXT_STACK) return false;
+    Clear();
+    int32_t count = stream.ReadInteger();
+    if (!CountFits(&stream, count)) return true;
+    if (count > 0) GrowValues(&m_items, count);
+    m_capacity = count;
+    m_count = count;
+    for (int32_t i = 0; i < count; ++i) ReadElement(&m_items[i], &stream, legacy);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Queue
+// ---------------------------------------------------------------------------------------------------
+
+CDS_Queue::~CDS_Queue()
+{
+    FreeValues(&m_items);
+}
+
+int32_t CDS_Queue::Allocated() const
+{
+    return BlockSlots(m_items);
+}
+
+void CDS_Queue::Reserve(int32_t slots)
+{
+    if (Allocated() < slots) GrowValues(&m_items, slots);
+}
+
+void CDS_Queue::Enqueue(const Value* v)
+{
+    if (m_tail >= m_capacity) {
+        Reserve(m_tail + 16);
+        m_capacity = m_tail + 16;
+    }
+    Value_Copy(&m_items[m_tail], v);
+    ++m_tail;
+}
+
+Value* CDS_Queue::Dequeue()
+{
+    if (m_head == m_tail) return nullptr;
+    Value* slot = &m_items[m_head];
+    ++m_head;
+    // The removed slot lies above what compaction rewrites, since head > tail / 2.
+    if (m_head > 16 && m_head > m_tail / 2) {
+        int32_t n = m_tail - m_head;
+        for (int32_t i = 0; i < n; ++i) Value_Copy(&m_items[i], &m_items[m_head + i]);
+        m_tail = n;
+        m_head = 0;
+    }
+    return slot;
+}
+
+Value* CDS_Queue::Head()
+{
+    return m_head == m_tail ? nullptr : &m_items[m_head];
+}
+
+Value* CDS_Queue::Tail()
+{
+    return m_head == m_tail ? nullptr : &m_items[m_tail - 1];
+}
+
+void CDS_Queue::Clear()
+{
+    int32_t slots = Allocated();
+    for (int32_t i = 0; i < slots; ++i) Value_Free(&m_items[i]);
+    m_head = 0;
+    m_tail = 0;
+    m_capacity = 0;
+}
+
+void CDS_Queue::Copy(const CDS_Queue* source)
+{
+    if (source == this) return;
+    if (source == nullptr) {
+        Clear();
+        return;
+    }
+    Reserve(source->m_capacity);
+    m_tail = source->m_tail;
+    m_head = source->m_head;
+    m_capacity = source->m_capacity;
+    for (int32_t i = 0; i < source->m_capacity; ++i) Value_Copy(&m_items[i], &source->m_items[i]);
+}
+
+void CDS_Queue::WriteToString(Value* result) const
+{
+    MemoryStream stream(0);
+    stream.WriteInteger(DS_TEXT_QUEUE);
+    stream.WriteInteger(m_tail);
+    stream.WriteInteger(m_head);
+    stream.WriteInteger(m_capacity);
+    for (int32_t i = 0; i < m_capacity; ++i) DsWriteValue(&stream, &m_items[i]);
+    StreamToResult(&stream, result);
+}
+
+// Head and tail that do not satisfy 0 <= head <= tail <= slot count leave the queue empty (with the slots
+// read), so that no later operation reaches outside the storage.
+bool CDS_Queue::ReadFromString(const char* text, bool legacy)
+{
+    MemoryStream stream(0);
+    stream.FromHexString(text);
+    if (stream.ReadInteger() != DS_TEXT_QUEUE) return false;
+    Clear();
+    int32_t tail = stream.ReadInteger();
+    int32_t head = stream.ReadInteger();
+    int32_t slots = stream.ReadInteger();
+    if (!CountFits(&stream, slots)) return true;
+    Reserve(slots);
+    m_capacity = slots;
+    for (int32_t i = 0; i < slots; ++i) ReadElement(&m_items[i], &stream, legacy);
+    if (head >= 0 && head <= tail && tail <= slots) {
+        m_head = head;
+        m_tail = tail;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// List
+// ---------------------------------------------------------------------------------------------------
+
+CDS_List::~CDS_List()
+{
+    Clear();
+    FreeValues(&m_items);
+}
+
+// Storage whose byte size would not fit in 32 bits is refused.
+bool CDS_List::Grow(int64_t slots)
+{
+    if (slots < 0 || slots * int64_t(sizeof(Value)) > int64_t(INT32_MAX)) return false;
+    GrowValues(&m_items, int32_t(slots));
+    m_capacity = int32_t(slots);
+    return true;
+}
+
+void CDS_List::Add(const Value* v)
+{
+    if (m_count >= m_capacity) {
+        int32_t step = m_capacity / 8;
+        if (step < 16) step = 16;
+        if (!Grow(int64_t(m_count) + step)) return;
+    }
+    Value_Copy(&m_items[m_count], v);
+    ++m_count;
+}
+
+void CDS_List::Insert(int pos, const Value* v)
+{
+    if (pos < 0 || pos > m_count) return;
+    if (m_count >= m_capacity && !Grow(int64_t(m_count) + 16)) return;
+    // The slot the move overwrites may still hold a leftover that owns a text.
+    Value_Free(&m_items[m_count]);
+    std::memmove(&m_items[pos + 1], &m_items[pos], size_t(m_count - pos) * sizeof(Value));
+    m_items[pos] = Value_MakeReal(0.0);
+    Value_Copy(&m_items[pos], v);
+    ++m_count;
+}
+
+Value* CDS_List::Set(int pos, const Value* v, Value* previous)
+{
+    if (pos < 0) return nullptr;
+    if (pos >= m_count) {
+        if (pos + 1 >= m_capacity && !Grow(int64_t(pos) + 1 + 16)) return nullptr;
+        m_count = pos + 1;
+    }
+    if (previous != nullptr) Value_Copy(previous, &m_items[pos]);
+    Value_Copy(&m_items[pos], v);
+    return previous;
+}
+
+void CDS_List::Replace(int pos, const Value* v)
+{
+    if (pos < 0 || pos >= m_count) return;
+    Value_Copy(&m_items[pos], v);
+}
+
+void CDS_List::Delete(int pos)
+{
+    if (pos < 0 || pos >= m_count) return;
+    Value_Free(&m_items[pos]);
+    std::memmove(&m_items[pos], &m_items[pos + 1], size_t(m_count - pos - 1) * sizeof(Value));
+    m_items[m_count - 1] = Value_MakeReal(0.0);
+    --m_count;
+}
+
+int CDS_List::FindIndex(const Value* v) const
+{
+    for (int32_t i = 0; i < m_count; ++i) {
+        if (DsValueCompare(&m_items[i], v) == 0) return i;
+    }
+    return -1;
+}
+
+Value* CDS_List::Get(int pos) const
+{
+    return (pos < 0 || pos >= m_count) ? nullptr : &m_items[pos];
+}
+
+// Insertion sort by adjacent swaps: stable ascending; descending swaps equal neighbours too.
+void CDS_List::Sort(bool ascending)
+{
+    for (int32_t i = 1; i < m_count; ++i) {
+        for (int32_t j = i; j >= 1; --j) {
+            bool greater = DsValueCompare(&m_items[j - 1], &m_items[j]) > 0;
+            if (greater != ascending) break;
+            Value t = m_items[j - 1];
+            m_items[j - 1] = m_items[j];
+            m_items[j] = t;
+        }
+    }
+}
+
+void CDS_List::Shuffle()
+{
+    for (int32_t k = 0; k < 8 * m_count; ++k) {
+        int32_t i = int32_t(Random_Int(m_count));
+        int32_t j = int32_t(Random_Int(m_count));
+        Value t = m_items[i];
+        m_items[i] = m_items[j];
+        m_items[j] = t;
+    }
+}
+
+void CDS_List::Clear()
+{
+    SNestedIds nested;
+    for (int32_t i = 0; i < m_count; ++i) {
+        Value* v = &m_items[i];
+        nested.Note(v);
+        v->kind &= 0xFFFFu;
+        Value_Free(v);
+    }
+    m_count = 0;
+    nested.DestroyAll();
+}
+
+void CDS_List::Copy(const CDS_List* source)
+{
+    if (source == this) return;
+    if (source == nullptr) {
+        Clear();
+        return;
+    }
+    if (m_capacity < source->m_capacity && !Grow(source->m_capacity)) return;
+    m_count = source->m_count;
+    for (int32_t i = 0; i < source->m_capacity; ++i) Value_Copy(&m_items[i], &source->m_items[i]);
+}
+
+void CDS_List::WriteToString(Value* result) const
+{
+    MemoryStream stream(0);
+    stream.WriteInteger(DS_TEXT_LIST);
+    stream.WriteInteger(m_count);
+    for (int32_t i = 0; i < m_count; ++i) DsWriteValue(&stream, &m_items[i]);
+    StreamToResult(&stream, result);
+}
+
+bool CDS_List::ReadFromString(const char* text, bool legacy)
+{
+    MemoryStream stream(0);
+    stream.FromHexString(text);
+    if (stream.ReadInteger() != DS_TEXT_LIST) return false;
+    Clear();
+    int32_t count = stream.ReadInteger();
+    if (!CountFits(&stream, count)) return true;
+    if (count > m_capacity && !Grow(count)) return true;
+    m_count = count;
+    for (int32_t i = 0; i < count; ++i) ReadElement(&m_items[i], &stream, legacy);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Map
+// ---------------------------------------------------------------------------------------------------
+
+struct SMapNode {
+    SMapNode* prev;
+    SMapNode* next;
+    uint32_t hash;
+    SMapEntry entry;
+};
+
+struct SMapBucket {
+    uint32_t index;
+    SMapNode* head;
+    SMapNode* tail;
+};
+
+namespace {
+
+// The map's key hash: the runner's CRC-32, started at 0xFFFFFFFF and not inverted.
+uint32_t KeyCrc(const uint8_t* data, size_t length)
+{
+    return CRC32_Buffer(data, static_cast<int>(length));
+}
+
+// Keys of FindNext and FindPrevious match only when identical: reals exactly, strings byte for byte.
+bool SameKey(const Value* a, const Value* b)
+{
+    uint32_t kind = a->kind & VALUE_KIND_MASK;
+    if (kind != (b->kind & VALUE_KIND_MASK)) return false;
+    switch (kind) {
+    case VALUE_REAL: return a->real == b->real;
+    case VALUE_INT64: return a->i64 == b->i64;
+    case VALUE_STRING: return a->str != nullptr && b->str != nullptr && std::strcmp(a->str, b->str) == 0;
+    default: return false;
+    }
+}
+
+int HexNibble(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return 0;
+}
+
+bool IsFieldEnd(char c) { return c == '\0' || c == ':' || c == ','; }
+
+// Decodes one field of the map text into target and leaves the cursor on the character that ended it.
+// A real field keeps at most 8 bytes; pairs beyond them are passed over.
+void ReadMapField(const char** cursor, bool isString, Value* target)
+{
+    const char* start = *cursor;
+    const char* p = start;
+    while (!IsFieldEnd(*p)) ++p;
+    size_t pairs = size_t(p - start) / 2;
+    if (isString) {
+        char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(pairs + 1), DS_FILE, __LINE__, true));
+        for (size_t i = 0; i < pairs; ++i) {
+            text[i] = char(HexNibble(start[2 * i]) << 4 | HexNibble(start[2 * i + 1]));
+        }
+        Value_SetStringOwned(target, text);
+    } else {
+        uint64_t bits = 0;
+        for (size_t i = 0; i < pairs && i < 8; ++i) {
+            uint64_t byte = uint64_t(HexNibble(start[2 * i]) << 4 | HexNibble(start[2 * i + 1]));
+            bits |= byte << (8 * (7 - i));
+        }
+        Value_Free(target);
+        target->i64 = int64_t(bits);
+        target->kind = VALUE_REAL;
+    }
+    *cursor = p;
+}
+
+const char HEX_DIGITS[] = "0123456789ABCDEF";
+
+void WriteMapField(char** cursor, const Value* v)
+{
+    char* out = *cursor;
+    if (v->kind == VALUE_STRING) {
+        for (const char* s = v->str; s != nullptr && *s != '\0'; ++s) {
+            uint8_t b = uint8_t(*s);
+            *out++ = HEX_DIGITS[b >> 4];
+            *out++ = HEX_DIGITS[b & 15];
+        }
+    } else {
+        uint64_t bits = uint64_t(v->i64);
+        for (int shift = 56; shift >= 0 && (bits << (56 - shift)) != 0; shift -= 8) {
+            uint8_t b = uint8_t(bits >> shift);
+            *out++ = HEX_DIGITS[b >> 4];
+            *out++ = HEX_DIGITS[b & 15];
+        }
+    }
+    *cursor = out;
+}
+
+size_t FieldSize(const Value* v)
+{
+    return v->kind == VALUE_STRING ? 2 * (v->str != nullptr ? std::strlen(v->str) : 0) : 16;
+}
+
+}  // namespace
+
+uint32_t DsMapKeyHash(const Value* key)
+{
+    if (key->kind == VALUE_STRING) {
+        if (key->str == nullptr) return 0xFFFFFFFFu;
+        return KeyCrc(reinterpret_cast<const uint8_t*>(key->str), std::strlen(key->str));
+    }
+    uint8_t bytes[8];
+    std::memcpy(bytes, &key->i64, sizeof bytes);
+    return KeyCrc(bytes, sizeof bytes);
+}
+
+void DsMapEntry_GetValue(const SMapEntry* entry, Value* out)
+{
+    *out = entry->value;
+    out->kind &= VALUE_KIND_MASK;
+}
+
+CDS_Map::CDS_Map(int32_t bucketCount)
+{
+    if (bucketCount < 1) bucketCount = DEFAULT_BUCKETS;
+    if (bucketCount > (1 << 30)) bucketCount = 1 << 30;
+    uint32_t buckets = 1;
+    while (buckets < uint32_t(bucketCount)) buckets <<= 1;
+    m_mask = buckets - 1;
+}
+
+CDS_Map::~CDS_Map()
+{
+    Clear();
+    MemoryManager::Free(m_buckets);
+}
+
+int32_t CDS_Map::Locate(uint32_t bucket, bool* found) const
+{
+    int32_t lo = 0, hi = m_bucketsUsed;
+    while (lo < hi) {
+        int32_t mid = (lo + hi) / 2;
+        if (m_buckets[mid].index < bucket) lo = mid + 1; else hi = mid;
+    }
+    *found = lo < m_bucketsUsed && m_buckets[lo].index == bucket;
+    return lo;
+}
+
+SMapNode* CDS_Map::FindNode(const Value* key, uint32_t hash, int32_t* slot) const
+{
+    bool found;
+    int32_t at = Locate(hash & m_mask, &found);
+    if (slot != nullptr) *slot = at;
+    if (!found) return nullptr;
+    for (SMapNode* node = m_buckets[at].head; node != nullptr; node = node->next) {
+        if (node->hash == hash && Value_Equal(&node->entry.key, key)) return node;
+    }
+    return nullptr;
+}
+
+SMapEntry* CDS_Map::Find(const Value* key) const
+{
+    SMapNode* node = FindNode(key, DsMapKeyHash(key), nullptr);
+    return node != nullptr ? &node->entry : nullptr;
+}
+
+void CDS_Map::Append(uint32_t hash, SMapNode* node)
+{
+    node->hash = hash;
+    node->next = nullptr;
+    bool found;
+    uint32_t index = hash & m_mask;
+    int32_t at = Locate(index, &found);
+    if (!found) {
+        if (m_bucketsUsed >= m_bucketsCapacity) {
+            m_bucketsCapacity = m_bucketsCapacity * 2 + 4;
+            MemoryManager::ReAllocTyped(&m_buckets, uint32_t(m_bucketsCapacity) * sizeof(SMapBucket), DS_FILE,
+                                        __LINE__);
+        }
+        std::memmove(&m_buckets[at + 1], &m_buckets[at], size_t(m_bucketsUsed - at) * sizeof(SMapBucket));
+        m_buckets[at] = SMapBucket{index, nullptr, nullptr};
+        ++m_bucketsUsed;
+    }
+    SMapBucket& bucket = m_buckets[at];
+    node->prev = bucket.tail;
+    if (bucket.tail != nullptr) bucket.tail->next = node; else bucket.head = node;
+    bucket.tail = node;
+    ++m_count;
+}
+
+void CDS_Map::Unlink(SMapNode* node, int32_t slot)
+{
+    SMapBucket& bucket = m_buckets[slot];
+    if (node->prev != nullptr) node->prev->next = node->next; else bucket.head = node->next;
+    if (node->next != nullptr) node->next->prev = node->prev; else bucket.tail = node->prev;
+    if (bucket.head == nullptr) {
+        std::memmove(&m_buckets[slot], &m_buckets[slot + 1], size_t(m_bucketsUsed - slot - 1) * sizeof(SMapBucket));
+        --m_bucketsUsed;
+    }
+    --m_count;
+}
+
+namespace {
+
+SMapNode* NewNode(const Value* key, const Value* value)
+{
+    SMapNode* node = static_cast<SMapNode*>(MemoryManager::Alloc(sizeof(SMapNode), DS_FILE, __LINE__, true));
+    Value_Copy(&node->entry.key, key);
+    Value_Copy(&node->entry.value, value);
+    return node;
+}
+
+void FreeNode(SMapNode* node)
+{
+    Value_Free(&node->entry.key);
+    Value_Free(&node->entry.value);
+    MemoryManager::Free(node);
+}
+
+}  // namespace
+
+bool CDS_Map::Add(const Value* key, const Value* value)
+{
+    uint32_t hash = DsMapKeyHash(key);
+    if (FindNode(key, hash, nullptr) != nullptr) return false;
+    Append(hash, NewNode(key, value));
+    return true;
+}
+
+bool CDS_Map::AddKeyValue(const char* key, double real, const char* text)
+{
+    Value k = Value_MakeString(key);
+    Value v = text != nullptr ? Value_MakeString(text) : Value_MakeReal(real);
+    bool added = Add(&k, &v);
+    Value_Free(&k);
+    Value_Free(&v);
+    return added;
+}
+
+void CDS_Map::Set(const Value* key, const Value* value, Value* oldOut)
+{
+    uint32_t hash = DsMapKeyHash(key);
+    SMapNode* node = FindNode(key, hash, nullptr);
+    if (node != nullptr) {
+        if (oldOut != nullptr) Value_Copy(oldOut, &node->entry.value);
+        Value_Copy(&node->entry.key, key);
+        Value_Copy(&node->entry.value, value);
+        return;
+    }
+    if (oldOut != nullptr) Value_Copy(oldOut, value);
+    Append(hash, NewNode(key, value));
+}
+
+bool CDS_Map::Replace(const Value* key, const Value* value)
+{
+    uint32_t hash = DsMapKeyHash(key);
+    SMapNode* node = FindNode(key, hash, nullptr);
+    if (node == nullptr) {
+        Append(hash, NewNode(key, value));
+        return false;
+    }
+    Value_Copy(&node->entry.value, value);
+    return true;
+}
+
+bool CDS_Map::Delete(const Value* key)
+{
+    int32_t slot;
+    SMapNode* node = FindNode(key, DsMapKeyHash(key), &slot);
+    if (node == nullptr) return false;
+    Unlink(node, slot);
+    FreeNode(node);
+    return true;
+}
+
+SMapEntry* CDS_Map::FindFirst() const
+{
+    return m_bucketsUsed > 0 ? &m_buckets[0].head->entry : nullptr;
+}
+
+SMapNode* CDS_Map::LastNode() const
+{
+    return m_bucketsUsed > 0 ? m_buckets[m_bucketsUsed - 1].tail : nullptr;
+}
+
+SMapEntry* CDS_Map::FindLast() const
+{
+    SMapNode* node = LastNode();
+    return node != nullptr ? &node->entry : nullptr;
+}
+
+SMapEntry* CDS_Map::FindNext(const Value* key) const
+{
+    CDS_MapIterator it;
+    for (SMapEntry* e = it.First(this); e != nullptr; e = it.Next()) {
+        if (SameKey(&e->key, key)) return it.Next();
+    }
+    return nullptr;
+}
+
+SMapEntry* CDS_Map::FindPrevious(const Value* key) const
+{
+    CDS_MapIterator it;
+    SMapEntry* previous = nullptr;
+    for (SMapEntry* e = it.First(this); e != nullptr; e = it.Next()) {
+        if (SameKey(&e->key, key)) return previous;
+        previous = e;
+    }
+    return nullptr;
+}
+
+// Entries are released bucket by bucket from the last to the first.
+void CDS_Map::RemoveAll()
+{
+    for (int32_t b = m_bucketsUsed - 1; b >= 0; --b) {
+        SMapNode* node = m_buckets[b].head;
+        while (node != nullptr) {
+            SMapNode* next = node->next;
+            FreeNode(node);
+            node = next;
+        }
+    }
+    m_bucketsUsed = 0;
+    m_count = 0;
+}
+
+void CDS_Map::Clear()
+{
+    SNestedIds nested;
+    CDS_MapIterator it;
+    for (SMapEntry* e = it.First(this); e != nullptr; e = it.Next()) nested.Note(&e->value);
+    RemoveAll();
+    nested.DestroyAll();
+}
+
+void CDS_Map::Copy(const CDS_Map* source)
+{
+    if (source == this) {
+        RemoveAll();
+        return;
+    }
+    RemoveAll();
+    if (source == nullptr) return;
+    CDS_MapIterator it;
+    for (SMapEntry* e = it.First(source); e != nullptr; e = it.Next()) {
+        Append(DsMapKeyHash(&e->key), NewNode(&e->key, &e->value));
+    }
+}
+
+void CDS_Map::Write(char** out) const
+{
+    size_t size = 1;
+    CDS_MapIterator it;
+    for (SMapEntry* e = it.First(this); e != nullptr; e = it.Next()) {
+        size += FieldSize(&e->key) + FieldSize(&e->value) + 4;
+    }
+    char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), DS_FILE, __LINE__, true));
+    char* cursor = text;
+    bool first = true;
+    for (SMapEntry* e = it.First(this); e != nullptr; e = it.Next()) {
+        if (!first) *cursor++ = ',';
+        first = false;
+        int digit = (e->key.kind == VALUE_STRING ? 1 : 0) + (e->value.kind == VALUE_STRING ? 2 : 0);
+        *cursor++ = HEX_DIGITS[digit];
+        *cursor++ = ':';
+        WriteMapField(&cursor, &e->key);
+        *cursor++ = ':';
+        WriteMapField(&cursor, &e->value);
+    }
+    *cursor = '\0';
+    *out = text;
+}
+
+// Reads entry after entry until the terminating zero; the cursor never steps over it, whatever the text.
+bool CDS_Map::Read(const char* text, bool legacy)
+{
+    (void)legacy;
+    RemoveAll();
+    const char* p = text != nullptr ? text : "";
+    while (*p != '\0') {
+        int digit = *p++ - '0';
+        if (*p != '\0') ++p;
+        Value key, value;
+        ReadMapField(&p, (digit & 1) != 0, &key);
+        if (*p != '\0') ++p;
+        ReadMapField(&p, (digit & 2) != 0, &value);
+        SMapNode* node = static_cast<SMapNode*>(MemoryManager::Alloc(sizeof(SMapNode), DS_FILE, __LINE__, true));
+        node->entry.key = key;
+        node->entry.value = value;
+        Append(DsMapKeyHash(&key), node);
+        if (*p == '\0') break;
+        ++p;
+    }
+    return true;
+}
+
+SMapEntry* CDS_MapIterator::First(const CDS_Map* owner)
+{
+    map = owner;
+    bucket = -1;
+    node = nullptr;
+    if (owner == nullptr || owner->m_bucketsUsed == 0) return nullptr;
+    bucket = 0;
+    node = owner->m_buckets[0].head;
+    return &node->entry;
+}
+
+SMapEntry* CDS_MapIterator::Next()
+{
+    if (node == nullptr) return nullptr;
+    if (node->next != nullptr) {
+        node = node->next;
+        return &node->entry;
+    }
+    if (bucket + 1 < map->m_bucketsUsed) {
+        ++bucket;
+        node = map->m_buckets[bucket].head;
+        return &node->entry;
+    }
+    bucket = -1;
+    node = nullptr;
+    return nullptr;
+}
+
+SMapEntry* CDS_MapIterator::Current() const
+{
+    return node != nullptr ? &node->entry : nullptr;
+}

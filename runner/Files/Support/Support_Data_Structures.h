@@ -1,0 +1,272 @@
+// Support_Data_Structures: the ds containers (stack, queue, list, map), their id tables, their comparison
+// of values and their text forms.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Value.h"
+
+class MemoryStream;
+class CDS_Priority;
+class CDS_Grid;
+
+// ---------------------------------------------------------------------------------------------------
+// Kinds, marks and the shared rules
+// ---------------------------------------------------------------------------------------------------
+
+// The numbers scripts pass to ds_exists.
+enum EDsKind : int {
+    DS_KIND_MAP = 1,
+    DS_KIND_LIST = 2,
+    DS_KIND_STACK = 3,
+    DS_KIND_QUEUE = 4,
+    DS_KIND_GRID = 5,
+    DS_KIND_PRIORITY = 6,
+};
+
+// Bits above the kind in a stored real: the real is the id of a nested list or map that the holder owns.
+constexpr uint32_t DS_MARK_LIST = 0x40000000u;
+constexpr uint32_t DS_MARK_MAP = 0x80000000u;
+constexpr uint32_t DS_MARKS = DS_MARK_LIST | DS_MARK_MAP;
+
+// Kind words that open the text form of each container.
+constexpr int32_t DS_TEXT_STACK = 101;
+constexpr int32_t DS_TEXT_QUEUE = 201;
+constexpr int32_t DS_TEXT_LIST = 301;
+
+// The precision of reals in lists, priority queues and grids (ds_set_precision); 1e-8 at start.
+extern double g_DsPrecision;
+
+// -1, 0 or 1 by the containers' rule: reals in single precision within g_DsPrecision, strings byte-wise,
+// a plain real before anything else, pointers only equal to themselves; whole kind words, marks included.
+int DsValueCompare(const Value* a, const Value* b);
+
+// The container id of an argument: its payload read as a real, rounded to the nearest integer with halves
+// to even, resp. truncated; a real outside the 32-bit range gives a negative (invalid) id.
+int32_t DsRoundId(const Value* arg);
+int32_t DsTruncId(const Value* arg);
+
+// The value encoding of the text forms; reading releases the target first and never reads past the bytes.
+void DsWriteValue(MemoryStream* stream, const Value* value);
+void DsReadValue(Value* target, MemoryStream* stream, bool legacy);
+
+// ---------------------------------------------------------------------------------------------------
+// Stack
+// ---------------------------------------------------------------------------------------------------
+
+class CDS_Stack {
+public:
+    CDS_Stack() = default;
+    virtual ~CDS_Stack();
+    CDS_Stack(const CDS_Stack&) = delete;
+    CDS_Stack& operator=(const CDS_Stack&) = delete;
+
+    void Push(const Value* v);
+    // The slot of the removed top value, which keeps it until a later push; null when empty.
+    Value* Pop();
+    Value* Top();
+    bool Empty() const { return m_count == 0; }
+    int Size() const { return m_count; }
+    void Clear();
+    void Copy(const CDS_Stack* source);
+    void WriteToString(Value* result) const;
+    bool ReadFromString(const char* text, bool legacy);
+
+private:
+    int32_t m_count = 0;
+    int32_t m_capacity = 0;
+    Value* m_items = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Queue: one array with head and tail, compacted now and then
+// ---------------------------------------------------------------------------------------------------
+
+class CDS_Queue {
+public:
+    CDS_Queue() = default;
+    virtual ~CDS_Queue();
+    CDS_Queue(const CDS_Queue&) = delete;
+    CDS_Queue& operator=(const CDS_Queue&) = delete;
+
+    void Enqueue(const Value* v);
+    // The slot of the removed first value, which keeps it; null when empty.
+    Value* Dequeue();
+    Value* Head();
+    Value* Tail();
+    bool Empty() const { return m_head == m_tail; }
+    int Size() const { return m_tail - m_head; }
+    // Releases every slot and sets capacity to 0; the storage block is kept for reuse.
+    void Clear();
+    void Copy(const CDS_Queue* source);
+    void WriteToString(Value* result) const;
+    bool ReadFromString(const char* text, bool legacy);
+
+private:
+    void Reserve(int32_t slots);
+    int32_t Allocated() const;
+
+    int32_t m_tail = 0;
+    int32_t m_head = 0;
+    int32_t m_capacity = 0;
+    Value* m_items = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// List: a growable array whose elements may be marked as nested lists and maps
+// ---------------------------------------------------------------------------------------------------
+
+class CDS_List {
+public:
+    CDS_List() = default;
+    virtual ~CDS_List();
+    CDS_List(const CDS_List&) = delete;
+    CDS_List& operator=(const CDS_List&) = delete;
+
+    void Add(const Value* v);
+    void Insert(int pos, const Value* v);
+    // Stores at pos, extending the list; previous (when given) receives the former value. Null for pos < 0.
+    Value* Set(int pos, const Value* v, Value* previous);
+    void Replace(int pos, const Value* v);
+    void Delete(int pos);
+    int FindIndex(const Value* v) const;
+    Value* Get(int pos) const;
+    int Size() const { return m_count; }
+    bool Empty() const { return m_count == 0; }
+    int Capacity() const { return m_capacity; }
+    void Sort(bool ascending);
+    void Shuffle();
+    // Releases the elements and destroys the nested containers they mark; the storage is kept.
+    void Clear();
+    void Copy(const CDS_List* source);
+    void WriteToString(Value* result) const;
+    bool ReadFromString(const char* text, bool legacy);
+
+private:
+    bool Grow(int64_t slots);
+
+    int32_t m_count = 0;
+    int32_t m_capacity = 0;
+    Value* m_items = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Map: keys to values, walked in the order of the bucket of each key's CRC, then insertion
+// ---------------------------------------------------------------------------------------------------
+
+struct SMapEntry {
+    Value key;
+    Value value;
+};
+
+struct SMapNode;
+struct SMapBucket;
+
+// CRC-32 (reflected 0xEDB88320, start 0xFFFFFFFF, no final inversion) of a string key's text, or of the
+// payload bytes of any other key.
+uint32_t DsMapKeyHash(const Value* key);
+
+// Copies the entry's value as it lies (a string's text borrowed, not duplicated) with the marks cleared.
+void DsMapEntry_GetValue(const SMapEntry* entry, Value* out);
+
+// Only the buckets that hold entries are kept, in one array ordered by bucket index, so a map costs memory
+// for its entries alone whatever its bucket count; the order is the one a full bucket array would give.
+class CDS_Map {
+public:
+    static constexpr int32_t DEFAULT_BUCKETS = 4096;
+
+    // Counts that are not a power of two are raised to one; counts below 1 give the default.
+    explicit CDS_Map(int32_t bucketCount = DEFAULT_BUCKETS);
+    virtual ~CDS_Map();
+    CDS_Map(const CDS_Map&) = delete;
+    CDS_Map& operator=(const CDS_Map&) = delete;
+
+    SMapEntry* Find(const Value* key) const;
+    bool Add(const Value* key, const Value* value);
+    bool AddKeyValue(const char* key, double real, const char* text);
+    void Set(const Value* key, const Value* value, Value* oldOut);
+    bool Replace(const Value* key, const Value* value);
+    bool Delete(const Value* key);
+    bool Exists(const Value* key) const { return Find(key) != nullptr; }
+    bool Empty() const { return m_count == 0; }
+    int Size() const { return m_count; }
+    int32_t GetBucketCount() const { return int32_t(m_mask + 1); }
+    SMapEntry* FindFirst() const;
+    SMapEntry* FindLast() const;
+    SMapEntry* FindNext(const Value* key) const;
+    SMapEntry* FindPrevious(const Value* key) const;
+    // Destroys the nested lists and maps the values mark, then removes every entry.
+    void Clear();
+    void Copy(const CDS_Map* source);
+    // A new memory-manager text; the empty text for an empty map.
+    void Write(char** out) const;
+    bool Read(const char* text, bool legacy);
+
+private:
+    friend struct CDS_MapIterator;
+
+    // Index in m_buckets of the bucket, or of where it would be inserted (found says which).
+    int32_t Locate(uint32_t bucket, bool* found) const;
+    SMapNode* FindNode(const Value* key, uint32_t hash, int32_t* slot) const;
+    void Append(uint32_t hash, SMapNode* node);
+    void Unlink(SMapNode* node, int32_t slot);
+    void RemoveAll();
+    SMapNode* LastNode() const;
+
+    uint32_t m_mask;
+    int32_t m_count = 0;
+    int32_t m_bucketsUsed = 0;
+    int32_t m_bucketsCapacity = 0;
+    SMapBucket* m_buckets = nullptr;
+};
+
+// Walks a map in its iteration order; each step returns the entry it reaches, null at the end.
+struct CDS_MapIterator {
+    const CDS_Map* map = nullptr;
+    int32_t bucket = -1;
+    SMapNode* node = nullptr;
+
+    SMapEntry* First(const CDS_Map* owner);
+    SMapEntry* Next();
+    SMapEntry* Current() const;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Id tables
+// ---------------------------------------------------------------------------------------------------
+
+// Slots 0 .. count - 1, empty ones holding null; they only grow, 16 slots at a time.
+template <typename T>
+struct SDsTable {
+    int32_t capacity = 0;
+    T** slots = nullptr;
+    int32_t count = 0;
+
+    // The lowest empty slot, or a new one at the end.
+    int32_t AllocIndex();
+    T* Get(int32_t id) const { return (id >= 0 && id < count) ? slots[id] : nullptr; }
+    bool InRange(int32_t id) const { return id >= 0 && id < count; }
+    // Empties the slot first and then deletes the container, so that a container that marks itself,
+    // directly or through others, is destroyed once.
+    void Destroy(int32_t id);
+};
+
+extern SDsTable<CDS_Map> g_DsMaps;
+extern SDsTable<CDS_List> g_DsLists;
+extern SDsTable<CDS_Stack> g_DsStacks;
+extern SDsTable<CDS_Queue> g_DsQueues;
+extern SDsTable<CDS_Grid> g_DsGrids;
+extern SDsTable<CDS_Priority> g_DsPriorities;
+
+int DsListAllocIndex();
+int DsMapAllocIndex();
+CDS_Stack** DsGetStackPool(int* outCount);
+CDS_Queue** DsGetQueuePool(int* outCount);
+CDS_Priority** DsGetPriorityPool(int* outCount);
+CDS_Grid** DsGetGridPool(int* outCount);
+
+// True when the id names a live container of the kind (1 map .. 6 priority queue).
+bool DsExists(int32_t id, int kind);
+
+// Destroys every container of every table and empties the tables (end of the process and tests).
+void Ds_FreeAll();

@@ -1,0 +1,403 @@
+// The ds containers: id tables, comparison, stack, queue, list and map builtins, text forms and result maps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Support/Support_Data_Structures.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+const char BAD_ID[] = "Data structure with index does not exist.";
+
+class Ds : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Builtin_FreeAll();
+        InitDsFunctions();
+        g_DsPrecision = 0.00000001;
+    }
+    void TearDown() override
+    {
+        Ds_FreeAll();
+        Builtin_FreeAll();
+    }
+
+    // Calls a builtin by name as compiled code does: the result starts undefined.
+    Value Call(const char* name, std::vector<Value> args)
+    {
+        int id = -1;
+        EXPECT_TRUE(Function_FindId(name, &id)) << name;
+        TRoutine routine = nullptr;
+        Builtin_GetEntry(id, nullptr, &routine, nullptr);
+        Value result = Value_MakeUndefined();
+        routine(&result, nullptr, nullptr, int(args.size()), args.data());
+        for (Value& v : args) Value_Free(&v);
+        return result;
+    }
+
+    double Real(const char* name, std::vector<Value> args)
+    {
+        Value v = Call(name, std::move(args));
+        EXPECT_TRUE(Value_IsReal(&v)) << name;
+        double d = v.real;
+        Value_Free(&v);
+        return d;
+    }
+
+    std::string Text(const char* name, std::vector<Value> args)
+    {
+        Value v = Call(name, std::move(args));
+        std::string s = Value_IsString(&v) && v.str != nullptr ? v.str : "<none>";
+        Value_Free(&v);
+        return s;
+    }
+
+    // What a call printed on the console.
+    std::string Printed(const char* name, std::vector<Value> args, Value* out = nullptr)
+    {
+        testing::internal::CaptureStdout();
+        Value v = Call(name, std::move(args));
+        std::string printed = testing::internal::GetCapturedStdout();
+        if (out != nullptr) *out = v; else Value_Free(&v);
+        return printed;
+    }
+};
+
+Value R(double d) { return Value_MakeReal(d); }
+Value S(const char* s) { return Value_MakeString(s); }
+
+TEST_F(Ds, LowestFreeIdIsReusedAndKindsHaveTheirOwnTables)
+{
+    EXPECT_EQ(Real("ds_list_create", {}), 0);
+    EXPECT_EQ(Real("ds_list_create", {}), 1);
+    EXPECT_EQ(Real("ds_list_create", {}), 2);
+    Call("ds_list_destroy", {R(1)});
+    EXPECT_EQ(Real("ds_list_create", {}), 1);
+    EXPECT_EQ(Real("ds_list_create", {}), 3);
+    EXPECT_EQ(Real("ds_stack_create", {}), 0);
+    EXPECT_EQ(Real("ds_exists", {R(0), R(3)}), 1);
+    EXPECT_EQ(Real("ds_exists", {R(0), R(2)}), 1);
+    EXPECT_EQ(Real("ds_exists", {R(0), R(7)}), 0);
+    EXPECT_EQ(Real("ds_exists", {R(0), R(4)}), 0);
+}
+
+TEST_F(Ds, BadIdsReportWithoutWritingAResult)
+{
+    Value result;
+    EXPECT_NE(Printed("ds_stack_size", {R(0)}, &result).find(BAD_ID), std::string::npos);
+    EXPECT_TRUE(Value_IsUndefined(&result));
+    EXPECT_NE(Printed("ds_map_find_value", {R(-1), S("a")}).find(BAD_ID), std::string::npos);
+    EXPECT_NE(Printed("ds_list_add", {R(0)}).find(BAD_ID), std::string::npos);
+    EXPECT_EQ(Printed("ds_queue_enqueue", {R(5)}), "");
+    EXPECT_NE(Printed("ds_map_destroy", {R(0)}).find(BAD_ID), std::string::npos);
+
+    // Destroying twice: lists and maps pass over an empty slot, stacks report it.
+    Real("ds_list_create", {});
+    Real("ds_stack_create", {});
+    EXPECT_EQ(Printed("ds_list_destroy", {R(0)}), "");
+    EXPECT_EQ(Printed("ds_list_destroy", {R(0)}), "");
+    EXPECT_EQ(Printed("ds_stack_destroy", {R(0)}), "");
+    EXPECT_NE(Printed("ds_stack_destroy", {R(0)}).find(BAD_ID), std::string::npos);
+    // An id beyond the 32-bit range is invalid, not wrapped.
+    Real("ds_stack_create", {});
+    EXPECT_NE(Printed("ds_stack_size", {R(4294967296.0)}).find(BAD_ID), std::string::npos);
+}
+
+TEST_F(Ds, IdsRoundHalfToEvenExceptPushAndFindIndex)
+{
+    for (int i = 0; i < 4; ++i) Real("ds_stack_create", {});
+    Call("ds_stack_push", {R(2.7), R(9)});  // truncated: stack 2
+    EXPECT_EQ(Real("ds_stack_size", {R(2)}), 1);
+    EXPECT_EQ(Real("ds_stack_size", {R(2.7)}), 0);  // rounded: stack 3
+    EXPECT_EQ(Real("ds_stack_size", {R(1.5)}), 1);
+    EXPECT_EQ(Real("ds_stack_size", {R(2.5)}), 1);
+    EXPECT_EQ(Real("ds_stack_size", {R(-0.4)}), 0);
+}
+
+TEST_F(Ds, ContainerComparison)
+{
+    struct Case {
+        Value a, b;
+        double precision;
+        int expected;
+    } cases[] = {
+        {R(1.0), R(1.4), 0.5, 0},
+        {R(1.0), R(1.5), 0.5, -1},
+        {R(0.1), R(0.1000000001), 1e-8, 0},
+        {R(16777216.0), R(16777217.0), 1e-30, 0},
+        {R(1.0), R(1.0), 0.0, 1},
+        {S("abc"), S("abd"), 1e-8, -1},
+        {R(1.0), S("a"), 1e-8, -1},
+        {S("a"), R(1.0), 1e-8, 1},
+        {Value_MakeInt64(5), Value_MakeInt64(5), 1e-8, 1},
+        {Value_MakeUndefined(), Value_MakeUndefined(), 1e-8, 1},
+    };
+    for (Case& c : cases) {
+        g_DsPrecision = c.precision;
+        EXPECT_EQ(DsValueCompare(&c.a, &c.b), c.expected) << c.a.real << " " << c.b.real;
+        Value_Free(&c.a);
+        Value_Free(&c.b);
+    }
+    Value missing1 = S(nullptr), missing2 = S(nullptr);
+    EXPECT_EQ(DsValueCompare(&missing1, &missing2), 1);
+    Real("ds_list_create", {});
+    Call("ds_set_precision", {R(-0.5)});
+    EXPECT_EQ(g_DsPrecision, 0.5);
+}
+
+TEST_F(Ds, StackAndQueueOrder)
+{
+    Real("ds_stack_create", {});
+    Call("ds_stack_push", {R(0), R(1), R(2), R(3)});
+    EXPECT_EQ(Real("ds_stack_top", {R(0)}), 3);
+    EXPECT_EQ(Real("ds_stack_pop", {R(0)}), 3);
+    EXPECT_EQ(Real("ds_stack_pop", {R(0)}), 2);
+    EXPECT_EQ(Real("ds_stack_pop", {R(0)}), 1);
+    EXPECT_EQ(Real("ds_stack_pop", {R(0)}), 0);
+    EXPECT_EQ(Real("ds_stack_size", {R(0)}), 0);
+
+    Real("ds_queue_create", {});
+    for (int i = 1; i <= 20; ++i) Call("ds_queue_enqueue", {R(0), R(i)});
+    for (int i = 1; i <= 17; ++i) EXPECT_EQ(Real("ds_queue_dequeue", {R(0)}), i);
+    EXPECT_EQ(Real("ds_queue_size", {R(0)}), 3);
+    EXPECT_EQ(Real("ds_queue_head", {R(0)}), 18);
+    EXPECT_EQ(Real("ds_queue_tail", {R(0)}), 20);
+    // Compacted: the text holds tail 3 and head 0.
+    EXPECT_EQ(Text("ds_queue_write", {R(0)}).substr(0, 24), "C90000000300000000000000");
+
+    // Strings survive copies and the stack's popped leftovers are released with it.
+    Real("ds_stack_create", {});
+    Call("ds_stack_push", {R(1), S("x"), S("y")});
+    Value popped = Call("ds_stack_pop", {R(1)});
+    Value_Free(&popped);
+    Call("ds_stack_copy", {R(0), R(1)});
+    EXPECT_EQ(Text("ds_stack_pop", {R(0)}), "x");
+}
+
+TEST_F(Ds, ExactTextForms)
+{
+    Real("ds_stack_create", {});
+    Call("ds_stack_push", {R(0), R(1)});
+    EXPECT_EQ(Text("ds_stack_write", {R(0)}), "650000000100000000000000000000000000F03F");
+
+    Real("ds_list_create", {});
+    Call("ds_list_add", {R(0), S("abc")});
+    EXPECT_EQ(Text("ds_list_write", {R(0)}), "2D010000010000000100000003000000616263");
+
+    Real("ds_queue_create", {});
+    Call("ds_queue_enqueue", {R(0), R(7)});
+    std::string queue = Text("ds_queue_write", {R(0)});
+    EXPECT_EQ(queue.size(), 416u);
+    EXPECT_EQ(queue.substr(0, 32), "C9000000010000000000000010000000");
+
+    Real("ds_map_create", {});
+    Call("ds_map_add", {R(0), S("a"), R(1)});
+    EXPECT_EQ(Text("ds_map_write", {R(0)}), "1:61:3FF0");
+    Real("ds_map_create", {});
+    EXPECT_EQ(Text("ds_map_write", {R(1)}), "");
+    Call("ds_map_add", {R(1), R(0.1), S("")});
+    Call("ds_map_add", {R(1), R(-0.0), R(0.5)});
+    Call("ds_map_add", {R(1), R(0.0), R(0.0)});
+    std::string text = Text("ds_map_write", {R(1)});
+
+    // Read back: same entries in the same order; lower-case hex reads like upper case.
+    Real("ds_map_create", {});
+    Call("ds_map_read", {R(2), S(text.c_str())});
+    EXPECT_EQ(Text("ds_map_write", {R(2)}), text);
+    Call("ds_stack_read", {R(0), S("650000000100000000000000000000000000f03f0")});
+    EXPECT_EQ(Real("ds_stack_top", {R(0)}), 1);
+}
+
+TEST_F(Ds, TextsOfAnotherKindOrHostileShapeChangeNothingAndNeverOverrun)
+{
+    Real("ds_list_create", {});
+    Call("ds_list_add", {R(0), R(5)});
+    Call("ds_list_read", {R(0), S("650000000100000000000000000000000000F03F")});
+    EXPECT_EQ(Real("ds_list_find_value", {R(0), R(0)}), 5);
+
+    const char* hostile[] = {
+        "2D010000",                                  // count missing
+        "2D010000FFFFFF7F",                          // huge count
+        "2D01000000000080",                          // negative count
+        "2D0100000100000001000000FFFFFF7F41",        // string longer than the bytes
+        "2D01000001000000020000000000FF7F",          // array with a huge row count
+        "2D010000010000000000",                      // real cut short
+        "2D0100000100000000000040",                  // a marked element
+    };
+    for (const char* text : hostile) {
+        Call("ds_list_read", {R(0), S(text)});
+        double size = Real("ds_list_size", {R(0)});
+        EXPECT_LE(size, 1) << text;
+    }
+    Real("ds_queue_create", {});
+    Call("ds_queue_read", {R(0), S("C9000000050000000300000001000000000000000000000000000000")});
+    EXPECT_EQ(Real("ds_queue_size", {R(0)}), 0);
+    Call("ds_queue_enqueue", {R(0), R(4)});
+    EXPECT_EQ(Real("ds_queue_dequeue", {R(0)}), 4);
+
+    Real("ds_map_create", {});
+    const char* maps[] = {"3", "3:", "3:6", "1:61:", "0:::::,,,", "0:FFFFFFFFFFFFFFFFFFFF:1", "2:zz:zz,9"};
+    for (const char* text : maps) {
+        Call("ds_map_read", {R(0), S(text)});
+        Text("ds_map_write", {R(0)});
+    }
+}
+
+TEST_F(Ds, MapIterationFollowsTheKeyCrcBucket)
+{
+    Real("ds_map_create", {});
+    for (const char* key : {"a", "b", "c"}) Call("ds_map_add", {R(0), S(key), R(1)});
+    EXPECT_EQ(Text("ds_map_find_first", {R(0)}), "b");
+    EXPECT_EQ(Text("ds_map_find_next", {R(0), S("b")}), "c");
+    EXPECT_EQ(Text("ds_map_find_next", {R(0), S("c")}), "a");
+    EXPECT_EQ(Text("ds_map_find_last", {R(0)}), "a");
+    EXPECT_EQ(Text("ds_map_find_previous", {R(0), S("c")}), "b");
+    Value v = Call("ds_map_find_next", {R(0), S("a")});
+    EXPECT_TRUE(Value_IsUndefined(&v));
+
+    int id = BuildDsMap(6, "id", 1.0, nullptr, "url", 0.0, "u", "result", 0.0, "r", "http_status", 200.0, nullptr,
+                        "response_headers", 3.0, nullptr, "status", 0.0, nullptr);
+    std::string order;
+    CDS_MapIterator it;
+    for (SMapEntry* e = it.First(DsMapGet(id)); e != nullptr; e = it.Next()) order += std::string(e->key.str) + " ";
+    EXPECT_EQ(order, "http_status response_headers id url status result ");
+
+    // A key deleted and added again moves behind the others of its bucket; "1" and 1 differ.
+    Call("ds_map_add", {R(0), R(1), R(2)});
+    EXPECT_EQ(Real("ds_map_exists", {R(0), S("1")}), 0);
+    EXPECT_EQ(Real("ds_map_add", {R(0), S("a"), R(5)}), 0);
+    EXPECT_EQ(Real("ds_map_find_value", {R(0), S("a")}), 1);
+    EXPECT_EQ(Real("ds_map_set_post", {R(0), S("z"), R(4)}), 4);
+    EXPECT_EQ(Real("ds_map_set_post", {R(0), S("z"), R(6)}), 4);
+    Value missing = Call("ds_map_find_value", {R(0), S("nope")});
+    EXPECT_TRUE(Value_IsUndefined(&missing));
+    Call("ds_map_copy", {R(0), R(0)});
+    EXPECT_EQ(Real("ds_map_size", {R(0)}), 0);
+}
+
+TEST_F(Ds, ListOperations)
+{
+    Real("ds_list_create", {});
+    Call("ds_list_add", {R(0), R(3), S("b"), R(1), S("a"), R(2)});
+    Call("ds_list_sort", {R(0), R(1)});
+    std::vector<std::string> got;
+    for (int i = 0; i < 5; ++i) {
+        Value v = Call("ds_list_find_value", {R(0), R(i)});
+        got.push_back(Value_IsString(&v) ? v.str : std::to_string(int(v.real)));
+        Value_Free(&v);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"1", "2", "3", "a", "b"}));
+    Call("ds_list_sort", {R(0), R(0)});
+    EXPECT_EQ(Text("ds_list_find_value", {R(0), R(0)}), "b");
+
+    Real("ds_list_create", {});
+    Call("ds_list_set", {R(1), R(3), R(9)});
+    EXPECT_EQ(Real("ds_list_size", {R(1)}), 4);
+    EXPECT_EQ(Real("ds_list_find_value", {R(1), R(1)}), 0);
+    Call("ds_list_insert", {R(1), R(5), R(1)});
+    EXPECT_EQ(Real("ds_list_size", {R(1)}), 4);
+    Call("ds_list_insert", {R(1), R(4), S("end")});
+    EXPECT_EQ(Text("ds_list_find_value", {R(1), R(4)}), "end");
+    EXPECT_EQ(Real("ds_list_set_post", {R(1), R(3), R(5)}), 9);
+    EXPECT_EQ(Real("ds_list_set_pre", {R(1), R(3), R(6)}), 6);
+    EXPECT_EQ(Real("ds_list_find_index", {R(1), R(6.000000001)}), 3);
+    Call("ds_list_delete", {R(1), R(0)});
+    EXPECT_EQ(Real("ds_list_size", {R(1)}), 4);
+    Call("ds_list_shuffle", {R(1)});
+    EXPECT_EQ(Real("ds_list_size", {R(1)}), 4);
+
+    // Adds grow by an eighth of the capacity, at least 16 slots.
+    CDS_List list;
+    Value filler = R(0);
+    int expected[][2] = {{16, 16}, {17, 32}, {33, 48}};
+    for (auto& step : expected) {
+        while (list.Size() < step[0]) list.Add(&filler);
+        EXPECT_EQ(list.Capacity(), step[1]) << step[0];
+    }
+    while (list.Size() < 300) {
+        int before = list.Capacity();
+        while (list.Size() < before) list.Add(&filler);
+        list.Add(&filler);
+        EXPECT_EQ(list.Capacity(), before + (before / 8 > 16 ? before / 8 : 16));
+    }
+}
+
+TEST_F(Ds, NestedContainersDieWithTheirOwner)
+{
+    Real("ds_map_create", {});   // 0
+    Real("ds_list_create", {});  // 0
+    Real("ds_list_create", {});  // 1
+    EXPECT_EQ(Real("ds_map_add_list", {R(0), S("l"), R(0)}), 1);
+    EXPECT_NE(Printed("ds_map_add_list", {R(0), S("x"), R(7)}).find("Invalid list index for value"),
+              std::string::npos);
+    EXPECT_NE(Printed("ds_map_add_map", {R(0), S("x"), S("0")}).find("Invalid map index for value"),
+              std::string::npos);
+    EXPECT_EQ(Real("ds_map_find_value", {R(0), S("l")}), 0);
+    Call("ds_map_destroy", {R(0)});
+    EXPECT_EQ(Real("ds_exists", {R(0), R(2)}), 0);
+    EXPECT_EQ(Real("ds_exists", {R(1), R(2)}), 1);
+
+    // A list that marks itself and a pair of maps that mark each other are destroyed once.
+    Call("ds_list_add", {R(1), R(1)});
+    Call("ds_list_mark_as_list", {R(1), R(0)});
+    Call("ds_list_clear", {R(1)});
+    EXPECT_EQ(Real("ds_exists", {R(1), R(2)}), 0);
+    Real("ds_map_create", {});
+    Real("ds_map_create", {});
+    Call("ds_map_add_map", {R(0), S("m"), R(1)});
+    Call("ds_map_add_map", {R(1), S("m"), R(0)});
+    Call("ds_map_clear", {R(0)});
+    EXPECT_EQ(Real("ds_exists", {R(0), R(1)}), 0);
+    EXPECT_EQ(Real("ds_exists", {R(1), R(1)}), 0);
+
+    // A marked element is written as its kind word alone and reads back unmarked.
+    Real("ds_list_create", {});
+    Call("ds_list_add", {R(0), R(3)});
+    Call("ds_list_mark_as_list", {R(0), R(0)});
+    EXPECT_EQ(Text("ds_list_write", {R(0)}), "2D0100000100000000000040");
+}
+
+TEST_F(Ds, ResultMapsAndQueueServices)
+{
+    int a = BuildDsMap(2, "k", 1.0, nullptr, "k", 2.0, nullptr);
+    EXPECT_EQ(DsMapGet(a)->Size(), 1);
+    Value key = S("k");
+    EXPECT_EQ(DsMapGet(a)->Find(&key)->value.real, 1);
+    int b = BuildDsMap(1, "t", 5.0, "text");
+    Value_SetString(&key, "t");
+    EXPECT_STREQ(DsMapGet(b)->Find(&key)->value.str, "text");
+    Value_Free(&key);
+    EXPECT_NE(a, b);
+    DestroyDsMap(a);
+    EXPECT_EQ(DsMapGet(a), nullptr);
+    EXPECT_EQ(BuildDsMap(0), a);
+    EXPECT_TRUE(DsMapAddStringDirect(b, "s", "v"));
+    EXPECT_FALSE(DsMapAddRealDirect(b, "s", 1));
+    EXPECT_FALSE(DsMapAddRealDirect(99, "s", 1));
+
+    EXPECT_EQ(DsQueueSize(-1), 0);
+    int q = CreateDsQueue();
+    EnqueueDsQueue(q, 2, 1.0, (const char*)nullptr, 0.0, "two");
+    EXPECT_EQ(DsQueueSize(q), 2);
+    Value out = Value_MakeUndefined();
+    DsQueueDequeue(q, &out);
+    EXPECT_EQ(out.real, 1);
+    DsQueueDequeue(q, &out);
+    EXPECT_STREQ(out.str, "two");
+    Value_Free(&out);
+
+    int list = DsListCreate();
+    int map = DsMapCreate();
+    DsListAddMap(list, map);
+    DsMapAddList(map, "l", DsListCreate());
+    Call("ds_list_destroy", {R(list)});
+    EXPECT_EQ(DsMapGet(map), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// DrawCapture: a test fixture over the recording GL layer that keeps the vertices of every batch draw, so
+// that tests can check what each drawing operation put into the vertex batch.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics_API/CommonOpenGL/BuiltinShadersM.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/CommonOpenGL/ShaderManagerM.h"
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "RecordingGL.h"
+
+namespace DrawCapture {
+
+struct Draw {
+    GLenum mode;
+    int count;
+    std::vector<uint8_t> bytes;  // count x 36 bytes from the batch store: read with the stride of the draw
+
+    template <typename V>
+    const V& At(int i) const
+    {
+        return reinterpret_cast<const V*>(bytes.data())[i];
+    }
+};
+
+inline std::vector<Draw>& Draws()
+{
+    static std::vector<Draw> draws;
+    return draws;
+}
+
+inline void CaptureDrawArrays(GLenum mode, GLint, GLsizei count)
+{
+    Draw draw{mode, count, std::vector<uint8_t>(static_cast<size_t>(count) * 36)};
+    std::memcpy(draw.bytes.data(), Graphics::BatchData(), draw.bytes.size());
+    Draws().push_back(draw);
+}
+
+class Fixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RecordingGL::Install();
+        g_GL.DrawArrays = &CaptureDrawArrays;
+        Graphics::SetInitialised();
+        Graphics::ResetState();
+        Graphics::ResetBatch();
+        g_RenderStateManager = CRenderStateManager();
+        g_RenderStateManager.Flush();
+        g_GraphicsDisplay.mode3D = false;
+        g_GraphicsDisplay.depth = 0.0f;
+        TargetYSign = 1;
+        BuildBuiltinShaders();
+        Draw_ResetState();
+        Draw_SetCirclePrecision(24);
+        Draws().clear();
+    }
+
+    void TearDown() override
+    {
+        Graphics::ResetBatch();
+        ResetBuiltinShaders();
+        Shader_DeleteAll();
+        Draws().clear();
+    }
+
+    // Draws what the batch holds and returns every draw made since the test began.
+    static const std::vector<Draw>& Flushed()
+    {
+        Graphics::Flush();
+        return Draws();
+    }
+};
+
+}  // namespace DrawCapture

@@ -1,0 +1,433 @@
+// Objects: object templates, the lookup of events through parents, instance lists, per-event object
+// lists, collision pairs and the OBJT loader against files written by the data-file writer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "DeathTest.h"
+#include "Files/Object/Event_Names.h"
+#include "Files/Runner/Runner_Data.h"
+#include "ObjectWorld.h"
+#include "datafile/DataFile.h"
+
+namespace {
+
+using Objects = ObjectWorld;
+
+// ---------------------------------------------------------------------------------------------------
+// Event lookup through parents
+// ---------------------------------------------------------------------------------------------------
+
+TEST_F(Objects, EventsAreFoundInTheNearestAncestorThatDefinesThem)
+{
+    int g = AddObject(), p = AddObject(g), k = AddObject(p);
+    Define(g, EVENT_STEP, 0, Nothing);
+    Define(p, EVENT_ALARM, 0, Nothing);
+    CObject* child = Object_FindByIndex(k);
+
+    int foundIn = -1;
+    EXPECT_EQ(child->FindEvent(EVENT_STEP, 0, &foundIn), Object_FindByIndex(g)->GetEvent(EVENT_STEP, 0));
+    EXPECT_EQ(foundIn, g);
+    EXPECT_EQ(child->GetEvent(EVENT_STEP, 0), nullptr) << "GetEvent looks at the object alone";
+    EXPECT_TRUE(child->HasEvent(EVENT_STEP, 0));
+    EXPECT_TRUE(child->HasEvent(EVENT_ALARM, 0));
+    EXPECT_FALSE(child->HasEvent(EVENT_ALARM, 1));
+    EXPECT_EQ(child->FindEvent(EVENT_DRAW, 0), nullptr);
+
+    // The child's own event wins over the ancestors'.
+    Define(k, EVENT_STEP, 0, Nothing);
+    EXPECT_EQ(child->FindEvent(EVENT_STEP, 0, &foundIn), child->GetEvent(EVENT_STEP, 0));
+    EXPECT_EQ(foundIn, k);
+
+    EXPECT_TRUE(child->IsChildOf(p));
+    EXPECT_TRUE(child->IsChildOf(g));
+    EXPECT_FALSE(child->IsChildOf(k));
+    EXPECT_FALSE(Object_FindByIndex(g)->IsChildOf(k));
+}
+
+TEST_F(Objects, CollisionEventsApplyToDescendantsOfTheOtherObject)
+{
+    int a = AddObject(), p = AddObject(), b = AddObject(p);
+    Define(a, EVENT_COLLISION, p, Nothing);
+    CObject* objectA = Object_FindByIndex(a);
+
+    int foundIn = -1;
+    EXPECT_EQ(objectA->FindEvent(EVENT_COLLISION, b, &foundIn), objectA->GetEvent(EVENT_COLLISION, p));
+    EXPECT_EQ(foundIn, a);
+    EXPECT_FALSE(objectA->HasEvent(EVENT_COLLISION, b)) << "HasEvent does not follow the other object";
+
+    Define(a, EVENT_COLLISION, b, Nothing);
+    EXPECT_EQ(objectA->FindEvent(EVENT_COLLISION, b), objectA->GetEvent(EVENT_COLLISION, b));
+}
+
+TEST_F(Objects, UndefinedEventsAreNotFound)
+{
+    int o = AddObject();
+    Object_FindByIndex(o)->AddEvent(EVENT_STEP, 3);  // a slot without source text
+    EXPECT_EQ(Object_FindByIndex(o)->GetEventCount(EVENT_STEP), 4);
+    EXPECT_EQ(Object_FindByIndex(o)->GetEvent(EVENT_STEP, 3), nullptr);
+    EXPECT_FALSE(Object_FindByIndex(o)->HasEvent(EVENT_STEP, 3));
+}
+
+TEST_F(Objects, InvalidEventArgumentsAreFatal)
+{
+    int o = AddObject();
+    CObject* object = Object_FindByIndex(o);
+    RUNNER_EXPECT_EXIT(object->GetEvent(12, 0), 1, "Invalid event argument");
+    RUNNER_EXPECT_EXIT(object->GetEvent(EVENT_STEP, -1), 1, "Invalid event argument");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Registry
+// ---------------------------------------------------------------------------------------------------
+
+TEST_F(Objects, RegistryAddsNamesFindsAndDeletes)
+{
+    for (int i = 0; i < 10; ++i) AddObject();
+    EXPECT_EQ(Object_Add(), 10);
+    EXPECT_STREQ(Object_GetName(10), "__newobject10");
+    EXPECT_EQ(Object_Add(), 11);
+    EXPECT_EQ(Object_Find("__newobject11"), 11);
+    EXPECT_EQ(Object_Find("nothing"), -1);
+    EXPECT_STREQ(Object_GetName(99), "<undefined>");
+
+    EXPECT_TRUE(Object_Delete(11));
+    EXPECT_FALSE(Object_Exists(11));
+    EXPECT_TRUE(Object_Delete(11));
+    EXPECT_EQ(Object_Add(), 12) << "indices are never reused";
+    EXPECT_EQ(Object_GetCount(), 13);
+}
+
+TEST_F(Objects, DeletingAParentCutsItsSubtreeOffTheAncestorsLists)
+{
+    int g = AddObject(), p = AddObject(g), k = AddObject(p);
+    CInstance* inst = AddInstance(k);
+    Object_Delete(p);
+    EXPECT_EQ(Object_FindByIndex(k)->GetParent(), nullptr);
+    EXPECT_EQ(Object_FindByIndex(g)->GetRecursiveInstances().GetCount(), 0);
+    EXPECT_EQ(inst->GetObject(), Object_FindByIndex(k));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Instance lists of objects
+// ---------------------------------------------------------------------------------------------------
+
+TEST_F(Objects, InstancesAreOnTheirOwnAndTheirAncestorsLists)
+{
+    int g = AddObject(), p = AddObject(g), k = AddObject(p);
+    CInstance* inst = AddInstance(k);
+    CInstance* parentInst = AddInstance(p);
+    for (int o : {g, p, k}) {
+        SLinkedListIterator<CInstance> walk = Object_FindByIndex(o)->GetRecursiveInstanceIterator();
+        bool found = false;
+        for (CInstance* i = walk.Current(); i != nullptr; i = walk.Next()) found |= i == inst;
+        EXPECT_TRUE(found) << "object " << o;
+    }
+    EXPECT_EQ(Object_FindByIndex(k)->GetInstances().GetCount(), 1);
+    EXPECT_EQ(Object_FindByIndex(p)->GetInstances().GetCount(), 1);
+    EXPECT_EQ(Object_FindByIndex(g)->GetRecursiveInstances().GetCount(), 2);
+
+    Object_FindByIndex(k)->RemoveInstance(inst);
+    EXPECT_EQ(Object_FindByIndex(k)->GetInstances().GetCount(), 0);
+    EXPECT_EQ(Object_FindByIndex(k)->GetRecursiveInstances().GetCount(), 0);
+    EXPECT_EQ(Object_FindByIndex(p)->GetRecursiveInstances().GetCount(), 1);
+    EXPECT_EQ(Object_FindByIndex(g)->GetRecursiveInstances().GetCount(), 1);
+    EXPECT_EQ(Object_FindByIndex(g)->GetRecursiveInstances().GetHead()->item, parentInst);
+}
+
+TEST_F(Objects, DeletedInstancesLeaveEveryObjectList)
+{
+    int p = AddObject(), k = AddObject(p);
+    CInstance* inst = new CInstance(0, 0, 100500, k, true);
+    EXPECT_EQ(Object_FindByIndex(p)->GetRecursiveInstances().GetCount(), 1);
+    delete inst;
+    EXPECT_EQ(Object_FindByIndex(p)->GetRecursiveInstances().GetCount(), 0);
+    EXPECT_EQ(Object_FindByIndex(k)->GetInstances().GetCount(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Per-event lists and collision pairs
+// ---------------------------------------------------------------------------------------------------
+
+std::vector<int> Listed(int type, int subtype)
+{
+    return std::vector<int>(Object_EventLists[type][subtype].items,
+                            Object_EventLists[type][subtype].items + Object_EventListCounts[type][subtype]);
+}
+
+std::vector<std::pair<int, int>> Pairs()
+{
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < Object_CollisionPairCount; ++i) {
+        pairs.emplace_back(Object_CollisionPairs[i].a, Object_CollisionPairs[i].b);
+    }
+    return pairs;
+}
+
+TEST_F(Objects, EventListsHoldObjectsWithOwnOrInheritedEventsInAscendingOrder)
+{
+    int p = AddObject(), other = AddObject(), k = AddObject(p);
+    Define(p, EVENT_ALARM, 0, Nothing);
+    Define(other, EVENT_KEYBOARD, 90, Nothing);
+    Define(other, EVENT_KEYBOARD, 200, Nothing);
+    Define(k, EVENT_STEP, 0, Nothing);
+    Object_BuildEventLists();
+
+    EXPECT_EQ(Listed(EVENT_ALARM, 0), (std::vector<int>{p, k}));
+    EXPECT_EQ(Listed(EVENT_STEP, 0), (std::vector<int>{k}));
+    EXPECT_EQ(Listed(EVENT_KEYBOARD, 90), (std::vector<int>{other}));
+    EXPECT_TRUE(Listed(EVENT_KEYBOARD, 200).empty()) << "keyboard lists end at key code 128";
+
+    // A new parent with a step event lists the object after a rebuild.
+    Object_FindByIndex(other)->SetParent(Object_FindByIndex(k));
+    Object_BuildEventLists();
+    EXPECT_EQ(Listed(EVENT_STEP, 0), (std::vector<int>{other, k}));
+}
+
+TEST_F(Objects, CollisionPairsAreStoredOncePerUnorderedPair)
+{
+    std::vector<int> o;
+    for (int i = 0; i < 8; ++i) o.push_back(AddObject());
+    Define(3, EVENT_COLLISION, 7, Nothing);
+    Define(7, EVENT_COLLISION, 3, Nothing);
+    Define(6, EVENT_COLLISION, 2, Nothing);
+    Object_BuildEventLists();
+    EXPECT_EQ(Pairs(), (std::vector<std::pair<int, int>>{{3, 7}, {6, 2}}));
+    EXPECT_EQ(Object_CollisionPairs[0].objectA, Object_FindByIndex(3));
+    EXPECT_EQ(Object_CollisionPairs[0].objectB, Object_FindByIndex(7));
+}
+
+TEST_F(Objects, CollisionWithAParentPairsWithEveryDescendantAndItself)
+{
+    int p = AddObject(), k = AddObject(p), sibling = AddObject(p), stranger = AddObject();
+    (void)stranger;
+    Define(k, EVENT_COLLISION, p, Nothing);
+    Object_BuildCollisionList();
+    EXPECT_EQ(Pairs(), (std::vector<std::pair<int, int>>{{k, p}, {k, k}, {k, sibling}}));
+    // A rebuild starts afresh.
+    Object_BuildCollisionList();
+    EXPECT_EQ(Pairs().size(), 3u);
+}
+
+TEST_F(Objects, AnEmptyGameBuildsEmptyLists)
+{
+    Object_BuildEventLists();
+    EXPECT_EQ(Object_EventListCounts[EVENT_STEP][0], 0);
+    EXPECT_EQ(Object_CollisionPairCount, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The OBJT loader
+// ---------------------------------------------------------------------------------------------------
+
+DataFile::Object MakeObject(const char* name)
+{
+    DataFile::Object object;
+    object.name = name;
+    return object;
+}
+
+DataFile::Event MakeEvent(uint32_t type, uint32_t subtype, int32_t code)
+{
+    DataFile::Event event;
+    event.type = type;
+    event.subtype = subtype;
+    event.actions.push_back(DataFile::Action{code, std::nullopt});
+    return event;
+}
+
+class ObjectLoad : public ObjectWorld {
+protected:
+    // Writes the game and hands its OBJT chunk to the loader, as the data-file loader does.
+    bool Load(const DataFile::Game& game)
+    {
+        std::string error;
+        EXPECT_TRUE(DataFile::Write(game, m_file, error)) << error;
+        for (size_t at = 8; at + 8 <= m_file.size();) {
+            uint32_t length;
+            std::memcpy(&length, &m_file[at + 4], 4);
+            if (std::memcmp(&m_file[at], "OBJT", 4) == 0) return LoadChunk(at + 8, length);
+            at += 8 + length;
+        }
+        ADD_FAILURE() << "no OBJT chunk";
+        return false;
+    }
+
+    bool LoadChunk(size_t body, uint32_t length)
+    {
+        Data_FileBase = m_file.data();
+        Data_FileSize = uint32_t(m_file.size());
+        Object_Init();
+        return Object_Load(m_file.data() + body, length, m_file.data());
+    }
+
+    void TearDown() override
+    {
+        Data_FileBase = nullptr;
+        Data_FileSize = 0;
+        Data_FormatVersion = 0;
+        ObjectWorld::TearDown();
+    }
+
+    DataFile::Game Game(uint8_t version)
+    {
+        DataFile::Game game;
+        game.header.bytecodeVersion = version;
+        Data_FormatVersion = version;
+        for (int i = 0; i < 4; ++i) {
+            game.code.emplace_back(DataFile::CodeEntry{"code" + std::to_string(i), {}});
+            Bind(Nothing);
+        }
+        return game;
+    }
+
+    std::vector<uint8_t> m_file;
+};
+
+TEST_F(ObjectLoad, RecordsOfTheWriterLoadWithEventsParentsAndPhysics)
+{
+    DataFile::Game game = Game(14);
+    DataFile::Object parent = MakeObject("obj_parent");
+    parent.events.push_back(MakeEvent(EVENT_STEP, 0, 1));
+    parent.depth = -5;
+    parent.solid = true;
+    parent.persistent = true;
+    DataFile::Object child = MakeObject("obj_child");
+    child.parent = 0;
+    child.sprite = int32_t(0x80000005u);
+    child.mask = 3;
+    child.visible = false;
+    child.events.push_back(MakeEvent(EVENT_ALARM, 3, 2));
+    child.events.push_back(MakeEvent(EVENT_ALARM, 1, 3));
+    child.physics.enabled = true;
+    child.physics.friction = 0.7f;
+    child.physics.kinematic = true;
+    child.physics.group = 4;
+    child.physics.points = {{1, 2}, {3, 4}};
+    game.objects = {parent, std::nullopt, child};
+
+    ASSERT_TRUE(Load(game));
+    EXPECT_EQ(Object_GetCount(), 3);
+    EXPECT_FALSE(Object_Exists(1));
+    CObject* p = Object_FindByIndex(0);
+    CObject* k = Object_FindByIndex(2);
+    ASSERT_NE(k, nullptr);
+    EXPECT_STREQ(p->GetName(), "obj_parent");
+    EXPECT_EQ(Object_Find("obj_child"), 2);
+    EXPECT_EQ(p->GetDepth(), -5);
+    EXPECT_TRUE(p->GetSolid());
+    EXPECT_TRUE(p->GetPersistent());
+    EXPECT_TRUE(p->GetVisible());
+    EXPECT_EQ(p->GetSpriteIndex(), -1);
+    EXPECT_FALSE(k->GetVisible());
+    EXPECT_EQ(k->GetSpriteIndex(), 5) << "bit 31 without bits 28 to 30 is not part of the index";
+    EXPECT_EQ(k->GetMaskIndex(), 3);
+    EXPECT_EQ(k->GetParent(), p);
+
+    // Subtypes 3 then 1: a table of 4 with slots 0 and 2 empty.
+    EXPECT_EQ(k->GetEventCount(EVENT_ALARM), 4);
+    EXPECT_EQ(k->GetEvent(EVENT_ALARM, 0), nullptr);
+    EXPECT_EQ(k->GetEvent(EVENT_ALARM, 2), nullptr);
+    ASSERT_NE(k->GetEvent(EVENT_ALARM, 1), nullptr);
+    EXPECT_EQ(k->GetEvent(EVENT_ALARM, 3)->GetCode()->GetCompiledEntry(), &m_functions[2]);
+    EXPECT_EQ(k->FindEvent(EVENT_STEP, 0)->GetCode()->GetCompiledEntry(), &m_functions[1]);
+
+    const SObjectPhysics* physics = k->GetPhysicsData();
+    EXPECT_TRUE(physics->usesPhysics);
+    EXPECT_EQ(physics->group, 4);
+    EXPECT_FLOAT_EQ(physics->friction, 0.7f);
+    EXPECT_TRUE(physics->kinematic);
+    ASSERT_EQ(physics->pointCount, 2);
+    EXPECT_FLOAT_EQ(physics->points[3], 4.0f);
+}
+
+TEST_F(ObjectLoad, OlderFormatsLackThePhysicsBlockOrItsLastFields)
+{
+    for (uint8_t version : {uint8_t(5), uint8_t(7)}) {
+        DataFile::Game game = Game(version);
+        DataFile::Object object = MakeObject("obj");
+        object.physics.enabled = true;
+        object.physics.friction = 0.9f;
+        object.physics.awake = false;
+        object.physics.kinematic = true;
+        object.physics.points = {{1, 2}};
+        object.events.push_back(MakeEvent(EVENT_CREATE, 0, 0));
+        game.objects = {object};
+        ASSERT_TRUE(Load(game)) << int(version);
+        const CObject* loaded = Object_FindByIndex(0);
+        const SObjectPhysics* physics = loaded->GetPhysicsData();
+        ASSERT_NE(loaded->GetEvent(EVENT_CREATE, 0), nullptr) << int(version);
+        if (version == 5) {
+            EXPECT_FALSE(physics->usesPhysics);
+            EXPECT_EQ(physics->pointCount, 0);
+        } else {
+            EXPECT_TRUE(physics->usesPhysics);
+            EXPECT_FLOAT_EQ(physics->friction, 0.2f);
+            EXPECT_TRUE(physics->awake);
+            EXPECT_FALSE(physics->kinematic);
+            ASSERT_EQ(physics->pointCount, 1);
+            EXPECT_FLOAT_EQ(physics->points[1], 2.0f);
+        }
+    }
+}
+
+TEST_F(ObjectLoad, DamagedChunksAreRefused)
+{
+    DataFile::Game game = Game(14);
+    DataFile::Object object = MakeObject("obj");
+    object.events.push_back(MakeEvent(EVENT_CREATE, 0, 0));
+    game.objects = {object};
+    ASSERT_TRUE(Load(game));
+
+    size_t body = 0;
+    uint32_t length = 0;
+    for (size_t at = 8; at + 8 <= m_file.size(); at += 8 + length) {
+        std::memcpy(&length, &m_file[at + 4], 4);
+        if (std::memcmp(&m_file[at], "OBJT", 4) == 0) {
+            body = at + 8;
+            break;
+        }
+    }
+    std::vector<uint8_t> good = m_file;
+    auto put = [&](size_t at, uint32_t value) { std::memcpy(&m_file[at], &value, 4); };
+    uint32_t record;
+    std::memcpy(&record, &good[body + 4], 4);
+
+    put(body, 1000);  // more records than the chunk holds
+    EXPECT_FALSE(LoadChunk(body, length));
+    m_file = good;
+    put(body + 4, uint32_t(m_file.size()));  // a record past the end of the file
+    EXPECT_FALSE(LoadChunk(body, length));
+    m_file = good;
+    put(record + 32 + 48, 13);  // thirteen event-type lists
+    EXPECT_FALSE(LoadChunk(body, length));
+    m_file = good;
+    put(record + 32 + 48 + 4, 0);  // an empty offset inside the event table
+    EXPECT_FALSE(LoadChunk(body, length));
+    m_file = good;
+    put(record + 32 + 32, 0x10000000);  // a point count far beyond the file
+    EXPECT_FALSE(LoadChunk(body, length));
+    m_file = good;
+    put(record, uint32_t(m_file.size()) - 1);  // a name that runs off the end
+    m_file.back() = 'x';
+    EXPECT_FALSE(LoadChunk(body, length));
+    EXPECT_FALSE(LoadChunk(body, uint32_t(m_file.size())));  // a chunk longer than the file
+    m_file = good;
+    EXPECT_TRUE(LoadChunk(body, length));
+}
+
+TEST_F(ObjectLoad, AParentCycleIsRefused)
+{
+    DataFile::Game game = Game(14);
+    DataFile::Object a = MakeObject("a"), b = MakeObject("b");
+    a.parent = 1;
+    b.parent = 0;
+    game.objects = {a, b};
+    ASSERT_TRUE(Load(game));
+    int parented = (Object_FindByIndex(0)->GetParent() != nullptr) + (Object_FindByIndex(1)->GetParent() != nullptr);
+    EXPECT_EQ(parented, 1);
+    EXPECT_FALSE(Object_FindByIndex(0)->HasEvent(EVENT_STEP, 0)) << "lookups end";
+}
+
+}  // namespace

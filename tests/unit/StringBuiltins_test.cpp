@@ -1,0 +1,160 @@
+// The string builtins through the registry, over ASCII and multi-byte UTF-8 text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "BuiltinCall.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_String.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+class StringGroup : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Builtin_FreeAll();
+        InitMathFunctions();
+    }
+    void TearDown() override { Builtin_FreeAll(); }
+};
+
+// "aé€" is a (1 byte), é (2 bytes), € (3 bytes).
+const char* const MIXED = "a\xC3\xA9\xE2\x82\xAC";
+
+TEST_F(StringGroup, TextResults)
+{
+    struct Case {
+        const char* name;
+        OwnedValue a, b, c;
+        int argc;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"string_copy", Text("hello"), Real(0), Real(2), 3, "he"},
+        {"string_copy", Text("hello"), Real(4), Real(10), 3, "lo"},
+        {"string_copy", Text("abc"), Real(4), Real(1), 3, ""},
+        {"string_copy", Text("abc"), Real(2), Real(-1), 3, ""},
+        {"string_copy", Text(MIXED), Real(2), Real(2), 3, "\xC3\xA9\xE2\x82\xAC"},
+        {"string_char_at", Text("abc"), Real(0), Real(0), 2, "a"},
+        {"string_char_at", Text("abc"), Real(4), Real(0), 2, ""},
+        {"string_char_at", Text("abc"), Real(2.5), Real(0), 2, "b"},
+        {"string_char_at", Text(MIXED), Real(3), Real(0), 2, "\xE2\x82\xAC"},
+        {"string_delete", Text("abcdef"), Real(3), Real(0), 3, "abcdef"},
+        {"string_delete", Text("abcdef"), Real(3), Real(-1), 3, "abcdef"},
+        {"string_delete", Text("abcdef"), Real(3), Real(100), 3, "ab"},
+        {"string_delete", Text("abc"), Real(0), Real(1), 3, "abc"},
+        {"string_delete", Text(MIXED), Real(2), Real(1), 3, "a\xE2\x82\xAC"},
+        {"string_insert", Text("X"), Text("abc"), Real(1), 3, "Xabc"},
+        {"string_insert", Text("X"), Text("abc"), Real(99), 3, "abcX"},
+        {"string_insert", Text("X"), Text("abc"), Real(-5), 3, "Xabc"},
+        {"string_insert", Text("X"), Text(MIXED), Real(3), 3, "a\xC3\xA9X\xE2\x82\xAC"},
+        {"string_replace_all", Text("aaa"), Text("a"), Text("aa"), 3, "aaaaaa"},
+        {"string_replace_all", Text("abc"), Text(""), Text("x"), 3, "abc"},
+        {"string_replace_all", Text("aaa"), Text("a"), Text(""), 3, ""},
+        {"string_replace", Text("abab"), Text("b"), Text("\xC3\xA9"), 3, "a\xC3\xA9" "ab"},
+        {"string_replace_all", Text(MIXED), Text("\xC3\xA9"), Text("e"), 3, "ae\xE2\x82\xAC"},
+        {"string_repeat", Text("ab"), Real(0), Real(0), 2, ""},
+        {"string_repeat", Text("ab"), Real(3), Real(0), 2, "ababab"},
+        {"string_letters", Text("a1\xC3\xA9Z-9"), Real(0), Real(0), 1, "aZ"},
+        {"string_digits", Text("a1\xC3\xA9Z-9"), Real(0), Real(0), 1, "19"},
+        {"string_lettersdigits", Text("a1\xC3\xA9Z-9"), Real(0), Real(0), 1, "a1Z9"},
+        {"string_upper", Text("abc\xE2\x82\xAC"), Real(0), Real(0), 1, "ABC\xE2\x82\xAC"},
+        {"string_lower", Text("ABC"), Real(0), Real(0), 1, "abc"},
+        {"chr", Real(233), Real(0), Real(0), 1, "\xC3\xA9"},
+        {"chr", Real(0x20AC), Real(0), Real(0), 1, "\xE2\x82\xAC"},
+        {"chr", Real(0), Real(0), Real(0), 1, ""},
+        {"chr", Real(-191), Real(0), Real(0), 1, "A"},
+        {"ansi_char", Real(65), Real(0), Real(0), 1, "A"},
+        {"ansi_char", Real(0), Real(0), Real(0), 1, ""},
+        {"string_format", Real(3.14159), Real(4), Real(2), 3, "  3.14"},
+        {"string_format", Real(1), Real(3), Real(0), 3, "  1"},
+        {"string_format", Text("kept"), Real(3), Real(0), 3, "kept"},
+        {"string_set_byte_at", Text("abc"), Real(2), Real(65), 3, "aAc"},
+        {"string_set_byte_at", Text("abc"), Real(2), Real(0), 3, "a"},
+        {"string", Text(MIXED), Real(0), Real(0), 1, MIXED},
+    };
+    for (const Case& c : cases) {
+        OwnedValue result = c.argc == 1   ? CallBuiltin(c.name, {c.a})
+                            : c.argc == 2 ? CallBuiltin(c.name, {c.a, c.b})
+                                          : CallBuiltin(c.name, {c.a, c.b, c.c});
+        EXPECT_EQ(result.Text(), c.expected) << c.name << "(" << c.a.Text() << ", " << c.b.Text() << ")";
+    }
+}
+
+TEST_F(StringGroup, NumberResults)
+{
+    struct Case {
+        const char* name;
+        OwnedValue a, b;
+        int argc;
+        double expected;
+    };
+    const Case cases[] = {
+        {"string_length", Text(MIXED), Real(0), 1, 3},
+        {"string_byte_length", Text(MIXED), Real(0), 1, 6},
+        {"string_length", Real(12), Real(0), 1, 0},
+        {"string_pos", Text(""), Text("abc"), 2, 0},
+        {"string_pos", Text("c"), Text("abc"), 2, 3},
+        {"string_pos", Text("\xE2\x82\xAC"), Text(MIXED), 2, 3},
+        {"string_count", Text("aa"), Text("aaaa"), 2, 3},
+        {"string_count", Text(""), Text("aaaa"), 2, 0},
+        {"string_ord_at", Text("abc"), Real(9), 2, -1},
+        {"string_ord_at", Text(MIXED), Real(2), 2, 233},
+        {"string_byte_at", Text("abc"), Real(10), 2, 99},
+        {"string_byte_at", Text(MIXED), Real(2), 2, -61},
+        {"ord", Text("\xE2\x82\xAC"), Real(0), 1, 0x20AC},
+        {"ord", Real(5), Real(0), 1, 0},
+    };
+    for (const Case& c : cases) {
+        OwnedValue result = c.argc == 1 ? CallBuiltin(c.name, {c.a}) : CallBuiltin(c.name, {c.a, c.b});
+        EXPECT_TRUE(Value_IsReal(&result.v)) << c.name;
+        EXPECT_EQ(result.Real(), c.expected) << c.name << "(" << c.a.Text() << ", " << c.b.Text() << ")";
+    }
+}
+
+TEST_F(StringGroup, OutOfBoundsWritesAndCopiesAreReported)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CallBuiltin("string_copy", {Text("abc"), Real(5), Real(1)}).Text(), "");
+    EXPECT_EQ(CallBuiltin("string_set_byte_at", {Text("abc"), Real(4), Real(65)}).Text(), "abc");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("string_copy(abc, 5, 1): Index is out of bounds"), std::string::npos) << out;
+    EXPECT_NE(out.find("string_set_byte_at : index beyond end of string"), std::string::npos) << out;
+
+    // Huge widths and precisions stay inside the formatting area.
+    OwnedValue wide = CallBuiltin("string_format", {Real(1), Real(100000), Real(100000)});
+    EXPECT_LT(wide.Text().size(), 256u);
+}
+
+TEST(UTF8, RoutinesOverMultiByteText)
+{
+    EXPECT_EQ(UTF8_CharLength(0x7F), 1);
+    EXPECT_EQ(UTF8_CharLength(0x7FF), 2);
+    EXPECT_EQ(UTF8_CharLength(0x800), 3);
+    EXPECT_EQ(UTF8_Compare("abc", "abd"), 'c' - 'd');
+    EXPECT_EQ(UTF8_CompareN("abc", "abd", 2), 0);
+    EXPECT_EQ(UTF8_Compare("ab", "abc"), -'c');
+    EXPECT_EQ(UTF8_FirstChar(nullptr), 0);
+    EXPECT_EQ(String_Pos("\xC3\xA9", MIXED), 1);
+    EXPECT_EQ(String_Pos("x", ""), -1);
+
+    char* sub = nullptr;
+    UTF8_Substring(&sub, MIXED, 1, 5);
+    EXPECT_STREQ(sub, "\xC3\xA9\xE2\x82\xAC");
+    UTF8_Substring(&sub, MIXED, 3, 1);
+    EXPECT_STREQ(sub, "");
+    MemoryManager::Free(sub);
+
+    char* ascii = UTF8_ToASCII(MIXED);
+    EXPECT_STREQ(ascii, "a");
+    MemoryManager::Free(ascii);
+    EXPECT_EQ(UTF8_ToASCII(""), nullptr);
+
+    // A sequence cut short by the terminator never reads past it.
+    const char cut[] = {'\xE2', '\x82', 0, 'x', 0};
+    EXPECT_EQ(UTF8_Length(cut), 1);
+}
+
+}  // namespace
