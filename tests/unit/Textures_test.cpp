@@ -133,6 +133,15 @@ TEST_F(Textures, BindsAreCachedPerStageAndUploadOnce)
     Graphics::SetTexture(0, nullptr);
     ASSERT_EQ(RecordingGL::CountOf("BindTexture"), 1);
     EXPECT_EQ(RecordingGL::CallsOf("BindTexture")[0].args[1], GetBlankTexture()->texture);
+
+    // Making a render target binds it; the stage then no longer counts as showing the blank texture.
+    Graphics_ResetActiveTexture();
+    SGLTexture* target = CreateTexture(4, 4, 1, 1, 6);
+    RecordingGL::Calls().clear();
+    Graphics::SetTexture(0, nullptr);
+    EXPECT_EQ(RecordingGL::CountOf("BindTexture"), 1);
+    FreeTexture(target);
+
     FreeTextureResources();
     RecordingGL::Calls().clear();
     Graphics::SetTexture(2, nullptr);

@@ -133,12 +133,20 @@ void ApplyStageSamplerState(int stage)
     g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapV);
 }
 
+// Binds the texture's GL name on the active stage and records it there, so that the stage cache never
+// believes a stage shows something other than what GL has bound.
+void BindOnActiveStage(SGLTexture* texture)
+{
+    g_GL.BindTexture(GL_TEXTURE_2D, texture->texture);
+    s_StageTextures[s_ActiveStage] = texture;
+}
+
 void GenerateAndBind(SGLTexture* texture)
 {
     GLuint name = 0;
     g_GL.GenTextures(1, &name);
     texture->texture = name;
-    g_GL.BindTexture(GL_TEXTURE_2D, name);
+    BindOnActiveStage(texture);
 }
 
 void DeleteGLObjects(SGLTexture* texture)
@@ -370,7 +378,7 @@ bool SetTexturePixels(SGLTexture* texture, int width, int height, const uint32_t
     g_Console.Output("Check TextureID\n");
     if (texture->texture != GL_NAME_NONE) {
         BindBlankTexture();
-        g_GL.BindTexture(GL_TEXTURE_2D, texture->texture);
+        BindOnActiveStage(texture);
         g_Console.Output("Check glTexParameterf\n");
         g_Console.Output("Check glTexImage2D\n");
         g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -402,7 +410,7 @@ bool UpdateTextureRect(SGLTexture* texture, int x, int y, int width, int height)
     for (int row = 0; row < height; row++)
         std::memcpy(block + size_t(row) * width, texture->pixels + size_t(y + row) * textureWidth + x, size_t(width) * 4);
     BindBlankTexture();
-    g_GL.BindTexture(GL_TEXTURE_2D, texture->texture);
+    BindOnActiveStage(texture);
     g_GL.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, block);
     MemoryManager::Free(block);
     return true;
@@ -489,7 +497,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             g_GL.GenTextures(1, &name);
             texture->texture = name;
             GL_CHECK_ERROR("GLError  #2");
-            g_GL.BindTexture(GL_TEXTURE_2D, name);
+            BindOnActiveStage(texture);
             GL_CHECK_ERROR("GLError  #3");
             g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texture->pixels);
             GL_CHECK_ERROR("GLError  #4");
@@ -515,10 +523,10 @@ uint32_t LoadTextureFromPNG(SGLTexture* texture)
     GLTexture_SetHeight(texture, height);
     GLuint name = 0;
     g_GL.GenTextures(1, &name);
-    g_GL.BindTexture(GL_TEXTURE_2D, name);
+    texture->texture = name;
+    BindOnActiveStage(texture);
     g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     FreeLoadedPNG();
-    texture->texture = name;
     texture->format = TEXTURE_FORMAT_RGBA8888;
     return name;
 }
@@ -802,7 +810,7 @@ bool RestoreRenderTarget()
 void CreateRenderTargetBuffers(SGLTexture* texture, int width, int height)
 {
     if (texture == nullptr || texture->texture == GL_NAME_NONE) return;
-    g_GL.BindTexture(GL_TEXTURE_2D, texture->texture);
+    BindOnActiveStage(texture);
     g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -826,13 +834,19 @@ void CreateRenderTargetBuffers(SGLTexture* texture, int width, int height)
     g_GL.BindRenderbuffer(GL_RENDERBUFFER, 0);
     g_GL.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
 
+    // The clear of the new target must not change what the current target shows: the GL viewport and
+    // scissor in force (already turned for the window) are put back afterwards.
+    GLint viewport[4] = {s_Viewport[0], s_Viewport[1], s_Viewport[2], s_Viewport[3]};
+    GLint scissor[4] = {s_Viewport[0], s_Viewport[1], s_Viewport[2], s_Viewport[3]};
+    g_GL.GetIntegerv(GL_VIEWPORT, viewport);
+    g_GL.GetIntegerv(GL_SCISSOR_BOX, scissor);
     g_GL.Viewport(0, 0, width, height);
     g_GL.Scissor(0, 0, width, height);
     g_GL.ClearColor(0, 0, 0, 0);
     g_GL.ClearDepth(1.0);
     g_GL.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    g_GL.Viewport(s_Viewport[0], s_Viewport[1], s_Viewport[2], s_Viewport[3]);
-    g_GL.Scissor(s_Viewport[0], s_Viewport[1], s_Viewport[2], s_Viewport[3]);
+    g_GL.Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    g_GL.Scissor(scissor[0], scissor[1], scissor[2], scissor[3]);
 
     GLenum status = g_GL.CheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
