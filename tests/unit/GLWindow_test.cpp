@@ -16,7 +16,7 @@
 #include "Files/Graphics_API/Graphics_ScreenM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/Platform/Linux/TFormM.h"
-#include "Files/Runner/GameOptions.h"
+#include "Files/Option/Option_Main.h"
 #include "Platform/MemoryManager.h"
 
 #include <GL/glx.h>

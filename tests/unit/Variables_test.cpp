@@ -105,9 +105,9 @@ TEST(VariableList, MissingVariablesFollowTheOption)
     Value out;
     EXPECT_TRUE(list.GetValue(100005, ARRAY_INDEX_NONE, &out));
     EXPECT_EQ(out.real, 0.0);
-    Option_VariableErrors = true;
+    g_GameOptions.variableErrors = true;
     EXPECT_FALSE(list.GetValue(100005, ARRAY_INDEX_NONE, &out));
-    Option_VariableErrors = false;
+    g_GameOptions.variableErrors = false;
     EXPECT_EQ(out.real, VARIABLE_MISSING_MARKER);
     EXPECT_EQ(list.GetCount(), 0);
 }

@@ -200,7 +200,7 @@ void ShowErrorReport(const char* message, bool fatal)
 void ShowErrorMessage(const char* text, bool fatal)
 {
     if (Code_ErrorEnded) return;
-    if (Option_AllErrorsFatal) fatal = true;
+    if (g_GameOptions.errorsFatal) fatal = true;
     if (!Run_Headless) {
         Display_PrepareForDialog();
         if (Run_ShowErrors) {

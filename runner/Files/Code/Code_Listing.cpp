@@ -10,7 +10,7 @@
 #include "Files/Code/Code_VMBuffer.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_Math.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Files/Runner/Runner_Code.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -231,7 +231,8 @@ void PrintOperand(const uint8_t* operand, uint32_t word, tagIConsole* console)
         console->Output("$%s$", Variable_IdToName(static_cast<int>(ReadInt32(operand) & VM_VAR_ID_MASK)));
         break;
     case VMT_STRING: {
-        const char* text = DataFile_GetString(ReadInt32(operand));
+        const int32_t index = ReadInt32(operand);
+        const char* text = index >= 0 ? Code_GetString(static_cast<uint32_t>(index)) : nullptr;
         if (text != nullptr) {
             console->Output("\"%s\"", text);
         } else {

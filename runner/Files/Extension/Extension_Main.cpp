@@ -13,3 +13,17 @@ int Extension_GetFunctionArgCount(int id)
     (void)id;
     return -100;
 }
+
+// Seam: the chunk is accepted and no package is loaded until extensions are built.
+bool Extension_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
+{
+    (void)body;
+    (void)length;
+    (void)fileBase;
+    return true;
+}
+
+bool Extension_Prepare()
+{
+    return true;
+}

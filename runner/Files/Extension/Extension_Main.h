@@ -1,7 +1,14 @@
 // Extension_Main: extension packages and the lookup of their functions.
 #pragma once
 
+#include <cstdint>
+
 // The extension id of the function of that name, or -1.
 int Extension_FindFunctionId(const char* name);
 // The argument count of the extension function with that id, or -100 when no package has it.
 int Extension_GetFunctionArgCount(int id);
+
+// The EXTN chunk.
+bool Extension_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
+// Prepares the extension packages (game preparation); false on failure.
+bool Extension_Prepare();

@@ -12,3 +12,17 @@ CFontQV* Font_Get(int)
 {
     return nullptr;
 }
+
+// Nothing to empty while the registry holds no fonts from the data file.
+void Font_Clear()
+{
+}
+
+// Seam: the chunk is accepted and nothing is loaded until this registry is built.
+bool Font_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
+{
+    (void)body;
+    (void)length;
+    (void)fileBase;
+    return true;
+}

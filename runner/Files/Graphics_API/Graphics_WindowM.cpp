@@ -11,7 +11,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Run/Run_Global.h"
-#include "Files/Runner/GameOptions.h"
+#include "Files/Option/Option_Main.h"
 
 namespace {
 

@@ -415,3 +415,8 @@ void IO_TestVirtualKeys(const float* m)
     }
     IO_VirtualKeyMask = mask;
 }
+
+void IO_ReadVirtualButtons(IniFile* ini)
+{
+    (void)ini;
+}

@@ -159,3 +159,7 @@ void IO_DeleteAllVirtualKeys();
 // 4, 5, 12, 13 of a 4 x 4 matrix); without one no touch point can be placed, so none registers. Run by
 // every live update with IO_GUIMatrix.
 void IO_TestVirtualKeys(const float* guiMatrix);
+
+class IniFile;
+// Reads the "IO_VIRTUAL_BUTTONS" section of options.ini (seam: the section is not read yet).
+void IO_ReadVirtualButtons(IniFile* ini);

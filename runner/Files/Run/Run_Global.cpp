@@ -9,6 +9,10 @@ bool Run_ShowErrors = true;
 bool Run_Headless = false;
 bool Run_UseQuadClear = false;
 bool Window_HasFocus = true;
+bool Run_DebugMode = false;
+bool Run_TraceFlag = false;
+bool Run_InAWindow = false;
+bool Run_UseSteam = false;
 
 int32_t Run_EventType = 0;
 int32_t Run_EventNumber = 0;
@@ -22,4 +26,8 @@ List<CInstance> Run_ActivationList;
 void Game_End()
 {
     New_Room = -100;
+}
+
+void InitQVLFunctions()
+{
 }

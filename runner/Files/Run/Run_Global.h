@@ -22,6 +22,13 @@ extern bool Run_ShowErrors;
 extern bool Run_Headless;
 // Set by "-intel": the back end's clear draws a quad instead of calling glClear.
 extern bool Run_UseQuadClear;
+// Debug mode ("-debug", or "Debug" in options.ini) and the trace flag ("-trace", or "Trace").
+extern bool Run_DebugMode;
+extern bool Run_TraceFlag;
+// "-inawindow": the full-screen option of the game is forced off.
+extern bool Run_InAWindow;
+// "-steam": the store platform is on.
+extern bool Run_UseSteam;
 // The window-focus flag kept by the main loop's event pump: true at start, set on FocusIn, cleared on FocusOut.
 extern bool Window_HasFocus;
 
@@ -42,3 +49,7 @@ extern List<CInstance> Run_ActivationList;
 
 // Requests the end of the game: the pending room becomes -100, acted on after the current stage.
 void Game_End();
+
+// Registers every builtin group in its fixed order (the data file's first pass calls it when it meets the
+// general header). The groups are registered by their own units as they are built; none is listed yet.
+void InitQVLFunctions();

@@ -1,18 +1,292 @@
-// Runner_Form: the loaded game's state that other subsystems ask for (the project name and the string table for now).
+// Runner_Form: the loaded game: finding and reading the data file, its two chunk passes, options.ini, the
+// preparation of the loaded code, and the bounded reads that every chunk loader makes into the file.
 #include "Files/Runner/Runner_Form.h"
 
+#include "Files/Runner/Runner_Data.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
+#include "Files/Base/Common.h"
+#include "Files/Base/IniFile.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_GameLink.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Extension/Extension_Main.h"
+#include "Files/Font/Font_Main.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/IO/Linux/LoadSave.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Global.h"
+#include "Files/Runner/DebugFile.h"
+#include "Files/Runner/Runner_Code.h"
+#include "Files/Sprite/TexturePage.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Shader/Shader_Main.h"
+#include "Files/Sound/Audio_Group.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
-static char* s_ProjectName = nullptr;
+SLoadedGame g_LoadedGame = {};
 
-static struct {
-    const uint8_t* file;
-    uint32_t fileSize;
-    const uint8_t* offsets;  // count little-endian u32, possibly unaligned
-    int32_t count;
-} s_Strings;
+namespace {
+
+constexpr uint32_t kFormMagic = 0x4D524F46;         // "FORM"
+constexpr uint32_t kFormMagicSwapped = 0x464F524D;  // stored byte-swapped
+constexpr int kDefaultDebuggerPort = 6502;
+constexpr uint32_t kHeaderMinimum = 0x28;           // every version has the room order at 0x24 or later
+
+char* s_ProjectName = nullptr;
+char* s_GameFileName = nullptr;
+char* s_Caption = nullptr;
+SGameLink* s_OwnLink = nullptr;  // the link block that this unit allocated
+char s_Fault[1024] = "";
+bool s_HasFault = false;
+
+char* CopyText(const char* text)
+{
+    if (text == nullptr) return nullptr;
+    uint32_t size = uint32_t(strlen(text) + 1);
+    char* copy = static_cast<char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+    memcpy(copy, text, size);
+    return copy;
+}
+
+void Replace(char** slot, const char* text)
+{
+    MemoryManager::Free(*slot);
+    *slot = CopyText(text);
+}
+
+void RecordFault(const char* prefix, const char* format, va_list args)
+{
+    if (s_HasFault) return;
+    s_HasFault = true;
+    int used = snprintf(s_Fault, sizeof s_Fault, "%s", prefix);
+    vsnprintf(s_Fault + used, sizeof s_Fault - size_t(used), format, args);
+    g_Console.Output("%s\n", s_Fault);
+}
+
+// Ends a failed load: the message is shown, then the process ends with status 1, or, while another game
+// is chained after this one, the end of the game is requested and the call returns.
+void EndLoad(const char* text)
+{
+    ShowErrorReport(text, true);
+    if (Run_ChainedGame) {
+        Game_End();
+        return;
+    }
+    exit(1);
+}
+
+// The room order's place in the general header by bytecode version (versions above 14 as 8).
+uint32_t RoomOrderAt(int version)
+{
+    if (version < 8) return 0x24;
+    switch (version) {
+    case 10: return 0x68;
+    case 11: return 0x70;
+    case 12: return 0x78;
+    case 13: return 0x7C;
+    case 14: return 0x80;
+    default: return 0x64;
+    }
+}
+
+// The widened kept word of versions 11 and 12: the low word sign-extended, OR-ed with the high word.
+int64_t KeptWord(const uint8_t* at)
+{
+    return int64_t(int32_t(DataFile_U32(at))) | int64_t(uint64_t(DataFile_U32(at + 4)) << 32);
+}
+
+// The general header must hold its fixed fields and its whole room order.
+bool CheckHeader(const uint8_t* body, uint32_t length)
+{
+    int version = body != nullptr && length >= 2 ? body[1] : 0;
+    uint32_t orderAt = RoomOrderAt(version);
+    if (length < kHeaderMinimum || length < orderAt + 4) {
+        return DataFile_Damaged("the general header of %u bytes is too short", length);
+    }
+    uint32_t rooms = DataFile_U32(body + orderAt);
+    if (rooms > (length - orderAt - 4) / 4) {
+        return DataFile_Damaged("the general header's room order of %u rooms does not fit", rooms);
+    }
+    return true;
+}
+
+// First-pass reading of the general header.
+bool ReadHeaderFirstPass(const uint8_t* body, uint32_t length)
+{
+    g_Console.Output("Get Header Information\n");
+    if (!CheckHeader(body, length)) return false;
+    SLoadedGame& game = g_LoadedGame;
+    SGameOptions& options = g_GameOptions;
+    game.header = body;
+    game.headerLength = length;
+    game.headerFlags = body[0];
+    int version = body[1];
+    const char* config = DataFile_Text(DataFile_U32(body + 0x08), "configuration name");
+    const char* project = version >= 8 ? DataFile_Text(DataFile_U32(body + 0x28), "project name") : nullptr;
+    if (DataFile_HasFault()) return false;
+    Replace(&game.configName, config);
+    Runner_SetProjectName(project);
+    game.gameId = DataFile_U32(body + 0x14);
+    game.externalCallsOff = (version >= 8 && (DataFile_U32(body + 0x44) & OPTION_FLAG_NO_EXTERNAL_CALLS) != 0) ||
+                            Run_ChainedGame || Run_UseSteam;
+    if (version >= 10) {
+        const char* caption = DataFile_Text(DataFile_U32(body + 0x64), "caption");
+        if (DataFile_HasFault()) return false;
+        if (caption != nullptr) {
+            Replace(&s_Caption, caption);
+            options.displayName = s_Caption;
+        }
+    }
+    game.unusedWords[0] = version >= 11 ? KeptWord(body + 0x68) : -1;
+    game.unusedWords[1] = version >= 12 ? KeptWord(body + 0x70) : -1;
+    if (version >= 13) game.steamAppId = DataFile_U32(body + 0x78);
+    if (version >= 14) game.debuggerPort = int32_t(DataFile_U32(body + 0x7C));
+    if (version >= 8) {
+        options.windowWidth = options.initialWidth = int32_t(DataFile_U32(body + 0x3C));
+        options.windowHeight = options.initialHeight = int32_t(DataFile_U32(body + 0x40));
+        options.flags = DataFile_U32(body + 0x44);
+    }
+    game.dataVersion = 800;
+    g_Console.Output("InitQVLFunctions\n");
+    InitQVLFunctions();
+    return true;
+}
+
+bool TagIs(const uint8_t* header, const char* tag)
+{
+    return memcmp(header, tag, 4) == 0;
+}
+
+// The chunk walk of both passes: every chunk's header and body must lie inside the file. visit returns
+// false to stop the walk (a fault).
+template <typename Visit>
+bool WalkChunks(uint8_t* data, uint32_t size, Visit visit)
+{
+    uint32_t at = 8;
+    while (at < size) {
+        if (size - at < 8) return DataFile_Damaged("a chunk header at %u is cut off by the end of the file", at);
+        const uint8_t* header = data + at;
+        uint32_t length = DataFile_U32(header + 4);
+        char tag[5] = {char(header[0]), char(header[1]), char(header[2]), char(header[3]), 0};
+        if (length > size - at - 8) {
+            return DataFile_Damaged("chunk %s at %u is %u bytes long, past the end of the file", tag, at, length);
+        }
+        if (!visit(tag, header, header + 8, length)) return false;
+        at += 8 + length;
+    }
+    return true;
+}
+
+// The frame: the length at offset 4 must be the file size minus 8.
+bool CheckFrame(const uint8_t* data, uint32_t size)
+{
+    if (data == nullptr || size < 8) return DataFile_Damaged("the file of %u bytes has no frame", size);
+    uint32_t length = DataFile_U32(data + 4);
+    if (length != size - 8) {
+        return DataFile_Damaged("the frame's length %u is not the file size %u minus 8", length, size);
+    }
+    return true;
+}
+
+void SetFile(uint8_t* data, uint32_t size)
+{
+    g_LoadedGame.data = data;
+    g_LoadedGame.size = size;
+    Data_FileBase = data;
+    Data_FileSize = size;
+    g_LoadedGame.sizePlus128 = size + 128;
+}
+
+// The path of a file beside the data file: the data file path with everything from its last '/' (else
+// '\\') replaced by "/" and name; null when the path has no folder part.
+char* SiblingPath(const char* path, const char* name)
+{
+    const char* slash = strrchr(path, '/');
+    if (slash == nullptr) slash = strrchr(path, '\\');
+    if (slash == nullptr) return nullptr;
+    size_t folder = size_t(slash - path);
+    size_t size = folder + 1 + strlen(name) + 1;
+    char* result = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, false));
+    snprintf(result, size, "%.*s/%s", int(folder), path, name);
+    return result;
+}
+
+void ReadOptionsIni(const char* dataPath)
+{
+    SLoadedGame& game = g_LoadedGame;
+    MemoryManager::Free(game.iniPath);
+    game.iniPath = SiblingPath(dataPath, "options.ini");
+    if (game.iniPath == nullptr) return;
+    g_Console.Output("Checking if INIFile %s Exists\n", game.iniPath);
+    // The path is a file-system path (the data file's own folder), read as it stands.
+    int size = 0;
+    char* text = static_cast<char*>(LoadSave_ReadFile(game.iniPath, &size));
+    if (text == nullptr) {
+        g_Console.Output("!!!!No INI File %s\n", game.iniPath);
+        return;
+    }
+    delete game.ini;
+    game.ini = new IniFile();
+    game.ini->OpenFromString(text);
+    MemoryManager::Free(text);
+    IO_ReadVirtualButtons(game.ini);
+    LoadSave_ReadIniOptions(game.ini);
+    INI_ReadLinuxOptions(game.ini);
+}
+
+void ReadDebugFile(const char* dataPath)
+{
+    SLoadedGame& game = g_LoadedGame;
+    MemoryManager::Free(game.debugPath);
+    game.debugPath = nullptr;
+    const char* dot = strrchr(dataPath, '.');
+    if (dot == nullptr) return;
+    size_t stem = size_t(dot - dataPath);
+    size_t size = stem + sizeof(".kjdebug");
+    game.debugPath = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, false));
+    snprintf(game.debugPath, size, "%.*s.kjdebug", int(stem), dataPath);
+    int debugSize = 0;
+    uint8_t* debug = static_cast<uint8_t*>(LoadSave_ReadFile(game.debugPath, &debugSize));
+    if (debug == nullptr) return;
+    MemoryManager::Free(game.debugData);
+    game.debugData = debug;
+    game.debugSize = uint32_t(debugSize);
+    DebugFile_Load(debug, game.debugSize);
+}
+
+// The data file's path: the bundle when it has the name, else the save area, else the name as given
+// (the command line's own path, absolute or relative to the executable's folder).
+char* ResolveDataPath(const char* name)
+{
+    char path[LOADSAVE_PATH_SIZE];
+    SetDefaultWorkingDirectory();
+    if (LoadSave_BundleFileExists(name) && LoadSave_BundleFileName(path, sizeof path, name)) return CopyText(path);
+    if (name[0] != '/' && LoadSave_SaveFileExists(name) && LoadSave_SaveFileName(path, sizeof path, name)) {
+        return CopyText(path);
+    }
+    return CopyText(name);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Names
+// ---------------------------------------------------------------------------------------------------
 
 const char* Runner_GetProjectName()
 {
@@ -24,29 +298,406 @@ void Runner_SetProjectName(const char* name)
     MemoryManager::Free(s_ProjectName);
     s_ProjectName = nullptr;
     if (name == nullptr || name[0] == '\0') return;
-    size_t length = strlen(name);
-    s_ProjectName = static_cast<char*>(MemoryManager::Alloc(uint32_t(length + 1), __FILE__, __LINE__, true));
-    memcpy(s_ProjectName, name, length);
+    s_ProjectName = CopyText(name);
 }
 
-void DataFile_SetStringTable(const uint8_t* file, uint32_t fileSize, const uint8_t* offsets, int32_t count)
+void Runner_SetGameFileName(const char* name)
 {
-    if (file == nullptr || offsets == nullptr || count < 0) {
-        s_Strings = {};
-        return;
+    Replace(&s_GameFileName, name);
+}
+
+const char* Runner_GetGameFileName()
+{
+    return s_GameFileName;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Faults and bounded reads
+// ---------------------------------------------------------------------------------------------------
+
+bool DataFile_Damaged(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    RecordFault("Damaged data file: ", format, args);
+    va_end(args);
+    return false;
+}
+
+bool DataFile_LoadError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    RecordFault("", format, args);
+    va_end(args);
+    return false;
+}
+
+bool DataFile_HasFault()
+{
+    return s_HasFault;
+}
+
+const char* DataFile_FaultText()
+{
+    return s_Fault;
+}
+
+void DataFile_ClearFault()
+{
+    s_HasFault = false;
+    s_Fault[0] = '\0';
+}
+
+uint32_t DataFile_U32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+const uint8_t* DataFile_At(uint32_t offset, uint32_t bytes, const char* what)
+{
+    if (offset == 0) return nullptr;
+    uint32_t size = g_LoadedGame.size;
+    if (g_LoadedGame.data == nullptr || offset > size || size - offset < bytes) {
+        DataFile_Damaged("%s at offset %u (%u bytes) lies outside the file of %u bytes", what, offset, bytes, size);
+        return nullptr;
     }
-    s_Strings = {file, fileSize, offsets, count};
+    return g_LoadedGame.data + offset;
 }
 
-const char* DataFile_GetString(int32_t index)
+const char* DataFile_Text(uint32_t offset, const char* what)
 {
-    if (s_Strings.file == nullptr || index < 0 || index >= s_Strings.count) return nullptr;
-    uint32_t offset;
-    memcpy(&offset, s_Strings.offsets + 4 * index, 4);
-    if (offset == 0 || offset > s_Strings.fileSize || s_Strings.fileSize - offset < 5) return nullptr;
-    uint32_t length;
-    memcpy(&length, s_Strings.file + offset, 4);
-    if (length > s_Strings.fileSize - offset - 5) return nullptr;  // the text and its terminating zero
-    const char* text = reinterpret_cast<const char*>(s_Strings.file + offset + 4);
-    return text[length] == '\0' ? text : nullptr;
+    if (offset == 0) return nullptr;
+    const uint8_t* start = DataFile_At(offset, 1, what);
+    if (start == nullptr) return nullptr;
+    if (memchr(start, 0, g_LoadedGame.size - offset) == nullptr) {
+        DataFile_Damaged("%s at offset %u is not terminated inside the file", what, offset);
+        return nullptr;
+    }
+    return reinterpret_cast<const char*>(start);
+}
+
+bool Chunk_U32(const uint8_t* body, uint32_t length, uint32_t at, uint32_t* out, const char* what)
+{
+    if (at > length || length - at < 4) {
+        return DataFile_Damaged("%s: a field at %u lies past the chunk's %u bytes", what, at, length);
+    }
+    *out = DataFile_U32(body + at);
+    return true;
+}
+
+bool Chunk_OffsetList(const uint8_t* body, uint32_t length, uint32_t* count, const uint8_t** list,
+                      const char* what)
+{
+    uint32_t n = 0;
+    if (!Chunk_U32(body, length, 0, &n, what)) return false;
+    if (n > (length - 4) / 4) return DataFile_Damaged("%s lists %u entries in %u bytes", what, n, length);
+    *count = n;
+    *list = body + 4;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reading the game
+// ---------------------------------------------------------------------------------------------------
+
+void Runner_SetGameData(uint8_t* data, uint32_t size)
+{
+    if (g_LoadedGame.data != nullptr && g_LoadedGame.data != data) MemoryManager::Free(g_LoadedGame.data);
+    SetFile(data, size);
+}
+
+bool Runner_ReadGame()
+{
+    SLoadedGame& game = g_LoadedGame;
+    const char* name = Runner_GetGameFileName();
+    g_Console.Output("RunnerLoadGame: %s\n", name != nullptr ? name : "");
+    if (Code_GameLink == nullptr) {
+        s_OwnLink = static_cast<SGameLink*>(MemoryManager::Alloc(sizeof(SGameLink), __FILE__, __LINE__, true));
+        GameLink_Fill(s_OwnLink);
+        Code_GameLink = s_OwnLink;
+    }
+    g_CodeTables.count = Code_GameLink->functionCount;
+
+    bool embedded = Code_GameLink->data != nullptr;
+    if (!embedded && (name == nullptr || name[0] == '\0')) return false;
+    if (!embedded) {
+        char* path = ResolveDataPath(name);
+        g_Console.Output("RunnerLoadGame() - %s\n", path);
+        Runner_SetGameFileName(path);
+        MemoryManager::Free(path);
+        name = Runner_GetGameFileName();
+    }
+    Replace(&game.fileName, name);
+
+    SetDefaultWorkingDirectory();
+    ReadOptionsIni(game.fileName);
+    ReadDebugFile(game.fileName);
+
+    g_Console.Output("Reading File %s\n", game.fileName);
+    if (embedded) {
+        Runner_SetGameData(static_cast<uint8_t*>(Code_GameLink->data), Code_GameLink->dataSize);
+    } else {
+        int size = 0;
+        uint8_t* data = static_cast<uint8_t*>(LoadSave_ReadFile(game.fileName, &size));
+        if (data == nullptr) {
+            g_Console.Output("FAILED to load File %s\n", game.fileName);
+            return false;
+        }
+        g_Console.Output("Loaded File %s(%d)\n", game.fileName, size);
+        Runner_SetGameData(data, uint32_t(size));
+    }
+    if (game.size >= 4) {
+        uint32_t magic = DataFile_U32(game.data);
+        if (magic == kFormMagic || magic == kFormMagicSwapped) g_Console.Output("IFF wad found\n");
+    }
+    return true;
+}
+
+bool RunnerLoadGame()
+{
+    if (!Runner_ReadGame()) {
+        const char* name = Runner_GetGameFileName();
+        char message[1024];
+        snprintf(message, sizeof message, "Unable to find game!!: %s", name != nullptr ? name : "");
+        ShowMessage(message);
+        if (Run_ChainedGame) {
+            Game_End();
+        } else {
+            exit(1);
+        }
+    }
+    return false;
+}
+
+bool ProcessHeaderChunks(uint8_t* data, uint32_t size)
+{
+    DataFile_ClearFault();
+    SetFile(data, size);
+    g_LoadedGame.debuggerPort = kDefaultDebuggerPort;
+    if (!CheckFrame(data, size)) return false;
+    return WalkChunks(data, size, [](const char* tag, const uint8_t* header, const uint8_t* body, uint32_t length) {
+        if (length == 0) return true;
+        if (TagIs(header, "GEN8") || TagIs(header, "GEN7") || TagIs(header, "GENL")) {
+            return ReadHeaderFirstPass(body, length);
+        }
+        if (TagIs(header, "VARI")) {
+            g_Console.Output("VARI_Load()\n");
+            if (!VARI_Load(body, length, g_LoadedGame.data)) return false;
+            g_CodeTables.variables = body;
+            g_CodeTables.variableWords = length / 4;
+            return true;
+        }
+        if (TagIs(header, "STRG")) {
+            g_Console.Output("ID_STRG\n");
+            return STRG_Load(body, length, g_LoadedGame.data);
+        }
+        if (TagIs(header, "CODE")) {
+            g_Console.Output("Code_Load()\n");
+            return Code_Load(body, length, g_LoadedGame.data);
+        }
+        (void)tag;
+        return true;
+    });
+}
+
+void Runner_GetResolution()
+{
+    if (!ProcessHeaderChunks(g_LoadedGame.data, g_LoadedGame.size)) EndLoad(DataFile_FaultText());
+}
+
+bool GEN8_Load(const uint8_t* body, uint32_t length, const uint8_t*)
+{
+    if (!CheckHeader(body, length)) return false;
+    SLoadedGame& game = g_LoadedGame;
+    game.header = body;
+    game.headerLength = length;
+    game.bytecodeVersion = body[1];
+    Data_FormatVersion = body[1];
+    game.gameId = DataFile_U32(body + 0x14);
+    memcpy(game.reserved, body + 0x18, sizeof game.reserved);
+    Room_SetLastInstanceID(int(DataFile_U32(body + 0x0C)));
+    Room_SetLastTileID(int(DataFile_U32(body + 0x10)));
+    if (game.bytecodeVersion >= 8) {
+        g_GameOptions.windowWidth = int32_t(DataFile_U32(body + 0x3C));
+        g_GameOptions.windowHeight = int32_t(DataFile_U32(body + 0x40));
+        g_GameOptions.flags = DataFile_U32(body + 0x44);
+    }
+    Room_ReadOrder(body, game.bytecodeVersion);
+    return true;
+}
+
+bool ProcessChunks(uint8_t* data, uint32_t size)
+{
+    DataFile_ClearFault();
+    SetFile(data, size);
+    g_Console.Output("initialise everything!\n");
+    Sound_Clear();
+    Sprite_Clear();
+    Background_Init();
+    Path_FreeAll();
+    Script_Init();
+    Font_Clear();
+    TimeLine_Init();
+    Object_Init();
+    Room_Init();
+    Option_Init();
+    GameLink_AllocGlobals();
+
+    bool result = true;
+    if (!CheckFrame(data, size)) return false;
+    bool walked = WalkChunks(data, size, [&](const char* tag, const uint8_t* header, const uint8_t* body, uint32_t length) {
+        g_Console.Output("Process Chunk: %s   %d\n", tag, int(length));
+        if (length == 0) return true;
+        const uint8_t* base = g_LoadedGame.data;
+        bool newAudio = g_GameOptions.newAudio;
+        if (TagIs(header, "GEN8")) {
+            GEN8_Load(body, length, base);
+        } else if (TagIs(header, "GEN7") || TagIs(header, "GENL")) {
+            g_LoadedGame.dataVersion = 700;
+            GEN8_Load(body, length, base);
+        } else if (TagIs(header, "OPTN")) {
+            Option_Load(body, length, base);
+        } else if (TagIs(header, "EXTN")) {
+            Extension_Load(body, length, base);
+        } else if (TagIs(header, "SOND")) {
+            newAudio ? Audio_Load(body, length, base) : Sound_Init(body, length, base);
+        } else if (TagIs(header, "AGRP")) {
+            if (newAudio) AudioGroup_Load(body, length, base);
+        } else if (TagIs(header, "SPRT")) {
+            Sprite_Load(body, length, base);
+        } else if (TagIs(header, "BGND")) {
+            Background_Load(body, length, base);
+        } else if (TagIs(header, "PATH")) {
+            Path_LoadChunk(body, length, base);
+        } else if (TagIs(header, "SCPT")) {
+            Script_Load(body, length, base);
+        } else if (TagIs(header, "SHDR")) {
+            Shader_LoadChunk(body, length, base);
+        } else if (TagIs(header, "FONT")) {
+            Font_Load(body, length, base);
+        } else if (TagIs(header, "TMLN")) {
+            TimeLine_Load(body, length, base);
+        } else if (TagIs(header, "OBJT")) {
+            Object_Load(body, length, base);
+        } else if (TagIs(header, "ROOM")) {
+            Room_Load(body, length, base);
+        } else if (TagIs(header, "TPAG")) {
+            TexturePage_KeepChunk(body, length);
+        } else if (TagIs(header, "FUNC")) {
+            FUNC_Load(body, length, base);
+        } else if (TagIs(header, "TXTR")) {
+            TXTR_Load(body, length, base);
+        } else if (TagIs(header, "AUDO")) {
+            newAudio ? Audio_WAVs(body, length, base, 0) : Wave_Init(body, length, base);
+        } else if (!(TagIs(header, "CODE") || TagIs(header, "DAFL") || TagIs(header, "VARI") ||
+                     TagIs(header, "STRG") || TagIs(header, "HELP") || TagIs(header, "STAT"))) {
+            g_Console.Output("unknown Chunk %s:%d\n", tag, int32_t(DataFile_U32(header)));
+            result = false;
+        }
+        // The loaders' own results are not consulted; a damaged chunk stops the walk.
+        return !DataFile_HasFault();
+    });
+    if (!walked) return false;
+    GameLink_Bind();
+    return result;
+}
+
+bool LoadGameData()
+{
+    g_Console.Output("LoadGameData()\n");
+    bool result = ProcessChunks(g_LoadedGame.data, g_LoadedGame.size);
+    if (DataFile_HasFault()) {
+        EndLoad(DataFile_FaultText());
+        return false;
+    }
+    return result;
+}
+
+void INI_ReadDisplayName(IniFile* ini)
+{
+    const char* name = ini->ReadString("Linux", "DisplayName", nullptr);
+    if (name == nullptr) return;
+    g_Console.Output("INI DisplayName=%s\n", name);
+    GameOptions_SetIniDisplayName(name);
+}
+
+void INI_ReadLinuxOptions(IniFile* ini)
+{
+    if (ini == nullptr) return;
+    INI_ReadDisplayName(ini);
+    SGameOptions& options = g_GameOptions;
+    options.orientLandscape = ini->ReadInt("Linux", "OrientLandscape", 1) != 0;
+    options.orientLandscapeFlipped = ini->ReadInt("Linux", "OrientLandscapeFlipped", 1) != 0;
+    options.orientPortrait = ini->ReadInt("Linux", "OrientPortrait", 1) != 0;
+    options.orientPortraitFlipped = ini->ReadInt("Linux", "OrientPortraitFlipped", 1) != 0;
+    if (ini->ReadInt("Linux", "Debug", 0) != 0) Run_DebugMode = true;
+    if (ini->ReadInt("Linux", "Trace", 0) != 0) Run_TraceFlag = true;
+}
+
+bool PrepareGame()
+{
+    struct SStep {
+        const char* line;
+        bool (*run)();
+        const char* failure;
+    };
+    static const SStep kSteps[] = {
+        {"Extension_Prepare() \n", Extension_Prepare, "Failed to prepare extension packages."},
+        {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
+        {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
+        {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
+        {"Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."},
+        {"Room_Prepare() \n", Room_Prepare, "Failed to compile the actions in the objects."},
+        {"Sound_Prepare() \n",
+         [] {
+             Sound_Prepare();
+             bool prepared = Sound_PrepareAll();
+             if (prepared) Audio_Prepare();
+             return prepared;
+         },
+         "Failed to prepare the sounds."},
+    };
+    for (const SStep& step : kSteps) {
+        g_Console.Output("%s", step.line);
+        if (!step.run()) {
+            ShowMessage(step.failure);
+            return false;
+        }
+    }
+    g_Console.Output("InitGraphics() \n");
+    g_Console.Output("Finished PrepareGame() \n");
+    return true;
+}
+
+void FreeGameData()
+{
+    SLoadedGame& game = g_LoadedGame;
+    Path_FreeAll();
+    TimeLine_Release();
+    Code_FreeTables();
+    // The texture-page entries and their handles point into the data block.
+    TexturePage_Clear();
+    // The data block was read by this unit (embedded data belongs to the link block); shut-down is the
+    // end of its use.
+    if (Code_GameLink == nullptr || game.data != Code_GameLink->data) MemoryManager::Free(game.data);
+    Data_FileBase = nullptr;
+    Data_FileSize = 0;
+    if (s_OwnLink != nullptr) {
+        if (Code_GameLink == s_OwnLink) Code_GameLink = nullptr;
+        MemoryManager::Free(s_OwnLink);
+        s_OwnLink = nullptr;
+    }
+    MemoryManager::Free(game.debugData);
+    DebugFile_Clear();
+    delete game.ini;
+    MemoryManager::Free(game.configName);
+    MemoryManager::Free(game.fileName);
+    MemoryManager::Free(game.iniPath);
+    MemoryManager::Free(game.debugPath);
+    MemoryManager::Free(s_Caption);
+    s_Caption = nullptr;
+    g_GameOptions.displayName = OPTION_DEFAULT_CAPTION;
+    game = {};
+    DataFile_ClearFault();
 }

@@ -40,3 +40,12 @@ void Shader_ApplyPending()
         g_BaseTextureStage = 0;
     }
 }
+
+// Seam: the chunk is accepted and no shader is made until the shader resources are built.
+bool Shader_LoadChunk(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
+{
+    (void)body;
+    (void)length;
+    (void)fileBase;
+    return true;
+}

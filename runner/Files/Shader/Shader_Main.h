@@ -42,3 +42,6 @@ bool Shader_PendingChanged();
 // Flushes the batch, makes the pending shader current, requests its program and uploads its
 // matrices; records its base-texture stage for the texture binding.
 void Shader_ApplyPending();
+
+// The SHDR chunk.
+bool Shader_LoadChunk(const uint8_t* body, uint32_t length, const uint8_t* fileBase);

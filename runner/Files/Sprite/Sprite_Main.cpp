@@ -35,3 +35,18 @@ void Sprite_FreeAll()
     s_Sprites = nullptr;
     s_Count = 0;
 }
+
+// Deletes every sprite before the data file's chunks are read.
+void Sprite_Clear()
+{
+    Sprite_FreeAll();
+}
+
+// Seam: the chunk is accepted and nothing is loaded until this registry is built.
+bool Sprite_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
+{
+    (void)body;
+    (void)length;
+    (void)fileBase;
+    return true;
+}

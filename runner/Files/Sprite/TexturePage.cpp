@@ -67,6 +67,9 @@ int MakeHandle(int slot)
 // Rewrites each kept TPAG entry's page index into the texture id of its page.
 void RewriteEntries(const uint8_t* fileBase)
 {
+    MemoryManager::Free(s_Entries);
+    s_Entries = nullptr;
+    s_EntryCount = 0;
     uint32_t count = 0;
     if (!BodyU32(s_PageEntryChunk, s_PageEntryChunkLength, 0, &count) || count > (s_PageEntryChunkLength - 4) / 4) {
         g_Console.Output("Damaged data file: the TPAG entry list does not fit its chunk\n");

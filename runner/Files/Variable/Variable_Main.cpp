@@ -92,7 +92,7 @@ bool CVariableList::GetValue(int id, int arrayIndex, Value* out)
     Variable_NotFound = false;
     SVariableSlot* slot = Find(id);
     if (slot != nullptr) return Value_GetArrayElement(out, &slot->value, arrayIndex);
-    if (Option_VariableErrors) {
+    if (g_GameOptions.variableErrors) {
         *out = Value_MakeReal(VARIABLE_MISSING_MARKER);
         return false;
     }

@@ -17,7 +17,7 @@
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/Platform/Linux/XDialog.h"
 #include "Files/Run/Run_Global.h"
-#include "Files/Runner/GameOptions.h"
+#include "Files/Option/Option_Main.h"
 #include "Platform/MemoryManager.h"
 
 #include <GL/glx.h>

@@ -1,0 +1,155 @@
+// Runner_Code: the code tables of the data file (CODE, VARI, FUNC, STRG), the linking of bytecode references
+// to runtime ids, and the binding of the compiled game's link block by name.
+#include "Files/Runner/Runner_Code.h"
+
+#include <cstring>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_GameLink.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/Value.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Platform/MemoryManager.h"
+
+SCodeTables g_CodeTables = {};
+SGameGlobals* GameLink_Globals = nullptr;
+
+namespace {
+
+constexpr uint32_t kRecordSize = 12;
+constexpr uint32_t kVariableMask = 0x1FFFFFFFu;  // the low 29 bits; the top 3 belong to the instruction
+
+// Follows a chain of count occurrences from first: each operand word (4 bytes after its occurrence)
+// holds the distance to the next occurrence and receives the id. A chain that leaves the file, or is
+// longer than the file has words, is damage.
+bool PatchChain(const char* kind, const char* name, uint32_t count, uint32_t first, int32_t id, bool variable)
+{
+    if (count == 0) return true;
+    uint8_t* data = g_LoadedGame.data;
+    uint32_t size = g_LoadedGame.size;
+    if (count > size / 4) return DataFile_Damaged("%s %s has %u occurrences", kind, name, count);
+    int64_t position = first;
+    for (uint32_t i = 0; i < count; i++) {
+        if (position <= 0 || position + 8 > int64_t(size)) {
+            return DataFile_Damaged("%s %s: occurrence %u lies outside the file", kind, name, i);
+        }
+        uint8_t* operand = data + position + 4;
+        uint32_t word = DataFile_U32(operand);
+        int64_t delta;
+        if (variable) {
+            // The low 29 bits are a signed distance.
+            delta = int32_t(word << 3) >> 3;
+            word = (word & ~kVariableMask) | (uint32_t(id) & kVariableMask);
+        } else {
+            delta = int32_t(word);
+            word = uint32_t(id);
+        }
+        for (int b = 0; b < 4; b++) operand[b] = uint8_t(word >> (8 * b));
+        position += delta;
+    }
+    return true;
+}
+
+// Walks the 12-byte records {name, count, first occurrence} of VARI or FUNC.
+template <typename Resolve>
+bool LinkNames(const char* kind, const uint8_t* body, uint32_t length, bool variable, Resolve resolve)
+{
+    for (uint32_t at = 0; at + kRecordSize <= length; at += kRecordSize) {
+        uint32_t nameOffset = DataFile_U32(body + at);
+        const char* name = DataFile_Text(nameOffset, kind);
+        if (DataFile_HasFault()) return false;
+        int32_t id = name != nullptr ? resolve(name) : -1;
+        if (id < 0) {
+            return DataFile_LoadError("Error on load\nUnable to find %s %s\n", variable ? "variable" : "function",
+                                      name != nullptr ? name : "");
+        }
+        if (!PatchChain(kind, name, DataFile_U32(body + at + 4), DataFile_U32(body + at + 8), id, variable)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Code_Load(const uint8_t* body, uint32_t length, const uint8_t*)
+{
+    uint32_t count = 0;
+    const uint8_t* list = nullptr;
+    if (!Chunk_OffsetList(body, length, &count, &list, "CODE")) return false;
+    Code_HasBytecode = true;
+    g_CodeTables.count = int32_t(count);
+    g_CodeTables.offsets = list;
+    return true;
+}
+
+bool VARI_Load(const uint8_t* body, uint32_t length, const uint8_t*)
+{
+    return LinkNames("VARI", body, length, true, [](const char* name) { return Variable_NameToId(name); });
+}
+
+bool FUNC_Load(const uint8_t* body, uint32_t length, const uint8_t*)
+{
+    return LinkNames("FUNC", body, length, false, [](const char* name) {
+        int id = -1;
+        Function_FindId(name, &id);
+        return id;
+    });
+}
+
+bool STRG_Load(const uint8_t* body, uint32_t length, const uint8_t*)
+{
+    uint32_t count = 0;
+    const uint8_t* list = nullptr;
+    if (!Chunk_OffsetList(body, length, &count, &list, "STRG")) return false;
+    g_CodeTables.strings = list;
+    g_CodeTables.stringCount = count;
+    return true;
+}
+
+const char* Code_GetString(uint32_t index)
+{
+    if (g_CodeTables.strings == nullptr || index >= g_CodeTables.stringCount) return nullptr;
+    uint32_t entry = DataFile_U32(g_CodeTables.strings + 4 * index);
+    if (entry == 0 || entry > UINT32_MAX - 4) return nullptr;
+    return DataFile_Text(entry + 4, "STRG entry");
+}
+
+void GameLink_AllocGlobals()
+{
+    if (GameLink_Globals != nullptr || Code_GameLink == nullptr || Code_GameLink->globalCount < 1) return;
+    GameLink_Globals = static_cast<SGameGlobals*>(MemoryManager::Alloc(sizeof(SGameGlobals), __FILE__, __LINE__, true));
+    GameLink_Globals->count = Code_GameLink->globalCount;
+    // All bytes zero: every global starts as real 0.
+    GameLink_Globals->values = static_cast<Value*>(
+        MemoryManager::Alloc(uint32_t(Code_GameLink->globalCount) * sizeof(Value), __FILE__, __LINE__, true));
+}
+
+void GameLink_Bind()
+{
+    if (Code_GameLink == nullptr) return;
+    if (Code_GameLink->variables != nullptr) {
+        for (SGameLinkVariable** v = Code_GameLink->variables; *v != nullptr; ++v) {
+            (*v)->id = Variable_NameToId((*v)->name);
+        }
+    }
+    if (Code_GameLink->builtins != nullptr) {
+        for (SGameLinkBuiltin** b = Code_GameLink->builtins; *b != nullptr; ++b) {
+            int id = -1;
+            Function_FindId((*b)->name, &id);
+            (*b)->slot = id;
+        }
+    }
+}
+
+void Code_FreeTables()
+{
+    if (GameLink_Globals != nullptr) {
+        for (int i = 0; i < GameLink_Globals->count; i++) Value_Free(&GameLink_Globals->values[i]);
+        MemoryManager::Free(GameLink_Globals->values);
+        MemoryManager::Free(GameLink_Globals);
+        GameLink_Globals = nullptr;
+    }
+    g_CodeTables = {};
+}

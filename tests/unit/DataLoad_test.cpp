@@ -1,0 +1,433 @@
+// DataLoad: the runner's data-file loader over files written by tools/datafile: both chunk passes, the
+// registries they fill, the code links, options.ini, and damaged, truncated and unknown input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DeathTest.h"
+#include "TestGameLink.h"
+#include "datafile/DataFile.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/Value.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Run/Run_Global.h"
+#include "Files/Runner/Runner_Code.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+using namespace DataFile;
+
+// Bytecode of code entry 0: a variable reference at +0 (top 3 operand bits set), a function reference
+// at +8, and the same variable again at +16.
+constexpr uint32_t kVariableTopBits = 0xE0000000u;
+
+Game SmallGame()
+{
+    Game game;
+    game.header.caption = "Small Game";
+    game.header.windowWidth = 640;
+    game.header.windowHeight = 360;
+    game.header.projectName = "smallgame";
+    game.header.roomOrder = {0, 1};
+    game.options.constants = {{"VersionMajor", "2"}, {"VersionMinor", "07"}, {"Other", "x"}};
+    game.scripts = {Script{"scr_add", TESTGAME_SCRIPT, {}}, std::nullopt, Script{"scr_add", 0, {}}};
+    Timeline timeline{"tl_intro", {{0, {{TESTGAME_CREATE, {}}}}, {30, {{TESTGAME_STEP, {}}}}}};
+    game.timelines = {timeline};
+    CodeEntry entry{"gml_Object_thing_Create_0", std::vector<uint8_t>(24, 0)};
+    for (uint32_t at : {4u, 20u}) {
+        for (int b = 0; b < 4; b++) entry.bytecode[at + b] = uint8_t(kVariableTopBits >> (8 * b));
+    }
+    game.code = {entry, CodeEntry{"gml_Object_thing_Step_0", {}}, CodeEntry{"c2", {}}, CodeEntry{"c3", {}}};
+    game.variables = {{"counter", {{0, 0}, {0, 16}}}};
+    game.functions = {{"scr_add", {{0, 8}}}};
+    game.strings = {"hello", "world"};
+    return game;
+}
+
+std::vector<uint8_t> Bytes(const Game& game)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(Write(game, bytes, error)) << error;
+    return bytes;
+}
+
+uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at)
+{
+    uint32_t value;
+    std::memcpy(&value, &bytes[at], 4);
+    return value;
+}
+
+void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    std::memcpy(&bytes[at], &value, 4);
+}
+
+// The file offset of a chunk's body, 0 when the file has no such chunk.
+size_t ChunkBody(const std::vector<uint8_t>& bytes, const char* tag)
+{
+    for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + Get32(bytes, at + 4)) {
+        if (std::memcmp(&bytes[at], tag, 4) == 0) return at + 8;
+    }
+    return 0;
+}
+
+void AppendChunk(std::vector<uint8_t>& bytes, const char* tag, uint32_t length)
+{
+    bytes.insert(bytes.end(), tag, tag + 4);
+    bytes.resize(bytes.size() + 4 + length, 0);
+    Put32(bytes, bytes.size() - 4 - length, length);
+    Put32(bytes, 4, uint32_t(bytes.size() - 8));
+}
+
+// A memory-manager copy, as the loader keeps the file in memory.
+uint8_t* Load(const std::vector<uint8_t>& bytes)
+{
+    auto* data = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(bytes.size()) + 1, __FILE__, __LINE__, true));
+    std::memcpy(data, bytes.data(), bytes.size());
+    Runner_SetGameData(data, uint32_t(bytes.size()));
+    return data;
+}
+
+class DataLoad : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestGameLink_Install();
+        Run_ChainedGame = false;
+    }
+
+    void TearDown() override
+    {
+        Unload();
+        TestGameLink_Remove();
+    }
+
+    static void Unload()
+    {
+        FreeGameData();
+        Script_FreeAll();
+        TimeLine_FreeAll();
+        Object_FreeAll();
+        Option_FreeAll();
+        Option_Init();
+        g_GameOptions.windowWidth = 800;
+        g_GameOptions.windowHeight = 480;
+        g_GameOptions.flags = 2;
+        Runner_SetProjectName(nullptr);
+    }
+
+    // Both passes over bytes; the console output in *console.
+    static bool LoadBoth(const std::vector<uint8_t>& bytes, std::string* console = nullptr)
+    {
+        uint8_t* data = Load(bytes);
+        testing::internal::CaptureStdout();
+        bool first = ProcessHeaderChunks(data, uint32_t(bytes.size()));
+        bool second = first && ProcessChunks(data, uint32_t(bytes.size()));
+        std::string text = testing::internal::GetCapturedStdout();
+        if (console != nullptr) *console = text;
+        return second;
+    }
+};
+
+// Each expected line occurs, in this order.
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\nin:\n" << text;
+        at = found + line.size();
+    }
+}
+
+TEST_F(DataLoad, FillsRegistriesAndPrintsEachStepInOrder)
+{
+    std::vector<uint8_t> bytes = Bytes(SmallGame());
+    std::string console;
+    ASSERT_TRUE(LoadBoth(bytes, &console)) << console;
+
+    ExpectInOrder(console, {"Get Header Information\n", "InitQVLFunctions\n", "Code_Load()\n", "VARI_Load()\n",
+                            "ID_STRG\n", "initialise everything!\n", "Process Chunk: GEN8   ",
+                            "Process Chunk: OPTN   ", "Process Chunk: SCPT   ", "Process Chunk: TMLN   ",
+                            "Process Chunk: OBJT   ", "Process Chunk: CODE   ", "Process Chunk: VARI   ",
+                            "Process Chunk: FUNC   ", "Process Chunk: STRG   "});
+    EXPECT_EQ(console.find("unknown Chunk"), std::string::npos);
+
+    // Header and options.
+    EXPECT_EQ(g_GameOptions.windowWidth, 640);
+    EXPECT_EQ(g_GameOptions.windowHeight, 360);
+    EXPECT_STREQ(g_GameOptions.displayName, "Small Game");
+    EXPECT_STREQ(Runner_GetProjectName(), "smallgame");
+    EXPECT_EQ(g_LoadedGame.bytecodeVersion, 14);
+    EXPECT_EQ(g_GameOptions.versionMajor, 2);
+    EXPECT_EQ(g_GameOptions.versionMinor, 7);
+    ASSERT_EQ(g_GameOptions.constantCount, 3);
+    EXPECT_STREQ(g_GameOptions.constantNames[2], "Other");
+    EXPECT_TRUE(g_GameOptions.showCursor);
+
+    // Scripts: exact names, the lowest index of a shared name, empty slots undefined.
+    EXPECT_EQ(Script_GetCount(), 3);
+    EXPECT_EQ(Script_Find("scr_add"), 0);
+    EXPECT_EQ(Script_Find("SCR_ADD"), -1);
+    EXPECT_STREQ(Script_GetName(1), "<undefined>");
+    EXPECT_STREQ(Script_GetName(-1), "<undefined>");
+    EXPECT_STREQ(Script_GetName(3), "<undefined>");
+
+    // Timelines.
+    ASSERT_EQ(TimeLine_GetCount(), 1);
+    EXPECT_EQ(TimeLine_Find("tl_intro"), 0);
+    CTimeLine* timeline = TimeLine_Get(0);
+    ASSERT_NE(timeline, nullptr);
+    EXPECT_EQ(timeline->GetCount(), 2);
+    EXPECT_EQ(timeline->GetTime(1), 30);
+
+    // Links: the variable's id in the low 29 bits of both operands with the top bits kept; the function
+    // operand holds the script's id (a script is found before a builtin of the same name).
+    size_t code = Get32(bytes, ChunkBody(bytes, "CODE") + 4);  // the first code entry
+    const uint8_t* bytecode = g_LoadedGame.data + code + 8;
+    int variable = Code_Variable_Find("counter");
+    ASSERT_GE(variable, 0);
+    uint32_t expected = kVariableTopBits | (uint32_t(variable) & 0x1FFFFFFFu);
+    EXPECT_EQ(Get32(std::vector<uint8_t>(bytecode, bytecode + 24), 4), expected);
+    EXPECT_EQ(Get32(std::vector<uint8_t>(bytecode, bytecode + 24), 20), expected);
+    EXPECT_EQ(int32_t(Get32(std::vector<uint8_t>(bytecode, bytecode + 24), 12)), FUNCTION_ID_SCRIPT + 0);
+    EXPECT_STREQ(Code_GetString(1), "world");
+    EXPECT_EQ(g_CodeTables.count, 4);
+
+    // The link block's tables are bound by name.
+    EXPECT_EQ(Code_GameLink->builtins[0]->slot, 0);
+    EXPECT_EQ(Code_GameLink->builtins[2]->slot, -1);
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(PrepareGame());
+    ExpectInOrder(testing::internal::GetCapturedStdout(),
+                  {"Extension_Prepare() \n", "Code_Constant_Prepare() \n", "Script_Prepare() \n",
+                   "TimeLine_Prepare() \n", "Object_Prepare() \n", "Room_Prepare() \n", "Sound_Prepare() \n",
+                   "InitGraphics() \n", "Finished PrepareGame() \n"});
+    EXPECT_NE(Script_Get(0)->GetCompiledRow(), nullptr);
+}
+
+TEST_F(DataLoad, ScriptsRunWithTheirArgumentsAndPutTheCallersBack)
+{
+    ASSERT_TRUE(LoadBoth(Bytes(SmallGame())));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(PrepareGame());
+    testing::internal::GetCapturedStdout();
+
+    Variable_Arguments[5] = Value_MakeReal(55.0);
+    Value args[2] = {Value_MakeReal(2.0), Value_MakeReal(40.0)};
+    Value result;
+    EXPECT_TRUE(Script_Execute(0, nullptr, nullptr, 2, &result, args));
+    EXPECT_DOUBLE_EQ(result.real, 42.0);
+    EXPECT_DOUBLE_EQ(Variable_Arguments[5].real, 55.0);
+    EXPECT_FALSE(Script_Execute(1, nullptr, nullptr, 0, &result, nullptr));
+    Variable_Arguments[5] = Value();
+}
+
+TEST_F(DataLoad, AZeroLengthChunkIsPrintedAndPassedOver)
+{
+    std::vector<uint8_t> bytes = Bytes(SmallGame());
+    AppendChunk(bytes, "TXTR", 0);
+    std::string console;
+    EXPECT_TRUE(LoadBoth(bytes, &console));
+    EXPECT_NE(console.find("Process Chunk: TXTR   0\n"), std::string::npos);
+}
+
+TEST_F(DataLoad, AnUnknownChunkIsNamedAndTheLoadFailsAfterTheRest)
+{
+    std::vector<uint8_t> bytes = Bytes(SmallGame());
+    // The options chunk renamed: the scripts after it still load.
+    std::memcpy(&bytes[ChunkBody(bytes, "OPTN") - 8], "ZZZZ", 4);
+    std::string console;
+    EXPECT_FALSE(LoadBoth(bytes, &console));
+    uint32_t tag;
+    std::memcpy(&tag, "ZZZZ", 4);
+    EXPECT_NE(console.find("unknown Chunk ZZZZ:" + std::to_string(int32_t(tag)) + "\n"), std::string::npos);
+    EXPECT_EQ(Script_Find("scr_add"), 0);
+    EXPECT_FALSE(DataFile_HasFault());
+}
+
+TEST_F(DataLoad, OlderHeadersKeepTheDefaultWindowAndCaption)
+{
+    struct Case {
+        uint8_t version;
+        bool caption;
+        int32_t width;
+        const char* display;
+    };
+    const Case cases[] = {{7, true, 800, OPTION_DEFAULT_CAPTION}, {9, true, 640, OPTION_DEFAULT_CAPTION},
+                          {10, false, 640, OPTION_DEFAULT_CAPTION}, {12, true, 640, "Small Game"}};
+    for (const Case& c : cases) {
+        Game game = SmallGame();
+        game.header.bytecodeVersion = c.version;
+        if (!c.caption) game.header.caption.reset();
+        ASSERT_TRUE(LoadBoth(Bytes(game))) << int(c.version);
+        EXPECT_EQ(g_GameOptions.windowWidth, c.width) << int(c.version);
+        EXPECT_STREQ(g_GameOptions.displayName, c.display) << int(c.version);
+        Unload();
+    }
+}
+
+TEST_F(DataLoad, NewOptionsOfAnotherVersionChangeNothing)
+{
+    Game game = SmallGame();
+    game.options.layoutVersion = 3;
+    game.options.flags = OPTION_NEW_AUDIO;
+    ASSERT_TRUE(LoadBoth(Bytes(game)));
+    EXPECT_FALSE(g_GameOptions.newAudio);
+    EXPECT_TRUE(g_GameOptions.showCursor);
+    EXPECT_EQ(g_GameOptions.constantCount, 0);
+
+    Unload();
+    game.options.layoutVersion = 2;
+    game.options.oldLayout = true;
+    game.options.flags = OPTION_NEW_AUDIO | OPTION_UNINITIALISED_ERRORS;
+    ASSERT_TRUE(LoadBoth(Bytes(game)));
+    EXPECT_TRUE(g_GameOptions.newAudio);
+    EXPECT_TRUE(g_GameOptions.variableErrors);
+    EXPECT_FALSE(g_GameOptions.showCursor);
+}
+
+// Damaged frames and chunks fail the pass with a message instead of reading outside the file.
+TEST_F(DataLoad, DamagedFilesFailWithAClearMessage)
+{
+    const std::vector<uint8_t> good = Bytes(SmallGame());
+    struct Case {
+        const char* what;
+        void (*damage)(std::vector<uint8_t>&);
+    };
+    const Case cases[] = {
+        {"wrong frame length", [](std::vector<uint8_t>& b) { Put32(b, 4, Get32(b, 4) + 1); }},
+        {"truncated chunk", [](std::vector<uint8_t>& b) { b.resize(b.size() - 3); Put32(b, 4, uint32_t(b.size() - 8)); }},
+        {"script offset outside", [](std::vector<uint8_t>& b) { Put32(b, ChunkBody(b, "SCPT") + 4, 0xFFFFFF00u); }},
+        {"script count too large", [](std::vector<uint8_t>& b) { Put32(b, ChunkBody(b, "SCPT"), 1000000); }},
+        {"variable chain outside", [](std::vector<uint8_t>& b) { Put32(b, ChunkBody(b, "VARI") + 8, uint32_t(b.size())); }},
+        {"unterminated name", [](std::vector<uint8_t>& b) {
+             Put32(b, Get32(b, ChunkBody(b, "SCPT") + 4), uint32_t(b.size() - 1));
+             b.back() = 'x';
+         }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        std::string console;
+        EXPECT_FALSE(LoadBoth(bytes, &console)) << c.what;
+        EXPECT_TRUE(DataFile_HasFault()) << c.what;
+        EXPECT_NE(console.find("Damaged data file: "), std::string::npos) << c.what << "\n" << console;
+        Unload();
+    }
+}
+
+TEST_F(DataLoad, TruncatedAndBitFlippedCopiesNeverCrash)
+{
+    const std::vector<uint8_t> good = Bytes(SmallGame());
+    std::mt19937 random(1234);
+    for (int round = 0; round < 400; round++) {
+        std::vector<uint8_t> bytes = good;
+        if (round % 2 == 0) {
+            bytes.resize(random() % bytes.size());
+            if (round % 4 == 0 && bytes.size() >= 8) Put32(bytes, 4, uint32_t(bytes.size() - 8));
+        } else {
+            for (int flips = 1 + random() % 4; flips > 0; flips--) bytes[8 + random() % (bytes.size() - 8)] ^= uint8_t(1u << (random() % 8));
+        }
+        testing::internal::CaptureStdout();
+        uint8_t* data = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(bytes.size()) + 1, __FILE__, __LINE__, true));
+        if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+        Runner_SetGameData(data, uint32_t(bytes.size()));
+        if (ProcessHeaderChunks(data, uint32_t(bytes.size()))) {
+            ProcessChunks(data, uint32_t(bytes.size()));
+            PrepareGame();
+        }
+        testing::internal::GetCapturedStdout();
+        Unload();
+    }
+}
+
+TEST_F(DataLoad, UnknownFunctionOrVariableNamesEndTheLoad)
+{
+    Game game = SmallGame();
+    game.functions = {{"no_such_function", {{0, 8}}}};
+    std::vector<uint8_t> bytes = Bytes(game);
+    Load(bytes);
+    testing::internal::CaptureStdout();
+    bool first = ProcessHeaderChunks(g_LoadedGame.data, g_LoadedGame.size);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(first);
+    RUNNER_EXPECT_EXIT(LoadGameData(), 1, "Error on load\nUnable to find function no_such_function\n");
+
+    // A variable record without a name.
+    std::vector<uint8_t> nameless = Bytes(SmallGame());
+    Put32(nameless, ChunkBody(nameless, "VARI"), 0);
+    Load(nameless);
+    RUNNER_EXPECT_EXIT(Runner_GetResolution(), 1, "Error on load\nUnable to find variable \n");
+}
+
+TEST_F(DataLoad, ADamagedFileEndsTheLoadWithStatusOne)
+{
+    std::vector<uint8_t> bytes = Bytes(SmallGame());
+    Put32(bytes, 4, 12);
+    Load(bytes);
+    RUNNER_EXPECT_EXIT(Runner_GetResolution(), 1, "Damaged data file: the frame's length 12");
+}
+
+TEST_F(DataLoad, AMissingDataFileEndsStartUp)
+{
+    Runner_SetGameFileName("/nonexistent-folder/game.unx");
+    RUNNER_EXPECT_EXIT(RunnerLoadGame(), 1,
+                       "FAILED to load File /nonexistent-folder/game.unx\n(.|\n)*Unable to find game!!: "
+                       "/nonexistent-folder/game.unx");
+    Runner_SetGameFileName(nullptr);
+}
+
+// The whole start-up path from a file on disk, with options.ini beside it.
+TEST_F(DataLoad, StartUpReadsTheFileAndOptionsIniBesideIt)
+{
+    char pattern[] = "/tmp/runner-load-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    std::string error;
+    ASSERT_TRUE(WriteFile(SmallGame(), folder + "/game.unx", error)) << error;
+    std::ofstream(folder + "/options.ini") << "[Linux]\nDisplayName=Shown Title\nOrientPortrait=0\nDebug=1\n";
+
+    // The loader makes its own link block for this run.
+    Code_GameLink = nullptr;
+    Runner_SetGameFileName((folder + "/game.unx").c_str());
+    testing::internal::CaptureStdout();
+    RunnerLoadGame();
+    Runner_GetResolution();
+    bool loaded = LoadGameData();
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(loaded) << console;
+    std::string path = folder + "/game.unx";
+    ExpectInOrder(console, {"RunnerLoadGame: " + path + "\n", "RunnerLoadGame() - " + path + "\n",
+                            "Checking if INIFile " + folder + "/options.ini Exists\n", "INI DisplayName=Shown Title\n",
+                            "Reading File " + path + "\n", "Loaded File " + path + "(", "IFF wad found\n",
+                            "Get Header Information\n", "LoadGameData()\n", "initialise everything!\n"});
+    EXPECT_STREQ(g_GameOptions.iniDisplayName, "Shown Title");
+    EXPECT_FALSE(g_GameOptions.orientPortrait);
+    EXPECT_TRUE(g_GameOptions.orientLandscape);
+    EXPECT_TRUE(Run_DebugMode);
+    EXPECT_EQ(Script_Find("scr_add"), 0);
+
+    Run_DebugMode = false;
+    g_GameOptions.orientPortrait = true;
+    GameOptions_SetIniDisplayName(nullptr);
+    Runner_SetGameFileName(nullptr);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
