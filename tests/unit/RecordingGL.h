@@ -38,6 +38,7 @@ struct Driver {
     std::map<GLuint, GLenum> shaderTypes;
     std::map<GLenum, std::string> strings;  // GetString answers; missing names give null
     GLint maxTextureSize = 0;
+    GLint maxColourAttachments = 4;
 };
 
 inline Driver& State()
@@ -169,7 +170,35 @@ inline const GLubyte* Answer_GetString(GLenum name)
 inline void Answer_GetIntegerv(GLenum pname, GLint* params)
 {
     Record("GetIntegerv", pname);
-    *params = pname == GL_MAX_TEXTURE_SIZE ? State().maxTextureSize : 0;
+    *params = pname == GL_MAX_TEXTURE_SIZE         ? State().maxTextureSize
+              : pname == GL_MAX_COLOR_ATTACHMENTS ? State().maxColourAttachments
+                                                  : 0;
+}
+
+// Generated names count up from the driver's next name, so tests can tell objects apart.
+inline void GiveNames(GLsizei n, GLuint* names)
+{
+    for (GLsizei i = 0; i < n; i++) names[i] = State().nextName++;
+}
+inline void Answer_GenTextures(GLsizei n, GLuint* names)
+{
+    Record("GenTextures", n);
+    GiveNames(n, names);
+}
+inline void Answer_GenFramebuffers(GLsizei n, GLuint* names)
+{
+    Record("GenFramebuffers", n);
+    GiveNames(n, names);
+}
+inline void Answer_GenRenderbuffers(GLsizei n, GLuint* names)
+{
+    Record("GenRenderbuffers", n);
+    GiveNames(n, names);
+}
+inline GLenum Answer_CheckFramebufferStatus(GLenum target)
+{
+    Record("CheckFramebufferStatus", target);
+    return GL_FRAMEBUFFER_COMPLETE;
 }
 
 // Uniform uploads keep their values, so tests can look at what was sent.
@@ -206,6 +235,10 @@ inline void Install()
     g_GL.Uniform4fv = &Answer_Uniform4fv;
     g_GL.GetString = &Answer_GetString;
     g_GL.GetIntegerv = &Answer_GetIntegerv;
+    g_GL.GenTextures = &Answer_GenTextures;
+    g_GL.GenFramebuffers = &Answer_GenFramebuffers;
+    g_GL.GenRenderbuffers = &Answer_GenRenderbuffers;
+    g_GL.CheckFramebufferStatus = &Answer_CheckFramebufferStatus;
 }
 
 inline std::vector<Call>& Calls()

@@ -19,6 +19,12 @@ bool WriteSCPT(const Game& game, ChunkBuilder& chunk);
 bool WriteTMLN(const Game& game, ChunkBuilder& chunk);
 bool WriteOBJT(const Game& game, ChunkBuilder& chunk);
 
+// Chunks_Textures.cpp
+bool WriteTPAG(const Game& game, ChunkBuilder& chunk);
+bool WriteTXTR(const Game& game, ChunkBuilder& chunk);
+// The label of texture-page entry i.
+std::string PageEntryLabel(uint32_t i);
+
 // Chunks_Code.cpp
 bool WriteCODE(const Game& game, ChunkBuilder& chunk);
 bool WriteVARI(const Game& game, ChunkBuilder& chunk);

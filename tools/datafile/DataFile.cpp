@@ -26,8 +26,8 @@ constexpr ChunkSlot CHUNK_ORDER[] = {
     {"BGND", nullptr, false},   {"PATH", nullptr, false},   {"SCPT", WriteSCPT, false},
     {"SHDR", nullptr, false},   {"FONT", nullptr, false},   {"TMLN", WriteTMLN, false},
     {"OBJT", WriteOBJT, false}, {"ROOM", nullptr, false},   {"DAFL", nullptr, false},
-    {"TPAG", nullptr, false},   {"CODE", WriteCODE, false}, {"VARI", WriteVARI, false},
-    {"FUNC", WriteFUNC, false}, {"STRG", WriteSTRG, true},  {"TXTR", nullptr, false},
+    {"TPAG", WriteTPAG, false},   {"CODE", WriteCODE, false}, {"VARI", WriteVARI, false},
+    {"FUNC", WriteFUNC, false}, {"STRG", WriteSTRG, true},  {"TXTR", WriteTXTR, false},
     {"AUDO", nullptr, false},
 };
 

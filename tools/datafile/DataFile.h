@@ -165,6 +165,24 @@ struct LinkedName {
     std::vector<Occurrence> occurrences;
 };
 
+// One image on a texture page (TPAG): the source rectangle on its page, where the cropped image lies in
+// the whole image, the cropped and the whole size, and the index of its page in Game::texturePages. The
+// entry i is labelled "tpag:<i>" for the chunks that point at it.
+struct TexturePageEntry {
+    int16_t x = 0, y = 0, w = 0, h = 0;
+    int16_t xOffset = 0, yOffset = 0;
+    int16_t cropWidth = 0, cropHeight = 0;
+    int16_t fullWidth = 0, fullHeight = 0;
+    int16_t page = 0;
+};
+
+// One texture page (TXTR): its encoded image (a PNG, or the runner's "RAW " form) and its flags (bit 0
+// lets the runner scale the page down when it decodes it). An empty image is written as offset 0.
+struct TexturePage {
+    uint32_t flags = 0;
+    std::vector<uint8_t> image;
+};
+
 struct Game {
     Header header;
     Options options;
@@ -175,6 +193,8 @@ struct Game {
     std::vector<LinkedName> variables;
     std::vector<LinkedName> functions;
     std::vector<std::string> strings;  // the string constants of the bytecode, by index
+    std::vector<TexturePageEntry> pageEntries;  // no entries: no TPAG chunk
+    std::vector<TexturePage> texturePages;      // no pages: no TXTR chunk
 };
 
 // Serialise game into out (replaced). False with a message in error when the game cannot be written

@@ -20,6 +20,8 @@
 
 SPrimitivePage g_PrimitivePage = {nullptr, 1.0f, 1.0f};
 
+bool Draw_CornerIdFlag = false;
+
 namespace {
 
 constexpr int MAX_PRECISION = 64;

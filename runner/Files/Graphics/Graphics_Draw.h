@@ -23,6 +23,8 @@ int Draw_GetColourRed();
 int Draw_GetColourGreen();
 int Draw_GetColourBlue();
 float Draw_GetAlpha();
+// Set by shader_enable_corner_id: textured draws put corner numbers into bits 0 and 16 of their colours.
+extern bool Draw_CornerIdFlag;
 uint32_t Draw_GetAlphaByte();
 int Colour_FromRGB(uint8_t red, uint8_t green, uint8_t blue);
 uint32_t Colour_ToDevice(uint32_t packed);

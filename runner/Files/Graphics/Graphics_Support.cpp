@@ -2,10 +2,18 @@
 #include "Files/Graphics/Graphics_Support.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
+#include "Files/Base/Matrix.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Files/Graphics_API/Graphics_ScreenM.h"
+#include "Files/Graphics_API/Graphics_WindowM.h"
+#include "Files/Support/Linux/Support_FileM.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Globals
@@ -17,6 +25,8 @@ SGraphicsStateFlags g_GraphicsStateFlags;
 SGraphicsDisplayState g_GraphicsDisplay;
 
 namespace {
+
+constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 
 uint32_t FloatBits(float f)
 {
@@ -184,33 +194,8 @@ void CRenderStateManager::FlushAll()
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Display state (the rest of it arrives with the viewport and view code)
+// Matrices
 // ---------------------------------------------------------------------------------------------------
-
-void GR_D3D_MarkCullRectDirty()
-{
-    g_GraphicsDisplay.cullRectDirty = true;
-}
-
-void GR_D3D_SetViewCullOff(bool off)
-{
-    g_GraphicsDisplay.viewCullOff = off;
-}
-
-bool GR_D3D_GetViewCullOff()
-{
-    return g_GraphicsDisplay.viewCullOff;
-}
-
-void GR_D3D_SetDepth(float depth)
-{
-    g_GraphicsDisplay.depth = g_GraphicsDisplay.mode3D ? std::clamp(depth, -16000.0f, 16000.0f) : 0.0f;
-}
-
-float GR_D3D_GetDepth()
-{
-    return g_GraphicsDisplay.depth;
-}
 
 void GR_SetMatrix(int type, const float m[16])
 {
@@ -412,3 +397,287 @@ bool write_png_file(const char*, const uint8_t*, int, int)
     return false;
 }
 // ---- end of seam
+// ---------------------------------------------------------------------------------------------------
+// Display state: start-up, viewport, view area, bounds, 3-D mode, depth and frames
+// ---------------------------------------------------------------------------------------------------
+
+bool GR_D3D_Init(void* window, int width, int height, int flags)
+{
+    SGraphicsDisplayState& d = g_GraphicsDisplay;
+    d.backBufferWidth = std::min(width, Display_GetWidth());
+    d.backBufferHeight = std::min(height, Display_GetHeight());
+    bool ok = Graphics::InitDisplay(window, d.backBufferWidth, d.backBufferHeight, flags);
+    static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Graphics::SetMatrix(MATRIX_WORLD, identity);
+    GR_Texture_FreeTable();
+    g_RenderStateManager.Reset();
+    GR_D3D_ApplyDeviceState();
+    GR_D3D_ClearAll();
+    GR_D3D_SetViewport(0, 0, GR_Window_GetWidth(), GR_Window_GetHeight());
+    GR_D3D_SetViewArea(0, 0, float(GR_Window_GetWidth()), float(GR_Window_GetHeight()), 0);
+    GR_D3D_CreateWhiteTexture();
+    return ok;
+}
+
+bool GR_D3D_Reset()
+{
+    GR_Surface_FreeAll();
+    if (!Graphics::ResetDisplay()) return false;
+    GR_D3D_ClearAll();
+    GR_D3D_ApplyDeviceState();
+    return true;
+}
+
+void GR_D3D_Shutdown()
+{
+    GR_D3D_FreeWhiteTexture();
+    GR_Surface_FreeAll();
+}
+
+void GR_D3D_SetBackBufferSize(int width, int height)
+{
+    SGraphicsDisplayState& d = g_GraphicsDisplay;
+    width = std::min(width, Display_GetWidth());
+    height = std::min(height, Display_GetHeight());
+    if (width == d.backBufferWidth && height == d.backBufferHeight) return;
+    d.backBufferWidth = width;
+    d.backBufferHeight = height;
+    GR_D3D_SetViewport(0, 0, width, height);
+    GR_D3D_SetViewArea(0, 0, float(width), float(height), 0);
+}
+
+void GR_D3D_GetBackBufferSize(int* width, int* height)
+{
+    *width = g_GraphicsDisplay.backBufferWidth;
+    *height = g_GraphicsDisplay.backBufferHeight;
+}
+
+bool GR_D3D_SetViewport(int x, int y, int width, int height)
+{
+    if (!Graphics::IsInitialised()) return false;
+    Graphics::Flush();
+    int* viewport = g_GraphicsDisplay.viewport;
+    viewport[0] = x;
+    viewport[1] = y;
+    viewport[2] = width;
+    viewport[3] = height;
+    Graphics::SetViewport(x, y, width, height);
+    return true;
+}
+
+void GR_D3D_SetViewArea(float x, float y, float width, float height, float angle)
+{
+    SGraphicsDisplayState& d = g_GraphicsDisplay;
+    const float area[5] = {x, y, width, height, angle};
+    std::memcpy(d.viewArea, area, sizeof area);
+    GR_D3D_ComputeViewBounds(x, y, width, height, angle);
+
+    float cx = x + width / 2;
+    float cy = y + height / 2;
+    float a = -angle * DEGREES_TO_RADIANS;
+    Vec3 up = {std::sin(a), std::cos(a), 0};
+    Vec3 target = {cx, cy, 0};
+    float view[16], projection[16];
+    float ySign = float(TargetYSign);
+    d.projectionNear = 1.0f;
+    d.projectionFar = 32000.0f;
+    if (d.mode3D && g_GraphicsStateFlags.perspective) {
+        Vec3 eye = {cx, cy, -width};
+        Matrix_LookAt(view, &eye, &target, &up);
+        d.projectionOrtho = false;
+        Matrix_Perspective(projection, 1.0f, (height / width) * ySign, 1.0f, 32000.0f);
+    } else {
+        Vec3 eye = {cx, cy, -16000.0f};
+        Matrix_LookAt(view, &eye, &target, &up);
+        d.projectionOrtho = true;
+        Matrix_Ortho(projection, width, (d.mode3D ? height : -height) * ySign, 1.0f, 32000.0f);
+    }
+    GR_SetMatrix(MATRIX_VIEW, view);
+    GR_SetMatrix(MATRIX_PROJECTION, projection);
+}
+
+void GR_D3D_ComputeViewBounds(float x, float y, float width, float height, float angle)
+{
+    int* bounds = g_GraphicsDisplay.viewBounds;
+    if (std::fabs(angle) < 0.001f) {
+        bounds[0] = int(x - 0.999f);
+        bounds[1] = int(y - 0.999f);
+        bounds[2] = int(x + width + 0.999f);
+        bounds[3] = int(y + height + 0.999f);
+        return;
+    }
+    float s = std::fabs(std::sin(angle * DEGREES_TO_RADIANS));
+    float c = std::fabs(std::cos(angle * DEGREES_TO_RADIANS));
+    float bw = c * width + s * height;
+    float bh = s * width + c * height;
+    bounds[0] = int(x + (width - bw) / 2);
+    bounds[1] = int(y + (height - bh) / 2);
+    bounds[2] = int(x + (width + bw) / 2);
+    bounds[3] = int(y + (height + bh) / 2);
+}
+
+void GR_D3D_GetViewBounds(int* left, int* top, int* right, int* bottom)
+{
+    const int* bounds = g_GraphicsDisplay.viewBounds;
+    *left = bounds[0];
+    *top = bounds[1];
+    *right = bounds[2];
+    *bottom = bounds[3];
+}
+
+void GR_D3D_MarkCullRectDirty()
+{
+    g_GraphicsDisplay.cullRectDirty = true;
+}
+
+void GR_D3D_UpdateCullRect()
+{
+    SGraphicsDisplayState& d = g_GraphicsDisplay;
+    if (!d.cullRectDirty) return;
+    float m[16];
+    Graphics::GetMatrix(MATRIX_WORLD, m);
+    Matrix_Inverse(m);  // a singular matrix is used as it is
+    const int* b = d.viewBounds;
+    const float corners[4][2] = {{float(b[0]), float(b[1])}, {float(b[2]), float(b[1])},
+                                 {float(b[2]), float(b[3])}, {float(b[0]), float(b[3])}};
+    int minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+    for (const auto& corner : corners) {
+        int x = int(corner[0] * m[0] + corner[1] * m[4] + m[12]);
+        int y = int(corner[0] * m[1] + corner[1] * m[5] + m[13]);
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    }
+    d.cullRect[0] = minX;
+    d.cullRect[1] = minY;
+    d.cullRect[2] = maxX;
+    d.cullRect[3] = maxY;
+    d.cullRectDirty = false;
+}
+
+void GR_D3D_SetViewCullOff(bool off)
+{
+    g_GraphicsDisplay.viewCullOff = off;
+}
+
+bool GR_D3D_GetViewCullOff()
+{
+    return g_GraphicsDisplay.viewCullOff;
+}
+
+bool GR_D3D_Set3DMode(bool on)
+{
+    if (on == g_GraphicsDisplay.mode3D) return true;
+    Graphics::Flush();
+    g_GraphicsDisplay.mode3D = on;
+    GR_D3D_SetPerspective(on);
+    GR_D3D_SetHidden(on);
+    return true;
+}
+
+void GR_D3D_SetDepth(float depth)
+{
+    if (!g_GraphicsDisplay.mode3D) {
+        g_GraphicsDisplay.depth = 0.0f;
+        return;
+    }
+    g_GraphicsDisplay.depth = std::max(-16000.0f, std::min(16000.0f, depth));
+}
+
+float GR_D3D_GetDepth()
+{
+    return g_GraphicsDisplay.depth;
+}
+
+void GR_D3D_ClearAll()
+{
+    Graphics::Clear(0, 1.0f, 0, 7);
+}
+
+bool GR_D3D_StartFrame()
+{
+    if (!Graphics::IsInitialised()) return false;
+    Graphics::BeginFrame();
+    return true;
+}
+
+bool GR_D3D_EndFrame(bool present)
+{
+    if (!Graphics::IsInitialised()) return false;
+    Graphics::EndFrame();
+    int64_t before = Clock_GetMicroseconds();
+    if (present) Graphics::MarkFrame();
+    g_GraphicsDisplay.presentTime = Clock_GetMicroseconds() - before;
+    return true;
+}
+
+bool GR_D3D_ShowFrame()
+{
+    Graphics::BeginFrame();
+    Graphics::EndFrame();
+    Graphics::MarkFrame();
+    return true;
+}
+
+void GR_D3D_FrameHook()
+{
+}
+
+void GR_D3D_CreateWhiteTexture()
+{
+    if (g_GraphicsDisplay.whiteTextureId != -1) return;
+    const uint32_t white = 0xFFFFFFFFu;
+    int id = GR_Texture_Create(1, 1, &white, 4);
+    g_GraphicsDisplay.whiteTextureId = GR_Texture_Exists(id) ? id : -1;
+}
+
+void GR_D3D_FreeWhiteTexture()
+{
+    if (g_GraphicsDisplay.whiteTextureId == -1) return;
+    GR_Texture_Free(g_GraphicsDisplay.whiteTextureId);
+    g_GraphicsDisplay.whiteTextureId = -1;
+}
+
+bool Matrix_Inverse(float m[16])
+{
+    // The adjugate by cofactors; the determinant from the first row.
+    float inv[16];
+    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+             m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+             m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+             m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+              m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+             m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+             m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+             m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+              m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+             m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+             m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+              m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+              m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+             m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+             m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+              m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    float determinant = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    if (determinant == 0.0f) return false;
+    float scale = 1.0f / determinant;
+    for (int i = 0; i < 16; i++) m[i] = inv[i] * scale;
+    return true;
+}

@@ -95,23 +95,59 @@ struct SGraphicsStateFlags {
 };
 extern SGraphicsStateFlags g_GraphicsStateFlags;
 
-// The display state of the graphics layer; only the fields the state setters read are kept so far.
+// The display state of the graphics layer (viewport, view area, bounds, 3-D mode, depth, frames).
 struct SGraphicsDisplayState {
     bool mode3D = false;
     bool viewCullOff = false;  // view-rectangle culling of 2-D drawing switched off
-    float depth = 0.0f;        // the drawing depth of every vertex
+    float depth = 0.0f;        // the drawing depth of every 2-D vertex
     bool cullRectDirty = true;
     bool interpolationOption = false;  // start-up flags value 8
     bool keepAspectOption = false;     // start-up flags value 16
+    int backBufferWidth = 640, backBufferHeight = 480;
+    int viewport[4] = {-1, -1, -1, -1};                  // x, y, width, height in target pixels
+    float viewArea[5] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f};  // x, y, width, height, angle in degrees
+    int viewBounds[4] = {0, 0, 0, 0};                    // left, top, right, bottom
+    int cullRect[4] = {0, 0, 0, 0};                      // minimum x, minimum y, maximum x, maximum y
+    bool projectionOrtho = true;
+    float projectionNear = 1.0f, projectionFar = 32000.0f;
+    int whiteTextureId = -1;
+    int64_t presentTime = 0;  // microseconds of the last frame's present step
 };
 extern SGraphicsDisplayState g_GraphicsDisplay;
 
+// ---------------------------------------------------------------------------------------------------
+// Display state
+// ---------------------------------------------------------------------------------------------------
+
+bool GR_D3D_Init(void* window, int width, int height, int flags);
+bool GR_D3D_Reset();
+void GR_D3D_Shutdown();
+void GR_D3D_SetBackBufferSize(int width, int height);
+void GR_D3D_GetBackBufferSize(int* width, int* height);
+// False before graphics is initialised; flushes, stores and sets the GL viewport and scissor.
+bool GR_D3D_SetViewport(int x, int y, int width, int height);
+// Stores the view area and builds the view and projection matrices from it.
+void GR_D3D_SetViewArea(float x, float y, float width, float height, float angle);
+void GR_D3D_ComputeViewBounds(float x, float y, float width, float height, float angle);
+void GR_D3D_GetViewBounds(int* left, int* top, int* right, int* bottom);
 void GR_D3D_MarkCullRectDirty();
+void GR_D3D_UpdateCullRect();
 void GR_D3D_SetViewCullOff(bool off);
 bool GR_D3D_GetViewCullOff();
+bool GR_D3D_Set3DMode(bool on);
 // In 3-D mode the depth held to -16000..16000; in 2-D mode 0.
 void GR_D3D_SetDepth(float depth);
 float GR_D3D_GetDepth();
+void GR_D3D_ClearAll();
+bool GR_D3D_StartFrame();
+bool GR_D3D_EndFrame(bool present);
+bool GR_D3D_ShowFrame();
+void GR_D3D_FrameHook();
+void GR_D3D_CreateWhiteTexture();
+void GR_D3D_FreeWhiteTexture();
+// Inverts m in place; false (m untouched) when its determinant is exactly 0.
+bool Matrix_Inverse(float m[16]);
+
 void GR_SetMatrix(int type, const float m[16]);
 
 void GR_D3D_SetBlendMode(int mode);

@@ -15,6 +15,7 @@
 #include <png.h>
 
 #include "Files/Base/Common.h"
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -516,6 +517,28 @@ bool PNG_ReadTextureInfo(const void* data, int size, int* width, int* height)
     bool ok = PNG_Pass(&image, false, false, "getTextureInfo :: a PNG error occured");
     ReportSize(width, height, ok ? image.width : -1, ok ? image.height : -1);
     return ok;
+}
+
+void getTextureInfo(SGLTexture* texture)
+{
+    int width = 0, height = 0;
+    if (!PNG_ReadTextureInfo(texture->image, texture->imageSize, &width, &height)) return;
+    GLTexture_SetWidth(texture, width);
+    GLTexture_SetHeight(texture, height);
+    GLTexture_SetFormat(texture, TEXTURE_FORMAT_RGBA8888);
+}
+
+int LoadPNGIntoTexture(SGLTexture* texture)
+{
+    int width = 0, height = 0;
+    uint8_t* pixels = LoadPNGFromMemory(texture->image, texture->imageSize, &width, &height, false);
+    if (pixels == nullptr) return -1;
+    GLTexture_SetWidth(texture, width);
+    GLTexture_SetHeight(texture, height);
+    CreateTextureFromPNGRows(texture, PNG_COLOR_TYPE_RGBA, width, height, width * 4, 8, pixels);
+    FreeLoadedPNG();
+    GLTexture_SetFormat(texture, TEXTURE_FORMAT_RGBA8888);
+    return int(texture->texture);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // libpng's own structures, kept opaque here so that callers need not include png.h.
 struct png_struct_def;
 struct png_info_def;
+struct SGLTexture;
 
 // ---------------------------------------------------------------------------------------------------
 // Limits
@@ -81,6 +82,12 @@ bool ReadPNGImage(SPNGImage* image);
 // The header pass of a texture's encoded PNG, without conversions: the stored width and height. Writes
 // "Not a PNG" and "getTextureInfo :: a PNG error occured" on failure, as the texture loader reports them.
 bool PNG_ReadTextureInfo(const void* data, int size, int* width, int* height);
+
+// The header pass over a texture's kept PNG: its width, height and pixel format 6; left as they were
+// when the PNG does not read.
+void getTextureInfo(SGLTexture* texture);
+// Decodes the texture's kept PNG and uploads it with mip levels as RGBA; its GL name, or -1.
+int LoadPNGIntoTexture(SGLTexture* texture);
 
 // ---------------------------------------------------------------------------------------------------
 // Halving

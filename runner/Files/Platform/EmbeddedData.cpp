@@ -10,6 +10,8 @@
 
 #include <zlib.h>
 
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------------
@@ -367,4 +369,12 @@ int EmbeddedData_GetSize(int index)
 {
     if (s_Table == nullptr || index < 0 || uint32_t(index) >= Get32LE(s_Table)) return 0;
     return int(Get32LE(s_Table + 4 + 8 * index));
+}
+
+SGLTexture* EmbeddedImage_LoadTexture(int index)
+{
+    const uint8_t* blob = EmbeddedData_GetBlob(index);
+    if (blob == nullptr) return nullptr;
+    STextureInfo info;
+    return CreateTextureFromImageData(blob, EmbeddedData_GetSize(index), &info, 0, false);
 }

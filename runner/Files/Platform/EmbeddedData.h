@@ -30,3 +30,7 @@ void EmbeddedData_SetTable(const void* table);
 // The start and the size of blob index; null and 0 for an index outside the table or with no table.
 const uint8_t* EmbeddedData_GetBlob(int index);
 int EmbeddedData_GetSize(int index);
+
+struct SGLTexture;
+// A texture made from blob index, kept at full size (null for a blob that does not exist).
+SGLTexture* EmbeddedImage_LoadTexture(int index);

@@ -1,12 +1,26 @@
 // Room_Class: the live room and the lists of its instances.
 #pragma once
 
+#include <cstdint>
+
 #include "Files/Room/Instance_Class.h"
 
 class CPhysicsWorld;
+// One of the room's eight views; only what the graphics layer reads is kept so far.
+struct SRoomView {
+    bool visible;
+    int32_t surfaceId;  // -1 draws to the screen
+};
 
 class CRoom {
 public:
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    void SetWidth(int width) { m_width = width; }
+    void SetHeight(int height) { m_height = height; }
+    // View 0..7, null for any other index.
+    SRoomView* GetView(int index) { return index >= 0 && index < 8 ? &m_views[index] : nullptr; }
+
     InstanceList* GetActiveList() { return &m_active; }
     InstanceList* GetDeactivatedList() { return &m_deactivated; }
     InstanceListIterator GetActiveIterator() const { return m_active.GetIterator(); }
@@ -25,6 +39,10 @@ public:
     // ---- end of seam
 
 private:
+    int m_width = 640;
+    int m_height = 480;
+    SRoomView m_views[8] = {{false, -1}, {false, -1}, {false, -1}, {false, -1},
+                            {false, -1}, {false, -1}, {false, -1}, {false, -1}};
     InstanceList m_active;
     InstanceList m_deactivated;
     bool m_persistent = false;

@@ -3,7 +3,7 @@
 #include "Files/Runner/Runner_Form.h"
 
 #include "Files/Runner/Runner_Data.h"
-#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
+#include "Files/Graphics/Graphics_Support.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -29,7 +29,7 @@
 #include "Runner.h"
 #include "Files/Runner/DebugFile.h"
 #include "Files/Runner/Runner_Code.h"
-#include "Files/Runner/TexturePage.h"
+#include "Files/Sprite/TexturePage.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Shader/Shader_Main.h"
 #include "Files/Sound/Audio_Group.h"
@@ -678,6 +678,8 @@ void FreeGameData()
     Path_FreeAll();
     TimeLine_Release();
     Code_FreeTables();
+    // The texture-page entries and their handles point into the data block.
+    TexturePage_Clear();
     // The data block was read by this unit (embedded data belongs to the link block); shut-down is the
     // end of its use.
     if (Code_GameLink == nullptr || game.data != Code_GameLink->data) MemoryManager::Free(game.data);
@@ -706,6 +708,6 @@ void FreeGameData()
 bool InitGraphicsAndTextures()
 {
     g_Console.Output("GR_D3D_Init()\n");
-    return Graphics::InitDisplay(nullptr, g_GameOptions.windowWidth, g_GameOptions.windowHeight,
-                                 static_cast<int>(g_GameOptions.flags));
+    return GR_D3D_Init(nullptr, g_GameOptions.windowWidth, g_GameOptions.windowHeight,
+                       static_cast<int>(g_GameOptions.flags));
 }

@@ -1,39 +1,247 @@
-// TexturePage: the texture-page entry record and the checked handles under which entries are handed out.
+// TexturePage: texture pages of the data file (the TPAG and TXTR chunks), the texture-page entry record,
+// and the checked handles under which entries are handed to scripts and to the game.
 #include "Files/Sprite/TexturePage.h"
 
+#include <cstring>
+
+#include "Files/Base/Common.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
+// ---------------------------------------------------------------------------------------------------
+// State
+// ---------------------------------------------------------------------------------------------------
+
+const uint8_t* s_PageEntryChunk = nullptr;
+uint32_t s_PageEntryChunkLength = 0;
+
+int* s_PageTextures = nullptr;
+int s_PageCount = 0;
 STexturePageEntry** s_Entries = nullptr;
-int s_Count = 0;
+int s_EntryCount = 0;
+
+constexpr int HANDLE_SLOT_BITS = 18;
+constexpr int HANDLE_SLOT_LIMIT = 1 << HANDLE_SLOT_BITS;
+constexpr int HANDLE_GENERATIONS = 256;
+
+struct SHandleSlot {
+    STexturePageEntry* entry;  // null while the slot is free
+    int generation;
+};
+SHandleSlot* s_Slots = nullptr;
+int s_SlotCount = 0;
+int s_LastFound = -1;
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    uint32_t value;
+    std::memcpy(&value, p, 4);
+    return value;
+}
+
+// The u32 at byte at of a body, false when it does not lie inside the body.
+bool BodyU32(const uint8_t* body, uint32_t length, uint64_t at, uint32_t* out)
+{
+    if (at + 4 > length) return false;
+    *out = ReadU32(body + at);
+    return true;
+}
+
+// Where an absolute file offset lies inside a chunk body: its position in the body, or -1 when the
+// bytes [offset, offset + bytes) are not all inside it.
+int64_t InBody(const uint8_t* body, uint32_t length, const uint8_t* fileBase, uint32_t offset, uint32_t bytes)
+{
+    if (body < fileBase) return -1;
+    uint64_t bodyStart = uint64_t(body - fileBase);
+    if (offset < bodyStart || uint64_t(offset) + bytes > bodyStart + length) return -1;
+    return int64_t(offset - bodyStart);
+}
+
+int MakeHandle(int slot)
+{
+    return TPE_HANDLE_BASE + ((s_Slots[slot].generation << HANDLE_SLOT_BITS) | slot);
+}
+
+// Rewrites each kept TPAG entry's page index into the texture id of its page.
+void RewriteEntries(const uint8_t* fileBase)
+{
+    MemoryManager::Free(s_Entries);
+    s_Entries = nullptr;
+    s_EntryCount = 0;
+    uint32_t count = 0;
+    if (!BodyU32(s_PageEntryChunk, s_PageEntryChunkLength, 0, &count) || count > (s_PageEntryChunkLength - 4) / 4) {
+        g_Console.Output("Damaged data file: the TPAG entry list does not fit its chunk\n");
+        return;
+    }
+    s_Entries = static_cast<STexturePageEntry**>(
+        MemoryManager::Alloc(count * uint32_t(sizeof(STexturePageEntry*)), __FILE__, __LINE__, true));
+    s_EntryCount = int(count);
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t offset = ReadU32(s_PageEntryChunk + 4 + 4 * i);
+        if (offset == 0) continue;
+        int64_t at = InBody(s_PageEntryChunk, s_PageEntryChunkLength, fileBase, offset, sizeof(STexturePageEntry));
+        // The entries are used in place, so they must lie inside the chunk on 16-bit boundaries.
+        if (at < 0 || (offset & 1) != 0) {
+            g_Console.Output("Damaged data file: TPAG entry %u at offset %u lies outside its chunk\n", i, offset);
+            continue;
+        }
+        auto* entry = reinterpret_cast<STexturePageEntry*>(const_cast<uint8_t*>(s_PageEntryChunk) + at);
+        s_Entries[i] = entry;
+        int page = entry->texture;
+        if (page >= 0 && page < s_PageCount)
+            entry->texture = int16_t(s_PageTextures[page]);
+        else
+            g_Console.Output("what!!!!\n");
+    }
+}
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Chunk loading
+// ---------------------------------------------------------------------------------------------------
+
+void TexturePage_KeepChunk(const uint8_t* body, uint32_t length)
+{
+    s_PageEntryChunk = body;
+    s_PageEntryChunkLength = length;
+}
+
+bool TXTR_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
+{
+    MemoryManager::Free(s_PageTextures);
+    s_PageTextures = nullptr;
+    s_PageCount = 0;
+    uint32_t count = 0;
+    if (!BodyU32(body, length, 0, &count) || count > (length - 4) / 4) {
+        g_Console.Output("Damaged data file: the TXTR page list does not fit its chunk\n");
+        return true;
+    }
+    s_PageTextures =
+        static_cast<int*>(MemoryManager::Alloc(count * uint32_t(sizeof(int)), __FILE__, __LINE__, true));
+    s_PageCount = int(count);
+    for (uint32_t k = 0; k < count; k++) {
+        s_PageTextures[k] = -1;
+        uint32_t recordOffset = ReadU32(body + 4 + 4 * k);
+        if (recordOffset == 0) continue;  // no page record: the page gets no texture
+        int64_t record = InBody(body, length, fileBase, recordOffset, 8);
+        if (record < 0) {
+            g_Console.Output("Damaged data file: TXTR page %u at offset %u lies outside its chunk\n", k, recordOffset);
+            continue;
+        }
+        uint32_t flags = ReadU32(body + record);
+        uint32_t imageOffset = ReadU32(body + record + 4);
+        const uint8_t* image = nullptr;
+        uint32_t imageSize = 0;
+        if (imageOffset != 0) {
+            // The image may run at most to the end of the chunk; that is the size the decoders see.
+            int64_t at = InBody(body, length, fileBase, imageOffset, 1);
+            if (at < 0) {
+                g_Console.Output("Damaged data file: the image of TXTR page %u lies outside its chunk\n", k);
+                continue;
+            }
+            image = body + at;
+            imageSize = length - uint32_t(at);
+        }
+        s_PageTextures[k] = GR_Texture_CreateFromPage(image, int(imageSize), false, (flags & 1) != 0);
+    }
+    if (s_PageEntryChunk != nullptr) RewriteEntries(fileBase);
+    return true;
+}
+
+const int* TexturePage_TextureIds()
+{
+    return s_PageTextures;
+}
+
+int TexturePage_PageCount()
+{
+    return s_PageCount;
+}
+
+STexturePageEntry* TexturePage_GetEntry(int index)
+{
+    return (index >= 0 && index < s_EntryCount) ? s_Entries[index] : nullptr;
+}
+
+int TexturePage_EntryCount()
+{
+    return s_EntryCount;
+}
+
+void TexturePage_Clear()
+{
+    s_PageEntryChunk = nullptr;
+    s_PageEntryChunkLength = 0;
+    MemoryManager::Free(s_PageTextures);
+    s_PageTextures = nullptr;
+    s_PageCount = 0;
+    MemoryManager::Free(s_Entries);
+    s_Entries = nullptr;
+    s_EntryCount = 0;
+    MemoryManager::Free(s_Slots);
+    s_Slots = nullptr;
+    s_SlotCount = 0;
+    s_LastFound = -1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Handles
+// ---------------------------------------------------------------------------------------------------
 
 int TPE_GetHandle(STexturePageEntry* entry)
 {
     if (entry == nullptr) return -1;
+    if (s_LastFound >= 0 && s_LastFound < s_SlotCount && s_Slots[s_LastFound].entry == entry)
+        return MakeHandle(s_LastFound);
     int free = -1;
-    for (int i = 0; i < s_Count; i++) {
-        if (s_Entries[i] == entry) return TPE_HANDLE_BASE + i;
-        if (s_Entries[i] == nullptr && free < 0) free = i;
+    for (int slot = 0; slot < s_SlotCount; slot++) {
+        if (s_Slots[slot].entry == entry) {
+            s_LastFound = slot;
+            return MakeHandle(slot);
+        }
+        if (s_Slots[slot].entry == nullptr && free < 0) free = slot;
     }
     if (free < 0) {
-        free = s_Count++;
-        MemoryManager::ReAllocTyped(&s_Entries, sizeof(STexturePageEntry*) * s_Count, __FILE__, __LINE__);
+        if (s_SlotCount >= HANDLE_SLOT_LIMIT) {
+            g_Console.Output("TPE_GetHandle: no room for another texture-page handle\n");
+            return -1;
+        }
+        free = s_SlotCount++;
+        MemoryManager::ReAllocTyped(&s_Slots, uint32_t(sizeof(SHandleSlot)) * uint32_t(s_SlotCount), __FILE__, __LINE__);
     }
-    s_Entries[free] = entry;
-    return TPE_HANDLE_BASE + free;
+    s_Slots[free].entry = entry;
+    s_LastFound = free;
+    return MakeHandle(free);
+}
+
+bool TPE_IsHandle(int value)
+{
+    return value >= TPE_HANDLE_BASE && value - TPE_HANDLE_BASE < (HANDLE_GENERATIONS << HANDLE_SLOT_BITS);
 }
 
 STexturePageEntry* TPE_FromHandle(int handle)
 {
-    if (handle < TPE_HANDLE_BASE || handle - TPE_HANDLE_BASE >= s_Count) return nullptr;
-    return s_Entries[handle - TPE_HANDLE_BASE];
+    if (handle == -1) return nullptr;
+    if (TPE_IsHandle(handle)) {
+        int bits = handle - TPE_HANDLE_BASE;
+        int slot = bits & (HANDLE_SLOT_LIMIT - 1);
+        int generation = bits >> HANDLE_SLOT_BITS;
+        if (slot < s_SlotCount && s_Slots[slot].entry != nullptr && s_Slots[slot].generation == generation)
+            return s_Slots[slot].entry;
+    }
+    g_Console.Output("Texture-page handle %d does not name a live texture-page entry\n", handle);
+    return nullptr;
 }
 
 void TPE_Forget(STexturePageEntry* entry)
 {
-    for (int i = 0; i < s_Count; i++)
-        if (s_Entries[i] == entry) s_Entries[i] = nullptr;
+    if (entry == nullptr) return;
+    for (int slot = 0; slot < s_SlotCount; slot++) {
+        if (s_Slots[slot].entry != entry) continue;
+        s_Slots[slot].entry = nullptr;
+        s_Slots[slot].generation = (s_Slots[slot].generation + 1) % HANDLE_GENERATIONS;
+    }
 }

@@ -1,24 +1,50 @@
-// TexturePage: the texture-page entry record and the checked handles under which entries are handed out.
+// TexturePage: texture pages of the data file (the TPAG and TXTR chunks), the texture-page entry record,
+// and the checked handles under which entries are handed to scripts and to the game.
 #pragma once
 
 #include <cstdint>
 
-// One image packed on a texture page (22 bytes, eleven i16).
+// One image packed on a texture page (22 bytes, eleven i16, the data file's layout).
 struct STexturePageEntry {
-    int16_t x, y, w, h;        // source rectangle on the page
-    int16_t xoff, yoff;        // where the cropped image lies in the uncropped frame
-    int16_t cropW, cropH;      // size of the cropped image as drawn
-    int16_t origW, origH;      // size of the uncropped frame
-    int16_t texture;           // texture id of the page
+    int16_t x, y, w, h;    // source rectangle on the page
+    int16_t xoff, yoff;    // where the cropped image lies in the uncropped frame
+    int16_t cropW, cropH;  // size of the cropped image as drawn
+    int16_t origW, origH;  // size of the uncropped frame
+    int16_t texture;       // in the file the page index; once loaded the texture id of the page
 };
 static_assert(sizeof(STexturePageEntry) == 22, "a texture-page entry is 22 bytes");
 
-// Handles start above every texture id, so a texture argument can be told from an entry's handle.
+// ---------------------------------------------------------------------------------------------------
+// Chunk loading
+// ---------------------------------------------------------------------------------------------------
+
+// The second pass keeps the TPAG chunk for TXTR (which must come after it).
+void TexturePage_KeepChunk(const uint8_t* body, uint32_t length);
+// Creates one texture per page and rewrites the kept entries' page index into its texture id. True.
+bool TXTR_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
+// The texture id of each page, in page order (null and 0 before TXTR_Load).
+const int* TexturePage_TextureIds();
+int TexturePage_PageCount();
+// The loaded TPAG entries: entry i, null when the chunk lists none there or it was refused as damaged.
+STexturePageEntry* TexturePage_GetEntry(int index);
+int TexturePage_EntryCount();
+// Forgets the kept chunk, the page list and every handle (a new data file, or shut-down).
+void TexturePage_Clear();
+
+// ---------------------------------------------------------------------------------------------------
+// Handles
+// ---------------------------------------------------------------------------------------------------
+
+// Handles lie above every texture id, so one script value can name either. A handle carries the slot of
+// the entry in the table of live entries and that slot's generation, so a handle of a forgotten entry
+// is refused even after its slot is reused.
 constexpr int TPE_HANDLE_BASE = 0x100000;
 
 // Enters a live entry and returns its handle (the same handle when it is entered already); -1 for null.
 int TPE_GetHandle(STexturePageEntry* entry);
-// The live entry of a handle, or null for anything else (a stale or forged handle is refused).
+// The live entry of a handle; null for -1, and null with a console report for a stale or forged handle.
 STexturePageEntry* TPE_FromHandle(int handle);
+// True for a value in the range of handles (it may still be stale or forged).
+bool TPE_IsHandle(int value);
 // Forgets an entry that is about to be released; its handle no longer resolves.
 void TPE_Forget(STexturePageEntry* entry);

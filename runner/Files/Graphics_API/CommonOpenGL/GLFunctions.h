@@ -77,7 +77,33 @@
       location, count, transpose, v)                                                                     \
     X(void, ActiveTexture, (GLenum texture), texture)                                                    \
     X(void, BindTexture, (GLenum target, GLuint texture), target, texture)                               \
-    X(void, TexParameterf, (GLenum target, GLenum pname, GLfloat param), target, pname, param)
+    X(void, TexParameterf, (GLenum target, GLenum pname, GLfloat param), target, pname, param)          \
+    X(void, GenTextures, (GLsizei n, GLuint* names), n, names)                                           \
+    X(void, DeleteTextures, (GLsizei n, const GLuint* names), n, names)                                  \
+    X(void, TexImage2D,                                                                                  \
+      (GLenum target, GLint level, GLint internalFormat, GLsizei w, GLsizei h, GLint border, GLenum format, \
+       GLenum type, const void* pixels),                                                                 \
+      target, level, internalFormat, w, h, border, format, type, pixels)                                 \
+    X(void, TexSubImage2D,                                                                               \
+      (GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,   \
+       const void* pixels),                                                                              \
+      target, level, x, y, w, h, format, type, pixels)                                                   \
+    X(void, GenFramebuffers, (GLsizei n, GLuint* names), n, names)                                       \
+    X(void, DeleteFramebuffers, (GLsizei n, const GLuint* names), n, names)                              \
+    X(void, BindFramebuffer, (GLenum target, GLuint name), target, name)                                 \
+    X(void, FramebufferTexture2D,                                                                        \
+      (GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level),                 \
+      target, attachment, textarget, texture, level)                                                     \
+    X(GLenum, CheckFramebufferStatus, (GLenum target), target)                                           \
+    X(void, GenRenderbuffers, (GLsizei n, GLuint* names), n, names)                                      \
+    X(void, DeleteRenderbuffers, (GLsizei n, const GLuint* names), n, names)                             \
+    X(void, BindRenderbuffer, (GLenum target, GLuint name), target, name)                                \
+    X(void, RenderbufferStorage, (GLenum target, GLenum format, GLsizei w, GLsizei h), target, format, w, h) \
+    X(void, FramebufferRenderbuffer,                                                                     \
+      (GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer),                \
+      target, attachment, renderbuffertarget, renderbuffer)                                              \
+    X(void, DrawBuffer, (GLenum buffer), buffer)                                                         \
+    X(void, DrawBuffers, (GLsizei n, const GLenum* buffers), n, buffers)
 
 #define GL_DECLARE_FUNCTION_POINTER(result, name, params, ...) result(*name) params;
 

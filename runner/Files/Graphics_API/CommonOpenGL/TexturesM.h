@@ -1,17 +1,22 @@
-// TexturesM: OpenGL texture records, the per-stage texture binding and the render-target y direction.
+// TexturesM: OpenGL texture records with their lazy upload, the per-stage texture binding, the blank
+// texture, render targets with the render-target stack, and the viewport mapping of the back end.
 #pragma once
 
 #include <cstdint>
 
-// One picture the back end samples from; on the GPU once `texture` is not -1.
+// ---------------------------------------------------------------------------------------------------
+// Types
+// ---------------------------------------------------------------------------------------------------
+
+// One picture the back end samples from; on the GPU once `texture` is not GL_NAME_NONE.
 struct SGLTexture {
     uint32_t format;         // 6 = 32-bit RGBA, 11 = 16-bit RGBA
     uint32_t size;           // bits 0-12 width - 1, bits 13-25 height - 1, bits 26-31 count - 1
     uint32_t flags;          // value 2 keep full size, value 4 not a power of two
-    uint32_t texture;        // GL texture name, 0xFFFFFFFF when not on the GPU
-    uint32_t framebuffer;    // GL framebuffer name of a render target, 0xFFFFFFFF none
-    uint32_t depthBuffer;    // GL renderbuffer of the depth (or depth-stencil) buffer, 0xFFFFFFFF none
-    uint32_t stencilBuffer;  // GL renderbuffer of a separate stencil buffer, 0xFFFFFFFF none
+    uint32_t texture;        // GL texture name, GL_NAME_NONE when not on the GPU
+    uint32_t framebuffer;    // GL framebuffer name of a render target, GL_NAME_NONE none
+    uint32_t depthBuffer;    // GL renderbuffer of the depth (or depth-stencil) buffer, GL_NAME_NONE none
+    uint32_t stencilBuffer;  // GL renderbuffer of a separate stencil buffer, GL_NAME_NONE none
     void* pixelBlock;        // the CPU pixel store as allocated (owned)
     uint32_t* pixels;        // first pixel of the CPU pixel store, or null
     const void* image;       // encoded image kept for a lazy upload (not owned)
@@ -21,40 +26,147 @@ struct SGLTexture {
 
 constexpr uint32_t GL_NAME_NONE = 0xFFFFFFFFu;
 
-int GLTexture_GetWidth(const SGLTexture* texture);
-int GLTexture_GetHeight(const SGLTexture* texture);
-
 // Texture flags.
 constexpr uint32_t TEXTURE_FLAG_KEEP_FULL_SIZE = 2;
 constexpr uint32_t TEXTURE_FLAG_NOT_POWER_OF_TWO = 4;
 
+// Engine pixel formats.
+constexpr int TEXTURE_FORMAT_RGBA8888 = 6;
+constexpr int TEXTURE_FORMAT_RGBA4444 = 11;
+
+// What a creating operation tells its caller, seven words in this order.
+struct STextureInfo {
+    int32_t width;
+    int32_t height;
+    int32_t bitsPerPixel;
+    int32_t zero;
+    int32_t fromPixelsA;  // 6, written only by CreateTextureFromPixels
+    int32_t fromPixelsB;  // -1, written only by CreateTextureFromPixels
+    int32_t format;
+};
+
+// One entry of the render-target stack: a framebuffer (0 the window) and the textures attached at colour
+// attachments 1..3 (entry 0 is never written).
+struct SRenderBufferEntry {
+    uint32_t framebuffer;
+    uint32_t attachments[4];
+};
+
+constexpr int RENDER_TARGET_STACK_SIZE = 100;
+
+// ---------------------------------------------------------------------------------------------------
+// Size and format fields
+// ---------------------------------------------------------------------------------------------------
+
+int GLTexture_GetWidth(const SGLTexture* texture);
+int GLTexture_GetHeight(const SGLTexture* texture);
+// Store the value minus one, masked to its 13-bit field.
+void GLTexture_SetWidth(SGLTexture* texture, int width);
+void GLTexture_SetHeight(SGLTexture* texture, int height);
+void GLTexture_SetFormat(SGLTexture* texture, int format);
+int GLTexture_GetFormat(const SGLTexture* texture);
+
+// ---------------------------------------------------------------------------------------------------
+// Creation, upload and release
+// ---------------------------------------------------------------------------------------------------
+
 // A new texture record of the pixel format; creation flags bit 0 asks for a render target of exactly
 // width x height, otherwise the size is raised to powers of two and a CPU pixel store is made.
 SGLTexture* CreateTexture(int width, int height, int count, int flags, int format);
-// Releases the texture's pixel store and record (null is ignored).
+// A new texture that keeps the encoded image ("RAW ", PNG or PVR) for an upload at its first bind.
+SGLTexture* CreateTextureFromImageData(const void* image, int size, STextureInfo* info, int format,
+                                       bool allowScaling);
+// A new texture whose pixel store is filled from width x height RGBA pixels.
+SGLTexture* CreateTextureFromPixels(const uint32_t* pixels, int width, int height, STextureInfo* info, int format);
+// Copies the image into the top-left of the pixel store (re-uploading a texture already on the GPU).
+bool SetTexturePixels(SGLTexture* texture, int width, int height, const uint32_t* pixels);
+// Sends one rectangle of the pixel store to the GPU.
+bool UpdateTextureRect(SGLTexture* texture, int x, int y, int width, int height);
+// The texture's pixels on the CPU side, decoding a kept PNG when needed (then *mustFree is true and the
+// caller releases them with FreeLoadedPNG); null when there are none.
+uint32_t* GetTexturePixels(SGLTexture* texture, bool* mustFree);
+void UploadTexture(SGLTexture* texture, bool bindBlankFirst);
+// Decodes the kept PNG and uploads it; the GL name, or 0 when it does not decode.
+uint32_t LoadTextureFromPNG(SGLTexture* texture);
+// Deletes the GL objects, the pixel store and the record (null is ignored).
 void FreeTexture(SGLTexture* texture);
-// The blank texture that stands for no texture: made again / released.
-void RecreateBlankTexture();
-void FreeTextureResources();
-int PowerOfTwoTextureSize(int size);
-int GetMaxTextureSize();
-void SetMaxTextureSize(int size);
-// Makes stage 0 the active texture stage again (frame end).
-void Graphics_ResetActiveTexture();
+// Deletes only the GL objects; the texture is uploaded again at its next bind.
+void FreeTextureGLObjects(SGLTexture* texture);
+// FreeTextureGLObjects for every live texture.
+void FreeAllTextureGLObjects();
+// The newest live texture (the head of the texture list).
+SGLTexture* GLTexture_ListHead();
 
-// +1 while drawing into the window, -1 while drawing into a render target.
-extern int TargetYSign;
+// Accepted and without effect.
+void PreloadTexture(SGLTexture* texture);
+void SetTexturePriority(SGLTexture* texture, int priority);
+bool SetTextureBlending(bool on);
+
+// ---------------------------------------------------------------------------------------------------
+// The blank texture and the stages
+// ---------------------------------------------------------------------------------------------------
+
+void SetupBlankTexture();
+void FreeTextureResources();
+void RecreateBlankTexture();
+// The 16 x 16 opaque white texture bound for "no texture" (null while it does not exist).
+SGLTexture* GetBlankTexture();
 
 namespace Graphics {
-// Binds the texture (null: none) on stage 0..7 and applies the stage's sampler settings to it.
+// Binds the texture (null: the blank texture) on stage 0..7, uploading it first when needed.
 void SetTexture(int stage, SGLTexture* texture);
 }
 
-// Makes the stage active and applies its sampler settings (filters and wrap modes) to its bound texture.
+// Binds the recorded texture of every stage again, whatever the cache says.
+void ResetCurrentTextures();
+// Makes the stage active and applies its sampler settings to its bound texture.
 void ApplyTextureStage(int stage);
 // Binds the blank texture on the active stage.
 void BindBlankTexture();
-// Accepted and without effect in this back end; returns its argument.
-bool SetTextureBlending(bool on);
 // The texture recorded as bound on a stage (null for none or a stage outside 0..7).
 SGLTexture* Graphics_GetStageTexture(int stage);
+// Makes stage 0 the active texture stage again (frame end).
+void Graphics_ResetActiveTexture();
+// GL binds made since the counter was last cleared (the debug overlay shows it).
+int Graphics_TextureSwapCount();
+void Graphics_ClearTextureSwapCount();
+
+int PowerOfTwoTextureSize(int size);
+int GetMaxTextureSize();
+void SetMaxTextureSize(int size);
+
+// Utilities the drawing path does not use.
+void ScaleTexture(int dstWidth, int dstHeight, uint32_t* dst, int srcWidth, int srcHeight, const uint32_t* src);
+void UploadTextureWithMipmaps(uint32_t target, uint32_t internalFormat, int width, int height, uint32_t format,
+                              uint32_t type, uint8_t* pixels);
+void CreateTextureFromPNGRows(SGLTexture* texture, int colourType, int width, int height, int stride, int bitDepth,
+                              uint8_t* pixels);
+
+// ---------------------------------------------------------------------------------------------------
+// Render targets
+// ---------------------------------------------------------------------------------------------------
+
+// +1 while drawing into the window, -1 while drawing into a render target.
+extern int TargetYSign;
+// The GL framebuffer bound last through the render-target code (0 the window).
+extern uint32_t CurrentFramebuffer;
+
+bool PushRenderTarget();
+bool pushRenderBufferStack();
+// Slot 0: draw into the texture from now on; slots 1..3: attach it as a further colour output.
+bool SetRenderTarget(int slot, SGLTexture* texture);
+// Back to the previous entry of the stack; false when the top is the window.
+bool RestoreRenderTarget();
+int GetRenderBufferStackTop();
+void CreateRenderTargetBuffers(SGLTexture* texture, int width, int height);
+void BindFramebuffer(uint32_t name);
+// Forgets the measured stack (tests and a new display): it is measured again on next use.
+void RenderTarget_ResetStack();
+
+namespace Graphics {
+// Stores the viewport and sets the GL viewport and scissor, upside down against the window height while
+// drawing to the window.
+void SetViewport(int x, int y, int width, int height);
+// The stored viewport rectangle.
+void GetViewport(int* x, int* y, int* width, int* height);
+}
