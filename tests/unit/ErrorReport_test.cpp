@@ -12,6 +12,8 @@
 #include "Files/Code/Code_Listing.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VMBuffer.h"
+#include "Files/Object/Event_Class.h"
+#include "Files/Run/Run_CommandLine.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -40,16 +42,16 @@ protected:
         RunnerWorld::SetUp();
         m_object = AddObject();
         Object_FindByIndex(m_object)->SetName("thing");
-        Run_EventType = 0;  // Create
-        Run_EventNumber = 0;
-        Run_EventObject = m_object;
+        Event_CurrentType = 0;  // Create
+        Event_CurrentNumber = 0;
+        Event_CurrentObject = m_object;
         Code_ErrorOccurred = false;
     }
     void TearDown() override
     {
         VM_CurrentContext = nullptr;
-        Run_ShowErrors = true;
-        Run_Headless = false;
+        g_CommandLine.showErrors = true;
+        g_CommandLine.headless = false;
         RunnerWorld::TearDown();
     }
     // The console output of a report.
@@ -78,9 +80,9 @@ TEST_F(ErrorReport, FatalErrorInACreateEventOfANamedObject)
 
 TEST_F(ErrorReport, NonFatalReportLetsTheGameGoOn)
 {
-    Run_EventType = 100000;  // a time-line moment: the step follows "time step" without a blank
-    Run_EventNumber = 30;
-    Run_EventObject = 3;
+    Event_CurrentType = 100000;  // a time-line moment: the step follows "time step" without a blank
+    Event_CurrentNumber = 30;
+    Event_CurrentObject = 3;
     std::string out = Report("Illegal argument count", false);
     EXPECT_EQ(out.rfind("ERROR!!! :: " + HASHES + "\nERROR in\naction number 1\nat time step30\n"
                         "of time line <undefined>:\n\n\nIllegal argument count\n", 0), 0u) << out;
@@ -162,7 +164,7 @@ TEST_F(ErrorReport, BytecodeContextShowsFramesLinesAndVariables)
 
     // "-noerrors": no dialog and no dumps, the console line stays.
     Code_ErrorEnded = false;
-    Run_ShowErrors = false;
+    g_CommandLine.showErrors = false;
     out = Report("again", false);
     EXPECT_NE(out.find("ERROR!!! :: "), std::string::npos);
     EXPECT_EQ(out.find("Variables : "), std::string::npos);

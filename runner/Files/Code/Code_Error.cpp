@@ -22,6 +22,8 @@
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Platform/Linux/XDialog.h"
 #include "Files/Room/Instance_Class.h"
+#include "Files/Object/Event_Class.h"
+#include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -143,7 +145,7 @@ void ShowErrorReport(const char* message, bool fatal)
 {
     if (message == nullptr) message = "";
     const char* prefix = fatal ? "FATAL " : "";
-    int action = Run_EventAction + 1;
+    int action = Event_CurrentAction + 1;
 
     // The position of the error in the running bytecode, when there is any.
     VMExec* context = VM_CurrentContext;
@@ -160,13 +162,13 @@ void ShowErrorReport(const char* message, bool fatal)
     if (context != nullptr && context->callDepth > 0) PrintCallFrames(context, name, line, &action, &stack);
 
     static char header[32768];
-    if (Run_EventType == TIMELINE_EVENT) {
+    if (Event_CurrentType == TIMELINE_EVENT) {
         std::snprintf(header, sizeof header - 1,
                       "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, action,
-                      Run_EventNumber, TimeLine_GetName(Run_EventObject), message);
+                      Event_CurrentNumber, TimeLine_GetName(Event_CurrentObject), message);
     } else {
         std::snprintf(header, sizeof header - 1, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix,
-                      action, Event_GetDescription(Run_EventType, Run_EventNumber), Object_GetName(Run_EventObject),
+                      action, Event_GetDescription(Event_CurrentType, Event_CurrentNumber), Object_GetName(Event_CurrentObject),
                       message);
     }
 
@@ -188,7 +190,7 @@ void ShowErrorReport(const char* message, bool fatal)
     if (Code_ErrorEnded) return;
     ShowErrorMessage(report.GetText(), fatal);
 
-    if (Run_ShowErrors) {
+    if (g_CommandLine.showErrors) {
         if (context != nullptr) {
             DumpVariables("Local Variables", context->locals);
             if (context->self != nullptr) DumpVariables("Self Variables", context->self->GetVariables());
@@ -201,9 +203,9 @@ void ShowErrorMessage(const char* text, bool fatal)
 {
     if (Code_ErrorEnded) return;
     if (g_GameOptions.errorsFatal) fatal = true;
-    if (!Run_Headless) {
+    if (!g_CommandLine.headless) {
         Display_PrepareForDialog();
-        if (Run_ShowErrors) {
+        if (g_CommandLine.showErrors) {
             if (fatal) {
                 ShowErrorBox(text, false);
             } else {

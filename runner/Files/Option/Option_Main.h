@@ -56,7 +56,6 @@ struct SGameOptions {
     bool flag23 = false;
     bool flag24 = false;
     bool flag25 = false;
-    bool showErrors = true;       // off with "-noerrors"
 
     // Named constants: memory-manager copies, null for a missing text.
     int32_t constantCount = 0;

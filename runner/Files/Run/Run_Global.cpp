@@ -14,8 +14,6 @@ int32_t New_Room = -1;
 bool Run_IsRunning = false;
 bool Run_Paused = false;
 bool Run_ChainedGame = false;
-bool Run_ShowErrors = true;
-bool Run_Headless = false;
 bool Run_UseQuadClear = false;
 bool Window_HasFocus = true;
 bool Run_DebugMode = false;
@@ -23,10 +21,6 @@ bool Run_TraceFlag = false;
 bool Run_InAWindow = false;
 bool Run_UseSteam = false;
 
-int32_t Run_EventType = 0;
-int32_t Run_EventNumber = 0;
-int32_t Run_EventObject = 0;
-int32_t Run_EventAction = 0;
 
 List<CInstance> Run_ChangedObjectList;
 List<CInstance> Run_DepthChangedList;

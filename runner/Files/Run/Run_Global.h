@@ -21,10 +21,6 @@ extern bool Run_IsRunning;
 extern bool Run_Paused;
 // Set while another game is chained to run after this one ("-exit").
 extern bool Run_ChainedGame;
-// Error dialogs are shown; "-noerrors" clears it (which also stops the error report's variable dumps).
-extern bool Run_ShowErrors;
-// Set by "-headless": no error dialog is ever shown.
-extern bool Run_Headless;
 // Set by "-intel": the back end's clear draws a quad instead of calling glClear.
 extern bool Run_UseQuadClear;
 // Debug mode ("-debug", or "Debug" in options.ini) and the trace flag ("-trace", or "Trace").
@@ -36,14 +32,6 @@ extern bool Run_InAWindow;
 extern bool Run_UseSteam;
 // The window-focus flag kept by the main loop's event pump: true at start, set on FocusIn, cleared on FocusOut.
 extern bool Window_HasFocus;
-
-// The event being performed, as event_type, event_number, event_object and event_action read them: for a
-// time-line moment the type is 100000, the number the moment's step and the object the time-line index.
-// Nothing writes the action index, so it stays 0.
-extern int32_t Run_EventType;
-extern int32_t Run_EventNumber;
-extern int32_t Run_EventObject;
-extern int32_t Run_EventAction;
 
 // Instances whose object changed this step and are not yet in their new object's lists.
 extern List<CInstance> Run_ChangedObjectList;

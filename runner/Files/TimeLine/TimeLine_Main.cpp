@@ -10,9 +10,6 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"
 
-int TimeLine_EventObject = -1;
-int TimeLine_EventType = 0;
-int TimeLine_EventNumber = 0;
 
 namespace {
 
@@ -109,9 +106,9 @@ bool CTimeLine::LoadFromChunk(const uint8_t* record, uint32_t recordOffset)
 
 bool CTimeLine::Compile()
 {
-    TimeLine_EventType = kTimelineEventType;
+    Event_CurrentType = kTimelineEventType;
     for (int k = 0; k < m_count; k++) {
-        TimeLine_EventNumber = m_steps[k];
+        Event_CurrentNumber = m_steps[k];
         TMomentAction action = m_events[k];
         if (action != 0 && (action & 1) == 0 && !reinterpret_cast<CEvent*>(action)->Compile()) return false;
     }
@@ -235,7 +232,7 @@ bool TimeLine_Prepare()
     bool result = true;
     for (int i = 0; i < s_Count && result; i++) {
         if (s_TimeLines[i] == nullptr) continue;
-        TimeLine_EventObject = i;
+        Event_CurrentObject = i;
         result = s_TimeLines[i]->Compile();
     }
     return result;

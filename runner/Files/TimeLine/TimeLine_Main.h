@@ -65,8 +65,3 @@ int TimeLine_Find(const char* name);
 int TimeLine_Add();
 // Deletes the timeline; later ones move down one index. False when the index names none.
 bool TimeLine_Delete(int index);
-
-// The running event's context while timelines compile (the event performer keeps the same values).
-extern int TimeLine_EventObject;
-extern int TimeLine_EventType;
-extern int TimeLine_EventNumber;
