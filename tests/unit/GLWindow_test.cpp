@@ -1,12 +1,17 @@
 // The X11/GLX game window: no display gives one clear line; on a display the window gets its title, size,
-// size hints, dialog window and a current context that the back end draws into.
+// size hints, dialog window, icon and a current context that the back end draws into.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -136,6 +141,78 @@ TEST(GLWindow, OpensATitledWindowThatTheBackEndDrawsInto)
     EXPECT_EQ(g_XWindow, 0u);
     EXPECT_FALSE(GR_Window_GetFullscreen());
     GameOptions_SetIniDisplayName(nullptr);
+}
+
+// A 2 x 2 PNG: each row an opaque red pixel, then a blue one of alpha 128.
+const uint8_t ICON_PNG[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+    0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72, 0xB6, 0x0D, 0x24, 0x00,
+    0x00, 0x00, 0x11, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x42, 0x0D, 0x0C,
+    0x30, 0x06, 0x00, 0x3E, 0x59, 0x06, 0xFB, 0xC0, 0xE4, 0xFE, 0x7B, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45,
+    0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+// Opens the window from a folder whose bundle holds the given "icon.png" (none when bytes is null) and
+// returns its "_NET_WM_ICON" property and the console output.
+std::vector<unsigned long> WindowIconFrom(const uint8_t* bytes, size_t size, std::string* out)
+{
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("glwindow_icon_" + std::to_string(getpid()));
+    fs::create_directories(folder / "assets");
+    if (bytes != nullptr) {
+        FILE* file = std::fopen((folder / "assets" / "icon.png").c_str(), "wb");
+        std::fwrite(bytes, 1, size, file);
+        std::fclose(file);
+    }
+    fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    GLFunctions_UseSystem();
+    g_GameOptions.flags = 0;
+    testing::internal::CaptureStdout();
+    bool opened = openGLDisplay(64, 48);
+    *out = testing::internal::GetCapturedStdout();
+    fs::current_path(previous);
+    fs::remove_all(folder);
+    std::vector<unsigned long> property;
+    if (!opened) return property;
+
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Atom iconAtom = XInternAtom(g_XDisplay, "_NET_WM_ICON", False);
+    if (XGetWindowProperty(g_XDisplay, g_XWindow, iconAtom, 0, 1024, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success && data != nullptr) {
+        EXPECT_EQ(type, XInternAtom(g_XDisplay, "CARDINAL", False));
+        EXPECT_EQ(format, 32);
+        // Xlib hands format-32 data back as longs, sign-extended: the low 32 bits are the cardinal.
+        const unsigned long* words = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count; i++) property.push_back(words[i] & 0xFFFFFFFFul);
+    }
+    if (data != nullptr) XFree(data);
+    destroyGLWindow();
+    return property;
+}
+
+TEST(GLWindow, IconComesFromTheBundlesIconPng)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY";
+    std::string out;
+    std::vector<unsigned long> icon = WindowIconFrom(ICON_PNG, sizeof ICON_PNG, &out);
+    EXPECT_NE(out.find("Icon: w=2 h=2\n"), std::string::npos) << out;
+    EXPECT_EQ(icon, (std::vector<unsigned long>{2, 2, 0xFFFF0000u, 0x800000FFu, 0xFFFF0000u, 0x800000FFu}));
+
+    // A missing icon, and one that does not decode, leave the window without the property.
+    const uint8_t damaged[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49};
+    const struct {
+        const uint8_t* bytes;
+        size_t size;
+    } noIcon[] = {{nullptr, 0}, {damaged, sizeof damaged}};
+    for (const auto& c : noIcon) {
+        icon = WindowIconFrom(c.bytes, c.size, &out);
+        EXPECT_TRUE(icon.empty()) << c.size;
+        EXPECT_EQ(out.find("Icon: "), std::string::npos) << out;
+        EXPECT_NE(out.find("DOUBLE BUFFERED"), std::string::npos) << out;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include "Files/Run/Run_Frame.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "Files/Base/Common.h"
 #include "Files/Graphics/DebugOverlay.h"
@@ -42,6 +45,58 @@ constexpr int64_t MICROSECONDS_PER_SECOND = 1000000;
 constexpr int ROOMLESS_SPEED = 60;
 
 bool s_FramePresented = false;
+
+// ---------------------------------------------------------------------------------------------------
+// Test hooks of the end-to-end tests, read from the environment when the main loop is entered:
+//   RUNNER_TEST_FRAMES=N       a game that ends because no room is current runs N frames first, so
+//                              that its window and input can be driven from outside;
+//   RUNNER_TEST_INPUT_LOG=path after each step, one line with the step number and the step's input
+//                              state is appended to that file.
+// ---------------------------------------------------------------------------------------------------
+
+int32_t s_TestFramesLeft = 0;
+const char* s_TestInputLog = nullptr;
+int32_t s_TestStep = 0;
+
+void ReadTestHooks()
+{
+    const char* frames = std::getenv("RUNNER_TEST_FRAMES");
+    long count = frames != nullptr ? std::strtol(frames, nullptr, 10) : 0;
+    s_TestFramesLeft = count > 0 && count < 0x7FFFFFFF ? static_cast<int32_t>(count) : 0;
+    const char* log = std::getenv("RUNNER_TEST_INPUT_LOG");
+    s_TestInputLog = log != nullptr && log[0] != '\0' ? log : nullptr;
+    s_TestStep = 0;
+}
+
+// " name=a,b,c" with the indices whose flag is set.
+void WriteFlagList(FILE* file, const char* name, const uint8_t* flags, int count, int firstIndex)
+{
+    std::fprintf(file, " %s=", name);
+    const char* separator = "";
+    for (int i = 0; i < count; i++) {
+        if (flags[i] == 0) continue;
+        std::fprintf(file, "%s%d", separator, i + firstIndex);
+        separator = ",";
+    }
+}
+
+void WriteTestInputLine()
+{
+    if (s_TestInputLog == nullptr) return;
+    FILE* file = std::fopen(s_TestInputLog, "a");
+    if (file == nullptr) return;
+    const SIOStepState& s = IO_KeyState;
+    std::fprintf(file, "step %d", ++s_TestStep);
+    WriteFlagList(file, "keys_down", s.keyDown, IO_KEY_COUNT, 0);
+    WriteFlagList(file, "keys_pressed", s.keyPressed, IO_KEY_COUNT, 0);
+    WriteFlagList(file, "keys_released", s.keyReleased, IO_KEY_COUNT, 0);
+    WriteFlagList(file, "buttons_down", s.buttonDown[0], IO_BUTTON_COUNT, 1);
+    WriteFlagList(file, "buttons_pressed", s.buttonPressed[0], IO_BUTTON_COUNT, 1);
+    WriteFlagList(file, "buttons_released", s.buttonReleased[0], IO_BUTTON_COUNT, 1);
+    std::fprintf(file, " mouse=%d,%d keyboard_string=%s\n", IO_PointerPositions[0].x, IO_PointerPositions[0].y,
+                 IO_GetKeyboardString());
+    std::fclose(file);
+}
 
 // Runs one stage of the "Update" section, applies the queued list changes and tells whether the step
 // goes on (no room change is pending).
@@ -108,6 +163,7 @@ void Run_EnterMainLoop()
     g_Console.Output("Entering main loop.\n");
     g_Console.Output("**********************************.\n");
     Run_StepTime = Run_FrameClock.now();
+    ReadTestHooks();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -155,6 +211,7 @@ void Run_Frame()
     }
     Graphics::BeginFrame();
     DoAStep();
+    WriteTestInputLine();
     Graphics::EndFrame();
     s_FramePresented = New_Room < 0 && Run_DrawEvents && Graphics::SwapFlag();
 
@@ -162,6 +219,10 @@ void Run_Frame()
 
     int code = New_Room;
     if (code == -1) return;
+    if (code == -100 && Run_Room == nullptr && s_TestFramesLeft > 1) {
+        s_TestFramesLeft--;
+        return;
+    }
     if (code >= 0) {
         Run_ChangeRoom(code);
     } else if (code == -200) {

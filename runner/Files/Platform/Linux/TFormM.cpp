@@ -15,6 +15,8 @@
 #include "Files/Graphics_API/CommonOpenGL/GLFunctions.h"
 #include "Files/Graphics_API/Graphics_ScreenM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
+#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/IO/Linux/LoadSave.h"
 #include "Files/Platform/Linux/XDialog.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Option/Option_Main.h"
@@ -43,6 +45,11 @@ constexpr long WINDOW_EVENT_MASK = KeyPressMask | KeyReleaseMask | ButtonPressMa
                                    PointerMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
 static_assert(WINDOW_EVENT_MASK == 0x22804F, "the window's event mask");
 
+constexpr int64_t ICON_MAX_PIXELS = 1 << 24;
+
+// The fixed part of a ChangeProperty request, in 4-byte units.
+constexpr long CHANGE_PROPERTY_HEADER_UNITS = 6;
+
 constexpr int DIALOG_WIDTH = 480;
 constexpr int DIALOG_HEIGHT = 240;
 
@@ -53,13 +60,32 @@ int DoubleBufferedAttributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 4, G
 int SingleBufferedAttributes[] = {GLX_RGBA, GLX_RED_SIZE, 4, GLX_GREEN_SIZE, 4, GLX_BLUE_SIZE, 4,
                                   GLX_DEPTH_SIZE, 16, None};
 
-// The decoded pixels of the bundle's "icon.png"; null while the bundle reader and the PNG decoder
-// are not part of the runner, so the window gets no icon.
-const uint8_t* ReadIconPixels(int* width, int* height)
+// The bundle's "icon.png", decoded into the one held PNG decoder. The file's bytes come back in *file;
+// both stay until ReleaseIcon. Null when the file is missing or does not decode: then there is no icon.
+const uint8_t* ReadIconPixels(void** file, int* width, int* height)
 {
     *width = 0;
     *height = 0;
-    return nullptr;
+    int size = 0;
+    *file = LoadSave_ReadBundleFile("icon.png", &size);
+    if (*file == nullptr) return nullptr;
+    const uint8_t* pixels = LoadPNGFromMemory(*file, size, width, height, false);
+    if (pixels == nullptr || *width <= 0 || *height <= 0) {
+        FreeLoadedPNG();
+        MemoryManager::Free(*file);
+        *file = nullptr;
+        *width = 0;
+        *height = 0;
+        return nullptr;
+    }
+    return pixels;
+}
+
+void ReleaseIcon(void* file)
+{
+    if (file == nullptr) return;
+    FreeLoadedPNG();
+    MemoryManager::Free(file);
 }
 
 void SetStandardProperties(Window window, const char* title)
@@ -175,11 +201,21 @@ bool createGLWindow(const char* title, int width, int height)
     GLWindow.attributes.borderPixel = 0;
 
     int iconWidth = 0, iconHeight = 0, iconCount = 0;
-    const uint8_t* iconPixels = ReadIconPixels(&iconWidth, &iconHeight);
+    void* iconFile = nullptr;
+    const uint8_t* iconPixels = ReadIconPixels(&iconFile, &iconWidth, &iconHeight);
     unsigned long* icon = nullptr;
     if (iconPixels != nullptr) {
         g_Console.Output("Icon: w=%d h=%d\n", iconWidth, iconHeight);
         icon = GLWindow_MakeIconProperty(iconPixels, iconWidth, iconHeight, &iconCount);
+        // A property larger than one request of the server would end the program with an X error.
+        long maxUnits = XExtendedMaxRequestSize(display);
+        if (maxUnits == 0) maxUnits = XMaxRequestSize(display);
+        if (icon != nullptr && iconCount > maxUnits - CHANGE_PROPERTY_HEADER_UNITS) {
+            g_Console.Output("Icon: %d x %d is too large for the X server; the window gets no icon\n",
+                             iconWidth, iconHeight);
+            MemoryManager::Free(icon);
+            icon = nullptr;
+        }
     }
 
     GLWindow.attributes.eventMask = WINDOW_EVENT_MASK;
@@ -202,6 +238,7 @@ bool createGLWindow(const char* title, int width, int height)
 
     Display_QueryScreenSize();
     WindowCentre();
+    ReleaseIcon(iconFile);
     MemoryManager::Free(icon);
 
     glXMakeCurrent(display, GLWindow.window, GLWindow.context);
@@ -315,6 +352,8 @@ unsigned long* GLWindow_MakeIconProperty(const uint8_t* rgba, int width, int hei
 {
     *count = 0;
     if (rgba == nullptr || width <= 0 || height <= 0) return nullptr;
+    // No X server takes a property this large; refusing it keeps the count and the size in range.
+    if (static_cast<int64_t>(width) * height > ICON_MAX_PIXELS) return nullptr;
     int total = width * height + 2;
     auto* property = static_cast<unsigned long*>(
         MemoryManager::Alloc(static_cast<uint32_t>(sizeof(unsigned long) * total), __FILE__, __LINE__, false));
