@@ -272,7 +272,8 @@ namespace {
 uint8_t* NewPixelBuffer(int width, int height)
 {
     if (!Image_SizeAllowed(width, height)) return nullptr;
-    return static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(width) * uint32_t(height) * 4u, __FILE__, __LINE__, true));
+    uint32_t bytes = uint32_t(width) * uint32_t(height) * 4u;
+    return static_cast<uint8_t*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, true));
 }
 
 // Reads one GL error and prints it with the read-back's message; true when there was one.
