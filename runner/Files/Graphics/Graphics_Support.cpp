@@ -1,19 +1,28 @@
 // Graphics_Support: the render-state cache, the state setters of the graphics layer and its display state.
 #include "Files/Graphics/Graphics_Support.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <csetjmp>
 #include <cstring>
 
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Base/Matrix.h"
+#include "Files/Base/Common.h"
+#include "Files/Graphics/Graphics_3D_Transform.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/Graphics_ScreenM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
+#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/IO/Linux/LoadSave.h"
+#include "Files/Platform/TBitmap.h"
 #include "Files/Support/Linux/Support_FileM.h"
+#include "Platform/MemoryManager.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Globals
@@ -391,12 +400,6 @@ void GR_D3D_ApplyDeviceState()
     g_RenderStateManager.FlushAll();
 }
 
-// ---- Seam until the PNG writer is built: nothing is written.
-bool write_png_file(const char*, const uint8_t*, int, int)
-{
-    return false;
-}
-// ---- end of seam
 // ---------------------------------------------------------------------------------------------------
 // Display state: start-up, viewport, view area, bounds, 3-D mode, depth and frames
 // ---------------------------------------------------------------------------------------------------
@@ -595,6 +598,11 @@ void GR_D3D_ClearAll()
     Graphics::Clear(0, 1.0f, 0, 7);
 }
 
+void GR_D3D_ClearDepthIn3D()
+{
+    if (g_GraphicsDisplay.mode3D) GR_D3D_ClearDepth(1.0f);
+}
+
 bool GR_D3D_StartFrame()
 {
     if (!Graphics::IsInitialised()) return false;
@@ -680,4 +688,176 @@ bool Matrix_Inverse(float m[16])
     float scale = 1.0f / determinant;
     for (int i = 0; i < 16; i++) m[i] = inv[i] * scale;
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Screen grabs
+// ---------------------------------------------------------------------------------------------------
+
+IBitmap* GR_Bitmap_FromPixels(int width, int height, const uint8_t* pixels, int pixelWidth, int pixelRows)
+{
+    IBitmap* bitmap = TBitmap::Create();
+    bitmap->SetPixelFormat(BITMAP_FORMAT_32);
+    bitmap->SetWidth(width);
+    bitmap->SetHeight(height);
+    uint8_t* row = nullptr;
+    int stride = 0;
+    if (bitmap->Lock(0, &row, &stride) == nullptr) {
+        delete bitmap;
+        return nullptr;
+    }
+    if (pixels != nullptr) {
+        size_t rowBytes = size_t(std::min(pixelWidth, width)) * 4;
+        int rows = std::min(pixelRows, height);
+        for (int y = 0; y < rows; y++, row += stride) std::memcpy(row, pixels + size_t(y) * pixelWidth * 4, rowBytes);
+    }
+    bitmap->Unlock(0);
+    return bitmap;
+}
+
+IBitmap* GR_D3D_GrabScreen(int x, int y, int width, int height)
+{
+    const int* bounds = g_GraphicsDisplay.viewBounds;
+    int boundsWidth = bounds[2] - bounds[0];
+    int boundsHeight = bounds[3] - bounds[1];
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    if (x + width > boundsWidth) width = boundsWidth - x;
+    if (y + height > boundsHeight) height = boundsHeight - y;
+    if (width < 1 || height < 1) return nullptr;
+    int readWidth = width, readHeight = height;
+    uint8_t* pixels = Graphics::ReadScreenPixels(boundsWidth, boundsHeight, x, y, &readWidth, &readHeight);
+    // The bitmap comes back even when nothing could be read.
+    IBitmap* bitmap = GR_Bitmap_FromPixels(width, height, pixels, readWidth, pixels != nullptr ? readHeight : 0);
+    MemoryManager::Free(pixels);
+    return bitmap;
+}
+
+IBitmap* GR_D3D_GrabWholeScreen()
+{
+    int width = g_GraphicsDisplay.backBufferWidth, height = g_GraphicsDisplay.backBufferHeight;
+    int readWidth = width, readHeight = height;
+    uint8_t* pixels = Graphics::ReadScreenPixels(width, height, 0, 0, &readWidth, &readHeight);
+    IBitmap* bitmap = GR_Bitmap_FromPixels(width, height, pixels, readWidth, pixels != nullptr ? readHeight : 0);
+    MemoryManager::Free(pixels);
+    return bitmap;
+}
+
+uint32_t GR_D3D_GetPixel(int x, int y)
+{
+    int width = 1, height = 1;
+    uint8_t* pixels = Graphics::ReadScreenPixels(g_GraphicsDisplay.backBufferWidth, g_GraphicsDisplay.backBufferHeight,
+                                                 x, y, &width, &height);
+    if (pixels == nullptr) return 0;
+    uint32_t colour;
+    std::memcpy(&colour, pixels, sizeof colour);
+    MemoryManager::Free(pixels);
+    return colour;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Image files
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+void PNG_WriteToHandle(png_structp png, png_bytep data, size_t length)
+{
+    auto* handle = static_cast<SFileHandle*>(png_get_io_ptr(png));
+    if (LoadSave_FWrite(data, 1, int(length), handle) != int(length)) png_error(png, "short write");
+}
+
+void PNG_FlushHandle(png_structp)
+{
+}
+
+// One libpng stage; a library error jumps back here and the stage reports its message.
+template <typename Stage>
+bool PNG_Stage(png_structp png, const char* failText, Stage stage)
+{
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        g_Console.Output("%s", failText);
+        return false;
+    }
+    stage();
+    return true;
+}
+
+}  // namespace
+
+bool write_png_file(const char* name, const uint8_t* rgba, int width, int height)
+{
+    if (name == nullptr || name[0] == '\0' || rgba == nullptr || !Image_SizeAllowed(width, height)) return false;
+    char path[LOADSAVE_PATH_SIZE];
+    if (!LoadSave_SaveFileName(path, sizeof path, name)) return false;
+    SFileHandle* handle = LoadSave_FOpen(name, "wb");
+    if (handle == nullptr) return false;
+
+    bool ok = false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = nullptr;
+    auto** rows = static_cast<png_bytep*>(MemoryManager::Alloc(uint32_t(height) * sizeof(png_bytep), __FILE__,
+                                                                __LINE__, false));
+    for (int y = 0; y < height; y++) rows[y] = const_cast<png_bytep>(rgba + size_t(y) * width * 4);
+    if (png == nullptr) {
+        g_Console.Output("[write_png_file] png_create_write_struct failed\n");
+    } else if ((info = png_create_info_struct(png)) == nullptr) {
+        g_Console.Output("[write_png_file] png_create_info_struct failed\n");
+    } else {
+        ok = PNG_Stage(png, "[write_png_file] Error during init_io\n",
+                       [&] { png_set_write_fn(png, handle, PNG_WriteToHandle, PNG_FlushHandle); }) &&
+             PNG_Stage(png, "[write_png_file] Error during writing header\n", [&] {
+                 png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                              PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 png_write_info(png, info);
+             }) &&
+             PNG_Stage(png, "[write_png_file] Error during writing bytes", [&] { png_write_image(png, rows); }) &&
+             PNG_Stage(png, "[write_png_file] Error during end of write", [&] { png_write_end(png, nullptr); });
+    }
+    if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    MemoryManager::Free(rows);
+    // A half-written image never replaces the file that is there.
+    if (!ok) handle->writeBack = false;
+    bool saved = LoadSave_FClose(handle);
+    return ok && saved;
+}
+
+uint8_t* GR_EncodeBMP(const uint8_t* pixels, int width, int height, int* size, int step)
+{
+    *size = 0;
+    if (pixels == nullptr || !Image_SizeAllowed(width, height) || step < 3) return nullptr;
+    uint32_t rowSize = (uint32_t(width) * 3u + 3u) & ~3u;
+    uint32_t imageSize = rowSize * uint32_t(height);
+    uint32_t fileSize = 54u + imageSize;
+    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(fileSize, __FILE__, __LINE__, true));
+    auto put16 = [block](int at, uint32_t v) {
+        block[at] = uint8_t(v);
+        block[at + 1] = uint8_t(v >> 8);
+    };
+    auto put32 = [&put16](int at, uint32_t v) {
+        put16(at, v & 0xFFFFu);
+        put16(at + 2, v >> 16);
+    };
+    block[0] = 0x42;
+    block[1] = 0x4D;
+    put32(2, fileSize);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(height));
+    put16(26, 1);
+    put16(28, 24);
+    put32(34, imageSize);
+    // Rows bottom-up; the padding bytes stay zero.
+    uint8_t* out = block + 54;
+    for (int y = height - 1; y >= 0; y--, out += rowSize) {
+        const uint8_t* in = pixels + size_t(y) * width * step;
+        for (int x = 0; x < width; x++, in += step) {
+            out[x * 3] = in[0];
+            out[x * 3 + 1] = in[1];
+            out[x * 3 + 2] = in[2];
+        }
+    }
+    *size = int(fileSize);
+    return block;
 }

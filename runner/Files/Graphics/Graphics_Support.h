@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+class IBitmap;
+
 constexpr int RENDER_STATE_COUNT = 33;   // render states 0..32
 constexpr int SAMPLER_STATE_COUNT = 32;  // 8 stages x 4 types
 constexpr int TEXTURE_STAGE_COUNT = 8;
@@ -178,7 +180,25 @@ bool GR_D3D_GetTextureRepeatStage(int stage);
 void GR_D3D_SetTextureBlending(bool on);
 void GR_D3D_ApplyDeviceState();
 
-// ---- Seam until the PNG writer is built: nothing is written (false). Replaced by its own.
-// Writes RGBA pixels as a PNG file of that name in the save area.
+// ---------------------------------------------------------------------------------------------------
+// Screen grabs and image files
+// ---------------------------------------------------------------------------------------------------
+
+// Clears depth and stencil while 3-D mode is on; nothing in 2-D mode.
+void GR_D3D_ClearDepthIn3D();
+// A new 32-bit bitmap of the back buffer's rectangle (room point x, y), clipped to the view bounds; null
+// when nothing is left of it. The caller deletes it.
+IBitmap* GR_D3D_GrabScreen(int x, int y, int width, int height);
+// A new 32-bit bitmap of the whole back buffer.
+IBitmap* GR_D3D_GrabWholeScreen();
+// The back buffer's pixel at (x, y) as 0xAABBGGRR, 0 when nothing could be read.
+uint32_t GR_D3D_GetPixel(int x, int y);
+// A new width x height bitmap of pixel format 7 holding rows of RGBA pixels (pixelWidth wide, pixelRows
+// rows, cut to the bitmap); pixels may be null. Null when the size is unusable.
+IBitmap* GR_Bitmap_FromPixels(int width, int height, const uint8_t* pixels, int pixelWidth, int pixelRows);
+// Writes RGBA pixels (top row first) as a PNG file of that name in the save area; false when the name is
+// refused, the image cannot be encoded or the file is not written (an existing file is then left whole).
 bool write_png_file(const char* name, const uint8_t* rgba, int width, int height);
-// ---- end of seam
+// A new memory-manager block holding a 24-bit BMP image of the pixels (step bytes apart, the three low
+// bytes of each 32-bit word), its size in *size; null (size 0) for an unusable image size.
+uint8_t* GR_EncodeBMP(const uint8_t* pixels, int width, int height, int* size, int step);

@@ -10,6 +10,7 @@
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Platform/TBitmap.h"
@@ -932,4 +933,18 @@ void GR_Surface_DrawTiled(int id, float x, float y, float xscale, float yscale, 
     if (SSurface* surface = GR_Surface_Get(id))
         GR_Texture_DrawTiled(surface->textureId, 0, 0, x, y, xscale, yscale, htiled, vtiled, clipLeft, clipTop,
                              clipWidth, clipHeight, colour, alpha);
+}
+
+IBitmap* GR_Surface_GrabBitmap(int id, int x, int y, int width, int height)
+{
+    if (!Graphics::IsInitialised()) return nullptr;
+    Graphics::Flush();
+    SSurface* surface = GR_Surface_Get(id);
+    SGLTexture* texture = surface != nullptr ? GR_Texture_GetGLTexture(surface->textureId) : nullptr;
+    if (texture == nullptr) return nullptr;
+    uint8_t* pixels = Graphics::ReadSurfacePixels(texture, x, y, width, height);
+    if (pixels == nullptr) return nullptr;
+    IBitmap* bitmap = GR_Bitmap_FromPixels(width, height, pixels, width, height);
+    MemoryManager::Free(pixels);
+    return bitmap;
 }

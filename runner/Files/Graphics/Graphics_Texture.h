@@ -135,6 +135,9 @@ void GR_Surface_DrawGeneral(int id, float left, float top, float width, float he
 void GR_Surface_DrawTiled(int id, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
                           float clipLeft, float clipTop, float clipWidth, float clipHeight, uint32_t colour,
                           float alpha);
+// A new 32-bit bitmap of the surface's rectangle (rows from the top); null when graphics is not up, the
+// surface does not exist or has no texture, or the read fails. The caller deletes it.
+IBitmap* GR_Surface_GrabBitmap(int id, int x, int y, int width, int height);
 
 // The application surface: its id (SURFACE_NO_APPLICATION while none) and recorded size.
 extern int32_t g_ApplicationSurface;

@@ -7,6 +7,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Graphics/DebugOverlay.h"
+#include "Files/Graphics/Graphics_3D_Transform.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -16,7 +17,9 @@
 #include "Files/Graphics_API/CommonOpenGL/ShaderManagerM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
+#include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/Platform/Linux/TFormM.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Global.h"
 #include "Platform/MemoryManager.h"
 
@@ -258,9 +261,200 @@ bool Graphics::SwapFlag()
     return s_SwapFlag;
 }
 
-// ---- Seam until the screen read-back is built: nothing can be read.
-uint8_t* Graphics::ReadScreenPixels(int, int, int, int, int*, int*)
+// ---------------------------------------------------------------------------------------------------
+// Pixel read-back and surface copy
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// A new cleared block of width x height RGBA pixels, or null for a size outside the image limits. Pixels that
+// a read finds outside the framebuffer are left as they are, so they read as 0.
+uint8_t* NewPixelBuffer(int width, int height)
 {
-    return nullptr;
+    if (!Image_SizeAllowed(width, height)) return nullptr;
+    uint32_t bytes = uint32_t(width) * uint32_t(height) * 4u;
+    return static_cast<uint8_t*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, true));
 }
-// ---- end of seam
+
+// Reads one GL error and prints it with the read-back's message; true when there was one.
+bool ReportReadError(const char* tag)
+{
+    GLenum error = g_GL.GetError();
+    if (error == GL_NO_ERROR) return false;
+    g_Console.Output("OpenGL Error: %s: 0x%04X\n", tag, error);
+    return true;
+}
+
+void ClearGLErrors()
+{
+    for (int i = 0; i < 32 && g_GL.GetError() != GL_NO_ERROR; i++) {
+    }
+}
+
+bool HasGLName(uint32_t name)
+{
+    return name != GL_NAME_NONE && name != 0;
+}
+
+}  // namespace
+
+uint8_t* Graphics::ReadScreenPixels(int maxWidth, int maxHeight, int x, int y, int* width, int* height)
+{
+    int w = *width;
+    int h = *height;
+    int windowWidth = GR_Window_GetWidth();
+    int windowHeight = GR_Window_GetHeight();
+    float scaleX = 1.0f, scaleY = 1.0f;
+    if (Run_Room != nullptr && Run_Room->GetWidth() > 0 && Run_Room->GetHeight() > 0) {
+        scaleX = float(windowWidth) / float(Run_Room->GetWidth());
+        scaleY = float(windowHeight) / float(Run_Room->GetHeight());
+    }
+    // The region is clipped in window pixels, where it is read.
+    int sx = int(0.5f + float(x) * scaleX);
+    int sy = int(0.5f + float(y) * scaleY);
+    if (sx < 0) sx = 0;
+    if (sy < 0) sy = 0;
+    if (sx + w > maxWidth) w = maxWidth - sx;
+    if (sy + h > maxHeight) h = maxHeight - sy;
+    if (w < 1 || h < 1) return nullptr;
+    uint8_t* result = NewPixelBuffer(w, h);
+    if (result == nullptr) return nullptr;
+
+    Flush();
+    uint8_t* scratch = NewPixelBuffer(w, h);
+    // The window's back buffer is read even while a surface is the target.
+    if (CurrentFramebuffer != 0) BindFramebuffer(0);
+    g_GL.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    g_GL.ReadPixels(sx, windowHeight - (sy + h), w, h, GL_RGBA, GL_UNSIGNED_BYTE, scratch);
+    if (CurrentFramebuffer != 0) BindFramebuffer(CurrentFramebuffer);
+    size_t rowBytes = size_t(w) * 4;
+    for (int row = 0; row < h; row++)
+        std::memcpy(result + size_t(row) * rowBytes, scratch + size_t(h - 1 - row) * rowBytes, rowBytes);
+    MemoryManager::Free(scratch);
+    *width = w;
+    *height = h;
+    return result;
+}
+
+uint8_t* Graphics::ReadTexturePixels(SGLTexture* texture, int x, int y, int width, int height)
+{
+    if (texture == nullptr || width < 1 || height < 1) return nullptr;
+    if (!HasGLName(texture->framebuffer) && !HasGLName(texture->texture)) {
+        // Not on the GPU: the pixels come from memory, and only from inside the image.
+        bool mustFree = false;
+        const uint32_t* image = GetTexturePixels(texture, &mustFree);
+        if (image != nullptr) {
+            int imageWidth = GLTexture_GetWidth(texture);
+            int imageHeight = GLTexture_GetHeight(texture);
+            uint8_t* result = nullptr;
+            if (x >= 0 && y >= 0 && int64_t(x) + width <= imageWidth && int64_t(y) + height <= imageHeight)
+                result = NewPixelBuffer(width, height);
+            if (result != nullptr) {
+                for (int row = 0; row < height; row++)
+                    std::memcpy(result + size_t(row) * width * 4, image + size_t(y + row) * imageWidth + x,
+                                size_t(width) * 4);
+            }
+            if (mustFree) FreeLoadedPNG();
+            return result;
+        }
+    }
+    if (!HasGLName(texture->texture)) return nullptr;
+
+    Flush();
+    ClearGLErrors();
+    g_GL.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    g_GL.Flush();
+    GLuint framebuffer = 0;
+    g_GL.GenFramebuffers(1, &framebuffer);
+    BindFramebuffer(framebuffer);
+    g_GL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->texture, 0);
+    uint8_t* result = nullptr;
+    if (!ReportReadError("glFramebufferTexture2DOES(2)")) {
+        result = NewPixelBuffer(width, height);
+        if (result != nullptr) {
+            g_GL.Flush();
+            g_GL.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, result);
+            if (ReportReadError("glReadPixels(2)")) {
+                MemoryManager::Free(result);
+                result = nullptr;
+            }
+        }
+    }
+    g_GL.DeleteFramebuffers(1, &framebuffer);
+    BindFramebuffer(CurrentFramebuffer);
+    GL_CHECK_ERROR("glBindFramebufferOES(1)");
+    return result;
+}
+
+uint8_t* Graphics::ReadSurfacePixels(SGLTexture* surface, int x, int y, int width, int height)
+{
+    if (surface == nullptr || !HasGLName(surface->framebuffer)) return nullptr;
+    Flush();
+    g_GL.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    g_GL.Flush();
+    uint8_t* result = NewPixelBuffer(width, height);
+    if (result == nullptr) return nullptr;
+    ClearGLErrors();
+    BindFramebuffer(surface->framebuffer);
+    if (ReportReadError("glBindFramebufferOES(1)")) {
+        BindFramebuffer(CurrentFramebuffer);
+        MemoryManager::Free(result);
+        return nullptr;
+    }
+    g_GL.Flush();
+    g_GL.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, result);
+    bool failed = ReportReadError("glReadPixels");
+    BindFramebuffer(CurrentFramebuffer);
+    failed = ReportReadError("glBindFramebufferOES(2)") || failed;
+    if (failed) {
+        MemoryManager::Free(result);
+        return nullptr;
+    }
+    return result;
+}
+
+void Graphics::CopySurfaceRect(SGLTexture* destination, int x, int y, SGLTexture* source, int sourceX, int sourceY,
+                               int width, int height)
+{
+    if (destination == nullptr || source == nullptr || !HasGLName(destination->framebuffer)) return;
+    Flush();
+    float saved[5][16];
+    std::memcpy(saved, GetMatrices(), sizeof saved);
+    SProjectionRecord savedProjection = g_Projection;
+    bool savedCullOff = GR_D3D_GetViewCullOff();
+    BindFramebuffer(destination->framebuffer);
+
+    int destinationWidth = GLTexture_GetWidth(destination);
+    int destinationHeight = GLTexture_GetHeight(destination);
+    int savedSign = TargetYSign;
+    TargetYSign = -1;
+    GR_D3D_SetProjectionOrtho(0, 0, float(destinationWidth), float(destinationHeight), 0);
+    g_GL.Viewport(0, 0, destinationWidth, destinationHeight);
+    g_GL.Scissor(0, 0, destinationWidth, destinationHeight);
+    TargetYSign = savedSign;
+    // The rectangle lands where it was asked for, whatever world transform the game has set.
+    static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    SetMatrix(MATRIX_WORLD, identity);
+
+    float sourceWidth = float(GLTexture_GetWidth(source));
+    float sourceHeight = float(GLTexture_GetHeight(source));
+    float left = float(x), top = float(y), right = float(x + width), bottom = float(y + height);
+    GR_Texture_EmitQuad(source, left, top, right, top, right, bottom, left, bottom, float(sourceX) / sourceWidth,
+                        float(sourceY) / sourceHeight, float(sourceX + width) / sourceWidth,
+                        float(sourceY + height) / sourceHeight, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
+
+    Flush();
+    SetMatrix(MATRIX_VIEW, saved[MATRIX_VIEW]);
+    SetMatrix(MATRIX_PROJECTION, saved[MATRIX_PROJECTION]);
+    SetMatrix(MATRIX_WORLD, saved[MATRIX_WORLD]);
+    g_Projection = savedProjection;
+    GR_D3D_SetViewCullOff(savedCullOff);
+    int vx, vy, vw, vh;
+    GetViewport(&vx, &vy, &vw, &vh);
+    SetViewport(vx, vy, vw, vh);
+    BindFramebuffer(CurrentFramebuffer);
+}
+
+void Graphics::WriteSurfacePixels(const uint8_t*, SGLTexture*, int, int, int, int)
+{
+}

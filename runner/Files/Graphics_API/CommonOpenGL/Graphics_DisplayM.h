@@ -1,8 +1,11 @@
 // Graphics_DisplayM: brings the OpenGL back end up on the window's context, probes what the driver offers,
-// frames each drawn frame and releases the back end at shut-down.
+// frames each drawn frame, reads pixels back and copies between surfaces, and releases the back end at
+// shut-down.
 #pragma once
 
 #include <cstdint>
+
+struct SGLTexture;
 
 // What the OpenGL implementation offers; the probe only ever sets the flags.
 struct SGraphicsCapabilities {
@@ -38,11 +41,23 @@ void CreateDeviceResources();
 void FreeDeviceResources();
 void ResetDeviceTables();
 
-// ---- Seam until the screen read-back is built: nothing can be read (null). Replaced by its own.
-// The back buffer's pixels of a region (RGBA rows from the top), at most maxWidth x maxHeight; the size
-// read is written back. A memory-manager block the caller frees, or null.
+// Pixel read-back: every result is width x height RGBA pixels (4 bytes each, rows one after another) in a
+// memory-manager block that the caller frees, or null. Each flushes the batch first.
+
+// A region of the window's back buffer at room point (x, y), rows from the top, at most maxWidth x
+// maxHeight; the size read is written back through width and height.
 uint8_t* ReadScreenPixels(int maxWidth, int maxHeight, int x, int y, int* width, int* height);
-// ---- end of seam
+// A rectangle of a texture, from its CPU pixels when it is not on the GPU, else read through a temporary
+// framebuffer (rows in the order GL gives them).
+uint8_t* ReadTexturePixels(SGLTexture* texture, int x, int y, int width, int height);
+// A rectangle of a surface's framebuffer (rows in the order GL gives them).
+uint8_t* ReadSurfacePixels(SGLTexture* surface, int x, int y, int width, int height);
+// Draws a rectangle of the source into the destination surface at (x, y) under the current render states;
+// matrices, viewport, view-cull flag and target are as before afterwards.
+void CopySurfaceRect(SGLTexture* destination, int x, int y, SGLTexture* source, int sourceX, int sourceY, int width,
+                     int height);
+// Writing memory into a surface is not supported by this back end: nothing happens.
+void WriteSurfacePixels(const uint8_t* pixels, SGLTexture* surface, int x, int y, int width, int height);
 
 }  // namespace Graphics
 
