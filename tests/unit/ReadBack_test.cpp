@@ -89,9 +89,6 @@ protected:
         // Point sampling, so that copied texels land exactly.
         GR_D3D_SetTextureInterpolation(false);
         Graphics::Flush();
-        // The blank texture is new: bind it on every stage, so that the stage cache and GL agree.
-        Graphics_ResetActiveTexture();
-        ResetCurrentTextures();
         Graphics::ClearAll(int(BLACK));
     }
 

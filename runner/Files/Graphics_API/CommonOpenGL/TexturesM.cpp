@@ -27,6 +27,10 @@ constexpr int STAGE_COUNT = 8;
 SGLTexture* s_TextureList = nullptr;
 SGLTexture* s_BlankTexture = nullptr;
 SGLTexture* s_StageTextures[STAGE_COUNT] = {};
+// Whether the stage cache above matches what GL has bound on the stage. A stage is unknown until the
+// runner binds something there itself, and again after the texture it showed was deleted (GL then
+// shows nothing, not the blank texture that a null entry stands for).
+bool s_StageKnown[STAGE_COUNT] = {};
 int s_ActiveStage = 0;
 bool s_ForceRebind = false;
 int s_SwapCount = 0;
@@ -139,6 +143,7 @@ void BindOnActiveStage(SGLTexture* texture)
 {
     g_GL.BindTexture(GL_TEXTURE_2D, texture->texture);
     s_StageTextures[s_ActiveStage] = texture;
+    s_StageKnown[s_ActiveStage] = true;
 }
 
 void GenerateAndBind(SGLTexture* texture)
@@ -535,8 +540,12 @@ void FreeTexture(SGLTexture* texture)
 {
     if (texture == nullptr) return;
     Graphics::ForgetBatchTexture(texture);
-    for (auto& stage : s_StageTextures)
-        if (stage == texture) stage = nullptr;
+    for (int stage = 0; stage < STAGE_COUNT; stage++) {
+        if (s_StageTextures[stage] == texture || texture == s_BlankTexture) {
+            s_StageTextures[stage] = nullptr;
+            s_StageKnown[stage] = false;
+        }
+    }
     DeleteGLObjects(texture);
     MemoryManager::Free(texture->pixelBlock);
     texture->pixelBlock = nullptr;
@@ -608,17 +617,18 @@ SGLTexture* GetBlankTexture()
 void BindBlankTexture()
 {
     s_SwapCount++;
-    s_StageTextures[s_ActiveStage] = nullptr;
     if (s_BlankTexture == nullptr) return;
     if (s_BlankTexture->texture == GL_NAME_NONE) UploadTexture(s_BlankTexture, false);
     g_GL.BindTexture(GL_TEXTURE_2D, s_BlankTexture->texture);
+    s_StageTextures[s_ActiveStage] = nullptr;
+    s_StageKnown[s_ActiveStage] = true;
     ApplyStageSamplerState(s_ActiveStage);
 }
 
 void Graphics::SetTexture(int stage, SGLTexture* texture)
 {
     if (stage < 0 || stage >= STAGE_COUNT) return;
-    if (!s_ForceRebind && s_StageTextures[stage] == texture) {
+    if (!s_ForceRebind && s_StageKnown[stage] && s_StageTextures[stage] == texture) {
         SGLTexture* shown = texture != nullptr ? texture : s_BlankTexture;
         if (shown == nullptr || shown->texture != GL_NAME_NONE) return;
     }
@@ -630,6 +640,7 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
         s_SwapCount++;
         g_GL.BindTexture(GL_TEXTURE_2D, s_BlankTexture->texture);
         s_StageTextures[stage] = nullptr;
+        s_StageKnown[stage] = true;
         ApplyStageSamplerState(stage);
         return;
     }
@@ -641,6 +652,7 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
                                                      : 0;
     g_GL.BindTexture(GL_TEXTURE_2D, name);
     s_StageTextures[stage] = texture;
+    s_StageKnown[stage] = true;
     ApplyStageSamplerState(stage);
 }
 
