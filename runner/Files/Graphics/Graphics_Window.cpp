@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Graphics_API/Graphics_WindowM.h"
+#include "Files/IO/IO_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -64,3 +65,15 @@ unsigned int GR_Window_GetColour()
 {
     return s_WindowColour;
 }
+
+// ---- Seam until views map the mouse.
+int GR_Window_GetMouseRoomX(int device)
+{
+    return device >= 0 && device < IO_DEVICE_COUNT ? IO_PointerPositions[device].x : 0;
+}
+
+int GR_Window_GetMouseRoomY(int device)
+{
+    return device >= 0 && device < IO_DEVICE_COUNT ? IO_PointerPositions[device].y : 0;
+}
+// ---- end of seam

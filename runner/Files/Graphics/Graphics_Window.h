@@ -15,3 +15,9 @@ void GR_Window_SetRectangle(int x, int y, int width, int height);
 // The window colour (0xBBGGRR) that the game options give; kept for the clear of the window.
 void GR_Window_SetColour(unsigned int colour);
 unsigned int GR_Window_GetColour();
+
+// ---- Seam until views map the mouse: the device's window position stands for its room position.
+// Replaced by the view mapping's own.
+int GR_Window_GetMouseRoomX(int device);
+int GR_Window_GetMouseRoomY(int device);
+// ---- end of seam
