@@ -327,6 +327,8 @@ bool CRoom::LoadFromChunk(const uint8_t* rec, const uint8_t*)
     // Instances: the room keeps copies of its records, each creation code turned into a code-entry id
     // once here, so that the data file's image is only read.
     if (!ReadList(RoomRecord_U32(rec, ROOM_INSTANCES), "room instance list", &count, &list)) return false;
+    if (count > Data_FileSize / ROOM_INSTANCE_RECORD_SIZE)
+        return DataFile_Damaged("a room lists %u instances, more than the file can hold", count);
     if (count > 0) {
         instancerecords = NewBlock(count, ROOM_INSTANCE_RECORD_SIZE);
         for (uint32_t i = 0; i < count; ++i) {
