@@ -41,6 +41,18 @@ public:
         return m_count++;
     }
 
+    // Takes the item out, keeping the order of the others; false when it is not present.
+    bool Remove(T* item)
+    {
+        for (int32_t i = 0; i < m_count; ++i) {
+            if (m_items[i] != item) continue;
+            for (int32_t j = i + 1; j < m_count; ++j) m_items[j - 1] = m_items[j];
+            --m_count;
+            return true;
+        }
+        return false;
+    }
+
     T* Get(int32_t index) const { return (index < 0 || index >= m_count) ? nullptr : m_items[index]; }
 
     void Clear() { m_count = 0; }

@@ -58,11 +58,13 @@ TEST(CodeObjects, EntryTableGivesNullOutsideIt)
     Code_FreeEntries();
     int first = Code_AddEntry(-1, false);
     int second = Code_AddEntry(4, true);
+    EXPECT_EQ(first, 1);  // id 0 stands for no code
+    EXPECT_EQ(Code_GetEntry(0), nullptr);
     EXPECT_EQ(Code_GetEntry(first), nullptr);
     ASSERT_NE(Code_GetEntry(second), nullptr);
     EXPECT_EQ(Code_GetEntry(second)->GetIndex(), 4);
     EXPECT_EQ(Code_GetEntry(second)->GetKind(), CODE_KIND_EXPRESSION);
-    EXPECT_EQ(Code_GetEntry(2), nullptr);
+    EXPECT_EQ(Code_GetEntry(second + 1), nullptr);
     EXPECT_EQ(Code_GetEntry(-1), nullptr);
     Code_FreeEntries();
 }

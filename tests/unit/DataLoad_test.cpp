@@ -18,6 +18,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Code.h"
 #include "Files/Runner/Runner_Form.h"
@@ -122,6 +123,7 @@ protected:
         Script_FreeAll();
         TimeLine_FreeAll();
         Object_FreeAll();
+        Room_FreeAll();
         Option_FreeAll();
         Option_Init();
         g_GameOptions.windowWidth = 800;

@@ -29,6 +29,10 @@ protected:
         Run_ChangedObjectList.Clear();
         Run_ActivationList.Clear();
         Run_DepthChangedList.Clear();
+        // The fixture owns its instances: the room lets go of them before they are deleted.
+        for (InstanceList* list : {m_room.GetActiveList(), m_room.GetDeactivatedList()}) {
+            while (CInstance* head = list->GetHead()) list->Remove(head, 0);
+        }
         for (CInstance* inst : m_instances) {
             inst->RemoveFromIDRegistry();
             delete inst;

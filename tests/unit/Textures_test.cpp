@@ -623,7 +623,7 @@ TEST_F(ViewMapping, RoomPointsThroughViews)
 
     CRoom room;
     room.GetView(0)->visible = room.GetView(1)->visible = true;
-    room.GetView(0)->surfaceId = room.GetView(1)->surfaceId = -1;
+    room.GetView(0)->surface_id = room.GetView(1)->surface_id = -1;
     Run_Room = &room;
     GR_Window_SetViewMapping(0, 0, 0, 200, 200, 1000, 0, 100, 100, 0, -1);
     GR_Window_SetViewMapping(1, 0, 0, 200, 200, 1000, 0, 200, 200, 0, -1);

@@ -18,6 +18,7 @@ bool WriteOPTN(const Game& game, ChunkBuilder& chunk);
 bool WriteSCPT(const Game& game, ChunkBuilder& chunk);
 bool WriteTMLN(const Game& game, ChunkBuilder& chunk);
 bool WriteOBJT(const Game& game, ChunkBuilder& chunk);
+bool WriteROOM(const Game& game, ChunkBuilder& chunk);
 
 // Chunks_Textures.cpp
 bool WriteTPAG(const Game& game, ChunkBuilder& chunk);

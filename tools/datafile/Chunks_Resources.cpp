@@ -1,5 +1,8 @@
-// Chunks_Resources: scripts (SCPT), timelines (TMLN) and objects (OBJT) with their event action lists.
+// Chunks_Resources: scripts (SCPT), timelines (TMLN), objects (OBJT) with their event action lists, and
+// rooms (ROOM) with their backgrounds, views, placed instances and tiles.
 #include "datafile/Chunks.h"
+
+#include <initializer_list>
 
 namespace DataFile {
 
@@ -143,6 +146,107 @@ bool WriteOBJT(const Game& game, ChunkBuilder& chunk)
         chunk.I32(object.mask);
         if (version >= 6) WritePhysics(object.physics, version, chunk);
         WriteEvents(game, object, chunk);
+    });
+    return true;
+}
+
+namespace {
+
+constexpr size_t ROOM_LAYERS = 8;
+
+// A creation code: script text for a game without bytecode, else a code index (-1 none).
+void WriteCreationCode(const Game& game, int32_t codeIndex, const std::optional<std::string>& source,
+                       const std::string& where, ChunkBuilder& chunk)
+{
+    if (source) {
+        chunk.Text(*source);
+        return;
+    }
+    if (codeIndex != -1) CheckCodeIndex(game, codeIndex, where, chunk);
+    chunk.I32(codeIndex);
+}
+
+// A list {count, offsets} whose entries follow it, each written by writeEntry.
+template <typename Entry, typename WriteEntry>
+void WriteEntryList(const std::vector<Entry>& entries, ChunkBuilder& chunk, WriteEntry writeEntry)
+{
+    uint32_t list = chunk.OffsetList(uint32_t(entries.size()));
+    for (uint32_t i = 0; i < entries.size(); i++) {
+        chunk.PointEntryHere(list, i);
+        writeEntry(entries[i]);
+    }
+}
+
+}  // namespace
+
+bool WriteROOM(const Game& game, ChunkBuilder& chunk)
+{
+    if (game.rooms.empty()) return false;
+    chunk.RecordList(game.rooms, [&](const Room& room, uint32_t) {
+        if (room.backgrounds.size() > ROOM_LAYERS || room.views.size() > ROOM_LAYERS) {
+            chunk.Fail("room " + room.name + ": more than eight backgrounds or views");
+        }
+        uint32_t start = chunk.Here();
+        chunk.Text(room.name);
+        chunk.TextOrNone(room.caption);
+        chunk.I32(room.width);
+        chunk.I32(room.height);
+        chunk.I32(room.speed);
+        chunk.Bool(room.persistent);
+        chunk.U32(room.colour);
+        chunk.Bool(room.showColour);
+        WriteCreationCode(game, room.codeIndex, room.source, "room " + room.name, chunk);
+        chunk.U32(room.flags);
+        uint32_t lists = chunk.Here();
+        chunk.Zeros(16);  // backgrounds, views, instances, tiles: filled below
+        chunk.Bool(room.physics);
+        chunk.Zeros(16);
+        chunk.F32(room.gravityX);
+        chunk.F32(room.gravityY);
+        chunk.F32(room.pixelToMetre);
+        if (chunk.Here() - start != 88) chunk.Fail("room record size");
+
+        chunk.LocalAt(lists, chunk.Here());
+        WriteEntryList(room.backgrounds, chunk, [&](const RoomBackground& b) {
+            chunk.Bool(b.visible);
+            chunk.Bool(b.foreground);
+            chunk.I32(b.index);
+            chunk.I32(b.x);
+            chunk.I32(b.y);
+            chunk.Bool(b.htiled);
+            chunk.Bool(b.vtiled);
+            chunk.I32(b.hspeed);
+            chunk.I32(b.vspeed);
+            chunk.Bool(b.stretch);
+        });
+        chunk.LocalAt(lists + 4, chunk.Here());
+        WriteEntryList(room.views, chunk, [&](const RoomView& v) {
+            chunk.Bool(v.visible);
+            for (int32_t word : {v.xview, v.yview, v.wview, v.hview, v.xport, v.yport, v.wport, v.hport, v.hborder,
+                                 v.vborder, v.hspeed, v.vspeed, v.object}) {
+                chunk.I32(word);
+            }
+        });
+        chunk.LocalAt(lists + 8, chunk.Here());
+        WriteEntryList(room.instances, chunk, [&](const RoomInstance& inst) {
+            chunk.I32(inst.x);
+            chunk.I32(inst.y);
+            chunk.I32(inst.object);
+            chunk.I32(inst.id);
+            WriteCreationCode(game, inst.codeIndex, inst.source,
+                              "room " + room.name + " instance " + std::to_string(inst.id), chunk);
+            chunk.F32(inst.xscale);
+            chunk.F32(inst.yscale);
+            chunk.U32(inst.colour);
+            chunk.F32(inst.rotation);
+        });
+        chunk.LocalAt(lists + 12, chunk.Here());
+        WriteEntryList(room.tiles, chunk, [&](const RoomTile& t) {
+            for (int32_t word : {t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth, t.id}) chunk.I32(word);
+            chunk.F32(t.xscale);
+            chunk.F32(t.yscale);
+            chunk.U32(t.colour);
+        });
     });
     return true;
 }

@@ -25,7 +25,7 @@ constexpr ChunkSlot CHUNK_ORDER[] = {
     {"SOND", nullptr, false},   {"AGRP", nullptr, false},   {"SPRT", nullptr, false},
     {"BGND", nullptr, false},   {"PATH", nullptr, false},   {"SCPT", WriteSCPT, false},
     {"SHDR", nullptr, false},   {"FONT", nullptr, false},   {"TMLN", WriteTMLN, false},
-    {"OBJT", WriteOBJT, false}, {"ROOM", nullptr, false},   {"DAFL", nullptr, false},
+    {"OBJT", WriteOBJT, false}, {"ROOM", WriteROOM, false}, {"DAFL", nullptr, false},
     {"TPAG", WriteTPAG, false},   {"CODE", WriteCODE, false}, {"VARI", WriteVARI, false},
     {"FUNC", WriteFUNC, false}, {"STRG", WriteSTRG, true},  {"TXTR", WriteTXTR, false},
     {"AUDO", nullptr, false},

@@ -183,12 +183,85 @@ struct TexturePage {
     std::vector<uint8_t> image;
 };
 
+// A room's background layer (40-byte entry); speeds and positions are whole numbers.
+struct RoomBackground {
+    bool visible = false;
+    bool foreground = false;
+    int32_t index = -1;
+    int32_t x = 0, y = 0;
+    bool htiled = true, vtiled = true;
+    int32_t hspeed = 0, vspeed = 0;
+    bool stretch = false;
+};
+
+// A room's view (56-byte entry).
+struct RoomView {
+    bool visible = false;
+    int32_t xview = 0, yview = 0, wview = 640, hview = 480;
+    int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+    int32_t hborder = 32, vborder = 32;
+    int32_t hspeed = -1, vspeed = -1;
+    int32_t object = -1;
+};
+
+// An instance placed in a room (36-byte entry). Its creation code, like the room's, is a code index
+// (-1 none), or script text for a game without bytecode.
+struct RoomInstance {
+    int32_t x = 0, y = 0;
+    int32_t object = 0;
+    int32_t id = 100001;
+    int32_t codeIndex = -1;
+    std::optional<std::string> source;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;  // 0xAABBGGRR
+    float rotation = 0.0f;
+};
+
+// A tile (48-byte entry).
+struct RoomTile {
+    int32_t x = 0, y = 0;
+    int32_t background = 0;
+    int32_t left = 0, top = 0, width = 16, height = 16;
+    int32_t depth = 0;
+    int32_t id = 10000001;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+};
+
+// Bits of Room::flags.
+constexpr uint32_t ROOM_VIEWS_ENABLED = 1;
+constexpr uint32_t ROOM_CLEAR_VIEWS = 2;
+constexpr uint32_t ROOM_NO_CLEAR_WINDOW = 4;
+
+// A room (88-byte record). The physics fields are read by the runner from bytecode version 6. Lists
+// hold at most eight backgrounds and eight views.
+struct Room {
+    std::string name;
+    std::optional<std::string> caption;
+    int32_t width = 640, height = 480;
+    int32_t speed = 30;
+    bool persistent = false;
+    uint32_t colour = 0xC0C0C0;
+    bool showColour = true;
+    int32_t codeIndex = -1;
+    std::optional<std::string> source;
+    uint32_t flags = 0;
+    std::vector<RoomBackground> backgrounds;
+    std::vector<RoomView> views;
+    std::vector<RoomInstance> instances;
+    std::vector<RoomTile> tiles;
+    bool physics = false;
+    float gravityX = 0.0f, gravityY = 10.0f;
+    float pixelToMetre = 0.1f;
+};
+
 struct Game {
     Header header;
     Options options;
     std::vector<std::optional<Script>> scripts;
     std::vector<std::optional<Timeline>> timelines;
     std::vector<std::optional<Object>> objects;
+    std::vector<std::optional<Room>> rooms;  // no entries: no ROOM chunk
     std::vector<std::optional<CodeEntry>> code;  // no entries: no CODE chunk (the game has no bytecode)
     std::vector<LinkedName> variables;
     std::vector<LinkedName> functions;

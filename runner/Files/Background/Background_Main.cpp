@@ -13,3 +13,10 @@ bool Background_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBa
     (void)fileBase;
     return true;
 }
+
+// ---- Seam until the backgrounds are built.
+CBackground* Background_Get(int)
+{
+    return nullptr;
+}
+// ---- end of seam

@@ -261,14 +261,17 @@ int s_EntryCapacity = 0;
 
 int Code_AddEntry(int reference, bool isExpression)
 {
-    if (s_EntryCount + 1 > s_EntryCapacity) {
+    // Id 0 stays empty: rooms store 0 for "no creation code".
+    int reserved = s_EntryCount == 0 ? 1 : 0;
+    if (s_EntryCount + 1 + reserved > s_EntryCapacity) {
         int capacity = s_EntryCapacity == 0 && Code_GameLink != nullptr ? Code_GameLink->functionCount
                                                                           : (s_EntryCapacity * 3 + 1) / 2;
-        if (capacity < s_EntryCount + 1) capacity = s_EntryCount + 1;
+        if (capacity < s_EntryCount + 1 + reserved) capacity = s_EntryCount + 1 + reserved;
         s_Entries = static_cast<CCode**>(MemoryManager::ReAlloc(
             s_Entries, static_cast<uint32_t>(capacity * sizeof(CCode*)), "Files/Code/Code_Function", __LINE__));
         s_EntryCapacity = capacity;
     }
+    if (reserved != 0) s_Entries[s_EntryCount++] = nullptr;
     CCode* code = nullptr;
     if (Code_HasBytecode || Code_CompiledGameMode) {
         if (reference != -1) code = CCode::CCodeFromIndex(reference, isExpression);

@@ -27,3 +27,15 @@ bool Extension_Prepare()
 {
     return true;
 }
+
+// ---- Seam until extensions are built.
+bool Extension_CallInitFunctions()
+{
+    return true;
+}
+
+bool Extension_CallFinalFunctions()
+{
+    return true;
+}
+// ---- end of seam

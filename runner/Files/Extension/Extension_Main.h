@@ -12,3 +12,10 @@ int Extension_GetFunctionArgCount(int id);
 bool Extension_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
 // Prepares the extension packages (game preparation); false on failure.
 bool Extension_Prepare();
+
+// ---- Seam until extensions are built: no package has functions to call. Replaced by their own.
+// Calls every package's initialisation function (game start), resp. final function (game end); false
+// when one fails.
+bool Extension_CallInitFunctions();
+bool Extension_CallFinalFunctions();
+// ---- end of seam

@@ -176,7 +176,7 @@ void GR_Window_WindowToRoomViews(int windowX, int windowY, int* roomX, int* room
         for (int slot = VIEW_MAPPING_SLOTS - 1; slot >= 0; slot--) {
             const SViewMapping* m = UsedSlot(slot);
             const SRoomView* view = Run_Room->GetView(slot);
-            if (m == nullptr || view == nullptr || !view->visible || view->surfaceId != -1) continue;
+            if (m == nullptr || view == nullptr || !view->visible || view->surface_id != -1) continue;
             mapped = true;
             GR_Window_WindowToRoom(slot, windowX, windowY, roomX, roomY);
             if (m->viewX <= *roomX && *roomX < m->viewX + m->viewWidth && m->viewY <= *roomY &&

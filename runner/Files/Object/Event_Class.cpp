@@ -15,6 +15,8 @@
 #include "Files/Room/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Global.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 
 int32_t Event_CurrentObject = 0;
 int32_t Event_CurrentType = 0;
@@ -161,4 +163,29 @@ void PerformEventAll(int type, int subtype)
         if (inst->IsLive()) PerformEventChecked(inst, inst, inst->GetObjectIndex(), type, subtype);
         inst = next;
     }
+}
+
+void PerformTimelineEvent(CInstance* self, CInstance* other, int timeline, int moment)
+{
+    if (New_Room != -1) return;
+    const CTimeLine* line = TimeLine_Get(timeline);
+    if (line == nullptr) return;
+    TMomentAction action = line->GetEvent(moment);
+    if (action == 0) return;
+    int32_t savedObject = Event_CurrentObject;
+    int32_t savedType = Event_CurrentType;
+    int32_t savedNumber = Event_CurrentNumber;
+    Event_CurrentObject = timeline;
+    Event_CurrentType = EVENT_TIMELINE;
+    Event_CurrentNumber = line->GetTime(moment);
+    if ((action & 1) != 0) {
+        Value result;
+        Script_Execute(static_cast<int>(action >> 1), self, other, 0, &result, nullptr);
+        Value_Free(&result);
+    } else {
+        reinterpret_cast<CEvent*>(action)->Execute(self, other);
+    }
+    Event_CurrentObject = savedObject;
+    Event_CurrentType = savedType;
+    Event_CurrentNumber = savedNumber;
 }

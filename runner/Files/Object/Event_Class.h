@@ -66,3 +66,7 @@ void PerformInstanceEvent(CInstance* self, CInstance* other, int type, int subty
 // Performs the event on every live instance of the current room, each as self and other; nothing while a
 // room change is pending.
 void PerformEventAll(int type, int subtype);
+// Runs moment k of the timeline for self and other (its event, or its script without arguments) with
+// the event context set to the timeline, type 100000 and the moment's time; nothing while a room change
+// is pending or when the timeline or the moment is missing. Moments do not count towards the depth.
+void PerformTimelineEvent(CInstance* self, CInstance* other, int timeline, int moment);

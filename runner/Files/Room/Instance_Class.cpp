@@ -330,6 +330,15 @@ void InstanceList::InsertByDepth(CInstance* inst)
     }
 }
 
+void InstanceList::Append(CInstance* inst)
+{
+    ++m_count;
+    inst->SetListNext(nullptr);
+    inst->SetListPrev(m_tail);
+    if (m_tail != nullptr) m_tail->SetListNext(inst); else m_head = inst;
+    m_tail = inst;
+}
+
 bool InstanceList::Remove(CInstance* inst, int mode)
 {
     CInstance* prev = inst->GetListPrev();
@@ -340,6 +349,106 @@ bool InstanceList::Remove(CInstance* inst, int mode)
     if (mode == 1) delete inst;
     return true;
 }
+
+void CInstance::Assign(const CInstance* o, bool linkObjectLists)
+{
+    if (o == this) return;
+    if (i_object != nullptr) i_object->RemoveInstance(this);
+    if (i_previousobject != nullptr) i_previousobject->RemoveInstance(this);
+    i_previousobject = nullptr;
+    i_bboxdirty = true;
+    i_visible = o->i_visible;
+    i_solid = o->i_solid;
+    i_persistent = o->i_persistent;
+    i_marked = o->i_marked;
+    i_deactivated = o->i_deactivated;
+    i_destroyed = o->i_destroyed;
+    i_carriedover = o->i_carriedover;
+    i_created = o->i_created;
+    i_createstamp = o->i_createstamp;
+    i_id = o->i_id;
+    i_objindex = o->i_objindex;
+    i_object = Object_FindByIndex(o->i_objindex);
+    i_spriteindex = o->i_spriteindex;
+    i_imageindex = o->i_imageindex;
+    i_imagespeed = o->i_imagespeed;
+    i_imagescalex = o->i_imagescalex;
+    i_imagescaley = o->i_imagescaley;
+    i_imageangle = o->i_imageangle;
+    i_imagealpha = o->i_imagealpha;
+    i_imageblend = o->i_imageblend;
+    i_maskindex = o->i_maskindex;
+    i_precise = o->i_precise;
+    i_x = o->i_x;
+    i_y = o->i_y;
+    i_xstart = o->i_xstart;
+    i_ystart = o->i_ystart;
+    i_xprevious = o->i_xprevious;
+    i_yprevious = o->i_yprevious;
+    i_direction = o->i_direction;
+    i_speed = o->i_speed;
+    i_friction = o->i_friction;
+    i_gravitydir = o->i_gravitydir;
+    i_gravity = o->i_gravity;
+    i_hspeed = o->i_hspeed;
+    i_vspeed = o->i_vspeed;
+    for (int i = 0; i < 4; ++i) i_bbox[i] = o->i_bbox[i];
+    for (int i = 0; i < 12; ++i) i_timer[i] = o->i_timer[i];
+    i_pathindex = o->i_pathindex;
+    i_pathposition = o->i_pathposition;
+    i_pathpositionprevious = o->i_pathpositionprevious;
+    i_pathspeed = o->i_pathspeed;
+    i_pathscale = o->i_pathscale;
+    i_pathorientation = o->i_pathorientation;
+    i_pathend = o->i_pathend;
+    i_pathxstart = o->i_pathxstart;
+    i_pathystart = o->i_pathystart;
+    i_timelineindex = o->i_timelineindex;
+    i_timelinepositionprevious = o->i_timelinepositionprevious;
+    i_timelineposition = o->i_timelineposition;
+    i_timelinespeed = o->i_timelinespeed;
+    i_timelinerunning = o->i_timelinerunning;
+    i_timelineloop = o->i_timelineloop;
+    i_outsideroom = o->i_outsideroom;
+    i_creationcode = o->i_creationcode;
+    i_mousestate = o->i_mousestate;
+    i_depth = o->i_depth;
+    i_sorteddepth = o->i_sorteddepth;
+
+    if (i_slots != nullptr && o->i_slots != nullptr) {
+        uint32_t count = std::min(MemoryManager::GetSize(i_slots), MemoryManager::GetSize(o->i_slots)) / sizeof(Value);
+        for (uint32_t i = 0; i < count; ++i) Value_Copy(&i_slots[i], &o->i_slots[i]);
+    }
+    if (i_variables != nullptr && o->i_variables != nullptr) i_variables->Copy(o->i_variables);
+    if (linkObjectLists && i_object != nullptr) i_object->AddInstance(this);
+}
+
+// ---- Seam until the collision tests are built.
+namespace {
+
+bool HasArea(const CInstance* inst)
+{
+    return Sprite_Get(inst->i_maskindex >= 0 ? inst->i_maskindex : inst->i_spriteindex) != nullptr;
+}
+
+}  // namespace
+
+bool CInstance::CollisionPoint(float x, float y, bool)
+{
+    if (!HasArea(this)) return false;
+    const int32_t* box = GetBBox();
+    return x >= static_cast<float>(box[0]) && x <= static_cast<float>(box[2]) + 1.0f &&
+           y >= static_cast<float>(box[1]) && y <= static_cast<float>(box[3]) + 1.0f;
+}
+
+bool Collision_Instance(CInstance* a, CInstance* b, bool)
+{
+    if (a == b || a->i_marked || b->i_marked || !HasArea(a) || !HasArea(b)) return false;
+    const int32_t* p = a->GetBBox();
+    const int32_t* q = b->GetBBox();
+    return p[0] <= q[2] && q[0] <= p[2] && p[1] <= q[3] && q[1] <= p[3];
+}
+// ---- end of seam
 
 // ---- Seam until instance motion is built.
 void CInstance::ApplyFrictionGravity() {}

@@ -84,6 +84,16 @@ public:
     // Deletes every instance in the registry (shut-down).
     static void DeleteAll();
 
+    // Takes the other instance's whole state: fields, alarms, variables (deep copies), id and object,
+    // never its list links. With linkObjectLists the instance enters its object's lists; otherwise it is
+    // linked nowhere (its object pointer is kept for a later link).
+    void Assign(const CInstance* other, bool linkObjectLists);
+
+    // ---- Seam until the collision tests are built: the bounding box stands for the mask.
+    // True when the point lies in the instance's box; an instance without a sprite or mask has no area.
+    bool CollisionPoint(float x, float y, bool precise);
+    // ---- end of seam
+
     // ---- Seam until instance motion is built: friction, gravity and paths do nothing.
     void ApplyFrictionGravity();
     // Advances along the path; true when the path's end was reached.
@@ -157,6 +167,12 @@ public:
 // is -1), position, scales and angle, and clears the dirty flag.
 void Compute_BoundingBox(CInstance* inst);
 
+// ---- Seam until the collision tests are built: the bounding boxes stand for the masks.
+// True when the two instances' boxes overlap; false for a = b, for marked instances and for instances
+// without a sprite or mask.
+bool Collision_Instance(CInstance* a, CInstance* b, bool precise);
+// ---- end of seam
+
 // The creation stamp counter: new instances record it; an event pass takes one with NextCreationStamp.
 extern uint64_t Run_Stamp;
 uint64_t NextCreationStamp();
@@ -180,6 +196,8 @@ class InstanceList {
 public:
     // Inserts before the first entry of greater sorted depth (after equal ones) and records the depth.
     void InsertByDepth(CInstance* inst);
+    // Links the instance at the end, whatever its depth (the deactivated list keeps deactivation order).
+    void Append(CInstance* inst);
     // Unlinks the instance; mode 1 deletes it, 0 keeps it. The removed instance's links stay as they were.
     bool Remove(CInstance* inst, int mode);
     InstanceListIterator GetIterator() const { return InstanceListIterator{m_head}; }

@@ -1,14 +1,23 @@
-// Run_Room: the game's start and end, and the change from one room to the next.
+// Run_Room: the game's start and end, and the change from one room to the next with the persistent
+// instances and persistent rooms.
 #pragma once
 
-// ---- Seam until game start and room changes are built. Replaced by their own.
-// Starts the game at the first room of the room order; false when the game cannot start.
+class CRoom;
+
+// Starts the game at the first room of the room order; false when an extension's initialisation failed
+// (no room is entered). An empty room order has nothing to play: the game ends in its first frame.
 bool StartGame();
-// Leaves the current room with the game-end events and deletes the live rooms.
+// Leaves the current room with the game-end events and deletes every live room.
 void EndGame();
+// Makes the room current: a kept persistent room as it was left, otherwise a new live room built from
+// the room resource; then the carried persistent instances, the create events and creation codes of a
+// new room, Game Start (gameStart), the room's creation code and Room Start.
 void Run_EnterRoom(int roomIndex, bool gameStart);
+// Room End (and Game End with gameEnd) on every instance; the persistent instances leave as copies in
+// the carry list; the room is kept when it is persistent, else deleted.
 void Run_LeaveRoom(bool gameEnd);
 void Run_ChangeRoom(int roomIndex);
 // Deletes the persistent instances that wait to enter the next room (shut-down).
 void Run_FreePersistentCarry();
-// ---- end of seam
+// The live room of that index (a kept persistent room, or the current one); null when none.
+CRoom* Run_GetLiveRoom(int roomIndex);

@@ -92,20 +92,6 @@ void EndLoad(const char* text)
     exit(1);
 }
 
-// The room order's place in the general header by bytecode version (versions above 14 as 8).
-uint32_t RoomOrderAt(int version)
-{
-    if (version < 8) return 0x24;
-    switch (version) {
-    case 10: return 0x68;
-    case 11: return 0x70;
-    case 12: return 0x78;
-    case 13: return 0x7C;
-    case 14: return 0x80;
-    default: return 0x64;
-    }
-}
-
 // The widened kept word of versions 11 and 12: the low word sign-extended, OR-ed with the high word.
 int64_t KeptWord(const uint8_t* at)
 {
@@ -116,7 +102,7 @@ int64_t KeptWord(const uint8_t* at)
 bool CheckHeader(const uint8_t* body, uint32_t length)
 {
     int version = body != nullptr && length >= 2 ? body[1] : 0;
-    uint32_t orderAt = RoomOrderAt(version);
+    uint32_t orderAt = Room_OrderOffset(version);
     if (length < kHeaderMinimum || length < orderAt + 4) {
         return DataFile_Damaged("the general header of %u bytes is too short", length);
     }

@@ -22,3 +22,7 @@ bool Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* fileBase, i
 void Audio_Prepare()
 {
 }
+
+// ---- Seam until the audio system is built.
+void Audio_StopAll(bool) {}
+// ---- end of seam

@@ -9,3 +9,8 @@ bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
 bool Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* fileBase, int group);
 // Assigns the sounds to their groups and prepares group 0 (game preparation).
 void Audio_Prepare();
+
+// ---- Seam until the audio system is built: no voice plays. Replaced by its own.
+// Stops every audio voice (free: also releases them).
+void Audio_StopAll(bool free);
+// ---- end of seam
