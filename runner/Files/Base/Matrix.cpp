@@ -6,7 +6,7 @@
 
 static const float DEGREES_TO_RADIANS = 0.017453292f;
 
-static void Matrix_Identity(float* out)
+void Matrix_Identity(float* out)
 {
     std::memset(out, 0, 16 * sizeof(float));
     out[0] = out[5] = out[10] = out[15] = 1.0f;

@@ -8,6 +8,8 @@ struct Vec3 {
 };
 
 // out = a * b; out must be neither a nor b.
+// The identity matrix.
+void Matrix_Identity(float* out);
 float* Matrix_Multiply(float* out, const float* a, const float* b);
 float* Matrix_Transpose(float* out, const float* in);
 // Rotations by degrees; positive angles turn counter-clockwise on the y-down screen.

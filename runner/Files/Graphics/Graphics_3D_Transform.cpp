@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/Matrix.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
@@ -23,14 +24,9 @@ float s_Stack[TRANSFORM_STACK_SLOTS][16];
 int s_Top = -1;
 
 // ---------------------------------------------------------------------------------------------------
-// Matrix builders (row-major, row vectors: a point is x' = x m0 + y m4 + z m8 + m12 ...)
+// Matrix builders that normalise safely (a zero vector stays zero); the others come from Matrix
+// (row-major, row vectors: a point is x' = x m0 + y m4 + z m8 + m12 ...)
 // ---------------------------------------------------------------------------------------------------
-
-void Identity(float m[16])
-{
-    std::memset(m, 0, sizeof(float) * 16);
-    m[0] = m[5] = m[10] = m[15] = 1.0f;
-}
 
 void Normalise(float v[3])
 {
@@ -74,40 +70,9 @@ void LookAt(float m[16], const float eye[3], const float at[3], const float up[3
     m[15] = 1.0f;
 }
 
-void PerspectiveFov(float m[16], float fov, float aspect, float nearPlane, float farPlane)
-{
-    float ys = 1.0f / std::tan(fov / 2.0f);
-    std::memset(m, 0, sizeof(float) * 16);
-    m[0] = ys / aspect;
-    m[5] = ys;
-    m[10] = farPlane / (farPlane - nearPlane);
-    m[11] = 1.0f;
-    m[14] = -nearPlane * farPlane / (farPlane - nearPlane);
-}
-
-void Perspective(float m[16], float width, float height, float nearPlane, float farPlane)
-{
-    std::memset(m, 0, sizeof(float) * 16);
-    m[0] = 2.0f * nearPlane / width;
-    m[5] = 2.0f * nearPlane / height;
-    m[10] = farPlane / (farPlane - nearPlane);
-    m[11] = 1.0f;
-    m[14] = -nearPlane * farPlane / (farPlane - nearPlane);
-}
-
-void Ortho(float m[16], float width, float height, float nearPlane, float farPlane)
-{
-    std::memset(m, 0, sizeof(float) * 16);
-    m[0] = 2.0f / width;
-    m[5] = 2.0f / height;
-    m[10] = 1.0f / (farPlane - nearPlane);
-    m[14] = nearPlane / (nearPlane - farPlane);
-    m[15] = 1.0f;
-}
-
 void Translation(float m[16], float x, float y, float z)
 {
-    Identity(m);
+    Matrix_Identity(m);
     m[12] = x;
     m[13] = y;
     m[14] = z;
@@ -115,40 +80,10 @@ void Translation(float m[16], float x, float y, float z)
 
 void Scaling(float m[16], float x, float y, float z)
 {
-    Identity(m);
+    Matrix_Identity(m);
     m[0] = x;
     m[5] = y;
     m[10] = z;
-}
-
-void RotationX(float m[16], float degrees)
-{
-    float a = degrees * DEGREES_TO_RADIANS;
-    Identity(m);
-    m[5] = std::cos(a);
-    m[6] = -std::sin(a);
-    m[9] = std::sin(a);
-    m[10] = std::cos(a);
-}
-
-void RotationY(float m[16], float degrees)
-{
-    float a = degrees * DEGREES_TO_RADIANS;
-    Identity(m);
-    m[0] = std::cos(a);
-    m[2] = std::sin(a);
-    m[8] = -std::sin(a);
-    m[10] = std::cos(a);
-}
-
-void RotationZ(float m[16], float degrees)
-{
-    float a = degrees * DEGREES_TO_RADIANS;
-    Identity(m);
-    m[0] = std::cos(a);
-    m[1] = -std::sin(a);
-    m[4] = std::sin(a);
-    m[5] = std::cos(a);
 }
 
 void RotationAxis(float m[16], const float axis[3], float degrees)
@@ -217,7 +152,7 @@ void GR_D3D_SetProjectionExt(float eyeX, float eyeY, float eyeZ, float atX, floa
     // Both the angle and the aspect take the target's sign, which mirrors y under a render target.
     float sign = static_cast<float>(TargetYSign);
     float projection[16];
-    PerspectiveFov(projection, angle * DEGREES_TO_RADIANS * sign, aspect * sign, nearPlane, farPlane);
+    Matrix_PerspectiveFov(projection, angle * DEGREES_TO_RADIANS * sign, aspect * sign, nearPlane, farPlane);
     GR_SetMatrix(MATRIX_PROJECTION, projection);
     GR_D3D_SetViewCullOff(false);
 }
@@ -229,7 +164,7 @@ void GR_D3D_SetProjectionOrtho(float x, float y, float w, float h, float angle)
     SetLookAt(cx, cy, -16000.0f, cx, cy, 0.0f, static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a)), 0.0f);
     g_Projection = {true, 1.0f, 32000.0f};
     float projection[16];
-    Ortho(projection, w, -h * static_cast<float>(TargetYSign), 1.0f, 32000.0f);
+    Matrix_Ortho(projection, w, -h * static_cast<float>(TargetYSign), 1.0f, 32000.0f);
     GR_SetMatrix(MATRIX_PROJECTION, projection);
     GR_D3D_SetViewCullOff(true);
 }
@@ -241,7 +176,7 @@ void GR_D3D_SetProjectionPerspective(float x, float y, float w, float h, float a
     SetLookAt(cx, cy, -w, cx, cy, 0.0f, std::sin(a), std::cos(a), 0.0f);
     g_Projection = {false, 1.0f, 32000.0f};
     float projection[16];
-    Perspective(projection, w / w, (h / w) * static_cast<float>(TargetYSign), 1.0f, 32000.0f);
+    Matrix_Perspective(projection, w / w, (h / w) * static_cast<float>(TargetYSign), 1.0f, 32000.0f);
     GR_SetMatrix(MATRIX_PROJECTION, projection);
     GR_D3D_SetViewCullOff(false);
 }
@@ -253,7 +188,7 @@ void GR_D3D_SetProjectionPerspective(float x, float y, float w, float h, float a
 void GR_D3D_TransformSetIdentity()
 {
     float m[16];
-    Identity(m);
+    Matrix_Identity(m);
     SetWorld(m);
 }
 
@@ -288,42 +223,42 @@ void GR_D3D_TransformAddScaling(float x, float y, float z)
 void GR_D3D_TransformSetRotationX(float angle)
 {
     float m[16];
-    RotationX(m, angle);
+    Matrix_RotationX(m, angle);
     SetWorld(m);
 }
 
 void GR_D3D_TransformSetRotationY(float angle)
 {
     float m[16];
-    RotationY(m, angle);
+    Matrix_RotationY(m, angle);
     SetWorld(m);
 }
 
 void GR_D3D_TransformSetRotationZ(float angle)
 {
     float m[16];
-    RotationZ(m, angle);
+    Matrix_RotationZ(m, angle);
     SetWorld(m);
 }
 
 void GR_D3D_TransformAddRotationX(float angle)
 {
     float m[16];
-    RotationX(m, angle);
+    Matrix_RotationX(m, angle);
     AddWorld(m);
 }
 
 void GR_D3D_TransformAddRotationY(float angle)
 {
     float m[16];
-    RotationY(m, angle);
+    Matrix_RotationY(m, angle);
     AddWorld(m);
 }
 
 void GR_D3D_TransformAddRotationZ(float angle)
 {
     float m[16];
-    RotationZ(m, angle);
+    Matrix_RotationZ(m, angle);
     AddWorld(m);
 }
 
