@@ -53,6 +53,7 @@ for text in "${expected[@]}"; do
   line=$((line + found))
 done
 grep -q "Window closed" "$work/out.txt" && fail "the window was closed from outside"
+grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
 
 # Without a display: one clear line and status 1.
 (unset DISPLAY; cd / && timeout 60 "$work/game/runner" >"$work/out.txt" 2>&1)
