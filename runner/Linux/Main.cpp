@@ -14,7 +14,7 @@
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Linux/VorrimakM.h"
 #include "Platform/MemoryManager.h"
-#include "Runner.h"
+#include "Linux/Runner.h"
 
 namespace {
 

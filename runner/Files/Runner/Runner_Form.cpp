@@ -26,7 +26,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Global.h"
-#include "Runner.h"
+#include "Linux/Runner.h"
 #include "Files/Runner/DebugFile.h"
 #include "Files/Runner/Runner_Code.h"
 #include "Files/Sprite/TexturePage.h"

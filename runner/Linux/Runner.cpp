@@ -1,6 +1,6 @@
 // Runner: the start-up of a pass (pre-initialisation, the runner initialisation with its printed steps,
 // the registration of every builtin group) and the releases after the main loop.
-#include "Runner.h"
+#include "Linux/Runner.h"
 
 #include <cstdlib>
 
