@@ -12,6 +12,7 @@
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Base/Common.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Graphics/Graphics_3D_Transform.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
@@ -200,6 +201,12 @@ void CRenderStateManager::FlushAll()
     m_SamplerDirty = 0xFFFFFFFFull;
     m_Dirty = m_RenderDirty | m_SamplerDirty;
     Flush();
+}
+
+int CRenderStateManager::WriteStates(IBuffer* buffer) const
+{
+    buffer->WriteBytes(&m_RequestedRender[1], sizeof(int32_t), RENDER_STATE_COUNT - 1);
+    return RENDER_STATE_COUNT - 1;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -46,6 +46,8 @@ enum ESamplerType { SAMPLER_MAGFILTER = 0, SAMPLER_MINFILTER = 1, SAMPLER_ADDRES
 
 // Remembers requested and applied render and sampler states and sends only the differences to the back end,
 // just before the next batch is drawn.
+class IBuffer;
+
 class CRenderStateManager {
 public:
     CRenderStateManager();
@@ -58,6 +60,9 @@ public:
     void RestoreStates();
     void Flush();
     void FlushAll();
+    // Writes the requested values of render states 1 to 32 as 32 consecutive 32-bit words (the debugger's
+    // state dump); returns 32.
+    int WriteStates(IBuffer* buffer) const;
     void Reset();
 
     uint64_t RenderDirtyMask() const { return m_RenderDirty; }

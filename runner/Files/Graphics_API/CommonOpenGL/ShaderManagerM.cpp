@@ -6,9 +6,11 @@
 #include <new>
 
 #include "Files/Base/Common.h"
+#include "Files/Graphics_API/CommonOpenGL/BuiltinShadersM.h"
 #include "Files/Graphics_API/CommonOpenGL/GLFunctions.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Files/IO/Linux/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 #define GL_ERROR_UNIT "Files/Graphics_API/CommonOpenGL/ShaderManagerM"
@@ -363,6 +365,35 @@ int Shader_Add(const char* vertexSource, const char* fragmentSource, char** erro
                                 __FILE__, __LINE__);
     s_Shaders[s_ShaderCount] = shader;
     return s_ShaderCount++;
+}
+
+namespace {
+
+// The whole text of a shader file (save area first, then the bundle) with the built-in header in front;
+// null when the file cannot be read.
+char* ReadShaderFile(const char* name, const char* header)
+{
+    int size = 0;
+    char* body = static_cast<char*>(LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size)
+                                                                   : LoadSave_ReadBundleFile(name, &size));
+    if (body == nullptr) return nullptr;
+    char* text = AssembleBuiltinShaderSource(0, BuiltinShader_Prefix, header, body, false);
+    MemoryManager::Free(body);
+    return text;
+}
+
+}  // namespace
+
+int Shader_LoadFromFiles(const char* vertexName, const char* fragmentName)
+{
+    if (vertexName == nullptr || fragmentName == nullptr) return -1;
+    char* vertex = ReadShaderFile(vertexName, BuiltinShader_VertexHeader);
+    char* fragment = ReadShaderFile(fragmentName, BuiltinShader_FragmentHeader);
+    int index = -1;
+    if (vertex != nullptr && fragment != nullptr) index = Shader_Add(vertex, fragment, nullptr, nullptr, 0, nullptr);
+    MemoryManager::Free(vertex);
+    MemoryManager::Free(fragment);
+    return index;
 }
 
 SShader* Shader_Get(int index)

@@ -64,6 +64,10 @@ enum EVertexUsage { USAGE_POSITION = 1, USAGE_COLOUR = 2, USAGE_NORMAL = 3, USAG
 
 int Shader_Add(const char* vertexSource, const char* fragmentSource, char** error, bool* fragmentFailed,
                int attributeCount, const char* const* attributeNames);
+// Builds a program from two files, each read from the save area when it is there, else from the bundle,
+// and each given the built-in shaders' version prefix and shared header in front. The index, or -1 when
+// a name is null or a file is missing (or the program does not build).
+int Shader_LoadFromFiles(const char* vertexName, const char* fragmentName);
 SShader* Shader_Create(const char* vertexSource, const char* fragmentSource, char** error, bool* fragmentFailed,
                        int attributeCount, const char* const* attributeNames);
 bool Shader_Build(SShader* shader, char** error, bool* fragmentFailed, int attributeCount,
