@@ -19,6 +19,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Code.h"
 #include "Files/Runner/Runner_Form.h"
@@ -405,8 +406,10 @@ TEST_F(DataLoad, StartUpReadsTheFileAndOptionsIniBesideIt)
     ASSERT_TRUE(WriteFile(SmallGame(), folder + "/game.unx", error)) << error;
     std::ofstream(folder + "/options.ini") << "[Linux]\nDisplayName=Shown Title\nOrientPortrait=0\nDebug=1\n";
 
-    // The loader makes its own link block for this run.
+    // The loader makes its own link block for this run. "-steam" turns the store platform on and nothing
+    // else: external calls stay on.
     Code_GameLink = nullptr;
+    g_CommandLine.steam = true;
     Runner_SetGameFileName((folder + "/game.unx").c_str());
     testing::internal::CaptureStdout();
     RunnerLoadGame();
@@ -422,10 +425,12 @@ TEST_F(DataLoad, StartUpReadsTheFileAndOptionsIniBesideIt)
     EXPECT_STREQ(g_GameOptions.iniDisplayName, "Shown Title");
     EXPECT_FALSE(g_GameOptions.orientPortrait);
     EXPECT_TRUE(g_GameOptions.orientLandscape);
-    EXPECT_TRUE(Run_DebugMode);
+    EXPECT_TRUE(g_CommandLine.debug);
+    EXPECT_FALSE(g_LoadedGame.externalCallsOff);
     EXPECT_EQ(Script_Find("scr_add"), 0);
 
-    Run_DebugMode = false;
+    g_CommandLine.debug = false;
+    g_CommandLine.steam = false;
     g_GameOptions.orientPortrait = true;
     GameOptions_SetIniDisplayName(nullptr);
     Runner_SetGameFileName(nullptr);

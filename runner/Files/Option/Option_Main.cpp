@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"
@@ -140,7 +141,7 @@ bool Option_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
         o.valueH = word(4 * 28) != 0 ? 1 : 0;
         count = word(4 * 35);
     }
-    if (Run_InAWindow) o.fullScreen = false;
+    if (g_CommandLine.inAWindow) o.fullScreen = false;
 
     if (count > (length - constantsAt) / 8) {
         return DataFile_Damaged("OPTN lists %u constants in %u bytes", count, length - constantsAt);

@@ -16,10 +16,6 @@ bool Run_Paused = false;
 bool Run_ChainedGame = false;
 bool Run_UseQuadClear = false;
 bool Window_HasFocus = true;
-bool Run_DebugMode = false;
-bool Run_TraceFlag = false;
-bool Run_InAWindow = false;
-bool Run_UseSteam = false;
 
 
 List<CInstance> Run_ChangedObjectList;

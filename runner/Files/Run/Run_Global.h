@@ -23,13 +23,6 @@ extern bool Run_Paused;
 extern bool Run_ChainedGame;
 // Set by "-intel": the back end's clear draws a quad instead of calling glClear.
 extern bool Run_UseQuadClear;
-// Debug mode ("-debug", or "Debug" in options.ini) and the trace flag ("-trace", or "Trace").
-extern bool Run_DebugMode;
-extern bool Run_TraceFlag;
-// "-inawindow": the full-screen option of the game is forced off.
-extern bool Run_InAWindow;
-// "-steam": the store platform is on.
-extern bool Run_UseSteam;
 // The window-focus flag kept by the main loop's event pump: true at start, set on FocusIn, cleared on FocusOut.
 extern bool Window_HasFocus;
 

@@ -25,6 +25,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
 #include "Linux/Runner.h"
 #include "Files/Runner/DebugFile.h"
@@ -131,7 +132,7 @@ bool ReadHeaderFirstPass(const uint8_t* body, uint32_t length)
     Runner_SetProjectName(project);
     game.gameId = DataFile_U32(body + 0x14);
     game.externalCallsOff = (version >= 8 && (DataFile_U32(body + 0x44) & OPTION_FLAG_NO_EXTERNAL_CALLS) != 0) ||
-                            Run_ChainedGame || Run_UseSteam;
+                            Run_ChainedGame;
     if (version >= 10) {
         const char* caption = DataFile_Text(DataFile_U32(body + 0x64), "caption");
         if (DataFile_HasFault()) return false;
@@ -619,8 +620,8 @@ void INI_ReadLinuxOptions(IniFile* ini)
     options.orientLandscapeFlipped = ini->ReadInt("Linux", "OrientLandscapeFlipped", 1) != 0;
     options.orientPortrait = ini->ReadInt("Linux", "OrientPortrait", 1) != 0;
     options.orientPortraitFlipped = ini->ReadInt("Linux", "OrientPortraitFlipped", 1) != 0;
-    if (ini->ReadInt("Linux", "Debug", 0) != 0) Run_DebugMode = true;
-    if (ini->ReadInt("Linux", "Trace", 0) != 0) Run_TraceFlag = true;
+    if (ini->ReadInt("Linux", "Debug", 0) != 0) g_CommandLine.debug = true;
+    if (ini->ReadInt("Linux", "Trace", 0) != 0) g_CommandLine.trace = true;
 }
 
 bool PrepareGame()
