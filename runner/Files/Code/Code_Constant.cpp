@@ -5,3 +5,9 @@ bool Code_Constant_Prepare()
 {
     return true;
 }
+
+Value* Code_Constant_Find(const char* name)
+{
+    (void)name;
+    return nullptr;
+}

@@ -13,3 +13,9 @@ void DebugOverlay_EndFrame();
 void TimingStack_BeginFrame();
 void TimingStack_Push(uint32_t colour, const char* name);
 void TimingStack_Pop();
+
+// Switches drawing to window pixels (y down, no culling, depth test, lighting or fog, alpha blending on),
+// saving the view and projection matrices and the render states it changes; Overlay_EndDraw restores them.
+// The world matrix and the projection settings stay as Overlay_BeginDraw left them.
+void Overlay_BeginDraw();
+void Overlay_EndDraw();

@@ -1,10 +1,21 @@
 // IO_Main: the keyboard and mouse state that each step reads, its per-step update and the virtual keys.
 #include "Files/IO/IO_Main.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
+#include "Files/Base/IniFile.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Function/Brommet_Functions.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Graphics/DebugOverlay.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/IO/IO_Record.h"
 #include "Platform/MemoryManager.h"
 
@@ -153,6 +164,69 @@ void ApplyTouch(uint8_t* pressed, uint8_t* down, uint8_t* released, bool touched
     if (touched && changed) *pressed = 1;
     if (touched && !changed) *down = 1;
     if (!touched && changed) *released = 1;
+}
+
+// The low 8 bits of the named engine constant's value, 0 when there is no such constant.
+int32_t ConstantLowByte(const char* name)
+{
+    const Value* value = Code_Constant_Find(name);
+    return value != nullptr ? static_cast<int32_t>(Value_ToInt64(value) & 0xFF) : 0;
+}
+
+// Reads one 16- or 32-bit field of a saved virtual key block; false when the block ends before it. The
+// typed reads first move the position to the buffer's alignment, so the check does the same; a wrapping
+// buffer never ends.
+bool ReadBlockField(IBuffer* buffer, int type, int32_t* out)
+{
+    int size = Buffer_SizeOfType(type);
+    if (buffer->GetType() == BUFFER_WRAP) {
+        if (buffer->GetSize() < size) return false;
+    } else {
+        int64_t alignment = buffer->GetAlignment() > 0 ? buffer->GetAlignment() : 1;
+        int64_t start = (int64_t(buffer->GetPosition()) + alignment - 1) / alignment * alignment;
+        if (start + size > buffer->GetSize()) return false;
+    }
+    Value value = Value_MakeReal(0.0);
+    if (buffer->Read(type, &value) != 0 || !Value_IsReal(&value)) return false;
+    *out = static_cast<int32_t>(value.real);
+    return true;
+}
+
+bool ReadBlockEntry(IBuffer* buffer, SVirtualKey* entry)
+{
+    int32_t flags = 0;
+    int32_t index = 0;
+    if (!ReadBlockField(buffer, BUFFER_S16, &flags) || !ReadBlockField(buffer, BUFFER_S16, &index)) return false;
+    entry->flags = static_cast<uint16_t>(flags);
+    entry->index = static_cast<uint16_t>(index);
+    int32_t* fields[] = {&entry->x, &entry->y, &entry->right, &entry->bottom, &entry->w,
+                         &entry->h, &entry->u, &entry->v, &entry->key, &entry->button};
+    for (int32_t* field : fields)
+        if (!ReadBlockField(buffer, BUFFER_S32, field)) return false;
+    return true;
+}
+
+void WriteS16(IBuffer* buffer, uint16_t bits)
+{
+    Value value = Value_MakeReal(static_cast<int16_t>(bits));
+    buffer->Write(BUFFER_S16, &value);
+}
+
+// The size that virtual keys are laid out in: the GUI size where it is set, else the window's.
+void ReferenceSize(int windowWidth, int windowHeight, float* width, float* height)
+{
+    *width = float(Display_GUISize.width != -1 ? Display_GUISize.width : windowWidth);
+    *height = float(Display_GUISize.height != -1 ? Display_GUISize.height : windowHeight);
+}
+
+void PutVertex(SVertex* v, float x, float y)
+{
+    v->u = 0.0f;
+    v->v = 0.0f;
+    v->colour = 0xFFFFFFFFu;
+    v->x = x;
+    v->y = y;
+    v->z = 0.5f;
 }
 
 }  // namespace
@@ -418,5 +492,108 @@ void IO_TestVirtualKeys(const float* m)
 
 void IO_ReadVirtualButtons(IniFile* ini)
 {
-    (void)ini;
+    if (ini == nullptr) return;
+    int count = ini->ReadInt("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS", 0);
+    for (int i = 0; i < count; ++i) {
+        // Once the table is full every further button is skipped, so the count read costs nothing more.
+        SVirtualKey* vk = IO_FindFreeVirtualKey();
+        if (vk == nullptr) break;
+        char section[32];
+        std::snprintf(section, sizeof section, "IO_BUTTON_%d", i);
+        vk->x = ini->ReadInt(section, "X", 0);
+        vk->y = ini->ReadInt(section, "Y", 0);
+        vk->w = ini->ReadInt(section, "W", 0);
+        vk->h = ini->ReadInt(section, "H", 0);
+        vk->u = ini->ReadInt(section, "U", 0);
+        vk->v = ini->ReadInt(section, "V", 0);
+        // Wrapping sums, as the 32-bit fields hold them.
+        vk->right = static_cast<int32_t>(static_cast<uint32_t>(vk->x) + static_cast<uint32_t>(vk->w));
+        vk->bottom = static_cast<int32_t>(static_cast<uint32_t>(vk->y) + static_cast<uint32_t>(vk->h));
+
+        vk->key = 0;
+        const char* key = ini->ReadString(section, "KEY", nullptr);
+        if (key != nullptr) {
+            if (std::strncmp(key, "VK_", 3) == 0)
+                vk->key = ConstantLowByte(key);
+            else if (std::strncmp(key, "MB_", 3) != 0 && !std::isspace(static_cast<unsigned char>(key[0])))
+                vk->key = static_cast<unsigned char>(key[0]);
+        }
+        vk->button = 0;
+        const char* button = ini->ReadString(section, "BUTTON", nullptr);
+        if (button != nullptr && std::strncmp(button, "MB_", 3) == 0) vk->button = ConstantLowByte(button);
+        vk->flags = IO_VIRTUAL_KEY_IN_USE;
+    }
+}
+
+void IO_SaveVirtualKeys(IBuffer* buffer)
+{
+    if (buffer == nullptr) return;
+    int count = IO_VirtualKeys != nullptr ? IO_VirtualKeyCount : 0;
+    buffer->WriteS32(IO_VIRTUAL_KEY_VERSION);
+    buffer->WriteS32(count);
+    for (int i = 0; i < count; ++i) {
+        const SVirtualKey& vk = IO_VirtualKeys[i];
+        WriteS16(buffer, vk.flags);
+        WriteS16(buffer, vk.index);
+        for (int32_t field : {vk.x, vk.y, vk.right, vk.bottom, vk.w, vk.h, vk.u, vk.v, vk.key, vk.button})
+            buffer->WriteS32(field);
+    }
+}
+
+bool IO_LoadVirtualKeys(IBuffer* buffer)
+{
+    if (buffer == nullptr || IO_VirtualKeys == nullptr) return false;
+    int32_t version = 0;
+    int32_t count = 0;
+    if (!ReadBlockField(buffer, BUFFER_S32, &version) || version != IO_VIRTUAL_KEY_VERSION) return false;
+    if (!ReadBlockField(buffer, BUFFER_S32, &count) || count < 0 || count > IO_VIRTUAL_KEY_SLOTS) return false;
+    // Read whole before anything changes, so a block that ends early leaves the table as it was.
+    SVirtualKey entries[IO_VIRTUAL_KEY_SLOTS];
+    for (int32_t i = 0; i < count; ++i)
+        if (!ReadBlockEntry(buffer, &entries[i])) return false;
+    IO_VirtualKeyCount = count;
+    if (count > 0) std::memcpy(IO_VirtualKeys, entries, sizeof(SVirtualKey) * static_cast<size_t>(count));
+    return true;
+}
+
+void IO_DrawVirtualKeys()
+{
+    if (IO_VirtualKeys == nullptr) return;
+    int shown = 0;
+    for (int i = 0; i < IO_VirtualKeyCount; ++i)
+        if (IO_VirtualKeys[i].flags & IO_VIRTUAL_KEY_SHOWN) ++shown;
+    if (shown == 0) return;
+
+    int windowWidth = GR_Window_GetWidth();
+    int windowHeight = GR_Window_GetHeight();
+    float refWidth = 0.0f;
+    float refHeight = 0.0f;
+    ReferenceSize(windowWidth, windowHeight, &refWidth, &refHeight);
+    // Without a reference size there is nowhere to place the keys.
+    if (!(refWidth > 0.0f) || !(refHeight > 0.0f)) return;
+
+    Overlay_BeginDraw();
+    auto* v = static_cast<SVertex*>(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, sizeof(SVertex), shown * 6));
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    GR_Window_GetApplicationPosition(&left, &top, &right, &bottom);
+    float spanX = float(windowWidth - 2 * left);
+    float spanY = float(windowHeight - 2 * top);
+    for (int i = 0; v != nullptr && i < IO_VirtualKeyCount; ++i) {
+        const SVirtualKey& vk = IO_VirtualKeys[i];
+        if ((vk.flags & IO_VIRTUAL_KEY_SHOWN) == 0) continue;
+        float x1 = float(left) + float(vk.x) / refWidth * spanX;
+        float y1 = float(top) + float(vk.y) / refHeight * spanY;
+        float x2 = float(left) + float(vk.right) / refWidth * spanX;
+        float y2 = float(top) + float(vk.bottom) / refHeight * spanY;
+        PutVertex(v++, x1, y1);
+        PutVertex(v++, x2, y1);
+        PutVertex(v++, x2, y2);
+        PutVertex(v++, x2, y2);
+        PutVertex(v++, x1, y2);
+        PutVertex(v++, x1, y1);
+    }
+    Overlay_EndDraw();
 }

@@ -161,5 +161,21 @@ void IO_DeleteAllVirtualKeys();
 void IO_TestVirtualKeys(const float* guiMatrix);
 
 class IniFile;
-// Reads the "IO_VIRTUAL_BUTTONS" section of options.ini (seam: the section is not read yet).
+class IBuffer;
+
+// Takes one free entry per button that the "IO_VIRTUAL_BUTTONS" section of the layout INI file counts
+// and fills it from that button's "IO_BUTTON_%d" section (in use, not shown); buttons beyond the free
+// entries are skipped. Nothing happens before the table exists.
 void IO_ReadVirtualButtons(IniFile* ini);
+
+// The virtual key block of a saved game: s32 version 851, s32 entry count, then per entry s16 flags and
+// index and s32 x, y, right, bottom, w, h, u, v, key, button.
+constexpr int32_t IO_VIRTUAL_KEY_VERSION = 851;
+void IO_SaveVirtualKeys(IBuffer* buffer);
+// False, with the table untouched, for another version, a count outside 0..128, a block that ends early
+// or no table; otherwise the count and the entries are replaced.
+bool IO_LoadVirtualKeys(IBuffer* buffer);
+
+// Draws the shown entries as opaque white rectangles in window pixels, placed over the application
+// surface by the GUI size (or the window size where it is not set). Run once per frame after the step.
+void IO_DrawVirtualKeys();

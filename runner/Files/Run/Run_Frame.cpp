@@ -211,6 +211,8 @@ void Run_Frame()
     }
     Graphics::BeginFrame();
     DoAStep();
+    // The virtual keys lie over everything the step drew.
+    IO_DrawVirtualKeys();
     WriteTestInputLine();
     Graphics::EndFrame();
     s_FramePresented = New_Room < 0 && Run_DrawEvents && Graphics::SwapFlag();

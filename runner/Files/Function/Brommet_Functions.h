@@ -1,0 +1,11 @@
+// Brommet_Functions: the maker-platform builtins and the settings they keep (seam: only the GUI size so far).
+#pragma once
+
+#include <cstdint>
+
+// The GUI layer's size as display_set_gui_size sets it; -1 in either means the window's size there.
+struct SGUISize {
+    int32_t width;
+    int32_t height;
+};
+extern SGUISize Display_GUISize;
