@@ -305,6 +305,10 @@ TEST_F(VirtualKeyDrawing, NothingShownOrNowhereToPlaceDrawsNothing)
     Display_GUISize = {0, 240};
     IO_DrawVirtualKeys();
     EXPECT_TRUE(Flushed().empty());
+    Display_GUISize = {320, 240};
+    g_WindowSize.width = 0;
+    IO_DrawVirtualKeys();
+    EXPECT_TRUE(Flushed().empty());
 
     IO_End();
     IO_DrawVirtualKeys();

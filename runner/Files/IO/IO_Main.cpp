@@ -569,8 +569,8 @@ void IO_DrawVirtualKeys()
     float refWidth = 0.0f;
     float refHeight = 0.0f;
     ReferenceSize(windowWidth, windowHeight, &refWidth, &refHeight);
-    // Without a reference size there is nowhere to place the keys.
-    if (!(refWidth > 0.0f) || !(refHeight > 0.0f)) return;
+    // Without a window or a reference size there is nowhere to place the keys.
+    if (windowWidth <= 0 || windowHeight <= 0 || !(refWidth > 0.0f) || !(refHeight > 0.0f)) return;
 
     Overlay_BeginDraw();
     auto* v = static_cast<SVertex*>(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, sizeof(SVertex), shown * 6));
