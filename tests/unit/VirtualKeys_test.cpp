@@ -79,6 +79,23 @@ TEST_F(VirtualKeys, LayoutKeyValues)
     }
 }
 
+TEST_F(VirtualKeys, LayoutReadBeforeIoInitSurvivesIt)
+{
+    // The game loader reads options.ini before the start-up step "IO Init" makes the table.
+    IO_End();
+    ReadLayout("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=1\n[IO_BUTTON_0]\nX=7\nW=20\n");
+    IO_Init();
+    EXPECT_EQ(IO_VirtualKeyCount, IO_VIRTUAL_KEY_SLOTS);
+    EXPECT_EQ(IO_VirtualKeys[0].flags, IO_VIRTUAL_KEY_IN_USE);
+    EXPECT_EQ(IO_VirtualKeys[0].x, 7);
+    EXPECT_EQ(IO_FindFreeVirtualKey()->index, 1);
+
+    // The next pass starts fresh unless its own options.ini gives a layout again.
+    IO_End();
+    IO_Init();
+    EXPECT_EQ(IO_FindFreeVirtualKey()->index, 0);
+}
+
 TEST_F(VirtualKeys, LayoutWithoutSectionOrRoomTakesNothingMore)
 {
     ReadLayout("[Linux]\nDisplayName=x\n");
@@ -92,12 +109,6 @@ TEST_F(VirtualKeys, LayoutWithoutSectionOrRoomTakesNothingMore)
     EXPECT_EQ(IO_VirtualKeys[127].flags, IO_VIRTUAL_KEY_IN_USE);
     EXPECT_EQ(IO_VirtualKeys[127].x, 1);
     EXPECT_EQ(IO_FindFreeVirtualKey(), nullptr);
-
-    // Before IO_Init there is no table to fill.
-    IO_End();
-    ReadLayout("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=1\n");
-    EXPECT_EQ(IO_FindFreeVirtualKey(), nullptr);
-    IO_Init();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -235,6 +235,24 @@ void PutVertex(SVertex* v, float x, float y)
 // Lifecycle
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The game loader reads the options.ini layout before "IO Init" makes the table, so the layout is read
+// into a fresh table of its own and IO_Init keeps it instead of replacing it with an empty one.
+bool s_InitDone = false;
+bool s_LayoutRead = false;
+
+void NewVirtualKeyTable()
+{
+    MemoryManager::Free(IO_VirtualKeys);
+    IO_VirtualKeyCount = IO_VIRTUAL_KEY_SLOTS;
+    IO_VirtualKeys = static_cast<SVirtualKey*>(
+        MemoryManager::Alloc(sizeof(SVirtualKey) * IO_VIRTUAL_KEY_SLOTS, __FILE__, __LINE__, true));
+    for (int i = 0; i < IO_VirtualKeyCount; ++i) IO_VirtualKeys[i].index = static_cast<uint16_t>(i);
+}
+
+}  // namespace
+
 void IO_Init()
 {
     std::memset(IO_TouchPoints, 0, sizeof IO_TouchPoints);
@@ -242,11 +260,11 @@ void IO_Init()
     IO_ResetKeyboardMap();
     IO_OpenRecordFile();
 
-    MemoryManager::Free(IO_VirtualKeys);
-    IO_VirtualKeyCount = IO_VIRTUAL_KEY_SLOTS;
-    IO_VirtualKeys = static_cast<SVirtualKey*>(
-        MemoryManager::Alloc(sizeof(SVirtualKey) * IO_VIRTUAL_KEY_SLOTS, __FILE__, __LINE__, true));
-    for (int i = 0; i < IO_VirtualKeyCount; ++i) IO_VirtualKeys[i].index = static_cast<uint16_t>(i);
+    // The layout that options.ini gave in this pass (read by the loader just before) is kept; otherwise
+    // the table starts fresh.
+    if (!s_LayoutRead) NewVirtualKeyTable();
+    s_LayoutRead = false;
+    s_InitDone = true;
     IO_VirtualKeyMask = 0;
 }
 
@@ -283,6 +301,8 @@ void IO_End()
     MemoryManager::Free(IO_VirtualKeys);
     IO_VirtualKeys = nullptr;
     IO_VirtualKeyCount = 0;
+    s_InitDone = false;
+    s_LayoutRead = false;
 }
 
 void IO_Update()
@@ -493,6 +513,10 @@ void IO_TestVirtualKeys(const float* m)
 void IO_ReadVirtualButtons(IniFile* ini)
 {
     if (ini == nullptr) return;
+    if (!s_InitDone && !s_LayoutRead) {
+        NewVirtualKeyTable();
+        s_LayoutRead = true;
+    }
     int count = ini->ReadInt("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS", 0);
     for (int i = 0; i < count; ++i) {
         // Once the table is full every further button is skipped, so the count read costs nothing more.

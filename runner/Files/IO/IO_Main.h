@@ -165,7 +165,8 @@ class IBuffer;
 
 // Takes one free entry per button that the "IO_VIRTUAL_BUTTONS" section of the layout INI file counts
 // and fills it from that button's "IO_BUTTON_%d" section (in use, not shown); buttons beyond the free
-// entries are skipped. Nothing happens before the table exists.
+// entries are skipped. Read before IO_Init (as the game loader does), it fills a fresh table that
+// IO_Init then keeps.
 void IO_ReadVirtualButtons(IniFile* ini);
 
 // The virtual key block of a saved game: s32 version 851, s32 entry count, then per entry s16 flags and
