@@ -344,7 +344,7 @@ TEST_F(Instances, EqualDepthsKeepCreationOrderAndLowerDepthsComeFirst)
     CInstance* c = AddInstance(o, 0);
     CInstance* d = AddInstance(o, 5);
     std::vector<CInstance*> order;
-    for (InstanceListIterator it = m_room.GetActiveIterator(); it.Current() != nullptr; it.Next()) {
+    for (InstanceListIterator it = InstanceListIterator{m_room.GetActiveList()->GetHead()}; it.Current() != nullptr; it.Next()) {
         order.push_back(it.Current());
     }
     EXPECT_EQ(order, (std::vector<CInstance*>{b, a, c, d}));

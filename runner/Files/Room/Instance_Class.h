@@ -182,6 +182,7 @@ uint64_t NextCreationStamp();
 // order of the depth each instance had when it was inserted
 // ---------------------------------------------------------------------------------------------------
 
+// Walks a list from a first entry: InstanceListIterator{list->GetHead()}.
 struct InstanceListIterator {
     CInstance* node;
     CInstance* Current() const { return node; }
@@ -200,7 +201,6 @@ public:
     void Append(CInstance* inst);
     // Unlinks the instance; mode 1 deletes it, 0 keeps it. The removed instance's links stay as they were.
     bool Remove(CInstance* inst, int mode);
-    InstanceListIterator GetIterator() const { return InstanceListIterator{m_head}; }
     CInstance* GetHead() const { return m_head; }
     CInstance* GetTail() const { return m_tail; }
     int GetCount() const { return m_count; }

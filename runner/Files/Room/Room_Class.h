@@ -133,7 +133,6 @@ public:
 
     InstanceList* GetActiveList() { return &active; }
     InstanceList* GetDeactivatedList() { return &deactivated; }
-    InstanceListIterator GetActiveIterator() const { return active.GetIterator(); }
     int GetInstanceCount() const { return active.GetCount(); }
     int GetWidth() const { return width; }
     int GetHeight() const { return height; }

@@ -266,7 +266,7 @@ void DoAStep()
     bool anyTimeLine = false;
     bool anyPath = false;
     if (Run_Room != nullptr) {
-        for (InstanceListIterator it = Run_Room->GetActiveIterator(); it.Current() != nullptr; it.Next()) {
+        for (InstanceListIterator it = InstanceListIterator{Run_Room->GetActiveList()->GetHead()}; it.Current() != nullptr; it.Next()) {
             CInstance* inst = it.Current();
             inst->i_xprevious = inst->i_x;
             inst->i_yprevious = inst->i_y;
@@ -356,7 +356,7 @@ bool HandleInstanceMovement(bool)
         return true;
     }
     uint64_t stamp = NextCreationStamp();
-    for (InstanceListIterator it = Run_Room->GetActiveIterator(); it.Current() != nullptr; it.Next()) {
+    for (InstanceListIterator it = InstanceListIterator{Run_Room->GetActiveList()->GetHead()}; it.Current() != nullptr; it.Next()) {
         CInstance* inst = it.Current();
         inst->ApplyFrictionGravity();
         if (inst->StepPath() && inst->i_createstamp <= stamp) PerformInstanceEvent(inst, inst, 7, 8);
