@@ -10,6 +10,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Hash.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_Misc.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Main.h"
@@ -50,7 +51,7 @@ struct SBuiltinGroup {
 const SBuiltinGroup s_BuiltinGroups[] = {
     {"HighScore..", {}}, {"Game..", {}},        {"Math..", {InitMathFunctions}},    {"Graphic..", {}},     {"Action..", {}},
     {"File..", {}},      {"Resource..", {}},    {"Interaction..", {}}, {"3D..", {}},      {"Particle..", {}},
-    {"Misc..", {}},      {"DS..", {InitDsFunctions}},          {"Sound..", {}},   {"Physics..", {}},     {"Gamepad..", {}},
+    {"Misc..", {InitMiscFunctions}},      {"DS..", {InitDsFunctions}},          {"Sound..", {}},   {"Physics..", {}},     {"Gamepad..", {}},
     {"Buffers..", {}},   {"Networking..", {}},  {"Shaders..", {}}, {"Brommet..", {InitHashingFunctions}},
 };
 

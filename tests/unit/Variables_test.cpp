@@ -44,7 +44,7 @@ bool SetX(CInstance* self, int, const Value* in)
 
 TEST(VariableNames, UserIdsFollowFirstMeetingAndBuiltinsComeFirst)
 {
-    InitBuiltinVariables();
+    Variable_Shutdown();  // an empty table of the test's own
     Variable_AddBuiltin("x", GetX, SetX, true);
     int count = Code_Variable_GetCount();
     int first = Variable_NameToId("vn_first_name");
@@ -67,7 +67,7 @@ TEST(VariableNames, UserIdsFollowFirstMeetingAndBuiltinsComeFirst)
 
 TEST(BuiltinVariables, RegistryLimitsAndSettability)
 {
-    InitBuiltinVariables();
+    Variable_Shutdown();  // an empty table of the test's own
     Variable_AddBuiltin("x", GetX, SetX, false);  // a setter makes it settable whatever canSet says
     Variable_AddBuiltin("y", GetX, nullptr, true);
     EXPECT_EQ(Variable_FindBuiltin("x"), 0);

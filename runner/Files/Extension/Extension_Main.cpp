@@ -1,6 +1,8 @@
 // Extension_Main: extension packages and the lookup of their functions.
 #include "Files/Extension/Extension_Main.h"
 
+#include "Files/Code/Value.h"
+
 // No package is loaded yet, so no extension function exists.
 int Extension_FindFunctionId(const char* name)
 {
@@ -37,5 +39,32 @@ bool Extension_CallInitFunctions()
 bool Extension_CallFinalFunctions()
 {
     return true;
+}
+// ---- end of seam
+
+// ---- Seam until native library calls are built: no library can be opened, so no definition is made.
+int DLL_Define(const char* library, const char* function, int callType, int argCount, const int* argTypes,
+               bool resultIsString)
+{
+    (void)library;
+    (void)function;
+    (void)callType;
+    (void)argCount;
+    (void)argTypes;
+    (void)resultIsString;
+    return -1;
+}
+
+void DLL_Call(int id, int argCount, Value* args, Value* result)
+{
+    (void)id;
+    (void)argCount;
+    (void)args;
+    Value_SetReal(result, 0.0);
+}
+
+void DLL_Free(const char* library)
+{
+    (void)library;
 }
 // ---- end of seam

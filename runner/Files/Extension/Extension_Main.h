@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct Value;
+
 // The extension id of the function of that name, or -1.
 int Extension_FindFunctionId(const char* name);
 // The argument count of the extension function with that id, or -100 when no package has it.
@@ -18,4 +20,15 @@ bool Extension_Prepare();
 // when one fails.
 bool Extension_CallInitFunctions();
 bool Extension_CallFinalFunctions();
+// ---- end of seam
+
+// ---- Seam until native library calls are built. Replaced by their own.
+// Defines a function of a native library with up to 16 arguments (types 0 real, 1 string); the id of the
+// definition, -1 when it cannot be made.
+int DLL_Define(const char* library, const char* function, int callType, int argCount, const int* argTypes,
+               bool resultIsString);
+// Sets the result to real 0, then calls the definition when the id is valid and the count matches.
+void DLL_Call(int id, int argCount, Value* args, Value* result);
+// Closes the library.
+void DLL_Free(const char* library);
 // ---- end of seam

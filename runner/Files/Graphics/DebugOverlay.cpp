@@ -10,12 +10,15 @@
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Files/Support/Linux/Support_FileM.h"
 
 SGLTexture* Overlay_FontTexture = nullptr;
+float DebugOverlay_FrameRate = 0.0f;
 
 namespace {
 
 int s_OpenSections = 0;
+int64_t s_FrameStart = 0;
 
 // What Overlay_BeginDraw changed, for Overlay_EndDraw.
 struct SOverlaySaved {
@@ -40,12 +43,15 @@ void DebugOverlay_Init()
 void TimingStack_BeginFrame()
 {
     s_OpenSections = 0;
+    s_FrameStart = Clock_GetMicroseconds();
     Graphics::ResetFlushCount();
 }
 
 void DebugOverlay_EndFrame()
 {
     s_OpenSections = 0;
+    int64_t duration = Clock_GetMicroseconds() - s_FrameStart;
+    if (duration > 0) DebugOverlay_FrameRate = 1000000.0f / static_cast<float>(duration);
 }
 
 void TimingStack_Push(uint32_t, const char*)

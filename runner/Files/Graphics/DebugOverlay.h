@@ -8,6 +8,9 @@ struct SGLTexture;
 // The overlay's 256 x 128 font texture, made once by DebugOverlay_Init; the built-in font draws from it.
 extern SGLTexture* Overlay_FontTexture;
 
+// The rate of the last completed frame: 1000000 divided by its duration in microseconds (fps_real).
+extern float DebugOverlay_FrameRate;
+
 void DebugOverlay_Init();
 void DebugOverlay_EndFrame();
 void TimingStack_BeginFrame();

@@ -186,6 +186,84 @@ void CInstance::SetPosition(float x, float y)
     i_bboxdirty = true;
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Motion
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr float kMotionPi = 3.1415927f;
+
+// A value within 0.0001 of the nearest integer (halves to even) becomes that integer.
+float SnapToWhole(float value)
+{
+    float whole = std::nearbyint(value);
+    return std::fabs(value - whole) < 0.0001f ? whole : value;
+}
+
+}  // namespace
+
+void CInstance::SetDirection(float degrees)
+{
+    while (degrees < 0.0f) degrees += 360.0f;
+    while (degrees > 360.0f) degrees -= 360.0f;
+    i_direction = static_cast<float>(std::fmod(static_cast<double>(degrees), 360.0));
+    UpdateHVSpeed();
+}
+
+void CInstance::SetSpeed(float speed)
+{
+    if (speed == i_speed) return;
+    i_speed = speed;
+    UpdateHVSpeed();
+}
+
+void CInstance::SetHSpeed(float hspeed)
+{
+    if (hspeed == i_hspeed) return;
+    i_hspeed = hspeed;
+    UpdateDirectionSpeed();
+}
+
+void CInstance::SetVSpeed(float vspeed)
+{
+    if (vspeed == i_vspeed) return;
+    i_vspeed = vspeed;
+    UpdateDirectionSpeed();
+}
+
+void CInstance::UpdateHVSpeed()
+{
+    float radians = i_direction * kMotionPi / 180.0f;
+    i_hspeed = SnapToWhole(i_speed * std::cos(radians));
+    i_vspeed = SnapToWhole(-i_speed * std::sin(radians));
+    i_bboxdirty = true;
+}
+
+void CInstance::UpdateDirectionSpeed()
+{
+    float direction;
+    if (i_hspeed != 0.0f) {
+        float d = 180.0f * std::atan2(i_vspeed, i_hspeed) / kMotionPi;
+        direction = d <= 0.0f ? -d : 360.0f - d;
+    } else {
+        direction = i_vspeed > 0.0f ? 270.0f : (i_vspeed < 0.0f ? 90.0f : 0.0f);
+    }
+    i_direction = static_cast<float>(std::fmod(static_cast<double>(SnapToWhole(direction)), 360.0));
+    i_speed = SnapToWhole(std::sqrt(i_hspeed * i_hspeed + i_vspeed * i_vspeed));
+    i_bboxdirty = true;
+}
+
+void CInstance::SetPathPosition(float position)
+{
+    i_pathposition = std::clamp(position, 0.0f, 1.0f);
+}
+
+void CInstance::SetPathPositionPrevious(float position)
+{
+    i_pathpositionprevious = std::clamp(position, 0.0f, 1.0f);
+}
+
 const int32_t* CInstance::GetBBox()
 {
     if (i_bboxdirty) Compute_BoundingBox(this);

@@ -3,6 +3,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Files/Base/Common.h"
@@ -46,9 +47,21 @@ void SetGlobalFlagLength(int length)
 Value Variable_Arguments[SCRIPT_ARGUMENT_SLOTS];
 int Variable_ArgumentCount = 0;
 
-// The groups register their variables from their own units when they are built.
-void InitInstanceVariables() {}
-void InitGlobalVariables() {}
+double Variable_SetterReal(const Value* in)
+{
+    switch (Value_GetKind(in)) {
+    case VALUE_REAL:
+        return in->real;
+    case VALUE_INT32:
+        return in->i32;
+    case VALUE_INT64:
+        return static_cast<double>(in->i64);
+    case VALUE_STRING:
+        return in->str != nullptr ? atof(in->str) : 0.0;
+    default:
+        return 0.0;
+    }
+}
 
 void InitBuiltinVariables()
 {

@@ -42,9 +42,15 @@ void Variable_WriteNames();
 // Frees the names, deletes the global list, empties the table and the global-declared flags.
 void Variable_Shutdown();
 
-// Registrars of the builtin variable groups; each group's unit fills its own.
+// Registrars of the builtin variable groups; each group's unit fills its own. The global group ends
+// with InitBrommetVariables.
 void InitInstanceVariables();
 void InitGlobalVariables();
+void InitBrommetVariables();
+
+// The number a builtin-variable setter reads from its value: a real as it is, integers converted, a
+// string's text as a number, anything else 0.
+double Variable_SetterReal(const Value* in);
 
 // ---------------------------------------------------------------------------------------------------
 // Access

@@ -1,0 +1,329 @@
+// Function_Misc: the miscellaneous builtin group: object events run from scripts, native library calls,
+// debug messages, variables reached by name, the date builtins and a few window and clipboard builtins.
+#include "Files/Function/Function_Misc.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/Value.h"
+#include "Files/Extension/Extension_Main.h"
+#include "Files/Function/Function_Date.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Object/Event_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Platform/Linux/TFormM.h"
+#include "Files/Room/Instance_Class.h"
+#include "Files/Run/Run_CommandLine.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int kMaxExternalArgs = 16;
+constexpr int kOverlayFrameRateBit = 2;
+
+// Numbers of this group are read without a check of their kind; kinds without a number read 0.
+double Num(const Value* args, int index)
+{
+    return Variable_SetterReal(&args[index]);
+}
+
+int32_t Rounded(const Value* args, int index)
+{
+    return Real_ToInt32(std::nearbyint(Num(args, index)));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Events
+// ---------------------------------------------------------------------------------------------------
+
+void F_EventInherited(Value*, CInstance* self, CInstance* other, int, Value*)
+{
+    if (!Object_Exists(Event_CurrentObject)) return;
+    int parent = Object_FindByIndex(Event_CurrentObject)->GetParentIndex();
+    if (!Object_Exists(parent)) return;
+    PerformEventChecked(self, other, parent, Event_CurrentType, Event_CurrentNumber);
+}
+
+void F_EventPerform(Value*, CInstance* self, CInstance* other, int, Value* args)
+{
+    PerformInstanceEvent(self, other, Rounded(args, 0), Rounded(args, 1));
+}
+
+// User event n is the other-event subtype 10 + n.
+void F_EventUser(Value*, CInstance* self, CInstance* other, int, Value* args)
+{
+    PerformInstanceEvent(self, other, 7, Rounded(args, 0) + 10);
+}
+
+void F_EventPerformObject(Value*, CInstance* self, CInstance* other, int, Value* args)
+{
+    PerformEventChecked(self, other, Rounded(args, 0), Rounded(args, 1), Rounded(args, 2));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Native library calls
+// ---------------------------------------------------------------------------------------------------
+
+const char* TextOf(const Value* v)
+{
+    const char* text = Value_GetText(v);
+    return text != nullptr ? text : "";
+}
+
+// Checks the argument types and makes the definition; the result is written only once the types pass.
+void DefineExternal(Value* result, const char* library, const char* function, int callType, int count,
+                    const int* types, int resultType)
+{
+    if (count > kMaxExternalArgs) {
+        ShowErrorReport("DLL functions can have at most 16 arguments", false);
+        return;
+    }
+    if (count > 4) {
+        for (int i = 0; i < count; ++i) {
+            if (types[i] != 0) {
+                ShowErrorReport("DLL functions with more than 4 arguments cannot have string arguments", false);
+                return;
+            }
+        }
+    }
+    int id = DLL_Define(library, function, callType, count, types, resultType == 1);
+    Value_SetReal(result, id);
+    if (id == -1) ShowErrorReport("Error defining an external function.", false);
+}
+
+int TypeOf(const Value* args, int index)
+{
+    return Rounded(args, index) == 1 ? 1 : 0;
+}
+
+void F_ExternalDefine(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    int count = argc >= 5 ? Rounded(args, 4) : -1;
+    if (argc < 5 || count < 0 || count != argc - 5) {
+        ShowErrorReport("Wrong number of arguments to external_define()", false);
+        return;
+    }
+    int types[kMaxExternalArgs] = {};
+    for (int i = 0; i < count && i < kMaxExternalArgs; ++i) types[i] = TypeOf(args, 5 + i);
+    DefineExternal(result, TextOf(&args[0]), TextOf(&args[1]), Rounded(args, 2), count, types, TypeOf(args, 3));
+}
+
+// external_define0 .. 4: (library, function, argument types..., result type), call type 0.
+template <int N>
+void F_ExternalDefineN(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    int types[kMaxExternalArgs] = {};
+    for (int i = 0; i < N; ++i) types[i] = TypeOf(args, 2 + i);
+    DefineExternal(result, TextOf(&args[0]), TextOf(&args[1]), 0, N, types, TypeOf(args, 2 + N));
+}
+
+// external_define5 .. 8: (library, function, result type), every argument real.
+template <int N>
+void F_ExternalDefineReals(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    int types[kMaxExternalArgs] = {};
+    DefineExternal(result, TextOf(&args[0]), TextOf(&args[1]), 0, N, types, TypeOf(args, 2));
+}
+
+void F_ExternalCall(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    Value block[kMaxExternalArgs + 1] = {};
+    int count = argc - 1;
+    for (int i = 0; i < count && i < kMaxExternalArgs; ++i) block[i] = args[1 + i];
+    DLL_Call(argc >= 1 ? Rounded(args, 0) : -1, count, block, result);
+}
+
+template <int N>
+void F_ExternalCallN(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    DLL_Call(Rounded(args, 0), N, args + 1, result);
+}
+
+void F_ExternalFree(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    const char* library = Value_GetText(&args[0]);
+    if (library != nullptr) DLL_Free(library);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Debug
+// ---------------------------------------------------------------------------------------------------
+
+void F_ShowDebugMessage(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    if (Value_IsString(&args[0])) {
+        g_Console.Output("%s\n", TextOf(&args[0]));
+        return;
+    }
+    char* text = String_FromValue(&args[0]);
+    g_Console.Output("%s\n", text);
+    MemoryManager::Free(text);
+}
+
+void F_ShowDebugOverlay(Value*, CInstance*, CInstance*, int argc, Value* args)
+{
+    if (argc != 1 || !Value_IsReal(&args[0])) return;
+    if (args[0].real > 0.5) {
+        g_CommandLine.debugFlags |= kOverlayFrameRateBit;
+    } else {
+        g_CommandLine.debugFlags &= ~uint32_t(kOverlayFrameRateBit);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Platform: window and clipboard (nothing to do on this platform but the handle)
+// ---------------------------------------------------------------------------------------------------
+
+void F_WindowHandle(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    g_Console.Output("Window is %lu\n", static_cast<unsigned long>(g_XWindow));
+    Value_SetPointer(result, reinterpret_cast<void*>(static_cast<uintptr_t>(g_XWindow)));
+}
+
+void F_PlatformNothing(Value*, CInstance*, CInstance*, int, Value*) {}
+
+// ---------------------------------------------------------------------------------------------------
+// Variables by name. The plain forms address the whole variable; the array forms one element.
+// ---------------------------------------------------------------------------------------------------
+
+// The id of the name in the first argument; false for an argument without text.
+bool NameId(const Value* args, int* id)
+{
+    const char* name = Value_GetText(&args[0]);
+    if (name == nullptr) return false;
+    *id = Variable_NameToId(name);
+    return true;
+}
+
+// The element index of (i) or (i, j); false after reporting an index of 32000 or more.
+bool ElementIndex(const Value* args, int first, int dimensions, int* index)
+{
+    int32_t i = Rounded(args, first);
+    int32_t j = dimensions == 2 ? Rounded(args, first + 1) : 0;
+    if (i >= 32000 || j >= 32000) {
+        ShowErrorReport("Array index >= 32000", false);
+        return false;
+    }
+    *index = dimensions == 2 ? i * 32000 + j : i;
+    return true;
+}
+
+bool LocalExists(CInstance* self, int id)
+{
+    if (id < VARIABLE_ID_BUILTIN_LIMIT) {
+        Value probe = Value_MakeReal(0.0);
+        bool found = Variable_GetValue(self, id, ARRAY_INDEX_NONE, &probe);
+        Value_Release(&probe);
+        return found;
+    }
+    CVariableList* list = self != nullptr ? self->GetVariables() : nullptr;
+    return list != nullptr && list->Exists(id);
+}
+
+void F_VariableGlobalExists(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    int id;
+    bool exists = NameId(args, &id) && id >= VARIABLE_ID_USER && Variable_GetGlobalList()->Exists(id);
+    Value_SetReal(result, exists ? 1.0 : 0.0);
+}
+
+void F_VariableLocalExists(Value* result, CInstance* self, CInstance*, int, Value* args)
+{
+    int id;
+    Value_SetReal(result, NameId(args, &id) && LocalExists(self, id) ? 1.0 : 0.0);
+}
+
+// The reads: dimensions 0 the whole variable, 1 or 2 an element.
+template <bool Global, int Dimensions>
+void F_VariableGet(Value* result, CInstance* self, CInstance*, int, Value* args)
+{
+    int id, index = ARRAY_INDEX_NONE;
+    if (!NameId(args, &id)) return;
+    if (Dimensions > 0 && !ElementIndex(args, 1, Dimensions, &index)) return;
+    Value_Release(result);
+    *result = Value_MakeReal(0.0);
+    if (Global) {
+        Variable_GetGlobal(id, index, result);
+    } else {
+        Variable_GetValue(self, id, index, result);
+    }
+}
+
+template <bool Global, int Dimensions>
+void F_VariableSet(Value*, CInstance* self, CInstance*, int, Value* args)
+{
+    int id, index = ARRAY_INDEX_NONE;
+    if (!NameId(args, &id)) return;
+    if (Dimensions > 0 && !ElementIndex(args, 1, Dimensions, &index)) return;
+    const Value* value = &args[1 + Dimensions];
+    if (Global) {
+        Variable_SetGlobal(id, index, value);
+    } else {
+        Variable_SetValue(self, id, index, value);
+    }
+}
+
+}  // namespace
+
+void InitMiscFunctions()
+{
+    Builtin_Add("event_inherited", F_EventInherited, 0);
+    Builtin_Add("event_perform", F_EventPerform, 2);
+    Builtin_Add("event_user", F_EventUser, 1);
+    Builtin_Add("event_perform_object", F_EventPerformObject, 3);
+    if (!g_LoadedGame.externalCallsOff) {
+        Builtin_Add("external_define", F_ExternalDefine, -1);
+        Builtin_Add("external_call", F_ExternalCall, -1);
+        Builtin_Add("external_free", F_ExternalFree, 1);
+        Builtin_Add("external_define0", F_ExternalDefineN<0>, 3);
+        Builtin_Add("external_call0", F_ExternalCallN<0>, 1);
+        Builtin_Add("external_define1", F_ExternalDefineN<1>, 4);
+        Builtin_Add("external_call1", F_ExternalCallN<1>, 2);
+        Builtin_Add("external_define2", F_ExternalDefineN<2>, 5);
+        Builtin_Add("external_call2", F_ExternalCallN<2>, 3);
+        Builtin_Add("external_define3", F_ExternalDefineN<3>, 6);
+        Builtin_Add("external_call3", F_ExternalCallN<3>, 4);
+        Builtin_Add("external_define4", F_ExternalDefineN<4>, 7);
+        Builtin_Add("external_call4", F_ExternalCallN<4>, 5);
+        Builtin_Add("external_define5", F_ExternalDefineReals<5>, 3);
+        Builtin_Add("external_call5", F_ExternalCallN<5>, 6);
+        Builtin_Add("external_define6", F_ExternalDefineReals<6>, 3);
+        Builtin_Add("external_call6", F_ExternalCallN<6>, 7);
+        Builtin_Add("external_define7", F_ExternalDefineReals<7>, 3);
+        Builtin_Add("external_call7", F_ExternalCallN<7>, 8);
+        Builtin_Add("external_define8", F_ExternalDefineReals<8>, 3);
+        Builtin_Add("external_call8", F_ExternalCallN<8>, 9);
+    }
+    Builtin_Add("window_handle", F_WindowHandle, 0);
+    Builtin_Add("window_device", F_PlatformNothing, 0);
+    Builtin_Add("show_debug_message", F_ShowDebugMessage, 1);
+    Builtin_Add("show_debug_overlay", F_ShowDebugOverlay, 1);
+    Builtin_Add("set_program_priority", F_PlatformNothing, 1);
+    Builtin_Add("set_application_title", F_PlatformNothing, 1);
+    Builtin_Add("variable_global_exists", F_VariableGlobalExists, 1);
+    Builtin_Add("variable_global_get", F_VariableGet<true, 0>, 1);
+    Builtin_Add("variable_global_array_get", F_VariableGet<true, 1>, 2);
+    Builtin_Add("variable_global_array2_get", F_VariableGet<true, 2>, 3);
+    Builtin_Add("variable_global_set", F_VariableSet<true, 0>, 2);
+    Builtin_Add("variable_global_array_set", F_VariableSet<true, 1>, 3);
+    Builtin_Add("variable_global_array2_set", F_VariableSet<true, 2>, 4);
+    Builtin_Add("variable_local_exists", F_VariableLocalExists, 1);
+    Builtin_Add("variable_local_get", F_VariableGet<false, 0>, 1);
+    Builtin_Add("variable_local_array_get", F_VariableGet<false, 1>, 2);
+    Builtin_Add("variable_local_array2_get", F_VariableGet<false, 2>, 3);
+    Builtin_Add("variable_local_set", F_VariableSet<false, 0>, 2);
+    Builtin_Add("variable_local_array_set", F_VariableSet<false, 1>, 3);
+    Builtin_Add("variable_local_array2_set", F_VariableSet<false, 2>, 4);
+    Builtin_Add("clipboard_has_text", F_PlatformNothing, 0);
+    Builtin_Add("clipboard_get_text", F_PlatformNothing, 0);
+    Builtin_Add("clipboard_set_text", F_PlatformNothing, 1);
+    InitDateFunctions();
+}
