@@ -83,7 +83,8 @@ bool GV_Argument(CInstance*, int index, Value* out)
     }
     // An index outside the slots reads slot 0 rather than memory beyond them.
     int slot = index >= 0 && index < SCRIPT_ARGUMENT_SLOTS ? index : 0;
-    Value_Release(out);
+    // Like every getter, the out value is overwritten: callers hand in a value that holds nothing.
+    *out = Value_MakeReal(0.0);
     Value_Copy(out, &Variable_Arguments[slot]);
     return true;
 }
@@ -98,7 +99,6 @@ bool SV_Argument(CInstance*, int index, const Value* in)
 template <int Slot>
 bool GV_ArgumentN(CInstance*, int index, Value* out)
 {
-    Value_Release(out);
     *out = Value_MakeReal(0.0);
     Value_GetArrayElement(out, &Variable_Arguments[Slot], index);
     return true;
