@@ -344,6 +344,24 @@ TEST_F(BuiltinVariableAccess, ArgumentsReadSlotsAndElements)
     Variable_ArgumentCount = 0;
 }
 
+// "obj.x = ..." and "inst.speed" go through the access by target to the same setters and getters.
+TEST_F(BuiltinVariableAccess, AccessByTargetReachesTheBuiltinSetters)
+{
+    CInstance* second = AddInstance(m_object);
+    Value v = Value_MakeReal(64.0);
+    EXPECT_TRUE(Variable_SetValueByTarget(m_object, Id("x"), ARRAY_INDEX_NONE, &v));
+    EXPECT_EQ(m_inst->i_x, 64.0f);
+    EXPECT_EQ(second->i_x, 64.0f);
+    v = Value_MakeReal(2.0);
+    EXPECT_TRUE(Variable_SetValueByTarget(second->GetID(), Id("speed"), ARRAY_INDEX_NONE, &v));
+    Value out = Value_MakeReal(0.0);
+    EXPECT_TRUE(Variable_GetValueByTarget(second->GetID(), Id("hspeed"), ARRAY_INDEX_NONE, &out));
+    EXPECT_EQ(out.real, 2.0);
+    EXPECT_EQ(m_inst->i_speed, 0.0f);
+    // A read-only variable refuses by target too.
+    EXPECT_FALSE(Variable_SetValueByTarget(m_object, Id("id"), ARRAY_INDEX_NONE, &v));
+}
+
 int s_NoLives = 0;
 int s_NoHealth = 0;
 
