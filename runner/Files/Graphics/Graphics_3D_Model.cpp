@@ -226,10 +226,16 @@ GraphicsRecorder* C3DModel::Record(int texture)
     return recorder;
 }
 
-void C3DModel::Draw(float x, float y, float z, int texture)
+GraphicsRecorder* C3DModel::FindRecording(int texture) const
 {
     GraphicsRecorder* recorder = m_Recordings;
     while (recorder != nullptr && recorder->textureKey != texture) recorder = recorder->next;
+    return recorder;
+}
+
+void C3DModel::Draw(float x, float y, float z, int texture)
+{
+    GraphicsRecorder* recorder = FindRecording(texture);
     if (recorder == nullptr) {
         recorder = Record(texture);
     } else {

@@ -68,6 +68,8 @@ public:
     int CommandCount() const { return m_Count; }
     const SModelCommand& Command(int index) const { return m_Commands[index]; }
     int RecordingCount() const;
+    // The recording made for a texture value, null when the model has not been drawn with it.
+    GraphicsRecorder* FindRecording(int texture) const;
 
 private:
     GraphicsRecorder* Record(int texture);
