@@ -19,7 +19,10 @@
 #include "Files/Function/Function_D3D.h"
 #include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics/Graphics_3D_Transform.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
+#include "Files/Graphics_API/CommonOpenGL/VertexBuffersM.h"
 #include "Files/Graphics_API/GraphicsRecorder.h"
+#include "Files/Graphics/Graphics_3D_Primitive.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
 #include "Platform/MemoryManager.h"
@@ -397,6 +400,57 @@ TEST_F(D3DGroup, ModelRecordingsAreMadeOncePerTextureAndRecoloured)
     EXPECT_NE(triangles.buffers, nullptr);  // uploaded again after the recolouring
     Model_Clear(id);
     EXPECT_EQ(Model_Get(id)->RecordingCount(), 0);
+}
+
+TEST_F(D3DGroup, RecordingsUploadTheirTrianglesOnceAndBatchTheirLines)
+{
+    GraphicsRecorder recorder;
+    SVertexNormal v[7] = {};
+    recorder.AddPrimitive(PR_TRIANGLELIST, 6, v);
+    recorder.AddPrimitive(PR_LINELIST, 5, v);
+    recorder.Draw(0, 0, 0);
+    recorder.Draw(1, 2, 3);
+    EXPECT_EQ(RecordingGL::CountOf("GenBuffers"), 1);
+    EXPECT_EQ(RecordingGL::CountOf("BufferData"), 1);
+    int lines = 0, triangles = 0;
+    for (const DrawCapture::Draw& d : Flushed()) {
+        if (d.mode == GL_LINES) lines += d.count;
+        if (d.mode == GL_TRIANGLES) triangles += d.count;
+    }
+    EXPECT_EQ(lines, 8);  // four of the five line vertices, twice
+    EXPECT_EQ(triangles, 12);
+
+    // Recolouring drops the GPU copy, so the next drawing uploads again; the world matrix is put back.
+    recorder.SetColour(0);
+    recorder.Recolour(0x00FF00);
+    recorder.Draw(0, 0, 0);
+    EXPECT_EQ(RecordingGL::CountOf("BufferData"), 2);
+    float world[16];
+    Graphics::GetMatrix(MATRIX_WORLD, world);
+    EXPECT_EQ(world[12], 0.0f);
+
+    // Without buffer objects the triangles are drawn from memory in whole triangles.
+    g_GraphicsCapabilities.bufferObjects = false;
+    GraphicsRecorder memory;
+    memory.AddPrimitive(PR_TRIANGLELIST, 7, v);
+    DrawCapture::Draws().clear();
+    memory.Draw(0, 0, 0);
+    g_GraphicsCapabilities.bufferObjects = true;
+    ASSERT_FALSE(DrawCapture::Draws().empty());
+    EXPECT_EQ(DrawCapture::Draws().front().count, 6);
+
+    // A frozen-buffer draw of no vertices does not even flush the batch.
+    SGLVertexBuffer glBuffer = {};
+    ASSERT_TRUE(GLVertexBuffer_Create(&glBuffer, 36, 3, 0));
+    GR_D3D_PrimitiveBegin(PR_TRIANGLELIST, -1);
+    GR_D3D_Vertex(0, 0, 0);
+    GR_D3D_Vertex(1, 0, 0);
+    GR_D3D_Vertex(0, 1, 0);
+    GR_D3D_PrimitiveEnd();
+    GLVertexBuffer_Draw(PR_TRIANGLELIST, 0, 0, 36, nullptr, &glBuffer);
+    EXPECT_EQ(Graphics::BatchUsed(), 3);
+    GLVertexBuffer_Release(&glBuffer);
+    EXPECT_EQ(glBuffer.handle, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------
