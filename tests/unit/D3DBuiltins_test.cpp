@@ -24,6 +24,7 @@
 #include "Files/Graphics_API/GraphicsRecorder.h"
 #include "Files/Graphics/Graphics_3D_Primitive.h"
 #include "Files/Run/Run_CommandLine.h"
+#include "Files/Shader/Shader_Main.h"
 #include "Files/Run/Run_Global.h"
 #include "Platform/MemoryManager.h"
 #include "TempSaveArea.h"
@@ -246,6 +247,42 @@ TEST_F(D3DGroup, LightsFillTheTableAndFogIsCutTo16Bits)
     EXPECT_EQ(g_GraphicsStateFlags.fogStart, 10.0f);
     EXPECT_EQ(g_GraphicsStateFlags.fogEnd, static_cast<float>(40000 - 65536));
     CallBuiltin("d3d_set_fog", {Real(0), Real(0), Real(0), Real(0)});
+}
+
+TEST_F(D3DGroup, AUserShaderReceivesTheLightTable)
+{
+    auto& driver = RecordingGL::State();
+    driver.activeUniforms = {{"qv_Lights_Colour[0]", GL_FLOAT_VEC4, 8}, {"qv_AmbientColour", GL_FLOAT_VEC4, 1},
+                             {"qv_LightingEnabled", GL_BOOL, 1}};
+    driver.uniformLocations = {{"qv_Lights_Colour", 4}, {"qv_Lights_Colour[0]", 4}, {"qv_AmbientColour", 5},
+                               {"qv_LightingEnabled", 6}};
+    CShader shader;
+    shader.sources[2] = "vertex";
+    shader.sources[3] = "fragment";
+    ASSERT_TRUE(Shader_Load(&shader));
+
+    CallBuiltin("d3d_light_define_direction", {Real(3), Real(1), Real(0), Real(0), Real(0x00FF00)});
+    CallBuiltin("d3d_light_define_direction", {Real(4), Real(1), Real(0), Real(0), Real(0xFFFFFF)});
+    CallBuiltin("d3d_light_enable", {Real(3), Real(1)});
+    CallBuiltin("d3d_light_define_ambient", {Real(0x000080)});
+    CallBuiltin("d3d_set_lighting", {Real(1)});
+    RecordingGL::Calls().clear();
+    Shader_SetPending(&shader);
+    Shader_ApplyPending();
+    std::vector<double> colours, ambient;
+    for (const RecordingGL::Call& call : RecordingGL::CallsOf("Uniform4fv")) {
+        std::vector<double> values(call.args.begin() + 2, call.args.end());
+        if (call.args[0] == 4) colours = values;
+        if (call.args[0] == 5) ambient = values;
+    }
+    ASSERT_EQ(colours.size(), 32u);
+    EXPECT_EQ(std::vector<double>(colours.begin() + 12, colours.begin() + 16), (std::vector<double>{0, 1, 0, 1}));
+    EXPECT_EQ(std::vector<double>(colours.begin() + 16, colours.begin() + 20), (std::vector<double>{0, 0, 0, 0}));
+    ASSERT_EQ(ambient.size(), 4u);
+    EXPECT_NEAR(ambient[0], 128 / 255.0, 1e-6);
+    EXPECT_EQ(RecordingGL::CountOf("Uniform1iv"), 1);
+    Shader_SetPending(nullptr);
+    Shader_ApplyPending();
 }
 
 // ---------------------------------------------------------------------------------------------------
