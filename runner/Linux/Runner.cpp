@@ -154,6 +154,7 @@ void Runner_Shutdown()
     CInstance::DeleteAll();
     Run_FreePersistentCarry();
     Object_FreeAll();
+    VertexFormat_FreeAll();
     Graphics::Shutdown();
     Variable_Shutdown();
     FreeGameData();
