@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "Files/Base/Common.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Function/Function_D3D.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Hash.h"
 #include "Files/Function/Function_Math.h"
@@ -49,10 +51,25 @@ struct SBuiltinGroup {
 // InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions, InitBrommetFunctions,
 // InitWin8Functions.
 const SBuiltinGroup s_BuiltinGroups[] = {
-    {"HighScore..", {}}, {"Game..", {}},        {"Math..", {InitMathFunctions}},    {"Graphic..", {}},     {"Action..", {}},
-    {"File..", {}},      {"Resource..", {}},    {"Interaction..", {}}, {"3D..", {}},      {"Particle..", {}},
-    {"Misc..", {InitMiscFunctions}},      {"DS..", {InitDsFunctions}},          {"Sound..", {}},   {"Physics..", {}},     {"Gamepad..", {}},
-    {"Buffers..", {}},   {"Networking..", {}},  {"Shaders..", {}}, {"Brommet..", {InitHashingFunctions}},
+    {"HighScore..", {}},
+    {"Game..", {}},
+    {"Math..", {InitMathFunctions}},
+    {"Graphic..", {}},
+    {"Action..", {}},
+    {"File..", {}},
+    {"Resource..", {}},
+    {"Interaction..", {}},
+    {"3D..", {Init3DFunctions}},
+    {"Particle..", {}},
+    {"Misc..", {InitMiscFunctions}},
+    {"DS..", {InitDsFunctions}},
+    {"Sound..", {}},
+    {"Physics..", {}},
+    {"Gamepad..", {}},
+    {"Buffers..", {InitVertexBufferFunctions}},
+    {"Networking..", {}},
+    {"Shaders..", {InitVertexFormatFunctions}},
+    {"Brommet..", {InitHashingFunctions}},
 };
 
 }  // namespace
@@ -153,6 +170,7 @@ void Runner_Shutdown()
     CInstance::DeleteAll();
     Run_FreePersistentCarry();
     Object_FreeAll();
+    VertexFormat_FreeAll();
     Graphics::Shutdown();
     Variable_Shutdown();
     FreeGameData();

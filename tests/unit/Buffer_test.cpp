@@ -216,6 +216,37 @@ TEST(Buffer, CopiesFillsAndFastBuffers)
     EXPECT_EQ(out.real, 0);
 }
 
+TEST(Buffer, FastBuffersKeepToSingleBytesAndNeverGrow)
+{
+    Buffer_Fast fast(3, BUFFER_FAST, 1);
+    Value minusOne = R(-1), word = R(7);
+    EXPECT_EQ(fast.Write(BUFFER_U8, &minusOne), 0);
+    EXPECT_EQ(fast.GetData()[0], 255);
+    EXPECT_EQ(fast.Write(BUFFER_S32, &word), -4);
+    EXPECT_EQ(fast.GetPosition(), 1);
+    Value out = R(9);
+    EXPECT_EQ(fast.Read(BUFFER_F32, &out), -4);
+    EXPECT_EQ(out.real, 0);
+    EXPECT_EQ(fast.GetPosition(), 1);
+    EXPECT_EQ(fast.Read(BUFFER_U8, &out), 0);  // the byte after the one written
+    EXPECT_EQ(out.real, 0);
+    EXPECT_EQ(fast.GetPosition(), 2);
+
+    // Peek and poke outside the bytes do nothing; peek answers 0.
+    const int outside[] = {-1, 3};
+    for (int offset : outside) {
+        fast.Poke(offset, BUFFER_U8, &word);
+        out = R(9);
+        fast.Peek(offset, BUFFER_U8, &out);
+        EXPECT_EQ(out.real, 0) << offset;
+    }
+    fast.Poke(2, BUFFER_U8, &word);
+    fast.Peek(2, BUFFER_U8, &out);
+    EXPECT_EQ(out.real, 7);
+    EXPECT_EQ(fast.GetPosition(), 2);
+    EXPECT_EQ(fast.GetSize(), 3);
+}
+
 TEST(Buffer, PoolIdsAndTypes)
 {
     EXPECT_EQ(BufferPool_Get(0), nullptr);

@@ -195,6 +195,11 @@ inline void Answer_GenRenderbuffers(GLsizei n, GLuint* names)
     Record("GenRenderbuffers", n);
     GiveNames(n, names);
 }
+inline void Answer_GenBuffers(GLsizei n, GLuint* names)
+{
+    Record("GenBuffers", n);
+    GiveNames(n, names);
+}
 inline GLenum Answer_CheckFramebufferStatus(GLenum target)
 {
     Record("CheckFramebufferStatus", target);
@@ -238,6 +243,7 @@ inline void Install()
     g_GL.GenTextures = &Answer_GenTextures;
     g_GL.GenFramebuffers = &Answer_GenFramebuffers;
     g_GL.GenRenderbuffers = &Answer_GenRenderbuffers;
+    g_GL.GenBuffers = &Answer_GenBuffers;
     g_GL.CheckFramebufferStatus = &Answer_CheckFramebufferStatus;
 }
 

@@ -11,6 +11,7 @@
 
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Base/Matrix.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Base/Common.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Graphics/Graphics_3D_Transform.h"
@@ -442,6 +443,7 @@ void GR_D3D_Shutdown()
 {
     GR_D3D_FreeWhiteTexture();
     GR_Surface_FreeAll();
+    VertexBuffer_ReleaseAllGL();
 }
 
 void GR_D3D_SetBackBufferSize(int width, int height)

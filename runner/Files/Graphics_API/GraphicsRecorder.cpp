@@ -19,13 +19,6 @@ void GraphicsRecorder::SetColour(int colour)
     m_Colour = colour == RECORDER_NEVER_RECOLOUR ? RECORDER_NEVER_RECOLOUR : (colour & ~1);
 }
 
-// GPU buffer sets are made by the upload of a recording's triangles, which does not exist yet; until it
-// does, a recording never holds one.
-void GraphicsRecorder::FreeBuffers()
-{
-    m_Lists[RECORDER_TRIANGLES].buffers = nullptr;
-}
-
 void GraphicsRecorder::GrowVertices(int list, int add, const SVertexNormal* vertices)
 {
     SRecorderList& l = m_Lists[list];

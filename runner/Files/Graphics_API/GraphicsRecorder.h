@@ -36,6 +36,11 @@ public:
     void Recolour(int colour);
     // Drops the GPU copy of the triangles, so the next drawing uploads them again.
     void FreeBuffers();
+    // Draws the recording moved by (x, y, z) in its own space, then by the world transform; the triangles
+    // are uploaded to buffer objects on the first drawing.
+    void Draw(float x, float y, float z);
+    // Buffer objects of at most RECORDER_CHUNK_VERTICES vertices each holding the vertices.
+    static SGLBufferSet* CreateBuffers(const SVertexNormal* vertices, int count);
 
     const SRecorderList& List(int list) const { return m_Lists[list]; }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/IO/IO_Record.h"
 #include "Files/Run/Run_Global.h"
@@ -234,6 +235,7 @@ void Runner_SetValidatingMode(bool validate)
     // The validating and unvalidated forms of ds_grid_set, ds_grid_get and the vertex writers belong to
     // their registrars; they read this flag when they register.
     g_CommandLine.validating = validate;
+    VertexBuilder_SetValidating(validate);
 }
 
 void CommandLine_FreeAll()

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Files/Base/Common.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Exec.h"
 #include "Files/Code/Value.h"
 #include "Files/Extension/Extension_Main.h"
@@ -173,6 +174,7 @@ void EndGame()
     Audio_StopAll(true);
     GR_Text_ResetState();
     g_RenderStateManager.Reset();
+    VertexFormat_Reset();
 }
 
 // ---------------------------------------------------------------------------------------------------

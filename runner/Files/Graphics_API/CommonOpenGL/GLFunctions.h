@@ -103,7 +103,11 @@
       (GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer),                \
       target, attachment, renderbuffertarget, renderbuffer)                                              \
     X(void, DrawBuffer, (GLenum buffer), buffer)                                                         \
-    X(void, DrawBuffers, (GLsizei n, const GLenum* buffers), n, buffers)
+    X(void, DrawBuffers, (GLsizei n, const GLenum* buffers), n, buffers)                                 \
+    X(void, GenBuffers, (GLsizei n, GLuint* names), n, names)                                            \
+    X(void, DeleteBuffers, (GLsizei n, const GLuint* names), n, names)                                   \
+    X(void, BindBuffer, (GLenum target, GLuint name), target, name)                                      \
+    X(void, BufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage), target, size, data, usage)
 
 #define GL_DECLARE_FUNCTION_POINTER(result, name, params, ...) result(*name) params;
 

@@ -157,25 +157,32 @@ void MatchFormatAttributes(const SShader* program, const SVertexFormat* format, 
     }
 }
 
-void SetPlainAttribPointers(const SShader* program, int format, const uint8_t* base)
+// Attribute addresses are computed as numbers: with a buffer object bound, base is 0 and every address
+// is an offset into the buffer.
+const void* AttribAddress(uintptr_t base, uint32_t offset)
 {
-    auto pointer = [](int location, int size, GLenum type, bool normalised, int stride, const void* at) {
+    return reinterpret_cast<const void*>(base + offset);
+}
+
+void SetPlainAttribPointers(const SShader* program, int format, uintptr_t base)
+{
+    auto pointer = [base](int location, int size, GLenum type, bool normalised, int stride, uint32_t offset) {
         if (location >= 0)
             g_GL.VertexAttribPointer(static_cast<GLuint>(location), size, type, normalised ? GL_TRUE : GL_FALSE,
-                                     stride, at);
+                                     stride, AttribAddress(base, offset));
     };
     if (format == 16) {
-        pointer(program->positionAttrib, 3, GL_FLOAT, false, 16, base + 0);
-        pointer(program->colourAttrib, 4, GL_UNSIGNED_BYTE, true, 16, base + 12);
+        pointer(program->positionAttrib, 3, GL_FLOAT, false, 16, 0);
+        pointer(program->colourAttrib, 4, GL_UNSIGNED_BYTE, true, 16, 12);
     } else if (format == 24) {
-        pointer(program->positionAttrib, 3, GL_FLOAT, false, 24, base + 12);
-        pointer(program->colourAttrib, 4, GL_UNSIGNED_BYTE, true, 24, base + 8);
-        pointer(program->texcoordAttrib, 2, GL_FLOAT, false, 24, base + 0);
+        pointer(program->positionAttrib, 3, GL_FLOAT, false, 24, 12);
+        pointer(program->colourAttrib, 4, GL_UNSIGNED_BYTE, true, 24, 8);
+        pointer(program->texcoordAttrib, 2, GL_FLOAT, false, 24, 0);
     } else {
-        pointer(program->positionAttrib, 3, GL_FLOAT, false, 36, base + 0);
-        pointer(program->normalAttrib, 3, GL_FLOAT, false, 36, base + 12);
-        pointer(program->colourAttrib, 4, GL_UNSIGNED_BYTE, true, 36, base + 24);
-        pointer(program->texcoordAttrib, 2, GL_FLOAT, false, 36, base + 28);
+        pointer(program->positionAttrib, 3, GL_FLOAT, false, 36, 0);
+        pointer(program->normalAttrib, 3, GL_FLOAT, false, 36, 12);
+        pointer(program->colourAttrib, 4, GL_UNSIGNED_BYTE, true, 36, 24);
+        pointer(program->texcoordAttrib, 2, GL_FLOAT, false, 36, 28);
     }
 }
 
@@ -740,7 +747,7 @@ void Graphics::DrawPrimitives(int primitive, int count, const void* vertices, in
     GLenum mode = Graphics_PrimitiveMode(primitive);
     SShader* program = FixedShader_SelectProgram(format);
     if (program == nullptr) return;
-    const uint8_t* base = static_cast<const uint8_t*>(vertices);
+    uintptr_t base = reinterpret_cast<uintptr_t>(vertices);
     if (!VertexFormat_IsHandle(format)) {
         SetPlainAttribPointers(program, format, base);
     } else {
@@ -750,7 +757,7 @@ void Graphics::DrawPrimitives(int primitive, int count, const void* vertices, in
             const SGLVertexElement& gl = record->glElements[e];
             g_GL.VertexAttribPointer(static_cast<GLuint>(location), static_cast<GLint>(gl.components), gl.glType,
                                      gl.normalised ? GL_TRUE : GL_FALSE, record->stride,
-                                     base + record->elements[e].offset);
+                                     AttribAddress(base, record->elements[e].offset));
         };
         MatchFormatAttributes(program, record, pointer);
     }

@@ -1,0 +1,273 @@
+// The 3-D builtins on a real driver: a lit, fogged, textured block against colours worked out from the
+// lighting and fog equations; a model saved, loaded and drawn against the same primitives drawn directly;
+// a frozen vertex buffer against the same triangles through the batch.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BuiltinCall.h"
+#include "Files/Buffer/Buffer_Vertex.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_D3D.h"
+#include "Files/Graphics/Graphics_3D_Model.h"
+#include "Files/Graphics/Graphics_3D_Transform.h"
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "RealGLFixture.h"
+
+namespace {
+
+constexpr int SIZE = RealGL::SIZE;
+
+using Picture = std::vector<uint32_t>;
+
+class D3DRealGL : public RealGL::Fixture {
+protected:
+    void SetUp() override
+    {
+        RealGL::Fixture::SetUp();
+        if (RealGL::Context().context == EGL_NO_CONTEXT) return;
+        Graphics_ResetActiveTexture();
+        glGenTextures(1, &m_White);
+        glBindTexture(GL_TEXTURE_2D, m_White);
+        const uint32_t white = 0xFFFFFFFFu;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        Draw_ResetState();
+        D3D_ResetState();
+        Builtin_FreeAll();
+        Init3DFunctions();
+        InitVertexFormatFunctions();
+        InitVertexBufferFunctions();
+        GR_D3D_TransformStackClear();
+        GR_D3D_TransformSetIdentity();
+    }
+
+    void TearDown() override
+    {
+        if (RealGL::Context().context != EGL_NO_CONTEXT) {
+            GR_D3D_Set3DMode(false);
+            GR_D3D_SetFog(false, 0, 0, 0);
+            GR_D3D_SetLighting(false);
+            Graphics::Flush();
+            glDeleteTextures(1, &m_White);
+            Model_FreeAll();
+            VertexBuffer_FreeAll();
+            VertexFormat_Reset();
+            Builtin_FreeAll();
+        }
+        RealGL::Fixture::TearDown();
+    }
+
+    // The camera of the game's rooms: a perspective look at the origin from 100 units down the z axis.
+    static void Camera()
+    {
+        CallBuiltin("d3d_start", {});
+        CallBuiltin("d3d_set_projection_ext", {Real(0), Real(0), Real(100), Real(0), Real(0), Real(0), Real(0),
+                                               Real(1), Real(0), Real(60), Real(1), Real(1), Real(1000)});
+    }
+
+    static Picture Grab()
+    {
+        Graphics::Flush();
+        Picture p(SIZE * SIZE);
+        glReadPixels(0, 0, SIZE, SIZE, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+        return p;
+    }
+
+    // With D3D_TEST_PICTURES set to a folder, the picture is written there as a PNG to look at.
+    static void Keep(const Picture& p, const char* name)
+    {
+        const char* folder = getenv("D3D_TEST_PICTURES");
+        if (folder == nullptr) return;
+        std::string path = std::string(folder) + "/" + name + ".png";
+        FILE* file = fopen(path.c_str(), "wb");
+        if (file == nullptr) return;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, file);
+        png_set_IHDR(png, info, SIZE, SIZE, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = SIZE - 1; y >= 0; y--)
+            png_write_row(png, reinterpret_cast<png_const_bytep>(&p[static_cast<size_t>(y) * SIZE]));
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        fclose(file);
+    }
+
+    static int Channel(uint32_t pixel, int index) { return static_cast<int>((pixel >> (index * 8)) & 0xFF); }
+
+    // The largest difference of any channel between two pictures.
+    static int Difference(const Picture& a, const Picture& b)
+    {
+        int worst = 0;
+        for (size_t i = 0; i < a.size(); i++)
+            for (int c = 0; c < 4; c++) worst = std::max(worst, std::abs(Channel(a[i], c) - Channel(b[i], c)));
+        return worst;
+    }
+
+    static int Covered(const Picture& p, uint32_t background)
+    {
+        int n = 0;
+        for (uint32_t pixel : p) n += pixel != background;
+        return n;
+    }
+
+    GLuint m_White = 0;
+};
+
+TEST_F(D3DRealGL, ALitFoggedTexturedBlockHasTheWorkedOutColours)
+{
+    const uint8_t texel[4] = {200, 100, 50, 255};
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 4; i++) pixels.insert(pixels.end(), texel, texel + 4);
+    int texture = GR_Texture_Create(2, 2, pixels.data(), 16);
+    ASSERT_GE(texture, 0);
+
+    Draw_SetColour(0xFFFFFF);
+    Graphics::ClearAll(static_cast<int>(0xFF000000u));
+    Camera();
+    // Two opposite lights of grey 128 and an ambient grey of 32: whichever face of the thin block is in
+    // front gets one light full on.
+    CallBuiltin("d3d_light_define_ambient", {Real(0x202020)});
+    CallBuiltin("d3d_light_define_direction", {Real(0), Real(0), Real(0), Real(1), Real(0x808080)});
+    CallBuiltin("d3d_light_define_direction", {Real(1), Real(0), Real(0), Real(-1), Real(0x808080)});
+    CallBuiltin("d3d_light_enable", {Real(0), Real(1)});
+    CallBuiltin("d3d_light_enable", {Real(1), Real(1)});
+    CallBuiltin("d3d_set_lighting", {Real(1)});
+    // Red fog from 50 to 150 units in front of the camera: the block, 100 away, is half fogged.
+    CallBuiltin("d3d_set_fog", {Real(1), Real(0x0000FF), Real(50), Real(150)});
+    CallBuiltin("d3d_draw_block", {Real(-20), Real(-20), Real(-0.05), Real(20), Real(20), Real(0.05),
+                                   Real(texture), Real(1), Real(1)});
+    Picture lit = Grab();
+    Keep(lit, "lit_fogged_block");
+
+    // The draw colour white carries bit 0 clear, so its red is 254.
+    const double vertex[3] = {254 / 255.0, 1, 1};
+    const double fog[3] = {1, 0, 0};
+    const double f = (100.0 - 50.0) / 100.0;
+    uint32_t centre = lit[static_cast<size_t>(SIZE / 2) * SIZE + SIZE / 2];
+    for (int c = 0; c < 3; c++) {
+        double litColour = std::min(1.0, 128 / 255.0 * vertex[c] + 32 / 255.0);
+        double textured = litColour * texel[c] / 255.0;
+        double expected = (textured * (1 - f) + fog[c] * f) * 255.0;
+        EXPECT_NEAR(Channel(centre, c), expected, 2.0) << "channel " << c;
+    }
+    EXPECT_EQ(lit[0], 0xFF000000u);  // the corner stays clear
+    EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GR_Texture_Free(texture);
+}
+
+TEST_F(D3DRealGL, AModelSavedLoadedAndDrawnEqualsItsPrimitivesDrawnDirectly)
+{
+    Camera();
+    auto drawDirectly = [] {
+        CallBuiltin("d3d_draw_block", {Real(-30), Real(-30), Real(-5), Real(-5), Real(-5), Real(5), Real(-1),
+                                       Real(1), Real(1)});
+        CallBuiltin("d3d_draw_cylinder", {Real(5), Real(5), Real(-10), Real(30), Real(30), Real(10), Real(-1),
+                                          Real(1), Real(1), Real(1), Real(12)});
+        CallBuiltin("d3d_draw_ellipsoid", {Real(-30), Real(5), Real(-8), Real(-5), Real(30), Real(8), Real(-1),
+                                           Real(1), Real(1), Real(16)});
+        CallBuiltin("d3d_primitive_begin", {Real(PR_TRIANGLEFAN)});
+        CallBuiltin("d3d_vertex_colour", {Real(20), Real(-20), Real(0), Real(0x00FF00), Real(1)});
+        CallBuiltin("d3d_vertex_colour", {Real(35), Real(-20), Real(0), Real(0xFF0000), Real(1)});
+        CallBuiltin("d3d_vertex_colour", {Real(35), Real(-5), Real(0), Real(0x0000FF), Real(1)});
+        CallBuiltin("d3d_vertex_colour", {Real(20), Real(-5), Real(0), Real(0xFFFFFF), Real(1)});
+        CallBuiltin("d3d_primitive_end", {});
+    };
+    Draw_SetColour(0x30A0E0);
+
+    Graphics::ClearAll(static_cast<int>(0xFF000000u));
+    drawDirectly();
+    Picture direct = Grab();
+    Keep(direct, "model_direct");
+
+    double id = CallBuiltin("d3d_model_create", {}).Real();
+    CallBuiltin("d3d_model_block", {Real(id), Real(-30), Real(-30), Real(-5), Real(-5), Real(-5), Real(5), Real(1),
+                                    Real(1)});
+    CallBuiltin("d3d_model_cylinder", {Real(id), Real(5), Real(5), Real(-10), Real(30), Real(30), Real(10), Real(1),
+                                       Real(1), Real(1), Real(12)});
+    CallBuiltin("d3d_model_ellipsoid", {Real(id), Real(-30), Real(5), Real(-8), Real(-5), Real(30), Real(8), Real(1),
+                                        Real(1), Real(16)});
+    CallBuiltin("d3d_model_primitive_begin", {Real(id), Real(PR_TRIANGLEFAN)});
+    CallBuiltin("d3d_model_vertex_colour", {Real(id), Real(20), Real(-20), Real(0), Real(0x00FF00), Real(1)});
+    CallBuiltin("d3d_model_vertex_colour", {Real(id), Real(35), Real(-20), Real(0), Real(0xFF0000), Real(1)});
+    CallBuiltin("d3d_model_vertex_colour", {Real(id), Real(35), Real(-5), Real(0), Real(0x0000FF), Real(1)});
+    CallBuiltin("d3d_model_vertex_colour", {Real(id), Real(20), Real(-5), Real(0), Real(0xFFFFFF), Real(1)});
+    CallBuiltin("d3d_model_primitive_end", {Real(id)});
+
+    char folder[] = "/tmp/runner-model-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string path = std::string(folder) + "/scene.d3d";
+    ASSERT_TRUE(Model_Save(static_cast<int>(id), path.c_str()));
+    int loaded = Model_Create();
+    ASSERT_TRUE(Model_Load(loaded, path.c_str()));
+    std::remove(path.c_str());
+    rmdir(folder);
+    EXPECT_EQ(Model_Get(loaded)->CommandCount(), 9);
+
+    // Drawn twice: the first drawing records and uploads, the second reuses the buffer objects.
+    for (int pass = 0; pass < 2; pass++) {
+        Graphics::ClearAll(static_cast<int>(0xFF000000u));
+        CallBuiltin("d3d_model_draw", {Real(loaded), Real(0), Real(0), Real(0), Real(-1)});
+        Picture model = Grab();
+        if (pass == 0) Keep(model, "model_loaded");
+        EXPECT_LE(Difference(direct, model), 1) << "pass " << pass;
+    }
+    EXPECT_EQ(Model_Get(loaded)->RecordingCount(), 1);
+    EXPECT_GT(Covered(direct, 0xFF000000u), SIZE * SIZE / 8);
+
+    // Drawn moved: the recording is translated in its own space before the world transform.
+    Graphics::ClearAll(static_cast<int>(0xFF000000u));
+    CallBuiltin("d3d_transform_set_translation", {Real(0), Real(0), Real(0)});
+    CallBuiltin("d3d_model_draw", {Real(loaded), Real(1000), Real(0), Real(0), Real(-1)});
+    EXPECT_EQ(Covered(Grab(), 0xFF000000u), 0);
+    EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(D3DRealGL, AFrozenVertexBufferDrawsAsTheSameTrianglesThroughTheBatch)
+{
+    Camera();
+    CallBuiltin("vertex_format_begin", {});
+    CallBuiltin("vertex_format_add_position_3d", {});
+    CallBuiltin("vertex_format_add_colour", {});
+    double format = CallBuiltin("vertex_format_end", {}).Real();
+    double buffer = CallBuiltin("vertex_create_buffer", {}).Real();
+    CallBuiltin("vertex_begin", {Real(buffer), Real(format)});
+    const double corners[6][3] = {{-30, -30, 0}, {30, -30, 0}, {0, 30, 0}, {-10, -10, 5}, {25, 0, 5}, {-10, 25, 5}};
+    const int colours[6] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0x00FFFF, 0x808080};
+    for (int i = 0; i < 6; i++) {
+        CallBuiltin("vertex_position_3d", {Real(buffer), Real(corners[i][0]), Real(corners[i][1]), Real(corners[i][2])});
+        CallBuiltin("vertex_colour", {Real(buffer), Real(colours[i]), Real(1)});
+    }
+    CallBuiltin("vertex_end", {Real(buffer)});
+
+    Graphics::ClearAll(static_cast<int>(0xFF000000u));
+    CallBuiltin("vertex_submit", {Real(buffer), Real(PR_TRIANGLELIST), Real(-1)});
+    Picture batched = Grab();
+    Keep(batched, "vertex_buffer_batched");
+
+    CallBuiltin("vertex_freeze", {Real(buffer)});
+    ASSERT_TRUE(VertexBuffer_Get(static_cast<int>(buffer))->frozen);
+    EXPECT_EQ(VertexBuffer_Get(static_cast<int>(buffer))->data, nullptr);
+    EXPECT_EQ(CallBuiltin("vertex_get_number", {Real(buffer)}).Real(), 6);
+    Graphics::ClearAll(static_cast<int>(0xFF000000u));
+    CallBuiltin("vertex_submit", {Real(buffer), Real(PR_TRIANGLELIST), Real(-1)});
+    Picture frozen = Grab();
+    Keep(frozen, "vertex_buffer_frozen");
+
+    EXPECT_GT(Covered(batched, 0xFF000000u), SIZE * SIZE / 8);
+    EXPECT_EQ(Difference(batched, frozen), 0);
+    EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
