@@ -106,6 +106,9 @@ std::string Header(const Game& game, const std::vector<Function>& functions)
     out << "extern SGameLinkVariable* GameLink_VariableList[GAME_VARIABLE_COUNT + 1];\n";
     out << "extern SGameLinkBuiltin GameLink_Builtins[GAME_BUILTIN_COUNT];\n";
     out << "extern SGameLinkBuiltin* GameLink_BuiltinList[GAME_BUILTIN_COUNT + 1];\n";
+    out << "\n// Every index constant above with its kind and name, for the tests that check them against the data.\n";
+    out << "struct SGameNamedIndex {\n    const char* kind;\n    const char* name;\n    int index;\n};\n";
+    out << "extern const SGameNamedIndex GameLink_NamedIndices[];\nextern const int GameLink_NamedIndexCount;\n";
     out << "\n// The game's functions, in code-index order\n";
     for (const Function& function : functions) out << Prototype(function) << ";\n";
     return out.str();
@@ -137,6 +140,20 @@ std::string Tables(const Game& game, const std::vector<Function>& functions)
     out << "};\n\nSGameLinkBuiltin* GameLink_BuiltinList[GAME_BUILTIN_COUNT + 1] = {\n";
     for (size_t i = 0; i < game.builtins.size(); ++i) out << "    &GameLink_Builtins[" << i << "],\n";
     out << "    nullptr,\n};\n";
+    out << "\nconst SGameNamedIndex GameLink_NamedIndices[] = {\n";
+    size_t count = 0;
+    auto named = [&](const char* kind, const char* prefix, const std::string& name) {
+        out << "    {\"" << kind << "\", \"" << name << "\", " << prefix << name << "},\n";
+        ++count;
+    };
+    for (const Object& o : game.objects) named("object", "OBJ_", o.name);
+    for (const Room& r : game.rooms) named("room", "ROOM_", r.name);
+    for (const Script& s : game.scripts) named("script", "SCRIPT_", s.name);
+    for (const Resource& r : game.backgrounds) named("background", "BACK_", r.name);
+    for (const Resource& r : game.sprites) named("sprite", "SPR_", r.name);
+    for (const Resource& r : game.sounds) named("sound", "SND_", r.name);
+    for (const Resource& r : game.fonts) named("font", "FONT_", r.name);
+    out << "    {nullptr, nullptr, -1},\n};\nconst int GameLink_NamedIndexCount = " << count << ";\n";
     return out.str();
 }
 
