@@ -1,7 +1,8 @@
 // mkgame: writes the game's data file from the manifest in gamedata/ (the same manifest from which the
 // compiled game's link tables are generated, so that code indices and names agree).
 //
-//   mkgame <gamedata folder> <output data file>
+//   mkgame <gamedata folder> <output data file>   the game
+//   mkgame <output data file>                     a game with no rooms, for the runner's start-up tests
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -166,12 +167,17 @@ void FillResources(const Manifest::Game& manifest, DataFile::Game& game)
 
 int main(int argc, char** argv)
 {
+    std::string error;
+    if (argc == 2) {
+        if (DataFile::WriteFile(DataFile::Game{}, argv[1], error)) return 0;
+        std::fprintf(stderr, "mkgame: %s\n", error.c_str());
+        return 1;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: mkgame <gamedata folder> <output data file>\n");
+        std::fprintf(stderr, "usage: mkgame <gamedata folder> <output data file>\n       mkgame <output data file>\n");
         return 2;
     }
     Manifest::Game manifest;
-    std::string error;
     if (!Manifest::Load(argv[1], manifest, error)) {
         std::fprintf(stderr, "mkgame: %s\n", error.c_str());
         return 1;
