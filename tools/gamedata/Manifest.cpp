@@ -440,6 +440,10 @@ bool ResolveAll(Game& game, std::string& error)
         for (Instance& inst : room.instances) {
             std::string where = "room " + room.name + " instance " + std::to_string(inst.id);
             if (!Resolve(game, where, inst.objectName, inst.object, error)) return false;
+            if (inst.object < 0) {
+                error = where + ": no object " + inst.objectName;
+                return false;
+            }
         }
     }
     return true;
