@@ -131,9 +131,10 @@ struct Game {
     const Object* FindObject(const std::string& name) const;
 };
 
-// Reads every *.txt file of dir in name order. False with "file:line: message" in error on the first
-// fault: an unknown keyword or field, a bad number, a duplicate index or name, a reference to an
-// object that does not exist, an index gap.
+// Reads every *.txt file of dir in name order. False with a message in error on the first fault, with
+// "file:line: " for a fault of one line: an unknown keyword or field, a bad number, a duplicate index,
+// name or instance id, a reference to an object that does not exist, a gap in the room numbers.
+// Objects and resources may leave indices unused.
 bool Load(const std::string& dir, Game& game, std::string& error);
 
 // Reads one text as if it were a file called name (the tests use it).
