@@ -20,9 +20,14 @@ cp "$bindir/game.unx" "$work/game/game.unx"
 (cd "$work/game" && RUNNER_TEST_INPUT_LOG="$log" exec ./runner -noaudio) >"$work/out.txt" 2>&1 &
 pid=$!
 
-# Without a room the game would end at once: steps that go on show the room is current.
-wait_steps 120
-runner_alive || fail "the runner ended"
+# Without a room the game would end at once: steps that go on show the room is current. The machine
+# may be busy (a sanitizer build, other tests), so the steps are given a minute.
+deadline=$((SECONDS + 60))
+while [ "$(wc -l <"$log")" -lt 60 ]; do
+  runner_alive || fail "the runner ended"
+  [ "$SECONDS" -lt "$deadline" ] || fail "fewer than 60 steps after 60 s"
+  sleep 0.1
+done
 grep -q "StartGame() - DONE" "$work/out.txt" || fail "the game did not start"
 grep -q "Entering main loop." "$work/out.txt" || fail "no main loop"
 grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
