@@ -18,7 +18,6 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Room.h"
-#include "Files/Runner/Runner_Code.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Linux/Runner.h"
@@ -270,8 +269,8 @@ Value GameHarness::Get(CInstance* inst, const std::string& name, int arrayIndex)
     } else if (row < builtins) {
         EXPECT_TRUE(Variable_GetValue(inst, GameLink_Variables[row].id, arrayIndex, &out))
             << "the runner does not read the builtin variable " << name;
-    } else if (inst->GetSlots() != nullptr) {
-        Value_Copy(&out, &inst->GetSlots()[row - builtins]);
+    } else if (Value* slots = GameLink_InstanceSlots(inst)) {
+        Value_Copy(&out, &slots[row - builtins]);
     }
     return out;
 }
@@ -289,11 +288,11 @@ Value GameHarness::Global(const std::string& name)
 {
     Value out = Value_MakeReal(0.0);
     auto it = std::find(m_manifest.globals.begin(), m_manifest.globals.end(), name);
-    if (it == m_manifest.globals.end() || GameLink_Globals == nullptr) {
+    if (it == m_manifest.globals.end() || GameLink_GlobalSlots() == nullptr) {
         ADD_FAILURE() << "no global " << name;
         return out;
     }
-    Value_Copy(&out, &GameLink_Globals->values[it - m_manifest.globals.begin()]);
+    Value_Copy(&out, &GameLink_GlobalSlots()[it - m_manifest.globals.begin()]);
     return out;
 }
 
@@ -309,8 +308,8 @@ double GameHarness::GlobalReal(const std::string& name)
 void GameHarness::SetGlobal(const std::string& name, double value)
 {
     auto it = std::find(m_manifest.globals.begin(), m_manifest.globals.end(), name);
-    ASSERT_TRUE(it != m_manifest.globals.end() && GameLink_Globals != nullptr) << "no global " << name;
-    Value_SetReal(&GameLink_Globals->values[it - m_manifest.globals.begin()], value);
+    ASSERT_TRUE(it != m_manifest.globals.end() && GameLink_GlobalSlots() != nullptr) << "no global " << name;
+    Value_SetReal(&GameLink_GlobalSlots()[it - m_manifest.globals.begin()], value);
 }
 
 void GameHarness::SetReal(CInstance* inst, const std::string& name, double value)
@@ -324,8 +323,9 @@ void GameHarness::SetReal(CInstance* inst, const std::string& name, double value
         EXPECT_TRUE(Variable_SetValue(inst, GameLink_Variables[row].id, 0, &in))
             << "the runner does not write the builtin variable " << name;
     } else {
-        ASSERT_NE(inst->GetSlots(), nullptr);
-        Value_SetReal(&inst->GetSlots()[row - builtins], value);
+        Value* slots = GameLink_InstanceSlots(inst);
+        ASSERT_NE(slots, nullptr);
+        Value_SetReal(&slots[row - builtins], value);
     }
 }
 
