@@ -11,7 +11,7 @@ namespace {
 
 const char* kGame = R"(# a small game
 option caption "Two words"
-object 1 child parent=base events=Create_0,Collision_0,Draw_0
+object 1 child parent=base events=Create_0,Collision_base,Draw_0,Collision_1
 object 0 base visible=0 depth=-5
 script 0 helper
 builtinvar x
@@ -50,7 +50,8 @@ TEST(Manifest, ReadsRecordsResolvesNamesAndOrdersTheFunctionTable)
     std::vector<std::string> names;
     for (const Manifest::Function& f : Manifest::Functions(game)) names.push_back(f.name);
     EXPECT_EQ(names, (std::vector<std::string>{"qvl_Object_child_Create_0", "qvl_Object_child_Collision_0",
-                                               "qvl_Object_child_Draw_0", "qvl_Script_helper",
+                                               "qvl_Object_child_Draw_0", "qvl_Object_child_Collision_1",
+                                               "qvl_Script_helper",
                                                "qvl_Room_first_Create", "qvl_RoomCC_first_7_Create",
                                                "qvl_RoomCC_second_9_Create"}));
     EXPECT_EQ(Manifest::Variables(game), (std::vector<std::string>{"x", "speedup", "flag"}));
@@ -69,7 +70,10 @@ TEST(Manifest, BadLinesAreNamedWithTheirPlace)
         {"object 0 a colour=1\n", "t.txt:1: unknown field colour"},
         {"object 0 a events=Create\n", "t.txt:1: bad event Create (Type_number expected)"},
         {"object 0 a events=Jump_0\n", "t.txt:1: unknown event type Jump"},
-        {"object 0 a events=Step_0,Step_0\n", "t.txt:1: event twice: Step_0"},
+        {"object 0 a events=Step_0,Step_0\n", "object a: event twice: Step_0"},
+        {"object 0 a events=Collision_a,Collision_0\n", "object a: event twice: Collision_0"},
+        {"object 0 a events=Collision_b\n", "object a collision: no object b"},
+        {"object 0 a events=Step_b\n", "t.txt:1: bad event Step_b (Type_number expected)"},
         {"object 0 a\nobject 0 b\n", "object index 0 given twice"},
         {"object 0 a\nobject 1 a\n", "object name a given twice"},
         {"object 0 a parent=nobody\n", "object a parent: no object nobody"},

@@ -234,10 +234,7 @@ private:
             std::string token;
             while (std::getline(list, token, ',')) {
                 EventRef ref;
-                if (!EventToken(line, object.name, token, ref)) return false;
-                for (const EventRef& seen : object.events) {
-                    if (seen.type == ref.type && seen.subtype == ref.subtype) return Fail(line, "event twice: " + token);
-                }
+                if (!EventToken(line, token, ref)) return false;
                 object.events.push_back(ref);
             }
         }
@@ -246,19 +243,22 @@ private:
         return true;
     }
 
-    bool EventToken(Line& line, const std::string& object, const std::string& token, EventRef& ref)
+    // Type_number, or Collision_<object name>; the function is named once every object is known.
+    bool EventToken(Line& line, const std::string& token, EventRef& ref)
     {
-        size_t underscore = token.rfind('_');
+        size_t underscore = token.find('_');
+        std::string type = token.substr(0, underscore);
+        std::string rest = underscore == std::string::npos ? "" : token.substr(underscore + 1);
         long long subtype = 0;
-        if (underscore == std::string::npos || !ParseInt(token.substr(underscore + 1), 0, 99999, subtype)) {
+        bool numbered = ParseInt(rest, 0, 99999, subtype);
+        if (rest.empty() || (!numbered && type != "Collision")) {
             return Fail(line, "bad event " + token + " (Type_number expected)");
         }
-        std::string type = token.substr(0, underscore);
         for (uint32_t t = 0; t < kEventTypeCount; ++t) {
             if (type == kEventTypes[t]) {
                 ref.type = t;
-                ref.subtype = static_cast<uint32_t>(subtype);
-                ref.function = "qvl_Object_" + object + "_" + token;
+                ref.subtype = numbered ? static_cast<uint32_t>(subtype) : 0;
+                if (!numbered) ref.otherName = rest;
                 return true;
             }
         }
@@ -432,6 +432,23 @@ bool ResolveAll(Game& game, std::string& error)
 {
     for (Object& object : game.objects) {
         if (!Resolve(game, "object " + object.name + " parent", object.parentName, object.parent, error)) return false;
+        for (size_t i = 0; i < object.events.size(); ++i) {
+            EventRef& event = object.events[i];
+            if (!event.otherName.empty()) {
+                int other = -1;
+                std::string where = "object " + object.name + " collision";
+                if (!Resolve(game, where, event.otherName, other, error)) return false;
+                event.subtype = static_cast<uint32_t>(other);
+            }
+            std::string token = std::string(EventTypeName(event.type)) + "_" + std::to_string(event.subtype);
+            event.function = "qvl_Object_" + object.name + "_" + token;
+            for (size_t j = 0; j < i; ++j) {
+                if (object.events[j].type == event.type && object.events[j].subtype == event.subtype) {
+                    error = "object " + object.name + ": event twice: " + token;
+                    return false;
+                }
+            }
+        }
     }
     for (Room& room : game.rooms) {
         for (View& view : room.viewList) {

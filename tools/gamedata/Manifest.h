@@ -8,6 +8,7 @@
 //
 //   object <index> <name> [parent=<object>] [sprite=<i>] [mask=<i>] [depth=<n>] [visible=0|1]
 //          [solid=0|1] [persistent=0|1] [events=<Event>_<n>,...]
+//          (a collision event may name the other object: Collision_obj_player)
 //   script <index> <name>
 //   room <index> <name> [width= height= speed= colour=0xBBGGRR persistent=0|1 code=0|1 views=0|1]
 //     view <n> [visible= xview= yview= wview= hview= xport= yport= wport= hport= follow=<object>]
@@ -34,8 +35,9 @@ const char* EventTypeName(uint32_t type);
 
 struct EventRef {
     uint32_t type = 0;
-    uint32_t subtype = 0;
-    std::string function;  // qvl_Object_<object>_<Type>_<subtype>
+    uint32_t subtype = 0;      // for a collision: the other object's index
+    std::string otherName;     // a collision written with the other object's name (Collision_obj_player)
+    std::string function;      // qvl_Object_<object>_<Type>_<subtype>
 };
 
 struct Object {
