@@ -1,15 +1,14 @@
-// GameLink: the compiled game's link block (for now a game with no compiled functions, variables or
-// builtin calls; the generated link tables replace this).
-#include "Files/Code/Code_GameLink.h"
+// GameLink: hands the compiled game's generated link tables (from gamedata/) to the runner.
+#include "GameConstants.h"
 
 void GameLink_Fill(SGameLink* link)
 {
     link->data = nullptr;
     link->dataSize = 0;
-    link->globalCount = 0;
-    link->instanceVariableCount = 0;
-    link->functionCount = 0;
-    link->variables = nullptr;
-    link->builtins = nullptr;
-    link->functions = nullptr;
+    link->globalCount = GAME_GLOBAL_COUNT;
+    link->instanceVariableCount = GAME_INSTANCE_VARIABLE_COUNT;
+    link->functionCount = GAME_FUNCTION_COUNT;
+    link->variables = GameLink_VariableList;
+    link->builtins = GameLink_BuiltinList;
+    link->functions = GameLink_Functions;
 }

@@ -9,8 +9,10 @@
 #include "Files/Code/Value.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Room/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Global.h"
+#include "Files/Runner/Runner_Code.h"
 #include "Files/Script/Script_Main.h"
 #include "Platform/List.h"
 #include "Platform/MemoryManager.h"
@@ -22,6 +24,16 @@ SGameLinkFunction* GameLink_GetFunction(int codeIndex)
     if (Code_GameLink == nullptr || Code_GameLink->functions == nullptr) return nullptr;
     if (codeIndex < 0 || codeIndex >= Code_GameLink->functionCount) return nullptr;
     return &Code_GameLink->functions[codeIndex];
+}
+
+Value* GameLink_InstanceSlots(CInstance* inst)
+{
+    return inst != nullptr ? inst->GetSlots() : nullptr;
+}
+
+Value* GameLink_GlobalSlots()
+{
+    return GameLink_Globals != nullptr ? GameLink_Globals->values : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------

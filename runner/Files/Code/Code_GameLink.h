@@ -49,6 +49,12 @@ extern SGameLink* Code_GameLink;
 // The function row of a code index, null outside the table.
 SGameLinkFunction* GameLink_GetFunction(int codeIndex);
 
+// The compiled game's variable storage: the instance's slots (the link block's instance variable count
+// of them; null for an instance without them) and the global slots (its global count; null before the
+// data file is loaded). Slot k is the k-th instance or global name of the game's variable table.
+Value* GameLink_InstanceSlots(CInstance* inst);
+Value* GameLink_GlobalSlots();
+
 // Calls the builtin of a linked slot with copies of the argument values (the callee borrows them). The
 // result is released first. A slot outside the builtin table (a name the linker could not bind) is an
 // orderly runtime error naming the slot. Returns result.

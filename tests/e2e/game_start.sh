@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The game itself: the real runner on the real game.unx (built from gamedata/) opens its window with the
+# game's caption, enters room 0 and stays there (no room change, no error report) frame after frame,
+# draws the room's colour, and ends in order when the window is closed.
+set -uo pipefail
+runner="$1"
+bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
+source "$(dirname "$0")/window.bash"
+
+work=$(mktemp -d)
+trap cleanup EXIT
+export HOME="$work/home"
+mkdir -p "$HOME" "$work/game"
+log="$work/input.log"
+cp "$runner" "$work/game/runner"
+[ -f "$bindir/game.unx" ] || fail "no game.unx in the build tree"
+cp "$bindir/game.unx" "$work/game/game.unx"
+
+: >"$log"
+(cd "$work/game" && RUNNER_TEST_INPUT_LOG="$log" exec ./runner -noaudio) >"$work/out.txt" 2>&1 &
+pid=$!
+
+# Without a room the game would end at once: steps that go on show the room is current. The machine
+# may be busy (a sanitizer build, other tests), so the steps are given a minute.
+deadline=$((SECONDS + 60))
+while [ "$(wc -l <"$log")" -lt 60 ]; do
+  runner_alive || fail "the runner ended"
+  [ "$SECONDS" -lt "$deadline" ] || fail "fewer than 60 steps after 60 s"
+  sleep 0.1
+done
+grep -q "StartGame() - DONE" "$work/out.txt" || fail "the game did not start"
+grep -q "Entering main loop." "$work/out.txt" || fail "no main loop"
+grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
+grep -q "Unable to find" "$work/out.txt" && fail "a name was not found"
+
+window=$(timeout 10 xdotool search --sync --onlyvisible --name "^Dunhollow$" 2>/dev/null | head -n 1)
+[ -n "$window" ] || fail "no window with the game's caption"
+
+# Room 0 is cleared with its colour (0xBBGGRR 0xEBCE87: sky blue) where no instance draws.
+import -window "$window" "$work/shot.png" 2>/dev/null || fail "cannot take a screenshot"
+[ -n "${GAME_SCREENSHOT:-}" ] && cp "$work/shot.png" "$GAME_SCREENSHOT"
+pixel=$(convert "$work/shot.png" -format '%[pixel:p{8,8}]' info: 2>/dev/null)
+case "$pixel" in
+  "srgb(135,206,235)"|"rgb(135,206,235)"|"skyblue") ;;
+  *) fail "the room's colour is not drawn: corner pixel $pixel" ;;
+esac
+
+send_delete_window "$window" || fail "cannot send the delete message"
+wait_runner 20
+[ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
+echo "PASS"

@@ -1,0 +1,106 @@
+// The generated link tables and game.unx agree: the function table and the code entries name the same
+// function at every index, and every index the generated header names holds that name in the data.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Script/Script_Main.h"
+#include "GameHarness.h"
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t U32(const std::vector<uint8_t>& bytes, size_t at)
+{
+    if (at + 4 > bytes.size()) return 0;
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+}
+
+// The names of the CODE chunk's entries, in order ("" for an entry that cannot be read).
+std::vector<std::string> CodeNames(const std::vector<uint8_t>& bytes)
+{
+    std::vector<std::string> names;
+    for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + size_t(U32(bytes, at + 4))) {
+        if (std::memcmp(&bytes[at], "CODE", 4) != 0) continue;
+        uint32_t count = U32(bytes, at + 8);
+        for (uint32_t i = 0; i < count && at + 12 + 4 * i + 4 <= bytes.size(); ++i) {
+            uint32_t entry = U32(bytes, at + 12 + 4 * i);
+            uint32_t text = U32(bytes, entry);
+            uint32_t length = U32(bytes, text - 4);
+            bool inside = entry != 0 && text >= 4 && size_t(text) + length <= bytes.size();
+            names.push_back(inside ? std::string(reinterpret_cast<const char*>(&bytes[text]), length) : "");
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(GameData, CodeEntriesNameTheFunctionTableInOrder)
+{
+    std::vector<std::string> names = CodeNames(ReadFile(GAME_DATA_FILE));
+    ASSERT_EQ(names.size(), size_t(GAME_FUNCTION_COUNT));
+    for (int k = 0; k < GAME_FUNCTION_COUNT; ++k) {
+        EXPECT_EQ(names[size_t(k)], GameLink_Functions[k].name) << "code index " << k;
+        EXPECT_NE(GameLink_Functions[k].function, nullptr) << GameLink_Functions[k].name;
+    }
+}
+
+TEST(GameData, TablesHaveTheCompiledGameShape)
+{
+    // The variable table is the builtin variables, then the instance slots, then the globals; every
+    // list ends with a null.
+    EXPECT_EQ(GAME_VARIABLE_COUNT, 25 + GAME_INSTANCE_VARIABLE_COUNT + GAME_GLOBAL_COUNT);
+    EXPECT_EQ(GAME_GLOBAL_COUNT, 30);
+    EXPECT_EQ(GAME_BUILTIN_COUNT, 76);
+    EXPECT_EQ(GameLink_VariableList[GAME_VARIABLE_COUNT], nullptr);
+    EXPECT_EQ(GameLink_BuiltinList[GAME_BUILTIN_COUNT], nullptr);
+    EXPECT_STREQ(GameLink_Variables[VAR_x].name, "x");
+    EXPECT_STREQ(GameLink_Variables[25 + SLOT_z].name, "z");
+    EXPECT_STREQ(GameLink_Variables[25 + GAME_INSTANCE_VARIABLE_COUNT + GLOBAL_pastaon].name, "pastaon");
+    EXPECT_STREQ(GameLink_Builtins[BI_d3d_start].name, "d3d_start");
+}
+
+class GameDataLoaded : public GameHarness {};
+
+TEST_F(GameDataLoaded, EveryNamedIndexHoldsThatNameInTheData)
+{
+    ASSERT_TRUE(Load()) << Console();
+    int checked = 0;
+    for (int i = 0; i < GameLink_NamedIndexCount; ++i) {
+        const SGameNamedIndex& named = GameLink_NamedIndices[i];
+        const char* found = nullptr;
+        if (std::strcmp(named.kind, "object") == 0) {
+            found = Object_GetName(named.index);
+        } else if (std::strcmp(named.kind, "room") == 0) {
+            found = Room_GetName(named.index);
+        } else if (std::strcmp(named.kind, "script") == 0) {
+            found = Script_GetName(named.index);
+        } else {
+            continue;  // backgrounds, sprites, sounds and fonts: once game.unx carries their chunks
+        }
+        ++checked;
+        EXPECT_STREQ(found, named.name) << named.kind << " " << named.index;
+    }
+    EXPECT_GT(checked, 200);
+}
+
+TEST_F(GameDataLoaded, LinkBindsEveryBuiltinVariableAndGameVariable)
+{
+    ASSERT_TRUE(Load()) << Console();
+    for (int row = 0; row < GAME_VARIABLE_COUNT; ++row) {
+        EXPECT_GE(GameLink_Variables[row].id, 0) << GameLink_Variables[row].name;
+    }
+}
