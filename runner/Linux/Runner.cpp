@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Hash.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
@@ -48,7 +49,7 @@ struct SBuiltinGroup {
 // InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions, InitBrommetFunctions,
 // InitWin8Functions.
 const SBuiltinGroup s_BuiltinGroups[] = {
-    {"HighScore..", {}}, {"Game..", {}},        {"Math..", {InitMathFunctions}},    {"Graphic..", {}},     {"Action..", {}},
+    {"HighScore..", {}}, {"Game..", {InitGameFunctions}},        {"Math..", {InitMathFunctions}},    {"Graphic..", {}},     {"Action..", {}},
     {"File..", {}},      {"Resource..", {}},    {"Interaction..", {}}, {"3D..", {}},      {"Particle..", {}},
     {"Misc..", {}},      {"DS..", {InitDsFunctions}},          {"Sound..", {}},   {"Physics..", {}},     {"Gamepad..", {}},
     {"Buffers..", {}},   {"Networking..", {}},  {"Shaders..", {}}, {"Brommet..", {InitHashingFunctions}},
