@@ -75,6 +75,12 @@ int CPath::AddPoint(float x, float y, float speed)
     return m_count - 1;
 }
 
+const CPath::SPoint* CPath::GetPoint(int index) const
+{
+    static const SPoint s_Outside{0.0f, 0.0f, 1.0f, 0.0f};
+    return index >= 0 && index < m_count ? &m_points[index] : &s_Outside;
+}
+
 void CPath::SetClosed(bool closed)
 {
     m_closed = closed;

@@ -12,6 +12,10 @@ bool Path_LoadChunk(const uint8_t* body, uint32_t length, const uint8_t* fileBas
 // kind is stored but computed straight), and the table holds only the paths that Path_Add makes.
 class CPath {
 public:
+    struct SPoint {
+        float x, y, speed, length;
+    };
+
     CPath() = default;
     ~CPath();
     CPath(const CPath&) = delete;
@@ -25,6 +29,8 @@ public:
     int GetKind() const { return m_kind; }
     bool GetClosed() const { return m_closed; }
     int GetNumberOfPoints() const { return m_count; }
+    // The control point; outside the points a shared point (0, 0, 1).
+    const SPoint* GetPoint(int index) const;
     float GetLength() const { return m_length; }
     // The point and the speed factor at fraction t of the length; (0, 0, 100) for an empty path.
     void Position(float t, float* x, float* y, float* speed) const;
@@ -33,9 +39,6 @@ public:
 
 private:
     void Compute();
-    struct SPoint {
-        float x, y, speed, length;
-    };
     SPoint* m_points = nullptr;  // control points
     SPoint* m_computed = nullptr;
     int32_t m_count = 0, m_capacity = 0, m_computedCount = 0;
