@@ -11,6 +11,7 @@
 #include "Files/Function/Function_Game.h"
 #include "Files/Object/Event_Names.h"
 #include "Files/Object/Object_Events.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -59,6 +60,11 @@ void DestroyEvent(CInstance* self, CInstance*)
     s_Log.push_back(Tag("destroy", self));
 }
 
+void CreateEvent(CInstance* self, CInstance*)
+{
+    s_Log.push_back(Tag("create", self));
+}
+
 }  // namespace
 
 class GameWorld : public ObjectWorld {
@@ -84,6 +90,20 @@ protected:
         ObjectWorld::TearDown();
         Builtin_FreeAll();
         Sprite_FreeAll();
+        Path_FreeAll();
+    }
+    // Calls a builtin of the group with self set; the result starts as real 0.
+    static double CallAs(const char* name, CInstance* self, std::vector<double> args)
+    {
+        int id = -1;
+        EXPECT_TRUE(Function_FindId(name, &id)) << name;
+        SBuiltinFunction* entry = Builtin_GetFunction(id);
+        EXPECT_EQ(entry->argCount, static_cast<int>(args.size())) << name;
+        std::vector<Value> values;
+        for (double d : args) values.push_back(Value_MakeReal(d));
+        Value result = Value_MakeReal(0.0);
+        entry->routine(&result, self, nullptr, static_cast<int>(values.size()), values.data());
+        return result.real;
     }
 };
 
@@ -286,4 +306,75 @@ TEST(GameGroup, RegistersItsBuiltinsInOrder)
     EXPECT_STREQ(name, "rectangle_in_circle");
     EXPECT_EQ(argCount, 7);
     Builtin_FreeAll();
+}
+
+TEST_F(GameWorld, ChangeCopyAndPositionCommands)
+{
+    int a = AddObject();
+    int b = AddObject();
+    Define(a, EVENT_DESTROY, 0, DestroyEvent);
+    Define(b, EVENT_CREATE, 0, CreateEvent);
+    Define(a, EVENT_CREATE, 0, CreateEvent);
+    Object_BuildEventLists();
+    CInstance* self = AddInstance(a);
+    CallAs("instance_change", self, {double(a), 1});  // its own object: no events
+    EXPECT_TRUE(s_Log.empty());
+    CallAs("instance_change", self, {double(b), 1});
+    EXPECT_EQ(s_Log, (std::vector<std::string>{Tag("destroy", self), Tag("create", self)}));
+    EXPECT_EQ(self->i_objindex, b);
+    EXPECT_EQ(Command_InstanceNumber(b), 1);  // counted before the frame moves it to b's lists
+    testing::internal::CaptureStdout();
+    CallAs("instance_change", self, {77, 1});
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Asking to change into non-existing object: 77"),
+              std::string::npos);
+
+    s_Log.clear();
+    self->i_x = 12.0f;
+    double copy = CallAs("instance_copy", self, {1});
+    CInstance* twin = CInstance::FindByID(static_cast<int>(copy));
+    ASSERT_NE(twin, nullptr);
+    EXPECT_NE(twin, self);
+    EXPECT_EQ(twin->i_id, static_cast<int>(copy));
+    EXPECT_FLOAT_EQ(twin->i_x, 12.0f);
+    EXPECT_EQ(s_Log, (std::vector<std::string>{Tag("create", twin)}));
+    EXPECT_TRUE(twin->i_created);
+}
+
+TEST_F(GameWorld, MotionBuiltins)
+{
+    int object = AddObject();
+    CInstance* self = AddInstance(object);
+    m_room.width = 640;
+    m_room.height = 480;
+    self->SetPosition(-1.0f, 10.0f);
+    CallAs("move_wrap", self, {1, 1, 0});
+    EXPECT_FLOAT_EQ(self->i_x, 639.0f);
+    struct Case {
+        float x;
+        double snapped;
+    } snaps[] = {{32.0005f, 1}, {32.002f, 0}, {-16.0f, 1}};
+    for (const Case& c : snaps) {
+        self->SetPosition(c.x, 0.0f);
+        EXPECT_EQ(CallAs("place_snapped", self, {16, 0}), c.snapped) << c.x;
+    }
+    CallAs("motion_set", self, {90, 3});
+    EXPECT_FLOAT_EQ(self->i_vspeed, -3.0f);
+    CallAs("motion_add", self, {0, 4});
+    EXPECT_FLOAT_EQ(self->i_speed, 5.0f);
+    self->SetPosition(0.0f, 0.0f);
+    CallAs("move_towards_point", self, {0, 10, 2});
+    EXPECT_FLOAT_EQ(self->i_direction, 270.0f);
+    EXPECT_FLOAT_EQ(self->i_vspeed, 2.0f);
+
+    // The path builders refuse a missing path; an existing one follows with path_start.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CallAs("mp_linear_path", self, {5, 10, 10, 2, 0}), 0.0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Trying to assign to a non-existing path."), std::string::npos);
+    int path = Path_Add();
+    EXPECT_EQ(CallAs("mp_linear_path", self, {double(path), 10, 0, 2, 0}), 1.0);
+    EXPECT_EQ(Path_Get(path)->GetNumberOfPoints(), 6);
+    CallAs("path_start", self, {double(path), 5, 0, 0});
+    EXPECT_EQ(self->i_pathindex, path);
+    CallAs("path_end", self, {});
+    EXPECT_EQ(self->i_pathindex, -1);
 }
