@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "BuiltinCall.h"
@@ -47,18 +48,9 @@ protected:
         inst->SetPosition(x, y);
         return inst;
     }
-    // Calls a builtin of the group with self (and other) set.
     double Call(const char* name, CInstance* self, std::vector<double> args, CInstance* other = nullptr)
     {
-        int id = -1;
-        EXPECT_TRUE(Function_FindId(name, &id)) << name;
-        SBuiltinFunction* entry = Builtin_GetFunction(id);
-        EXPECT_EQ(entry->argCount, static_cast<int>(args.size())) << name;
-        std::vector<Value> values;
-        for (double d : args) values.push_back(Value_MakeReal(d));
-        Value result = Value_MakeReal(0.0);
-        entry->routine(&result, self, other, static_cast<int>(values.size()), values.data());
-        return result.real;
+        return CallBuiltinAs(name, self, other, std::move(args));
     }
     int m_sprite = -1;
     int m_object = -1;

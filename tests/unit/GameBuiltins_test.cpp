@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BuiltinCall.h"
@@ -92,18 +93,9 @@ protected:
         Sprite_FreeAll();
         Path_FreeAll();
     }
-    // Calls a builtin of the group with self set; the result starts as real 0.
     static double CallAs(const char* name, CInstance* self, std::vector<double> args)
     {
-        int id = -1;
-        EXPECT_TRUE(Function_FindId(name, &id)) << name;
-        SBuiltinFunction* entry = Builtin_GetFunction(id);
-        EXPECT_EQ(entry->argCount, static_cast<int>(args.size())) << name;
-        std::vector<Value> values;
-        for (double d : args) values.push_back(Value_MakeReal(d));
-        Value result = Value_MakeReal(0.0);
-        entry->routine(&result, self, nullptr, static_cast<int>(values.size()), values.data());
-        return result.real;
+        return CallBuiltinAs(name, self, nullptr, std::move(args));
     }
 };
 
@@ -212,14 +204,7 @@ TEST_F(GameWorld, DeactivationAndActivation)
     self->SetPosition(20.0f, 20.0f);  // no sprite: a point on the region's border counts as inside
     kid->SetPosition(100.0f, 100.0f);
 
-    auto callAs = [&](const char* name, std::vector<double> args) {
-        int id = -1;
-        ASSERT_TRUE(Function_FindId(name, &id));
-        std::vector<Value> values;
-        for (double d : args) values.push_back(Value_MakeReal(d));
-        Value result = Value_MakeReal(0.0);
-        Builtin_GetFunction(id)->routine(&result, self, nullptr, static_cast<int>(values.size()), values.data());
-    };
+    auto callAs = [&](const char* name, std::vector<double> args) { CallAs(name, self, std::move(args)); };
     callAs("instance_deactivate_region", {20, 20, 20, 20, 1, 1});  // region 20..40: self (kept) and boxed
     EXPECT_FALSE(self->i_deactivated);
     EXPECT_TRUE(boxed->i_deactivated);  // its box only touches the region's edge
