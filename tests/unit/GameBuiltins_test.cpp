@@ -15,6 +15,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Frame.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "ObjectWorld.h"
@@ -59,6 +60,11 @@ void DestroyingStep(CInstance* self, CInstance*)
 void DestroyEvent(CInstance* self, CInstance*)
 {
     s_Log.push_back(Tag("destroy", self));
+}
+
+void PathEndEvent(CInstance* self, CInstance*)
+{
+    s_Log.push_back(Tag("path end", self));
 }
 
 void CreateEvent(CInstance* self, CInstance*)
@@ -362,4 +368,21 @@ TEST_F(GameWorld, MotionBuiltins)
     EXPECT_EQ(self->i_pathindex, path);
     CallAs("path_end", self, {});
     EXPECT_EQ(self->i_pathindex, -1);
+}
+
+TEST_F(GameWorld, TheMotionStageRunsEndOfPath)
+{
+    int object = AddObject();
+    Define(object, EVENT_OTHER, 8, PathEndEvent);
+    Object_BuildEventLists();
+    int path = Path_Add();
+    Path_Get(path)->SetClosed(false);
+    Path_Get(path)->AddPoint(0.0f, 0.0f, 100.0f);
+    Path_Get(path)->AddPoint(10.0f, 0.0f, 100.0f);
+    CInstance* walker = AddInstance(object);
+    walker->StartPath(path, 4.0f, 1.0f, 0.0f, false, 0);
+    for (int step = 0; step < 3; ++step) HandleInstanceMovement(false);
+    EXPECT_EQ(s_Log, (std::vector<std::string>{Tag("path end", walker)}));
+    EXPECT_EQ(walker->i_pathindex, -1);
+    EXPECT_FLOAT_EQ(walker->i_x, 10.0f);  // stopped on the last point
 }
