@@ -70,3 +70,21 @@ inline void CallBuiltinOn(const char* name, Value* result, int argc, Value* args
     entry->routine(result, nullptr, nullptr, argc, args);
     Builtin_SetCurrent(nullptr);
 }
+
+// Calls a builtin with real arguments and self and other set, checking its argument count; the result
+// starts as real 0 and its real part is returned.
+inline double CallBuiltinAs(const char* name, CInstance* self, CInstance* other, std::vector<double> arguments)
+{
+    int id = -1;
+    if (!Function_FindId(name, &id)) {
+        ADD_FAILURE() << name << " is not registered";
+        return 0.0;
+    }
+    SBuiltinFunction* entry = Builtin_GetFunction(id);
+    EXPECT_EQ(entry->argCount, static_cast<int>(arguments.size())) << name;
+    std::vector<Value> values;
+    for (double d : arguments) values.push_back(Value_MakeReal(d));
+    Value result = Value_MakeReal(0.0);
+    entry->routine(&result, self, other, static_cast<int>(values.size()), values.data());
+    return result.real;
+}

@@ -500,39 +500,3 @@ void CInstance::Assign(const CInstance* o, bool linkObjectLists)
     if (i_variables != nullptr && o->i_variables != nullptr) i_variables->Copy(o->i_variables);
     if (linkObjectLists && i_object != nullptr) i_object->AddInstance(this);
 }
-
-// ---- Seam until the collision tests are built.
-namespace {
-
-bool HasArea(const CInstance* inst)
-{
-    return Sprite_Get(inst->i_maskindex >= 0 ? inst->i_maskindex : inst->i_spriteindex) != nullptr;
-}
-
-}  // namespace
-
-bool CInstance::CollisionPoint(float x, float y, bool)
-{
-    if (!HasArea(this)) return false;
-    const int32_t* box = GetBBox();
-    return x >= static_cast<float>(box[0]) && x <= static_cast<float>(box[2]) + 1.0f &&
-           y >= static_cast<float>(box[1]) && y <= static_cast<float>(box[3]) + 1.0f;
-}
-
-bool Collision_Instance(CInstance* a, CInstance* b, bool)
-{
-    if (a == b || a->i_marked || b->i_marked || !HasArea(a) || !HasArea(b)) return false;
-    const int32_t* p = a->GetBBox();
-    const int32_t* q = b->GetBBox();
-    return p[0] <= q[2] && q[0] <= p[2] && p[1] <= q[3] && q[1] <= p[3];
-}
-// ---- end of seam
-
-// ---- Seam until instance motion is built.
-void CInstance::ApplyFrictionGravity() {}
-
-bool CInstance::StepPath()
-{
-    return false;
-}
-// ---- end of seam

@@ -103,16 +103,33 @@ public:
     // linked nowhere (its object pointer is kept for a later link).
     void Assign(const CInstance* other, bool linkObjectLists);
 
-    // ---- Seam until the collision tests are built: the bounding box stands for the mask.
-    // True when the point lies in the instance's box; an instance without a sprite or mask has no area.
-    bool CollisionPoint(float x, float y, bool precise);
-    // ---- end of seam
-
-    // ---- Seam until instance motion is built: friction, gravity and paths do nothing.
+    // ---- Motion and paths (Instance_Motion). Every setter of one form of the motion brings the other
+    // form up to date: speed and direction against hspeed and vspeed.
+    void SetDirection(float degrees);
+    void SetSpeed(float speed);
+    void SetHSpeed(float hspeed);
+    void SetVSpeed(float vspeed);
+    void UpdateHVSpeed();
+    void UpdateDirectionSpeed();
+    void MotionAdd(float direction, float speed);
+    // One step of friction and gravity.
     void ApplyFrictionGravity();
-    // Advances along the path; true when the path's end was reached.
+    // Puts the instance on a path (a negative index takes it off).
+    void StartPath(int path, float speed, float scale, float orientation, bool relative, int endAction);
+    // One step along the path; true when an end of the path was reached while the path speed was not 0.
     bool StepPath();
-    // ---- end of seam
+    void SetPathPosition(float position);
+    void SetPathPositionPrevious(float position);
+    void SetPathSpeed(float speed) { i_pathspeed = speed; }
+
+    // ---- Collision tests (Instance_Collision): the bounding box rejects first; with precise asked and a
+    // precise mask the sprite's masks decide.
+    bool CollisionPoint(float x, float y, bool precise);
+    // The corners may come in any order.
+    bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+    // The ellipse inscribed in the rectangle.
+    bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
 
     // Fields in record order.
     Value* i_slots = nullptr;
@@ -181,11 +198,11 @@ public:
 // is -1), position, scales and angle, and clears the dirty flag.
 void Compute_BoundingBox(CInstance* inst);
 
-// ---- Seam until the collision tests are built: the bounding boxes stand for the masks.
-// True when the two instances' boxes overlap; false for a = b, for marked instances and for instances
-// without a sprite or mask.
+// True when the two instances overlap: false for a = b and for marked instances; with precise, the masks
+// decide when either sprite is precise.
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise);
-// ---- end of seam
+// True when (x, y) lies in the ellipse inscribed in the integer rectangle {left, top, right, bottom}.
+bool Collision_PointInEllipse(const int32_t rect[4], int x, int y);
 
 // The creation stamp counter: new instances record it; an event pass takes one with NextCreationStamp.
 extern uint64_t Run_Stamp;

@@ -356,8 +356,10 @@ bool HandleInstanceMovement(bool)
         return true;
     }
     uint64_t stamp = NextCreationStamp();
-    for (InstanceListIterator it = InstanceListIterator{Run_Room->GetActiveList()->GetHead()}; it.Current() != nullptr; it.Next()) {
+    // Each instance is read and the walk advanced before it moves, so its End Of Path event may change the list.
+    for (InstanceListIterator it = InstanceListIterator{Run_Room->GetActiveList()->GetHead()}; it.Current() != nullptr;) {
         CInstance* inst = it.Current();
+        it.Next();
         inst->ApplyFrictionGravity();
         if (inst->StepPath() && inst->i_createstamp <= stamp) PerformInstanceEvent(inst, inst, 7, 8);
         inst->SetPosition(inst->i_x + inst->i_hspeed, inst->i_y + inst->i_vspeed);

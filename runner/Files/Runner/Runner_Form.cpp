@@ -21,6 +21,7 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Linux/LoadSave.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
@@ -663,6 +664,7 @@ void FreeGameData()
 {
     SLoadedGame& game = g_LoadedGame;
     Path_FreeAll();
+    MPGrid_FreeAll();
     TimeLine_Release();
     Code_FreeTables();
     // The texture-page entries and their handles point into the data block.
