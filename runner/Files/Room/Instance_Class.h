@@ -62,20 +62,6 @@ public:
     // The bounding box {left, top, right, bottom}, recomputed first when dirty.
     const int32_t* GetBBox();
 
-    // Motion: the polar form (direction, speed) and the vector form (hspeed, vspeed) are kept in step.
-    // Wraps into 0 to 360 and always recomputes the vector.
-    void SetDirection(float degrees);
-    // Each does nothing for the value already stored.
-    void SetSpeed(float speed);
-    void SetHSpeed(float hspeed);
-    void SetVSpeed(float vspeed);
-    // The vector from the polar form, resp. the polar form from the vector; both mark the box.
-    void UpdateHVSpeed();
-    void UpdateDirectionSpeed();
-    // Clamped to 0 to 1.
-    void SetPathPosition(float position);
-    void SetPathPositionPrevious(float position);
-
     float GetX() const { return i_x; }
     float GetY() const { return i_y; }
     float GetDepth() const { return i_depth; }
