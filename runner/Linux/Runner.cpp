@@ -7,6 +7,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Hash.h"
 #include "Files/Function/Function_Math.h"
@@ -152,6 +153,7 @@ void Runner_Shutdown()
     CInstance::DeleteAll();
     Run_FreePersistentCarry();
     Object_FreeAll();
+    Font_FreeAll();
     Graphics::Shutdown();
     Variable_Shutdown();
     FreeGameData();
