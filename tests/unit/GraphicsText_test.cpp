@@ -10,8 +10,8 @@
 
 namespace {
 
-// The built-in font has fixed cells: every character 10 pixels wide, lines 16 high.
-constexpr int GLYPH_WIDTH = 10, LINE_HEIGHT = 16;
+// The built-in font has fixed cells: every character 10 pixels wide, lines 15 high.
+constexpr int GLYPH_WIDTH = 10, LINE_HEIGHT = 15;
 // Quads of the built-in font reach half a texel past the glyph on every side.
 constexpr float INSET = 0.5f;
 

@@ -26,9 +26,10 @@ namespace {
 constexpr uint16_t CR = 13, LF = 10, SPACE = 32;
 constexpr int DEFAULT_FIRST = 32, DEFAULT_LAST = 136;
 constexpr int SHEET_WIDTH = 256, SHEET_HEIGHT = 128;
-// The built-in font's glyphs on the embedded glyph sheet: one column of space after each glyph's dots,
-// and one row under them.
-constexpr int DEFAULT_ADVANCE = EMBEDDED_FONT_GLYPH_WIDTH + 1, DEFAULT_LINE_HEIGHT = EMBEDDED_FONT_GLYPH_HEIGHT + 1;
+// The built-in font's glyphs on the embedded glyph sheet: one column of space after each glyph's dots.
+// The glyph is no taller than its dots: its quad samples half a texel past the image, and the next cell
+// of the sheet starts right under the cell's one clear row.
+constexpr int DEFAULT_ADVANCE = EMBEDDED_FONT_GLYPH_WIDTH + 1, DEFAULT_LINE_HEIGHT = EMBEDDED_FONT_GLYPH_HEIGHT;
 
 struct STextState {
     int font = -1;
