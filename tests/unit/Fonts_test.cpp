@@ -426,6 +426,36 @@ TEST_F(Fonts, TheGlyphCacheRendersOnFirstUseAndReusesTheOldestCell)
     EXPECT_NE(m->x, GLYPH_NOT_CACHED);
 }
 
+TEST_F(Fonts, DejaVuRasterisedIntoTheDataFileMeasuresLikeTheFontFile)
+{
+    DataFile::Game game;
+    DataFile::Font written;
+    written.name = "fnt_dejavu";
+    std::string error;
+    ASSERT_TRUE(DataFile::RasteriseFont(DEJAVU_MONO, 16, 32, 126, game, written, error)) << error;
+    game.fonts = {written};
+    ASSERT_TRUE(LoadFonts(game));
+    CFontQV* fromData = Font_Get(0);
+    ASSERT_NE(fromData, nullptr);
+    EXPECT_EQ(fromData->GetGlyphCount(), 126 - 32 + 1);
+    TempBundle bundle;
+    CFontQV* fromFile = Font_Get(Font_Add("dejavusansmono.ttf", 16, false, false, 32, 126));
+    ASSERT_NE(fromFile, nullptr);
+    for (const char* text : {"Hello, world", "iiiWWW", "{}|~ `"})
+        EXPECT_EQ(fromData->TextWidth(Wide(text).data()), fromFile->TextWidth(Wide(text).data())) << text;
+    EXPECT_GT(fromData->TextHeight(nullptr), 10);
+    EXPECT_LE(fromData->TextHeight(nullptr), fromFile->TextHeight(nullptr) + 1);
+
+    int advance = fromData->GetCharAdvance('w');
+    GR_Text_SetFont(0);
+    EXPECT_EQ(GR_Text_StringWidth("Hello#world!!", -1, -1), 7 * advance);
+    EXPECT_EQ(GR_Text_StringHeight("one two three", -1, 8 * advance), 2 * fromData->TextHeight(nullptr));
+
+    DataFile::Font missing;
+    EXPECT_FALSE(DataFile::RasteriseFont("/nonexistent/font.ttf", 16, 32, 126, game, missing, error));
+    EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos) << error;
+}
+
 TEST(FontDescriptor, NamesSizesAndStyles)
 {
     TFont font;

@@ -302,6 +302,13 @@ struct Game {
     std::vector<uint16_t> fontCharacters;       // the FONT chunk's 256 character codes; empty: 0 to 255
 };
 
+// A font of the characters first..last of the font file at path, rasterised by FreeType at size pixels per
+// em: its glyph images go onto a new texture page of game with one entry over the whole page, and font gets
+// its glyphs, size, range and entry (the other fields are left as they are). Characters the file lacks are
+// left out. False with a message in error when FreeType cannot read the file at that size.
+bool RasteriseFont(const std::string& path, int size, uint16_t first, uint16_t last, Game& game, Font& font,
+                   std::string& error);
+
 // Serialise game into out (replaced). False with a message in error when the game cannot be written
 // as described (a bad version, code index, event type or occurrence, or a file above 4 GiB).
 bool Write(const Game& game, std::vector<uint8_t>& out, std::string& error);

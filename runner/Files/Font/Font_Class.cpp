@@ -378,6 +378,12 @@ void CFontQV::DrawQuads(float x, float y, const uint16_t* text, float xscale, fl
         const SFontGlyph* glyph = GetGlyph(*text);
         STextureEntry* texture = GlyphTexture();
         if (glyph == nullptr || texture == nullptr) continue;
+        // A font-file glyph that found no cell (a face too large for any cell) only moves the pen.
+        if (glyph->x == GLYPH_NOT_CACHED && glyph->y == GLYPH_NOT_CACHED) {
+            x += c * xscale * glyph->shift;
+            y -= s * xscale * glyph->shift;
+            continue;
+        }
         float gx = glyph->x, gy = glyph->y, w = glyph->w, h = glyph->h;
         float uL, vT, uR, vB;
         if (m_PageEntry != nullptr) {
@@ -452,10 +458,11 @@ void CFontQV::DrawColourRun(float x, float y, const uint16_t* text, float xscale
         float px = transformed ? x + c * xscale * glyph->offset : x + glyph->offset;
         float py = transformed ? y - s * xscale * glyph->offset : y;
         float turn = transformed ? radians : 0.0f;
-        if (m_PageEntry != nullptr)
+        bool imaged = glyph->x != GLYPH_NOT_CACHED || glyph->y != GLYPH_NOT_CACHED;
+        if (imaged && m_PageEntry != nullptr)
             GR_Texture_DrawGeneralTPE(m_PageEntry, glyph->x, glyph->y, glyph->w, glyph->h, px, py, sx, sy, turn,
                                       topLeft, topRight, bottomRight, bottomLeft, alpha);
-        else if (m_Texture >= 0)
+        else if (imaged && m_Texture >= 0)
             GR_Texture_DrawGeneral(m_Texture, glyph->x, glyph->y, glyph->w, glyph->h, px, py, sx, sy, turn, topLeft,
                                    topRight, bottomRight, bottomLeft, alpha);
         if (transformed) {

@@ -106,22 +106,26 @@ CFontQV* NewSpriteFont(int sprite, int first, bool fromTable, bool proportional,
     return font;
 }
 
+// FreeType is started once and kept: a second library per data file would leave the first unreachable.
+void StartFreeType()
+{
+    if (s_FreeType != nullptr) return;
+    FT_Error error = FT_Init_FreeType(&s_FreeType);
+    if (error != 0) {
+        g_Console.Output("Error while initialising FreeType %d\n", error);
+        s_FreeType = nullptr;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Loading and emptying
 // ---------------------------------------------------------------------------------------------------
 
-// FreeType is started once and kept: a second library per data file would leave the first unreachable.
 void Font_Clear()
 {
-    if (s_FreeType == nullptr) {
-        FT_Error error = FT_Init_FreeType(&s_FreeType);
-        if (error != 0) {
-            g_Console.Output("Error while initialising FreeType %d\n", error);
-            s_FreeType = nullptr;
-        }
-    }
+    StartFreeType();
     if (s_Fonts != nullptr) {
         for (int i = 0; i < s_Count; i++) EmptySlot(i);
         MemoryManager::Free(s_Fonts);
@@ -261,7 +265,9 @@ void Font_FreeAll()
     Font_Clear();
 }
 
+// Fonts made before any data file was read start FreeType themselves.
 FT_LibraryRec_* Font_FreeTypeLibrary()
 {
+    StartFreeType();
     return s_FreeType;
 }
