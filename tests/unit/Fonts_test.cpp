@@ -372,6 +372,16 @@ TEST_F(Fonts, FontFilesAreReadThroughFreeType)
     EXPECT_EQ(font->GetCache().GetTextureWidth(), 512);
     EXPECT_GT(font->GetCache().GetCellCount(), 20);
 
+    // Descenders reach the last row of their image: the cells are tall enough to hold them.
+    int pitch = 0;
+    const uint32_t* pixels = GLTexture_GetPixels(GR_Texture_GetGLTexture(font->GetTextureId()), &pitch);
+    for (int ch : {'g', 'j', 'y'}) {
+        const SFontGlyph* g = font->GetGlyph(ch);
+        int ink = 0;
+        for (int x = 0; x < g->w; x++) ink += int(pixels[(g->y + g->h - 1) * (pitch / 4) + g->x + x] >> 24);
+        EXPECT_GT(ink, 0) << char(ch);
+    }
+
     GR_Text_SetFont(mono);
     EXPECT_EQ(GR_Text_StringWidth("MM#MMM", -1, -1), 3 * advance);
     EXPECT_EQ(GR_Text_StringHeight("MM MM", -1, 3 * advance), 2 * font->TextHeight(nullptr));

@@ -164,7 +164,10 @@ bool CFontQV::LoadFontFile()
 
     m_LineHeight = Pixels(face->size->metrics.height);
     int cellWidth = Pixels(face->size->metrics.max_advance);
-    int cellHeight = Pixels(face->size->metrics.height);
+    // The line spacing of some faces is less than ascender plus descender: cells take the larger, so
+    // that descenders are not cut off.
+    int cellHeight = std::max(Pixels(face->size->metrics.height),
+                              Pixels(face->size->metrics.ascender - face->size->metrics.descender));
     int side = FIRST_CACHE_SIDE;
     while (side < LAST_CACHE_SIDE && side * side / ((cellWidth + 4) * (cellHeight + 4)) < MIN_CACHE_CELLS) side *= 2;
     if (!m_Cache.Init(side, side, face, cellWidth, cellHeight, int(ascender))) return false;
