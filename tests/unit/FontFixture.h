@@ -146,8 +146,10 @@ inline void UnloadFonts()
 }
 
 constexpr const char* DEJAVU_MONO = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr const char* DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-// A fresh working directory whose bundle ("assets/") holds "dejavusansmono.ttf" and "notafont.ttf".
+// A fresh working directory whose bundle ("assets/") holds "dejavusansmono.ttf", "dejavusans.ttf" (a face
+// with kerning) and "notafont.ttf".
 struct TempBundle {
     std::string root;
     std::filesystem::path oldCwd;
@@ -160,6 +162,7 @@ struct TempBundle {
         oldCwd = std::filesystem::current_path();
         std::filesystem::create_directories(root + "/assets");
         std::filesystem::copy_file(DEJAVU_MONO, root + "/assets/dejavusansmono.ttf");
+        std::filesystem::copy_file(DEJAVU_SANS, root + "/assets/dejavusans.ttf");
         std::ofstream(root + "/assets/notafont.ttf", std::ios::binary) << "this is not a font file at all";
         std::filesystem::current_path(root);
     }

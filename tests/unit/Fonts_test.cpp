@@ -466,6 +466,30 @@ TEST_F(Fonts, DejaVuRasterisedIntoTheDataFileMeasuresLikeTheFontFile)
     EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos) << error;
 }
 
+TEST_F(Fonts, KerningPairsAreKeptWithTheRightHandGlyph)
+{
+    TempBundle bundle;
+    CFontQV* font = Font_Get(Font_Add("dejavusans.ttf", 12, false, false, 32, 127));
+    ASSERT_NE(font, nullptr);
+    // A pair is kept with its right-hand glyph and names the character before it in the map.
+    const SFontGlyph* v = font->GetGlyph('V');
+    ASSERT_NE(v, nullptr);
+    ASSERT_GT(v->kerningCount, 0);
+    EXPECT_LE(v->kerningCount, 128);
+    const auto* pairs = reinterpret_cast<const uint16_t*>(v + 1);
+    bool afterL = false;
+    for (int i = 0; i < v->kerningCount; i++) {
+        EXPECT_LT(pairs[2 * i], 'V');
+        if (pairs[2 * i] == 'L') {
+            afterL = true;
+            EXPECT_EQ(int16_t(pairs[2 * i + 1]), -1) << "one pixel closer, in whole pixels";
+        }
+    }
+    EXPECT_TRUE(afterL);
+    // Measuring leaves kerning out.
+    EXPECT_EQ(font->TextWidth(Wide("LV").data()), font->GetCharAdvance('L') + font->GetCharAdvance('V'));
+}
+
 TEST(FontDescriptor, NamesSizesAndStyles)
 {
     TFont font;
