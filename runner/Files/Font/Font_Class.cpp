@@ -147,7 +147,7 @@ bool CFontQV::LoadFromChunk(const uint8_t* record, const uint8_t* fileBase)
     m_LineHeight = 0;
 
     uint32_t count = RecordWord(record, 10);
-    if (count > 0x3FFFFFFFu) return DataFile_Damaged("font record at offset %u lists %u glyphs", recordOffset, count);
+    if (count > 0x1FFFFFFFu) return DataFile_Damaged("font record at offset %u lists %u glyphs", recordOffset, count);
     const uint8_t* list = count == 0 ? nullptr
                                      : DataFile_At(recordOffset + 4 * RECORD_WORDS, 4 * count, "font glyph list");
     if (count != 0 && list == nullptr) return false;
