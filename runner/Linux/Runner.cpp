@@ -8,6 +8,7 @@
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_D3D.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Game.h"
@@ -172,6 +173,7 @@ void Runner_Shutdown()
     Run_FreePersistentCarry();
     Object_FreeAll();
     VertexFormat_FreeAll();
+    Font_FreeAll();
     Graphics::Shutdown();
     Variable_Shutdown();
     FreeGameData();

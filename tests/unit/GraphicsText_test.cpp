@@ -10,8 +10,10 @@
 
 namespace {
 
-// The built-in font has fixed cells: every character 8 pixels wide, lines 12 high.
-constexpr int GLYPH_WIDTH = 8, LINE_HEIGHT = 12;
+// The built-in font has fixed cells: every character 10 pixels wide, lines 15 high.
+constexpr int GLYPH_WIDTH = 10, LINE_HEIGHT = 15;
+// Quads of the built-in font reach half a texel past the glyph on every side.
+constexpr float INSET = 0.5f;
 
 class GraphicsText : public DrawCapture::Fixture {
 protected:
@@ -109,8 +111,8 @@ TEST_F(GraphicsText, AlignmentMovesLines)
     GR_Text_Draw(100, 100, "a#b#c", 15, -1);
     auto corners = GlyphCorners();
     ASSERT_EQ(corners.size(), 3u);
-    EXPECT_EQ(corners[0].second, 100 - 22);  // 45 / 2 in integers
-    EXPECT_EQ(corners[2].second, 100 - 22 + 30);
+    EXPECT_EQ(corners[0].second, 100 - 22 - INSET);  // 45 / 2 in integers
+    EXPECT_EQ(corners[2].second, 100 - 22 + 30 - INSET);
 
     DrawCapture::Draws().clear();
     GR_Text_SetVAlign(2);
@@ -118,9 +120,9 @@ TEST_F(GraphicsText, AlignmentMovesLines)
     GR_Text_Draw(100, 100, "abc##d", -1, -1);
     corners = GlyphCorners();
     ASSERT_EQ(corners.size(), 4u);
-    EXPECT_EQ(corners[0].first, 100 - 12);
-    EXPECT_EQ(corners[0].second, 100 - 3 * LINE_HEIGHT);
-    EXPECT_EQ(corners[3].second, 100 - LINE_HEIGHT);  // the empty line still advanced
+    EXPECT_EQ(corners[0].first, 100 - 3 * GLYPH_WIDTH / 2 - INSET);
+    EXPECT_EQ(corners[0].second, 100 - 3 * LINE_HEIGHT - INSET);
+    EXPECT_EQ(corners[3].second, 100 - LINE_HEIGHT - INSET);  // the empty line still advanced
 
     DrawCapture::Draws().clear();
     GR_Text_SetVAlign(0);
@@ -128,7 +130,7 @@ TEST_F(GraphicsText, AlignmentMovesLines)
     GR_Text_Draw(100, 0, "ab", -1, -1);
     corners = GlyphCorners();
     ASSERT_EQ(corners.size(), 2u);
-    EXPECT_EQ(corners[0].first, 100 - 16);
+    EXPECT_EQ(corners[0].first, 100 - 2 * GLYPH_WIDTH - INSET);
     GR_Text_SetHAlign(7);
     EXPECT_EQ(GR_Text_GetHAlign(), 0);
 }
@@ -145,7 +147,7 @@ TEST_F(GraphicsText, DrawnGlyphsCarryTheDrawColourOrTheCornerColours)
     EXPECT_EQ(draws[0].At<SVertex>(0).colour, 0x7F00FF00u);
     EXPECT_EQ(draws[0].At<SVertex>(6).colour, 0xFF0000FFu);   // left edge of the line
     EXPECT_EQ(draws[0].At<SVertex>(12).colour, 0xFF800080u);  // the middle: 127.5 rounds to even both ways
-    EXPECT_EQ(draws[0].At<SVertex>(12).x, 8.0f);
+    EXPECT_EQ(draws[0].At<SVertex>(12).x, float(GLYPH_WIDTH));  // the corner colours draw without the inset
     EXPECT_EQ(draws[0].At<SVertex>(13).colour, 0xFFFF0000u);  // the right edge
 }
 
@@ -154,10 +156,10 @@ TEST_F(GraphicsText, TransformedLinesStepAlongTheTurnedAxis)
     GR_Text_DrawTransformed(50, 50, "a#b", 10, -1, 2, 1, 90);
     auto corners = GlyphCorners();
     ASSERT_EQ(corners.size(), 2u);
-    EXPECT_NEAR(corners[0].first, 50, 1e-4);
+    EXPECT_NEAR(corners[0].first, 50 - INSET, 1e-4);
     // Turned a quarter to the left: the second line is 10 to the right of the first.
-    EXPECT_NEAR(corners[1].first, 60, 1e-4);
-    EXPECT_NEAR(corners[1].second, 50, 1e-4);
+    EXPECT_NEAR(corners[1].first, 60 - INSET, 1e-4);
+    EXPECT_NEAR(corners[1].second, 50 - INSET, 1e-4);
 }
 
 TEST_F(GraphicsText, AMissingFontSelectsTheBuiltInFont)

@@ -26,6 +26,9 @@ bool WriteTXTR(const Game& game, ChunkBuilder& chunk);
 // The label of texture-page entry i.
 std::string PageEntryLabel(uint32_t i);
 
+// Chunks_Fonts.cpp
+bool WriteFONT(const Game& game, ChunkBuilder& chunk);
+
 // Chunks_Code.cpp
 bool WriteCODE(const Game& game, ChunkBuilder& chunk);
 bool WriteVARI(const Game& game, ChunkBuilder& chunk);

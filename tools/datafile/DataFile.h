@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The file is a "FORM" container of chunks (4-character tag, u32 body length, body), little-endian, with
@@ -255,6 +256,35 @@ struct Room {
     float pixelToMetre = 0.1f;
 };
 
+// One glyph of a data-file font: its character, its image on the font's texture-page entry (relative to
+// the entry's source rectangle), the pen advance, the distance from the pen to the image, and kerning
+// pairs {other character, amount}.
+struct FontGlyph {
+    uint16_t ch = 0;
+    int16_t x = 0, y = 0, w = 0, h = 0;
+    int16_t shift = 0;
+    int16_t offset = 0;
+    std::vector<std::pair<uint16_t, int16_t>> kerning;
+};
+
+// A font (FONT record): resource name, face name, size and style, the character range, charset and
+// antialias level (-1: not stored), the texture-page entry that holds its glyph images (-1 none), its
+// scale and its glyphs in ascending character order.
+struct Font {
+    std::string name;
+    std::optional<std::string> faceName;
+    int32_t size = 12;
+    bool bold = false;
+    bool italic = false;
+    uint16_t first = 32;
+    int32_t last = 127;
+    uint8_t charset = 0;
+    int32_t antialias = -1;
+    int32_t pageEntry = -1;
+    float xscale = 1.0f, yscale = 1.0f;
+    std::vector<FontGlyph> glyphs;
+};
+
 struct Game {
     Header header;
     Options options;
@@ -268,7 +298,16 @@ struct Game {
     std::vector<std::string> strings;  // the string constants of the bytecode, by index
     std::vector<TexturePageEntry> pageEntries;  // no entries: no TPAG chunk
     std::vector<TexturePage> texturePages;      // no pages: no TXTR chunk
+    std::vector<std::optional<Font>> fonts;     // no entries: no FONT chunk
+    std::vector<uint16_t> fontCharacters;       // the FONT chunk's 256 character codes; empty: 0 to 255
 };
+
+// A font of the characters first..last of the font file at path, rasterised by FreeType at size pixels per
+// em: its glyph images go onto a new texture page of game with one entry over the whole page, and font gets
+// its glyphs, size, range and entry (the other fields are left as they are). Characters the file lacks are
+// left out. False with a message in error when FreeType cannot read the file at that size.
+bool RasteriseFont(const std::string& path, int size, uint16_t first, uint16_t last, Game& game, Font& font,
+                   std::string& error);
 
 // Serialise game into out (replaced). False with a message in error when the game cannot be written
 // as described (a bad version, code index, event type or occurrence, or a file above 4 GiB).

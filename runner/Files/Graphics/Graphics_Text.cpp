@@ -12,6 +12,8 @@
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Files/Platform/EmbeddedData.h"
 #include "Files/Support/Linux/Support_StubsM.h"
 #include "Platform/MemoryManager.h"
 
@@ -23,14 +25,18 @@ namespace {
 
 constexpr uint16_t CR = 13, LF = 10, SPACE = 32;
 constexpr int DEFAULT_FIRST = 32, DEFAULT_LAST = 136;
-// The built-in font's fixed cells on the overlay's font texture: 32 to a row.
-constexpr int DEFAULT_CELL_WIDTH = 8, DEFAULT_CELL_HEIGHT = 12;
+constexpr int SHEET_WIDTH = 256, SHEET_HEIGHT = 128;
+// The built-in font's glyphs on the embedded glyph sheet: one column of space after each glyph's dots.
+// The glyph is no taller than its dots: its quad samples half a texel past the image, and the next cell
+// of the sheet starts right under the cell's one clear row.
+constexpr int DEFAULT_ADVANCE = EMBEDDED_FONT_GLYPH_WIDTH + 1, DEFAULT_LINE_HEIGHT = EMBEDDED_FONT_GLYPH_HEIGHT;
 
 struct STextState {
     int font = -1;
     int halign = 0;
     int valign = 0;
     CFontQV* defaultFont = nullptr;
+    int sheetTexture = -1;  // the texture of the embedded glyph sheet, owned here
     CFontQV* current = nullptr;
 };
 
@@ -74,7 +80,7 @@ void SplitUnwrapped(uint16_t* a, int n, TStringList* list)
 }
 
 // a has room for n + 1 + (number of cut words) units: every cut inserts one space.
-void SplitWrapped(uint16_t* a, int n, int w, const CFontQV* font, TStringList* list)
+void SplitWrapped(uint16_t* a, int n, int w, CFontQV* font, TStringList* list)
 {
     int s = 0;
     while (s < n) {
@@ -259,18 +265,29 @@ CFontQV* GR_Text_CurrentFont()
     return s_Text.current;
 }
 
+// The built-in font draws from the runner's embedded glyph sheet; without one its glyphs stay blank.
 void GR_Text_CreateDefaultFont()
 {
     if (s_Text.defaultFont != nullptr) return;
     uint8_t glyphs[(DEFAULT_LAST - DEFAULT_FIRST + 1) * 4];
+    const int columns = SHEET_WIDTH / EMBEDDED_FONT_CELL;
     for (int i = 0; i <= DEFAULT_LAST - DEFAULT_FIRST; i++) {
-        glyphs[i * 4 + 0] = static_cast<uint8_t>((i % 32) * DEFAULT_CELL_WIDTH);
-        glyphs[i * 4 + 1] = static_cast<uint8_t>((i / 32) * DEFAULT_CELL_HEIGHT);
-        glyphs[i * 4 + 2] = DEFAULT_CELL_WIDTH;
-        glyphs[i * 4 + 3] = DEFAULT_CELL_HEIGHT;
+        glyphs[i * 4 + 0] = static_cast<uint8_t>((i % columns) * EMBEDDED_FONT_CELL);
+        glyphs[i * 4 + 1] = static_cast<uint8_t>((i / columns) * EMBEDDED_FONT_CELL);
+        glyphs[i * 4 + 2] = DEFAULT_ADVANCE;
+        glyphs[i * 4 + 3] = DEFAULT_LINE_HEIGHT;
     }
-    int texture = GR_Texture_AddGLTexture(Overlay_FontTexture, 256, 128);
-    s_Text.defaultFont = new CFontQV(glyphs, DEFAULT_FIRST, DEFAULT_LAST, texture);
+    SGLTexture* sheet = EmbeddedImage_LoadTexture(EMBEDDED_IMAGE_FONT);
+    if (sheet != nullptr) {
+        s_Text.sheetTexture = GR_Texture_AddGLTexture(sheet, SHEET_WIDTH, SHEET_HEIGHT);
+    } else {
+        s_Text.sheetTexture = GR_Texture_CreateEmpty(SHEET_WIDTH, SHEET_HEIGHT, false);
+        uint32_t* pixels = GR_Texture_GetGLTexture(s_Text.sheetTexture) != nullptr
+                               ? GR_Texture_GetGLTexture(s_Text.sheetTexture)->pixels
+                               : nullptr;
+        if (pixels != nullptr) std::memset(pixels, 0, size_t(SHEET_WIDTH) * SHEET_HEIGHT * 4);
+    }
+    s_Text.defaultFont = new CFontQV(glyphs, DEFAULT_FIRST, DEFAULT_LAST, s_Text.sheetTexture);
 }
 
 void GR_Text_ResetState()
@@ -281,14 +298,12 @@ void GR_Text_ResetState()
     Draw_ResetState();
 }
 
-// The overlay owns the font texture: its id is dropped without freeing it.
 void GR_Text_Shutdown()
 {
-    if (s_Text.defaultFont != nullptr) {
-        GR_Texture_Forget(s_Text.defaultFont->GetTexture());
-        delete s_Text.defaultFont;
-        s_Text.defaultFont = nullptr;
-    }
+    delete s_Text.defaultFont;
+    s_Text.defaultFont = nullptr;
+    if (s_Text.sheetTexture >= 0) GR_Texture_Free(s_Text.sheetTexture);
+    s_Text.sheetTexture = -1;
     s_Text.current = nullptr;
     GR_Text_ResetState();
 }

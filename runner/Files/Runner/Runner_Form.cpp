@@ -697,6 +697,9 @@ void FreeGameData()
 bool InitGraphicsAndTextures()
 {
     g_Console.Output("GR_D3D_Init()\n");
-    return GR_D3D_Init(nullptr, g_GameOptions.windowWidth, g_GameOptions.windowHeight,
-                       static_cast<int>(g_GameOptions.flags));
+    if (!GR_D3D_Init(nullptr, g_GameOptions.windowWidth, g_GameOptions.windowHeight,
+                     static_cast<int>(g_GameOptions.flags)))
+        return false;
+    Font_InitTextures();
+    return true;
 }

@@ -267,6 +267,21 @@ int GLTexture_GetFormat(const SGLTexture* texture)
     return static_cast<int>(texture->format);
 }
 
+int GLTexture_GetBytesPerPixel(const SGLTexture* texture)
+{
+    switch (texture->format) {
+    case 6: case 7: case 8: case 10: return 4;
+    case 9: case 11: return 2;
+    default: return 1;
+    }
+}
+
+uint32_t* GLTexture_GetPixels(SGLTexture* texture, int* pitch)
+{
+    if (pitch != nullptr) *pitch = GLTexture_GetWidth(texture) * GLTexture_GetBytesPerPixel(texture);
+    return texture->pixels;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Creation
 // ---------------------------------------------------------------------------------------------------

@@ -65,6 +65,10 @@ void GLTexture_SetWidth(SGLTexture* texture, int width);
 void GLTexture_SetHeight(SGLTexture* texture, int height);
 void GLTexture_SetFormat(SGLTexture* texture, int format);
 int GLTexture_GetFormat(const SGLTexture* texture);
+// Bytes per texel of the pixel format: 4 for formats 6, 7, 8 and 10, 2 for 9 and 11, else 1.
+int GLTexture_GetBytesPerPixel(const SGLTexture* texture);
+// The texture's pixels held in memory (null when it keeps none); the row pitch in bytes into *pitch.
+uint32_t* GLTexture_GetPixels(SGLTexture* texture, int* pitch);
 
 // ---------------------------------------------------------------------------------------------------
 // Creation, upload and release
