@@ -545,3 +545,30 @@ TEST_F(Audio, EmittersAreReusedWithTheirSettings)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Audio, AnEmittersGainReachesItsSoundsInTheNextUpdateAndFreeingItStopsThem)
+{
+    Start(Sounds({44100}));
+    int e = Audio_EmitterCreate();
+    Audio_EmitterSetPosition(e, 0, 0, 0);
+    int plays[3];
+    for (int& play : plays) play = Audio_PlaySound(e, 0, 1, 10);
+    double full = Frames(2).Level(FRAME_SAMPLES, 2 * FRAME_SAMPLES);
+    Audio_EmitterSetGain(e, 0.5);
+    EXPECT_NEAR(Render(FRAME_SAMPLES).Level(0, FRAME_SAMPLES) / full, 1.0, 0.02) << "not before the update";
+    EXPECT_NEAR(Frames(2).Level(FRAME_SAMPLES, 2 * FRAME_SAMPLES) / full, 0.5, 0.02);
+
+    Audio_EmitterFree(e);
+    EXPECT_FALSE(Audio_EmitterExists(e));
+    for (int play : plays) EXPECT_FALSE(Audio_IsPlaying(play));
+    Output after = Frames(2);
+    EXPECT_LT(after.Level(FRAME_SAMPLES, 2 * FRAME_SAMPLES), 1e-4);
+    for (int i = 0; i < Audio_GetVoiceCount(); i++) {
+        EXPECT_FALSE(Audio_GetVoice(i)->active) << i;
+        EXPECT_EQ(Audio_GetVoice(i)->emitter, nullptr) << i;
+    }
+}
+
+}  // namespace
