@@ -15,6 +15,7 @@
 #include "Files/Function/Function_Hash.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Sound.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Main.h"
@@ -28,6 +29,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Linux/VorrimakM.h"
@@ -48,7 +50,7 @@ struct SBuiltinGroup {
 // The order decides which routine a name finally has. Registrars to come: HighScore_LoadFile,
 // InitGameFunctions, InitMathFunctions, InitGraphicFunctions, InitActionFunctions, InitFileFunctions,
 // InitResourceFunctions, InitInteractionFunctions, Init3DFunctions, InitParticleFunctions,
-// InitMiscFunctions, InitDsFunctions, InitSoundFunctions, InitPhysicsFunctions, InitGamepadFunctions,
+// InitMiscFunctions, InitDsFunctions, InitPhysicsFunctions, InitGamepadFunctions,
 // InitBufferFunctions, InitVertexBufferFunctions, InitNetworkingFunctions, InitShaderFunctions,
 // InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions, InitBrommetFunctions,
 // InitWin8Functions.
@@ -65,7 +67,7 @@ const SBuiltinGroup s_BuiltinGroups[] = {
     {"Particle..", {}},
     {"Misc..", {InitMiscFunctions}},
     {"DS..", {InitDsFunctions}},
-    {"Sound..", {}},
+    {"Sound..", {InitSoundFunctions}},
     {"Physics..", {}},
     {"Gamepad..", {}},
     {"Buffers..", {InitVertexBufferFunctions}},
@@ -166,6 +168,8 @@ void Runner_PreShutdown()
 
 void Runner_Shutdown()
 {
+    // The sounds point into the data file: the audio engine ends before the file is freed.
+    Sound_Quit();
     Builtin_FreeAll();
     Code_FreeArguments();
     Room_Shutdown();

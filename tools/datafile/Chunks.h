@@ -29,6 +29,11 @@ std::string PageEntryLabel(uint32_t i);
 // Chunks_Fonts.cpp
 bool WriteFONT(const Game& game, ChunkBuilder& chunk);
 
+// Chunks_Audio.cpp
+bool WriteSOND(const Game& game, ChunkBuilder& chunk);
+bool WriteAGRP(const Game& game, ChunkBuilder& chunk);
+bool WriteAUDO(const Game& game, ChunkBuilder& chunk);
+
 // Chunks_Code.cpp
 bool WriteCODE(const Game& game, ChunkBuilder& chunk);
 bool WriteVARI(const Game& game, ChunkBuilder& chunk);

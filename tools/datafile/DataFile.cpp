@@ -22,13 +22,13 @@ struct ChunkSlot {
 
 constexpr ChunkSlot CHUNK_ORDER[] = {
     {"GEN8", WriteGEN8, false}, {"OPTN", WriteOPTN, false}, {"EXTN", nullptr, false},
-    {"SOND", nullptr, false},   {"AGRP", nullptr, false},   {"SPRT", nullptr, false},
+    {"SOND", WriteSOND, false}, {"AGRP", WriteAGRP, false},   {"SPRT", nullptr, false},
     {"BGND", nullptr, false},   {"PATH", nullptr, false},   {"SCPT", WriteSCPT, false},
     {"SHDR", nullptr, false},   {"FONT", WriteFONT, false},   {"TMLN", WriteTMLN, false},
     {"OBJT", WriteOBJT, false}, {"ROOM", WriteROOM, false}, {"DAFL", nullptr, false},
     {"TPAG", WriteTPAG, false},   {"CODE", WriteCODE, false}, {"VARI", WriteVARI, false},
     {"FUNC", WriteFUNC, false}, {"STRG", WriteSTRG, true},  {"TXTR", WriteTXTR, false},
-    {"AUDO", nullptr, false},
+    {"AUDO", WriteAUDO, false},
 };
 
 struct BuiltChunk {

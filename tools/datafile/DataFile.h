@@ -285,6 +285,26 @@ struct Font {
     std::vector<FontGlyph> glyphs;
 };
 
+// Sound kinds of the new audio system (Sound::kind).
+constexpr int32_t SOUND_UNCOMPRESSED = 0;
+constexpr int32_t SOUND_STREAMED = 1;
+constexpr int32_t SOUND_COMPRESSED = 102;
+constexpr int32_t SOUND_DECOMPRESS_ON_LOAD = 103;
+
+// A sound asset (SOND, 36-byte entry). Its data is entry dataIndex of the AUDO table of its group: the
+// data file's own (Game::soundData) for group 0, an audio group file for the others; -1 names none.
+struct Sound {
+    std::string name;
+    int32_t kind = SOUND_UNCOMPRESSED;
+    std::string extension = ".wav";
+    std::optional<std::string> fileName;
+    uint32_t effects = 0;
+    float volume = 1.0f;
+    float pan = 0.0f;
+    int32_t group = 0;  // the audio group; the preload flag in the legacy sound system
+    int32_t dataIndex = -1;
+};
+
 struct Game {
     Header header;
     Options options;
@@ -300,6 +320,11 @@ struct Game {
     std::vector<TexturePage> texturePages;      // no pages: no TXTR chunk
     std::vector<std::optional<Font>> fonts;     // no entries: no FONT chunk
     std::vector<uint16_t> fontCharacters;       // the FONT chunk's 256 character codes; empty: 0 to 255
+    std::vector<std::optional<Sound>> sounds;   // no entries: no SOND chunk
+    std::vector<std::string> audioGroups;       // the groups' names, group 0 first; none: no AGRP chunk
+    // The AUDO entries of the data file: each a complete sound file image (a RIFF WAVE file, or Ogg
+    // Vorbis data); no entries: no AUDO chunk.
+    std::vector<std::optional<std::vector<uint8_t>>> soundData;
 };
 
 // A font of the characters first..last of the font file at path, rasterised by FreeType at size pixels per
@@ -308,6 +333,13 @@ struct Game {
 // left out. False with a message in error when FreeType cannot read the file at that size.
 bool RasteriseFont(const std::string& path, int size, uint16_t first, uint16_t last, Game& game, Font& font,
                    std::string& error);
+
+// An audio group file ("audiogroup<n>.dat"): a FORM container holding one AUDO chunk of these entries,
+// whose offsets count from the start of this file.
+std::vector<uint8_t> WriteAudioGroupFile(const std::vector<std::optional<std::vector<uint8_t>>>& entries);
+
+// A RIFF WAVE file of 16-bit samples (interleaved when channels is 2).
+std::vector<uint8_t> WaveFile(const std::vector<int16_t>& samples, uint32_t sampleRate, uint16_t channels);
 
 // Serialise game into out (replaced). False with a message in error when the game cannot be written
 // as described (a bad version, code index, event type or occurrence, or a file above 4 GiB).

@@ -9,3 +9,10 @@ struct SGUISize {
     int32_t height;
 };
 extern SGUISize Display_GUISize;
+
+struct Value;
+
+// The argument check of the strict builtins: false after the non-fatal error report "Illegal argument
+// count" when argc differs from expected, or "Illegal argument type" when an argument's kind word differs
+// from its expected kind (one int per expected argument follows expected); true otherwise.
+bool Arg_CheckTypes(int argc, const Value* args, int expected, ...);

@@ -20,6 +20,7 @@
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Support/Linux/Support_StubsM.h"
 #include "Linux/VorrimakM.h"
@@ -203,6 +204,7 @@ void Run_Frame()
     }
     Run_FpsFrameCount++;
 
+    SoundTick();
     if (Run_Paused) return;
 
     if (Run_DisplayResetRequest != 0) {

@@ -1,4 +1,6 @@
-// Sound_Main: the legacy sound registry (seam: empty until the legacy sound system is built).
+// Sound_Main: the sound hardware (the OpenAL device and context for the whole process, the start and
+// end of the audio engine, the per-frame sound tick) and the legacy sound registry (seam: empty until
+// the legacy sound system is built).
 #pragma once
 
 #include <cstdint>
@@ -12,3 +14,17 @@ bool Wave_Init(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
 void Sound_Prepare();
 // Prepares every legacy sound; true.
 bool Sound_PrepareAll();
+// The runner's shut-down: stops the audio engine and closes the device.
+bool Sound_Quit();
+// Once per frame: the hardware's tick, then the audio engine's update.
+void SoundTick();
+
+// How the process opens and closes its OpenAL device and context. The default opens the default device
+// through freealut; tests install a loopback device. open returns false when no device can be opened.
+struct SSoundDeviceHooks {
+    bool (*open)();
+    void (*close)();
+};
+void Sound_SetDeviceHooks(const SSoundDeviceHooks& hooks);
+// The hooks that open the default device.
+SSoundDeviceHooks Sound_DefaultDeviceHooks();

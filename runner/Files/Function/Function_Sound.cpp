@@ -1,0 +1,445 @@
+// Function_Sound: the registrar of the sound builtins and the routines of the audio builtins, which turn
+// script values into the arguments of the audio engine's operations and its answers into results.
+#include "Files/Function/Function_Sound.h"
+
+#include <cstdint>
+
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/Function/Brommet_Functions.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Sound/Audio_Group.h"
+#include "Files/Sound/Audio_Main.h"
+
+class CInstance;
+
+// ---------------------------------------------------------------------------------------------------
+// Argument and result conventions
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// A plain argument: its number, whatever its kind says (kinds without a number read as 0).
+double Plain(const Value* args, int i)
+{
+    const Value* v = &args[i];
+    switch (Value_GetKind(v)) {
+    case VALUE_REAL:
+        return v->real;
+    case VALUE_INT32:
+        return v->i32;
+    case VALUE_INT64:
+        return static_cast<double>(v->i64);
+    default:
+        return 0.0;
+    }
+}
+
+// A plain argument that is an id, index, count, flag or time: the nearest integer, halves to even.
+int PlainInt(const Value* args, int i)
+{
+    return Math_RoundInt32(Plain(args, i));
+}
+
+// The result's kind becomes real; its number is left as the caller set it up.
+void KindOnly(Value* result)
+{
+    if (Value_IsString(result) || Value_IsArray(result)) Value_Release(result);
+    result->kind = VALUE_REAL;
+}
+
+// The strict check over count real arguments.
+bool StrictReals(int argc, const Value* args, int count)
+{
+    if (argc != count) return Arg_CheckTypes(argc, args, count);
+    constexpr int R = VALUE_REAL;
+    switch (count) {
+    case 1:
+        return Arg_CheckTypes(argc, args, 1, R);
+    case 2:
+        return Arg_CheckTypes(argc, args, 2, R, R);
+    case 3:
+        return Arg_CheckTypes(argc, args, 3, R, R, R);
+    case 4:
+        return Arg_CheckTypes(argc, args, 4, R, R, R, R);
+    default:
+        return Arg_CheckTypes(argc, args, 6, R, R, R, R, R, R);
+    }
+}
+
+void SetName(Value* result, const char* name)
+{
+    if (name != nullptr) Value_SetString(result, name);
+    else Value_SetStringOwned(result, nullptr);
+}
+
+#define ROUTINE(name) void name(Value* result, CInstance*, CInstance*, int argc, Value* args)
+#define UNUSED_ARGS (void)result, (void)argc, (void)args
+
+// ---------------------------------------------------------------------------------------------------
+// Playing and controlling sounds
+// ---------------------------------------------------------------------------------------------------
+
+ROUTINE(F_AudioPlaySound)
+{
+    Value_SetReal(result, -1.0);
+    if (!StrictReals(argc, args, 3)) return;
+    Value_SetReal(result, Audio_PlaySimpleSound(PlainInt(args, 0), args[1].real, PlainInt(args, 2)));
+}
+
+ROUTINE(F_AudioPlaySoundOn)
+{
+    (void)argc;
+    Value_SetReal(result, Audio_PlaySound(PlainInt(args, 0), PlainInt(args, 1), PlainInt(args, 2), Plain(args, 3)));
+}
+
+ROUTINE(F_AudioPlaySoundAt)
+{
+    (void)argc;
+    Value_SetReal(result, Audio_PlaySoundAt(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3),
+                                            Plain(args, 4), Plain(args, 5), Plain(args, 6), PlainInt(args, 7),
+                                            Plain(args, 8)));
+}
+
+ROUTINE(F_AudioStopSound) { UNUSED_ARGS; Audio_StopSound(PlainInt(args, 0)); }
+ROUTINE(F_AudioPauseSound) { UNUSED_ARGS; Audio_PauseSound(PlainInt(args, 0)); }
+ROUTINE(F_AudioResumeSound) { UNUSED_ARGS; Audio_ResumeSound(PlainInt(args, 0)); }
+ROUTINE(F_AudioPauseAll) { UNUSED_ARGS; Audio_PauseAll(); }
+ROUTINE(F_AudioResumeAll) { UNUSED_ARGS; Audio_ResumeAll(); }
+ROUTINE(F_AudioStopAll) { UNUSED_ARGS; Audio_StopAll(false); }
+ROUTINE(F_AudioIsPlaying) { (void)argc; Value_SetReal(result, Audio_IsPlaying(PlainInt(args, 0)) ? 1 : 0); }
+ROUTINE(F_AudioIsPaused) { (void)argc; Value_SetReal(result, Audio_IsPaused(PlainInt(args, 0)) ? 1 : 0); }
+ROUTINE(F_AudioExists) { (void)argc; Value_SetReal(result, Audio_Exists(PlainInt(args, 0)) ? 1 : 0); }
+ROUTINE(F_AudioGetType) { (void)argc; Value_SetReal(result, Audio_GetType(PlainInt(args, 0))); }
+ROUTINE(F_AudioGetName) { (void)argc; SetName(result, Audio_GetName(PlainInt(args, 0))); }
+
+ROUTINE(F_AudioSoundGain)
+{
+    UNUSED_ARGS;
+    Audio_SoundGain(PlainInt(args, 0), static_cast<float>(Plain(args, 1)), PlainInt(args, 2));
+}
+
+ROUTINE(F_AudioSoundPitch)
+{
+    UNUSED_ARGS;
+    Audio_SoundPitch(PlainInt(args, 0), static_cast<float>(Plain(args, 1)));
+}
+
+ROUTINE(F_AudioSoundGetGain) { (void)argc; Value_SetReal(result, Audio_SoundGetGain(PlainInt(args, 0))); }
+ROUTINE(F_AudioSoundGetPitch) { (void)argc; Value_SetReal(result, Audio_SoundGetPitch(PlainInt(args, 0))); }
+ROUTINE(F_AudioSoundLength) { (void)argc; Value_SetReal(result, Audio_SoundLength(PlainInt(args, 0))); }
+
+ROUTINE(F_AudioSoundSetTrackPosition)
+{
+    UNUSED_ARGS;
+    Audio_SetTrackPosition(PlainInt(args, 0), static_cast<float>(Plain(args, 1)));
+}
+
+ROUTINE(F_AudioSoundGetTrackPosition) { (void)argc; Value_SetReal(result, Audio_GetTrackPos(PlainInt(args, 0))); }
+ROUTINE(F_AudioMasterGain) { UNUSED_ARGS; Audio_SetMasterGain(0, Plain(args, 0)); }
+ROUTINE(F_AudioSetMasterGain) { UNUSED_ARGS; Audio_SetMasterGain(PlainInt(args, 0), Plain(args, 1)); }
+ROUTINE(F_AudioGetMasterGain) { (void)argc; Value_SetReal(result, Audio_GetMasterGain(PlainInt(args, 0))); }
+ROUTINE(F_AudioChannelNum) { UNUSED_ARGS; Audio_SetChannelCount(PlainInt(args, 0)); }
+ROUTINE(F_AudioSystem) { UNUSED_ARGS; Value_SetReal(result, Audio_UsingNewSystem() ? 1 : 0); }
+
+// ---------------------------------------------------------------------------------------------------
+// Emitters
+// ---------------------------------------------------------------------------------------------------
+
+ROUTINE(F_AudioEmitterCreate) { UNUSED_ARGS; Value_SetReal(result, Audio_EmitterCreate()); }
+ROUTINE(F_AudioEmitterFree) { UNUSED_ARGS; Audio_EmitterFree(PlainInt(args, 0)); }
+ROUTINE(F_AudioEmitterExists) { (void)argc; Value_SetReal(result, Audio_EmitterExists(PlainInt(args, 0)) ? 1 : 0); }
+
+ROUTINE(F_AudioEmitterPosition)
+{
+    UNUSED_ARGS;
+    Audio_EmitterSetPosition(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3));
+}
+
+ROUTINE(F_AudioEmitterVelocity)
+{
+    UNUSED_ARGS;
+    Audio_EmitterSetVelocity(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3));
+}
+
+ROUTINE(F_AudioEmitterFalloff)
+{
+    UNUSED_ARGS;
+    Audio_EmitterFalloff(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3));
+}
+
+ROUTINE(F_AudioEmitterGain) { UNUSED_ARGS; Audio_EmitterSetGain(PlainInt(args, 0), Plain(args, 1)); }
+ROUTINE(F_AudioEmitterPitch) { UNUSED_ARGS; Audio_EmitterSetPitch(PlainInt(args, 0), Plain(args, 1)); }
+ROUTINE(F_AudioEmitterGetGain) { (void)argc; Value_SetReal(result, Audio_EmitterGetGain(PlainInt(args, 0))); }
+ROUTINE(F_AudioEmitterGetPitch) { (void)argc; Value_SetReal(result, Audio_EmitterGetPitch(PlainInt(args, 0))); }
+
+// One component of a position or velocity triple.
+template <void (*Get)(int, float*, float*, float*), int Component>
+ROUTINE(F_AudioEmitterComponent)
+{
+    (void)argc;
+    float xyz[3];
+    Get(PlainInt(args, 0), &xyz[0], &xyz[1], &xyz[2]);
+    Value_SetReal(result, xyz[Component]);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The listener, listener masks, the falloff model
+// ---------------------------------------------------------------------------------------------------
+
+ROUTINE(F_AudioListenerPosition) { UNUSED_ARGS; Audio_ListenerSetPosition(0, Plain(args, 0), Plain(args, 1), Plain(args, 2)); }
+ROUTINE(F_AudioListenerVelocity) { UNUSED_ARGS; Audio_ListenerSetVelocity(0, Plain(args, 0), Plain(args, 1), Plain(args, 2)); }
+
+ROUTINE(F_AudioListenerOrientation)
+{
+    UNUSED_ARGS;
+    Audio_ListenerSetOrientation(0, Plain(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3), Plain(args, 4),
+                                 Plain(args, 5));
+}
+
+ROUTINE(F_AudioListenerSetPosition)
+{
+    UNUSED_ARGS;
+    Audio_ListenerSetPosition(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3));
+}
+
+ROUTINE(F_AudioListenerSetVelocity)
+{
+    UNUSED_ARGS;
+    Audio_ListenerSetVelocity(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3));
+}
+
+ROUTINE(F_AudioListenerSetOrientation)
+{
+    UNUSED_ARGS;
+    Audio_ListenerSetOrientation(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3), Plain(args, 4),
+                                 Plain(args, 5), Plain(args, 6));
+}
+
+ROUTINE(F_AudioListenerGetData) { (void)argc; Value_SetReal(result, Audio_ListenerGetData(PlainInt(args, 0))); }
+ROUTINE(F_AudioFalloffSetModel) { UNUSED_ARGS; Audio_SetFalloffModel(PlainInt(args, 0)); }
+
+ROUTINE(F_AudioSoundGetListenerMask)
+{
+    (void)argc;
+    Value_SetReal(result, Audio_SoundGetListenerMask(Arg_GetInt32(args, 0)));
+}
+
+ROUTINE(F_AudioSoundSetListenerMask)
+{
+    UNUSED_ARGS;
+    Audio_SoundSetListenerMask(Arg_GetInt32(args, 0), static_cast<uint32_t>(Arg_GetInt32(args, 1)));
+}
+
+ROUTINE(F_AudioEmitterGetListenerMask)
+{
+    (void)argc;
+    Value_SetReal(result, Audio_EmitterGetListenerMask(Arg_GetInt32(args, 0)));
+}
+
+ROUTINE(F_AudioEmitterSetListenerMask)
+{
+    UNUSED_ARGS;
+    Audio_EmitterSetListenerMask(Arg_GetInt32(args, 0), static_cast<uint32_t>(Arg_GetInt32(args, 1)));
+}
+
+ROUTINE(F_AudioGetListenerMask) { UNUSED_ARGS; Value_SetReal(result, Audio_GetListenerMask()); }
+ROUTINE(F_AudioSetListenerMask) { UNUSED_ARGS; Audio_SetListenerMask(static_cast<uint32_t>(Arg_GetInt32(args, 0))); }
+ROUTINE(F_AudioGetListenerInfo) { (void)argc; Value_SetReal(result, Audio_GetListenerInfo(Arg_GetInt32(args, 0))); }
+ROUTINE(F_AudioGetListenerCount) { UNUSED_ARGS; Value_SetReal(result, Audio_GetListenerCount()); }
+
+// ---------------------------------------------------------------------------------------------------
+// Audio groups
+// ---------------------------------------------------------------------------------------------------
+
+ROUTINE(F_AudioGroupLoad) { (void)argc; Value_SetReal(result, CAudioGroupManager::LoadGroup(PlainInt(args, 0)) ? 1 : 0); }
+ROUTINE(F_AudioGroupUnload) { (void)argc; Value_SetReal(result, CAudioGroupManager::UnloadGroup(PlainInt(args, 0)) ? 1 : 0); }
+ROUTINE(F_AudioGroupIsLoaded) { (void)argc; Value_SetReal(result, CAudioGroupManager::IsLoaded(PlainInt(args, 0)) ? 1 : 0); }
+ROUTINE(F_AudioGroupLoadProgress) { (void)argc; Value_SetReal(result, CAudioGroupManager::GetProgress(PlainInt(args, 0))); }
+ROUTINE(F_AudioGroupName) { (void)argc; SetName(result, CAudioGroupManager::GetName(PlainInt(args, 0))); }
+ROUTINE(F_AudioGroupStopAll) { UNUSED_ARGS; Audio_GroupStopAll(PlainInt(args, 0)); }
+
+ROUTINE(F_AudioGroupSetGain)
+{
+    (void)result;
+    if (!StrictReals(argc, args, 3)) return;
+    Audio_GroupSetGain(PlainInt(args, 0), static_cast<float>(args[1].real), PlainInt(args, 2));
+}
+
+ROUTINE(F_AudioFreeBufferSound) { (void)argc; Value_SetReal(result, Audio_FreeBufferSound(PlainInt(args, 0)) ? 1 : 0); }
+
+// ---------------------------------------------------------------------------------------------------
+// Music builtins of an earlier interface: one console line each
+// ---------------------------------------------------------------------------------------------------
+
+ROUTINE(F_AudioDeprecated)
+{
+    UNUSED_ARGS;
+    g_Console.Output("%s :: deprecated function\n", Builtin_CurrentName());
+}
+
+ROUTINE(F_AudioMusicIsPlaying)
+{
+    UNUSED_ARGS;
+    g_Console.Output("audio_music_is_playing :: deprecated function\n");
+    Value_SetReal(result, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Families whose engine side is not built yet (buffer sounds and play queues, recording, sync groups,
+// streams, the debug displays): they keep their places in the table, check their arguments as their
+// strict rows ask and then report that they are not available.
+// ---------------------------------------------------------------------------------------------------
+
+void NotAvailable()
+{
+    g_Console.Output("%s: not available in this build\n", Builtin_CurrentName());
+}
+
+// Strict, result first -1.
+template <int Count>
+ROUTINE(F_AudioUnbuiltFirstMinusOne)
+{
+    Value_SetReal(result, -1.0);
+    if (StrictReals(argc, args, Count)) NotAvailable();
+}
+
+// Strict, kind only on a failed check, -1 otherwise.
+template <int Count>
+ROUTINE(F_AudioUnbuiltStrict)
+{
+    if (!StrictReals(argc, args, Count)) {
+        KindOnly(result);
+        return;
+    }
+    NotAvailable();
+    Value_SetReal(result, -1.0);
+}
+
+ROUTINE(F_AudioCreateStream)
+{
+    if (!Arg_CheckTypes(argc, args, 1, VALUE_STRING)) {
+        KindOnly(result);
+        return;
+    }
+    NotAvailable();
+    Value_SetReal(result, -1.0);
+}
+
+ROUTINE(F_AudioGetRecorderCount) { UNUSED_ARGS; Value_SetReal(result, 0); }
+
+#undef ROUTINE
+#undef UNUSED_ARGS
+
+struct SSoundBuiltin {
+    const char* name;
+    TRoutine routine;
+    int argCount;
+};
+
+// The audio builtins in their registration order.
+const SSoundBuiltin AUDIO_BUILTINS[] = {
+    {"audio_listener_position", F_AudioListenerPosition, 3},
+    {"audio_listener_velocity", F_AudioListenerVelocity, 3},
+    {"audio_listener_orientation", F_AudioListenerOrientation, 6},
+    {"audio_emitter_position", F_AudioEmitterPosition, 4},
+    {"audio_emitter_velocity", F_AudioEmitterVelocity, 4},
+    {"audio_system", F_AudioSystem, 0},
+    {"audio_emitter_create", F_AudioEmitterCreate, 0},
+    {"audio_emitter_free", F_AudioEmitterFree, 1},
+    {"audio_play_sound", F_AudioPlaySound, 3},
+    {"audio_play_sound_on", F_AudioPlaySoundOn, 4},
+    {"audio_play_sound_at", F_AudioPlaySoundAt, 9},
+    {"audio_falloff_set_model", F_AudioFalloffSetModel, 1},
+    {"audio_stop_sound", F_AudioStopSound, 1},
+    {"audio_pause_sound", F_AudioPauseSound, 1},
+    {"audio_resume_sound", F_AudioResumeSound, 1},
+    {"audio_pause_all", F_AudioPauseAll, 0},
+    {"audio_resume_all", F_AudioResumeAll, 0},
+    {"audio_is_playing", F_AudioIsPlaying, 1},
+    {"audio_is_paused", F_AudioIsPaused, 1},
+    {"audio_exists", F_AudioExists, 1},
+    {"audio_master_gain", F_AudioMasterGain, 1},
+    {"audio_emitter_exists", F_AudioEmitterExists, 1},
+    {"audio_get_type", F_AudioGetType, 1},
+    {"audio_emitter_gain", F_AudioEmitterGain, 2},
+    {"audio_emitter_pitch", F_AudioEmitterPitch, 2},
+    {"audio_emitter_falloff", F_AudioEmitterFalloff, 4},
+    {"audio_channel_num", F_AudioChannelNum, 1},
+    {"audio_play_music", F_AudioDeprecated, 2},
+    {"audio_stop_music", F_AudioDeprecated, 0},
+    {"audio_pause_music", F_AudioDeprecated, 0},
+    {"audio_resume_music", F_AudioDeprecated, 0},
+    {"audio_music_is_playing", F_AudioMusicIsPlaying, 0},
+    {"audio_music_gain", F_AudioDeprecated, 2},
+    {"audio_sound_gain", F_AudioSoundGain, 3},
+    {"audio_sound_pitch", F_AudioSoundPitch, 2},
+    {"audio_stop_all", F_AudioStopAll, 0},
+    {"audio_sound_length", F_AudioSoundLength, 1},
+    {"audio_emitter_get_gain", F_AudioEmitterGetGain, 1},
+    {"audio_emitter_get_pitch", F_AudioEmitterGetPitch, 1},
+    {"audio_emitter_get_x", F_AudioEmitterComponent<Audio_EmitterGetPosition, 0>, 1},
+    {"audio_emitter_get_y", F_AudioEmitterComponent<Audio_EmitterGetPosition, 1>, 1},
+    {"audio_emitter_get_z", F_AudioEmitterComponent<Audio_EmitterGetPosition, 2>, 1},
+    {"audio_emitter_get_vx", F_AudioEmitterComponent<Audio_EmitterGetVelocity, 0>, 1},
+    {"audio_emitter_get_vy", F_AudioEmitterComponent<Audio_EmitterGetVelocity, 1>, 1},
+    {"audio_emitter_get_vz", F_AudioEmitterComponent<Audio_EmitterGetVelocity, 2>, 1},
+    {"audio_listener_set_position", F_AudioListenerSetPosition, 4},
+    {"audio_listener_set_velocity", F_AudioListenerSetVelocity, 4},
+    {"audio_listener_set_orientation", F_AudioListenerSetOrientation, 7},
+    {"audio_listener_get_data", F_AudioListenerGetData, 1},
+    {"audio_set_master_gain", F_AudioSetMasterGain, 2},
+    {"audio_get_master_gain", F_AudioGetMasterGain, 1},
+    {"audio_sound_get_gain", F_AudioSoundGetGain, 1},
+    {"audio_sound_get_pitch", F_AudioSoundGetPitch, 1},
+    {"audio_get_name", F_AudioGetName, 1},
+    {"audio_sound_set_track_position", F_AudioSoundSetTrackPosition, 2},
+    {"audio_sound_get_track_position", F_AudioSoundGetTrackPosition, 1},
+    {"audio_group_load", F_AudioGroupLoad, 1},
+    {"audio_group_unload", F_AudioGroupUnload, 1},
+    {"audio_group_is_loaded", F_AudioGroupIsLoaded, 1},
+    {"audio_group_load_progress", F_AudioGroupLoadProgress, 1},
+    {"audio_group_name", F_AudioGroupName, 1},
+    {"audio_group_stop_all", F_AudioGroupStopAll, 1},
+    {"audio_group_set_gain", F_AudioGroupSetGain, 3},
+    {"audio_create_buffer_sound", F_AudioUnbuiltFirstMinusOne<6>, 6},
+    {"audio_free_buffer_sound", F_AudioFreeBufferSound, 1},
+    {"audio_create_play_queue", F_AudioUnbuiltFirstMinusOne<3>, 3},
+    {"audio_free_play_queue", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_queue_sound", F_AudioUnbuiltStrict<4>, 4},
+    {"audio_start_recording", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_stop_recording", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_get_recorder_count", F_AudioGetRecorderCount, 0},
+    {"audio_get_recorder_info", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1},
+    {"audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2},
+    {"audio_emitter_get_listener_mask", F_AudioEmitterGetListenerMask, 1},
+    {"audio_emitter_set_listener_mask", F_AudioEmitterSetListenerMask, 2},
+    {"audio_get_listener_mask", F_AudioGetListenerMask, 0},
+    {"audio_set_listener_mask", F_AudioSetListenerMask, 1},
+    {"audio_get_listener_info", F_AudioGetListenerInfo, 1},
+    {"audio_get_listener_count", F_AudioGetListenerCount, 0},
+    {"audio_create_sync_group", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_destroy_sync_group", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_play_in_sync_group", F_AudioUnbuiltStrict<2>, 2},
+    {"audio_start_sync_group", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_pause_sync_group", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_resume_sync_group", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_stop_sync_group", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_sync_group_get_track_pos", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_sync_group_debug", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_sync_group_is_playing", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_create_stream", F_AudioCreateStream, 1},
+    {"audio_destroy_stream", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_debug", F_AudioUnbuiltStrict<1>, 1},
+};
+
+}  // namespace
+
+void InitSoundFunctions()
+{
+    // The legacy sound builtins, the CD builtins and MCI_command come first, once the legacy sound
+    // system is built.
+    for (const SSoundBuiltin& builtin : AUDIO_BUILTINS) Builtin_Add(builtin.name, builtin.routine, builtin.argCount);
+}

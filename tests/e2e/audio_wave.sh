@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# What the audio engine really plays: the runner, with OpenAL Soft's wave writer as its device, plays a
+# half-second tone from a data file (the test hook RUNNER_TEST_PLAY_SOUND starts it as audio_play_sound
+# would); the written WAV file must hold the tone, non-silent for half a second, then silence.
+set -uo pipefail
+runner="$1"
+bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home"
+mkdir -p "$HOME" "$work/game"
+
+fail() { echo "FAIL: $*"; echo "---- output"; cat "$work/out.txt"; exit 1; }
+
+cp "$runner" "$work/game/runner"
+"$bindir/mksoundgame" "$work/game/game.unx" || { echo "FAIL: mksoundgame"; exit 1; }
+cat >"$work/alsoft.conf" <<CONF
+[general]
+drivers = wave
+frequency = 44100
+channels = stereo
+sample-type = int16
+hrtf = false
+[wave]
+file = $work/out.wav
+CONF
+
+# The game has no rooms: the test hook keeps it in its main loop for 90 frames (1.5 s at 60 frames a second).
+(cd "$work/game" && ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave RUNNER_TEST_FRAMES=90 RUNNER_TEST_PLAY_SOUND=0 \
+  timeout 120 ./runner >"$work/out.txt" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+grep -q "^Test hook: sound 0 plays as 400001$" "$work/out.txt" || fail "the sound did not start"
+grep -q "OpenAL error\|no sound device" "$work/out.txt" && fail "an audio error was reported"
+[ -s "$work/out.wav" ] || fail "no WAV file was written"
+
+python3 - "$work/out.wav" <<'PY' || fail "the written sound is not the tone"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", "not a RIFF WAVE file"
+at, fmt, pcm = 12, None, None
+while at + 8 <= len(data):
+    tag, size = data[at:at + 4], struct.unpack_from("<I", data, at + 4)[0]
+    body = data[at + 8:at + 8 + size]
+    if tag == b"fmt ": fmt = struct.unpack_from("<HHIIHH", body)
+    if tag == b"data": pcm = data[at + 8:]  # the writer may not have patched the size of a stream
+    at += 8 + size + (size & 1)
+_, channels, rate, _, _, bits = fmt
+assert (channels, rate, bits) == (2, 44100, 16), fmt
+frames = struct.unpack("<%dh" % (len(pcm) // 2), pcm[:len(pcm) // 2 * 2])
+loud = [i // 2 for i, s in enumerate(frames) if abs(s) > 200]
+assert loud, "the WAV file is silent"
+first, last = loud[0], loud[-1]
+seconds = (last - first + 1) / rate
+print("tone from %.3f s to %.3f s: %.3f s" % (first / rate, (last + 1) / rate, seconds))
+assert abs(seconds - 0.5) < 0.01, "the tone lasts %.3f s, not 0.5 s" % seconds
+middle = frames[(first + 1000) * 2:(last - 1000) * 2]
+rms = (sum(s * s for s in middle) / len(middle)) ** 0.5
+print("level %.0f" % rms)
+assert rms > 5000, "the tone is too quiet (%.0f)" % rms
+assert (len(frames) // 2 - last) / rate > 0.2, "no silence after the tone"
+PY
+echo "PASS"

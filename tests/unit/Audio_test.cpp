@@ -1,0 +1,574 @@
+// Audio: the audio engine on OpenAL Soft's loopback device, which renders exact sample counts without a
+// clock: sounds read from SOND/AUDO chunks written by tools/datafile, plays that last their length, gain,
+// pitch, pan by emitter position, the falloff models, fades over frames, stopping, audio groups with their
+// async event, the builtins' conventions, and damaged sound data.
+#define AL_ALEXT_PROTOTYPES
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <AL/alut.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BuiltinCall.h"
+#include "TempSaveArea.h"
+#include "datafile/ChunkBuilder.h"
+#include "datafile/DataFile.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Sound.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Run/Run_Async.h"
+#include "Files/Run/Run_CommandLine.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Sound/Audio_Group.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Main.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Thread.h"
+
+namespace {
+
+constexpr int RATE = 44100;
+// One frame of the per-frame update at the room-less speed of 30.
+constexpr int FRAME_SAMPLES = RATE / 30;
+
+ALCdevice* s_Device = nullptr;
+ALCcontext* s_Context = nullptr;
+
+bool OpenLoopback()
+{
+    if (!alutInitWithoutContext(nullptr, nullptr)) return false;
+    s_Device = alcLoopbackOpenDeviceSOFT(nullptr);
+    if (s_Device == nullptr) return false;
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                 ALC_FREQUENCY, RATE, ALC_HRTF_SOFT, ALC_FALSE, 0};
+    s_Context = alcCreateContext(s_Device, attributes);
+    return s_Context != nullptr && alcMakeContextCurrent(s_Context);
+}
+
+void CloseLoopback()
+{
+    alcMakeContextCurrent(nullptr);
+    if (s_Context != nullptr) alcDestroyContext(s_Context);
+    if (s_Device != nullptr) alcCloseDevice(s_Device);
+    s_Context = nullptr;
+    s_Device = nullptr;
+    alutExit();
+}
+
+bool FailToOpen()
+{
+    return false;
+}
+
+void CloseNothing() {}
+
+// A tone of the given length: a square wave of amplitude 0.5 at 441 Hz, mono.
+std::vector<uint8_t> Tone(int samples)
+{
+    std::vector<int16_t> pcm(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; i++) pcm[size_t(i)] = (i / 50) % 2 == 0 ? 16384 : -16384;
+    return DataFile::WaveFile(pcm, RATE, 1);
+}
+
+void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    std::memcpy(&bytes[at], &value, 4);
+}
+
+// Rendered stereo output.
+struct Output {
+    std::vector<float> frames;  // interleaved left, right
+
+    // Root mean square of one channel (0 left, 1 right, -1 both) over [from, to) frames.
+    double Level(int from, int to, int channel = -1) const
+    {
+        double sum = 0;
+        int count = 0;
+        for (int f = from; f < to; f++) {
+            for (int c = 0; c < 2; c++) {
+                if (channel >= 0 && c != channel) continue;
+                double s = frames[size_t(f) * 2 + size_t(c)];
+                sum += s * s;
+                count++;
+            }
+        }
+        return count > 0 ? std::sqrt(sum / count) : 0.0;
+    }
+    // The first frame from which on everything is silent.
+    int SilentFrom() const
+    {
+        int last = -1;
+        for (size_t i = 0; i < frames.size(); i++)
+            if (std::fabs(frames[i]) > 1e-4f) last = int(i / 2);
+        return last + 1;
+    }
+};
+
+Output Render(int count)
+{
+    Output out;
+    out.frames.resize(size_t(count) * 2);
+    alcRenderSamplesSOFT(s_Device, out.frames.data(), count);
+    return out;
+}
+
+class Audio : public TempSaveArea {
+protected:
+    void SetUp() override
+    {
+        TempSaveArea::SetUp();
+        g_CommandLine.noAudio = false;
+        g_GameOptions.newAudio = true;
+        Sound_SetDeviceHooks({OpenLoopback, CloseLoopback});
+        if (Builtin_Count() == 0) InitSoundFunctions();
+    }
+
+    void TearDown() override
+    {
+        for (int e = 0; e < Audio_GetEmitterCount(); e++) Audio_EmitterFree(e);
+        Sound_Quit();
+        Sound_SetDeviceHooks(Sound_DefaultDeviceHooks());
+        FreeGameData();
+        g_GameOptions.newAudio = false;
+        g_CommandLine.noAudio = false;
+        TempSaveArea::TearDown();
+    }
+
+    // Writes the game, loads its audio chunks as the data-file reader does, and starts the engine.
+    void Start(const DataFile::Game& game)
+    {
+        DataFile::Game withAudio = game;
+        withAudio.options.flags |= DataFile::OPTION_NEW_AUDIO;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(DataFile::Write(withAudio, bytes, error)) << error;
+        ASSERT_TRUE(LoadChunks(bytes)) << DataFile_FaultText();
+        Sound_Prepare();
+        Audio_Prepare();
+    }
+
+    static bool LoadChunks(const std::vector<uint8_t>& bytes)
+    {
+        auto* data = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(bytes.size()) + 1, __FILE__, __LINE__, true));
+        std::memcpy(data, bytes.data(), bytes.size());
+        Runner_SetGameData(data, uint32_t(bytes.size()));
+        DataFile_ClearFault();
+        for (size_t at = 8; at + 8 <= bytes.size();) {
+            uint32_t length;
+            std::memcpy(&length, &bytes[at + 4], 4);
+            const uint8_t* body = data + at + 8;
+            if (std::memcmp(&bytes[at], "SOND", 4) == 0) Audio_Load(body, length, data);
+            if (std::memcmp(&bytes[at], "AGRP", 4) == 0) AudioGroup_Load(body, length, data);
+            if (std::memcmp(&bytes[at], "AUDO", 4) == 0) Audio_WAVs(body, length, data, 0);
+            if (DataFile_HasFault()) return false;
+            at += 8 + length;
+        }
+        return true;
+    }
+
+    // One sound per tone length, all in group 0.
+    static DataFile::Game Sounds(std::initializer_list<int> lengths)
+    {
+        DataFile::Game game;
+        for (int length : lengths) {
+            int index = int(game.sounds.size());
+            game.sounds.push_back(DataFile::Sound{"snd_" + std::to_string(index), 0, ".wav", "snd.wav", 0, 1.0f, 0.0f,
+                                                  0, index});
+            game.soundData.push_back(Tone(length));
+        }
+        return game;
+    }
+
+    // The per-frame update with the frame's samples rendered after it.
+    static Output Frames(int count)
+    {
+        Output all;
+        for (int i = 0; i < count; i++) {
+            SoundTick();
+            Output one = Render(FRAME_SAMPLES);
+            all.frames.insert(all.frames.end(), one.frames.begin(), one.frames.end());
+        }
+        return all;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------
+
+TEST_F(Audio, ASoundPlaysForExactlyItsLengthAndStops)
+{
+    Start(Sounds({4410}));
+    EXPECT_EQ(CallBuiltin("audio_play_sound", {Real(0), Real(10), Real(0)}).Real(), 400001);
+    EXPECT_EQ(CallBuiltin("audio_is_playing", {Real(0)}).Real(), 1);
+    Output out = Render(8820);
+    EXPECT_GT(out.Level(0, 4400), 0.2);
+    EXPECT_NEAR(out.SilentFrom(), 4410, 2);
+    EXPECT_EQ(CallBuiltin("audio_is_playing", {Real(0)}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("audio_is_playing", {Real(400001)}).Real(), 0);
+    EXPECT_NEAR(CallBuiltin("audio_sound_length", {Real(0)}).Real(), 0.1, 1e-6);
+    // The next play has the next id and reuses the ended voice.
+    EXPECT_EQ(CallBuiltin("audio_play_sound", {Real(0), Real(10), Real(1)}).Real(), 400002);
+    EXPECT_EQ(Audio_GetVoiceCount(), 1);
+}
+
+TEST_F(Audio, GainAndPitchScaleTheOutput)
+{
+    Start(Sounds({4410}));
+    Audio_PlaySimpleSound(0, 10, 0);
+    double full = Render(4410).Level(100, 4400);
+    Render(100);
+
+    Audio_SoundGain(0, 0.5f, 0);
+    Audio_PlaySimpleSound(0, 10, 0);
+    EXPECT_NEAR(Render(4410).Level(100, 4400) / full, 0.5, 0.02);
+    Render(100);
+
+    int play = Audio_PlaySimpleSound(0, 10, 0);
+    Audio_SoundGain(play, 0.5f, 0);  // the voice's own factor, times the sound's
+    EXPECT_NEAR(Render(4410).Level(100, 4400) / full, 0.25, 0.02);
+    Render(100);
+
+    Audio_SoundGain(0, 1.0f, 0);
+    Audio_SoundPitch(0, 2.0f);
+    Audio_PlaySimpleSound(0, 10, 0);
+    EXPECT_NEAR(Render(8820).SilentFrom(), 2205, 64);
+
+    Audio_SetMasterGain(0, 0.5);
+    Audio_SoundPitch(0, 1.0f);
+    Audio_PlaySimpleSound(0, 10, 0);
+    EXPECT_NEAR(Render(4410).Level(100, 4400) / full, 0.5, 0.02);
+    EXPECT_FLOAT_EQ(Audio_GetMasterGain(0), 0.5f);
+    EXPECT_FLOAT_EQ(Audio_GetMasterGain(1), 0.0f);
+}
+
+TEST_F(Audio, AnEmitterPansByItsPositionAndTheFalloffModelsAttenuate)
+{
+    Start(Sounds({44100}));
+    int e = Audio_EmitterCreate();
+    ASSERT_EQ(e, 0);
+    SoundTick();  // the listener reaches OpenAL: looking along +z with +y up, so +x lies to the left
+
+    Audio_EmitterSetPosition(e, 50, 0, 0);
+    Audio_PlaySound(e, 0, 1, 10);
+    Output right = Frames(2);
+    EXPECT_GT(right.Level(200, 2 * FRAME_SAMPLES, 0), 2 * right.Level(200, 2 * FRAME_SAMPLES, 1));
+    Audio_EmitterSetPosition(e, -50, 0, 0);
+    Output left = Frames(3);
+    EXPECT_GT(left.Level(2 * FRAME_SAMPLES, 3 * FRAME_SAMPLES, 1), 2 * left.Level(2 * FRAME_SAMPLES, 3 * FRAME_SAMPLES, 0));
+    Audio_StopAll(true);
+
+    // Straight ahead at distance 200 with reference 100, maximum 1000 and factor 1.
+    struct SCase {
+        int model;
+        double expected;
+    };
+    const SCase cases[] = {{0, 1.0}, {1, 0.5}, {2, 0.5}, {3, 1.0 - 100.0 / 900.0}, {4, 1.0 - 100.0 / 900.0},
+                           {5, 0.5}, {6, 0.5}};
+    Audio_EmitterSetPosition(e, 0, 0, 200);
+    Audio_EmitterFalloff(e, 100, 1000, 1);
+    double reference = 0;
+    for (const SCase& c : cases) {
+        Audio_SetFalloffModel(c.model);
+        Audio_PlaySound(e, 0, 1, 10);
+        double level = Frames(2).Level(FRAME_SAMPLES, 2 * FRAME_SAMPLES);
+        if (c.model == 0) reference = level;
+        EXPECT_NEAR(level / reference, c.expected, 0.02) << "model " << c.model;
+        Audio_StopAll(true);
+    }
+    testing::internal::CaptureStdout();
+    Audio_SetFalloffModel(7);
+    Audio_SetFalloffModel(-1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Attempting to set audio falloff to unknown model\nAttempting to set audio falloff to unknown model\n");
+}
+
+TEST_F(Audio, AFadeReachesItsGainAtTheRightFrame)
+{
+    Start(Sounds({44100}));
+    int play = Audio_PlaySimpleSound(0, 10, 1);
+    Output before = Frames(1);
+    double full = before.Level(0, FRAME_SAMPLES);
+    // 300 ms at 33 ms per frame: 9 frames of -1/9 each.
+    Audio_SoundGain(play, 0.0f, 300);
+    Output fade = Frames(10);
+    // OpenAL moves to each frame's gain over the frame's samples: the end of frame k has the gain 1 - k/9.
+    for (int k = 1; k <= 9; k++) {
+        double level = fade.Level(k * FRAME_SAMPLES - 100, k * FRAME_SAMPLES) / full;
+        EXPECT_NEAR(level, 1.0 - k / 9.0, 0.02) << "frame " << k;
+    }
+    EXPECT_LT(fade.Level(9 * FRAME_SAMPLES, 10 * FRAME_SAMPLES), 1e-4);
+    EXPECT_NEAR(Audio_SoundGetGain(play), 0.0f, 1e-6);
+    EXPECT_TRUE(Audio_IsPlaying(play)) << "a fade to 0 does not stop the sound";
+    // A timed change towards 1.5 stops at 1.0.
+    Audio_SoundGain(play, 1.5f, 100);
+    Frames(4);
+    EXPECT_FLOAT_EQ(Audio_SoundGetGain(play), 1.0f);
+}
+
+TEST_F(Audio, StopAllSilencesEverythingAtOnceAndEndsTheVoicesInTheNextUpdate)
+{
+    Start(Sounds({44100, 22050}));
+    int a = Audio_PlaySimpleSound(0, 10, 1);
+    int b = Audio_PlaySimpleSound(1, 10, 1);
+    Audio_PlaySimpleSound(0, 10, 0);
+    EXPECT_GT(Render(1000).Level(0, 1000), 0.2);
+    CallBuiltin("audio_stop_all", {});
+    // OpenAL fades a gain change over one mixing step of at most 2048 samples, so that nothing clicks.
+    Render(2048);
+    EXPECT_LT(Render(1000).Level(0, 1000), 1e-4);
+    EXPECT_FALSE(Audio_IsPlaying(a)) << "a soft-stopping sound is not found by its play id";
+    EXPECT_TRUE(Audio_IsPlaying(1)) << "it still counts for its sound id until the update";
+    SoundTick();
+    EXPECT_FALSE(Audio_IsPlaying(0));
+    EXPECT_FALSE(Audio_IsPlaying(1));
+    EXPECT_FALSE(Audio_IsPlaying(b));
+
+    // audio_stop_sound by sound index, as the game stops its voice lines.
+    Audio_PlaySimpleSound(1, 10, 1);
+    CallBuiltin("audio_stop_sound", {Real(1)});
+    SoundTick();
+    EXPECT_EQ(CallBuiltin("audio_is_playing", {Real(1)}).Real(), 0);
+}
+
+TEST_F(Audio, APriorityBelowEveryVoiceIsRefusedAndAHigherOneSteals)
+{
+    Start(Sounds({44100}));
+    Audio_SetChannelCount(2);
+    int first = Audio_PlaySimpleSound(0, 5, 1);
+    Audio_PlaySimpleSound(0, 5, 1);
+    EXPECT_EQ(Audio_PlaySimpleSound(0, 5, 1), -1);
+    int stealer = Audio_PlaySimpleSound(0, 6, 1);
+    EXPECT_GT(stealer, first);
+    EXPECT_FALSE(Audio_IsPlaying(first));
+    EXPECT_EQ(Audio_GetVoice(0)->playId, stealer);
+}
+
+TEST_F(Audio, AudioGroupsLoadOnTheirThreadAndUnloadWithTheirEvent)
+{
+    DataFile::Game game = Sounds({4410});
+    game.audioGroups = {"audiogroup_default", "voices"};
+    game.sounds.push_back(DataFile::Sound{"snd_voice", 0, ".wav", "voice.wav", 0, 1.0f, 0.0f, 1, 0});
+    game.sounds.push_back(DataFile::Sound{"snd_voice2", 0, ".wav", "voice2.wav", 0, 1.0f, 0.0f, 1, 1});
+    game.sounds.push_back(DataFile::Sound{"snd_voice3", 0, ".wav", "voice3.wav", 0, 1.0f, 0.0f, 1, 2});
+    std::vector<uint8_t> file = DataFile::WriteAudioGroupFile({Tone(2205), Tone(2205), Tone(2205)});
+    WriteRaw(root + "/assets/audiogroup1.dat", std::string(file.begin(), file.end()));
+    Start(game);
+
+    EXPECT_EQ(CallBuiltin("audio_group_name", {Real(1)}).Text(), "voices");
+    EXPECT_EQ(CallBuiltin("audio_group_name", {Real(5)}).Text(), "<undefined>");
+    EXPECT_EQ(CallBuiltin("audio_group_is_loaded", {Real(0)}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("audio_group_load", {Real(0)}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("audio_group_load_progress", {Real(0)}).Real(), 100);
+    EXPECT_EQ(CallBuiltin("audio_group_is_loaded", {Real(1)}).Real(), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Audio_PlaySimpleSound(1, 10, 0), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "snd_voice: Audio Group 1 is not loaded\n");
+
+    EXPECT_EQ(CallBuiltin("audio_group_load", {Real(1)}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("audio_group_load", {Real(1)}).Real(), 0) << "a group that is loading";
+    SAudioGroup* group = CAudioGroupManager::Get(1);
+    for (int i = 0; i < 500 && group->loaderThread->IsRunning(); i++) CThread::Sleep(2);
+    EXPECT_EQ(group->state, SAudioGroup::LOADING) << "the main thread notices the end in its update";
+    EXPECT_EQ(group->progress, 100);
+    HTTP_REQ_CONTEXT* before = Async_RequestList;
+    SoundTick();
+    EXPECT_EQ(CallBuiltin("audio_group_is_loaded", {Real(1)}).Real(), 1);
+    ASSERT_NE(Async_RequestList, before) << "the load is reported by an async event";
+    auto* event = static_cast<SAsyncDsMapEvent*>(Async_RequestList->userData);
+    EXPECT_EQ(event->eventType, 72);
+    CDS_Map* map = DsMapGet(event->mapId);
+    ASSERT_NE(map, nullptr);
+    HTTP_REQ_CONTEXT* after = Async_RequestList;
+    SoundTick();
+    EXPECT_EQ(Async_RequestList, after) << "one event per load";
+
+    int play = Audio_PlaySimpleSound(2, 10, 0);
+    EXPECT_GT(Render(1000).Level(0, 1000), 0.2) << "a sound of the loaded group plays";
+    EXPECT_EQ(CallBuiltin("audio_group_unload", {Real(1)}).Real(), 1);
+    EXPECT_EQ(group->state, SAudioGroup::UNLOADING);
+    EXPECT_FALSE(Audio_IsPlaying(play));
+    SoundTick();  // the soft stop is carried out
+    SoundTick();  // the group is idle: its buffers go
+    EXPECT_EQ(group->state, SAudioGroup::UNLOADED);
+    EXPECT_EQ(Audio_PlaySimpleSound(2, 10, 0), -1);
+}
+
+TEST_F(Audio, AGroupFileThatIsMissingOrDamagedIsRefused)
+{
+    DataFile::Game game = Sounds({4410});
+    game.audioGroups = {"audiogroup_default", "a", "b", "c"};
+    for (int g = 1; g <= 3; g++)
+        game.sounds.push_back(DataFile::Sound{"snd_g" + std::to_string(g), 0, ".wav", "g.wav", 0, 1.0f, 0.0f, g, 0});
+    std::vector<uint8_t> bad = DataFile::WriteAudioGroupFile({Tone(100)});
+    bad[8] = 'X';
+    WriteRaw(root + "/assets/audiogroup2.dat", std::string(bad.begin(), bad.end()));
+    // Group 3's only entry claims more bytes than its file holds: the group loads, the sound stays silent.
+    std::vector<uint8_t> cut = DataFile::WriteAudioGroupFile({Tone(100)});
+    cut.resize(cut.size() - 40);
+    PutWord(cut, 12, uint32_t(cut.size() - 16));
+    WriteRaw(root + "/assets/audiogroup3.dat", std::string(cut.begin(), cut.end()));
+    Start(game);
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(CAudioGroupManager::LoadGroup(1));
+    EXPECT_FALSE(CAudioGroupManager::LoadGroup(2));
+    EXPECT_TRUE(CAudioGroupManager::LoadGroup(3));
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("Failed to load audiogroup1.dat\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("Format error loading audiogroup2.dat\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("the data of sound 3 lies outside audio group file 3"), std::string::npos) << console;
+    EXPECT_EQ(CAudioGroupManager::Get(1)->state, SAudioGroup::UNLOADED);
+    CAudioGroupManager::Get(3)->loaderThread->Join();
+    SoundTick();
+    EXPECT_TRUE(CAudioGroupManager::IsLoaded(3));
+    Audio_PlaySimpleSound(3, 10, 0);
+    EXPECT_LT(Render(500).Level(0, 500), 1e-4);
+}
+
+TEST_F(Audio, DamagedSoundDataGivesAMessageAndASilentSound)
+{
+    DataFile::Game game = Sounds({4410});
+    game.sounds.push_back(DataFile::Sound{"snd_bad", 0, ".wav", "bad.wav", 0, 1.0f, 0.0f, 0, 1});
+    game.sounds.push_back(DataFile::Sound{"snd_ogg", DataFile::SOUND_DECOMPRESS_ON_LOAD, ".ogg", "bad.ogg", 0, 1.0f, 0.0f, 0, 2});
+    game.sounds.push_back(DataFile::Sound{"snd_nodata", 0, ".wav", "none.wav", 0, 1.0f, 0.0f, 0, 7});
+    std::vector<uint8_t> truncated = Tone(4410);
+    truncated.resize(30);
+    game.soundData.push_back(truncated);
+    game.soundData.push_back(std::vector<uint8_t>{'O', 'g', 'g', 'S', 0, 1, 2, 3});
+    testing::internal::CaptureStdout();
+    Start(game);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("the sound data of bad.wav is not a sound file that can be played"), std::string::npos) << console;
+    EXPECT_NE(console.find("the Ogg Vorbis data of bad.ogg cannot be decoded"), std::string::npos) << console;
+    EXPECT_NE(console.find("sound 3 names sound data 7, which does not exist"), std::string::npos) << console;
+    for (int id = 1; id <= 3; id++) {
+        Audio_PlaySimpleSound(id, 10, 0);
+        EXPECT_LT(Render(500).Level(0, 500), 1e-4) << id;
+        EXPECT_FALSE(Audio_IsPlaying(id));
+    }
+    // The good sound still plays.
+    Audio_PlaySimpleSound(0, 10, 0);
+    EXPECT_GT(Render(500).Level(0, 500), 0.2);
+}
+
+TEST_F(Audio, SoundEntriesOutsideTheFileAreADamagedFile)
+{
+    DataFile::Game game = Sounds({441});
+    game.options.flags |= DataFile::OPTION_NEW_AUDIO;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(DataFile::Write(game, bytes, error));
+    // The AUDO entry's byte length beyond the end of the file.
+    size_t audo = 8;
+    while (std::memcmp(&bytes[audo], "AUDO", 4) != 0) audo += 8 + DataFile::GetU32(bytes, audo + 4);
+    std::vector<uint8_t> longData = bytes;
+    PutWord(longData, DataFile::GetU32(bytes, audo + 12), 0x7FFFFFF0u);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(LoadChunks(longData));
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string(DataFile_FaultText()).find("the data of sound 0 lies outside the file"), std::string::npos)
+        << DataFile_FaultText();
+}
+
+TEST_F(Audio, WithoutAudioEveryOperationGivesItsNeutralResult)
+{
+    g_CommandLine.noAudio = true;
+    Start(Sounds({441}));
+    EXPECT_EQ(CallBuiltin("audio_system", {}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("audio_play_sound", {Real(0), Real(10), Real(0)}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("audio_is_playing", {Real(0)}).Real(), 0);
+    CallBuiltin("audio_stop_all", {});
+    CallBuiltin("audio_stop_sound", {Real(0)});
+    EXPECT_EQ(CallBuiltin("audio_emitter_create", {}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("audio_listener_get_data", {Real(0)}).Real(), -1);
+    SoundTick();
+}
+
+TEST_F(Audio, ADeviceThatCannotBeOpenedLeavesTheGameSilentAndSaysSoOnce)
+{
+    Sound_SetDeviceHooks({FailToOpen, CloseNothing});
+    testing::internal::CaptureStdout();
+    Start(Sounds({441}));
+    EXPECT_EQ(Audio_PlaySimpleSound(0, 10, 0), -1);
+    SoundTick();
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("no sound device could be opened"), std::string::npos) << console;
+    EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
+}
+
+TEST_F(Audio, StrictAndTypedArgumentsFollowTheirConventions)
+{
+    Start(Sounds({441}));
+    g_CommandLine.showErrors = false;
+    testing::internal::CaptureStdout();
+    Value two[2] = {Value_MakeReal(0), Value_MakeReal(10)};
+    OwnedValue result;
+    CallBuiltinOn("audio_play_sound", &result.v, 2, two);
+    EXPECT_EQ(result.Real(), -1);
+    EXPECT_EQ(CallBuiltin("audio_play_sound", {Real(0), Text("10"), Real(0)}).Real(), -1);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("Illegal argument count"), std::string::npos) << console;
+    EXPECT_NE(console.find("Illegal argument type"), std::string::npos) << console;
+    g_CommandLine.showErrors = true;
+    EXPECT_EQ(CallBuiltin("audio_get_listener_count", {}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("audio_get_listener_info", {Real(1)}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("audio_get_name", {Real(0)}).Text(), "snd_0");
+    EXPECT_EQ(CallBuiltin("audio_get_name", {Real(99)}).Text(), "<undefined>");
+    int play = int(CallBuiltin("audio_play_sound", {Real(0), Real(10), Real(1)}).Real());
+    CallBuiltin("audio_sound_set_listener_mask", {Real(play), Real(-2147483647.0 - 1)});
+    EXPECT_EQ(CallBuiltin("audio_sound_get_listener_mask", {Real(play)}).Real(), 2147483648.0);
+    EXPECT_EQ(CallBuiltin("audio_sound_get_listener_mask", {Real(0)}).Real(), 1);
+    int data = int(CallBuiltin("audio_listener_get_data", {Real(0)}).Real());
+    ASSERT_GE(data, 0);
+    CDS_Map* map = DsMapGet(data);
+    EXPECT_NE(map, nullptr);
+}
+
+TEST_F(Audio, EmittersAreReusedWithTheirSettings)
+{
+    Start(Sounds({441}));
+    EXPECT_EQ(Audio_EmitterCreate(), 0);
+    Audio_EmitterSetPosition(0, 5, 0, 0);
+    Audio_EmitterFree(0);
+    EXPECT_FALSE(Audio_EmitterExists(0));
+    EXPECT_EQ(Audio_EmitterCreate(), 0);
+    EXPECT_EQ(CallBuiltin("audio_emitter_get_x", {Real(0)}).Real(), 5);
+    for (int i = 1; i < 9; i++) EXPECT_EQ(Audio_EmitterCreate(), i);
+    EXPECT_EQ(Audio_GetEmitterCount(), 16);
+    EXPECT_EQ(CallBuiltin("audio_emitter_get_x", {Real(12)}).Real(), 0);
+    Audio_EmitterSetPitch(0, -1);
+    EXPECT_FLOAT_EQ(Audio_EmitterGetPitch(0), 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Audio, AnEmittersGainReachesItsSoundsInTheNextUpdateAndFreeingItStopsThem)
+{
+    Start(Sounds({44100}));
+    int e = Audio_EmitterCreate();
+    Audio_EmitterSetPosition(e, 0, 0, 0);
+    int plays[3];
+    for (int& play : plays) play = Audio_PlaySound(e, 0, 1, 10);
+    double full = Frames(2).Level(FRAME_SAMPLES, 2 * FRAME_SAMPLES);
+    Audio_EmitterSetGain(e, 0.5);
+    EXPECT_NEAR(Render(FRAME_SAMPLES).Level(0, FRAME_SAMPLES) / full, 1.0, 0.02) << "not before the update";
+    EXPECT_NEAR(Frames(2).Level(FRAME_SAMPLES, 2 * FRAME_SAMPLES) / full, 0.5, 0.02);
+
+    Audio_EmitterFree(e);
+    EXPECT_FALSE(Audio_EmitterExists(e));
+    for (int play : plays) EXPECT_FALSE(Audio_IsPlaying(play));
+    Output after = Frames(2);
+    EXPECT_LT(after.Level(FRAME_SAMPLES, 2 * FRAME_SAMPLES), 1e-4);
+    for (int i = 0; i < Audio_GetVoiceCount(); i++) {
+        EXPECT_FALSE(Audio_GetVoice(i)->active) << i;
+        EXPECT_EQ(Audio_GetVoice(i)->emitter, nullptr) << i;
+    }
+}
+
+}  // namespace
