@@ -29,7 +29,7 @@ constexpr int32_t FUNCTION_ID_EXTENSION = 500000;
 // The builtin table
 // ---------------------------------------------------------------------------------------------------
 
-// Appends a builtin (the name copied); the table grows by 500 entries at a time. A name longer than 63
+// Appends a builtin (the name copied); the table starts with room for 500 entries and doubles when full. A name longer than 63
 // characters is refused with a console line and nothing is added.
 void Builtin_Add(const char* name, TRoutine routine, int argCount);
 // Gives the first entry of that name the new routine; nothing when there is none.
