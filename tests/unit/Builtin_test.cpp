@@ -31,9 +31,8 @@ TEST_F(Builtin, IdsFollowRegistrationAndTheTableDoublesFrom500)
     for (int i = 0; i < 2001; ++i) {
         snprintf(name, sizeof name, "f%d", i);
         Builtin_Add(name, RoutineA, i % 3 - 1);
-        if (i == 0) EXPECT_EQ(Builtin_Capacity(), 500);
-        if (i == 500) EXPECT_EQ(Builtin_Capacity(), 1000);
-        if (i == 1000) EXPECT_EQ(Builtin_Capacity(), 2000);
+        int expected = i < 500 ? 500 : i < 1000 ? 1000 : i < 2000 ? 2000 : 4000;
+        EXPECT_EQ(Builtin_Capacity(), expected) << i;
     }
     EXPECT_EQ(Builtin_Capacity(), 4000);
     EXPECT_EQ(Builtin_Count(), 2001);

@@ -155,18 +155,6 @@ int Function_GetArgCount(int id)
 // Argument accessors
 // ---------------------------------------------------------------------------------------------------
 
-int32_t Real_ToInt32(double d)
-{
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(d);
-}
-
-int64_t Real_ToInt64(double d)
-{
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
-    return static_cast<int64_t>(d);
-}
-
 namespace {
 
 void ReportArgType(int index, const char* expecting)

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
+#include "Files/Code/Value.h"  // Real_ToInt32 and Real_ToInt64, used with the argument accessors
+
 class CInstance;
 class CCode;
-struct Value;
 
 // Every builtin has this form: it writes its answer into result and reads argc values from args.
 typedef void (*TRoutine)(Value* result, CInstance* self, CInstance* other, int argc, Value* args);
@@ -74,11 +75,6 @@ void* Arg_GetPointer(const Value* args, int index);           // null on error
 // The argument's own text (not a copy); null on error and for a string without text.
 const char* Arg_GetString(const Value* args, int index);
 
-// A real truncated toward zero into 32 bits; NaN and reals outside the range give INT32_MIN, as the
-// processor's truncating conversion does.
-int32_t Real_ToInt32(double d);
-// The same for 64 bits (INT64_MIN outside the range).
-int64_t Real_ToInt64(double d);
 
 // ---------------------------------------------------------------------------------------------------
 // The code-entry table: rooms and the debugger reach code objects by entry id

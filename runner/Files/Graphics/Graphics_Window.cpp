@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
@@ -35,13 +36,13 @@ const SViewMapping* UsedSlot(int slot)
 
 int Round(double value)
 {
-    return static_cast<int>(std::lround(value));
+    return Real_ToInt32(std::round(value));
 }
 
 // Any angle between -1 and 1 degree counts as none.
 bool Unrotated(float angle)
 {
-    return static_cast<int>(angle) == 0;
+    return Real_ToInt32(angle) == 0;
 }
 
 // A room point in the slot's port, as floats.
@@ -190,8 +191,8 @@ void GR_Window_WindowToRoomViews(int windowX, int windowY, int* roomX, int* room
         sx = float(Run_Room->GetWidth()) / float(GR_Window_GetWidth() - 2 * left);
         sy = float(Run_Room->GetHeight()) / float(GR_Window_GetHeight() - 2 * top);
     }
-    *roomX = int(windowX * sx);
-    *roomY = int(windowY * sy);
+    *roomX = Real_ToInt32(windowX * sx);
+    *roomY = Real_ToInt32(windowY * sy);
 }
 
 void GR_Window_GetMouseRoom(int* x, int* y, int device)
@@ -258,7 +259,7 @@ void GR_Window_SetViewMouse(int slot, float roomX, float roomY)
     if (m == nullptr || m->viewWidth == 0 || m->viewHeight == 0) return;
     double px, py;
     RoomToPort(*m, roomX, roomY, &px, &py);
-    GR_Window_SetMousePosition(int(px), int(py));
+    GR_Window_SetMousePosition(Real_ToInt32(px), Real_ToInt32(py));
 }
 
 void GR_Window_SetViewsMouse(float roomX, float roomY)
