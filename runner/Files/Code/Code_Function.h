@@ -75,7 +75,6 @@ void* Arg_GetPointer(const Value* args, int index);           // null on error
 // The argument's own text (not a copy); null on error and for a string without text.
 const char* Arg_GetString(const Value* args, int index);
 
-
 // ---------------------------------------------------------------------------------------------------
 // The code-entry table: rooms and the debugger reach code objects by entry id
 // ---------------------------------------------------------------------------------------------------

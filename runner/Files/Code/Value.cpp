@@ -163,7 +163,6 @@ void StoreElement(Value* var, const Value* src, int32_t index, Reach reach)
     MoveInto(slot, &made);
 }
 
-
 void AppendText(char** cursor, char** base, int32_t* capacity, const Value* v, SArrayPath& path)
 {
     char text[400];
