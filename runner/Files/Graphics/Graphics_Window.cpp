@@ -117,15 +117,16 @@ void GR_Window_GetApplicationPosition(int* left, int* top, int* right, int* bott
     float ah = float(g_ApplicationSurfaceHeight);
     if (aw <= 0 || ah <= 0) return;
     float aspect = aw / ah;
+    // The surface's size comes from scripts: an extreme aspect must not leave the integer range.
     if (wh > ww / aspect) {
         float sh = ww * (ah / aw);
-        *top = int((wh - sh) / 2);
+        *top = Real_ToInt32((wh - sh) / 2);
         *right = int(ww);
-        *bottom = int(sh + float(*top));
+        *bottom = Real_ToInt32(sh + float(*top));
     } else {
         float sw = wh * aspect;
-        *left = int((ww - sw) / 2);
-        *right = int(sw + float(*left));
+        *left = Real_ToInt32((ww - sw) / 2);
+        *right = Real_ToInt32(sw + float(*left));
         *bottom = int(wh);
     }
 }
