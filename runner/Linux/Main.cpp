@@ -29,8 +29,9 @@ void ChangeToExecutableFolder()
     MemoryManager::Free(folder);
 }
 
-// One pass: parse, start, run until the game stops, end it and shut down.
-void RunPass()
+// One pass: parse, start, run until the game stops, end it and shut down. False when the game could
+// not be started (its data could not be loaded or prepared).
+bool RunPass()
 {
     if (!MemoryManager::Initialised()) MemoryManager::Init();
     g_Console.Output("MemoryManager allocated: %d\n", MemoryManager::BytesInUse());
@@ -38,7 +39,7 @@ void RunPass()
     CommandLine_Parse(Run_CommandLine);
     Run_RestartFlag = false;
     Runner_PreInit();
-    InitRunner();
+    bool started = InitRunner() > 0;
 
     while (Run_IsRunning) {
         Platform_PumpEvents();
@@ -61,6 +62,7 @@ void RunPass()
     }
     CommandLine_BuildRestart();
     Run_FreeGlobals();
+    return started;
 }
 
 }  // namespace
@@ -73,6 +75,8 @@ int main(int argc, char** argv)
     g_Console.Output("CommandLine: %s\n", Run_CommandLine);
     ChangeToExecutableFolder();
 
-    while (Run_RestartFlag) RunPass();
-    return 0;
+    // A game that could not start is a failure, not a normal end: status 1 when the last pass did not start.
+    bool started = true;
+    while (Run_RestartFlag) started = RunPass();
+    return started ? 0 : 1;
 }

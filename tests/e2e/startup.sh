@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of the real runner: the console lines of every start-up step in order on a data file written
-# by mkgame, the game ending by itself, and the one clear line and status 1 without an X display.
+# by mkgame, the game ending by itself, the one clear line and status 1 without an X display, and status 1
+# with the unknown chunk named (a tag of control bytes escaped) when the data file cannot be loaded.
 set -uo pipefail
 runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
@@ -61,5 +62,32 @@ status=$?
 [ "$status" -eq 1 ] || fail "without DISPLAY: exit status $status, expected 1"
 [ "$(grep -c -i "display" "$work/out.txt")" -ge 1 ] || fail "without DISPLAY: no line about the display"
 tail -n 1 "$work/out.txt" | grep -q -i "display" || fail "without DISPLAY: the last line does not name the display"
+
+# An unknown chunk appended (tag given as printf text, four bytes of body), the frame's length rewritten:
+# the chunk is named, the game does not start, and the process ends with status 1.
+append_chunk() {
+  local file="$1" tag="$2"
+  printf "$tag"'\004\000\000\000abcd' >>"$file"
+  local length=$(( $(stat -c %s "$file") - 8 ))
+  printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((length & 255)) $((length >> 8 & 255)) \
+    $((length >> 16 & 255)) $((length >> 24 & 255)))" | dd of="$file" bs=1 seek=4 conv=notrunc status=none
+}
+cases=(
+  'ZZZZ|unknown Chunk ZZZZ:1515870810'
+  '\001Z\033\\|unknown Chunk \x01Z\x1B\x5C:1545296385'
+)
+for entry in "${cases[@]}"; do
+  tag="${entry%%|*}"
+  line="${entry#*|}"
+  "$bindir/mkgame" "$work/game/game.unx" || { echo "FAIL: mkgame"; exit 1; }
+  append_chunk "$work/game/game.unx" "$tag"
+  (cd / && timeout 120 "$work/game/runner" -noaudio -headless >"$work/out.txt" 2>&1)
+  status=$?
+  [ "$status" -eq 1 ] || fail "tag $tag: exit status $status, expected 1"
+  grep -q -F -x -- "$line" "$work/out.txt" || fail "tag $tag: no line \"$line\""
+  grep -q -F -x "Failed to load the game" "$work/out.txt" || fail "tag $tag: no \"Failed to load the game\""
+  grep -q -F "Run_Start" "$work/out.txt" && fail "tag $tag: the game was started"
+  LC_ALL=C grep -q $'[\001\033]' "$work/out.txt" && fail "tag $tag: a control byte reached the console"
+done
 
 echo "PASS"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Form.h"
@@ -64,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     Runner_SetGameData(data, uint32_t(file.size()));
     if (ProcessHeaderChunks(data, uint32_t(file.size())) && ProcessChunks(data, uint32_t(file.size()))) PrepareGame();
 
+    // Every run registers the builtins afresh, as each start-up pass does.
+    Builtin_FreeAll();
     FreeGameData();
     Script_FreeAll();
     TimeLine_FreeAll();

@@ -25,18 +25,17 @@ protected:
     }
 };
 
-TEST_F(Builtin, IdsFollowRegistrationAndTheTableGrowsBy500)
+TEST_F(Builtin, IdsFollowRegistrationAndTheTableDoublesFrom500)
 {
     char name[32];
-    for (int i = 0; i < 501; ++i) {
+    for (int i = 0; i < 2001; ++i) {
         snprintf(name, sizeof name, "f%d", i);
         Builtin_Add(name, RoutineA, i % 3 - 1);
-        if (i == 0) {
-            EXPECT_EQ(Builtin_Capacity(), 500);
-        }
+        int expected = i < 500 ? 500 : i < 1000 ? 1000 : i < 2000 ? 2000 : 4000;
+        EXPECT_EQ(Builtin_Capacity(), expected) << i;
     }
-    EXPECT_EQ(Builtin_Capacity(), 1000);
-    EXPECT_EQ(Builtin_Count(), 501);
+    EXPECT_EQ(Builtin_Capacity(), 4000);
+    EXPECT_EQ(Builtin_Count(), 2001);
     int id = -2;
     ASSERT_TRUE(Function_FindId("f500", &id));
     EXPECT_EQ(id, 500);
@@ -52,10 +51,10 @@ TEST_F(Builtin, IdsFollowRegistrationAndTheTableGrowsBy500)
 
     // Outside the table nothing is written.
     entryName = "kept";
-    Builtin_GetEntry(501, &entryName, &routine, &argCount);
+    Builtin_GetEntry(2001, &entryName, &routine, &argCount);
     Builtin_GetEntry(-1, &entryName, &routine, &argCount);
     EXPECT_STREQ(entryName, "kept");
-    EXPECT_EQ(Builtin_GetFunction(501), nullptr);
+    EXPECT_EQ(Builtin_GetFunction(2001), nullptr);
 
     Builtin_FreeAll();
     EXPECT_EQ(Builtin_Count(), 0);

@@ -264,6 +264,32 @@ TEST_F(DataLoad, AnUnknownChunkIsNamedAndTheLoadFailsAfterTheRest)
     EXPECT_FALSE(DataFile_HasFault());
 }
 
+TEST_F(DataLoad, ATagOfControlBytesIsPrintedEscaped)
+{
+    struct Case {
+        const char bytes[4];
+        const char* text;
+    } cases[] = {
+        {{'G', 'E', 'N', '8'}, "GEN8"},
+        {{' ', '~', 'a', '0'}, " ~a0"},
+        {{'\x01', 'Z', '\x1b', '\\'}, "\\x01Z\\x1B\\x5C"},
+        {{'\0', '\x7f', '\x80', '\xff'}, "\\x00\\x7F\\x80\\xFF"},
+    };
+    for (const Case& c : cases) {
+        char text[DATAFILE_TAG_TEXT_SIZE];
+        EXPECT_STREQ(DataFile_TagText(reinterpret_cast<const uint8_t*>(c.bytes), text), c.text);
+    }
+
+    // On the console: both the chunk line and the unknown-chunk line carry the escaped form.
+    std::vector<uint8_t> bytes = Bytes(SmallGame());
+    std::memcpy(&bytes[ChunkBody(bytes, "OPTN") - 8], "\x01Z\x1bZ", 4);
+    std::string console;
+    EXPECT_FALSE(LoadBoth(bytes, &console));
+    EXPECT_NE(console.find("Process Chunk: \\x01Z\\x1BZ   "), std::string::npos) << console;
+    EXPECT_NE(console.find("unknown Chunk \\x01Z\\x1BZ:"), std::string::npos) << console;
+    EXPECT_EQ(console.find('\x1b'), std::string::npos);
+}
+
 TEST_F(DataLoad, OlderHeadersKeepTheDefaultWindowAndCaption)
 {
     struct Case {

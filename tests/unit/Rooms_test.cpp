@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,31 @@ TEST_F(RoomGame, VersionFiveReadsNoPhysics)
     game.rooms = {a};
     ASSERT_TRUE(Load(game)) << m_console;
     EXPECT_FALSE(Room_Get(0)->physics);
+}
+
+TEST_F(RoomGame, GravityOutsideTheIntegerRangeGivesTheSmallestInteger)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float gravity;
+        int32_t expected;
+    } cases[] = {
+        {-2.5f, -2},          {2147483520.0f, 2147483520}, {nan, INT32_MIN},    {1.7e38f, INT32_MIN},
+        {-1.7e38f, INT32_MIN}, {1e10f, INT32_MIN},          {-1e10f, INT32_MIN}, {inf, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        Game game;
+        Room a;
+        a.name = "a";
+        a.gravityX = c.gravity;
+        a.gravityY = -c.gravity;
+        game.rooms = {a};
+        ASSERT_TRUE(Load(game)) << m_console;
+        EXPECT_EQ(Room_Get(0)->gravityx, c.expected) << c.gravity;
+        EXPECT_EQ(Room_Get(0)->gravityy, c.expected == INT32_MIN ? INT32_MIN : -c.expected) << c.gravity;
+        Room_FreeAll();
+    }
 }
 
 TEST_F(RoomGame, DamagedRoomDataIsRefusedWithAMessage)

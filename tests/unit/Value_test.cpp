@@ -110,6 +110,32 @@ TEST(Value, TextFormsOfScalars)
     EXPECT_EQ(TextOf(nullText), "");
 }
 
+// Every real from outside becomes an integer through these: in range it truncates toward zero, anything
+// else (NaN, infinities, beyond the range) gives the smallest integer instead of undefined behaviour.
+TEST(Value, RealsToIntegersAreRangeChecked)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case32 {
+        double real;
+        int32_t expected;
+    } cases32[] = {
+        {-0.9, 0},          {2.9, 2},           {-2.9, -2},        {2147483647.9, INT32_MAX}, {-2147483648.9, INT32_MIN},
+        {2147483648.0, INT32_MIN}, {-1.7e38, INT32_MIN}, {1e10, INT32_MIN}, {nan, INT32_MIN},    {inf, INT32_MIN},
+        {-inf, INT32_MIN},
+    };
+    for (const Case32& c : cases32) EXPECT_EQ(Real_ToInt32(c.real), c.expected) << c.real;
+
+    struct Case64 {
+        double real;
+        int64_t expected;
+    } cases64[] = {
+        {-7.5, -7},    {9223372036854774784.0, 9223372036854774784}, {9223372036854775808.0, INT64_MIN},
+        {1e300, INT64_MIN}, {-9223372036854775808.0, INT64_MIN},    {nan, INT64_MIN},
+    };
+    for (const Case64& c : cases64) EXPECT_EQ(Real_ToInt64(c.real), c.expected) << c.real;
+}
+
 TEST_F(ValueMemory, ArrayTextIsMadeOfRowPieces)
 {
     Value a;

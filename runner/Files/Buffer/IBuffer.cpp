@@ -751,9 +751,7 @@ int32_t IBuffer::ReadS32()
 {
     Value_SetReal(&m_scratch, 0.0);
     Read(BUFFER_S32, &m_scratch);
-    double d = Value_IsReal(&m_scratch) ? m_scratch.real : 0.0;
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return 0;
-    return static_cast<int32_t>(d);
+    return Value_IsReal(&m_scratch) ? Real_ToInt32(m_scratch.real) : 0;
 }
 
 uint32_t IBuffer::ReadU32()

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kBuiltinGrowth = 500;
+constexpr int kBuiltinFirstCapacity = 500;
 
 SBuiltinFunction* s_Builtins = nullptr;
 int s_BuiltinCount = 0;
@@ -37,8 +37,9 @@ void Builtin_Add(const char* name, TRoutine routine, int argCount)
         g_Console.Output("Builtin name too long, not registered: %s\n", name);
         return;
     }
+    // Doubling keeps a full registration at a handful of copies, however many groups there are.
     if (s_BuiltinCount >= s_BuiltinCapacity) {
-        s_BuiltinCapacity += kBuiltinGrowth;
+        s_BuiltinCapacity = s_BuiltinCapacity == 0 ? kBuiltinFirstCapacity : s_BuiltinCapacity * 2;
         s_Builtins = static_cast<SBuiltinFunction*>(MemoryManager::ReAlloc(
             s_Builtins, static_cast<uint32_t>(s_BuiltinCapacity * sizeof(SBuiltinFunction)),
             "Files/Code/Code_Function", __LINE__));
@@ -153,18 +154,6 @@ int Function_GetArgCount(int id)
 // ---------------------------------------------------------------------------------------------------
 // Argument accessors
 // ---------------------------------------------------------------------------------------------------
-
-int32_t Real_ToInt32(double d)
-{
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(d);
-}
-
-int64_t Real_ToInt64(double d)
-{
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
-    return static_cast<int64_t>(d);
-}
 
 namespace {
 

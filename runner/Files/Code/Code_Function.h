@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
+#include "Files/Code/Value.h"  // Real_ToInt32 and Real_ToInt64, used with the argument accessors
+
 class CInstance;
 class CCode;
-struct Value;
 
 // Every builtin has this form: it writes its answer into result and reads argc values from args.
 typedef void (*TRoutine)(Value* result, CInstance* self, CInstance* other, int argc, Value* args);
@@ -29,7 +30,7 @@ constexpr int32_t FUNCTION_ID_EXTENSION = 500000;
 // The builtin table
 // ---------------------------------------------------------------------------------------------------
 
-// Appends a builtin (the name copied); the table grows by 500 entries at a time. A name longer than 63
+// Appends a builtin (the name copied); the table starts with room for 500 entries and doubles when full. A name longer than 63
 // characters is refused with a console line and nothing is added.
 void Builtin_Add(const char* name, TRoutine routine, int argCount);
 // Gives the first entry of that name the new routine; nothing when there is none.
@@ -73,12 +74,6 @@ float Arg_GetFloat(const Value* args, int index);             // 0 on error
 void* Arg_GetPointer(const Value* args, int index);           // null on error
 // The argument's own text (not a copy); null on error and for a string without text.
 const char* Arg_GetString(const Value* args, int index);
-
-// A real truncated toward zero into 32 bits; NaN and reals outside the range give INT32_MIN, as the
-// processor's truncating conversion does.
-int32_t Real_ToInt32(double d);
-// The same for 64 bits (INT64_MIN outside the range).
-int64_t Real_ToInt64(double d);
 
 // ---------------------------------------------------------------------------------------------------
 // The code-entry table: rooms and the debugger reach code objects by entry id

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "Files/Code/Value.h"
 #include "Platform/MemoryManager.h"
 
 VMBuffer::~VMBuffer()
@@ -158,7 +159,7 @@ void VMGenerator::WriteOperand(uint8_t type, double real, int64_t integer)
 void VMGenerator::EmitOp1Operand(uint8_t opcode, uint8_t type, double operand)
 {
     EmitOp1(opcode, type);
-    WriteOperand(type, operand, static_cast<int64_t>(operand));
+    WriteOperand(type, operand, Real_ToInt64(operand));
 }
 
 void VMGenerator::EmitOp1Operand(uint8_t opcode, uint8_t type, int64_t operand)

@@ -163,14 +163,6 @@ void StoreElement(Value* var, const Value* src, int32_t index, Reach reach)
     MoveInto(slot, &made);
 }
 
-// Truncation toward zero of a real to a 64-bit integer; NaN and values beyond the range give the
-// smallest integer, as the processor's own conversion does.
-int64_t TruncateToInt64(double d)
-{
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
-    return static_cast<int64_t>(d);
-}
-
 void AppendText(char** cursor, char** base, int32_t* capacity, const Value* v, SArrayPath& path)
 {
     char text[400];
@@ -637,6 +629,18 @@ void Value_AppendText(char** cursor, char** base, int32_t* capacity, const Value
 // Conversions and equality
 // ---------------------------------------------------------------------------------------------------
 
+int32_t Real_ToInt32(double d)
+{
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(d);
+}
+
+int64_t Real_ToInt64(double d)
+{
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
+    return static_cast<int64_t>(d);
+}
+
 double Value_ToReal(const Value* v)
 {
     switch (Value_GetKind(v)) {
@@ -665,7 +669,7 @@ int64_t Value_ToInt64(const Value* v)
 {
     switch (Value_GetKind(v)) {
     case VALUE_REAL:
-        return TruncateToInt64(v->real);
+        return Real_ToInt64(v->real);
     case VALUE_STRING:
         return v->str != nullptr ? std::strtoll(v->str, nullptr, 10) : 0;
     case VALUE_INT64:
@@ -685,7 +689,7 @@ intptr_t Value_ToPointer(const Value* v)
 {
     switch (Value_GetKind(v)) {
     case VALUE_REAL:
-        return static_cast<intptr_t>(TruncateToInt64(v->real));
+        return static_cast<intptr_t>(Real_ToInt64(v->real));
     case VALUE_STRING:
         return v->str != nullptr ? static_cast<intptr_t>(std::strtoll(v->str, nullptr, 16)) : 0;
     case VALUE_INT64:

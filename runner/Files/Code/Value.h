@@ -132,6 +132,16 @@ Value* Value_ArrayWriteSlot(Value* var, int32_t index);
 Value* Value_ArrayPeek(const Value* var, int32_t index);
 
 // ---------------------------------------------------------------------------------------------------
+// Reals to integers: the one checked conversion for every real that comes from a file, a save, a packet
+// or a script. A real truncates toward zero; NaN and reals outside the range give the smallest integer,
+// as the processor's truncating conversion does, instead of undefined behaviour. Narrower integers take
+// the low bits of the 32-bit result; rounding callers round first (std::nearbyint, std::round).
+// ---------------------------------------------------------------------------------------------------
+
+int32_t Real_ToInt32(double d);
+int64_t Real_ToInt64(double d);
+
+// ---------------------------------------------------------------------------------------------------
 // Text forms, conversions, equality, saved form
 // ---------------------------------------------------------------------------------------------------
 

@@ -213,8 +213,7 @@ static void F_Abs(Value* result, CInstance*, CInstance*, int, Value* args)
 
 int32_t Math_RoundInt32(double x)
 {
-    double rounded = std::nearbyint(x);
-    return (rounded >= -2147483648.0 && rounded <= 2147483647.0) ? static_cast<int32_t>(rounded) : INT32_MIN;
+    return Real_ToInt32(std::nearbyint(x));
 }
 
 static void F_Round(Value* result, CInstance*, CInstance*, int, Value* args)

@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "Files/Code/Value.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Buffer/Buffer_Vertex.h"
@@ -399,8 +400,8 @@ void GR_D3D_ApplyDeviceState()
     g_BaseTextureStage = 0;
     g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
     GR_D3D_SetHidden(g_GraphicsStateFlags.hidden);
-    GR_D3D_SetFog(g_GraphicsStateFlags.fogOn, static_cast<int>(g_GraphicsStateFlags.fogColour),
-                  static_cast<int>(g_GraphicsStateFlags.fogStart), static_cast<int>(g_GraphicsStateFlags.fogEnd));
+    GR_D3D_SetFog(g_GraphicsStateFlags.fogOn, Real_ToInt32(g_GraphicsStateFlags.fogColour),
+                  Real_ToInt32(g_GraphicsStateFlags.fogStart), Real_ToInt32(g_GraphicsStateFlags.fogEnd));
     Graphics::SetTexture(0, nullptr);
     GR_D3D_SetTextureInterpolation(g_GraphicsDisplay.interpolationOption);
     GR_D3D_SetTextureBlending(true);
@@ -512,20 +513,20 @@ void GR_D3D_ComputeViewBounds(float x, float y, float width, float height, float
 {
     int* bounds = g_GraphicsDisplay.viewBounds;
     if (std::fabs(angle) < 0.001f) {
-        bounds[0] = int(x - 0.999f);
-        bounds[1] = int(y - 0.999f);
-        bounds[2] = int(x + width + 0.999f);
-        bounds[3] = int(y + height + 0.999f);
+        bounds[0] = Real_ToInt32(x - 0.999f);
+        bounds[1] = Real_ToInt32(y - 0.999f);
+        bounds[2] = Real_ToInt32(x + width + 0.999f);
+        bounds[3] = Real_ToInt32(y + height + 0.999f);
         return;
     }
     float s = std::fabs(std::sin(angle * DEGREES_TO_RADIANS));
     float c = std::fabs(std::cos(angle * DEGREES_TO_RADIANS));
     float bw = c * width + s * height;
     float bh = s * width + c * height;
-    bounds[0] = int(x + (width - bw) / 2);
-    bounds[1] = int(y + (height - bh) / 2);
-    bounds[2] = int(x + (width + bw) / 2);
-    bounds[3] = int(y + (height + bh) / 2);
+    bounds[0] = Real_ToInt32(x + (width - bw) / 2);
+    bounds[1] = Real_ToInt32(y + (height - bh) / 2);
+    bounds[2] = Real_ToInt32(x + (width + bw) / 2);
+    bounds[3] = Real_ToInt32(y + (height + bh) / 2);
 }
 
 void GR_D3D_GetViewBounds(int* left, int* top, int* right, int* bottom)
@@ -554,8 +555,8 @@ void GR_D3D_UpdateCullRect()
                                  {float(b[2]), float(b[3])}, {float(b[0]), float(b[3])}};
     int minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
     for (const auto& corner : corners) {
-        int x = int(corner[0] * m[0] + corner[1] * m[4] + m[12]);
-        int y = int(corner[0] * m[1] + corner[1] * m[5] + m[13]);
+        int x = Real_ToInt32(corner[0] * m[0] + corner[1] * m[4] + m[12]);
+        int y = Real_ToInt32(corner[0] * m[1] + corner[1] * m[5] + m[13]);
         minX = std::min(minX, x);
         minY = std::min(minY, y);
         maxX = std::max(maxX, x);

@@ -7,6 +7,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -538,7 +539,7 @@ bool GR_Texture_DrawGeneral(int id, float left, float top, float width, float he
 {
     STextureEntry* entry = EntryOf(id);
     if (entry == nullptr) return false;
-    int alphaByte = static_cast<int>(255.0f * alpha);
+    int alphaByte = Real_ToInt32(255.0f * alpha);
     if (alphaByte >= 256) alphaByte = 255;
     if (alphaByte < 0) alphaByte = 0;
     SQuadCorners q = PlaceQuad(x, y, 0, 0, xscale * width, yscale * height, angle, 0.01f);
@@ -587,8 +588,8 @@ bool GR_Texture_DrawTiled(int id, float xorig, float yorig, float x, float y, fl
 {
     STextureEntry* entry = EntryOf(id);
     if (entry == nullptr) return false;
-    int tileW = static_cast<int>(xscale * entry->width);
-    int tileH = static_cast<int>(yscale * entry->height);
+    int tileW = Real_ToInt32(xscale * entry->width);
+    int tileH = Real_ToInt32(yscale * entry->height);
     if (tileW < 1 || tileH < 1) return false;
     uint32_t word = (RoundedAlphaByte(alpha) << 24) | (colour & 0xFFFFFFu);
     float left = -xscale * xorig;
@@ -652,8 +653,8 @@ bool GR_Texture_DrawTiledTPE(STexturePageEntry* entry, float xorig, float yorig,
         coveredH = std::trunc((float(boundsBottom - boundsTop) + ph - 1) / ph + 2) * ph;
         startY = boundsTop + std::fmod(y - boundsTop, ph) - ph;
     }
-    int nx = static_cast<int>(coveredW / pw);
-    int ny = static_cast<int>(coveredH / ph);
+    int nx = Real_ToInt32(coveredW / pw);
+    int ny = Real_ToInt32(coveredH / ph);
     if (nx < 1 || ny < 1) return false;
 
     float quadW = entry->cropW * xscale;
@@ -840,7 +841,7 @@ bool GR_Surface_SetTarget(int index, int id)
     PushWord(d.viewport[1]);
     PushWord(d.viewport[2]);
     PushWord(d.viewport[3]);
-    for (int i = 0; i < 4; i++) PushWord(static_cast<int32_t>(d.viewArea[i]));
+    for (int i = 0; i < 4; i++) PushWord(Real_ToInt32(d.viewArea[i]));
     int32_t angleBits;
     std::memcpy(&angleBits, &d.viewArea[4], 4);
     PushWord(angleBits);

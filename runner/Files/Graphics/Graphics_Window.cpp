@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
@@ -35,13 +36,13 @@ const SViewMapping* UsedSlot(int slot)
 
 int Round(double value)
 {
-    return static_cast<int>(std::lround(value));
+    return Real_ToInt32(std::round(value));
 }
 
 // Any angle between -1 and 1 degree counts as none.
 bool Unrotated(float angle)
 {
-    return static_cast<int>(angle) == 0;
+    return Real_ToInt32(angle) == 0;
 }
 
 // A room point in the slot's port, as floats.
@@ -116,15 +117,16 @@ void GR_Window_GetApplicationPosition(int* left, int* top, int* right, int* bott
     float ah = float(g_ApplicationSurfaceHeight);
     if (aw <= 0 || ah <= 0) return;
     float aspect = aw / ah;
+    // The surface's size comes from scripts: an extreme aspect must not leave the integer range.
     if (wh > ww / aspect) {
         float sh = ww * (ah / aw);
-        *top = int((wh - sh) / 2);
+        *top = Real_ToInt32((wh - sh) / 2);
         *right = int(ww);
-        *bottom = int(sh + float(*top));
+        *bottom = Real_ToInt32(sh + float(*top));
     } else {
         float sw = wh * aspect;
-        *left = int((ww - sw) / 2);
-        *right = int(sw + float(*left));
+        *left = Real_ToInt32((ww - sw) / 2);
+        *right = Real_ToInt32(sw + float(*left));
         *bottom = int(wh);
     }
 }
@@ -190,8 +192,8 @@ void GR_Window_WindowToRoomViews(int windowX, int windowY, int* roomX, int* room
         sx = float(Run_Room->GetWidth()) / float(GR_Window_GetWidth() - 2 * left);
         sy = float(Run_Room->GetHeight()) / float(GR_Window_GetHeight() - 2 * top);
     }
-    *roomX = int(windowX * sx);
-    *roomY = int(windowY * sy);
+    *roomX = Real_ToInt32(windowX * sx);
+    *roomY = Real_ToInt32(windowY * sy);
 }
 
 void GR_Window_GetMouseRoom(int* x, int* y, int device)
@@ -258,7 +260,7 @@ void GR_Window_SetViewMouse(int slot, float roomX, float roomY)
     if (m == nullptr || m->viewWidth == 0 || m->viewHeight == 0) return;
     double px, py;
     RoomToPort(*m, roomX, roomY, &px, &py);
-    GR_Window_SetMousePosition(int(px), int(py));
+    GR_Window_SetMousePosition(Real_ToInt32(px), Real_ToInt32(py));
 }
 
 void GR_Window_SetViewsMouse(float roomX, float roomY)

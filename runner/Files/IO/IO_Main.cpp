@@ -10,6 +10,7 @@
 #include "Files/Base/IniFile.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Code/Value.h"
 #include "Files/Function/Brommet_Functions.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics/DebugOverlay.h"
@@ -63,9 +64,8 @@ bool ValidDevice(int d) { return d >= 0 && d < IO_DEVICE_COUNT; }
 // Truncates toward zero; false when the value has no int.
 bool TruncateToInt(float value, int* out)
 {
-    if (!(std::fabs(value) < 2147483520.0f)) return false;
-    *out = static_cast<int>(value);
-    return true;
+    *out = Real_ToInt32(value);
+    return *out != INT32_MIN;
 }
 
 void ClearKeyboard(uint16_t* lastChar, uint16_t* text, int32_t* lastKey, int32_t* currentKey, uint8_t* down,
@@ -188,7 +188,7 @@ bool ReadBlockField(IBuffer* buffer, int type, int32_t* out)
     }
     Value value = Value_MakeReal(0.0);
     if (buffer->Read(type, &value) != 0 || !Value_IsReal(&value)) return false;
-    *out = static_cast<int32_t>(value.real);
+    *out = Real_ToInt32(value.real);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Files/Code/Code_GameLink.h"
+#include "Files/Code/Value.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
@@ -140,7 +141,7 @@ void CInstance::SetSpriteIndex(int sprite)
     i_spriteindex = sprite;
     int frames = 0;
     if (const CSprite* data = Sprite_Get(sprite)) frames = data->GetNumFrames();
-    if (static_cast<int64_t>(i_imageindex) >= frames) i_imageindex = 0.0f;
+    if (Real_ToInt64(i_imageindex) >= frames) i_imageindex = 0.0f;
     i_bboxdirty = true;
 }
 
@@ -203,7 +204,7 @@ constexpr float kPi = 3.1415927f;
 // The nearest integer of a single-precision value, halves to even.
 int32_t NearestInt(float value)
 {
-    return static_cast<int32_t>(std::nearbyint(value));
+    return Real_ToInt32(std::nearbyint(value));
 }
 
 }  // namespace
@@ -214,8 +215,8 @@ void Compute_BoundingBox(CInstance* inst)
     const CSprite* sprite = Sprite_Get(mask);
     int32_t* box = inst->i_bbox;
     if (sprite == nullptr) {
-        box[0] = box[2] = static_cast<int32_t>(inst->i_x);
-        box[1] = box[3] = static_cast<int32_t>(inst->i_y);
+        box[0] = box[2] = Real_ToInt32(inst->i_x);
+        box[1] = box[3] = Real_ToInt32(inst->i_y);
         inst->i_precise = false;
         inst->i_bboxdirty = false;
         return;

@@ -268,8 +268,8 @@ bool CRoom::LoadFromChunk(const uint8_t* rec, const uint8_t*)
     physics = false;
     if (Data_FormatVersion >= 6) {
         physics = RoomRecord_U32(rec, ROOM_PHYSICS) != 0;
-        gravityx = static_cast<int32_t>(std::trunc(RoomRecord_F32(rec, ROOM_GRAVITY_X)));
-        gravityy = static_cast<int32_t>(std::trunc(RoomRecord_F32(rec, ROOM_GRAVITY_Y)));
+        gravityx = Real_ToInt32(RoomRecord_F32(rec, ROOM_GRAVITY_X));
+        gravityy = Real_ToInt32(RoomRecord_F32(rec, ROOM_GRAVITY_Y));
         pixeltometre = RoomRecord_F32(rec, ROOM_PIXEL_TO_METRE);
     }
 
@@ -599,8 +599,8 @@ int CRoom::AddInstanceRecord(float x, float y, int objectIndex)
     instancerecords = block;
     int id = Room_GetLastInstanceID() + 1;
     Room_SetLastInstanceID(id);
-    PutU32(r, INST_X, static_cast<uint32_t>(static_cast<int32_t>(x)));
-    PutU32(r, INST_Y, static_cast<uint32_t>(static_cast<int32_t>(y)));
+    PutU32(r, INST_X, static_cast<uint32_t>(Real_ToInt32(x)));
+    PutU32(r, INST_Y, static_cast<uint32_t>(Real_ToInt32(y)));
     PutU32(r, INST_OBJECT, static_cast<uint32_t>(objectIndex));
     PutU32(r, INST_ID, static_cast<uint32_t>(id));
     PutU32(r, INST_CODE, 0);

@@ -63,7 +63,8 @@ bool DebugFile_Load(const uint8_t* data, uint32_t size)
     while (size - at >= 8) {
         const uint8_t* header = data + at;
         uint32_t length = DataFile_U32(header + 4);
-        char tag[5] = {char(header[0]), char(header[1]), char(header[2]), char(header[3]), 0};
+        char tag[DATAFILE_TAG_TEXT_SIZE];
+        DataFile_TagText(header, tag);
         g_Console.Output("Process Chunk: %s   %d\n", tag, int(length));
         if (length > size - at - 8) {
             g_Console.Output("Debug file: chunk %s runs past the end of the file\n", tag);
@@ -71,9 +72,9 @@ bool DebugFile_Load(const uint8_t* data, uint32_t size)
         }
         const uint8_t* body = header + 8;
         if (length != 0) {
-            if (memcmp(tag, "DBGI", 4) == 0) DBGI_Load(body, length, data);
-            else if (memcmp(tag, "SCPT", 4) == 0) DebugSCPT_Load(body, length, data);
-            else if (memcmp(tag, "INST", 4) == 0) INST_Load(body, length, data);
+            if (memcmp(header, "DBGI", 4) == 0) DBGI_Load(body, length, data);
+            else if (memcmp(header, "SCPT", 4) == 0) DebugSCPT_Load(body, length, data);
+            else if (memcmp(header, "INST", 4) == 0) INST_Load(body, length, data);
         }
         at += 8 + length;
     }

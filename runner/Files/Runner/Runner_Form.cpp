@@ -172,7 +172,8 @@ bool WalkChunks(uint8_t* data, uint32_t size, Visit visit)
         if (size - at < 8) return DataFile_Damaged("a chunk header at %u is cut off by the end of the file", at);
         const uint8_t* header = data + at;
         uint32_t length = DataFile_U32(header + 4);
-        char tag[5] = {char(header[0]), char(header[1]), char(header[2]), char(header[3]), 0};
+        char tag[DATAFILE_TAG_TEXT_SIZE];
+        DataFile_TagText(header, tag);
         if (length > size - at - 8) {
             return DataFile_Damaged("chunk %s at %u is %u bytes long, past the end of the file", tag, at, length);
         }
@@ -342,6 +343,18 @@ void DataFile_ClearFault()
 uint32_t DataFile_U32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+const char* DataFile_TagText(const uint8_t* tag, char (&text)[DATAFILE_TAG_TEXT_SIZE])
+{
+    char* out = text;
+    for (int i = 0; i < 4; i++) {
+        uint8_t c = tag[i];
+        if (c >= 0x20 && c < 0x7F && c != '\\') *out++ = char(c);
+        else out += snprintf(out, 5, "\\x%02X", c);
+    }
+    *out = '\0';
+    return text;
 }
 
 const uint8_t* DataFile_At(uint32_t offset, uint32_t bytes, const char* what)

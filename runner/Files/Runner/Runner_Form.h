@@ -97,6 +97,11 @@ void DataFile_ClearFault();
 
 // The little-endian u32 at p (no bounds test: use after a range check).
 uint32_t DataFile_U32(const uint8_t* p);
+// A chunk tag (its four bytes at tag) as text for console lines: printable characters as they are, every
+// other byte (and a backslash) escaped as \xHH, so that a damaged tag cannot put control bytes on the
+// console. text holds the result.
+constexpr int DATAFILE_TAG_TEXT_SIZE = 17;
+const char* DataFile_TagText(const uint8_t* tag, char (&text)[DATAFILE_TAG_TEXT_SIZE]);
 // The bytes [offset, offset + bytes) of the file, or null (and a recorded fault naming what) when they
 // do not lie inside it. Offset 0 is "none" and gives null without a fault.
 const uint8_t* DataFile_At(uint32_t offset, uint32_t bytes, const char* what);

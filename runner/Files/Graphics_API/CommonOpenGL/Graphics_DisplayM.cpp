@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Code/Value.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_3D_Transform.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -310,8 +311,8 @@ uint8_t* Graphics::ReadScreenPixels(int maxWidth, int maxHeight, int x, int y, i
         scaleY = float(windowHeight) / float(Run_Room->GetHeight());
     }
     // The region is clipped in window pixels, where it is read.
-    int sx = int(0.5f + float(x) * scaleX);
-    int sy = int(0.5f + float(y) * scaleY);
+    int sx = Real_ToInt32(0.5f + float(x) * scaleX);
+    int sy = Real_ToInt32(0.5f + float(y) * scaleY);
     if (sx < 0) sx = 0;
     if (sy < 0) sy = 0;
     if (sx + w > maxWidth) w = maxWidth - sx;

@@ -7,6 +7,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Buffer/Buffer_Vertex.h"
+#include "Files/Code/Value.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/CommonOpenGL/BuiltinShadersM.h"
@@ -787,7 +788,7 @@ bool SetUniformInts(int uniform, int count, double x, double y, double z, double
 {
     SShaderUniform* entry = CurrentUniform(uniform);
     if (entry == nullptr) return false;
-    int values[4] = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(z), static_cast<int>(w)};
+    int values[4] = {Real_ToInt32(x), Real_ToInt32(y), Real_ToInt32(z), Real_ToInt32(w)};
     Shader_UploadInts(entry->location, std::min(count, entry->components), 1, values);
     return true;
 }
