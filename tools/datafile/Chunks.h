@@ -26,6 +26,11 @@ bool WriteTXTR(const Game& game, ChunkBuilder& chunk);
 // The label of texture-page entry i.
 std::string PageEntryLabel(uint32_t i);
 
+// Chunks_Sprites.cpp
+bool WriteSPRT(const Game& game, ChunkBuilder& chunk);
+bool WriteBGND(const Game& game, ChunkBuilder& chunk);
+bool WritePATH(const Game& game, ChunkBuilder& chunk);
+
 // Chunks_Code.cpp
 bool WriteCODE(const Game& game, ChunkBuilder& chunk);
 bool WriteVARI(const Game& game, ChunkBuilder& chunk);

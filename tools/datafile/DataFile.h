@@ -255,6 +255,50 @@ struct Room {
     float pixelToMetre = 0.1f;
 };
 
+// A sprite (SPRT record). In the bitmap form each frame names a texture-page entry by its index in
+// Game::pageEntries (-1 writes offset 0), and each mask is width x height bytes, 0 empty and non-zero
+// solid, written bit-packed (rows of (width + 7) / 8 bytes, the leftmost pixel in the top bit). The kind
+// form (kindForm set) writes no frames: the format word, the kind, an unused word and the payload bytes.
+struct Sprite {
+    std::string name;
+    int32_t width = 1, height = 1;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;  // the bounding box, inclusive
+    bool transparent = true;
+    bool smooth = false;
+    bool preload = true;
+    int32_t bboxMode = 0;  // 0 automatic, 1 full image, 2 manual
+    bool precise = true;
+    int32_t xorigin = 0, yorigin = 0;
+    std::vector<int32_t> frames;
+    std::vector<std::vector<uint8_t>> masks;
+    bool kindForm = false;
+    uint32_t kind = 0;
+    std::vector<uint8_t> payload;
+};
+
+// A background (BGND record): flags and the texture-page entry it shows (-1 for none).
+struct Background {
+    std::string name;
+    bool transparent = false;
+    bool smooth = false;
+    bool preload = true;
+    int32_t pageEntry = -1;
+};
+
+struct PathPoint {
+    float x = 0, y = 0;
+    float speed = 100;
+};
+
+// A path (PATH record): kind 0 straight or 1 smooth, closed, precision, control points.
+struct Path {
+    std::string name;
+    int32_t kind = 0;
+    bool closed = true;
+    int32_t precision = 4;
+    std::vector<PathPoint> points;
+};
+
 struct Game {
     Header header;
     Options options;
@@ -268,6 +312,9 @@ struct Game {
     std::vector<std::string> strings;  // the string constants of the bytecode, by index
     std::vector<TexturePageEntry> pageEntries;  // no entries: no TPAG chunk
     std::vector<TexturePage> texturePages;      // no pages: no TXTR chunk
+    std::vector<std::optional<Sprite>> sprites;          // no entries: no SPRT chunk
+    std::vector<std::optional<Background>> backgrounds;  // no entries: no BGND chunk
+    std::vector<std::optional<Path>> paths;              // no entries: no PATH chunk
 };
 
 // Serialise game into out (replaced). False with a message in error when the game cannot be written

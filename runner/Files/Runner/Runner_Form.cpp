@@ -695,6 +695,12 @@ void FreeGameData()
 bool InitGraphicsAndTextures()
 {
     g_Console.Output("GR_D3D_Init()\n");
-    return GR_D3D_Init(nullptr, g_GameOptions.windowWidth, g_GameOptions.windowHeight,
-                       static_cast<int>(g_GameOptions.flags));
+    if (!GR_D3D_Init(nullptr, g_GameOptions.windowWidth, g_GameOptions.windowHeight,
+                     static_cast<int>(g_GameOptions.flags)))
+        return false;
+    g_Console.Output("Background_InitTextures()\n");
+    Background_InitTextures();
+    g_Console.Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
+    return true;
 }
