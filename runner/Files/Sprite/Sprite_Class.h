@@ -34,7 +34,7 @@ public:
     // recorded ("Damaged data file: ..."), when the record, a frame's texture-page entry or a mask does
     // not lie inside the file or its sizes cannot be right.
     bool LoadFromChunk(uint32_t recordOffset);
-    // Frames cut from a strip of width x height 32-bit pixels (0xAARRGGBB); textures, own entries, box and
+    // Frames cut from a strip of width x height 32-bit pixels (alpha in the top byte); textures, own entries, box and
     // masks are built. True.
     bool CreateFromPixels(const uint32_t* pixels, int width, int height, int frames, bool precise, bool transparent,
                           bool smooth, int xorig, int yorig, bool direct);
