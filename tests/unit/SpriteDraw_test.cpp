@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "DrawCapture.h"
+#include "ObjectWorld.h"
+#include "Files/Object/Event_Names.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Graphics/Graphics_3D_Transform.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -203,6 +207,80 @@ TEST_F(SpriteDrawRealGL, BlendColourAndAlphaTintTheFrame)
     EXPECT_EQ(RoomPixel(46, 20) & 0xFFFFFFu, 0x00FF00u);  // white under a green blend
     EXPECT_EQ(RoomPixel(48, 20), 0xFF000000u);            // right of the 8 pixels
     EXPECT_EQ(RoomPixel(44, 24), 0xFF000000u);            // below the 16 pixels
+}
+
+// A room on a real driver: an instance whose object has no Draw event shows its sprite; one whose object
+// has a Draw event runs it instead.
+class RoomSpritesRealGL : public ObjectWorld {
+protected:
+    void SetUp() override
+    {
+        ObjectWorld::SetUp();
+        GLFunctions_UseSystem();
+        if (RealGL::Context().context == EGL_NO_CONTEXT) GTEST_SKIP() << RealGL::Context().failure;
+        Graphics::SetInitialised();
+        Graphics::ResetState();
+        Graphics::ResetBatch();
+        g_RenderStateManager = CRenderStateManager();
+        g_RenderStateManager.FlushAll();
+        g_GL.Viewport(0, 0, SIZE, SIZE);
+        BuildBuiltinShaders();
+        Graphics_ResetActiveTexture();
+        Draw_ResetState();
+        GR_D3D_TransformSetIdentity();
+        GR_D3D_SetProjectionOrtho(0, 0, SIZE, SIZE, 0);
+        g_GraphicsDisplay.viewCullOff = true;
+    }
+
+    void TearDown() override
+    {
+        if (RealGL::Context().context != EGL_NO_CONTEXT) {
+            g_GraphicsDisplay.viewCullOff = false;
+            Sprite_FreeAll();
+            GR_Texture_FreeAll();
+            Graphics::ResetBatch();
+            ResetBuiltinShaders();
+            Shader_DeleteAll();
+        }
+        ObjectWorld::TearDown();
+    }
+};
+
+TEST_F(RoomSpritesRealGL, AnInstanceWithoutADrawEventShowsItsSprite)
+{
+    const std::vector<uint32_t> green(16, 0xFF00FF00u);
+    testing::internal::CaptureStdout();
+    int sprite = Sprite_CreateFromPixels(green.data(), 4, 4, 1, false, false, 2, 2);
+    testing::internal::GetCapturedStdout();
+    int plain = AddObject();
+    int drawing = AddObject();
+    Define(drawing, EVENT_DRAW, EVENT_DRAW_NORMAL, Nothing);
+    CInstance* shown = AddInstance(plain);
+    shown->SetPosition(12, 12);
+    shown->SetSpriteIndex(sprite);
+    CInstance* scaled = AddInstance(plain);
+    scaled->SetPosition(40, 12);
+    scaled->SetSpriteIndex(sprite);
+    scaled->SetImageScaleX(2);
+    scaled->i_imageblend = 0x0000FF;
+    CInstance* hidden = AddInstance(drawing);
+    hidden->SetPosition(12, 40);
+    hidden->SetSpriteIndex(sprite);
+    DrawRoom();  // cleared to the room's grey first
+    Graphics::Flush();
+
+    auto roomPixel = [](int x, int y) {
+        uint8_t p[4] = {};
+        g_GL.ReadPixels(x, SIZE - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+    };
+    EXPECT_EQ(roomPixel(11, 11), 0xFF00FF00u);  // the frame covers 10..13 around its origin
+    EXPECT_EQ(roomPixel(13, 13), 0xFF00FF00u);
+    const uint32_t grey = 0xFFC0C0C0u;
+    EXPECT_EQ(roomPixel(14, 12), grey);
+    EXPECT_EQ(roomPixel(37, 12) & 0xFFFFFFu, 0u);  // green under a red blend, 8 pixels wide
+    EXPECT_EQ(roomPixel(35, 12), grey);
+    EXPECT_EQ(roomPixel(12, 40), grey);  // its Draw event draws nothing
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ void CSprite::Clear()
     m_bboxMode = 0;
     m_precise = true;
     m_xorigin = m_yorigin = 0;
-    // Shared entries belong to the file image.
+    // Shared entries belong to the file image; the array of them is the sprite's.
+    MemoryManager::Free(m_entries);
     m_entries = nullptr;
     FreeMasks();
     m_name = nullptr;
@@ -248,8 +249,7 @@ void CSprite::Assign(const CSprite* src)
     m_numFrames = src->m_numFrames;
     m_maxRadius = src->m_maxRadius;
     if (src->OnSharedPages()) {
-        // The entries live in the file image; the copy gets its own array of the same pointers, so that
-        // either sprite can be cleared without the other.
+        // The entries live in the file image; the copy gets its own array of the same pointers.
         m_entries = AllocArray<STexturePageEntry*>(m_numFrames);
         std::copy(src->m_entries, src->m_entries + m_numFrames, m_entries);
     }

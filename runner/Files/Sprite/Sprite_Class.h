@@ -159,6 +159,8 @@ private:
     CBitmap32** m_bitmaps = nullptr;
     int32_t m_textureCount = 0;
     int32_t* m_textures = nullptr;
+    // One entry per frame: on the data file's pages (shared), or made by the sprite (owned); the array
+    // itself always belongs to the sprite.
     STexturePageEntry** m_entries = nullptr;
     const char* m_name = nullptr;
     int32_t m_index = 0;
