@@ -216,15 +216,7 @@ protected:
     void SetUp() override
     {
         ObjectWorld::SetUp();
-        GLFunctions_UseSystem();
-        if (RealGL::Context().context == EGL_NO_CONTEXT) GTEST_SKIP() << RealGL::Context().failure;
-        Graphics::SetInitialised();
-        Graphics::ResetState();
-        Graphics::ResetBatch();
-        g_RenderStateManager = CRenderStateManager();
-        g_RenderStateManager.FlushAll();
-        g_GL.Viewport(0, 0, SIZE, SIZE);
-        BuildBuiltinShaders();
+        if (!RealGL::Prepare()) GTEST_SKIP() << RealGL::Context().failure;
         Graphics_ResetActiveTexture();
         Draw_ResetState();
         GR_D3D_TransformSetIdentity();
@@ -238,9 +230,7 @@ protected:
             g_GraphicsDisplay.viewCullOff = false;
             Sprite_FreeAll();
             GR_Texture_FreeAll();
-            Graphics::ResetBatch();
-            ResetBuiltinShaders();
-            Shader_DeleteAll();
+            RealGL::Release();
         }
         ObjectWorld::TearDown();
     }
@@ -269,11 +259,7 @@ TEST_F(RoomSpritesRealGL, AnInstanceWithoutADrawEventShowsItsSprite)
     DrawRoom();  // cleared to the room's grey first
     Graphics::Flush();
 
-    auto roomPixel = [](int x, int y) {
-        uint8_t p[4] = {};
-        g_GL.ReadPixels(x, SIZE - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
-    };
+    auto roomPixel = [](int x, int y) { return RealGL::ReadPixel(x, SIZE - 1 - y); };
     EXPECT_EQ(roomPixel(11, 11), 0xFF00FF00u);  // the frame covers 10..13 around its origin
     EXPECT_EQ(roomPixel(13, 13), 0xFF00FF00u);
     const uint32_t grey = 0xFFC0C0C0u;
