@@ -319,6 +319,58 @@ TEST_F(SpriteData, ADamagedSpriteEndsStartUpWithStatusOne)
     RUNNER_EXPECT_EXIT(LoadGameData(), 1, "Damaged data file: frame 0 of a sprite names offset 2");
 }
 
+TEST_F(SpriteData, RegistryAddsDeletesDuplicatesAndAssigns)
+{
+    ASSERT_TRUE(Load(Bytes(SpriteGame())));
+    // A copy of a data-file sprite shares its page entries and keeps size, origin and box.
+    int copy = Sprite_Duplicate(0);
+    EXPECT_EQ(copy, 4);
+    EXPECT_STREQ(Sprite_GetName(copy), "__newsprite4");
+    const CSprite* twin = Sprite_Get(copy);
+    EXPECT_EQ(twin->GetIndex(), copy);
+    EXPECT_EQ(twin->GetWidth(), 4);
+    EXPECT_EQ(twin->GetXOrigin(), 2);
+    EXPECT_EQ(twin->GetBBox()[2], 2);
+    EXPECT_EQ(twin->GetFrameEntry(1), Sprite_Get(0)->GetFrameEntry(1));
+    EXPECT_EQ(Sprite_Duplicate(1), -1);
+
+    EXPECT_TRUE(Sprite_Delete(0));
+    EXPECT_FALSE(Sprite_Delete(0));
+    EXPECT_EQ(Sprite_Count(), 5);
+    EXPECT_EQ(Sprite_Find("spr_ball"), 3);  // the vector sprite of the same name remains
+    EXPECT_EQ(Sprite_CreateNew(), 5);
+    EXPECT_STREQ(Sprite_GetName(5), "__newsprite5");
+
+    // Assigning a vector sprite changes nothing; a bitmap sprite fills an empty slot.
+    EXPECT_TRUE(Sprite_Assign(2, 3));
+    EXPECT_EQ(Sprite_Get(2)->GetWidth(), 9);
+    EXPECT_TRUE(Sprite_Assign(0, 2));
+    EXPECT_EQ(Sprite_Get(0)->GetWidth(), 9);
+    EXPECT_FALSE(Sprite_Assign(9, 2));
+    EXPECT_FALSE(Sprite_Assign(2, 1));
+}
+
+TEST(Backgrounds, RunTimeBackgroundsAndStretching)
+{
+    int index = Background_CreateNew();
+    EXPECT_STREQ(Background_GetName(index), "__newbackground0");
+    CBackground* background = Background_Get(index);
+    EXPECT_FALSE(background->DrawStretched(0, 0, 10, 10, 0xFFFFFF, 1));  // 0 x 0: nothing to stretch
+    testing::internal::CaptureStdout();
+    background->CreateColour(8, 4, 0x0000FF, false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(background->GetWidth(), 8);
+    EXPECT_EQ(background->GetTexture(), background->GetTextureId());
+    EXPECT_FALSE(background->DrawStretched(0, 0, 0, 10, 0xFFFFFF, 1));
+    int copy = Background_Duplicate(index);
+    EXPECT_EQ(Background_Get(copy)->GetHeight(), 4);
+    EXPECT_NE(Background_Get(copy)->GetTextureId(), background->GetTextureId());
+    EXPECT_TRUE(Background_Delete(index));
+    EXPECT_FALSE(Background_Exists(index));
+    EXPECT_EQ(Background_Find("__newbackground1"), copy);
+    Background_FreeAll();
+}
+
 TEST(SpriteWriter, RefusesFramesAndMasksThatDoNotFit)
 {
     Game game = SpriteGame();
