@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "DeathTest.h"
+#include "TempSaveArea.h"
 #include "TestGameLink.h"
 #include "datafile/DataFile.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Run/Run_Global.h"
@@ -369,6 +371,53 @@ TEST(Backgrounds, RunTimeBackgroundsAndStretching)
     EXPECT_FALSE(Background_Exists(index));
     EXPECT_EQ(Background_Find("__newbackground1"), copy);
     Background_FreeAll();
+}
+
+class SpriteFiles : public TempSaveArea {
+protected:
+    void TearDown() override
+    {
+        Sprite_FreeAll();
+        TempSaveArea::TearDown();
+    }
+};
+
+TEST_F(SpriteFiles, AddAndReplaceFromImageFiles)
+{
+    // An 8 x 2 strip: an opaque pixel at (1, 0) and at (6, 1), the rest transparent.
+    std::vector<uint8_t> rgba(8 * 2 * 4, 0);
+    for (int at : {1, 8 + 6}) rgba[size_t(at) * 4 + 3] = 255;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(write_png_file("strip.png", rgba.data(), 8, 2));
+    WriteRaw(SaveDir() + "junk.png", "not an image");
+    int index = Sprite_AddAlpha("strip.png", 2, true, true, 1, 0);
+    int missing = Sprite_Add("missing.png", 1, true, true, false, true, 0, 0);
+    int junk = Sprite_Add("junk.png", 1, true, true, false, true, 0, 0);
+    int web = Sprite_Add("http://example.invalid/a.png", 1, true, true, false, true, 0, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(index, 0);
+    EXPECT_EQ(missing, -1);
+    EXPECT_EQ(junk, -1);
+    EXPECT_EQ(web, -1);
+    EXPECT_EQ(Sprite_Count(), 1);  // failed additions give their slot up
+    const CSprite* strip = Sprite_Get(index);
+    EXPECT_STREQ(strip->GetName(), "__newsprite0");
+    EXPECT_EQ(strip->GetNumFrames(), 2);
+    EXPECT_EQ(strip->GetWidth(), 4);
+    EXPECT_EQ(strip->GetXOrigin(), 1);
+    ASSERT_EQ(strip->GetMaskCount(), 2);
+    EXPECT_EQ(strip->GetMask(0)->data[1], 1);
+    EXPECT_EQ(strip->GetMask(1)->data[4 + 2], 1);
+    const int32_t* box = strip->GetBBox();
+    EXPECT_EQ((std::vector<int32_t>{box[0], box[1], box[2], box[3]}), (std::vector<int32_t>{1, 0, 2, 1}));
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Sprite_ReplaceAlpha(index, "strip.png", 1, false, true, 0, 0));
+    EXPECT_FALSE(Sprite_Replace(5, "strip.png", 1, true, true, false, true, 0, 0));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Sprite_Get(index)->GetWidth(), 8);
+    EXPECT_FALSE(Sprite_Get(index)->HasMasks());
+    EXPECT_EQ(Sprite_Find("__newsprite0"), index);
 }
 
 TEST(SpriteWriter, RefusesFramesAndMasksThatDoNotFit)

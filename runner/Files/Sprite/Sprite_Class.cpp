@@ -8,6 +8,8 @@
 #include "Files/Base/Common.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/IO/Linux/LoadSave.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/TexturePage.h"
@@ -188,6 +190,60 @@ bool CSprite::ReadMasks(const uint8_t* at, uint32_t count)
 // ---------------------------------------------------------------------------------------------------
 // Building from pixels
 // ---------------------------------------------------------------------------------------------------
+
+bool CSprite::LoadFromFile(const char* name, int frames, bool precise, bool transparent, bool smooth, bool,
+                           int xorig, int yorig, bool direct)
+{
+    int size = 0;
+    void* data = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size)
+                                               : LoadSave_ReadBundleFile(name, &size);
+    if (data == nullptr) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    bool loaded = false;
+    if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        loaded = LoadFromJPEG(data, size, frames, precise, transparent, smooth, xorig, yorig, direct);
+    if (!loaded && size >= 4 && std::memcmp(bytes, "GIF8", 4) == 0)
+        loaded = LoadFromGIF(data, size, frames, precise, transparent, smooth, xorig, yorig, direct);
+    if (!loaded) loaded = LoadFromPNG(data, size, frames, precise, transparent, smooth, xorig, yorig, direct);
+    MemoryManager::Free(data);
+    return loaded;
+}
+
+bool CSprite::LoadFromJPEG(const void* data, int size, int frames, bool precise, bool transparent, bool smooth,
+                           int xorig, int yorig, bool direct)
+{
+    int width = 0, height = 0;
+    uint8_t* pixels = LoadJPEGFromMemory(data, size, &width, &height, false);
+    if (pixels == nullptr) return false;
+    CreateFromPixels(reinterpret_cast<const uint32_t*>(pixels), width, height, frames, precise, transparent, smooth,
+                     xorig, yorig, direct);
+    MemoryManager::Free(pixels);
+    return true;
+}
+
+bool CSprite::LoadFromGIF(const void* data, int size, int frames, bool precise, bool transparent, bool smooth,
+                          int xorig, int yorig, bool direct)
+{
+    int width = 0, height = 0;
+    uint8_t* pixels = LoadGIFFromMemory(data, size, &width, &height, false);
+    if (pixels == nullptr) return false;
+    CreateFromPixels(reinterpret_cast<const uint32_t*>(pixels), width, height, frames, precise, transparent, smooth,
+                     xorig, yorig, direct);
+    MemoryManager::Free(pixels);
+    return true;
+}
+
+bool CSprite::LoadFromPNG(const void* data, int size, int frames, bool precise, bool transparent, bool smooth,
+                          int xorig, int yorig, bool direct)
+{
+    int width = 0, height = 0;
+    uint8_t* pixels = LoadPNGFromMemory(data, size, &width, &height, false);
+    if (pixels == nullptr) return false;
+    CreateFromPixels(reinterpret_cast<const uint32_t*>(pixels), width, height, frames, precise, transparent, smooth,
+                     xorig, yorig, direct);
+    FreeLoadedPNG();
+    return true;
+}
 
 bool CSprite::CreateFromPixels(const uint32_t* pixels, int width, int height, int frames, bool precise,
                                bool transparent, bool smooth, int xorig, int yorig, bool direct)

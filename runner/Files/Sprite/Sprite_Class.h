@@ -34,6 +34,16 @@ public:
     // recorded ("Damaged data file: ..."), when the record, a frame's texture-page entry or a mask does
     // not lie inside the file or its sizes cannot be right.
     bool LoadFromChunk(uint32_t recordOffset);
+    // An image file (JPEG, GIF or PNG by its first bytes, read from the save area when it is there, else
+    // from the bundle) cut into frames as CreateFromPixels does; false when nothing was read or decoded.
+    bool LoadFromFile(const char* name, int frames, bool precise, bool transparent, bool smooth, bool preload,
+                      int xorig, int yorig, bool direct);
+    bool LoadFromJPEG(const void* data, int size, int frames, bool precise, bool transparent, bool smooth, int xorig,
+                      int yorig, bool direct);
+    bool LoadFromGIF(const void* data, int size, int frames, bool precise, bool transparent, bool smooth, int xorig,
+                     int yorig, bool direct);
+    bool LoadFromPNG(const void* data, int size, int frames, bool precise, bool transparent, bool smooth, int xorig,
+                     int yorig, bool direct);
     // Frames cut from a strip of width x height 32-bit pixels (alpha in the top byte); textures, own entries, box and
     // masks are built. True.
     bool CreateFromPixels(const uint32_t* pixels, int width, int height, int frames, bool precise, bool transparent,

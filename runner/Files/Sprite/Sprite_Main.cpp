@@ -1,7 +1,10 @@
 // Sprite_Main: the sprite registry: slots of sprites by index, never reused, with their names.
 #include "Files/Sprite/Sprite_Main.h"
 
+#include <cstring>
+
 #include "Files/Base/ResourceTable.h"
+#include "Files/IO/Linux/LoadSave.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
 
@@ -116,6 +119,69 @@ int Sprite_Find(const char* name)
 // ---------------------------------------------------------------------------------------------------
 // Run-time additions
 // ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+bool IsAddress(const char* name)
+{
+    return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0;
+}
+
+bool FileExists(const char* name)
+{
+    return name != nullptr && !IsAddress(name) && (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name));
+}
+
+// A new slot loaded from a file; a failed load gives the slot up again.
+int AddFromFile(const char* name, int frames, bool precise, bool transparent, bool smooth, bool preload, int xorig,
+                int yorig, bool direct)
+{
+    if (!FileExists(name)) return -1;
+    int index = AppendSlot();
+    if (!s_Sprites.Get(index)->LoadFromFile(name, frames, precise, transparent, smooth, preload, xorig, yorig,
+                                            direct)) {
+        s_Sprites.Delete(index);
+        s_Sprites.Resize(index);
+        return -1;
+    }
+    Bind(index);
+    return index;
+}
+
+bool ReplaceFromFile(int index, const char* name, int frames, bool precise, bool transparent, bool smooth,
+                     bool preload, int xorig, int yorig, bool direct)
+{
+    if (index < 0 || index >= s_Sprites.Count() || !FileExists(name)) return false;
+    if (s_Sprites.Get(index) == nullptr) s_Sprites.Set(index, new CSprite(), nullptr);
+    bool loaded =
+        s_Sprites.Get(index)->LoadFromFile(name, frames, precise, transparent, smooth, preload, xorig, yorig, direct);
+    Bind(index);
+    return loaded;
+}
+
+}  // namespace
+
+int Sprite_Add(const char* name, int frames, bool precise, bool transparent, bool smooth, bool preload, int xorig,
+               int yorig)
+{
+    return AddFromFile(name, frames, precise, transparent, smooth, preload, xorig, yorig, !transparent);
+}
+
+bool Sprite_Replace(int index, const char* name, int frames, bool precise, bool transparent, bool smooth,
+                    bool preload, int xorig, int yorig)
+{
+    return ReplaceFromFile(index, name, frames, precise, transparent, smooth, preload, xorig, yorig, !transparent);
+}
+
+int Sprite_AddAlpha(const char* name, int frames, bool precise, bool preload, int xorig, int yorig)
+{
+    return AddFromFile(name, frames, precise, true, false, preload, xorig, yorig, true);
+}
+
+bool Sprite_ReplaceAlpha(int index, const char* name, int frames, bool precise, bool preload, int xorig, int yorig)
+{
+    return ReplaceFromFile(index, name, frames, precise, true, false, preload, xorig, yorig, true);
+}
 
 int Sprite_CreateNew()
 {

@@ -33,6 +33,17 @@ int Sprite_Find(const char* name);
 
 // ---- Run-time additions (new slots are named "__newsprite" and their index)
 
+// A new sprite from an image file of the save area or the bundle; -1 (and no new slot) when the file
+// is missing or does not decode. Addresses of the web ("http://", "https://") are not fetched: -1.
+int Sprite_Add(const char* name, int frames, bool precise, bool transparent, bool smooth, bool preload, int xorig,
+               int yorig);
+// Replaces the sprite of a slot (an empty slot gets one) from an image file; false when the index is
+// outside the table or the file is missing or does not decode.
+bool Sprite_Replace(int index, const char* name, int frames, bool precise, bool transparent, bool smooth,
+                    bool preload, int xorig, int yorig);
+// As Sprite_Add and Sprite_Replace, keeping the image's own alpha (no background removal or smoothing).
+int Sprite_AddAlpha(const char* name, int frames, bool precise, bool preload, int xorig, int yorig);
+bool Sprite_ReplaceAlpha(int index, const char* name, int frames, bool precise, bool preload, int xorig, int yorig);
 // Appends a slot with a new empty sprite; its index.
 int Sprite_CreateNew();
 // A new sprite cut from a strip of 32-bit pixels; its index.
