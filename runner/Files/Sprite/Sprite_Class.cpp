@@ -209,40 +209,49 @@ bool CSprite::LoadFromFile(const char* name, int frames, bool precise, bool tran
     return loaded;
 }
 
+namespace {
+
+using TDecoder = uint8_t* (*)(const void* data, int size, int* width, int* height, bool allowScaling);
+
+// Decodes data and builds the sprite from the pixels; false when the decoder does not take the data.
+// The PNG decoder keeps its pixels until FreeLoadedPNG; the others hand out a block of their own.
+bool BuildFromImage(CSprite* sprite, TDecoder decode, bool held, const void* data, int size, int frames,
+                    bool precise, bool transparent, bool smooth, int xorig, int yorig, bool direct)
+{
+    int width = 0, height = 0;
+    uint8_t* pixels = decode(data, size, &width, &height, false);
+    if (pixels == nullptr) return false;
+    sprite->CreateFromPixels(reinterpret_cast<const uint32_t*>(pixels), width, height, frames, precise, transparent,
+                             smooth, xorig, yorig, direct);
+    if (held) {
+        FreeLoadedPNG();
+    } else {
+        MemoryManager::Free(pixels);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CSprite::LoadFromJPEG(const void* data, int size, int frames, bool precise, bool transparent, bool smooth,
                            int xorig, int yorig, bool direct)
 {
-    int width = 0, height = 0;
-    uint8_t* pixels = LoadJPEGFromMemory(data, size, &width, &height, false);
-    if (pixels == nullptr) return false;
-    CreateFromPixels(reinterpret_cast<const uint32_t*>(pixels), width, height, frames, precise, transparent, smooth,
-                     xorig, yorig, direct);
-    MemoryManager::Free(pixels);
-    return true;
+    return BuildFromImage(this, LoadJPEGFromMemory, false, data, size, frames, precise, transparent, smooth, xorig,
+                          yorig, direct);
 }
 
 bool CSprite::LoadFromGIF(const void* data, int size, int frames, bool precise, bool transparent, bool smooth,
                           int xorig, int yorig, bool direct)
 {
-    int width = 0, height = 0;
-    uint8_t* pixels = LoadGIFFromMemory(data, size, &width, &height, false);
-    if (pixels == nullptr) return false;
-    CreateFromPixels(reinterpret_cast<const uint32_t*>(pixels), width, height, frames, precise, transparent, smooth,
-                     xorig, yorig, direct);
-    MemoryManager::Free(pixels);
-    return true;
+    return BuildFromImage(this, LoadGIFFromMemory, false, data, size, frames, precise, transparent, smooth, xorig,
+                          yorig, direct);
 }
 
 bool CSprite::LoadFromPNG(const void* data, int size, int frames, bool precise, bool transparent, bool smooth,
                           int xorig, int yorig, bool direct)
 {
-    int width = 0, height = 0;
-    uint8_t* pixels = LoadPNGFromMemory(data, size, &width, &height, false);
-    if (pixels == nullptr) return false;
-    CreateFromPixels(reinterpret_cast<const uint32_t*>(pixels), width, height, frames, precise, transparent, smooth,
-                     xorig, yorig, direct);
-    FreeLoadedPNG();
-    return true;
+    return BuildFromImage(this, LoadPNGFromMemory, true, data, size, frames, precise, transparent, smooth, xorig,
+                          yorig, direct);
 }
 
 bool CSprite::CreateFromPixels(const uint32_t* pixels, int width, int height, int frames, bool precise,
