@@ -12,6 +12,7 @@
 #include "Files/Function/Function_Game.h"
 #include "Files/Object/Event_Names.h"
 #include "Files/Object/Object_Events.h"
+#include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
@@ -363,7 +364,7 @@ TEST_F(GameWorld, MotionBuiltins)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Trying to assign to a non-existing path."), std::string::npos);
     int path = Path_Add();
     EXPECT_EQ(CallAs("mp_linear_path", self, {double(path), 10, 0, 2, 0}), 1.0);
-    EXPECT_EQ(Path_Get(path)->GetNumberOfPoints(), 6);
+    EXPECT_EQ(Path_Get(path)->GetCount(), 6);
     CallAs("path_start", self, {double(path), 5, 0, 0});
     EXPECT_EQ(self->i_pathindex, path);
     CallAs("path_end", self, {});

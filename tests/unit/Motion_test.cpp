@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Run/Run_Command.h"

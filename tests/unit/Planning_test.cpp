@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Files/Motion/Motion_Grid.h"
+#include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -16,7 +17,7 @@ namespace {
 std::vector<std::pair<float, float>> Points(const CPath* path)
 {
     std::vector<std::pair<float, float>> points;
-    for (int i = 0; i < path->GetNumberOfPoints(); ++i) points.emplace_back(path->GetPoint(i)->x, path->GetPoint(i)->y);
+    for (int i = 0; i < path->GetCount(); ++i) points.emplace_back(path->GetPoint(i)->x, path->GetPoint(i)->y);
     return points;
 }
 
@@ -235,7 +236,7 @@ TEST_F(Planning, PotentialStepsGoAroundAndTurnOnTheSpot)
     EXPECT_FLOAT_EQ(m_self->i_direction, 90.0f);
     // The potential path stalls: 101 steps without growth end it.
     EXPECT_FALSE(MP_PotentialPath(m_self, m_path, 400.0f, 200.0f, 4.0f, 10.0f, -3, false));
-    EXPECT_EQ(m_path->GetNumberOfPoints(), 1 + 101);
+    EXPECT_EQ(m_path->GetCount(), 1 + 101);
     EXPECT_FLOAT_EQ(m_self->i_direction, 90.0f);
     EXPECT_FALSE(MP_PotentialPath(m_self, m_path, 400.0f, 200.0f, 4.0f, 0.5f, -3, false));
 }

@@ -67,35 +67,52 @@ inline OffscreenContext& Context()
     return context;
 }
 
+// Puts the back end on the context with a fresh state and the built-in shaders (for fixtures that have
+// another base); false when there is no context.
+inline bool Prepare()
+{
+    GLFunctions_UseSystem();
+    if (Context().context == EGL_NO_CONTEXT) return false;
+    Graphics::SetInitialised();
+    Graphics::ResetState();
+    Graphics::ResetBatch();
+    g_RenderStateManager = CRenderStateManager();
+    g_RenderStateManager.FlushAll();
+    g_GL.Viewport(0, 0, SIZE, SIZE);
+    BuildBuiltinShaders();
+    return true;
+}
+
+// Lets go of what Prepare made.
+inline void Release()
+{
+    if (Context().context == EGL_NO_CONTEXT) return;
+    Graphics::ResetBatch();
+    ResetBuiltinShaders();
+    Shader_DeleteAll();
+}
+
+// The pixel at (x, y) of the target, rows from the bottom, as the bytes R, G, B, A from the low byte up.
+inline uint32_t ReadPixel(int x, int y)
+{
+    uint8_t p[4] = {};
+    g_GL.ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
 class Fixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GLFunctions_UseSystem();
-        if (Context().context == EGL_NO_CONTEXT) GTEST_SKIP() << Context().failure;
-        Graphics::SetInitialised();
-        Graphics::ResetState();
-        Graphics::ResetBatch();
-        g_RenderStateManager = CRenderStateManager();
-        g_RenderStateManager.FlushAll();
-        g_GL.Viewport(0, 0, SIZE, SIZE);
-        BuildBuiltinShaders();
+        if (!Prepare()) GTEST_SKIP() << Context().failure;
     }
 
     void TearDown() override
     {
-        if (Context().context == EGL_NO_CONTEXT) return;
-        Graphics::ResetBatch();
-        ResetBuiltinShaders();
-        Shader_DeleteAll();
+        Release();
     }
 
-    static uint32_t Pixel(int x, int y)
-    {
-        uint8_t p[4] = {};
-        g_GL.ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    }
+    static uint32_t Pixel(int x, int y) { return ReadPixel(x, y); }
 };
 
 }  // namespace RealGL

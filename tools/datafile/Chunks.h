@@ -34,6 +34,11 @@ bool WriteSOND(const Game& game, ChunkBuilder& chunk);
 bool WriteAGRP(const Game& game, ChunkBuilder& chunk);
 bool WriteAUDO(const Game& game, ChunkBuilder& chunk);
 
+// Chunks_Sprites.cpp
+bool WriteSPRT(const Game& game, ChunkBuilder& chunk);
+bool WriteBGND(const Game& game, ChunkBuilder& chunk);
+bool WritePATH(const Game& game, ChunkBuilder& chunk);
+
 // Chunks_Code.cpp
 bool WriteCODE(const Game& game, ChunkBuilder& chunk);
 bool WriteVARI(const Game& game, ChunkBuilder& chunk);

@@ -22,8 +22,8 @@ struct ChunkSlot {
 
 constexpr ChunkSlot CHUNK_ORDER[] = {
     {"GEN8", WriteGEN8, false}, {"OPTN", WriteOPTN, false}, {"EXTN", nullptr, false},
-    {"SOND", WriteSOND, false}, {"AGRP", WriteAGRP, false},   {"SPRT", nullptr, false},
-    {"BGND", nullptr, false},   {"PATH", nullptr, false},   {"SCPT", WriteSCPT, false},
+    {"SOND", WriteSOND, false}, {"AGRP", WriteAGRP, false},   {"SPRT", WriteSPRT, false},
+    {"BGND", WriteBGND, false},   {"PATH", WritePATH, false},   {"SCPT", WriteSCPT, false},
     {"SHDR", nullptr, false},   {"FONT", WriteFONT, false},   {"TMLN", WriteTMLN, false},
     {"OBJT", WriteOBJT, false}, {"ROOM", WriteROOM, false}, {"DAFL", nullptr, false},
     {"TPAG", WriteTPAG, false},   {"CODE", WriteCODE, false}, {"VARI", WriteVARI, false},

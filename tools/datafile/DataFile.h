@@ -305,6 +305,50 @@ struct Sound {
     int32_t dataIndex = -1;
 };
 
+// A sprite (SPRT record). In the bitmap form each frame names a texture-page entry by its index in
+// Game::pageEntries (-1 writes offset 0), and each mask is width x height bytes, 0 empty and non-zero
+// solid, written bit-packed (rows of (width + 7) / 8 bytes, the leftmost pixel in the top bit). The kind
+// form (kindForm set) writes no frames: the format word, the kind, an unused word and the payload bytes.
+struct Sprite {
+    std::string name;
+    int32_t width = 1, height = 1;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;  // the bounding box, inclusive
+    bool transparent = true;
+    bool smooth = false;
+    bool preload = true;
+    int32_t bboxMode = 0;  // 0 automatic, 1 full image, 2 manual
+    bool precise = true;
+    int32_t xorigin = 0, yorigin = 0;
+    std::vector<int32_t> frames;
+    std::vector<std::vector<uint8_t>> masks;
+    bool kindForm = false;
+    uint32_t kind = 0;
+    std::vector<uint8_t> payload;
+};
+
+// A background (BGND record): flags and the texture-page entry it shows (-1 for none).
+struct Background {
+    std::string name;
+    bool transparent = false;
+    bool smooth = false;
+    bool preload = true;
+    int32_t pageEntry = -1;
+};
+
+struct PathPoint {
+    float x = 0, y = 0;
+    float speed = 100;
+};
+
+// A path (PATH record): kind 0 straight or 1 smooth, closed, precision, control points.
+struct Path {
+    std::string name;
+    int32_t kind = 0;
+    bool closed = true;
+    int32_t precision = 4;
+    std::vector<PathPoint> points;
+};
+
 struct Game {
     Header header;
     Options options;
@@ -325,6 +369,9 @@ struct Game {
     // The AUDO entries of the data file: each a complete sound file image (a RIFF WAVE file, or Ogg
     // Vorbis data); no entries: no AUDO chunk.
     std::vector<std::optional<std::vector<uint8_t>>> soundData;
+    std::vector<std::optional<Sprite>> sprites;          // no entries: no SPRT chunk
+    std::vector<std::optional<Background>> backgrounds;  // no entries: no BGND chunk
+    std::vector<std::optional<Path>> paths;              // no entries: no PATH chunk
 };
 
 // A font of the characters first..last of the font file at path, rasterised by FreeType at size pixels per

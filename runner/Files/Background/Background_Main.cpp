@@ -1,22 +1,246 @@
-// Background_Main: the background registry (seam: empty until the backgrounds are built).
+// Background_Main: background images (texture-page regions of the data file, or own bitmaps with their
+// texture), their registry, the BGND chunk and the drawing forwarders to the texture layer.
 #include "Files/Background/Background_Main.h"
 
-void Background_Init()
+#include "Files/Base/ResourceTable.h"
+#include "Files/Graphics/Graphics_Bitmap32.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/TexturePage.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr uint32_t RECORD_SIZE = 20;
+constexpr float kPi = 3.1415927f;
+
+CResourceTable<CBackground> s_Backgrounds;
+
+float Radians(float degrees)
 {
+    return degrees * kPi / 180.0f;
 }
 
-// Seam: the chunk is accepted and nothing is loaded until this registry is built.
-bool Background_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// CBackground
+// ---------------------------------------------------------------------------------------------------
+
+CBackground::~CBackground()
 {
-    (void)body;
-    (void)length;
-    (void)fileBase;
+    Clear();
+}
+
+void CBackground::Clear()
+{
+    delete m_bitmap;
+    m_bitmap = nullptr;
+    m_width = m_height = 0;
+    m_transparent = m_smooth = m_preload = false;
+    m_entry = nullptr;
+    FreeTexture();
+}
+
+void CBackground::FreeTexture()
+{
+    if (m_texture >= 0) GR_Texture_Free(m_texture);
+    m_texture = -1;
+}
+
+bool CBackground::LoadFromChunk(uint32_t recordOffset)
+{
+    Clear();
+    const uint8_t* record = DataFile_At(recordOffset, RECORD_SIZE, "background record");
+    if (record == nullptr) return false;
+    m_transparent = DataFile_U32(record + 4) != 0;
+    m_smooth = DataFile_U32(record + 8) != 0;
+    m_preload = DataFile_U32(record + 12) != 0;
+    uint32_t entryOffset = DataFile_U32(record + 16);
+    if (entryOffset != 0) {
+        m_entry = TexturePage_EntryAtOffset(entryOffset);
+        if (m_entry == nullptr) {
+            return DataFile_Damaged("a background names offset %u, which holds no texture-page entry", entryOffset);
+        }
+        m_width = m_entry->origW;
+        m_height = m_entry->origH;
+    }
     return true;
 }
 
-// ---- Seam until the backgrounds are built.
-CBackground* Background_Get(int)
+void CBackground::CreateTexture()
 {
-    return nullptr;
+    FreeTexture();
+    m_texture = m_bitmap != nullptr ? GR_Texture_CreateFromBitmap(m_bitmap) : -1;
+    if (m_preload && m_texture >= 0) GR_Texture_Preload(m_texture);
 }
-// ---- end of seam
+
+void CBackground::CreateColour(int width, int height, int colour, bool preload)
+{
+    Clear();
+    m_preload = preload;
+    m_bitmap = CBitmap32::CBitmap32Filled(width, height, colour);
+    m_width = m_bitmap->GetWidth();
+    m_height = m_bitmap->GetHeight();
+    CreateTexture();
+}
+
+void CBackground::Assign(const CBackground* other)
+{
+    if (other == nullptr || other == this) return;
+    Clear();
+    m_width = other->m_width;
+    m_height = other->m_height;
+    m_transparent = other->m_transparent;
+    m_smooth = other->m_smooth;
+    m_preload = other->m_preload;
+    m_entry = other->m_entry;
+    if (other->m_bitmap != nullptr) m_bitmap = CBitmap32::CBitmap32Copy(*other->m_bitmap);
+    CreateTexture();
+}
+
+int CBackground::GetTexture() const
+{
+    return m_entry != nullptr ? TPE_GetHandle(m_entry) : m_texture;
+}
+
+bool CBackground::DrawSimple(float x, float y)
+{
+    return m_entry != nullptr ? GR_Texture_DrawTPE(m_entry, x, y) : GR_Texture_Draw(m_texture, x, y);
+}
+
+bool CBackground::DrawExt(float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
+{
+    float a = Radians(angle);
+    return m_entry != nullptr ? GR_Texture_DrawExtTPE(m_entry, 0, 0, x, y, xscale, yscale, a, colour, alpha)
+                              : GR_Texture_DrawExt(m_texture, 0, 0, x, y, xscale, yscale, a, colour, alpha);
+}
+
+bool CBackground::DrawStretched(float x, float y, float width, float height, uint32_t colour, float alpha)
+{
+    if (!(width > 0.0f) || !(height > 0.0f) || m_width == 0 || m_height == 0) return false;
+    return DrawExt(x, y, width / float(m_width), height / float(m_height), 0, colour, alpha);
+}
+
+bool CBackground::DrawPart(float left, float top, float width, float height, float x, float y, float xscale,
+                           float yscale, uint32_t colour, float alpha)
+{
+    return m_entry != nullptr ? GR_Texture_DrawPartTPE(m_entry, left, top, width, height, x, y, xscale, yscale, 0,
+                                                       colour, alpha)
+                              : GR_Texture_DrawPart(m_texture, left, top, width, height, x, y, xscale, yscale, 0,
+                                                    colour, alpha);
+}
+
+bool CBackground::DrawGeneral(float left, float top, float width, float height, float x, float y, float xscale,
+                              float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                              float alpha)
+{
+    float a = Radians(angle);
+    return m_entry != nullptr ? GR_Texture_DrawGeneralTPE(m_entry, left, top, width, height, x, y, xscale, yscale, a,
+                                                          c1, c2, c3, c4, alpha)
+                              : GR_Texture_DrawGeneral(m_texture, left, top, width, height, x, y, xscale, yscale, a,
+                                                       c1, c2, c3, c4, alpha);
+}
+
+bool CBackground::DrawTiled(float x, float y, float xscale, float yscale, bool htiled, bool vtiled, float clipLeft,
+                            float clipTop, float clipWidth, float clipHeight, uint32_t colour, float alpha)
+{
+    return m_entry != nullptr ? GR_Texture_DrawTiledTPE(m_entry, 0, 0, x, y, xscale, yscale, htiled, vtiled, clipLeft,
+                                                        clipTop, clipWidth, clipHeight, colour, alpha)
+                              : GR_Texture_DrawTiled(m_texture, 0, 0, x, y, xscale, yscale, htiled, vtiled, clipLeft,
+                                                     clipTop, clipWidth, clipHeight, colour, alpha);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Registry
+// ---------------------------------------------------------------------------------------------------
+
+void Background_Init()
+{
+    Background_FreeAll();
+}
+
+bool Background_Load(const uint8_t* body, uint32_t length, const uint8_t*)
+{
+    Background_FreeAll();
+    uint32_t count = 0;
+    const uint8_t* list = nullptr;
+    if (!Chunk_OffsetList(body, length, &count, &list, "the BGND background list")) return false;
+    s_Backgrounds.Resize(int(count));
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t offset = DataFile_U32(list + 4 * i);
+        if (offset == 0) continue;
+        auto* background = new CBackground();
+        s_Backgrounds.Set(int(i), background, nullptr);
+        bool loaded = background->LoadFromChunk(offset);
+        const char* name = loaded ? DataFile_Text(DataFile_U32(g_LoadedGame.data + offset), "background name") : nullptr;
+        if (!loaded || DataFile_HasFault()) return false;
+        s_Backgrounds.SetName(int(i), name != nullptr ? name : "");
+    }
+    return true;
+}
+
+void Background_InitTextures()
+{
+    for (int i = 0; i < s_Backgrounds.Count(); i++) {
+        if (CBackground* background = s_Backgrounds.Get(i)) background->CreateTexture();
+    }
+}
+
+int Background_GetCount()
+{
+    return s_Backgrounds.Count();
+}
+
+bool Background_Exists(int index)
+{
+    return Background_Get(index) != nullptr;
+}
+
+CBackground* Background_Get(int index)
+{
+    return s_Backgrounds.Get(index);
+}
+
+const char* Background_GetName(int index)
+{
+    if (!Background_Exists(index) || s_Backgrounds.Name(index) == nullptr) return "<undefined>";
+    return s_Backgrounds.Name(index);
+}
+
+int Background_Find(const char* name)
+{
+    return s_Backgrounds.Find(name);
+}
+
+int Background_CreateNew()
+{
+    return s_Backgrounds.Append(new CBackground(), "__newbackground");
+}
+
+bool Background_Delete(int index)
+{
+    return s_Backgrounds.Delete(index);
+}
+
+int Background_Duplicate(int index)
+{
+    if (!Background_Exists(index)) return -1;
+    int copy = Background_CreateNew();
+    s_Backgrounds.Get(copy)->Assign(s_Backgrounds.Get(index));
+    return copy;
+}
+
+bool Background_Assign(int dest, int src)
+{
+    if (!Background_Exists(src) || dest < 0 || dest >= s_Backgrounds.Count()) return false;
+    if (dest == src) return true;
+    if (s_Backgrounds.Get(dest) == nullptr) s_Backgrounds.Set(dest, new CBackground(), nullptr);
+    s_Backgrounds.Get(dest)->Assign(s_Backgrounds.Get(src));
+    return true;
+}
+
+void Background_FreeAll()
+{
+    s_Backgrounds.FreeAll();
+}

@@ -1,19 +1,83 @@
-// Background_Main: the background registry (seam: empty until the backgrounds are built).
+// Background_Main: background images (texture-page regions of the data file, or own bitmaps with their
+// texture), their registry, the BGND chunk and the drawing forwarders to the texture layer.
 #pragma once
 
 #include <cstdint>
 
-// Empties the registry (second-pass start).
-void Background_Init();
-// The BGND chunk.
-bool Background_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
+class CBitmap32;
+struct STexturePageEntry;
 
-// ---- Seam until the backgrounds are built: the registry holds none. Replaced by the registry's own.
 class CBackground {
 public:
-    int GetWidth() const { return 0; }
-    int GetHeight() const { return 0; }
+    CBackground() = default;
+    ~CBackground();
+    CBackground(const CBackground&) = delete;
+    CBackground& operator=(const CBackground&) = delete;
+
+    // Reads a 20-byte BGND record at an absolute file offset; false with the damage recorded when the
+    // record or its texture-page entry is not in the file.
+    bool LoadFromChunk(uint32_t recordOffset);
+    void Clear();
+    // The own texture from the own bitmap (-1 without one), uploaded at once with preload.
+    void CreateTexture();
+    void FreeTexture();
+    // A background of width x height filled with an opaque colour (0xBBGGRR).
+    void CreateColour(int width, int height, int colour, bool preload);
+    // A copy of other: its flags, page entry and a copy of its bitmap.
+    void Assign(const CBackground* other);
+
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    bool GetTransparent() const { return m_transparent; }
+    bool GetSmooth() const { return m_smooth; }
+    bool GetPreload() const { return m_preload; }
+    // For scripts: the checked handle of the page entry when there is one, else the own texture id.
+    int GetTexture() const;
+    STexturePageEntry* GetPageEntry() const { return m_entry; }
+    int GetTextureId() const { return m_texture; }
+
+    // Drawing (angles in degrees; colours 0xBBGGRR): the page entry when there is one, else the texture.
+    bool DrawSimple(float x, float y);
+    bool DrawExt(float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+    bool DrawStretched(float x, float y, float width, float height, uint32_t colour, float alpha);
+    bool DrawPart(float left, float top, float width, float height, float x, float y, float xscale, float yscale,
+                  uint32_t colour, float alpha);
+    bool DrawGeneral(float left, float top, float width, float height, float x, float y, float xscale, float yscale,
+                     float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+    bool DrawTiled(float x, float y, float xscale, float yscale, bool htiled, bool vtiled, float clipLeft,
+                   float clipTop, float clipWidth, float clipHeight, uint32_t colour, float alpha);
+
+private:
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    bool m_transparent = false;
+    bool m_smooth = false;
+    bool m_preload = false;
+    int32_t m_texture = -1;
+    CBitmap32* m_bitmap = nullptr;
+    STexturePageEntry* m_entry = nullptr;
 };
+
+// ---- Registry
+
+// Empties the registry (second-pass start).
+void Background_Init();
+// The BGND chunk: {count, count record offsets}; false with the damage recorded.
+bool Background_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
+// The own textures of every background, once the graphics device exists.
+void Background_InitTextures();
+int Background_GetCount();
+bool Background_Exists(int index);
 // The background of that index, null when none.
 CBackground* Background_Get(int index);
-// ---- end of seam
+// The slot's name, "<undefined>" when it holds none.
+const char* Background_GetName(int index);
+// The lowest index whose background has exactly this name; -1 when none.
+int Background_Find(const char* name);
+// A new empty background in a new slot named "__newbackground" and its index.
+int Background_CreateNew();
+bool Background_Delete(int index);
+int Background_Duplicate(int index);
+bool Background_Assign(int dest, int src);
+// Shut-down.
+void Background_FreeAll();

@@ -13,6 +13,7 @@
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Object/Event_Class.h"
 #include "Files/Object/Event_Names.h"
+#include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"

@@ -7,6 +7,7 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Run/Run_Command.h"
@@ -147,7 +148,7 @@ bool MP_LinearPath(CInstance* inst, CPath* path, float x, float y, float stepSiz
     const float x0 = inst->i_x, y0 = inst->i_y, dir0 = inst->i_direction;
     BeginRoute(path, inst);
     bool found = false;
-    while (path->GetNumberOfPoints() < MP_MAX_PATH_POINTS) {
+    while (path->GetCount() < MP_MAX_PATH_POINTS) {
         const float bx = inst->i_x, by = inst->i_y;
         if (MP_LinearStep(inst, x, y, stepSize, object, checkAll)) {
             found = true;
@@ -172,7 +173,7 @@ bool MP_PotentialPath(CInstance* inst, CPath* path, float x, float y, float step
     int stalls = 0;
     float previous = 0.0f, current = 0.0f;
     bool found = false;
-    while (path->GetNumberOfPoints() < MP_MAX_PATH_POINTS) {
+    while (path->GetCount() < MP_MAX_PATH_POINTS) {
         if (MP_PotentialStep(inst, x, y, stepSize, object, checkAll)) {
             found = true;
             break;

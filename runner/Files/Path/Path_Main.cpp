@@ -1,35 +1,77 @@
-// Path_Main: the path registry (seam: empty until the paths are built).
+// Path_Main: the path table: paths by index (slots never reused) with their names, and the PATH chunk.
 #include "Files/Path/Path_Main.h"
 
-#include <cmath>
+#include <cstring>
 
+#include "Files/Base/ResourceTable.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Path/Path_Class.h"
+#include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-CPath** s_Paths = nullptr;
-int32_t s_PathCount = 0;
+constexpr uint32_t RECORD_HEADER = 20;  // name, kind, closed, precision, point count
+
+CResourceTable<CPath> s_Paths;
+
+// Reads one record into path; false with the damage recorded.
+bool ReadRecord(uint32_t offset, CPath* path)
+{
+    const uint8_t* record = DataFile_At(offset, RECORD_HEADER, "path record");
+    if (record == nullptr) return false;
+    int32_t count = int32_t(DataFile_U32(record + 16));
+    uint32_t available = g_LoadedGame.size - (offset + RECORD_HEADER);
+    if (count < 0 || uint32_t(count) > available / 12) {
+        return DataFile_Damaged("the path record at %u has %d control points", offset, count);
+    }
+    SPathPoint* points = count > 0 ? static_cast<SPathPoint*>(MemoryManager::Alloc(
+                                         uint32_t(count) * uint32_t(sizeof(SPathPoint)), __FILE__, __LINE__, false))
+                                   : nullptr;
+    for (int32_t j = 0; j < count; j++) {
+        const uint8_t* at = record + RECORD_HEADER + 12 * uint32_t(j);
+        uint32_t words[3] = {DataFile_U32(at), DataFile_U32(at + 4), DataFile_U32(at + 8)};
+        memcpy(&points[j], words, sizeof words);
+    }
+    path->LoadFromRecord(int32_t(DataFile_U32(record + 4)), DataFile_U32(record + 8) != 0,
+                         int32_t(DataFile_U32(record + 12)), points, count);
+    MemoryManager::Free(points);
+    return true;
+}
 
 }  // namespace
 
 void Path_FreeAll()
 {
-    for (int32_t i = 0; i < s_PathCount; ++i) delete s_Paths[i];
-    MemoryManager::Free(s_Paths);
-    s_Paths = nullptr;
-    s_PathCount = 0;
+    s_Paths.FreeAll();
 }
 
-// Seam: the chunk is accepted and nothing is loaded until this registry is built.
-bool Path_LoadChunk(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
+void Path_Init()
 {
-    (void)body;
-    (void)length;
-    (void)fileBase;
+    Path_FreeAll();
+}
+
+bool Path_LoadChunk(const uint8_t* body, uint32_t length, const uint8_t*)
+{
+    Path_FreeAll();
+    uint32_t count = 0;
+    const uint8_t* list = nullptr;
+    if (!Chunk_OffsetList(body, length, &count, &list, "the PATH path list")) return false;
+    s_Paths.Resize(int(count));
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t offset = DataFile_U32(list + 4 * i);
+        if (offset == 0) continue;
+        auto* path = new CPath();
+        s_Paths.Set(int(i), path, nullptr);
+        if (!ReadRecord(offset, path)) return false;
+        // A record without a name gives a path without one (its name reads as empty text).
+        const char* name = DataFile_Text(DataFile_U32(g_LoadedGame.data + offset), "path name");
+        if (DataFile_HasFault()) return false;
+        s_Paths.SetName(int(i), name);
+    }
     return true;
 }
 
-// ---- Seam until the paths are built.
 bool Path_Exists(int index)
 {
     return Path_Get(index) != nullptr;
@@ -37,127 +79,52 @@ bool Path_Exists(int index)
 
 CPath* Path_Get(int index)
 {
-    return index >= 0 && index < s_PathCount ? s_Paths[index] : nullptr;
+    return s_Paths.Get(index);
+}
+
+const char* Path_GetName(int index)
+{
+    if (!Path_Exists(index)) return "<undefined>";
+    return s_Paths.Name(index) != nullptr ? s_Paths.Name(index) : "";
+}
+
+int Path_Find(const char* name)
+{
+    return s_Paths.Find(name);
+}
+
+int Path_Count()
+{
+    return s_Paths.Count();
 }
 
 int Path_Add()
 {
-    s_Paths = static_cast<CPath**>(
-        MemoryManager::ReAlloc(s_Paths, static_cast<uint32_t>(s_PathCount + 1) * sizeof(CPath*), __FILE__, __LINE__, false));
-    s_Paths[s_PathCount] = new CPath();
-    return s_PathCount++;
+    return s_Paths.Append(new CPath(), "__newpath");
 }
 
-CPath::~CPath()
+int Path_Duplicate(int source)
 {
-    Clear();
+    if (!Path_Exists(source)) return -1;
+    int index = Path_Add();
+    s_Paths.Get(index)->Assign(s_Paths.Get(source));
+    return index;
 }
 
-void CPath::Clear()
+bool Path_Assign(int dest, int source)
 {
-    MemoryManager::Free(m_points);
-    MemoryManager::Free(m_computed);
-    m_points = m_computed = nullptr;
-    m_count = m_capacity = m_computedCount = 0;
-    m_length = 0.0f;
-}
-
-int CPath::AddPoint(float x, float y, float speed)
-{
-    if (m_count == m_capacity) {
-        m_capacity = m_count + 5;
-        m_points = static_cast<SPoint*>(MemoryManager::ReAlloc(
-            m_points, static_cast<uint32_t>(m_capacity) * sizeof(SPoint), __FILE__, __LINE__, false));
+    if (!Path_Exists(source) || dest < 0 || dest >= s_Paths.Count()) return false;
+    if (dest == source) {
+        ShowErrorReport("ERROR: Can not assign a path to itself!", false);
+        return false;
     }
-    m_points[m_count] = SPoint{x, y, speed, 0.0f};
-    ++m_count;
-    Compute();
-    return m_count - 1;
+    // A recreated slot keeps its name (none for a deleted path).
+    if (s_Paths.Get(dest) == nullptr) s_Paths.Set(dest, new CPath(), s_Paths.Name(dest));
+    s_Paths.Get(dest)->Assign(s_Paths.Get(source));
+    return true;
 }
 
-const CPath::SPoint* CPath::GetPoint(int index) const
+bool Path_Delete(int index)
 {
-    static const SPoint s_Outside{0.0f, 0.0f, 1.0f, 0.0f};
-    return index >= 0 && index < m_count ? &m_points[index] : &s_Outside;
+    return s_Paths.Delete(index);
 }
-
-void CPath::SetClosed(bool closed)
-{
-    m_closed = closed;
-    Compute();
-}
-
-void CPath::Reverse()
-{
-    if (m_count < 2) return;
-    for (int32_t i = 0, j = m_count - 1; i < j; ++i, --j) {
-        SPoint t = m_points[i];
-        m_points[i] = m_points[j];
-        m_points[j] = t;
-    }
-    Compute();
-}
-
-void CPath::Compute()
-{
-    MemoryManager::Free(m_computed);
-    m_computed = nullptr;
-    m_computedCount = 0;
-    m_length = 0.0f;
-    if (m_count == 0) return;
-    int32_t n = m_count + (m_closed ? 1 : 0);
-    m_computed = static_cast<SPoint*>(MemoryManager::Alloc(static_cast<uint32_t>(n) * sizeof(SPoint), __FILE__, __LINE__, true));
-    for (int32_t i = 0; i < n; ++i) m_computed[i] = m_points[i % m_count];
-    m_computedCount = n;
-    m_computed[0].length = 0.0f;
-    for (int32_t i = 1; i < n; ++i) {
-        float dx = m_computed[i].x - m_computed[i - 1].x, dy = m_computed[i].y - m_computed[i - 1].y;
-        m_length = static_cast<float>(m_length + std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-        m_computed[i].length = m_length;
-    }
-}
-
-void CPath::Position(float t, float* x, float* y, float* speed) const
-{
-    SPoint p{0.0f, 0.0f, 100.0f, 0.0f};
-    if (m_computedCount == 1 || (m_computedCount > 1 && m_length == 0.0f)) {
-        p = m_computed[0];
-    } else if (m_computedCount > 1) {
-        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-        if (t == 0.0f) {
-            p = m_computed[0];
-        } else if (t == 1.0f) {
-            p = m_computed[m_computedCount - 1];
-        } else {
-            float d = m_length * t;
-            int32_t i = 0;
-            while (i < m_computedCount - 2 && d >= m_computed[i + 1].length) ++i;
-            const SPoint& a = m_computed[i];
-            const SPoint& b = m_computed[i + 1];
-            if (a.length == b.length) {
-                p = a;
-            } else {
-                float f = (d - a.length) / (b.length - a.length);
-                p = SPoint{a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.speed + f * (b.speed - a.speed), 0.0f};
-            }
-        }
-    }
-    if (x != nullptr) *x = p.x;
-    if (y != nullptr) *y = p.y;
-    if (speed != nullptr) *speed = p.speed;
-}
-
-float CPath::XPosition(float t) const
-{
-    float x;
-    Position(t, &x, nullptr, nullptr);
-    return x;
-}
-
-float CPath::YPosition(float t) const
-{
-    float y;
-    Position(t, nullptr, &y, nullptr);
-    return y;
-}
-// ---- end of seam

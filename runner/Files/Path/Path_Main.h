@@ -1,54 +1,29 @@
-// Path_Main: the path registry (seam: empty until the paths are built).
+// Path_Main: the path table: paths by index (slots never reused) with their names, and the PATH chunk.
 #pragma once
 
 #include <cstdint>
 
+class CPath;
+
 // Empties the path table (before a load, and at shut-down).
 void Path_FreeAll();
-// The PATH chunk.
+void Path_Init();
+// The PATH chunk: {count, count record offsets}; false with the damage recorded when a record is
+// damaged (outside the file, or a point count that is negative or does not fit).
 bool Path_LoadChunk(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
-
-// ---- Seam until the paths are built: a path is its straight polyline of control points (the smooth
-// kind is stored but computed straight), and the table holds only the paths that Path_Add makes.
-class CPath {
-public:
-    struct SPoint {
-        float x, y, speed, length;
-    };
-
-    CPath() = default;
-    ~CPath();
-    CPath(const CPath&) = delete;
-    CPath& operator=(const CPath&) = delete;
-
-    void Clear();
-    int AddPoint(float x, float y, float speed);
-    void SetKind(int kind) { m_kind = kind == 1 ? 1 : 0; }
-    void SetClosed(bool closed);
-    void Reverse();
-    int GetKind() const { return m_kind; }
-    bool GetClosed() const { return m_closed; }
-    int GetNumberOfPoints() const { return m_count; }
-    // The control point; outside the points a shared point (0, 0, 1).
-    const SPoint* GetPoint(int index) const;
-    float GetLength() const { return m_length; }
-    // The point and the speed factor at fraction t of the length; (0, 0, 100) for an empty path.
-    void Position(float t, float* x, float* y, float* speed) const;
-    float XPosition(float t) const;
-    float YPosition(float t) const;
-
-private:
-    void Compute();
-    SPoint* m_points = nullptr;  // control points
-    SPoint* m_computed = nullptr;
-    int32_t m_count = 0, m_capacity = 0, m_computedCount = 0;
-    int32_t m_kind = 0;
-    bool m_closed = true;
-    float m_length = 0.0f;
-};
-
 bool Path_Exists(int index);
+// The slot's path, null for an empty slot or an index out of range.
 CPath* Path_Get(int index);
-// Appends a new empty path; its index.
+// The path's name ("" for a recreated path without one); "<undefined>" when the slot holds no path.
+const char* Path_GetName(int index);
+// The lowest index whose path has exactly this name; -1 when none.
+int Path_Find(const char* name);
+int Path_Count();
+// A new empty path in a new slot named "__newpath" and its index.
 int Path_Add();
-// ---- end of seam
+// A copy of the source in a new slot; -1 when the source does not exist.
+int Path_Duplicate(int source);
+// The source copied into the destination slot (a new path when it is empty); false when either is not
+// valid, and with a report when they are the same.
+bool Path_Assign(int dest, int source);
+bool Path_Delete(int index);

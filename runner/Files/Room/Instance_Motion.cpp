@@ -2,6 +2,7 @@
 // friction and gravity, and following a path.
 #include <cmath>
 
+#include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Instance_Class.h"
 
@@ -168,9 +169,7 @@ bool CInstance::StepPath()
     const float o = Radians(i_pathorientation);
     const float c = std::cos(o), s = std::sin(o);
 
-    float factor;
-    path->Position(i_pathposition, nullptr, nullptr, &factor);
-    factor = factor / (100.0f * i_pathscale);
+    float factor = path->SpeedPosition(i_pathposition) / (100.0f * i_pathscale);
     i_pathposition += i_pathspeed * factor / length;
 
     bool ended = false;
@@ -218,8 +217,8 @@ bool CInstance::StepPath()
         }
     }
 
-    float px, py;
-    path->Position(i_pathposition, &px, &py, nullptr);
+    float px, py, speed;
+    path->Position(i_pathposition, &px, &py, &speed);
     float dx = px - path->XPosition(0.0f);
     float dy = py - path->YPosition(0.0f);
     float tx = i_pathxstart + i_pathscale * (dx * c + dy * s);

@@ -2,6 +2,7 @@
 // order of the general header, the lookups and run-time additions, and the drawing of the current room.
 #include "Files/Room/Room_Main.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -13,10 +14,13 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Object/Event_Class.h"
 #include "Files/Object/Event_Names.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -296,6 +300,20 @@ int Room_Next(int room)
 // Drawing
 // ---------------------------------------------------------------------------------------------------
 
+void DrawInstanceSprite(CInstance* inst)
+{
+    CSprite* sprite = Sprite_Get(inst->i_spriteindex);
+    if (sprite == nullptr) return;
+    auto whole = [](float index) { return std::fabs(index) < 2147483648.0f ? int(index) : 0; };
+    if (inst->i_imagescalex == 1.0f && inst->i_imagescaley == 1.0f && inst->i_imageangle == 0.0f &&
+        inst->i_imageblend == 0xFFFFFF && inst->i_imagealpha == 1.0f) {
+        sprite->DrawSimple(whole(std::floor(inst->i_imageindex)), inst->i_x, inst->i_y);
+    } else {
+        sprite->Draw(whole(std::trunc(inst->i_imageindex)), inst->i_x, inst->i_y, inst->i_imagescalex,
+                     inst->i_imagescaley, inst->i_imageangle, inst->i_imageblend, inst->i_imagealpha);
+    }
+}
+
 void DrawRoom()
 {
     CRoom* room = Run_Room;
@@ -305,7 +323,15 @@ void DrawRoom()
     // The active list runs in ascending depth: drawing from its tail puts larger depths behind.
     for (CInstance* inst = room->GetActiveList()->GetTail(); inst != nullptr;) {
         CInstance* prev = inst->GetListPrev();
-        if (inst->IsLive() && inst->GetVisible()) PerformInstanceEvent(inst, inst, EVENT_DRAW, EVENT_DRAW_NORMAL);
+        if (inst->IsLive() && inst->GetVisible()) {
+            // Only an object without a Draw event gets the default drawing of its sprite.
+            const CObject* object = inst->GetObject();
+            if (object != nullptr && object->HasEvent(EVENT_DRAW, EVENT_DRAW_NORMAL)) {
+                PerformInstanceEvent(inst, inst, EVENT_DRAW, EVENT_DRAW_NORMAL);
+            } else {
+                DrawInstanceSprite(inst);
+            }
+        }
         inst = prev;
     }
 }

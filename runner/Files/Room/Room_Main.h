@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class CInstance;
 class CRoom;
 
 // Empties the room tables (second-pass start).
@@ -58,6 +59,9 @@ int Room_Next(int room);
 // Draws the current room: the room colour, then the draw events of its visible instances from the
 // largest depth to the smallest.
 void DrawRoom();
+// The default drawing of an instance: its sprite's frame at its image index, position, scale, angle,
+// blend colour and alpha (nothing when its sprite does not exist).
+void DrawInstanceSprite(CInstance* inst);
 
 // ---- Seam until views and the GUI layer are built: the drawing area keeps its size. Replaced by its own.
 // Sizes the game's drawing area to the current room.

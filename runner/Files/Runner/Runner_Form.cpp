@@ -713,6 +713,10 @@ bool InitGraphicsAndTextures()
     if (!GR_D3D_Init(nullptr, g_GameOptions.windowWidth, g_GameOptions.windowHeight,
                      static_cast<int>(g_GameOptions.flags)))
         return false;
+    g_Console.Output("Background_InitTextures()\n");
+    Background_InitTextures();
+    g_Console.Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
     Font_InitTextures();
     return true;
 }

@@ -1,0 +1,272 @@
+// SpriteDraw: sprite frames through the textured-quad layer: which frame, culling against the view,
+// the variants that draw nothing, failure messages, and on a real driver the pixels of a sprite drawn
+// with origin, scale, rotation, blend colour and alpha.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "DrawCapture.h"
+#include "ObjectWorld.h"
+#include "Files/Object/Event_Names.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Graphics/Graphics_3D_Transform.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "RealGLFixture.h"
+
+namespace {
+
+// A sprite of frames cut from rows of colour letters: 'r' red, 'g' green, 'w' white, '.' transparent;
+// each pixel word holds the bytes red, green, blue, alpha in memory order, as textures upload them.
+void MakeSprite(CSprite& sprite, const std::vector<std::string>& rows, int frames, int xorig, int yorig)
+{
+    std::vector<uint32_t> pixels;
+    for (const std::string& row : rows) {
+        for (char c : row) {
+            pixels.push_back(c == 'r' ? 0xFF0000FFu : c == 'g' ? 0xFF00FF00u : c == 'w' ? 0xFFFFFFFFu : 0u);
+        }
+    }
+    testing::internal::CaptureStdout();
+    sprite.CreateFromPixels(pixels.data(), int(rows[0].size()), int(rows.size()), frames, true, true, false, xorig,
+                            yorig, true);
+    testing::internal::GetCapturedStdout();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Recorded draws
+// ---------------------------------------------------------------------------------------------------
+
+class SpriteDraw : public DrawCapture::Fixture {
+protected:
+    void SetUp() override
+    {
+        DrawCapture::Fixture::SetUp();
+        g_GraphicsDisplay.viewCullOff = false;
+        g_GraphicsDisplay.cullRectDirty = false;
+        g_GraphicsDisplay.cullRect[0] = g_GraphicsDisplay.cullRect[1] = 0;
+        g_GraphicsDisplay.cullRect[2] = g_GraphicsDisplay.cullRect[3] = 64;
+    }
+
+    void TearDown() override
+    {
+        g_GraphicsDisplay.cullRectDirty = true;
+        GR_Texture_FreeAll();
+        DrawCapture::Fixture::TearDown();
+    }
+
+    static int Vertices()
+    {
+        int count = 0;
+        for (const DrawCapture::Draw& draw : Flushed()) count += draw.count;
+        DrawCapture::Draws().clear();
+        return count;
+    }
+};
+
+TEST_F(SpriteDraw, CullingUsesTheScaledRadius)
+{
+    CSprite dot;
+    MakeSprite(dot, {"w"}, 1, 0, 0);
+    ASSERT_EQ(dot.GetMaxRadius(), 2);
+    // 1000 pixels left of the cull rectangle: a scaled radius of 999 is skipped, 1000 is drawn.
+    dot.Draw(0, -1000, 10, 499.5f, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(Vertices(), 0);
+    dot.Draw(0, -1000, 10, 500, 1, 0, 0xFFFFFF, 1);
+    EXPECT_GT(Vertices(), 0);
+    // Switched off, or in 3-D, nothing is culled.
+    g_GraphicsDisplay.viewCullOff = true;
+    dot.Draw(0, -5000, 10, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_GT(Vertices(), 0);
+    g_GraphicsDisplay.viewCullOff = false;
+    dot.DrawSimple(0, -5000, 10);
+    EXPECT_EQ(Vertices(), 0);
+    // A NaN position fails every comparison and is skipped.
+    dot.Draw(0, NAN, 10, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(Vertices(), 0);
+}
+
+TEST_F(SpriteDraw, VariantsThatDrawNothingAndFailures)
+{
+    CSprite strip;
+    MakeSprite(strip, {"rgwr"}, 4, 0, 0);
+    // Frames wrap: 5 is frame 1, -1 the last.
+    EXPECT_EQ(strip.GetFrameEntry(5), strip.GetFrameEntry(1));
+    EXPECT_EQ(strip.GetFrameEntry(-1), strip.GetFrameEntry(3));
+    EXPECT_EQ(strip.GetTexture(-1), strip.GetTexture(3));
+    EXPECT_NE(strip.GetTexture(0), strip.GetTexture(1));
+
+    strip.DrawStretched(0, 0, 0, 0, 10, 0xFFFFFF, 1);
+    EXPECT_EQ(Vertices(), 0);
+    strip.DrawStretched(0, 0, 0, 2, 2, 0xFFFFFF, 1);
+    EXPECT_GT(Vertices(), 0);
+    CSprite empty;
+    empty.Draw(0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+    empty.DrawPos(0, 0, 0, 1, 0, 1, 1, 0, 1, 0xFFFFFF, 1);
+    EXPECT_EQ(Vertices(), 0);
+
+    // A frame whose texture is gone reports the sprite by name, once per call.
+    strip.SetName("spr_strip");
+    strip.FreeTextures();
+    testing::internal::CaptureStdout();
+    strip.DrawPart(0, 0, 0, 1, 1, 10, 10, 1, 1, 0xFFFFFF, 1);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console, "Error attempting to draw sprite spr_strip\n");
+}
+
+TEST(SpriteDrawHelpers, ColourWithAlphaAndFloatWrap)
+{
+    EXPECT_EQ(Colour_WithAlpha(0x123456, 0.5f), 0x7F123456u);
+    EXPECT_EQ(Colour_WithAlpha(0xFF123456, 2.0f), 0xFF123456u);
+    EXPECT_EQ(Colour_WithAlpha(0x123456, -1.0f), 0x00123456u);
+    EXPECT_FLOAT_EQ(FloatWrap(-3, 10), 7);
+    EXPECT_FLOAT_EQ(FloatWrap(5, 0), 5);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Pixels on a real driver
+// ---------------------------------------------------------------------------------------------------
+
+constexpr int SIZE = RealGL::SIZE;
+
+class SpriteDrawRealGL : public RealGL::Fixture {
+protected:
+    void SetUp() override
+    {
+        RealGL::Fixture::SetUp();
+        if (RealGL::Context().context == EGL_NO_CONTEXT) return;
+        Graphics_ResetActiveTexture();
+        Draw_ResetState();
+        GR_D3D_TransformSetIdentity();
+        GR_D3D_SetProjectionOrtho(0, 0, SIZE, SIZE, 0);
+        g_GraphicsDisplay.viewCullOff = true;
+        Graphics::ClearAll(static_cast<int>(0xFF000000u));
+    }
+
+    void TearDown() override
+    {
+        g_GraphicsDisplay.viewCullOff = false;
+        if (RealGL::Context().context != EGL_NO_CONTEXT) GR_Texture_FreeAll();
+        RealGL::Fixture::TearDown();
+    }
+
+    static uint32_t RoomPixel(int x, int y) { return Pixel(x, SIZE - 1 - y); }
+
+    // A 4 x 4 frame: a red quarter top left, the rest white; origin at its centre.
+    static void Quarters(CSprite& sprite) { MakeSprite(sprite, {"rrww", "rrww", "wwww", "wwww"}, 1, 2, 2); }
+};
+
+TEST_F(SpriteDrawRealGL, OriginScaleAndRotationPlaceTheFrame)
+{
+    CSprite sprite;
+    Quarters(sprite);
+    // Scale 4 about the origin: the frame covers 16..31 around (24, 24), the red quarter 16..23.
+    sprite.Draw(0, 24, 24, 4, 4, 0, 0xFFFFFF, 1);
+    // Turned 90 degrees counter-clockwise: the red quarter moves to the bottom left.
+    sprite.Draw(0, 48, 24, 4, 4, 90, 0xFFFFFF, 1);
+    // Mirrored by a negative xscale: the red quarter is top right.
+    sprite.Draw(0, 24, 48, -4, 4, 0, 0xFFFFFF, 1);
+    Graphics::Flush();
+
+    EXPECT_EQ(RoomPixel(18, 18), 0xFF0000FFu);  // red (bytes R, G, B, A)
+    EXPECT_EQ(RoomPixel(28, 18), 0xFFFFFFFFu);
+    EXPECT_EQ(RoomPixel(28, 28), 0xFFFFFFFFu);
+    EXPECT_EQ(RoomPixel(15, 18), 0xFF000000u);  // left of the frame
+    EXPECT_EQ(RoomPixel(32, 24), 0xFF000000u);
+
+    EXPECT_EQ(RoomPixel(42, 28), 0xFF0000FFu);
+    EXPECT_EQ(RoomPixel(42, 18), 0xFFFFFFFFu);
+    EXPECT_EQ(RoomPixel(52, 28), 0xFFFFFFFFu);
+
+    EXPECT_EQ(RoomPixel(28, 42), 0xFF0000FFu);
+    EXPECT_EQ(RoomPixel(18, 42), 0xFFFFFFFFu);
+    EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(SpriteDrawRealGL, BlendColourAndAlphaTintTheFrame)
+{
+    CSprite sprite;
+    Quarters(sprite);
+    // Blend 0xBBGGRR = blue, half alpha over black: white becomes half blue, red becomes black.
+    sprite.Draw(0, 24, 24, 4, 4, 0, 0xFF0000, 0.5f);
+    // Stretched to 8 x 16 from (40, 8), full alpha, green blend.
+    sprite.DrawStretched(0, 40, 8, 8, 16, 0x00FF00, 1);
+    Graphics::Flush();
+
+    uint32_t tinted = RoomPixel(28, 28);
+    EXPECT_EQ(tinted & 0xFFFFu, 0u);
+    EXPECT_LE(std::abs(int((tinted >> 16) & 0xFF) - 127), 1);
+    EXPECT_EQ(RoomPixel(18, 18) & 0xFFFFFFu, 0u);
+
+    EXPECT_EQ(RoomPixel(42, 12) & 0xFFFFFFu, 0u);       // red under a green blend
+    EXPECT_EQ(RoomPixel(46, 20) & 0xFFFFFFu, 0x00FF00u);  // white under a green blend
+    EXPECT_EQ(RoomPixel(48, 20), 0xFF000000u);            // right of the 8 pixels
+    EXPECT_EQ(RoomPixel(44, 24), 0xFF000000u);            // below the 16 pixels
+}
+
+// A room on a real driver: an instance whose object has no Draw event shows its sprite; one whose object
+// has a Draw event runs it instead.
+class RoomSpritesRealGL : public ObjectWorld {
+protected:
+    void SetUp() override
+    {
+        ObjectWorld::SetUp();
+        if (!RealGL::Prepare()) GTEST_SKIP() << RealGL::Context().failure;
+        Graphics_ResetActiveTexture();
+        Draw_ResetState();
+        GR_D3D_TransformSetIdentity();
+        GR_D3D_SetProjectionOrtho(0, 0, SIZE, SIZE, 0);
+        g_GraphicsDisplay.viewCullOff = true;
+    }
+
+    void TearDown() override
+    {
+        if (RealGL::Context().context != EGL_NO_CONTEXT) {
+            g_GraphicsDisplay.viewCullOff = false;
+            Sprite_FreeAll();
+            GR_Texture_FreeAll();
+            RealGL::Release();
+        }
+        ObjectWorld::TearDown();
+    }
+};
+
+TEST_F(RoomSpritesRealGL, AnInstanceWithoutADrawEventShowsItsSprite)
+{
+    const std::vector<uint32_t> green(16, 0xFF00FF00u);
+    testing::internal::CaptureStdout();
+    int sprite = Sprite_CreateFromPixels(green.data(), 4, 4, 1, false, false, 2, 2);
+    testing::internal::GetCapturedStdout();
+    int plain = AddObject();
+    int drawing = AddObject();
+    Define(drawing, EVENT_DRAW, EVENT_DRAW_NORMAL, Nothing);
+    CInstance* shown = AddInstance(plain);
+    shown->SetPosition(12, 12);
+    shown->SetSpriteIndex(sprite);
+    CInstance* scaled = AddInstance(plain);
+    scaled->SetPosition(40, 12);
+    scaled->SetSpriteIndex(sprite);
+    scaled->SetImageScaleX(2);
+    scaled->i_imageblend = 0x0000FF;
+    CInstance* hidden = AddInstance(drawing);
+    hidden->SetPosition(12, 40);
+    hidden->SetSpriteIndex(sprite);
+    DrawRoom();  // cleared to the room's grey first
+    Graphics::Flush();
+
+    auto roomPixel = [](int x, int y) { return RealGL::ReadPixel(x, SIZE - 1 - y); };
+    EXPECT_EQ(roomPixel(11, 11), 0xFF00FF00u);  // the frame covers 10..13 around its origin
+    EXPECT_EQ(roomPixel(13, 13), 0xFF00FF00u);
+    const uint32_t grey = 0xFFC0C0C0u;
+    EXPECT_EQ(roomPixel(14, 12), grey);
+    EXPECT_EQ(roomPixel(37, 12) & 0xFFFFFFu, 0u);  // green under a red blend, 8 pixels wide
+    EXPECT_EQ(roomPixel(35, 12), grey);
+    EXPECT_EQ(roomPixel(12, 40), grey);  // its Draw event draws nothing
+}
+
+}  // namespace
