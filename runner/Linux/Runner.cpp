@@ -7,7 +7,9 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Hash.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
@@ -50,9 +52,9 @@ struct SBuiltinGroup {
 // InitWin8Functions.
 const SBuiltinGroup s_BuiltinGroups[] = {
     {"HighScore..", {}}, {"Game..", {}},        {"Math..", {InitMathFunctions}},    {"Graphic..", {}},     {"Action..", {}},
-    {"File..", {}},      {"Resource..", {}},    {"Interaction..", {}}, {"3D..", {}},      {"Particle..", {}},
+    {"File..", {InitFileFunctions}},      {"Resource..", {}},    {"Interaction..", {}}, {"3D..", {}},      {"Particle..", {}},
     {"Misc..", {InitMiscFunctions}},      {"DS..", {InitDsFunctions}},          {"Sound..", {}},   {"Physics..", {}},     {"Gamepad..", {}},
-    {"Buffers..", {}},   {"Networking..", {}},  {"Shaders..", {}}, {"Brommet..", {InitHashingFunctions}},
+    {"Buffers..", {InitBufferFunctions}},   {"Networking..", {}},  {"Shaders..", {}}, {"Brommet..", {InitHashingFunctions}},
 };
 
 }  // namespace
@@ -147,6 +149,8 @@ void Runner_PreShutdown()
 
 void Runner_Shutdown()
 {
+    File_Shutdown();
+    AsyncSaveLoad_Reset();
     Builtin_FreeAll();
     Code_FreeArguments();
     Room_Shutdown();

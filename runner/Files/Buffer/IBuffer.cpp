@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "Files/Base/Common.h"
+#include "Files/Base/Hash.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/IO/Linux/LoadSave.h"
@@ -584,23 +586,79 @@ bool IBuffer::Load(const char* name, int sourceOffset, int size, int destOffset)
 
 void IBuffer::Base64Encode(Value* out, int offset, int size)
 {
-    (void)out, (void)offset, (void)size;
+    int length = 0;
+    uint8_t* block = CopyOutRange(offset, size, &length);
+    uint32_t capacity = uint32_t(length) * 4 / 3 + 4 + 1;
+    char* text = static_cast<char*>(MemoryManager::Alloc(capacity + 2, BUFFER_FILE, __LINE__, true));
+    Base64_Encode(block, length, text);
+    MemoryManager::Free(block);
+    Value_Free(out);
+    Value_SetStringOwned(out, text);
 }
 
+// The whole capacity goes in: the decoded bytes and the zero bytes after them.
 bool IBuffer::Base64Decode(const char* text, int destOffset, int size)
 {
-    (void)text, (void)destOffset, (void)size;
-    return false;
+    if (text == nullptr) return false;
+    size_t textLength = strlen(text);
+    if (textLength > size_t(INT32_MAX / 3) - 8) return false;
+    int capacity = int(textLength * 3 / 4) + 4;
+    uint8_t* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(capacity), BUFFER_FILE, __LINE__, true));
+    Base64_Decode(text, capacity, block, false);
+    LoadFromMemory(block, capacity, 0, size, destOffset);
+    MemoryManager::Free(block);
+    return true;
+}
+
+// Feeds the digest range: a wrap buffer restarts at 0 as often as the size asks, others are clamped.
+// False when there is nothing to feed.
+template <typename TFeed>
+static bool FeedRange(const uint8_t* data, int bufferSize, bool wraps, int offset, int size, TFeed feed)
+{
+    if (bufferSize < 1) return false;
+    if (size < 0) size = bufferSize;
+    if (wraps) {
+        offset %= bufferSize;
+        if (offset < 0) offset += bufferSize;
+    } else {
+        if (offset < 0) offset = 0;
+        if (offset >= bufferSize) offset = bufferSize - 1;
+        if (size > bufferSize - offset) size = bufferSize - offset;
+    }
+    while (size > 0) {
+        int piece = size < bufferSize - offset ? size : bufferSize - offset;
+        feed(data + offset, piece);
+        size -= piece;
+        offset = 0;
+    }
+    return true;
 }
 
 void IBuffer::MD5(Value* out, int offset, int size)
 {
-    (void)out, (void)offset, (void)size;
+    if (m_size < 1) return;
+    MD5Context context;
+    MD5_Init(&context);
+    FeedRange(m_data, m_size, m_type == BUFFER_WRAP, offset, size,
+              [&](const uint8_t* bytes, int length) { MD5_Update(&context, bytes, unsigned(length)); });
+    MD5_Final(&context);
+    char text[33];
+    MD5_DigestText(&context, text);
+    Value_Free(out);
+    Value_SetString(out, text);
 }
 
 void IBuffer::SHA1(Value* out, int offset, int size)
 {
-    (void)out, (void)offset, (void)size;
+    SHA1Context context;
+    SHA1_Reset(&context);
+    FeedRange(m_data, m_size, m_type == BUFFER_WRAP, offset, size,
+              [&](const uint8_t* bytes, int length) { SHA1_Input(&context, bytes, unsigned(length)); });
+    SHA1_Result(&context);
+    char text[41];
+    SHA1_DigestText(&context, text);
+    Value_Free(out);
+    Value_SetString(out, text);
 }
 
 // Sizes below 0 are taken as 0.

@@ -67,8 +67,9 @@ public:
     virtual bool Save(const char* name, int offset, int size);
     // A save-area or bundle file copied in at the destination offset; true when a file was read.
     virtual bool Load(const char* name, int sourceOffset, int size, int destOffset);
-    // Base64 and the digests need the runner's hash unit; until it is linked in they leave out as it was
-    // (and Base64Decode answers false).
+    // The clamped range as Base64 text; the text decoded into a capacity of 3/4 of its length + 4 zero-filled
+    // bytes, all placed at the offset (false for a null text); lowercase hexadecimal digests of the range
+    // (MD5 leaves out alone for an empty buffer).
     virtual void Base64Encode(Value* out, int offset, int size);
     virtual bool Base64Decode(const char* text, int destOffset, int size);
     virtual void MD5(Value* out, int offset, int size);
