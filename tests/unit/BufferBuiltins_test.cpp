@@ -2,6 +2,7 @@
 // digests, and asynchronous saves and loads carried out by their requests in a private save area.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "BuiltinCall.h"
@@ -9,8 +10,11 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "RealGLFixture.h"
 #include "TempSaveArea.h"
 
 namespace {
@@ -249,4 +253,56 @@ TEST_F(BufferBuiltins, AsyncGroupOptions)
                   .find("unknown option colour passed to F_BUFFER_Async_Group_Option"),
               std::string::npos);
     EXPECT_EQ(r.Real(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Surface pixels into buffers, on a real OpenGL context
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+class BufferSurface : public RealGL::Fixture {
+protected:
+    void TearDown() override
+    {
+        if (RealGL::Context().context != EGL_NO_CONTEXT) {
+            GR_Surface_FreeAll();
+            GR_Texture_FreeAll();
+            FreeTextureResources();
+            RenderTarget_ResetStack();
+        }
+        RealGL::Fixture::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(BufferSurface, GetSurfaceCopiesRowsWithTheirGapsAndRefusesASmallBuffer)
+{
+    RenderTarget_ResetStack();
+    int surface = GR_Surface_Create(2, 2, -1);
+    ASSERT_GE(surface, 0);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, surface));
+    Graphics::ClearAll(int(0xFF00FF00u));
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+
+    Buffer_Standard buffer(20, BUFFER_FIXED, 1);
+    std::memset(buffer.GetData(), 0x11, 20);
+    buffer.GetSurface(surface, 0, 1, 2);
+    const uint8_t* d = buffer.GetData();
+    EXPECT_EQ(d[0], 0x11);
+    EXPECT_EQ(d[1], 0x00);
+    EXPECT_EQ(d[2], 0xFF);
+    EXPECT_EQ(d[3], 0x00);
+    EXPECT_EQ(d[4], 0xFF);
+    EXPECT_EQ(d[9], 0x11);   // the row gap keeps its bytes
+    EXPECT_EQ(d[10], 0x11);
+    EXPECT_EQ(d[12], 0xFF);  // the second row starts after the gap
+    EXPECT_EQ(d[19], 0x11);
+
+    Buffer_Standard small(15, BUFFER_FIXED, 1);
+    small.GetSurface(surface, 0, 0, 0);
+    EXPECT_EQ(small.GetData()[1], 0x00);
+    EXPECT_EQ(small.GetData()[0], 0x00);
+    small.GetSurface(surface + 7, 0, 0, 0);
 }

@@ -6,6 +6,9 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/Hash.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -734,14 +737,40 @@ void IBuffer::Fill(int offset, int size, int type, const Value* value)
     }
 }
 
+// Row i of the surface's RGBA pixels goes to offset + i * (width * 4 + row gap); the gaps keep their bytes.
 void IBuffer::GetSurface(int surface, int mode, int offset, int rowGap)
 {
-    (void)surface, (void)mode, (void)offset, (void)rowGap;
+    (void)mode;
+    SSurface* found = GR_Surface_Get(surface);
+    if (found == nullptr || !Graphics::IsInitialised() || offset < 0 || rowGap < 0) return;
+    int64_t width = found->width;
+    int64_t height = found->height;
+    if (width < 1 || height < 1) return;
+    int64_t needed = int64_t(offset) + height * (width * 4) + (height - 1) * int64_t(rowGap);
+    if (needed > m_size) return;
+    SGLTexture* texture = GR_Texture_GetGLTexture(found->textureId);
+    if (texture == nullptr) return;
+    Graphics::Flush();
+    uint8_t* pixels = Graphics::ReadSurfacePixels(texture, 0, 0, int(width), int(height));
+    if (pixels == nullptr) return;
+    for (int64_t row = 0; row < height; row++) {
+        std::memcpy(m_data + offset + row * (width * 4 + rowGap), pixels + row * width * 4, size_t(width * 4));
+    }
+    MemoryManager::Free(pixels);
 }
 
+// The back end cannot upload memory into a surface, so after the checks nothing changes.
 void IBuffer::SetSurface(int surface, int offset, int rowGap)
 {
-    (void)surface, (void)offset, (void)rowGap;
+    (void)rowGap;
+    SSurface* found = GR_Surface_Get(surface);
+    if (found == nullptr || offset < 0) return;
+    int64_t bytes = int64_t(found->width) * found->height * 4;
+    if (int64_t(offset) + bytes > m_size) return;
+    SGLTexture* texture = GR_Texture_GetGLTexture(found->textureId);
+    if (texture != nullptr && Graphics::IsInitialised()) {
+        Graphics::WriteSurfacePixels(m_data + offset, texture, 0, 0, found->width, found->height);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

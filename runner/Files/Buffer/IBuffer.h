@@ -77,7 +77,8 @@ public:
     virtual void Resize(int newSize);
     virtual void Copy(int sourceOffset, int size, IBuffer* destination, int destOffset);
     virtual void Fill(int offset, int size, int type, const Value* value);
-    // There are no surfaces in this build, so the transfers find none and do nothing.
+    // Surface pixels (RGBA rows) copied into the buffer; the upload the other way is not supported by the
+    // graphics back end. Both do nothing for a missing surface or a buffer too small.
     virtual void GetSurface(int surface, int mode, int offset, int rowGap);
     virtual void SetSurface(int surface, int offset, int rowGap);
 
