@@ -6,6 +6,7 @@
 #include <string>
 
 #include "BuiltinCall.h"
+#include "DeathTest.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Buffer.h"
@@ -243,8 +244,32 @@ TEST_F(BufferBuiltins, AsyncLoadFillsGrowsOrReportsFailure)
     EXPECT_EQ(MapReal(RunNewestRequest(), "status"), 0);
 }
 
+TEST_F(BufferBuiltins, AsyncGroupMisuseIsFatal)
+{
+    double id = Create(4);
+    RUNNER_EXPECT_EXIT(CallBuiltin("buffer_async_group_end", {}), 1, "no matching buffer_group_begin");
+    RUNNER_EXPECT_EXIT(CallBuiltin("buffer_async_group_begin", {Text("a/b")}), 1,
+                       "Group name should not contain whitespace or slash characters.");
+    CallBuiltin("buffer_async_group_begin", {Text("g")});
+    RUNNER_EXPECT_EXIT(CallBuiltin("buffer_async_group_begin", {Text("h")}), 1, "only one buffer group at a time");
+    RUNNER_EXPECT_EXIT(CallBuiltin("buffer_async_group_end", {}), 1, "no content in group to save");
+    CallBuiltin("buffer_load_async", {Real(id), Text("x.bin"), Real(0), Real(-1)});
+    RUNNER_EXPECT_EXIT(CallBuiltin("buffer_save_async", {Real(id), Text("y.bin"), Real(0), Real(-1)}), 1,
+                       "mixing async save and loads in the same group");
+}
+
 TEST_F(BufferBuiltins, AsyncGroupOptions)
 {
+    // A folder named by a script does not become a place outside the save area.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CallBuiltin("buffer_async_group_option", {Text("temprloc"), Text("/tmp/")}).Real(), 0);
+    testing::internal::GetCapturedStdout();
+    double id = Create(1);
+    testing::internal::CaptureStdout();
+    CallBuiltin("buffer_save", {Real(id), Text("/tmp/runner-temprloc-test.bin")});
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(std::filesystem::exists("/tmp/runner-temprloc-test.bin"));
+
     EXPECT_EQ(CallBuiltin("buffer_async_group_option", {Text("showdialog"), Real(1)}).Real(), 1);
     EXPECT_EQ(CallBuiltin("buffer_async_group_option", {Text("subtitle"), Text("t")}).Real(), 1);
     EXPECT_EQ(CallBuiltin("buffer_async_group_option", {Text("saveslotsize"), Real(4)}).Real(), 0);
