@@ -1297,6 +1297,9 @@ void Registry_Clear()
 
 void InitFileFunctions()
 {
+    // The registry lasts for the whole run of the program, over every game it runs.
+    static bool s_RegistryClearAtExit = atexit(Registry_Clear) == 0;
+    (void)s_RegistryClearAtExit;
     ClearTables();
     static const struct {
         const char* name;
