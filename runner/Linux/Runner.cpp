@@ -9,8 +9,10 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_D3D.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Hash.h"
 #include "Files/Function/Function_Math.h"
@@ -60,7 +62,7 @@ const SBuiltinGroup s_BuiltinGroups[] = {
     {"Math..", {InitMathFunctions}},
     {"Graphic..", {}},
     {"Action..", {}},
-    {"File..", {}},
+    {"File..", {InitFileFunctions}},
     {"Resource..", {}},
     {"Interaction..", {}},
     {"3D..", {Init3DFunctions}},
@@ -70,7 +72,7 @@ const SBuiltinGroup s_BuiltinGroups[] = {
     {"Sound..", {InitSoundFunctions}},
     {"Physics..", {}},
     {"Gamepad..", {}},
-    {"Buffers..", {InitVertexBufferFunctions}},
+    {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
     {"Networking..", {}},
     {"Shaders..", {InitVertexFormatFunctions}},
     {"Brommet..", {InitHashingFunctions}},
@@ -170,6 +172,8 @@ void Runner_Shutdown()
 {
     // The sounds point into the data file: the audio engine ends before the file is freed.
     Sound_Quit();
+    File_Shutdown();
+    AsyncSaveLoad_Reset();
     Builtin_FreeAll();
     Code_FreeArguments();
     Room_Shutdown();

@@ -3,7 +3,12 @@
 
 #include <cstring>
 
+#include "Files/Base/Common.h"
+#include "Files/Base/Hash.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -584,23 +589,79 @@ bool IBuffer::Load(const char* name, int sourceOffset, int size, int destOffset)
 
 void IBuffer::Base64Encode(Value* out, int offset, int size)
 {
-    (void)out, (void)offset, (void)size;
+    int length = 0;
+    uint8_t* block = CopyOutRange(offset, size, &length);
+    uint32_t capacity = uint32_t(length) * 4 / 3 + 4 + 1;
+    char* text = static_cast<char*>(MemoryManager::Alloc(capacity + 2, BUFFER_FILE, __LINE__, true));
+    Base64_Encode(block, length, text);
+    MemoryManager::Free(block);
+    Value_Free(out);
+    Value_SetStringOwned(out, text);
 }
 
+// The whole capacity goes in: the decoded bytes and the zero bytes after them.
 bool IBuffer::Base64Decode(const char* text, int destOffset, int size)
 {
-    (void)text, (void)destOffset, (void)size;
-    return false;
+    if (text == nullptr) return false;
+    size_t textLength = strlen(text);
+    if (textLength > size_t(INT32_MAX / 3) - 8) return false;
+    int capacity = int(textLength * 3 / 4) + 4;
+    uint8_t* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(capacity), BUFFER_FILE, __LINE__, true));
+    Base64_Decode(text, capacity, block, false);
+    LoadFromMemory(block, capacity, 0, size, destOffset);
+    MemoryManager::Free(block);
+    return true;
+}
+
+// Feeds the digest range: a wrap buffer restarts at 0 as often as the size asks, others are clamped.
+// False when there is nothing to feed.
+template <typename TFeed>
+static bool FeedRange(const uint8_t* data, int bufferSize, bool wraps, int offset, int size, TFeed feed)
+{
+    if (bufferSize < 1) return false;
+    if (size < 0) size = bufferSize;
+    if (wraps) {
+        offset %= bufferSize;
+        if (offset < 0) offset += bufferSize;
+    } else {
+        if (offset < 0) offset = 0;
+        if (offset >= bufferSize) offset = bufferSize - 1;
+        if (size > bufferSize - offset) size = bufferSize - offset;
+    }
+    while (size > 0) {
+        int piece = size < bufferSize - offset ? size : bufferSize - offset;
+        feed(data + offset, piece);
+        size -= piece;
+        offset = 0;
+    }
+    return true;
 }
 
 void IBuffer::MD5(Value* out, int offset, int size)
 {
-    (void)out, (void)offset, (void)size;
+    if (m_size < 1) return;
+    MD5Context context;
+    MD5_Init(&context);
+    FeedRange(m_data, m_size, m_type == BUFFER_WRAP, offset, size,
+              [&](const uint8_t* bytes, int length) { MD5_Update(&context, bytes, unsigned(length)); });
+    MD5_Final(&context);
+    char text[33];
+    MD5_DigestText(&context, text);
+    Value_Free(out);
+    Value_SetString(out, text);
 }
 
 void IBuffer::SHA1(Value* out, int offset, int size)
 {
-    (void)out, (void)offset, (void)size;
+    SHA1Context context;
+    SHA1_Reset(&context);
+    FeedRange(m_data, m_size, m_type == BUFFER_WRAP, offset, size,
+              [&](const uint8_t* bytes, int length) { SHA1_Input(&context, bytes, unsigned(length)); });
+    SHA1_Result(&context);
+    char text[41];
+    SHA1_DigestText(&context, text);
+    Value_Free(out);
+    Value_SetString(out, text);
 }
 
 // Sizes below 0 are taken as 0.
@@ -676,14 +737,40 @@ void IBuffer::Fill(int offset, int size, int type, const Value* value)
     }
 }
 
+// Row i of the surface's RGBA pixels goes to offset + i * (width * 4 + row gap); the gaps keep their bytes.
 void IBuffer::GetSurface(int surface, int mode, int offset, int rowGap)
 {
-    (void)surface, (void)mode, (void)offset, (void)rowGap;
+    (void)mode;
+    SSurface* found = GR_Surface_Get(surface);
+    if (found == nullptr || !Graphics::IsInitialised() || offset < 0 || rowGap < 0) return;
+    int64_t width = found->width;
+    int64_t height = found->height;
+    if (width < 1 || height < 1) return;
+    int64_t needed = int64_t(offset) + height * (width * 4) + (height - 1) * int64_t(rowGap);
+    if (needed > m_size) return;
+    SGLTexture* texture = GR_Texture_GetGLTexture(found->textureId);
+    if (texture == nullptr) return;
+    Graphics::Flush();
+    uint8_t* pixels = Graphics::ReadSurfacePixels(texture, 0, 0, int(width), int(height));
+    if (pixels == nullptr) return;
+    for (int64_t row = 0; row < height; row++) {
+        std::memcpy(m_data + offset + row * (width * 4 + rowGap), pixels + row * width * 4, size_t(width * 4));
+    }
+    MemoryManager::Free(pixels);
 }
 
+// The back end cannot upload memory into a surface, so after the checks nothing changes.
 void IBuffer::SetSurface(int surface, int offset, int rowGap)
 {
-    (void)surface, (void)offset, (void)rowGap;
+    (void)rowGap;
+    SSurface* found = GR_Surface_Get(surface);
+    if (found == nullptr || offset < 0) return;
+    int64_t bytes = int64_t(found->width) * found->height * 4;
+    if (int64_t(offset) + bytes > m_size) return;
+    SGLTexture* texture = GR_Texture_GetGLTexture(found->textureId);
+    if (texture != nullptr && Graphics::IsInitialised()) {
+        Graphics::WriteSurfacePixels(m_data + offset, texture, 0, 0, found->width, found->height);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -67,8 +67,9 @@ public:
     virtual bool Save(const char* name, int offset, int size);
     // A save-area or bundle file copied in at the destination offset; true when a file was read.
     virtual bool Load(const char* name, int sourceOffset, int size, int destOffset);
-    // Base64 and the digests need the runner's hash unit; until it is linked in they leave out as it was
-    // (and Base64Decode answers false).
+    // The clamped range as Base64 text; the text decoded into a capacity of 3/4 of its length + 4 zero-filled
+    // bytes, all placed at the offset (false for a null text); lowercase hexadecimal digests of the range
+    // (MD5 leaves out alone for an empty buffer).
     virtual void Base64Encode(Value* out, int offset, int size);
     virtual bool Base64Decode(const char* text, int destOffset, int size);
     virtual void MD5(Value* out, int offset, int size);
@@ -76,7 +77,8 @@ public:
     virtual void Resize(int newSize);
     virtual void Copy(int sourceOffset, int size, IBuffer* destination, int destOffset);
     virtual void Fill(int offset, int size, int type, const Value* value);
-    // There are no surfaces in this build, so the transfers find none and do nothing.
+    // Surface pixels (RGBA rows) copied into the buffer; the upload the other way is not supported by the
+    // graphics back end. Both do nothing for a missing surface or a buffer too small.
     virtual void GetSurface(int surface, int mode, int offset, int rowGap);
     virtual void SetSurface(int surface, int offset, int rowGap);
 

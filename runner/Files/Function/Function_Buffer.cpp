@@ -1,0 +1,708 @@
+// Function_Buffer: the byte-buffer builtins and the asynchronous buffer saves and loads. File names go
+// through the save area like every other file name; an asynchronous load keeps the buffer's id, so a buffer
+// deleted before the load runs is not written.
+#include "Files/Function/Function_Buffer.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "Files/Base/Common.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/IO/Linux/LoadSave.h"
+#include "Files/Run/Run_Async.h"
+#include "Platform/MemoryManager.h"
+
+#define BUFFER_BUILTIN(name) static void name(Value* result, CInstance* self, CInstance* other, int argc, Value* args)
+#define BUFFER_UNUSED (void)self, (void)other, (void)argc, (void)args, (void)result
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// The common frame: argument count and kinds, buffer ids
+// ---------------------------------------------------------------------------------------------------
+
+void Report(const char* prefix, const char* message)
+{
+    std::string text = std::string(prefix) + message;
+    ShowErrorReport(text.c_str(), false);
+}
+
+// kinds: one letter per argument, r a real, s a string, ? anything. Reports and answers false on a
+// mismatch.
+bool CheckArgs(int argc, const Value* args, const char* kinds, const char* prefix = "")
+{
+    if (argc != int(strlen(kinds))) {
+        Report(prefix, "Illegal argument count");
+        return false;
+    }
+    for (int i = 0; i < argc; i++) {
+        if ((kinds[i] == 'r' && args[i].kind != VALUE_REAL) || (kinds[i] == 's' && args[i].kind != VALUE_STRING)) {
+            Report(prefix, "Illegal argument type");
+            return false;
+        }
+    }
+    return true;
+}
+
+int ToInt(const Value* v)
+{
+    return Real_ToInt32(v->real);
+}
+
+IBuffer* GetBuffer(const Value* v, const char* prefix = "", const char* message = "Illegal Buffer Index")
+{
+    IBuffer* buffer = BufferPool_Get(ToInt(v));
+    if (buffer == nullptr) Report(prefix, message);
+    return buffer;
+}
+
+void SetReal(Value* result, double d)
+{
+    Value_Free(result);
+    Value_SetReal(result, d);
+}
+
+// A string value that holds no text.
+void SetNoText(Value* result)
+{
+    Value_Free(result);
+    result->kind = VALUE_STRING;
+    result->str = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Builtins
+// ---------------------------------------------------------------------------------------------------
+
+BUFFER_BUILTIN(F_BufferCreate)
+{
+    BUFFER_UNUSED;
+    SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "rrr", "buffer_create: ")) return;
+    if (args[0].real < 1.0) {
+        Report("buffer_create: ", "Illegal size");
+        return;
+    }
+    if (args[2].real < 1.0 || args[2].real > 1024.0) {
+        Report("buffer_create: ", "Illegal alignment size");
+        return;
+    }
+    SetReal(result, BufferPool_Create(ToInt(&args[0]), ToInt(&args[1]), ToInt(&args[2])));
+}
+
+BUFFER_BUILTIN(F_BufferDelete)
+{
+    BUFFER_UNUSED;
+    SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "r")) return;
+    BufferPool_Delete(ToInt(&args[0]));
+}
+
+BUFFER_BUILTIN(F_BufferWrite)
+{
+    BUFFER_UNUSED;
+    SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "rr?")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer == nullptr) return;
+    int type = ToInt(&args[1]);
+    bool wantsText = type == BUFFER_STRING || type == BUFFER_TEXT;
+    if (args[2].kind != (wantsText ? VALUE_STRING : VALUE_REAL)) {
+        Report("", "Wrong qvl type for buffer type");
+        return;
+    }
+    SetReal(result, buffer->Write(type, &args[2]));
+}
+
+BUFFER_BUILTIN(F_BufferRead)
+{
+    BUFFER_UNUSED;
+    SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rr")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer != nullptr) buffer->Read(ToInt(&args[1]), result);
+}
+
+BUFFER_BUILTIN(F_BufferPoke)
+{
+    BUFFER_UNUSED;
+    SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rrrr")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer != nullptr) buffer->Poke(ToInt(&args[1]), ToInt(&args[2]), &args[3]);
+}
+
+BUFFER_BUILTIN(F_BufferPeek)
+{
+    BUFFER_UNUSED;
+    SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rrr")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer != nullptr) buffer->Peek(ToInt(&args[1]), ToInt(&args[2]), result);
+}
+
+BUFFER_BUILTIN(F_BufferSeek)
+{
+    BUFFER_UNUSED;
+    SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "rrr")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer != nullptr) SetReal(result, buffer->Seek(ToInt(&args[1]), ToInt(&args[2])));
+}
+
+BUFFER_BUILTIN(F_BufferSave)
+{
+    BUFFER_UNUSED;
+    SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rs")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer != nullptr) buffer->Save(args[1].str, 0, -1);
+}
+
+BUFFER_BUILTIN(F_BufferSaveExt)
+{
+    BUFFER_UNUSED;
+    SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rsrr")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer != nullptr) buffer->Save(args[1].str, ToInt(&args[2]), ToInt(&args[3]));
+}
+
+// A new grow buffer in the lowest empty slot, or -1 after "Cannot load buffer file" when fill fails.
+template <typename TFill>
+int NewFilledBuffer(TFill fill)
+{
+    int id = BufferPool_Create(0, BUFFER_GROW, 1);
+    if (id < 0) return -1;
+    if (!fill(BufferPool_Get(id))) {
+        BufferPool_Delete(id);
+        Report("", "Cannot load buffer file");
+        return -1;
+    }
+    return id;
+}
+
+BUFFER_BUILTIN(F_BufferLoad)
+{
+    BUFFER_UNUSED;
+    SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "s")) return;
+    const char* name = args[0].str;
+    SetReal(result, NewFilledBuffer([name](IBuffer* b) { return name != nullptr && b->Load(name, 0, -1, 0); }));
+}
+
+BUFFER_BUILTIN(F_BufferLoadExt)
+{
+    BUFFER_UNUSED;
+    SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rsr")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer != nullptr && args[1].str != nullptr) buffer->Load(args[1].str, 0, -1, ToInt(&args[2]));
+}
+
+BUFFER_BUILTIN(F_BufferLoadPartial)
+{
+    BUFFER_UNUSED;
+    SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rsrrr")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer != nullptr && args[1].str != nullptr) {
+        buffer->Load(args[1].str, ToInt(&args[2]), ToInt(&args[3]), ToInt(&args[4]));
+    }
+}
+
+BUFFER_BUILTIN(F_BufferCopy)
+{
+    BUFFER_UNUSED;
+    SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rrrrr")) return;
+    IBuffer* source = GetBuffer(&args[0], "", "Illegal Source Buffer Index");
+    if (source == nullptr) return;
+    IBuffer* destination = GetBuffer(&args[3], "", "Illegal Source Buffer Index");
+    if (destination == nullptr) return;
+    if (source == destination) {
+        Report("", "Source and Destination buffers can't be the same");
+        return;
+    }
+    source->Copy(ToInt(&args[1]), ToInt(&args[2]), destination, ToInt(&args[4]));
+}
+
+BUFFER_BUILTIN(F_BufferFill)
+{
+    BUFFER_UNUSED;
+    SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rrrrr")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer != nullptr) buffer->Fill(ToInt(&args[1]), ToInt(&args[4]), ToInt(&args[2]), &args[3]);
+}
+
+BUFFER_BUILTIN(F_BufferGetSize)
+{
+    BUFFER_UNUSED;
+    SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "r")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer != nullptr) SetReal(result, buffer->GetSize());
+}
+
+BUFFER_BUILTIN(F_BufferTell)
+{
+    BUFFER_UNUSED;
+    SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "r")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer != nullptr) SetReal(result, buffer->GetPosition());
+}
+
+BUFFER_BUILTIN(F_BufferResize)
+{
+    BUFFER_UNUSED;
+    SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rr")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer != nullptr) buffer->Resize(ToInt(&args[1]));
+}
+
+BUFFER_BUILTIN(F_BufferMD5)
+{
+    BUFFER_UNUSED;
+    SetNoText(result);
+    if (!CheckArgs(argc, args, "rrr")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer != nullptr) buffer->MD5(result, ToInt(&args[1]), ToInt(&args[2]));
+}
+
+BUFFER_BUILTIN(F_BufferSHA1)
+{
+    BUFFER_UNUSED;
+    SetNoText(result);
+    if (!CheckArgs(argc, args, "rrr")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer != nullptr) buffer->SHA1(result, ToInt(&args[1]), ToInt(&args[2]));
+}
+
+BUFFER_BUILTIN(F_BufferBase64Encode)
+{
+    BUFFER_UNUSED;
+    SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "rrr")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer != nullptr) buffer->Base64Encode(result, ToInt(&args[1]), ToInt(&args[2]));
+}
+
+BUFFER_BUILTIN(F_BufferBase64Decode)
+{
+    BUFFER_UNUSED;
+    SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "s")) return;
+    const char* text = args[0].str;
+    SetReal(result, NewFilledBuffer([text](IBuffer* b) { return b->Base64Decode(text, 0, -1); }));
+}
+
+BUFFER_BUILTIN(F_BufferBase64DecodeExt)
+{
+    BUFFER_UNUSED;
+    SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rsr")) return;
+    IBuffer* buffer = GetBuffer(&args[0]);
+    if (buffer != nullptr) buffer->Base64Decode(args[1].str, ToInt(&args[2]), -1);
+}
+
+BUFFER_BUILTIN(F_BufferSizeof)
+{
+    BUFFER_UNUSED;
+    SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "r")) return;
+    SetReal(result, Buffer_SizeOfType(ToInt(&args[0])));
+}
+
+// Scripts get no memory address: the pointer value carries the buffer's id as a handle (-1 when the checks
+// fail), which the runner checks against the pool wherever it is used.
+BUFFER_BUILTIN(F_BufferGetAddress)
+{
+    BUFFER_UNUSED;
+    Value_Free(result);
+    Value_SetPointer(result, reinterpret_cast<void*>(intptr_t(-1)));
+    if (!CheckArgs(argc, args, "r", "buffer_get_address: ")) return;
+    if (GetBuffer(&args[0], "buffer_get_address: ") == nullptr) return;
+    Value_SetPointer(result, reinterpret_cast<void*>(intptr_t(ToInt(&args[0]))));
+}
+
+void SurfaceTransfer(Value* result, int argc, Value* args, const char* prefix, bool get)
+{
+    SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "rrrrr", prefix)) return;
+    IBuffer* buffer = GetBuffer(&args[0], prefix);
+    if (buffer == nullptr) return;
+    if (!GR_Surface_Exists(ToInt(&args[1]))) {
+        Report(prefix, "surface does not exist");
+        return;
+    }
+    if (get) {
+        buffer->GetSurface(ToInt(&args[1]), ToInt(&args[2]), ToInt(&args[3]), ToInt(&args[4]));
+    } else {
+        buffer->SetSurface(ToInt(&args[1]), ToInt(&args[3]), ToInt(&args[4]));
+    }
+}
+
+BUFFER_BUILTIN(F_BufferGetSurface)
+{
+    BUFFER_UNUSED;
+    SurfaceTransfer(result, argc, args, "Error in buffer_get_surface(): ", true);
+}
+
+BUFFER_BUILTIN(F_BufferSetSurface)
+{
+    BUFFER_UNUSED;
+    SurfaceTransfer(result, argc, args, "Error in buffer_set_surface(): ", false);
+}
+
+// Vertex buffers are not part of this build, so no vertex buffer id names one.
+void FromVertexBuffer(Value* result, double initial, int argc, Value* args, const char* name, int count,
+                      const char* missing)
+{
+    SetReal(result, initial);
+    std::string prefix = std::string(name) + ": ";
+    if (!CheckArgs(argc, args, std::string(size_t(count), 'r').c_str(), prefix.c_str())) return;
+    Report(prefix.c_str(), missing);
+}
+
+BUFFER_BUILTIN(F_BufferCreateFromVertexBuffer)
+{
+    BUFFER_UNUSED;
+    FromVertexBuffer(result, -1.0, argc, args, "buffer_create_from_vertex_buffer", 3,
+                     "Specified vertex buffer doesn't exist.");
+}
+
+BUFFER_BUILTIN(F_BufferCreateFromVertexBufferExt)
+{
+    BUFFER_UNUSED;
+    FromVertexBuffer(result, -1.0, argc, args, "buffer_create_from_vertex_buffer_ext", 5,
+                     "Specified vertex buffer doesn't exist.");
+}
+
+BUFFER_BUILTIN(F_BufferCopyFromVertexBuffer)
+{
+    BUFFER_UNUSED;
+    FromVertexBuffer(result, 0.0, argc, args, "buffer_copy_from_vertex_buffer", 5, "Illegal Vertex Buffer Index");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Asynchronous saves and loads
+// ---------------------------------------------------------------------------------------------------
+
+constexpr int ASYNC_EVENT_SAVE_LOAD = 72;
+
+struct SAsyncSaveLoadEntry {
+    SAsyncSaveLoadEntry* next;
+    int32_t bufferId;  // loads: the buffer to fill
+    char* fileName;
+    uint8_t* data;     // saves: the bytes taken when the save was requested
+    int32_t size;
+    int32_t offset;
+};
+
+class ASYNC_SAVE_LOAD_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
+public:
+    ASYNC_SAVE_LOAD_REQ_CONTEXT(bool save, SAsyncSaveLoadEntry* list, const char* groupName, bool isGrouped);
+    ~ASYNC_SAVE_LOAD_REQ_CONTEXT() override;
+
+    SAsyncSaveLoadEntry* entries;
+    char* group;
+    bool isSave;
+    int32_t status = 1;
+    int32_t error = 0;
+    bool grouped;
+};
+
+struct SPendingSaveLoad {
+    SAsyncSaveLoadEntry* saves = nullptr;
+    SAsyncSaveLoadEntry* loads = nullptr;
+    char* group = nullptr;
+    char* subtitle = nullptr;
+    char* slotTitle = nullptr;
+    bool showDialog = false;
+    int32_t savePadIndex = 0;
+    int32_t saveSlotSize = 0;
+};
+SPendingSaveLoad s_Pending;
+
+void FreeEntries(SAsyncSaveLoadEntry* entry)
+{
+    while (entry != nullptr) {
+        SAsyncSaveLoadEntry* next = entry->next;
+        MemoryManager::Free(entry->fileName);
+        MemoryManager::Free(entry->data);
+        MemoryManager::Free(entry);
+        entry = next;
+    }
+}
+
+int AsyncSaveLoad_Complete(HTTP_REQ_CONTEXT* request, void* userData, int* mapIdOut)
+{
+    (void)userData;
+    auto* context = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(request);
+    *mapIdOut = BuildDsMap(3, "id", double(context->id), nullptr, "status", double(context->status), nullptr,
+                           "error", double(context->error), nullptr);
+    return ASYNC_EVENT_SAVE_LOAD;
+}
+
+// "group/name" as one text.
+std::string GroupPath(const char* group, const char* name)
+{
+    return std::string(group) + "/" + name;
+}
+
+void* ReadEither(const char* name, int* size)
+{
+    void* bytes = LoadSave_ReadSaveFile(name, size);
+    return bytes != nullptr ? bytes : LoadSave_ReadBundleFile(name, size);
+}
+
+void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* request)
+{
+    auto* context = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(request);
+    if (context->state == ASYNC_STATE_FINISHED) return;
+    for (SAsyncSaveLoadEntry* entry = context->entries; entry != nullptr; entry = entry->next) {
+        std::string path = GroupPath(context->group, entry->fileName);
+        if (context->isSave) {
+            if (!LoadSave_WriteSaveFile(path.c_str(), entry->data, entry->size)) context->status = 0;
+            continue;
+        }
+        int length = 0;
+        void* bytes = ReadEither(path.c_str(), &length);
+        if (bytes == nullptr) bytes = ReadEither(entry->fileName, &length);
+        IBuffer* buffer = BufferPool_Get(entry->bufferId);
+        if (bytes == nullptr || buffer == nullptr) {
+            context->status = 0;
+        } else {
+            buffer->CopyFromMemory(bytes, length, 0, entry->size, entry->offset, true, false, false);
+        }
+        MemoryManager::Free(bytes);
+    }
+    context->state = ASYNC_STATE_FINISHED;
+}
+
+ASYNC_SAVE_LOAD_REQ_CONTEXT::ASYNC_SAVE_LOAD_REQ_CONTEXT(bool save, SAsyncSaveLoadEntry* list, const char* groupName,
+                                                         bool isGrouped)
+    : HTTP_REQ_CONTEXT(nullptr, 0, AsyncSaveLoad_Complete, nullptr, nullptr),
+      entries(list),
+      group(String_Duplicate(groupName)),
+      isSave(save),
+      grouped(isGrouped)
+{
+    process = AsyncSaveLoad_Process;
+}
+
+ASYNC_SAVE_LOAD_REQ_CONTEXT::~ASYNC_SAVE_LOAD_REQ_CONTEXT()
+{
+    FreeEntries(entries);
+    MemoryManager::Free(group);
+}
+
+int AsyncSaveLoad_Start(bool save, SAsyncSaveLoadEntry* list, const char* group, bool grouped)
+{
+    s_Pending.saves = nullptr;
+    s_Pending.loads = nullptr;
+    return (new ASYNC_SAVE_LOAD_REQ_CONTEXT(save, list, group, grouped))->id;
+}
+
+SAsyncSaveLoadEntry* NewEntry(SAsyncSaveLoadEntry** list, const char* name)
+{
+    auto* entry =
+        static_cast<SAsyncSaveLoadEntry*>(MemoryManager::Alloc(sizeof(SAsyncSaveLoadEntry), __FILE__, __LINE__, true));
+    entry->fileName = String_Duplicate(name);
+    entry->next = *list;
+    *list = entry;
+    return entry;
+}
+
+// The request of a lone entry outside a group, or -1 inside one.
+double StartUngrouped(bool save)
+{
+    if (s_Pending.group != nullptr) return -1.0;
+    return AsyncSaveLoad_Start(save, save ? s_Pending.saves : s_Pending.loads, "default", false);
+}
+
+// The buffer and the file name of an async call; null after a report when either is unusable.
+IBuffer* AsyncArgs(int argc, Value* args)
+{
+    if (!CheckArgs(argc, args, "rsrr")) return nullptr;
+    if (args[1].str == nullptr) {
+        Report("", "Illegal argument type");
+        return nullptr;
+    }
+    return GetBuffer(&args[0]);
+}
+
+BUFFER_BUILTIN(F_BufferSaveAsync)
+{
+    BUFFER_UNUSED;
+    SetReal(result, -1.0);
+    if (s_Pending.loads != nullptr) {
+        RuntimeError("mixing async save and loads in the same group");
+        return;
+    }
+    IBuffer* buffer = AsyncArgs(argc, args);
+    if (buffer == nullptr) return;
+    int length = 0;
+    uint8_t* bytes = buffer->CopyOutRange(ToInt(&args[2]), ToInt(&args[3]), &length);
+    SAsyncSaveLoadEntry* entry = NewEntry(&s_Pending.saves, args[1].str);
+    entry->data = bytes;
+    entry->size = length;
+    entry->offset = ToInt(&args[2]);
+    SetReal(result, StartUngrouped(true));
+}
+
+BUFFER_BUILTIN(F_BufferLoadAsync)
+{
+    BUFFER_UNUSED;
+    SetReal(result, -1.0);
+    if (s_Pending.saves != nullptr) {
+        RuntimeError("mixing async save and loads in the same group");
+        return;
+    }
+    if (AsyncArgs(argc, args) == nullptr) return;
+    SAsyncSaveLoadEntry* entry = NewEntry(&s_Pending.loads, args[1].str);
+    entry->bufferId = ToInt(&args[0]);
+    entry->offset = ToInt(&args[2]);
+    entry->size = ToInt(&args[3]);
+    SetReal(result, StartUngrouped(false));
+}
+
+BUFFER_BUILTIN(F_BufferAsyncGroupBegin)
+{
+    BUFFER_UNUSED;
+    if (s_Pending.group != nullptr) {
+        RuntimeError("only one buffer group at a time");
+        return;
+    }
+    const char* name = Value_GetText(&args[0]);
+    if (argc != 1 || name == nullptr) {
+        Report("", "Illegal argument type");
+        return;
+    }
+    if (strpbrk(name, " \t\r\n\\/") != nullptr || strcmp(name, "..") == 0 || strcmp(name, ".") == 0) {
+        RuntimeError("Group name should not contain whitespace or slash characters.");
+        return;
+    }
+    s_Pending.group = String_Duplicate(name);
+}
+
+BUFFER_BUILTIN(F_BufferAsyncGroupEnd)
+{
+    BUFFER_UNUSED;
+    SetReal(result, -1.0);
+    if (s_Pending.group == nullptr) {
+        RuntimeError("no matching buffer_group_begin");
+        return;
+    }
+    if (s_Pending.loads != nullptr) {
+        SetReal(result, AsyncSaveLoad_Start(false, s_Pending.loads, s_Pending.group, true));
+    } else if (s_Pending.saves != nullptr) {
+        SetReal(result, AsyncSaveLoad_Start(true, s_Pending.saves, s_Pending.group, true));
+    } else {
+        RuntimeError("no content in group to save");
+        return;
+    }
+    MemoryManager::Free(s_Pending.group);
+    s_Pending.group = nullptr;
+}
+
+void KeepText(char** slot, const Value* value)
+{
+    MemoryManager::Free(*slot);
+    *slot = String_Duplicate(Value_GetText(value) != nullptr ? Value_GetText(value) : "");
+}
+
+// "temprloc" would let a script name any folder as a place outside the save area to write to; the folder
+// is not added to the whitelist, so the sandbox stays whole.
+BUFFER_BUILTIN(F_BUFFER_Async_Group_Option)
+{
+    BUFFER_UNUSED;
+    SetReal(result, 0.0);
+    if (argc != 2) return;
+    const char* option = Value_GetText(&args[0]);
+    if (option == nullptr) return;
+    if (strcmp(option, "subtitle") == 0) {
+        KeepText(&s_Pending.subtitle, &args[1]);
+        SetReal(result, 1.0);
+    } else if (strcmp(option, "slottitle") == 0) {
+        KeepText(&s_Pending.slotTitle, &args[1]);
+        SetReal(result, 1.0);
+    } else if (strcmp(option, "showdialog") == 0) {
+        s_Pending.showDialog = Value_ToReal(&args[1]) > 0.0;
+        SetReal(result, 1.0);
+    } else if (strcmp(option, "temprloc") == 0) {
+        g_Console.Output("temprloc is not supported: files stay in the save area\n");
+    } else if (strcmp(option, "savepadindex") == 0) {
+        s_Pending.savePadIndex = Real_ToInt32(Value_ToReal(&args[1]));
+    } else if (strcmp(option, "saveslotsize") == 0) {
+        s_Pending.saveSlotSize = Real_ToInt32(Value_ToReal(&args[1]));
+    } else {
+        g_Console.Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", option);
+    }
+}
+
+}  // namespace
+
+void AsyncSaveLoad_Reset()
+{
+    FreeEntries(s_Pending.saves);
+    FreeEntries(s_Pending.loads);
+    MemoryManager::Free(s_Pending.group);
+    MemoryManager::Free(s_Pending.subtitle);
+    MemoryManager::Free(s_Pending.slotTitle);
+    s_Pending = SPendingSaveLoad{};
+}
+
+void InitBufferFunctions()
+{
+    static const struct {
+        const char* name;
+        TRoutine routine;
+        int argCount;
+    } kBuiltins[] = {
+        {"buffer_create", F_BufferCreate, 3},
+        {"buffer_delete", F_BufferDelete, 1},
+        {"buffer_write", F_BufferWrite, 3},
+        {"buffer_read", F_BufferRead, 2},
+        {"buffer_poke", F_BufferPoke, 4},
+        {"buffer_peek", F_BufferPeek, 3},
+        {"buffer_seek", F_BufferSeek, 3},
+        {"buffer_save", F_BufferSave, 2},
+        {"buffer_save_ext", F_BufferSaveExt, 4},
+        {"buffer_load", F_BufferLoad, 1},
+        {"buffer_load_ext", F_BufferLoadExt, 3},
+        {"buffer_load_partial", F_BufferLoadPartial, 5},
+        {"buffer_save_async", F_BufferSaveAsync, 4},
+        {"buffer_load_async", F_BufferLoadAsync, 4},
+        {"buffer_async_group_begin", F_BufferAsyncGroupBegin, 1},
+        {"buffer_async_group_end", F_BufferAsyncGroupEnd, 0},
+        {"buffer_async_group_option", F_BUFFER_Async_Group_Option, 2},
+        {"buffer_copy", F_BufferCopy, 5},
+        {"buffer_fill", F_BufferFill, 5},
+        {"buffer_get_size", F_BufferGetSize, 1},
+        {"buffer_tell", F_BufferTell, 1},
+        {"buffer_resize", F_BufferResize, 2},
+        {"buffer_md5", F_BufferMD5, 3},
+        {"buffer_sha1", F_BufferSHA1, 3},
+        {"buffer_base64_encode", F_BufferBase64Encode, 3},
+        {"buffer_base64_decode", F_BufferBase64Decode, 1},
+        {"buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3},
+        {"buffer_sizeof", F_BufferSizeof, 1},
+        {"buffer_get_address", F_BufferGetAddress, 1},
+        {"buffer_get_surface", F_BufferGetSurface, 5},
+        {"buffer_set_surface", F_BufferSetSurface, 5},
+        {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3},
+        {"buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5},
+        {"buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5},
+    };
+    for (const auto& b : kBuiltins) Builtin_Add(b.name, b.routine, b.argCount);
+}
