@@ -11,9 +11,11 @@
 #include "Files/Function/Function_D3D.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Hash.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
+#include "Files/IO/Gamepad.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Platform/EmbeddedData.h"
@@ -24,6 +26,7 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Score.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Linux/Support_FileM.h"
@@ -43,29 +46,29 @@ struct SBuiltinGroup {
     void (*registrars[4])();
 };
 
-// The order decides which routine a name finally has. Registrars to come: HighScore_LoadFile,
+// The order decides which routine a name finally has. Registrars to come:
 // InitGameFunctions, InitMathFunctions, InitGraphicFunctions, InitActionFunctions, InitFileFunctions,
-// InitResourceFunctions, InitInteractionFunctions, Init3DFunctions, InitParticleFunctions,
-// InitMiscFunctions, InitDsFunctions, InitSoundFunctions, InitPhysicsFunctions, InitGamepadFunctions,
+// InitResourceFunctions, Init3DFunctions, InitParticleFunctions,
+// InitMiscFunctions, InitDsFunctions, InitSoundFunctions, InitPhysicsFunctions,
 // InitBufferFunctions, InitVertexBufferFunctions, InitNetworkingFunctions, InitShaderFunctions,
 // InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions, InitBrommetFunctions,
 // InitWin8Functions.
 const SBuiltinGroup s_BuiltinGroups[] = {
-    {"HighScore..", {}},
+    {"HighScore..", {HighScore_LoadFile}},
     {"Game..", {}},
     {"Math..", {InitMathFunctions}},
     {"Graphic..", {}},
     {"Action..", {}},
     {"File..", {}},
     {"Resource..", {}},
-    {"Interaction..", {}},
+    {"Interaction..", {InitInteractionFunctions}},
     {"3D..", {Init3DFunctions}},
     {"Particle..", {}},
     {"Misc..", {InitMiscFunctions}},
     {"DS..", {InitDsFunctions}},
     {"Sound..", {}},
     {"Physics..", {}},
-    {"Gamepad..", {}},
+    {"Gamepad..", {InitGamepadFunctions}},
     {"Buffers..", {InitVertexBufferFunctions}},
     {"Networking..", {}},
     {"Shaders..", {InitVertexFormatFunctions}},
@@ -84,6 +87,7 @@ bool Runner_PreInit()
     Clock_Init();
     Run_InitGlobals();
     InitBuiltinVariables();
+    HighScore_Init();
     Run_ChangedObjectList.Clear();
     Run_DepthChangedList.Clear();
     ProcessMessages();
@@ -164,6 +168,7 @@ void Runner_PreShutdown()
 
 void Runner_Shutdown()
 {
+    HighScore_SaveIfChanged();
     Builtin_FreeAll();
     Code_FreeArguments();
     Room_Shutdown();
