@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Platform/Linux/XDialog.h"
 #include "Files/Run/Run_CommandLine.h"
@@ -74,5 +75,5 @@ int main(int argc, char** argv)
     ChangeToExecutableFolder();
 
     while (Run_RestartFlag) RunPass();
-    return 0;
+    return Code_ErrorAborted ? 1 : 0;
 }

@@ -220,6 +220,17 @@ void XDialog_Init(XDialog* dialog, Display* display, Window window, int width, i
     XClearWindow(display, window);
 }
 
+void XDialog_Shutdown(XDialog* dialog)
+{
+    if (dialog == nullptr || dialog->display == nullptr) return;
+    if (dialog->gc != nullptr) XFreeGC(dialog->display, dialog->gc);
+    if (dialog->font != nullptr) XFreeFont(dialog->display, FontOf(dialog));
+    dialog->gc = nullptr;
+    dialog->font = nullptr;
+    dialog->display = nullptr;
+    dialog->shown = false;
+}
+
 void XDialog_Reset(XDialog* dialog, int width, int height)
 {
     dialog->controlCount = 0;

@@ -54,6 +54,9 @@ struct XDialog {
 // Binds a zeroed record to the dialog window of the given size and loads the font ("9x15", else "fixed").
 void XDialog_Init(XDialog* dialog, Display* display, Window window, int width, int height);
 
+// Releases the kit's font and graphics context (before the display closes).
+void XDialog_Shutdown(XDialog* dialog);
+
 // The message dialog: the text and "OK" (1).
 void XDialog_ShowMessage(XDialog* dialog, const char* title, const char* text, XDialogCallback callback, bool modal);
 // The question dialog: "YES" (1) and "NO" (0).
