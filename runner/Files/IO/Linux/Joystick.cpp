@@ -123,6 +123,7 @@ bool Joystick_IsSupported() { return true; }
 void Joystick_Init()
 {
     g_Console.Output("GAMEPAD: Initialising Ubuntu support\n");
+    if (Gamepad_GetCount() > 0) Joystick_Shutdown();  // registered again without an input shut-down
     CGamepad** pads = Gamepad_SetCount(JOYSTICK_SLOTS);
     for (int i = 0; i < JOYSTICK_SLOTS; ++i) {
         pads[i] = new CGamepad(16, 4);
