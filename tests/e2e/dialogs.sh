@@ -94,7 +94,7 @@ echo "$line" | grep -q " id=$message_id " || fail "message event: $line"
 echo "$line" | grep -q " status=0$" || fail "message event: $line"
 grep -q "^Dialog Window closed$" "$work/out.txt" || fail "no \"Dialog Window closed\" line"
 
-window=$(find_window)
+window=$(find_dialog "$title" 800x480) || fail "no game window"
 send_delete_window "$window" || fail "cannot close the game window"
 wait_runner 30
 [ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
