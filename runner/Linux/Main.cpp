@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Platform/Linux/XDialog.h"
 #include "Files/Run/Run_CommandLine.h"
@@ -75,8 +76,8 @@ int main(int argc, char** argv)
     g_Console.Output("CommandLine: %s\n", Run_CommandLine);
     ChangeToExecutableFolder();
 
-    // A game that could not start is a failure, not a normal end: status 1 when the last pass did not start.
+    // A game that could not start, or one ended by an aborted error report, is a failure: status 1.
     bool started = true;
     while (Run_RestartFlag) started = RunPass();
-    return started ? 0 : 1;
+    return started && !Code_ErrorAborted ? 0 : 1;
 }

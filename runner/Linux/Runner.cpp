@@ -15,10 +15,12 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Hash.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Sound.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
+#include "Files/IO/Gamepad.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Platform/EmbeddedData.h"
@@ -29,6 +31,7 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Score.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Sound_Main.h"
@@ -49,29 +52,25 @@ struct SBuiltinGroup {
     void (*registrars[4])();
 };
 
-// The order decides which routine a name finally has. Registrars to come: HighScore_LoadFile,
-// InitGameFunctions, InitMathFunctions, InitGraphicFunctions, InitActionFunctions, InitFileFunctions,
-// InitResourceFunctions, InitInteractionFunctions, Init3DFunctions, InitParticleFunctions,
-// InitMiscFunctions, InitDsFunctions, InitPhysicsFunctions, InitGamepadFunctions,
-// InitBufferFunctions, InitVertexBufferFunctions, InitNetworkingFunctions, InitShaderFunctions,
-// InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions, InitBrommetFunctions,
-// InitWin8Functions.
+// The order decides which routine a name finally has. Registrars to come: InitGraphicFunctions,
+// InitActionFunctions, InitResourceFunctions, InitParticleFunctions, InitPhysicsFunctions,
+// InitNetworkingFunctions, InitShaderFunctions, InitSteamFunctions, InitPushFunctions, InitWin8Functions.
 const SBuiltinGroup s_BuiltinGroups[] = {
-    {"HighScore..", {}},
+    {"HighScore..", {HighScore_LoadFile}},
     {"Game..", {InitGameFunctions}},
     {"Math..", {InitMathFunctions}},
     {"Graphic..", {}},
     {"Action..", {}},
     {"File..", {InitFileFunctions}},
     {"Resource..", {}},
-    {"Interaction..", {}},
+    {"Interaction..", {InitInteractionFunctions}},
     {"3D..", {Init3DFunctions}},
     {"Particle..", {}},
     {"Misc..", {InitMiscFunctions}},
     {"DS..", {InitDsFunctions}},
     {"Sound..", {InitSoundFunctions}},
     {"Physics..", {}},
-    {"Gamepad..", {}},
+    {"Gamepad..", {InitGamepadFunctions}},
     {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
     {"Networking..", {}},
     {"Shaders..", {InitVertexFormatFunctions}},
@@ -90,6 +89,7 @@ bool Runner_PreInit()
     Clock_Init();
     Run_InitGlobals();
     InitBuiltinVariables();
+    HighScore_Init();
     Run_ChangedObjectList.Clear();
     Run_DepthChangedList.Clear();
     ProcessMessages();
@@ -174,6 +174,7 @@ void Runner_Shutdown()
     Sound_Quit();
     File_Shutdown();
     AsyncSaveLoad_Reset();
+    HighScore_SaveIfChanged();
     Builtin_FreeAll();
     Code_FreeArguments();
     Room_Shutdown();

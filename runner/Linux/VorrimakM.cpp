@@ -259,5 +259,7 @@ void Platform_ModalEventLoop()
         else
             open = false;
         SwapIfDoubleBuffered();
+        // The dialog waits for a person: about 60 ticks a second, without spinning the processor.
+        if (open) Clock_SleepMicroseconds(16000);
     }
 }

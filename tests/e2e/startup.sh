@@ -28,7 +28,10 @@ expected=(
   "*     Brommet Games Runner v99999.99998(99997)[r99996]    *"
   "RunnerLoadGame: game.unx"
   "Get Resolution"
-  "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Brommet..Fini"
+  # The high-score file step and the gamepad start-up write their own lines between the labels.
+  "HighScore.."
+  "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics..Gamepad.."
+  "Buffers..Networking..Shaders..Brommet..Fini"
   "Create Window"
   "Init Graphics"
   "IO Init"

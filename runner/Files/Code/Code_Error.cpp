@@ -33,6 +33,7 @@
 bool Code_ErrorHappened = false;
 char* Code_ErrorText = nullptr;
 bool Code_ErrorEnded = false;
+bool Code_ErrorAborted = false;
 char* Code_LastErrorText = nullptr;
 bool Code_ErrorOccurred = false;
 
@@ -127,6 +128,7 @@ void DumpVariables(const char* title, const CVariableList* list)
 
 int TErrorForm::Show()
 {
+    s_DialogResult = 0;
     XDialog_ShowCodeError(g_Dialog, m_text, &TErrorForm::OnResult, m_abortable);
     if (!m_abortable) return 1;
     return s_DialogResult != 0 ? 1 : 0;
@@ -135,6 +137,7 @@ int TErrorForm::Show()
 void TErrorForm::OnResult(int result)
 {
     s_DialogResult = result;
+    if (result != 0) Code_ErrorAborted = true;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -18,6 +18,8 @@ extern char* Code_ErrorText;
 // Set when a fatal error (or the user's Abort) ends the game: from then on no report or message is shown,
 // and a dialog's modal loop ends. Starting a chained game clears it.
 extern bool Code_ErrorEnded;
+// Set when the player pressed "Abort" in the code-error dialog: the process then ends with status 1.
+extern bool Code_ErrorAborted;
 // The last text shown (error_last); null when none.
 extern char* Code_LastErrorText;
 // Set by every message shown (error_occurred).

@@ -18,6 +18,7 @@
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/IO/IO_Record.h"
+#include "Files/IO/Linux/Joystick.h"
 #include "Platform/MemoryManager.h"
 
 // ---------------------------------------------------------------------------------------------------
@@ -298,6 +299,7 @@ void IO_Clear()
 void IO_End()
 {
     IO_CloseRecordFile();
+    Joystick_Shutdown();
     MemoryManager::Free(IO_VirtualKeys);
     IO_VirtualKeys = nullptr;
     IO_VirtualKeyCount = 0;
@@ -320,6 +322,7 @@ void IO_Update()
         IO_PlaybackStep();
     } else {
         TransferRawState();
+        Joystick_Poll();
         IO_TestVirtualKeys(IO_GUIMatrix);
     }
 

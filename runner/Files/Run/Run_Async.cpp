@@ -13,6 +13,7 @@
 HTTP_REQ_CONTEXT* Async_RequestList = nullptr;
 int32_t Async_NextRequestId = 0;
 int32_t Async_LoadMap = -1;
+void (*Async_EventObserver)(int eventType) = nullptr;
 
 namespace {
 
@@ -94,7 +95,10 @@ void HandleAsyncEvents()
             }
             Async_LoadMap = -1;
             int type = request->completion != nullptr ? request->completion(request, request->userData, &Async_LoadMap) : 0;
-            if (type >= 60) PerformAsyncEvent(type);
+            if (type >= 60) {
+                if (Async_EventObserver != nullptr) Async_EventObserver(type);
+                PerformAsyncEvent(type);
+            }
             DeleteLoadMap();
             if (request->cleanup != nullptr) request->cleanup(request);
             delete request;

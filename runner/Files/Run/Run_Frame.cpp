@@ -6,8 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Files/Base/Common.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IO/IO_Main.h"
@@ -21,6 +26,7 @@
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Support/Linux/Support_StubsM.h"
 #include "Linux/VorrimakM.h"
@@ -52,12 +58,81 @@ bool s_FramePresented = false;
 //   RUNNER_TEST_FRAMES=N       a game that ends because no room is current runs N frames first, so
 //                              that its window and input can be driven from outside;
 //   RUNNER_TEST_INPUT_LOG=path after each step, one line with the step number and the step's input
-//                              state is appended to that file.
+//                              state is appended to that file, and one line for each async event;
+//   RUNNER_TEST_CALLS=a;b;...  after step n, the builtin call number n ("name|argument|..."; an argument
+//                              that reads as a number whole is a real, else a string) runs, and its
+//                              result goes to the input log.
 // ---------------------------------------------------------------------------------------------------
 
 int32_t s_TestFramesLeft = 0;
 const char* s_TestInputLog = nullptr;
 int32_t s_TestStep = 0;
+std::string s_TestCalls;
+size_t s_TestCallAt = 0;
+
+void AppendToTestLog(const std::string& line)
+{
+    if (s_TestInputLog == nullptr) return;
+    FILE* file = std::fopen(s_TestInputLog, "a");
+    if (file == nullptr) return;
+    std::fputs(line.c_str(), file);
+    std::fclose(file);
+}
+
+std::string ValueText(const Value* v)
+{
+    if (Value_IsString(v)) return v->str != nullptr ? v->str : "";
+    char number[64];
+    std::snprintf(number, sizeof number, "%g", Value_ToReal(v));
+    return number;
+}
+
+// "async TYPE key=value ..." with the fields of async_load.
+void LogAsyncEvent(int type)
+{
+    std::string line = "async " + std::to_string(type);
+    if (CDS_Map* map = DsMapGet(Async_LoadMap)) {
+        for (SMapEntry* e = map->FindFirst(); e != nullptr; e = map->FindNext(&e->key))
+            line += " " + ValueText(&e->key) + "=" + ValueText(&e->value);
+    }
+    AppendToTestLog(line + "\n");
+}
+
+void RunTestCall()
+{
+    if (s_TestCallAt >= s_TestCalls.size()) return;
+    size_t end = s_TestCalls.find(';', s_TestCallAt);
+    if (end == std::string::npos) end = s_TestCalls.size();
+    std::string call = s_TestCalls.substr(s_TestCallAt, end - s_TestCallAt);
+    s_TestCallAt = end + 1;
+    std::vector<std::string> parts;
+    for (size_t at = 0;;) {
+        size_t bar = call.find('|', at);
+        parts.push_back(call.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+        if (bar == std::string::npos) break;
+        at = bar + 1;
+    }
+    int id = -1;
+    if (!Function_FindId(parts[0].c_str(), &id)) {
+        AppendToTestLog("call " + parts[0] + " unknown\n");
+        return;
+    }
+    std::vector<Value> args(parts.size() - 1);
+    for (size_t i = 1; i < parts.size(); ++i) {
+        char* rest = nullptr;
+        double number = std::strtod(parts[i].c_str(), &rest);
+        if (!parts[i].empty() && rest != nullptr && *rest == '\0')
+            args[i - 1] = Value_MakeReal(number);
+        else
+            args[i - 1] = Value_MakeString(parts[i].c_str());
+    }
+    Value result = {};
+    SBuiltinFunction* entry = Builtin_GetFunction(id);
+    entry->routine(&result, nullptr, nullptr, int(args.size()), args.data());
+    AppendToTestLog("call " + parts[0] + " = " + ValueText(&result) + "\n");
+    Value_Free(&result);
+    for (Value& a : args) Value_Free(&a);
+}
 
 void ReadTestHooks()
 {
@@ -67,6 +142,10 @@ void ReadTestHooks()
     const char* log = std::getenv("RUNNER_TEST_INPUT_LOG");
     s_TestInputLog = log != nullptr && log[0] != '\0' ? log : nullptr;
     s_TestStep = 0;
+    const char* calls = std::getenv("RUNNER_TEST_CALLS");
+    s_TestCalls = calls != nullptr ? calls : "";
+    s_TestCallAt = 0;
+    Async_EventObserver = s_TestInputLog != nullptr ? LogAsyncEvent : nullptr;
 }
 
 // " name=a,b,c" with the indices whose flag is set.
@@ -216,6 +295,10 @@ void Run_Frame()
     // The virtual keys lie over everything the step drew.
     IO_DrawVirtualKeys();
     WriteTestInputLine();
+    RunTestCall();
+    // A game kept running without a room by the test hook cuts its steps short before the async stage:
+    // the calls' async events are delivered here instead.
+    if (!s_TestCalls.empty() && New_Room != -1 && Run_StepStages.async != nullptr) Run_StepStages.async();
     Graphics::EndFrame();
     s_FramePresented = New_Room < 0 && Run_DrawEvents && Graphics::SwapFlag();
 

@@ -1,12 +1,58 @@
 // Brommet_FunctionsM: the Linux platform builtins and the platform queries behind them.
-// The builtins arrive with the builtin registry; the window queries are here already.
 #include "Files/Function/Linux/Brommet_FunctionsM.h"
 
+#include <GL/gl.h>
+#include <glob.h>
+#include <iconv.h>
+#include <unistd.h>
+
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Platform/Linux/TFormM.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+char s_Language[3] = {'e', 'n', '\0'};
+
+std::string GLText(GLenum name)
+{
+    const GLubyte* text = glGetString(name);
+    char buffer[2048 + 1];
+    std::snprintf(buffer, sizeof buffer, "%.*s", 2047, text != nullptr ? reinterpret_cast<const char*>(text) : "");
+    return buffer;
+}
+
+void AddMatches(iconv_t converter, const char* pattern, void (*add)(const char* name))
+{
+    if (pattern == nullptr) return;
+    glob_t found = {};
+    if (glob(pattern, 0, nullptr, &found) == 0) {
+        for (size_t i = 0; i < found.gl_pathc; ++i) {
+            const char* path = found.gl_pathv[i];
+            const char* slash = std::strrchr(path, '/');
+            const char* name = slash != nullptr ? slash + 1 : path;
+            size_t length = std::strlen(name) + 1;
+            std::vector<char> converted(length * 3 + 1, '\0');
+            char* in = const_cast<char*>(name);
+            char* out = converted.data();
+            size_t inLeft = length, outLeft = converted.size() - 1;
+            if (converter == iconv_t(-1) || iconv(converter, &in, &inLeft, &out, &outLeft) == size_t(-1))
+                add(name);  // a name that cannot be converted is listed as its bytes stand
+            else
+                add(converted.data());
+        }
+    }
+    globfree(&found);
+}
+
+}  // namespace
 
 double Platform_GetWindowWidth()
 {
@@ -31,3 +77,73 @@ double Platform_GetOSVersion()
     while (*number != '\0' && *number > '9') ++number;
     return atof(number);
 }
+
+double Platform_OpenURL(const char* url)
+{
+    if (url == nullptr) return 0.0;
+    pid_t child = fork();
+    if (child == 0) {
+        char* arguments[] = {const_cast<char*>(url), const_cast<char*>(url), nullptr};
+        execvp("/usr/bin/xdg-open", arguments);
+        _exit(127);  // the opener could not be started: the copy of the runner ends at once
+    }
+    return 0.0;
+}
+
+const char* Platform_GetLanguage()
+{
+    const char* locale = std::setlocale(LC_ALL, "");
+    if (locale != nullptr) {
+        s_Language[0] = locale[0];
+        s_Language[1] = locale[0] != '\0' ? locale[1] : '\0';
+    }
+    return s_Language;
+}
+
+const char* Platform_GetRegion() { return "us"; }
+
+float Platform_GetDisplayDPIX() { return g_DisplayDpiX; }
+float Platform_GetDisplayDPIY() { return g_DisplayDpiY; }
+
+int Platform_GetOSInfo()
+{
+    int map = DsMapCreate();
+    DsMapAddStringDirect(map, "gl_vendor_string", GLText(GL_VENDOR).c_str());
+    DsMapAddStringDirect(map, "gl_renderer_string", GLText(GL_RENDERER).c_str());
+    DsMapAddStringDirect(map, "gl_version_string", GLText(GL_VERSION).c_str());
+    return map;
+}
+
+void Platform_FindFiles(void (*add)(const char* name), const char* bundlePattern, const char* savePattern, double)
+{
+    if (add == nullptr) return;
+    std::string encoding = "UTF-8";
+    const char* lang = std::getenv("LANG");
+    const char* dot = lang != nullptr ? std::strchr(lang, '.') : nullptr;
+    if (dot != nullptr && dot[1] != '\0') encoding = dot + 1;
+    iconv_t converter = iconv_open("UTF-8", encoding.c_str());
+    AddMatches(converter, bundlePattern, add);
+    AddMatches(converter, savePattern, add);
+    if (converter != iconv_t(-1)) iconv_close(converter);
+}
+
+const char* Platform_GetPlayerName() { return "player"; }
+
+int Platform_GetDevice() { return -1; }
+
+int Platform_GetDisplayOrientation() { return 0; }
+
+void Platform_GetDeviceID(char** text)
+{
+    static const char ID[] = "no-device-ident00";  // the 17-character placeholder
+    if (text == nullptr) return;
+    MemoryManager::Free(*text);
+    *text = static_cast<char*>(MemoryManager::Alloc(sizeof ID, __FILE__, __LINE__, false));
+    std::memcpy(*text, ID, sizeof ID);
+}
+
+char* Platform_GetExtraReportInfo() { return nullptr; }
+
+const char* Platform_GetOpenFileName(const char*, const char*, const char*, const char*) { return nullptr; }
+
+const char* Platform_GetSaveFileName(const char*, const char*, const char*, const char*) { return nullptr; }

@@ -8,3 +8,29 @@ double Platform_GetWindowHeight();
 // The release number of the system ("lsb_release -r", read anew at every call); -1 when the command
 // cannot be started.
 double Platform_GetOSVersion();
+
+// Starts the system URL opener for url as a separate process and returns 0 at once.
+double Platform_OpenURL(const char* url);
+// The two-letter language of the process locale (which setlocale switches to the environment's);
+// "en" until a locale is known.
+const char* Platform_GetLanguage();
+// Always "us".
+const char* Platform_GetRegion();
+// Dots per inch of the display, computed when it was opened; 96 before that.
+float Platform_GetDisplayDPIX();
+float Platform_GetDisplayDPIY();
+// A new ds map with "gl_vendor_string", "gl_renderer_string" and "gl_version_string"; returns its id.
+int Platform_GetOSInfo();
+// Globs the bundle pattern and then the save-area pattern and hands each file name, converted from the
+// LANG encoding to UTF-8, to add (which skips duplicates).
+void Platform_FindFiles(void (*add)(const char* name), const char* bundlePattern, const char* savePattern,
+                        double attributes);
+const char* Platform_GetPlayerName();
+int Platform_GetDevice();
+int Platform_GetDisplayOrientation();
+// Replaces *text (memory manager) by a fixed placeholder of 17 characters: there is no device identifier.
+void Platform_GetDeviceID(char** text);
+char* Platform_GetExtraReportInfo();
+// There is no file chooser on this platform: always null.
+const char* Platform_GetOpenFileName(const char* filter, const char* name, const char* directory, const char* title);
+const char* Platform_GetSaveFileName(const char* filter, const char* name, const char* directory, const char* title);

@@ -329,6 +329,7 @@ void destroyGLWindow()
             GLWindow.context = nullptr;
         }
         XSync(display, True);
+        XDialog_Shutdown(g_Dialog);
         if (g_DialogWindow != 0) XDestroyWindow(display, g_DialogWindow);
         if (GLWindow.window != 0) XDestroyWindow(display, GLWindow.window);
         if (GLWindow.attributes.colormap != 0) XFreeColormap(display, GLWindow.attributes.colormap);

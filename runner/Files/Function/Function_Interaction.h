@@ -1,0 +1,10 @@
+// Function_Interaction: the interaction builtin group: splash and media screens, message and question
+// boxes, input queries, file choosers, the keyboard and mouse queries and the high-score builtins.
+#pragma once
+
+// Registers the group's builtins.
+void InitInteractionFunctions();
+// The keyboard_check test (0: no key down, 1: any key down, 2..255: that key), which compiled game code
+// also calls directly.
+bool IO_KeyboardCheck(int key);
+bool Keyboard_CheckState(int key);

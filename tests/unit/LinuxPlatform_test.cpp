@@ -1,0 +1,71 @@
+// The Linux platform operations: the language from the locale, the fixed answers of missing services,
+// the device-id placeholder and the file search over the bundle and save-area patterns.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Files/Function/Linux/Brommet_FunctionsM.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+std::vector<std::string> s_Found;
+void Collect(const char* name)
+{
+    if (std::find(s_Found.begin(), s_Found.end(), name) == s_Found.end()) s_Found.push_back(name);
+}
+
+TEST(LinuxPlatform, LanguageComesFromTheLocaleAndServicesGiveFixedAnswers)
+{
+    const char* old = std::getenv("LC_ALL");
+    std::string saved = old != nullptr ? old : "";
+    setenv("LC_ALL", "C", 1);
+    EXPECT_STREQ(Platform_GetLanguage(), "C");  // a one-letter locale name gives that letter
+    setenv("LC_ALL", "no_SUCH.locale", 1);
+    EXPECT_STREQ(Platform_GetLanguage(), "C");  // a failed switch keeps the previous language
+    if (old != nullptr) setenv("LC_ALL", saved.c_str(), 1); else unsetenv("LC_ALL");
+    std::setlocale(LC_ALL, "C");
+    EXPECT_STREQ(Platform_GetRegion(), "us");
+    EXPECT_STREQ(Platform_GetPlayerName(), "player");
+    EXPECT_EQ(Platform_GetDevice(), -1);
+    EXPECT_EQ(Platform_GetDisplayOrientation(), 0);
+    EXPECT_EQ(Platform_GetExtraReportInfo(), nullptr);
+    EXPECT_EQ(Platform_GetOpenFileName("*.txt", "a", nullptr, nullptr), nullptr);
+    char* id = nullptr;
+    Platform_GetDeviceID(&id);
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(std::strlen(id), 17u);
+    MemoryManager::Free(id);
+}
+
+TEST(LinuxPlatform, FindFilesListsBundleThenSaveAreaNames)
+{
+    char pattern[] = "/tmp/runner-find-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string root = pattern;
+    std::filesystem::create_directories(root + "/bundle");
+    std::filesystem::create_directories(root + "/save");
+    for (const char* f : {"/bundle/b.txt", "/bundle/same.txt", "/save/same.txt", "/save/s.txt", "/save/x.dat"})
+        std::ofstream(root + f) << "x";
+    const char* lang = std::getenv("LANG");
+    std::string savedLang = lang != nullptr ? lang : "";
+    setenv("LANG", "C", 1);  // no dot: names are read as UTF-8
+    s_Found.clear();
+    Platform_FindFiles(Collect, (root + "/bundle/*.txt").c_str(), (root + "/save/*.txt").c_str(), 0);
+    EXPECT_EQ(s_Found, (std::vector<std::string>{"b.txt", "same.txt", "s.txt"}));
+    s_Found.clear();
+    Platform_FindFiles(Collect, (root + "/none/*").c_str(), nullptr, 0);
+    EXPECT_TRUE(s_Found.empty());
+    if (lang != nullptr) setenv("LANG", savedLang.c_str(), 1); else unsetenv("LANG");
+    std::filesystem::remove_all(root);
+}
+
+}  // namespace
