@@ -17,6 +17,7 @@
 #include "Files/Function/Function_Misc.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Platform/EmbeddedData.h"
 #include "Files/Platform/Linux/TFormM.h"
@@ -167,6 +168,7 @@ void Runner_PreShutdown()
 void Runner_Shutdown()
 {
     Builtin_FreeAll();
+    LoadSave_HttpShutdown();
     Code_FreeArguments();
     Room_Shutdown();
     CInstance::DeleteAll();
