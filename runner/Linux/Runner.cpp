@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Function/Brommet_Functions.h"
 #include "Files/Function/Function_D3D.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Game.h"
@@ -72,7 +73,7 @@ const SBuiltinGroup s_BuiltinGroups[] = {
     {"Buffers..", {InitVertexBufferFunctions}},
     {"Networking..", {}},
     {"Shaders..", {InitVertexFormatFunctions}},
-    {"Brommet..", {InitHashingFunctions}},
+    {"Brommet..", {InitBrommetFunctions}},
 };
 
 }  // namespace
@@ -168,6 +169,7 @@ void Runner_PreShutdown()
 void Runner_Shutdown()
 {
     Builtin_FreeAll();
+    BrommetFunctions_Shutdown();
     LoadSave_HttpShutdown();
     Code_FreeArguments();
     Room_Shutdown();

@@ -6,6 +6,7 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Brommet_Functions.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Object/Object_Events.h"
@@ -70,8 +71,9 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
 
 void HandleAsyncEvents()
 {
-    // The store, push-notification and script-call pollers of the online services run here first once
-    // those services exist; the HTTP transport advances its transfer before the list is walked.
+    // The store and push-notification pollers of the online services run here first once those services
+    // exist; then the posted script calls, and the HTTP transport advances its transfer.
+    ScriptCallback_Dispatch();
     LoadSave_HttpPoll();
     HTTP_REQ_CONTEXT* previous = nullptr;
     HTTP_REQ_CONTEXT* request = Async_RequestList;

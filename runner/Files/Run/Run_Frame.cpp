@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Function/Brommet_Functions.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IO/IO_Main.h"
@@ -118,6 +119,7 @@ SStepStages Run_DefaultStepStages()
 {
     SStepStages stages{};
     stages.ioUpdate = IO_Update;
+    stages.platformStep = BrommetFunctions_Update;
     stages.beginStep = [] { HandleStep(1); };
     stages.timeLine = HandleTimeLine;
     stages.alarm = HandleAlarm;
