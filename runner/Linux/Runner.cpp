@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Function/Brommet_Functions.h"
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_D3D.h"
 #include "Files/Function/Function_Data_Structures.h"
@@ -22,6 +23,7 @@
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IO/Gamepad.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Platform/EmbeddedData.h"
 #include "Files/Platform/Linux/TFormM.h"
@@ -74,7 +76,7 @@ const SBuiltinGroup s_BuiltinGroups[] = {
     {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
     {"Networking..", {}},
     {"Shaders..", {InitVertexFormatFunctions}},
-    {"Brommet..", {InitHashingFunctions}},
+    {"Brommet..", {InitBrommetFunctions}},
 };
 
 }  // namespace
@@ -176,6 +178,8 @@ void Runner_Shutdown()
     AsyncSaveLoad_Reset();
     HighScore_SaveIfChanged();
     Builtin_FreeAll();
+    BrommetFunctions_Shutdown();
+    LoadSave_HttpShutdown();
     Code_FreeArguments();
     Room_Shutdown();
     CInstance::DeleteAll();

@@ -1,12 +1,31 @@
-// Brommet_Functions: the maker-platform builtins and the settings they keep (seam: only the GUI size so far).
+// Brommet_Functions: the maker-platform builtin group (see the header) and the six os_ variables.
 #include "Files/Function/Brommet_Functions.h"
 
-#include <cstdarg>
+#include <strings.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Hash.h"
 #include "Files/Function/Linux/Brommet_FunctionsM.h"
+#include "Files/Graphics_API/CommonOpenGL/GLFunctions.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/IO/Linux/LoadSave.h"
+#include "Files/Run/Run_Async.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Thread.h"
 
 SGUISize Display_GUISize = {-1, -1};
 
@@ -58,4 +77,1183 @@ void InitBrommetVariables()
     Variable_AddBuiltin("os_browser", GV_OSBrowser, nullptr, false);
     Variable_AddBuiltin("browser_width", GV_BrowserWidth, nullptr, false);
     Variable_AddBuiltin("browser_height", GV_BrowserHeight, nullptr, false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Shared argument checks and results
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+void SetNoText(Value* result)
+{
+    Value_Free(result);
+    Value_SetStringOwned(result, nullptr);
+}
+
+void SetReal(Value* result, double d)
+{
+    Value_Free(result);
+    Value_SetReal(result, d);
+}
+
+// Reports "Illegal argument count" and answers false when the count is not the one expected.
+bool CountIs(int argc, int expected)
+{
+    if (argc == expected) return true;
+    ShowErrorReport("Illegal argument count", false);
+    return false;
+}
+
+bool IsReal(const Value* v)
+{
+    return Value_GetKind(v) == VALUE_REAL;
+}
+
+bool AllReal(int argc, const Value* args)
+{
+    for (int i = 0; i < argc; ++i)
+        if (!IsReal(&args[i])) return false;
+    return true;
+}
+
+bool TypesOk(bool ok)
+{
+    if (!ok) ShowErrorReport("Illegal argument type", false);
+    return ok;
+}
+
+int32_t Truncated(const Value* v)
+{
+    return IsReal(v) ? Real_ToInt32(v->real) : 0;
+}
+
+void F_ReturnZero(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    SetReal(result, 0.0);
+}
+
+void F_ReturnMinusOne(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    SetReal(result, -1.0);
+}
+
+void F_ReturnOne(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    SetReal(result, 1.0);
+}
+
+void F_ReturnNoText(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    SetNoText(result);
+}
+
+// A builtin of zero arguments that answers 0 after the count check.
+void F_ZeroChecked0(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    CountIs(argc, 0);
+}
+
+void F_ZeroChecked1(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    CountIs(argc, 1);
+}
+
+void F_ZeroChecked2(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    CountIs(argc, 2);
+}
+
+void F_ZeroChecked3(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    CountIs(argc, 3);
+}
+
+void F_ZeroChecked4(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    CountIs(argc, 4);
+}
+
+void F_ZeroChecked5(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    CountIs(argc, 5);
+}
+
+void F_ZeroChecked7(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    CountIs(argc, 7);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Achievement cache
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+struct SAchievementCacheEntry {
+    SAchievementCacheEntry* next;
+    SAchievementCacheEntry* previous;
+    uint32_t kind;
+    uint32_t value;
+    char* name;  // stored behind the record in the same block
+};
+
+SAchievementCacheEntry* s_CacheHead = nullptr;
+SAchievementCacheEntry* s_CacheTail = nullptr;
+int s_CacheCount = 0;
+bool s_CacheAvailable = false;
+int s_CacheState = 0;
+SAchievementCacheEntry* s_CacheCurrent = nullptr;
+int s_CacheCountdown = 0;
+CMutex* s_CacheMutex = nullptr;
+bool s_CacheReadPending = false;
+
+constexpr int CACHE_IDLE = 0;
+constexpr int CACHE_WAITING = 1;
+constexpr int CACHE_DELIVERED = 2;
+constexpr int CACHE_FAILED = 3;
+constexpr int CACHE_PAUSING = 4;
+constexpr int CACHE_PAUSE_FRAMES = 600;
+
+void CacheUnlink(SAchievementCacheEntry* entry)
+{
+    (entry->previous != nullptr ? entry->previous->next : s_CacheHead) = entry->next;
+    (entry->next != nullptr ? entry->next->previous : s_CacheTail) = entry->previous;
+    entry->next = entry->previous = nullptr;
+    --s_CacheCount;
+}
+
+void CacheAppend(SAchievementCacheEntry* entry)
+{
+    entry->next = nullptr;
+    entry->previous = s_CacheTail;
+    (s_CacheTail != nullptr ? s_CacheTail->next : s_CacheHead) = entry;
+    s_CacheTail = entry;
+    ++s_CacheCount;
+}
+
+void CacheRemove(SAchievementCacheEntry* entry)
+{
+    CacheUnlink(entry);
+    if (s_CacheCurrent == entry) s_CacheCurrent = nullptr;
+    MemoryManager::Free(entry);
+    AchievementCache_Write();
+}
+
+void PutU32(uint8_t* out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) out[i] = uint8_t(v >> (8 * i));
+}
+
+uint32_t GetU32(const uint8_t* in)
+{
+    return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+}
+
+float FloatOfBits(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// The platform's sending operations: this platform has no service, so nothing is delivered.
+bool Platform_SendAchievement(uint32_t, const char* name, float)
+{
+    g_Console.Output("Post Achievement %s\n", name);
+    return false;
+}
+
+bool Platform_SendScore(uint32_t, const char* name, int32_t)
+{
+    g_Console.Output("Post High Score %s\n", name);
+    return false;
+}
+
+}  // namespace
+
+void AchievementCache_Clear()
+{
+    while (s_CacheHead != nullptr) {
+        SAchievementCacheEntry* entry = s_CacheHead;
+        s_CacheHead = entry->next;
+        MemoryManager::Free(entry);
+    }
+    s_CacheHead = s_CacheTail = s_CacheCurrent = nullptr;
+    s_CacheCount = 0;
+    s_CacheState = CACHE_IDLE;
+    s_CacheCountdown = 0;
+}
+
+void AchievementCache_Read()
+{
+    if (s_CacheCount != 0) return;
+    int size = 0;
+    auto* data = static_cast<uint8_t*>(LoadSave_ReadSaveFile(ACHIEVEMENT_CACHE_FILE, &size));
+    if (data == nullptr) return;
+    int offset = 0;
+    while (offset < size) {
+        // A record cut short ends the reading: its kind, its name's zero byte and its value must fit.
+        if (size - offset < 4) break;
+        uint32_t kind = GetU32(data + offset);
+        const uint8_t* name = data + offset + 4;
+        const void* end = std::memchr(name, 0, size_t(size - offset - 4));
+        if (end == nullptr) break;
+        int nameLength = int(static_cast<const uint8_t*>(end) - name);
+        int valueOffset = offset + 4 + nameLength + 1;
+        if (size - valueOffset < 4) break;
+        AchievementCache_Add(kind, reinterpret_cast<const char*>(name), GetU32(data + valueOffset));
+        offset = valueOffset + 4;
+    }
+    if (offset < size) g_Console.Output("%s: damaged record at byte %d ignored\n", ACHIEVEMENT_CACHE_FILE, offset);
+    MemoryManager::Free(data);
+}
+
+void AchievementCache_Write()
+{
+    size_t total = 0;
+    for (auto* entry = s_CacheHead; entry != nullptr; entry = entry->next) total += std::strlen(entry->name) + 9;
+    std::vector<uint8_t> bytes(total);
+    size_t offset = 0;
+    for (auto* entry = s_CacheHead; entry != nullptr; entry = entry->next) {
+        size_t length = std::strlen(entry->name);
+        PutU32(bytes.data() + offset, entry->kind);
+        std::memcpy(bytes.data() + offset + 4, entry->name, length + 1);
+        PutU32(bytes.data() + offset + 5 + length, entry->value);
+        offset += length + 9;
+    }
+    LoadSave_WriteSaveFile(ACHIEVEMENT_CACHE_FILE, bytes.data(), int(total));
+}
+
+void AchievementCache_Add(uint32_t kind, const char* name, uint32_t value)
+{
+    if (s_CacheCount >= ACHIEVEMENT_CACHE_MAX) return;
+    size_t length = std::strlen(name);
+    auto* entry = static_cast<SAchievementCacheEntry*>(
+        MemoryManager::Alloc(uint32_t(sizeof(SAchievementCacheEntry) + length + 1), __FILE__, __LINE__, true));
+    entry->name = reinterpret_cast<char*>(entry + 1);
+    std::memcpy(entry->name, name, length + 1);
+    entry->kind = kind;
+    entry->value = value;
+    CacheAppend(entry);
+    AchievementCache_Write();
+}
+
+void AchievementCache_Queue(uint32_t kind, const char* name, uint32_t value)
+{
+    AchievementCache_Read();
+    AchievementCache_Add(kind, name, value);
+}
+
+void AchievementCache_Process()
+{
+    if (!s_CacheAvailable || s_CacheCount == 0) return;
+    if (s_CacheMutex != nullptr) s_CacheMutex->Lock();
+    switch (s_CacheState) {
+    case CACHE_IDLE:
+        if (s_CacheHead != nullptr) {
+            s_CacheCurrent = s_CacheHead;
+            s_CacheState = CACHE_WAITING;
+            if (s_CacheCurrent->kind == 2 || s_CacheCurrent->kind == 3) {
+                Platform_SendAchievement(s_CacheCurrent->kind, s_CacheCurrent->name, FloatOfBits(s_CacheCurrent->value));
+            } else if (s_CacheCurrent->kind == 1) {
+                Platform_SendScore(s_CacheCurrent->kind, s_CacheCurrent->name, int32_t(s_CacheCurrent->value));
+            } else {
+                CacheRemove(s_CacheHead);
+                s_CacheCountdown = CACHE_PAUSE_FRAMES;
+                s_CacheState = CACHE_PAUSING;
+            }
+        }
+        break;
+    case CACHE_DELIVERED:
+        if (s_CacheCurrent != nullptr) CacheRemove(s_CacheCurrent);
+        s_CacheState = CACHE_IDLE;
+        break;
+    case CACHE_FAILED:
+        s_CacheCountdown = CACHE_PAUSE_FRAMES;
+        s_CacheState = CACHE_PAUSING;
+        if (s_CacheCurrent != nullptr) {
+            CacheUnlink(s_CacheCurrent);
+            CacheAppend(s_CacheCurrent);
+            AchievementCache_Write();
+        }
+        s_CacheCurrent = nullptr;
+        break;
+    case CACHE_PAUSING:
+        if (s_CacheCountdown > 0) {
+            --s_CacheCountdown;
+        } else {
+            s_CacheState = CACHE_IDLE;
+        }
+        break;
+    default:
+        break;
+    }
+    if (s_CacheMutex != nullptr) s_CacheMutex->Unlock();
+}
+
+void AchievementCache_SetAvailable(bool available)
+{
+    s_CacheAvailable = available;
+}
+
+bool AchievementCache_IsAvailable()
+{
+    return s_CacheAvailable;
+}
+
+void AchievementCache_SetState(int state)
+{
+    s_CacheState = state;
+}
+
+int AchievementCache_Count()
+{
+    return s_CacheCount;
+}
+
+int AchievementCache_GetState()
+{
+    return s_CacheState;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Achievement builtins (this platform has no achievement service: the platform operations do nothing)
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+void F_AchievementAvailable(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    if (!CountIs(argc, 0)) return;
+    SetReal(result, s_CacheAvailable ? 1.0 : 0.0);
+}
+
+// achievement_post, achievement_increment, achievement_post_score: a name and a number.
+void F_AchievementPosting(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetReal(result, 0.0);
+    if (!CountIs(argc, 2)) return;
+    if (!TypesOk(Value_IsString(&args[0]) && IsReal(&args[1]))) return;
+    // Only a service that is available is called; there is none on this platform.
+}
+
+void F_AchievementEvent(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    SetReal(result, 0.0);
+    g_Console.Output("Calling F_Brommet_AchievementEvent\n");
+}
+
+void F_AchievementMapLeaderboard(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    if (argc != 2 && argc != 3) ShowErrorReport("Illegal argument count", false);
+}
+
+void F_OFAcceptChallenge(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    if (!CountIs(argc, 0)) return;
+    Value_Free(result);
+    Value_SetString(result, "");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Virtual keys
+// ---------------------------------------------------------------------------------------------------
+
+void F_VirtualKeyAdd(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetReal(result, 0.0);
+    if (!CountIs(argc, 5)) return;
+    if (!TypesOk(AllReal(5, args))) return;
+    SVirtualKey* key = IO_FindFreeVirtualKey();
+    if (key == nullptr) return;
+    key->x = Real_ToInt32(args[0].real);
+    key->y = Real_ToInt32(args[1].real);
+    key->w = Real_ToInt32(args[2].real);
+    key->h = Real_ToInt32(args[3].real);
+    key->key = Real_ToInt32(args[4].real);
+    key->right = key->x + key->w;
+    key->bottom = key->y + key->h;
+    key->u = key->v = 0;
+    key->button = 0;
+    key->flags = IO_VIRTUAL_KEY_IN_USE;
+    SetReal(result, double(key - IO_VirtualKeys) + 1.0);
+}
+
+// The slot of a handle argument, or -1 after the report.
+int VirtualKeySlot(int argc, const Value* args)
+{
+    if (!CountIs(argc, 1)) return -1;
+    if (!IsReal(&args[0])) {
+        ShowErrorReport("Illegal argument", false);
+        return -1;
+    }
+    int slot = Real_ToInt32(args[0].real) - 1;
+    if (slot < 0 || slot >= IO_VirtualKeyCount || IO_VirtualKeys == nullptr) {
+        ShowErrorReport("Illegal virtual key handle", false);
+        return -1;
+    }
+    return slot;
+}
+
+void F_VirtualKeyDelete(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetReal(result, 0.0);
+    int slot = VirtualKeySlot(argc, args);
+    if (slot >= 0) IO_DeleteVirtualKey(slot);
+}
+
+void F_VirtualKeyShow(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetReal(result, 0.0);
+    int slot = VirtualKeySlot(argc, args);
+    if (slot >= 0) IO_VirtualKeys[slot].flags |= IO_VIRTUAL_KEY_SHOWN;
+}
+
+void F_VirtualKeyHide(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetReal(result, 0.0);
+    int slot = VirtualKeySlot(argc, args);
+    if (slot >= 0) IO_VirtualKeys[slot].flags = uint16_t(IO_VirtualKeys[slot].flags & ~IO_VIRTUAL_KEY_SHOWN);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// URLs, cloud, advertising, social networks, analytics
+// ---------------------------------------------------------------------------------------------------
+
+bool StartsWithNoCase(const char* text, const char* prefix)
+{
+    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+void F_UrlOpen(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetReal(result, 0.0);
+    if (!CountIs(argc, 1)) return;
+    const char* address = Value_GetText(&args[0]);
+    if (!TypesOk(address != nullptr)) return;
+    const char* colon = std::strchr(address, ':');
+    if (colon == nullptr || colon == address + 1) {
+        // A file name: local files are not handed to the desktop's opener, which could run them.
+        if (LoadSave_SaveFileExists(address) || LoadSave_BundleFileExists(address)) {
+            ShowErrorReport("url_open opens http and https addresses only", false);
+        } else {
+            ShowErrorReport("Protocol missing from URL. Should start with http, https, mailto etc or reference a "
+                            "saved or included file.",
+                            false);
+        }
+        return;
+    }
+    if (StartsWithNoCase(address, "file:/")) {
+        ShowErrorReport("file URI protocol not support.", false);
+        return;
+    }
+    if (!StartsWithNoCase(address, "http://") && !StartsWithNoCase(address, "https://")) {
+        ShowErrorReport("url_open opens http and https addresses only", false);
+        return;
+    }
+    SetReal(result, Platform_OpenURL(address));
+}
+
+void F_UrlOpenExt(Value* result, CInstance* self, CInstance* other, int argc, Value* args)
+{
+    F_UrlOpen(result, self, other, argc < 1 ? argc : 1, args);
+}
+
+void F_UrlGetDomain(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_Free(result);
+    Value_SetString(result, "localhost");
+}
+
+// This platform has no cloud storage: the request is answered by its id and never completes.
+void F_CloudStringSave(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetReal(result, 0.0);
+    if (!CountIs(argc, 2)) return;
+    if (!TypesOk(Value_IsString(&args[0]) && Value_IsString(&args[1]))) return;
+    SetReal(result, double(Async_NextRequestId));
+}
+
+void F_CloudFileSave(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetReal(result, 0.0);
+    if (!CountIs(argc, 2)) return;
+    if (!TypesOk(Value_IsString(&args[0]) && Value_IsString(&args[1]))) return;
+    const char* name = Value_GetText(&args[0]);
+    if (name == nullptr || (!LoadSave_SaveFileExists(name) && !LoadSave_BundleFileExists(name))) {
+        g_Console.Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
+        return;
+    }
+    SetReal(result, double(Async_NextRequestId));
+}
+
+void F_CloudSynchronise(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    SetReal(result, double(Async_NextRequestId));
+}
+
+bool SlotOk(const Value* v)
+{
+    int slot = Truncated(v);
+    if (slot >= 0 && slot <= 4) return true;
+    ShowErrorReport("Illegal advertising slot number", false);
+    return false;
+}
+
+void F_AdsEnable(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetReal(result, 0.0);
+    if (CountIs(argc, 3)) TypesOk(AllReal(3, args));
+}
+
+void F_EnableAdsOld(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetReal(result, 0.0);
+    if (CountIs(argc, 5)) TypesOk(AllReal(5, args));
+}
+
+// ads_disable, ads_get_display_width, ads_get_display_height: one slot number.
+void F_AdsSlot1(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetReal(result, 0.0);
+    if (CountIs(argc, 1) && TypesOk(IsReal(&args[0]))) SlotOk(&args[0]);
+}
+
+void F_AdsMove(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetReal(result, 0.0);
+    if (CountIs(argc, 3) && TypesOk(AllReal(3, args))) SlotOk(&args[2]);
+}
+
+void F_ShopLeaveRating(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetReal(result, 0.0);
+    if (!CountIs(argc, 4)) return;
+    TypesOk(Value_IsString(&args[0]) && Value_IsString(&args[1]) && Value_IsString(&args[2]) &&
+            Value_IsString(&args[3]));
+}
+
+void F_FacebookStatus(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_Free(result);
+    Value_SetString(result, "IDLE");
+}
+
+void F_FacebookEmptyText(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    if (!CountIs(argc, 0)) return;
+    Value_Free(result);
+    Value_SetString(result, "");
+}
+
+void F_FacebookRequestPermissions(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, -1.0);
+    CountIs(argc, 1);
+}
+
+void F_AnalyticsEvent(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    // There is no analytics service on this platform.
+    SetNoText(result);
+}
+
+void F_AnalyticsEventExt(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetNoText(result);
+    if (argc < 1 || !Value_IsString(&args[0])) return;
+    bool malformed = false;
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (!Value_IsString(&args[i]) || !IsReal(&args[i + 1])) malformed = true;
+    if (malformed) ShowErrorMessage("malformed analytics parameter must be string, number pair", false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// OS and device queries
+// ---------------------------------------------------------------------------------------------------
+
+bool s_PauseEventPaused = false;
+bool s_PauseEventPending = false;
+
+void F_OSGetConfig(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetNoText(result);
+    if (!CountIs(argc, 0)) return;
+    if (g_LoadedGame.configName != nullptr) {
+        Value_Free(result);
+        Value_SetString(result, g_LoadedGame.configName);
+    }
+}
+
+void F_OSGetInfo(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    const GLenum names[3] = {GL_VENDOR, GL_RENDERER, GL_VERSION};
+    char texts[3][2048];
+    for (int i = 0; i < 3; ++i) {
+        const GLubyte* text = g_GL.GetString != nullptr ? g_GL.GetString(names[i]) : nullptr;
+        std::snprintf(texts[i], sizeof texts[i], "%.*s", 2047, text != nullptr ? reinterpret_cast<const char*>(text) : "");
+    }
+    SetReal(result, double(BuildDsMap(3, "gl_vendor_string", 0.0, texts[0], "gl_renderer_string", 0.0, texts[1],
+                                      "gl_version_string", 0.0, texts[2])));
+}
+
+void F_OSGetLanguage(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_Free(result);
+    Value_SetString(result, Platform_GetLanguage());
+}
+
+void F_OSGetRegion(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_Free(result);
+    Value_SetString(result, "us");
+}
+
+void F_OSIsPaused(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    if (CountIs(argc, 0)) SetReal(result, s_PauseEventPaused ? 1.0 : 0.0);
+}
+
+void F_OSLockOrientation(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    SetReal(result, 0.0);
+    // The orientation of a desktop window is not changed; the argument is still checked.
+    Arg_GetInt32(args, 0);
+}
+
+void F_CodeIsCompiled(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    if (CountIs(argc, 0)) SetReal(result, 1.0);
+}
+
+void F_GetTimer(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    if (CountIs(argc, 0)) SetReal(result, double(Clock_GetMicroseconds()));
+}
+
+void F_GetPlatform(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    if (CountIs(argc, 0)) SetReal(result, Platform_GetOSType());
+}
+
+void F_GetDevice(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    if (CountIs(argc, 0)) SetReal(result, -1.0);
+}
+
+void F_MinusOneChecked0(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, -1.0);
+    CountIs(argc, 0);
+}
+
+void F_DeviceMouseRawX(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    int device = Truncated(&args[0]);
+    SetReal(result, device >= 0 && device < IO_DEVICE_COUNT ? IO_PointerPositions[device].x : 0.0);
+}
+
+void F_DeviceMouseRawY(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    int device = Truncated(&args[0]);
+    SetReal(result, device >= 0 && device < IO_DEVICE_COUNT ? IO_PointerPositions[device].y : 0.0);
+}
+
+void F_DisplayGetDpiX(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    SetReal(result, Platform_GetDisplayDPIX());
+}
+
+void F_DisplayGetDpiY(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    SetReal(result, Platform_GetDisplayDPIY());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Stubs of services this platform does not have
+// ---------------------------------------------------------------------------------------------------
+
+const char* const WINPHONE_UNSUPPORTED = "Windows Phone functionality not supported on this platform\n";
+
+struct SWinPhoneTile {
+    const char* name;
+    bool real;  // the one argument is a real, else a string
+    const char* usage;
+};
+
+const SWinPhoneTile s_WinPhoneTiles[] = {
+    {"winphone_tile_title", false, "incorrect arguments to winphone_tile_title( title )\n"},
+    {"winphone_tile_count", true, "incorrect arguments to winphone_tile_count( count )\n"},
+    {"winphone_tile_back_title", false, "incorrect arguments to winphone_tile_back_title( title )\n"},
+    {"winphone_tile_back_content", false, "incorrect arguments to winphone_tile_back_content( content )\n"},
+    {"winphone_tile_back_content_wide", false, "incorrect arguments to winphone_tile_back_content_wide( content )\n"},
+    {"winphone_tile_front_image", false, "incorrect arguments to winphone_tile_front_image( filename )\n"},
+    {"winphone_tile_front_image_small", false, "incorrect arguments to winphone_tile_front_image_small( filename )\n"},
+    {"winphone_tile_front_image_wide", false, "incorrect arguments to winphone_tile_front_image_wide( filename )\n"},
+    {"winphone_tile_back_image", false, "incorrect arguments to winphone_tile_back_image( filename )\n"},
+    {"winphone_tile_back_image_wide", false, "incorrect arguments to winphone_tile_back_image_wide( filename )\n"},
+    {"winphone_tile_background_color", true, "incorrect arguments to winphone_tile_background_color( color )\n"},
+    {"winphone_tile_icon_image", false, "incorrect arguments to winphone_tile_icon_image( filename )\n"},
+    {"winphone_tile_small_icon_image", false, "incorrect arguments to winphone_tile_small_icon_image( filename )\n"},
+    {"winphone_tile_small_background_image", false,
+     "incorrect arguments to winphone_tile_small_background_image( filename )\n"},
+};
+
+// The one-argument tile builtins share this routine: the entry is found by the builtin being run.
+void F_WinPhoneTile(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetReal(result, 0.0);
+    const char* name = Builtin_CurrentName();
+    if (std::strcmp(name, "winphone_tile_background_colour") == 0) name = "winphone_tile_background_color";
+    for (const SWinPhoneTile& tile : s_WinPhoneTiles) {
+        if (std::strcmp(tile.name, name) != 0) continue;
+        bool ok = argc == 1 && (tile.real ? IsReal(&args[0]) : Value_IsString(&args[0]));
+        g_Console.Output("%s", ok ? WINPHONE_UNSUPPORTED : tile.usage);
+        return;
+    }
+    g_Console.Output("%s", WINPHONE_UNSUPPORTED);
+}
+
+void F_WinPhoneTileWideContent(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetReal(result, 0.0);
+    const char* usage = "incorrect arguments to winphone_tile_wide_content( content, index )\n";
+    if (argc != 2) {
+        g_Console.Output("%s", usage);
+        ShowErrorReport("Illegal argument count", false);
+        return;
+    }
+    if (Value_IsString(&args[0]) || IsReal(&args[1])) {
+        g_Console.Output("%s", WINPHONE_UNSUPPORTED);
+        return;
+    }
+    g_Console.Output("%s", usage);
+    ShowErrorReport("Illegal argument type", false);
+}
+
+void F_WinPhoneTileCycleImages(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    SetReal(result, 0.0);
+    if (argc >= 1 && argc <= 9 && Value_IsString(&args[0])) {
+        g_Console.Output("%s", WINPHONE_UNSUPPORTED);
+        return;
+    }
+    g_Console.Output("incorrect arguments to winphone_tile_cycle_images( filename1, filename2, ... up to filename9 )\n");
+    ShowErrorReport("Illegal argument count", false);
+}
+
+void F_ImmersionPlayEffect(Value* result, CInstance*, CInstance*, int argc, Value*)
+{
+    SetReal(result, 0.0);
+    // This platform has no haptics: a well-formed call does nothing.
+    if (argc < 1) ShowErrorMessage("Too few arguments to immersion_play()", false);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The pause event
+// ---------------------------------------------------------------------------------------------------
+
+double Platform_GetOSType()
+{
+    return 6.0;
+}
+
+void PauseEvent_Request()
+{
+    s_PauseEventPending = true;
+}
+
+void PauseEvent_Set(bool paused)
+{
+    if (paused) {
+        s_PauseEventPending = true;
+    } else {
+        s_PauseEventPaused = false;
+        s_PauseEventPending = false;
+    }
+}
+
+void PauseEvent_Update()
+{
+    if (s_PauseEventPending) {
+        g_Console.Output("Pause event has been registered for this frame\n");
+        s_PauseEventPaused = true;
+        s_PauseEventPending = false;
+    } else if (s_PauseEventPaused) {
+        g_Console.Output("Pause event has been unregistered\n");
+        s_PauseEventPaused = false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Script callbacks posted by a platform layer
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+CMutex* s_CallbackMutex = nullptr;
+int s_CallbackQueue = -1;
+
+}  // namespace
+
+void ScriptCallback_Post(int scriptIndex, int argc, const Value* args)
+{
+    if (s_CallbackMutex == nullptr || argc < 0) return;
+    s_CallbackMutex->Lock();
+    if (s_CallbackQueue < 0) s_CallbackQueue = CreateDsQueue();
+    EnqueueDsQueue(s_CallbackQueue, 2, double(scriptIndex), nullptr, double(argc), nullptr);
+    for (int i = 0; i < argc; ++i) {
+        const char* text = Value_GetText(&args[i]);
+        EnqueueDsQueue(s_CallbackQueue, 1, Value_IsReal(&args[i]) ? args[i].real : 0.0, text);
+    }
+    s_CallbackMutex->Unlock();
+}
+
+void ScriptCallback_Dispatch()
+{
+    if (s_CallbackMutex == nullptr) return;
+    s_CallbackMutex->Lock();
+    while (s_CallbackQueue >= 0 && DsQueueSize(s_CallbackQueue) > 0) {
+        Value head;
+        DsQueueDequeue(s_CallbackQueue, &head);
+        if (!Value_IsReal(&head) || head.real < 0.0) {
+            Value_Free(&head);
+            continue;
+        }
+        int script = Real_ToInt32(head.real);
+        Value countValue;
+        DsQueueDequeue(s_CallbackQueue, &countValue);
+        int count = Value_IsReal(&countValue) ? Real_ToInt32(countValue.real) : 0;
+        Value_Free(&countValue);
+        // Never more arguments than the queue holds.
+        if (count < 0) count = 0;
+        if (count > DsQueueSize(s_CallbackQueue)) count = DsQueueSize(s_CallbackQueue);
+        std::vector<Value> args(static_cast<size_t>(count), Value{});
+        for (Value& arg : args) DsQueueDequeue(s_CallbackQueue, &arg);
+        Value result;
+        Script_Execute(script, nullptr, nullptr, count, &result, args.data());
+        Value_Free(&result);
+        for (Value& arg : args) Value_Free(&arg);
+    }
+    s_CallbackMutex->Unlock();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Registration and hooks
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+struct SBrommetBuiltin {
+    const char* name;
+    TRoutine routine;  // null: the routine belongs to the GUI-layer or input-layer builtins, not yet built
+    int argCount;
+};
+
+}  // namespace
+
+void InitBrommetFunctions()
+{
+    delete s_CacheMutex;
+    s_CacheMutex = new CMutex("comsachievementcache");
+    AchievementCache_Clear();
+    delete s_CallbackMutex;
+    s_CallbackMutex = new CMutex("comsqvlcallbacks");
+    // The cache file is read at the first frame: reading it here would resolve the save area in the
+    // middle of the registration's one-line log.
+    s_CacheReadPending = true;
+    // No achievement service on this platform.
+    AchievementCache_SetAvailable(false);
+
+    static const SBrommetBuiltin builtins[] = {
+        {"Brommet_AddVirtualKey", F_VirtualKeyAdd, 5},
+        {"Brommet_DeleteVirtualKey", F_VirtualKeyDelete, 1},
+        {"Brommet_ShowVirtualKey", F_VirtualKeyShow, 1},
+        {"Brommet_HideVirtualKey", F_VirtualKeyHide, 1},
+        {"virtual_key_add", F_VirtualKeyAdd, 5},
+        {"virtual_key_delete", F_VirtualKeyDelete, 1},
+        {"virtual_key_show", F_VirtualKeyShow, 1},
+        {"virtual_key_hide", F_VirtualKeyHide, 1},
+        {"Brommet_LoginAchievements", F_ZeroChecked0, 0},
+        {"Brommet_LogoutAchievements", F_ZeroChecked0, 0},
+        {"Brommet_PostAchievement", F_AchievementPosting, 2},
+        {"Brommet_PostScore", F_AchievementPosting, 2},
+        {"Brommet_AchievementsAvailable", F_AchievementAvailable, 0},
+        {"achievement_available", F_AchievementAvailable, 0},
+        {"achievement_post_score", F_AchievementPosting, 2},
+        {"achievement_post", F_AchievementPosting, 2},
+        {"achievement_increment", F_AchievementPosting, 2},
+        {"achievement_event", F_AchievementEvent, 1},
+        {"achievement_login", F_ZeroChecked0, 0},
+        {"achievement_logout", F_ZeroChecked0, 0},
+        {"achievement_reset", F_ReturnZero, 0},
+        {"achievement_show_achievements", F_ReturnZero, 0},
+        {"achievement_show", F_ReturnZero, 2},
+        {"achievement_show_leaderboards", F_ReturnZero, 0},
+        {"achievement_load_friends", F_ReturnZero, 0},
+        {"achievement_load_leaderboard", F_ReturnZero, 4},
+        {"achievement_get_pic", F_ReturnZero, 1},
+        {"achievement_get_info", F_ReturnZero, 1},
+        {"achievement_load_progress", F_ReturnZero, 0},
+        {"achievement_send_challenge", F_ReturnZero, 5},
+        {"achievement_get_challenges", F_ReturnZero, 0},
+        {"achievement_show_challenge_notifications", F_ReturnZero, 3},
+        {"cloud_file_save", F_CloudFileSave, 2},
+        {"cloud_string_save", F_CloudStringSave, 2},
+        {"cloud_synchronise", F_CloudSynchronise, 0},
+        {"Brommet_OpenURL", F_UrlOpen, 1},
+        {"Brommet_OpenURL_ext", F_UrlOpenExt, 2},
+        {"Brommet_OpenURL_full", F_UrlOpenExt, 3},
+        {"url_open", F_UrlOpen, 1},
+        {"url_open_ext", F_UrlOpenExt, 2},
+        {"url_open_full", F_UrlOpenExt, 3},
+        {"url_get_domain", F_UrlGetDomain, 1},
+        {"Brommet_EnableAds", F_EnableAdsOld, 5},
+        {"Brommet_DisableAds", F_AdsSlot1, 0},
+        {"Brommet_LeaveRating", F_ShopLeaveRating, 4},
+        {"ads_enable", F_AdsEnable, 3},
+        {"ads_disable", F_AdsSlot1, 1},
+        {"ads_event", F_ZeroChecked1, 1},
+        {"ads_event_preload", F_ZeroChecked1, 1},
+        {"ads_get_display_width", F_AdsSlot1, 1},
+        {"ads_get_display_height", F_AdsSlot1, 1},
+        {"ads_move", F_AdsMove, 3},
+        {"ads_interstitial_available", F_ReturnZero, 0},
+        {"ads_interstitial_display", F_ReturnZero, 0},
+        {"ads_engagement_available", F_ReturnZero, 1},
+        {"ads_engagement_launch", F_ReturnZero, 1},
+        {"ads_engagement_active", F_ReturnZero, 1},
+        {"ads_setup", F_ReturnZero, 2},
+        {"ads_set_reward_callback", F_ReturnZero, 1},
+        {"playhaven_add_notification_badge", F_ReturnZero, 5},
+        {"playhaven_hide_notification_badge", F_ReturnZero, 0},
+        {"playhaven_update_notification_badge", F_ReturnZero, 0},
+        {"playhaven_position_notification_badge", F_ReturnZero, 4},
+        {"pocketchange_display_reward", F_ReturnZero, 0},
+        {"pocketchange_display_shop", F_ReturnZero, 0},
+        {"clickable_add", F_ReturnZero, 6},
+        {"clickable_add_ext", F_ReturnZero, 8},
+        {"clickable_change", F_ReturnZero, 4},
+        {"clickable_change_ext", F_ReturnZero, 5},
+        {"clickable_delete", F_ReturnZero, 1},
+        {"clickable_exists", F_ReturnZero, 1},
+        {"clickable_set_style", F_ReturnZero, 2},
+        {"shop_leave_rating", F_ShopLeaveRating, 4},
+        {"Brommet_GetTimer", F_GetTimer, 0},
+        {"Brommet_GetPlatform", F_GetPlatform, 0},
+        {"Brommet_GetDevice", F_GetDevice, 0},
+        {"Brommet_GetCPUDetails", F_ZeroChecked0, 0},
+        {"Brommet_GetConfig", F_OSGetConfig, 0},
+        {"get_timer", F_GetTimer, 0},
+        {"os_get_config", F_OSGetConfig, 0},
+        {"os_get_info", F_OSGetInfo, 0},
+        {"os_get_language", F_OSGetLanguage, 0},
+        {"os_get_region", F_OSGetRegion, 0},
+        {"code_is_compiled", F_CodeIsCompiled, 0},
+        {"display_get_dpi_x", F_DisplayGetDpiX, 0},
+        {"display_get_dpi_y", F_DisplayGetDpiY, 0},
+        {"display_set_gui_size", nullptr, 2},
+        {"display_get_gui_width", nullptr, 0},
+        {"display_get_gui_height", nullptr, 0},
+        {"display_set_gui_maximise", nullptr, 2},
+        {"device_mouse_x_to_gui", nullptr, 1},
+        {"device_mouse_y_to_gui", nullptr, 1},
+        {"Brommet_SelectPicture", F_MinusOneChecked0, 0},
+        {"Brommet_GetPictureSprite", F_MinusOneChecked0, 0},
+        {"device_ios_get_imagename", F_MinusOneChecked0, 0},
+        {"device_ios_get_image", F_MinusOneChecked0, 0},
+        {"Brommet_OF_StartDashboard", F_ZeroChecked0, 0},
+        {"Brommet_OF_AddAchievement", F_ZeroChecked2, 2},
+        {"Brommet_OF_AddLeaderboard", F_AchievementMapLeaderboard, 3},
+        {"Brommet_OF_SendChallenge", F_ZeroChecked3, 3},
+        {"Brommet_OF_SendInvite", F_ZeroChecked1, 1},
+        {"Brommet_OF_SendSocial", F_ZeroChecked3, 3},
+        {"Brommet_OF_SetURL", F_ZeroChecked1, 1},
+        {"Brommet_OF_AcceptChallenge", F_OFAcceptChallenge, 0},
+        {"Brommet_OF_IsOnline", F_ZeroChecked0, 0},
+        {"Brommet_OF_SendChallengeResult", F_ZeroChecked2, 2},
+        {"openfeint_start", F_ZeroChecked0, 0},
+        {"achievement_map_achievement", F_ZeroChecked2, 2},
+        {"achievement_map_leaderboard", F_AchievementMapLeaderboard, 3},
+        {"openfeint_send_challenge", F_ZeroChecked3, 3},
+        {"openfeint_send_invite", F_ZeroChecked1, 1},
+        {"openfeint_send_social", F_ZeroChecked3, 3},
+        {"openfeint_set_url", F_ZeroChecked1, 1},
+        {"openfeint_accept_challenge", F_OFAcceptChallenge, 0},
+        {"achievement_login_status", F_ZeroChecked0, 0},
+        {"openfeint_send_result", F_ZeroChecked2, 2},
+        {"Brommet_MouseCheckButton", nullptr, 2},
+        {"Brommet_MouseCheckButtonPressed", nullptr, 2},
+        {"Brommet_MouseCheckButtonReleased", nullptr, 2},
+        {"Brommet_MouseX", nullptr, 1},
+        {"Brommet_MouseY", nullptr, 1},
+        {"Brommet_MouseXRaw", F_DeviceMouseRawX, 1},
+        {"Brommet_MouseYRaw", F_DeviceMouseRawY, 1},
+        {"Brommet_GetTiltX", F_ZeroChecked0, 0},
+        {"Brommet_GetTiltY", F_ZeroChecked0, 0},
+        {"Brommet_GetTiltZ", F_ZeroChecked0, 0},
+        {"Brommet_IsKeypadOpen", F_ReturnZero, 0},
+        {"device_mouse_check_button", nullptr, 2},
+        {"device_mouse_check_button_pressed", nullptr, 2},
+        {"device_mouse_check_button_released", nullptr, 2},
+        {"device_mouse_x", nullptr, 1},
+        {"device_mouse_y", nullptr, 1},
+        {"device_mouse_raw_x", F_DeviceMouseRawX, 1},
+        {"device_mouse_raw_y", F_DeviceMouseRawY, 1},
+        {"device_get_tilt_x", F_ZeroChecked0, 0},
+        {"device_get_tilt_y", F_ZeroChecked0, 0},
+        {"device_get_tilt_z", F_ZeroChecked0, 0},
+        {"device_is_keypad_open", F_ReturnZero, 0},
+        {"facebook_init", F_ReturnZero, 0},
+        {"facebook_login", F_ZeroChecked2, 2},
+        {"facebook_status", F_FacebookStatus, 0},
+        {"facebook_graph_request", F_ZeroChecked4, 4},
+        {"facebook_dialog", F_ZeroChecked3, 3},
+        {"facebook_logout", F_ZeroChecked0, 0},
+        {"facebook_user_id", F_FacebookEmptyText, 0},
+        {"facebook_accesstoken", F_FacebookEmptyText, 0},
+        {"facebook_launch_offerwall", F_ReturnZero, 1},
+        {"facebook_post_message", F_ZeroChecked7, 7},
+        {"facebook_send_invite", F_ZeroChecked5, 5},
+        {"facebook_check_permission", F_ZeroChecked1, 1},
+        {"facebook_request_read_permissions", F_FacebookRequestPermissions, 1},
+        {"facebook_request_publish_permissions", F_FacebookRequestPermissions, 1},
+        {"Brommet_OSPauseEvent", F_OSIsPaused, 0},
+        {"os_is_paused", F_OSIsPaused, 0},
+        {"window_has_focus", F_ReturnOne, 0},
+        {"base64_encode", F_Base64Encode, 1},
+        {"base64_decode", F_Base64Decode, 1},
+        {"md5_string_unicode", F_MD5StringUnicode, 1},
+        {"md5_string_utf8", F_MD5StringUTF8, 1},
+        {"md5_file", F_MD5File, 1},
+        {"sha1_string_unicode", F_SHA1StringUnicode, 1},
+        {"sha1_string_utf8", F_SHA1StringUTF8, 1},
+        {"sha1_file", F_SHA1File, 1},
+        {"os_is_network_connected", F_ReturnOne, 0},
+        {"os_powersave_enable", F_ReturnZero, 1},
+        {"os_lock_orientation", F_OSLockOrientation, 1},
+        {"analytics_event", F_AnalyticsEvent, 1},
+        {"analytics_event_ext", F_AnalyticsEventExt, -1},
+        {"winphone_tile_title", F_WinPhoneTile, 1},
+        {"winphone_tile_count", F_WinPhoneTile, 1},
+        {"winphone_tile_back_title", F_WinPhoneTile, 1},
+        {"winphone_tile_back_content", F_WinPhoneTile, 1},
+        {"winphone_tile_back_content_wide", F_WinPhoneTile, 1},
+        {"winphone_tile_front_image", F_WinPhoneTile, 1},
+        {"winphone_tile_front_image_small", F_WinPhoneTile, 1},
+        {"winphone_tile_front_image_wide", F_WinPhoneTile, 1},
+        {"winphone_tile_back_image", F_WinPhoneTile, 1},
+        {"winphone_tile_back_image_wide", F_WinPhoneTile, 1},
+        {"winphone_tile_background_color", F_WinPhoneTile, 1},
+        {"winphone_tile_background_colour", F_WinPhoneTile, 1},
+        {"winphone_tile_icon_image", F_WinPhoneTile, 1},
+        {"winphone_tile_small_icon_image", F_WinPhoneTile, 1},
+        {"winphone_tile_wide_content", F_WinPhoneTileWideContent, 2},
+        {"winphone_tile_cycle_images", F_WinPhoneTileCycleImages, -1},
+        {"winphone_tile_small_background_image", F_WinPhoneTile, 1},
+        {"redidodavoLogin", F_ReturnNoText, 2},
+        {"redidodavoSave", F_ReturnNoText, 2},
+        {"redidodavoLoad", F_ReturnNoText, 1},
+        {"redidodavoIsLoggedIn", F_ReturnNoText, 0},
+        {"redidodavoIsLoaded", F_ReturnNoText, 0},
+        {"immersion_play_effect", F_ImmersionPlayEffect, 1},
+        {"immersion_stop", F_ReturnZero, 0},
+        {"qvl_release_mode", nullptr, 1},
+        {"application_surface_draw_enable", nullptr, 1},
+        {"application_get_position", nullptr, 0},
+        {"application_surface_enable", nullptr, 1},
+        {"application_surface_is_enabled", nullptr, 0},
+        {"kjg_player_run", nullptr, 4},
+        {"kjg_player_restarted", nullptr, 0},
+        {"kjg_player_launch_args", nullptr, 0},
+        {"extension_stubfunc_real", F_ReturnZero, 0},
+        {"extension_stubfunc_string", F_ReturnNoText, 0},
+        {"ps4_share_screenshot_enable", F_ReturnMinusOne, 1},
+        {"ps4_share_video_enable", F_ReturnMinusOne, 1},
+        {"xboxone_get_user_count", F_ReturnMinusOne, 0},
+        {"xboxone_get_user", F_ReturnMinusOne, 1},
+        {"xboxone_get_activating_user", F_ReturnMinusOne, 1},
+        {"xboxone_user_is_active", F_ReturnMinusOne, 1},
+        {"xboxone_user_is_guest", F_ReturnMinusOne, 1},
+        {"xboxone_user_is_signed_in", F_ReturnMinusOne, 1},
+        {"xboxone_user_is_remote", F_ReturnMinusOne, 1},
+        {"xboxone_gamedisplayname_for_user", F_ReturnMinusOne, 1},
+        {"xboxone_appdisplayname_for_user", F_ReturnMinusOne, 1},
+        {"xboxone_user_id_for_user", F_ReturnMinusOne, 1},
+        {"xboxone_agegroup_for_user", F_ReturnMinusOne, 1},
+        {"xboxone_gamerscore_for_user", F_ReturnMinusOne, 1},
+        {"xboxone_reputation_for_user", F_ReturnMinusOne, 1},
+        {"xboxone_user_for_pad", F_ReturnMinusOne, 1},
+        {"xboxone_pad_count_for_user", F_ReturnMinusOne, 1},
+        {"xboxone_pad_for_user", F_ReturnMinusOne, 2},
+        {"xboxone_sponsor_for_user", F_ReturnMinusOne, 2},
+        {"xboxone_show_account_picker", F_ReturnMinusOne, 2},
+        {"xboxone_sprite_add_from_gamerpicture", F_ReturnMinusOne, 4},
+        {"xboxone_show_profile_card_for_user", F_ReturnMinusOne, 2},
+        {"xboxone_set_savedata_user", F_ReturnMinusOne, 1},
+        {"xboxone_get_savedata_user", F_ReturnMinusOne, 0},
+        {"xboxone_get_file_error", F_ReturnMinusOne, 0},
+        {"xboxone_was_terminated", F_ReturnMinusOne, 0},
+        {"xboxone_is_suspending", F_ReturnMinusOne, 0},
+        {"xboxone_is_constrained", F_ReturnMinusOne, 0},
+        {"xboxone_suspend", F_ReturnMinusOne, 0},
+        {"xboxone_show_help", F_ReturnMinusOne, 1},
+        {"xboxone_check_privilege", F_ReturnMinusOne, 3},
+        {"xboxone_fire_event", F_ReturnMinusOne, -1},
+        {"xboxone_get_stats_for_user", F_ReturnMinusOne, -1},
+        {"xboxone_stats_setup", F_ReturnMinusOne, 2},
+        {"xboxone_set_rich_presence", F_ReturnMinusOne, 3},
+        {"xboxone_matchmaking_create", F_ReturnMinusOne, 4},
+        {"xboxone_matchmaking_find", F_ReturnMinusOne, 3},
+        {"xboxone_matchmaking_start", F_ReturnMinusOne, 1},
+        {"xboxone_matchmaking_stop", F_ReturnMinusOne, 1},
+        {"xboxone_matchmaking_session_get_users", F_ReturnMinusOne, 1},
+        {"xboxone_matchmaking_session_leave", F_ReturnMinusOne, 1},
+        {"xboxone_matchmaking_send_invites", F_ReturnMinusOne, 3},
+        {"xboxone_matchmaking_set_joinable_session", F_ReturnMinusOne, 2},
+        {"xboxone_matchmaking_join_invite", F_ReturnMinusOne, 4},
+        {"xboxone_chat_add_user_to_channel", F_ReturnMinusOne, 2},
+        {"xboxone_chat_remove_user_from_channel", F_ReturnMinusOne, 2},
+        {"xboxone_chat_set_muted", F_ReturnMinusOne, 1},
+    };
+    for (const SBrommetBuiltin& entry : builtins)
+        if (entry.routine != nullptr) Builtin_Add(entry.name, entry.routine, entry.argCount);
+}
+
+void BrommetFunctions_Update()
+{
+    if (s_CacheReadPending) {
+        s_CacheReadPending = false;
+        AchievementCache_Read();
+    }
+    AchievementCache_Process();
+    PauseEvent_Update();
+}
+
+void BrommetFunctions_Shutdown()
+{
+    // A run that ended before its first frame keeps the file as it was.
+    if (s_CacheReadPending) return;
+    AchievementCache_Write();
 }

@@ -1,6 +1,6 @@
-// Function_Http: the HTTP request builtins of the "File.." group. This build has no HTTP transport yet:
-// each request answers its id at once and finishes with the async HTTP event of a request that got no
-// response ("status" -1, "http_status" 0), so a game's callers see a clear failure, never a false success.
+// Function_Http: the HTTP request builtins of the "File.." group. Each checks its URL, hands the request to
+// the HTTP transport and answers the request's id at once; when the transfer has ended, the async HTTP
+// event runs with the result map in async_load.
 #pragma once
 
 class CInstance;

@@ -6,7 +6,9 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Brommet_Functions.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Object/Object_Events.h"
 #include "Platform/MemoryManager.h"
 
@@ -70,8 +72,10 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
 
 void HandleAsyncEvents()
 {
-    // The store, push-notification, script-call and HTTP pollers of the online services run here first
-    // once those services exist; nothing in this build queues work for them.
+    // The store and push-notification pollers of the online services run here first once those services
+    // exist; then the posted script calls, and the HTTP transport advances its transfer.
+    ScriptCallback_Dispatch();
+    LoadSave_HttpPoll();
     HTTP_REQ_CONTEXT* previous = nullptr;
     HTTP_REQ_CONTEXT* request = Async_RequestList;
     while (request != nullptr) {

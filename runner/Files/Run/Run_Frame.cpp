@@ -13,6 +13,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Brommet_Functions.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IO/IO_Main.h"
@@ -198,6 +199,7 @@ SStepStages Run_DefaultStepStages()
 {
     SStepStages stages{};
     stages.ioUpdate = IO_Update;
+    stages.platformStep = BrommetFunctions_Update;
     stages.beginStep = [] { HandleStep(1); };
     stages.timeLine = HandleTimeLine;
     stages.alarm = HandleAlarm;

@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "Files/Function/Function_Data_Structures.h"
+
 #include "Files/Platform/Linux/TFormM.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-char s_Language[3] = {'e', 'n', '\0'};
 
 std::string GLText(GLenum name)
 {
@@ -81,23 +82,33 @@ double Platform_GetOSVersion()
 double Platform_OpenURL(const char* url)
 {
     if (url == nullptr) return 0.0;
+    // The opener runs in a grandchild, so no child is left for the runner to wait for.
     pid_t child = fork();
     if (child == 0) {
-        char* arguments[] = {const_cast<char*>(url), const_cast<char*>(url), nullptr};
-        execvp("/usr/bin/xdg-open", arguments);
-        _exit(127);  // the opener could not be started: the copy of the runner ends at once
+        if (fork() == 0) {
+            execl("/usr/bin/xdg-open", url, url, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        _exit(0);
     }
+    if (child > 0) waitpid(child, nullptr, 0);
     return 0.0;
 }
 
 const char* Platform_GetLanguage()
 {
-    const char* locale = std::setlocale(LC_ALL, "");
-    if (locale != nullptr) {
-        s_Language[0] = locale[0];
-        s_Language[1] = locale[0] != '\0' ? locale[1] : '\0';
+    static char language[3] = "en";
+    // The locale the environment names, read without making it the process's locale (that would change
+    // how numbers are written and read everywhere).
+    const char* name = std::getenv("LC_ALL");
+    if (name == nullptr || name[0] == '\0') name = std::getenv("LANG");
+    if (name == nullptr || name[0] == '\0') name = "C";
+    {
+        language[0] = name[0];
+        language[1] = name[0] != '\0' ? name[1] : '\0';
+        language[2] = '\0';
     }
-    return s_Language;
+    return language;
 }
 
 const char* Platform_GetRegion() { return "us"; }

@@ -9,10 +9,9 @@ double Platform_GetWindowHeight();
 // cannot be started.
 double Platform_GetOSVersion();
 
-// Starts the system URL opener for url as a separate process and returns 0 at once.
+// Hands the address to the desktop's opener ("/usr/bin/xdg-open") without waiting for it; 0.
 double Platform_OpenURL(const char* url);
-// The two-letter language of the process locale (which setlocale switches to the environment's);
-// "en" until a locale is known.
+// The first two letters of the locale's name ("en" when there is none).
 const char* Platform_GetLanguage();
 // Always "us".
 const char* Platform_GetRegion();

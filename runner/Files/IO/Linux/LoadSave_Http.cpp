@@ -1,0 +1,273 @@
+// LoadSave_Http: HTTP and HTTPS requests over libcurl's multi interface (see the header).
+#include "Files/IO/Linux/LoadSave_Http.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+
+#include "Files/Base/Common.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+bool s_CurlInitialised = false;
+CURLM* s_Multi = nullptr;
+CURL* s_Easy = nullptr;
+HTTP_REQ_CONTEXT_LINUX* s_Current = nullptr;
+long s_TimeoutMs = 60000;
+constexpr long CONNECT_TIMEOUT_MS = 15000;
+
+char* CopyText(const char* text)
+{
+    size_t length = std::strlen(text);
+    auto* copy = static_cast<char*>(MemoryManager::Alloc(uint32_t(length + 1), __FILE__, __LINE__, false));
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+// True when the URL's host is in the loopback range (localhost, 127.0.0.0/8, ::1).
+bool IsLoopbackUrl(const char* url)
+{
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr) return false;
+    bool loopback = false;
+    char* host = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host != nullptr) {
+        loopback = std::strcmp(host, "localhost") == 0 || std::strncmp(host, "127.", 4) == 0 ||
+                   std::strcmp(host, "[::1]") == 0 || std::strcmp(host, "::1") == 0;
+    }
+    curl_free(host);
+    curl_url_cleanup(parsed);
+    return loopback;
+}
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* request = static_cast<HTTP_REQ_CONTEXT_LINUX*>(user);
+    size_t n = size * count;
+    if (n > size_t(HTTP_MAX_BODY_BYTES) || size_t(request->dataLength) + n > size_t(HTTP_MAX_BODY_BYTES)) {
+        g_Console.Output("HTTP reply larger than %d bytes refused\n", HTTP_MAX_BODY_BYTES);
+        return 0;  // ends the transfer with a write error
+    }
+    if (size_t(request->dataLength) + n >= size_t(request->dataCapacity)) {
+        int grown = request->dataLength + int(n) + HTTP_BUFFER_SIZE;
+        g_Console.Output("Growing http buffer to %d bytes\n", grown);
+        auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(grown), __FILE__, __LINE__, true));
+        if (request->dataLength > 0) std::memcpy(block, request->data, size_t(request->dataLength));
+        MemoryManager::Free(request->data);
+        request->data = block;
+        request->dataCapacity = grown;
+    }
+    std::memcpy(request->data + request->dataLength, data, n);
+    request->dataLength += int32_t(n);
+    return n;
+}
+
+size_t WriteHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* request = static_cast<HTTP_REQ_CONTEXT_LINUX*>(user);
+    size_t n = size * count;
+    if (n > size_t(HTTP_MAX_HEADER_BYTES) ||
+        size_t(request->responseHeaderLength) + n > size_t(HTTP_MAX_HEADER_BYTES)) {
+        g_Console.Output("HTTP reply headers larger than %d bytes refused\n", HTTP_MAX_HEADER_BYTES);
+        return 0;
+    }
+    uint32_t grown = uint32_t(request->responseHeaderLength) + uint32_t(n) + 1;
+    auto* block = static_cast<char*>(MemoryManager::Alloc(grown, __FILE__, __LINE__, false));
+    if (request->responseHeaderLength > 0) std::memcpy(block, request->responseHeaders, size_t(request->responseHeaderLength));
+    std::memcpy(block + request->responseHeaderLength, data, n);
+    block[grown - 1] = '\0';
+    MemoryManager::Free(request->responseHeaders);
+    request->responseHeaders = block;
+    request->responseHeaderLength = int32_t(grown - 1);
+    return n;
+}
+
+void ReleaseHandles()
+{
+    if (s_Easy != nullptr) curl_easy_cleanup(s_Easy);
+    if (s_Multi != nullptr) curl_multi_cleanup(s_Multi);
+    s_Easy = nullptr;
+    s_Multi = nullptr;
+}
+
+void Start(HTTP_REQ_CONTEXT_LINUX* request)
+{
+    if (!s_CurlInitialised) {
+        curl_global_init(CURL_GLOBAL_ALL);
+        s_CurlInitialised = true;
+    }
+    if (s_Multi == nullptr) {
+        s_Multi = curl_multi_init();
+        s_Easy = curl_easy_init();
+    }
+    if (s_Multi == nullptr || s_Easy == nullptr) {
+        g_Console.Output("Error starting http request\n");
+        request->state = ASYNC_STATE_FINISHED;
+        request->httpStatus = 0;
+        request->failed = true;
+        ReleaseHandles();
+        return;
+    }
+    // Every request starts from libcurl's defaults, whatever the previous one set.
+    curl_easy_reset(s_Easy);
+    curl_easy_setopt(s_Easy, CURLOPT_URL, request->url);
+    curl_easy_setopt(s_Easy, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(s_Easy, CURLOPT_WRITEDATA, request);
+    curl_easy_setopt(s_Easy, CURLOPT_HEADERFUNCTION, WriteHeader);
+    curl_easy_setopt(s_Easy, CURLOPT_HEADERDATA, request);
+    curl_easy_setopt(s_Easy, CURLOPT_USERAGENT, "libcurl-agent/1.0");
+    // Only web addresses are fetched; no redirect is followed.
+    curl_easy_setopt(s_Easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(s_Easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(s_Easy, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
+    curl_easy_setopt(s_Easy, CURLOPT_TIMEOUT_MS, s_TimeoutMs);
+    // Certificates are checked for every server but one on this machine's loopback range.
+    bool loopback = IsLoopbackUrl(request->url);
+    curl_easy_setopt(s_Easy, CURLOPT_SSL_VERIFYPEER, loopback ? 0L : 1L);
+    curl_easy_setopt(s_Easy, CURLOPT_SSL_VERIFYHOST, loopback ? 0L : 2L);
+    if (request->bodyLength > 0) {
+        curl_easy_setopt(s_Easy, CURLOPT_POSTFIELDSIZE, long(request->bodyLength));
+        curl_easy_setopt(s_Easy, CURLOPT_COPYPOSTFIELDS, reinterpret_cast<const char*>(request->data));
+    }
+    if (request->method != nullptr) curl_easy_setopt(s_Easy, CURLOPT_CUSTOMREQUEST, request->method);
+    if (request->headerList != nullptr) curl_easy_setopt(s_Easy, CURLOPT_HTTPHEADER, request->headerList);
+    curl_multi_add_handle(s_Multi, s_Easy);
+    request->state = ASYNC_STATE_STARTED;
+    s_Current = request;
+}
+
+void StartOrQueue(HTTP_REQ_CONTEXT_LINUX* request)
+{
+    if (s_Current == nullptr) {
+        Start(request);
+    } else {
+        request->state = request->bodyLength >= 1 ? HTTP_STATE_WAITING_BODY : HTTP_STATE_WAITING;
+    }
+}
+
+void Finish(HTTP_REQ_CONTEXT_LINUX* request, CURLcode result)
+{
+    long code = 0;
+    curl_easy_getinfo(s_Easy, CURLINFO_RESPONSE_CODE, &code);
+    request->httpStatus = int32_t(code);
+    if (result != CURLE_OK) {
+        // A failed or refused transfer delivers no body: what arrived may be cut anywhere.
+        request->failed = true;
+        request->dataLength = 0;
+        g_Console.Output("HTTP request %d failed: %s\n", request->id, curl_easy_strerror(result));
+    }
+    if (request->responseHeaders != nullptr && request->responseHeaderLength > 0) {
+        Async_ParseResponseHeaders(request, request->responseHeaders);
+    }
+    request->state = ASYNC_STATE_FINISHED;
+}
+
+}  // namespace
+
+HTTP_REQ_CONTEXT_LINUX::HTTP_REQ_CONTEXT_LINUX(const char* urlText, const char* methodText, char* headerText,
+                                               int bufferSize, TAsyncCompletion onComplete, TAsyncCleanup onCleanup,
+                                               void* user, const char* body)
+    : HTTP_REQ_CONTEXT(urlText, bufferSize, onComplete, onCleanup, user)
+{
+    if (methodText != nullptr) method = CopyText(methodText);
+    if (headerText != nullptr) {
+        curl_slist* list = nullptr;
+        char* save = nullptr;
+        for (char* line = strtok_r(headerText, "\r\n", &save); line != nullptr; line = strtok_r(nullptr, "\r\n", &save)) {
+            curl_slist* grown = curl_slist_append(list, line);
+            if (grown != nullptr) list = grown;
+        }
+        headerList = list;
+    }
+    if (body != nullptr) {
+        size_t length = std::strlen(body);
+        size_t copied = length < size_t(dataCapacity) ? length : size_t(dataCapacity > 0 ? dataCapacity - 1 : 0);
+        // Only what was copied is ever sent; the copy ends with a zero byte.
+        if (copied > 0) {
+            std::memcpy(data, body, copied);
+            data[copied] = 0;
+        }
+        bodyLength = int32_t(copied);
+    }
+}
+
+HTTP_REQ_CONTEXT_LINUX::~HTTP_REQ_CONTEXT_LINUX()
+{
+    if (s_Current == this) {
+        // Deleted while its transfer runs (shut-down): the handle must not write into it any more.
+        if (s_Multi != nullptr && s_Easy != nullptr) curl_multi_remove_handle(s_Multi, s_Easy);
+        s_Current = nullptr;
+    }
+    MemoryManager::Free(method);
+    MemoryManager::Free(responseHeaders);
+    curl_slist_free_all(static_cast<curl_slist*>(headerList));
+}
+
+void LoadSave_HttpGet(const char* url, int, TAsyncCompletion completion, TAsyncCleanup cleanup, void* userData)
+{
+    StartOrQueue(new HTTP_REQ_CONTEXT_LINUX(url, nullptr, nullptr, HTTP_BUFFER_SIZE, completion, cleanup, userData, nullptr));
+}
+
+void LoadSave_HttpPost(const char* url, const char* body, TAsyncCompletion completion, TAsyncCleanup cleanup,
+                       void* userData)
+{
+    StartOrQueue(new HTTP_REQ_CONTEXT_LINUX(url, nullptr, nullptr, HTTP_BUFFER_SIZE, completion, cleanup, userData, body));
+}
+
+void LoadSave_HttpRequest(const char* url, const char* method, char* headerText, const char* body,
+                          TAsyncCompletion completion, TAsyncCleanup cleanup, void* userData, int)
+{
+    StartOrQueue(new HTTP_REQ_CONTEXT_LINUX(url, method, headerText, HTTP_BUFFER_SIZE, completion, cleanup, userData, body));
+}
+
+void LoadSave_HttpPoll()
+{
+    if (s_Current == nullptr || s_Multi == nullptr) return;
+    int running = 0;
+    curl_multi_perform(s_Multi, &running);
+    if (running > 0) return;
+    CURLcode result = CURLE_OK;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(s_Multi, &left)) {
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+    }
+    HTTP_REQ_CONTEXT_LINUX* finished = s_Current;
+    s_Current = nullptr;
+    Finish(finished, result);
+    curl_multi_remove_handle(s_Multi, s_Easy);
+
+    // The oldest waiting request is the last one met from the head of the list (newest first).
+    HTTP_REQ_CONTEXT_LINUX* oldest = nullptr;
+    for (HTTP_REQ_CONTEXT* request = Async_RequestList; request != nullptr; request = request->next) {
+        if (request->active && (request->state == HTTP_STATE_WAITING_BODY || request->state == HTTP_STATE_WAITING)) {
+            if (auto* waiting = dynamic_cast<HTTP_REQ_CONTEXT_LINUX*>(request)) oldest = waiting;
+        }
+    }
+    if (oldest != nullptr) {
+        Start(oldest);
+    } else {
+        ReleaseHandles();
+    }
+}
+
+void LoadSave_HttpShutdown()
+{
+    if (!s_CurlInitialised) return;
+    if (s_Current != nullptr && s_Multi != nullptr && s_Easy != nullptr) curl_multi_remove_handle(s_Multi, s_Easy);
+    s_Current = nullptr;
+    ReleaseHandles();
+    curl_global_cleanup();
+    s_CurlInitialised = false;
+}
+
+void LoadSave_HttpSetTimeout(long milliseconds)
+{
+    s_TimeoutMs = milliseconds < 0 ? 0 : milliseconds;
+}
+
+bool LoadSave_HttpBusy()
+{
+    return s_Current != nullptr;
+}

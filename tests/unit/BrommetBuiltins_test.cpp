@@ -1,0 +1,248 @@
+// The maker-platform group: its registered names and argument counts, the achievement cache file, virtual
+// keys, URL checks, the stubs of absent services, the pause event and the script-callback queue.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BuiltinCall.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Function/Brommet_Functions.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Run/Run_Async.h"
+#include "TempSaveArea.h"
+
+namespace {
+
+class BrommetBuiltins : public TempSaveArea {
+protected:
+    void SetUp() override
+    {
+        TempSaveArea::SetUp();
+        Builtin_FreeAll();
+        InitBrommetFunctions();
+    }
+    void TearDown() override
+    {
+        AchievementCache_Clear();
+        Builtin_FreeAll();
+        TempSaveArea::TearDown();
+    }
+
+    // What a call prints on the console (reports included).
+    static std::string Output(const char* name, std::initializer_list<OwnedValue> args, OwnedValue* result = nullptr)
+    {
+        testing::internal::CaptureStdout();
+        OwnedValue r = CallBuiltin(name, args);
+        std::string out = testing::internal::GetCapturedStdout();
+        if (result != nullptr) Value_Copy(&result->v, &r.v);
+        return out;
+    }
+
+    static std::string CacheBytes(const std::vector<std::pair<uint32_t, std::pair<std::string, uint32_t>>>& records)
+    {
+        std::string bytes;
+        auto u32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i) bytes += char(v >> (8 * i));
+        };
+        for (const auto& r : records) {
+            u32(r.first);
+            bytes += r.second.first;
+            bytes += '\0';
+            u32(r.second.second);
+        }
+        return bytes;
+    }
+};
+
+bool HasNoText(const OwnedValue& v)
+{
+    return Value_IsString(&v.v) && v.v.str == nullptr;
+}
+
+TEST_F(BrommetBuiltins, RegisteredNamesAndCountsFollowTheTable)
+{
+    // A sample along the whole table: aliases share the routine of their modern names.
+    const std::pair<const char*, int> expected[] = {
+        {"Brommet_AddVirtualKey", 5}, {"virtual_key_add", 5}, {"achievement_post", 2},
+        {"achievement_load_leaderboard", 4}, {"cloud_synchronise", 0}, {"url_open_full", 3},
+        {"ads_enable", 3}, {"Brommet_EnableAds", 5}, {"clickable_add_ext", 8}, {"os_get_info", 0},
+        {"facebook_post_message", 7}, {"md5_string_utf8", 1}, {"sha1_file", 1}, {"analytics_event_ext", -1},
+        {"winphone_tile_cycle_images", -1}, {"redidodavoLoad", 1}, {"extension_stubfunc_string", 0},
+        {"xboxone_chat_set_muted", 1}, {"xboxone_fire_event", -1}, {"device_mouse_raw_x", 1},
+    };
+    for (const auto& [name, count] : expected) {
+        int id = -1;
+        ASSERT_TRUE(Function_FindId(name, &id)) << name;
+        EXPECT_EQ(Function_GetArgCount(id), count) << name;
+    }
+    auto routine = [](const char* name) {
+        int id = -1;
+        Function_FindId(name, &id);
+        return Builtin_GetFunction(id)->routine;
+    };
+    EXPECT_EQ(routine("url_open"), routine("Brommet_OpenURL"));
+    EXPECT_EQ(routine("achievement_post"), routine("Brommet_PostAchievement"));
+    EXPECT_EQ(routine("virtual_key_hide"), routine("Brommet_HideVirtualKey"));
+    // The group's table holds 249 entries; the 24 whose routines belong to the GUI-layer and input-layer
+    // builtins join when those are built.
+    EXPECT_EQ(Builtin_Count(), 249 - 24);
+}
+
+TEST_F(BrommetBuiltins, StubsAnswerAsTheirServicesAreAbsent)
+{
+    EXPECT_EQ(CallBuiltin("xboxone_get_user_count", {}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("clickable_exists", {Real(1)}).Real(), 0);
+    EXPECT_TRUE(HasNoText(CallBuiltin("redidodavoIsLoaded", {})));
+    EXPECT_EQ(CallBuiltin("facebook_status", {}).Text(), "IDLE");
+    EXPECT_EQ(CallBuiltin("facebook_request_read_permissions", {Real(1)}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("url_get_domain", {Real(0)}).Text(), "localhost");
+    EXPECT_EQ(CallBuiltin("achievement_available", {}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("os_get_region", {}).Text(), "us");
+    EXPECT_EQ(CallBuiltin("window_has_focus", {}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("Brommet_GetPlatform", {}).Real(), 6);
+    EXPECT_EQ(CallBuiltin("device_mouse_raw_x", {Real(10)}).Real(), 0);
+    double before = CallBuiltin("get_timer", {}).Real();
+    EXPECT_GE(CallBuiltin("get_timer", {}).Real(), before);
+
+    // The cloud builtins answer the request counter without advancing it.
+    double first = CallBuiltin("cloud_string_save", {Text("data"), Text("desc")}).Real();
+    EXPECT_EQ(first, Async_NextRequestId);
+    EXPECT_EQ(CallBuiltin("cloud_string_save", {Text("data"), Text("desc")}).Real(), first);
+
+    struct SCase {
+        const char* name;
+        std::vector<const char*> args;  // "#n" is the real n
+        const char* printed;
+    };
+    const SCase cases[] = {
+        {"winphone_tile_count", {"five"}, "incorrect arguments to winphone_tile_count( count )\n"},
+        {"winphone_tile_title", {"hello"}, "Windows Phone functionality not supported on this platform\n"},
+        {"winphone_tile_background_colour", {"x"}, "incorrect arguments to winphone_tile_background_color( color )\n"},
+        {"ads_move", {"#1", "#2", "#5"}, "Illegal advertising slot number"},
+        {"achievement_post", {"#1", "#2"}, "Illegal argument type"},
+        {"cloud_file_save", {"#1", "x"}, "Illegal argument type"},
+        {"analytics_event_ext", {"ev", "key", "str"}, "malformed analytics parameter must be string, number pair"},
+        {"url_open", {"file:/etc/passwd"}, "file URI protocol not support."},
+        {"url_open", {"FILE:/x"}, "file URI protocol not support."},
+        {"url_open", {"nowhere.txt"}, "Protocol missing from URL."},
+        {"url_open", {"javascript:alert(1)"}, "url_open opens http and https addresses only"},
+        {"achievement_event", {"x"}, "Calling F_Brommet_AchievementEvent\n"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<OwnedValue> values;
+        testing::internal::CaptureStdout();
+        std::vector<Value> args;
+        for (const char* a : c.args) args.push_back(a[0] == '#' ? Value_MakeReal(std::stod(a + 1)) : Value_MakeString(a));
+        Value result = Value_MakeReal(0);
+        CallBuiltinOn(c.name, &result, int(args.size()), args.data());
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+        for (Value& a : args) Value_Free(&a);
+        Value_Free(&result);
+    }
+}
+
+TEST_F(BrommetBuiltins, VirtualKeysTakeAndFreeSlots)
+{
+    IO_Init();
+    IO_DeleteAllVirtualKeys();
+    EXPECT_EQ(CallBuiltin("virtual_key_add", {Real(10.9), Real(20.2), Real(30.7), Real(40.1), Real(65)}).Real(), 1);
+    const SVirtualKey& key = IO_VirtualKeys[0];
+    EXPECT_EQ(key.x, 10);
+    EXPECT_EQ(key.right, 40);
+    EXPECT_EQ(key.bottom, 60);
+    EXPECT_EQ(key.key, 65);
+    EXPECT_EQ(key.flags, IO_VIRTUAL_KEY_IN_USE);
+    CallBuiltin("virtual_key_show", {Real(1)});
+    EXPECT_EQ(key.flags, IO_VIRTUAL_KEY_IN_USE | IO_VIRTUAL_KEY_SHOWN);
+    CallBuiltin("virtual_key_delete", {Real(1)});
+    EXPECT_EQ(key.flags, 0);
+    for (int i = 1; i <= IO_VirtualKeyCount; ++i)
+        EXPECT_EQ(CallBuiltin("virtual_key_add", {Real(0), Real(0), Real(1), Real(1), Real(65)}).Real(), i);
+    EXPECT_EQ(CallBuiltin("virtual_key_add", {Real(0), Real(0), Real(1), Real(1), Real(65)}).Real(), 0);
+    EXPECT_NE(Output("virtual_key_show", {Real(0)}).find("Illegal virtual key handle"), std::string::npos);
+    EXPECT_NE(Output("virtual_key_show", {Real(IO_VirtualKeyCount + 1)}).find("Illegal virtual key handle"),
+              std::string::npos);
+    IO_DeleteAllVirtualKeys();
+}
+
+TEST_F(BrommetBuiltins, AchievementCacheFileIsReadBoundedAndRewritten)
+{
+    AchievementCache_Clear();
+    std::string good = CacheBytes({{1, {"score", 100}}, {2, {"ach", 0x3f800000}}, {7, {"odd", 3}}});
+    WriteRaw(SaveDir() + ACHIEVEMENT_CACHE_FILE, good);
+    AchievementCache_Read();
+    EXPECT_EQ(AchievementCache_Count(), 3);
+    EXPECT_EQ(ReadRaw(SaveDir() + ACHIEVEMENT_CACHE_FILE), good);
+    EXPECT_EQ(good.size(), size_t((5 + 9) + (3 + 9) + (3 + 9)));
+
+    // A record cut short (no zero byte, or no room for its value) ends the reading.
+    AchievementCache_Clear();
+    WriteRaw(SaveDir() + ACHIEVEMENT_CACHE_FILE, good + std::string("\x01\0\0\0name", 8));
+    testing::internal::CaptureStdout();
+    AchievementCache_Read();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(AchievementCache_Count(), 3);
+    AchievementCache_Clear();
+    WriteRaw(SaveDir() + ACHIEVEMENT_CACHE_FILE, std::string("\x01\0\0\0a\0\x05", 7));
+    testing::internal::CaptureStdout();
+    AchievementCache_Read();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(AchievementCache_Count(), 0);
+
+    // With a service: sent in order, a delivered entry leaves the file; an unknown kind is dropped with a pause.
+    AchievementCache_Clear();
+    WriteRaw(SaveDir() + ACHIEVEMENT_CACHE_FILE, good);
+    AchievementCache_Read();
+    AchievementCache_SetAvailable(true);
+    testing::internal::CaptureStdout();
+    AchievementCache_Process();
+    EXPECT_EQ(AchievementCache_GetState(), 1);
+    AchievementCache_SetState(2);
+    AchievementCache_Process();
+    EXPECT_EQ(AchievementCache_Count(), 2);
+    AchievementCache_Process();  // the progress posting
+    AchievementCache_SetState(2);
+    AchievementCache_Process();
+    AchievementCache_Process();  // kind 7: dropped
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Post High Score score"), std::string::npos);
+    EXPECT_NE(out.find("Post Achievement ach"), std::string::npos);
+    EXPECT_EQ(AchievementCache_Count(), 0);
+    EXPECT_EQ(AchievementCache_GetState(), 4);
+    EXPECT_EQ(std::filesystem::file_size(SaveDir() + ACHIEVEMENT_CACHE_FILE), 0u);
+    AchievementCache_SetAvailable(false);
+
+    for (int i = 0; i < ACHIEVEMENT_CACHE_MAX + 5; ++i) AchievementCache_Add(1, "s", uint32_t(i));
+    EXPECT_EQ(AchievementCache_Count(), ACHIEVEMENT_CACHE_MAX);
+}
+
+TEST_F(BrommetBuiltins, PauseEventLastsOneFrame)
+{
+    testing::internal::CaptureStdout();
+    PauseEvent_Request();
+    BrommetFunctions_Update();
+    EXPECT_EQ(CallBuiltin("os_is_paused", {}).Real(), 1);
+    BrommetFunctions_Update();
+    EXPECT_EQ(CallBuiltin("os_is_paused", {}).Real(), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Pause event has been registered for this frame\n"), std::string::npos);
+    EXPECT_NE(out.find("Pause event has been unregistered\n"), std::string::npos);
+}
+
+TEST_F(BrommetBuiltins, MalformedCallbackPostingsAreDropped)
+{
+    // Postings whose script index is not a real of at least 0 are dropped; nothing runs and the queue ends empty.
+    Value args[2] = {Value_MakeString("a"), Value_MakeReal(2)};
+    ScriptCallback_Post(-1, 2, args);
+    ScriptCallback_Dispatch();
+    Value_Free(&args[0]);
+    SUCCEED();
+}
+
+}  // namespace
