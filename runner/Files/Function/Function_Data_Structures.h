@@ -11,6 +11,10 @@ struct Value;
 // Registers the container builtins in their fixed order (start-up, "DS..").
 void InitDsFunctions();
 
+// Binds ds_grid_set and ds_grid_get to their checked routines (true) or to the release-mode ones that
+// test neither the id nor the cell (false).
+void SetDsGridAccessors(bool checked);
+
 // The non-fatal report of a container id that names nothing: "Data structure with index does not exist.".
 void Ds_ReportBadId();
 
