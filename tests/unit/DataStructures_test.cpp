@@ -9,6 +9,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
+#include "TempSaveArea.h"
 
 namespace {
 
@@ -669,4 +670,84 @@ TEST_F(Ds, GridSortShuffleAndGridRegions)
     EXPECT_EQ(order, (std::vector<double>{2, 3, 0, 0}));
     EXPECT_NE(Printed("ds_grid_set_grid_region", {R(2), R(9), R(0), R(0), R(1), R(1), R(0), R(0)}).find(BAD_ID),
               std::string::npos);
+}
+
+class DsSecure : public TempSaveArea {
+protected:
+    void SetUp() override
+    {
+        TempSaveArea::SetUp();
+        Builtin_FreeAll();
+        InitDsFunctions();
+    }
+    void TearDown() override
+    {
+        Ds_FreeAll();
+        Builtin_FreeAll();
+        TempSaveArea::TearDown();
+    }
+
+    Value Run(const char* name, std::vector<Value> args)
+    {
+        int id = -1;
+        EXPECT_TRUE(Function_FindId(name, &id)) << name;
+        TRoutine routine = nullptr;
+        Builtin_GetEntry(id, nullptr, &routine, nullptr);
+        Value result = Value_MakeUndefined();
+        routine(&result, nullptr, nullptr, int(args.size()), args.data());
+        for (Value& v : args) Value_Free(&v);
+        return result;
+    }
+
+    double Load(const char* file)
+    {
+        Value v = Run("ds_map_secure_load", {S(file)});
+        return v.real;
+    }
+
+    std::string ReadSaved(const char* file)
+    {
+        std::ifstream in(SaveDir() + file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    void WriteSaved(const char* file, const std::string& bytes)
+    {
+        std::ofstream(SaveDir() + file, std::ios::binary) << bytes;
+    }
+};
+
+TEST_F(DsSecure, FilesCarryTheDeviceKeyAndATamperedKeyIsRefused)
+{
+    // A map id that names nothing saves the Base64 of "{ }" and its zero byte behind the key.
+    Value r = Run("ds_map_secure_save", {R(3), S("a.dat")});
+    EXPECT_EQ(r.real, 0);
+    std::string saved = ReadSaved("a.dat");
+    char* key = DsMapSecureKey();
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(std::string(key).size(), 80u);
+    EXPECT_EQ(std::string(key).find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(saved, std::string(key) + "eyB9AA==");
+    MemoryManager::Free(key);
+    Run("ds_map_secure_save", {R(0), S("b.dat")});
+    EXPECT_EQ(ReadSaved("b.dat").substr(0, 80), saved.substr(0, 80));
+
+    // Refused with -1 and a message: a changed key character, a file shorter than the key, a map text.
+    std::string tampered = saved;
+    tampered[17] = tampered[17] == '0' ? '1' : '0';
+    WriteSaved("t.dat", tampered);
+    WriteSaved("short.dat", saved.substr(0, 40));
+    WriteSaved("map.dat", "92010000");
+    for (const char* file : {"t.dat", "short.dat", "map.dat"}) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Load(file), -1) << file;
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("not a valid secure map file"), std::string::npos);
+    }
+    EXPECT_EQ(g_DsMaps.count, 0);
+    // A missing file and a name that is not a string give -1; a name leaving the save area writes nothing.
+    EXPECT_EQ(Load("missing.dat"), -1);
+    Value notText = Run("ds_map_secure_load", {R(1)});
+    EXPECT_EQ(notText.real, -1);
+    Run("ds_map_secure_save", {R(0), S("../escape.dat")});
+    EXPECT_FALSE(std::filesystem::exists(root + "/home/.config/escape.dat"));
 }

@@ -4,17 +4,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cstdarg>
 
+#include "Files/Base/Common.h"
+#include "Files/Base/Hash.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/IO/Linux/LoadSave.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 
 #define DS_BUILTIN(name) void name(Value* result, CInstance* self, CInstance* other, int argc, Value* args)
 #define DS_UNUSED (void)self, (void)other, (void)argc, (void)args, (void)result
+
+// The JSON conversions of ds maps and the platform's device identifier belong to the file and platform
+// groups; these stand-ins (no JSON text, no map from a text, the fixed identifier this platform has) are
+// linked only where those groups are not, and give way to their definitions.
+__attribute__((weak)) void Json_EncodeDsMap(int, char**) {}
+__attribute__((weak)) int Json_DecodeToDsMap(const char*, int) { return -1; }
+__attribute__((weak)) void Platform_GetDeviceID(char** text)
+{
+    static const char ID[] = "no-device-ident00";
+    MemoryManager::Free(*text);
+    *text = static_cast<char*>(MemoryManager::Alloc(sizeof ID, __FILE__, __LINE__, false));
+    std::memcpy(*text, ID, sizeof ID);
+}
 
 void Ds_ReportBadId()
 {
@@ -1190,14 +1208,140 @@ DS_BUILTIN(F_DsGridSort)
     if (g != nullptr) g->Sort(DsTruncId(&args[1]), args[2].real > 0.5);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Secure map files: an 80-character key bound to the device, then the Base64 of the map's JSON text
+// ---------------------------------------------------------------------------------------------------
+
+constexpr int SECURE_KEY_LENGTH = 80;
+
+// What ties the key to this runner: a character index into the device identifier and two 8-bit
+// constants. They are a setting ("index,odd,even" in RUNNER_DS_SECURE_KEY) with these defaults, read once
+// and never printed; every build that shares files must use the same values.
+struct SSecureKeySetting {
+    int charIndex = 5;
+    int oddConstant = 0x5C;
+    int evenConstant = 0xA7;
+};
+
+const SSecureKeySetting& SecureKeySetting()
+{
+    static SSecureKeySetting setting = [] {
+        SSecureKeySetting s;
+        const char* text = std::getenv("RUNNER_DS_SECURE_KEY");
+        int index = 0;
+        int odd = 0;
+        int even = 0;
+        char rest = 0;
+        if (text != nullptr && std::sscanf(text, "%d,%d,%d%c", &index, &odd, &even, &rest) == 3 && index >= 0 &&
+            odd >= 0 && odd <= 255 && even >= 0 && even <= 255) {
+            s.charIndex = index;
+            s.oddConstant = odd;
+            s.evenConstant = even;
+        }
+        return s;
+    }();
+    return setting;
+}
+
+void Sha1Of(const char* text, SHA1Context* context)
+{
+    SHA1_Reset(context);
+    SHA1_Input(context, reinterpret_cast<const uint8_t*>(text), unsigned(std::strlen(text) + 1));
+    SHA1_Result(context);
+}
+
+}  // namespace
+
+char* DsMapSecureKey()
+{
+    char* id = nullptr;
+    Platform_GetDeviceID(&id);
+    size_t length = id != nullptr ? std::strlen(id) : 0;
+    if (length == 0) {
+        MemoryManager::Free(id);
+        return nullptr;
+    }
+    const SSecureKeySetting& setting = SecureKeySetting();
+    size_t p = uint8_t(id[size_t(setting.charIndex) % length]) % length;
+    int c = uint8_t(id[p]) ^ ((p & 1) != 0 ? setting.oddConstant : setting.evenConstant);
+    char code[8];
+    std::snprintf(code, sizeof code, "%03d", c);
+    size_t saltedSize = length + std::strlen(code) + 1;
+    char* salted = static_cast<char*>(MemoryManager::Alloc(uint32_t(saltedSize), __FILE__, __LINE__, false));
+    std::memcpy(salted, id, p);
+    std::snprintf(salted + p, saltedSize - p, "%s%s", code, id + p);
+    SHA1Context a;
+    SHA1Context b;
+    Sha1Of(salted, &a);
+    Sha1Of(code, &b);
+    char* key = static_cast<char*>(MemoryManager::Alloc(SECURE_KEY_LENGTH + 1, __FILE__, __LINE__, true));
+    for (int i = 0; i < 5; ++i) {
+        std::snprintf(key + 16 * i, 17, "%08x%08x", a.Message_Digest[i], b.Message_Digest[i]);
+    }
+    MemoryManager::Free(salted);
+    MemoryManager::Free(id);
+    return key;
+}
+
+bool DsMapSecureKeyMatches(const char* header)
+{
+    char* key = DsMapSecureKey();
+    if (key == nullptr) return false;
+    // Every character is compared, so the time taken does not tell how much of a header was right.
+    unsigned difference = 0;
+    for (int i = 0; i < SECURE_KEY_LENGTH; ++i) difference |= unsigned(uint8_t(key[i]) ^ uint8_t(header[i]));
+    MemoryManager::Free(key);
+    return difference == 0;
+}
+
+namespace {
+
 DS_BUILTIN(F_DsMapSecureSave)
 {
     DS_UNUSED;
+    Value_SetReal(result, 0.0);
+    const char* name = Value_GetText(&args[1]);
+    if (name == nullptr) return;
+    char* key = DsMapSecureKey();
+    if (key == nullptr) return;
+    char* text = nullptr;
+    Json_EncodeDsMap(DsRoundId(&args[0]), &text);
+    const char* json = text != nullptr ? text : "{ }";
+    int length = int(std::strlen(json)) + 1;
+    int encodedSize = ((length + 2) / 3) * 4;
+    int total = SECURE_KEY_LENGTH + encodedSize;
+    char* data = static_cast<char*>(MemoryManager::Alloc(uint32_t(total + 1), __FILE__, __LINE__, true));
+    std::memcpy(data, key, SECURE_KEY_LENGTH);
+    Base64_Encode(reinterpret_cast<const uint8_t*>(json), length, data + SECURE_KEY_LENGTH);
+    if (!LoadSave_WriteSaveFile(name, data, total)) {
+        g_Console.Output("ds_map_secure_save: could not write \"%s\"\n", name);
+    }
+    MemoryManager::Free(data);
+    MemoryManager::Free(text);
+    MemoryManager::Free(key);
 }
 
 DS_BUILTIN(F_DsMapSecureLoad)
 {
     DS_UNUSED;
+    Value_SetReal(result, -1.0);
+    const char* name = Value_GetText(&args[0]);
+    if (name == nullptr) return;
+    int size = 0;
+    char* bytes = static_cast<char*>(LoadSave_ReadSaveFile(name, &size));
+    if (bytes == nullptr) return;
+    int id = -1;
+    if (size >= SECURE_KEY_LENGTH && DsMapSecureKeyMatches(bytes)) {
+        // The body lies between the key and the zero byte that follows the data read.
+        int capacity = ((size - SECURE_KEY_LENGTH + 1) * 3) / 4 + 4;
+        uint8_t* decoded = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, true));
+        Base64_Decode(bytes + SECURE_KEY_LENGTH, capacity, decoded, true);
+        id = Json_DecodeToDsMap(reinterpret_cast<const char*>(decoded), -1);
+        MemoryManager::Free(decoded);
+    }
+    if (id < 0) g_Console.Output("ds_map_secure_load: \"%s\" is not a valid secure map file\n", name);
+    Value_SetReal(result, id);
+    MemoryManager::Free(bytes);
 }
 
 struct SDsBuiltin {
