@@ -15,6 +15,19 @@ namespace {
 
 const char BAD_ID[] = "Data structure with index does not exist.";
 
+// Calls a builtin by name as compiled code does: the result starts undefined.
+Value CallBuiltin(const char* name, std::vector<Value> args)
+{
+    int id = -1;
+    EXPECT_TRUE(Function_FindId(name, &id)) << name;
+    TRoutine routine = nullptr;
+    Builtin_GetEntry(id, nullptr, &routine, nullptr);
+    Value result = Value_MakeUndefined();
+    routine(&result, nullptr, nullptr, int(args.size()), args.data());
+    for (Value& v : args) Value_Free(&v);
+    return result;
+}
+
 class Ds : public testing::Test {
 protected:
     void SetUp() override
@@ -29,18 +42,7 @@ protected:
         Builtin_FreeAll();
     }
 
-    // Calls a builtin by name as compiled code does: the result starts undefined.
-    Value Call(const char* name, std::vector<Value> args)
-    {
-        int id = -1;
-        EXPECT_TRUE(Function_FindId(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Builtin_GetEntry(id, nullptr, &routine, nullptr);
-        Value result = Value_MakeUndefined();
-        routine(&result, nullptr, nullptr, int(args.size()), args.data());
-        for (Value& v : args) Value_Free(&v);
-        return result;
-    }
+    Value Call(const char* name, std::vector<Value> args) { return CallBuiltin(name, std::move(args)); }
 
     double Real(const char* name, std::vector<Value> args)
     {
@@ -687,17 +689,7 @@ protected:
         TempSaveArea::TearDown();
     }
 
-    Value Run(const char* name, std::vector<Value> args)
-    {
-        int id = -1;
-        EXPECT_TRUE(Function_FindId(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Builtin_GetEntry(id, nullptr, &routine, nullptr);
-        Value result = Value_MakeUndefined();
-        routine(&result, nullptr, nullptr, int(args.size()), args.data());
-        for (Value& v : args) Value_Free(&v);
-        return result;
-    }
+    Value Run(const char* name, std::vector<Value> args) { return CallBuiltin(name, std::move(args)); }
 
     double Load(const char* file)
     {
