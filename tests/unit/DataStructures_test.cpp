@@ -547,10 +547,13 @@ TEST_F(Ds, GridCellsAndBounds)
     EXPECT_EQ(Real("ds_grid_width", {R(0)}), 2);
     EXPECT_EQ(Real("ds_grid_width", {R(9)}), 0);
 
-    // Release mode binds the unchecked accessors and back.
+    // Release mode binds the accessors that report nothing and back; they still never reach outside a grid.
     SetDsGridAccessors(false);
     Call("ds_grid_set", {R(0), R(1), R(1), R(3)});
     EXPECT_EQ(Real("ds_grid_get", {R(0), R(1), R(1)}), 3);
+    EXPECT_EQ(Printed("ds_grid_set", {R(0), R(2), R(0), R(1)}), "");
+    EXPECT_EQ(Printed("ds_grid_set", {R(9), R(0), R(0), R(1)}), "");
+    EXPECT_EQ(Real("ds_grid_get", {R(0), R(-1), R(70000)}), 0);
     SetDsGridAccessors(true);
     EXPECT_EQ(Real("ds_grid_get", {R(0), R(9), R(9)}), 0);
 }

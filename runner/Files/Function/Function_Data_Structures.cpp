@@ -961,11 +961,15 @@ DS_BUILTIN(F_DsGridSet)
     }
 }
 
-// Release mode: the caller promises a live id and a cell inside the grid.
+// Release mode: no error report and no out-of-bounds line, but a bad id or cell still touches nothing
+// (a script's numbers must never reach memory outside a grid).
 DS_BUILTIN(F_DsGridSetUnchecked)
 {
     DS_UNUSED;
-    g_DsGrids.slots[DsRoundId(&args[0])]->SetCell(DsRoundId(&args[1]), DsRoundId(&args[2]), &args[3]);
+    CDS_Grid* g = g_DsGrids.Get(DsRoundId(&args[0]));
+    int64_t x = Coord(&args[1]);
+    int64_t y = Coord(&args[2]);
+    if (g != nullptr && g->Inside(x, y)) g->SetCell(int(x), int(y), &args[3]);
 }
 
 DS_BUILTIN(F_DsGridGet)
@@ -981,8 +985,10 @@ DS_BUILTIN(F_DsGridGet)
 DS_BUILTIN(F_DsGridGetUnchecked)
 {
     DS_UNUSED;
-    const CDS_Grid* g = g_DsGrids.slots[DsRoundId(&args[0])];
-    Value_Copy(result, g->GetCell(DsRoundId(&args[1]), DsRoundId(&args[2])));
+    const CDS_Grid* g = g_DsGrids.Get(DsRoundId(&args[0]));
+    int64_t x = Coord(&args[1]);
+    int64_t y = Coord(&args[2]);
+    CopyOrZero(result, g != nullptr && g->Inside(x, y) ? g->GetCell(int(x), int(y)) : nullptr);
 }
 
 // set_pre (post false) gives the new value, set_post (post true) the previous one.
@@ -1213,6 +1219,8 @@ DS_BUILTIN(F_DsGridSort)
 // ---------------------------------------------------------------------------------------------------
 
 constexpr int SECURE_KEY_LENGTH = 80;
+// Larger files are refused before their body is decoded.
+constexpr int SECURE_FILE_MAX = 1 << 28;
 
 // What ties the key to this runner: a character index into the device identifier and two 8-bit
 // constants. They are a setting ("index,odd,even" in RUNNER_DS_SECURE_KEY) with these defaults, read once
@@ -1331,7 +1339,7 @@ DS_BUILTIN(F_DsMapSecureLoad)
     char* bytes = static_cast<char*>(LoadSave_ReadSaveFile(name, &size));
     if (bytes == nullptr) return;
     int id = -1;
-    if (size >= SECURE_KEY_LENGTH && DsMapSecureKeyMatches(bytes)) {
+    if (size >= SECURE_KEY_LENGTH && size <= SECURE_FILE_MAX && DsMapSecureKeyMatches(bytes)) {
         // The body lies between the key and the zero byte that follows the data read.
         int capacity = ((size - SECURE_KEY_LENGTH + 1) * 3) / 4 + 4;
         uint8_t* decoded = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, true));
