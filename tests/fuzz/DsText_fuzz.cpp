@@ -1,4 +1,4 @@
-// DsText_fuzz: libFuzzer target over the text forms of stacks, queues, lists and maps: any text is read
+// DsText_fuzz: libFuzzer target over the text forms of stacks, queues, lists, priority queues, grids and maps: any text is read
 // without overrunning it, and what the containers then write reads back to the same text.
 #include <cstddef>
 #include <cstdint>
@@ -26,16 +26,16 @@ void RoundTrip(const char* text, bool legacy)
     Value_Free(&again);
 }
 
-void MapRoundTrip(const char* text)
+// Maps and grids write into a new text and read with their own names.
+template <typename T>
+void TextRoundTrip(T* first, T* second, const char* text, bool legacy)
 {
-    CDS_Map first;
-    first.Read(text, false);
+    first->Read(text, legacy);
     char* written = nullptr;
-    first.Write(&written);
-    CDS_Map second;
-    second.Read(written, false);
+    first->Write(&written);
+    second->Read(written, false);
     char* again = nullptr;
-    second.Write(&again);
+    second->Write(&again);
     if (std::string(written) != again) __builtin_trap();
     MemoryManager::Free(written);
     MemoryManager::Free(again);
@@ -51,7 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RoundTrip<CDS_Stack>(text, legacy);
     RoundTrip<CDS_Queue>(text, legacy);
     RoundTrip<CDS_List>(text, legacy);
-    MapRoundTrip(text);
+    RoundTrip<CDS_Priority>(text, legacy);
+    {
+        CDS_Map first;
+        CDS_Map second;
+        TextRoundTrip(&first, &second, text, false);
+    }
+    {
+        CDS_Grid first(2, 2);
+        CDS_Grid second(0, 0);
+        TextRoundTrip(&first, &second, text, legacy);
+    }
     Ds_FreeAll();
     return 0;
 }

@@ -9,10 +9,24 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
+#include "TempSaveArea.h"
 
 namespace {
 
 const char BAD_ID[] = "Data structure with index does not exist.";
+
+// Calls a builtin by name as compiled code does: the result starts undefined.
+Value CallBuiltin(const char* name, std::vector<Value> args)
+{
+    int id = -1;
+    EXPECT_TRUE(Function_FindId(name, &id)) << name;
+    TRoutine routine = nullptr;
+    Builtin_GetEntry(id, nullptr, &routine, nullptr);
+    Value result = Value_MakeUndefined();
+    routine(&result, nullptr, nullptr, int(args.size()), args.data());
+    for (Value& v : args) Value_Free(&v);
+    return result;
+}
 
 class Ds : public testing::Test {
 protected:
@@ -28,18 +42,7 @@ protected:
         Builtin_FreeAll();
     }
 
-    // Calls a builtin by name as compiled code does: the result starts undefined.
-    Value Call(const char* name, std::vector<Value> args)
-    {
-        int id = -1;
-        EXPECT_TRUE(Function_FindId(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Builtin_GetEntry(id, nullptr, &routine, nullptr);
-        Value result = Value_MakeUndefined();
-        routine(&result, nullptr, nullptr, int(args.size()), args.data());
-        for (Value& v : args) Value_Free(&v);
-        return result;
-    }
+    Value Call(const char* name, std::vector<Value> args) { return CallBuiltin(name, std::move(args)); }
 
     double Real(const char* name, std::vector<Value> args)
     {
@@ -401,3 +404,345 @@ TEST_F(Ds, ResultMapsAndQueueServices)
 }
 
 }  // namespace
+
+TEST_F(Ds, AllContainerBuiltinsAreRegisteredInTheirFixedOrder)
+{
+    int first = -1;
+    int last = -1;
+    int save = -1;
+    int priority = -1;
+    int grid = -1;
+    ASSERT_TRUE(Function_FindId("ds_set_precision", &first));
+    ASSERT_TRUE(Function_FindId("ds_grid_sort", &last));
+    ASSERT_TRUE(Function_FindId("ds_map_secure_save", &save));
+    ASSERT_TRUE(Function_FindId("ds_priority_create", &priority));
+    ASSERT_TRUE(Function_FindId("ds_grid_create", &grid));
+    EXPECT_EQ(last - first, 127);
+    EXPECT_EQ(save - first, 70);
+    EXPECT_EQ(priority - first, 72);
+    EXPECT_EQ(grid - first, 88);
+}
+
+TEST_F(Ds, PriorityQueueOrder)
+{
+    EXPECT_EQ(Real("ds_priority_create", {}), 0);
+    Call("ds_priority_add", {R(0), S("a"), R(5)});
+    Call("ds_priority_add", {R(0), S("b"), R(1)});
+    Call("ds_priority_add", {R(0), S("c"), R(3)});
+    EXPECT_EQ(Text("ds_priority_find_min", {R(0)}), "b");
+    EXPECT_EQ(Text("ds_priority_find_max", {R(0)}), "a");
+    EXPECT_EQ(Text("ds_priority_delete_min", {R(0)}), "b");
+    EXPECT_EQ(Real("ds_priority_size", {R(0)}), 2);
+    // c took b's position: the text lists priorities 5, 3 before the values a, c.
+    Real("ds_priority_create", {});
+    Call("ds_priority_add", {R(1), S("a"), R(5)});
+    Call("ds_priority_add", {R(1), S("c"), R(3)});
+    EXPECT_EQ(Text("ds_priority_write", {R(0)}), Text("ds_priority_write", {R(1)}));
+
+    // Equal priorities (within the precision): the earliest added wins both ways.
+    Call("ds_priority_clear", {R(0)});
+    Call("ds_priority_add", {R(0), S("first"), R(2)});
+    Call("ds_priority_add", {R(0), S("second"), R(2.000000001)});
+    EXPECT_EQ(Text("ds_priority_find_min", {R(0)}), "first");
+    EXPECT_EQ(Text("ds_priority_find_max", {R(0)}), "first");
+    // A string priority is above every real.
+    Call("ds_priority_add", {R(0), S("text"), S("a")});
+    Call("ds_priority_add", {R(0), S("big"), R(100)});
+    EXPECT_EQ(Text("ds_priority_find_max", {R(0)}), "text");
+
+    // Duplicated values: change and delete act on the first only.
+    Call("ds_priority_clear", {R(0)});
+    Call("ds_priority_add", {R(0), R(7), R(1)});
+    Call("ds_priority_add", {R(0), R(7), R(2)});
+    Call("ds_priority_change_priority", {R(0), R(7), R(9)});
+    EXPECT_EQ(Real("ds_priority_find_priority", {R(0), R(7)}), 9);
+    Call("ds_priority_delete_value", {R(0), R(7)});
+    EXPECT_EQ(Real("ds_priority_find_priority", {R(0), R(7)}), 2);
+    Value none = Call("ds_priority_find_priority", {R(0), R(8)});
+    EXPECT_TRUE(Value_IsUndefined(&none));
+
+    // Empty: delete gives real 0, find gives undefined.
+    Call("ds_priority_clear", {R(0)});
+    EXPECT_EQ(Real("ds_priority_delete_min", {R(0)}), 0);
+    Value empty = Call("ds_priority_find_min", {R(0)});
+    EXPECT_TRUE(Value_IsUndefined(&empty));
+    EXPECT_EQ(Real("ds_priority_empty", {R(0)}), 1);
+}
+
+TEST_F(Ds, PriorityAndGridTextsReadBackByteExact)
+{
+    Real("ds_priority_create", {});
+    Call("ds_priority_add", {R(0), S("abc"), R(1)});
+    // 501, count 1, the priority real 1.0, then the value string abc.
+    std::string text = Text("ds_priority_write", {R(0)});
+    EXPECT_EQ(text, "F50100000100000000000000000000000000F03F0100000003000000616263");
+    Real("ds_priority_create", {});
+    Call("ds_priority_read", {R(1), S(text.c_str())});
+    EXPECT_EQ(Text("ds_priority_write", {R(1)}), text);
+
+    Real("ds_grid_create", {R(2), R(1)});
+    Call("ds_grid_set", {R(0), R(1), R(0), S("x")});
+    // 601, width 2, height 1, then cell (0,0) real 0 and cell (1,0) string x, column by column.
+    std::string grid = Text("ds_grid_write", {R(0)});
+    EXPECT_EQ(grid, "590200000200000001000000000000000000000000000000010000000100000078");
+    Real("ds_grid_create", {R(5), R(5)});
+    Call("ds_grid_read", {R(1), S(grid.c_str())});
+    EXPECT_EQ(Real("ds_grid_width", {R(1)}), 2);
+    EXPECT_EQ(Text("ds_grid_write", {R(1)}), grid);
+
+    // Other kinds and damaged sizes leave the grid and the queue as they were.
+    const char* hostile[] = {
+        "650000000000000000",                          // a stack text
+        "59020000FFFFFFFF01000000",                    // negative width
+        "59020000FFFF0000FFFF0000",                    // a cell count far beyond the bytes
+        "5902000000000100000001000000000000",          // 65536 x 1 with one cell's bytes
+    };
+    for (const char* t : hostile) {
+        Call("ds_grid_read", {R(1), S(t)});
+        EXPECT_EQ(Text("ds_grid_write", {R(1)}), grid) << t;
+    }
+    Call("ds_priority_read", {R(1), S("F5010000FFFFFF7F")});
+    EXPECT_EQ(Real("ds_priority_size", {R(1)}), 0);
+}
+
+TEST_F(Ds, GridCellsAndBounds)
+{
+    EXPECT_EQ(Real("ds_grid_create", {R(3), R(3)}), 0);
+    EXPECT_EQ(Real("ds_grid_get", {R(0), R(2), R(2)}), 0);
+    EXPECT_EQ(Printed("ds_grid_set", {R(0), R(3), R(1), R(5)}),
+              "Grid 0, index out of bounds writing [3,1] - size is [3,3]\n");
+    EXPECT_EQ(Printed("ds_grid_get", {R(0), R(3), R(1)}), "");
+    // 1.5 and 2.5 both address column 2.
+    Call("ds_grid_set", {R(0), R(1.5), R(0), R(4)});
+    EXPECT_EQ(Real("ds_grid_get", {R(0), R(2.5), R(0)}), 4);
+    EXPECT_EQ(Real("ds_grid_set_post", {R(0), R(2), R(0), R(6)}), 4);
+    EXPECT_EQ(Real("ds_grid_set_pre", {R(0), R(2), R(0), R(8)}), 8);
+
+    Call("ds_grid_set", {R(0), R(0), R(0), S("ab")});
+    Call("ds_grid_add", {R(0), R(0), R(0), S("cd")});
+    EXPECT_EQ(Text("ds_grid_get", {R(0), R(0), R(0)}), "abcd");
+    Call("ds_grid_multiply", {R(0), R(0), R(0), R(3)});
+    EXPECT_EQ(Text("ds_grid_get", {R(0), R(0), R(0)}), "abcd");
+    std::string long1(700, 'x');
+    Call("ds_grid_add", {R(0), R(0), R(0), S(long1.c_str())});
+    Call("ds_grid_add", {R(0), R(0), R(0), S(long1.c_str())});
+    EXPECT_EQ(Text("ds_grid_get", {R(0), R(0), R(0)}).size(), 1023u);
+    Call("ds_grid_add", {R(0), R(0), R(0), R(2)});
+    EXPECT_EQ(Real("ds_grid_get", {R(0), R(0), R(0)}), 2);
+
+    // Resize 3 x 3 to 2 x 4 keeps (0..1, 0..2) and adds row 3 as 0.
+    Call("ds_grid_set", {R(0), R(1), R(2), R(12)});
+    Call("ds_grid_resize", {R(0), R(2), R(4)});
+    EXPECT_EQ(Real("ds_grid_width", {R(0)}), 2);
+    EXPECT_EQ(Real("ds_grid_height", {R(0)}), 4);
+    EXPECT_EQ(Real("ds_grid_get", {R(0), R(1), R(2)}), 12);
+    EXPECT_EQ(Real("ds_grid_get", {R(0), R(1), R(3)}), 0);
+
+    // Sizes whose cell count is too large are refused, never wrapped; the id table is untouched.
+    EXPECT_EQ(Real("ds_grid_create", {R(65536), R(65536)}), -1);
+    EXPECT_EQ(Real("ds_grid_create", {R(4294967297.0), R(1)}), -1);
+    EXPECT_EQ(Real("ds_grid_create", {R(0), R(7)}), 1);
+    EXPECT_EQ(Real("ds_grid_get", {R(1), R(0), R(0)}), 0);
+    Call("ds_grid_resize", {R(0), R(100000), R(100000)});
+    EXPECT_EQ(Real("ds_grid_width", {R(0)}), 2);
+    EXPECT_EQ(Real("ds_grid_width", {R(9)}), 0);
+
+    // Release mode binds the accessors that report nothing and back; they still never reach outside a grid.
+    SetDsGridAccessors(false);
+    Call("ds_grid_set", {R(0), R(1), R(1), R(3)});
+    EXPECT_EQ(Real("ds_grid_get", {R(0), R(1), R(1)}), 3);
+    EXPECT_EQ(Printed("ds_grid_set", {R(0), R(2), R(0), R(1)}), "");
+    EXPECT_EQ(Printed("ds_grid_set", {R(9), R(0), R(0), R(1)}), "");
+    EXPECT_EQ(Real("ds_grid_get", {R(0), R(-1), R(70000)}), 0);
+    SetDsGridAccessors(true);
+    EXPECT_EQ(Real("ds_grid_get", {R(0), R(9), R(9)}), 0);
+}
+
+TEST_F(Ds, GridRegionsAndDisksClipAtTheEdges)
+{
+    Real("ds_grid_create", {R(5), R(5)});
+    // Corners in any order, clipped to the grid.
+    Call("ds_grid_set_region", {R(0), R(1), R(1), R(-5), R(-5), R(1)});
+    EXPECT_EQ(Real("ds_grid_get_sum", {R(0), R(0), R(0), R(4), R(4)}), 4);
+    EXPECT_EQ(Real("ds_grid_get_sum", {R(0), R(1), R(1), R(0), R(0)}), 4);
+    Call("ds_grid_add_region", {R(0), R(3), R(3), R(99), R(99), R(2)});
+    EXPECT_EQ(Real("ds_grid_get_sum", {R(0), R(3), R(3), R(4), R(4)}), 8);
+    Call("ds_grid_multiply_region", {R(0), R(0), R(0), R(4), R(4), R(10)});
+    EXPECT_EQ(Real("ds_grid_get_sum", {R(0), R(0), R(0), R(4), R(4)}), 120);
+
+    // A disk of radius 1 around (2, 2) covers five cells; radius 0 one cell or none.
+    Call("ds_grid_clear", {R(0), R(0)});
+    Call("ds_grid_set_disk", {R(0), R(2), R(2), R(1), R(1)});
+    EXPECT_EQ(Real("ds_grid_get_sum", {R(0), R(0), R(0), R(4), R(4)}), 5);
+    for (auto [x, y] : {std::pair{1, 2}, {2, 1}, {2, 2}, {2, 3}, {3, 2}}) {
+        EXPECT_EQ(Real("ds_grid_get", {R(0), R(x), R(y)}), 1) << x << "," << y;
+    }
+    EXPECT_EQ(Real("ds_grid_get_disk_sum", {R(0), R(2), R(2), R(0)}), 1);
+    EXPECT_EQ(Real("ds_grid_get_disk_sum", {R(0), R(2.5), R(2), R(0)}), 0);
+    // A disk over the corner is clipped; one reaching far outside does not wrap.
+    Call("ds_grid_add_disk", {R(0), R(0), R(0), R(1.5), R(10)});
+    EXPECT_EQ(Real("ds_grid_get_disk_sum", {R(0), R(0), R(0), R(1.5)}), 40);
+    EXPECT_EQ(Real("ds_grid_get_disk_mean", {R(0), R(1e300), R(0), R(5)}), 0);
+    EXPECT_EQ(Real("ds_grid_get_disk_sum", {R(0), R(2), R(2), R(1e300)}), 45);
+    EXPECT_EQ(Real("ds_grid_get_sum", {R(0), R(-1e300), R(-1e300), R(1e300), R(1e300)}), 45);
+}
+
+TEST_F(Ds, GridStatisticsAndSearches)
+{
+    Real("ds_grid_create", {R(3), R(2)});
+    struct Case {
+        const char* name;
+        double x1, y1, x2, y2;
+        bool written;
+        double expected;
+    };
+    Call("ds_grid_set", {R(0), R(1), R(0), R(4)});
+    Call("ds_grid_set", {R(0), R(2), R(1), R(-2)});
+    Call("ds_grid_set", {R(0), R(0), R(1), S("s")});
+    const Case cases[] = {
+        {"ds_grid_get_sum", 0, 0, 2, 1, true, 2},
+        {"ds_grid_get_mean", 0, 0, 2, 1, true, 2.0 / 5},
+        {"ds_grid_get_mean", 0, 1, 0, 1, true, 0},      // one string cell
+        {"ds_grid_get_sum", 1, 0, 1, 0, true, 4},       // one cell
+        {"ds_grid_get_mean", 1, 0, 1, 0, true, 4},
+        {"ds_grid_get_max", 1, 0, 1, 0, true, 4},
+        {"ds_grid_get_sum", 5, 5, 9, 9, true, 0},       // empty region
+        {"ds_grid_get_mean", 5, 5, 9, 9, true, 0},
+        {"ds_grid_get_max", 5, 5, 9, 9, false, 0},
+        {"ds_grid_get_min", 5, 5, 9, 9, false, 0},
+        {"ds_grid_get_max", 1, 0, 2, 1, true, 4},
+        {"ds_grid_get_min", 1, 0, 2, 1, true, -2},
+    };
+    for (const Case& c : cases) {
+        Value v = Call(c.name, {R(0), R(c.x1), R(c.y1), R(c.x2), R(c.y2)});
+        EXPECT_EQ(!Value_IsUndefined(&v), c.written) << c.name << " " << c.x1;
+        if (c.written) EXPECT_DOUBLE_EQ(Value_ToReal(&v), c.expected) << c.name << " " << c.x1;
+        Value_Free(&v);
+    }
+    // The first visited cell decides the kind that competes.
+    Call("ds_grid_set", {R(0), R(0), R(0), S("b")});
+    EXPECT_EQ(Text("ds_grid_get_max", {R(0), R(0), R(0), R(2), R(1)}), "s");
+    EXPECT_EQ(Text("ds_grid_get_min", {R(0), R(0), R(0), R(2), R(1)}), "b");
+
+    // Searches go column by column.
+    Call("ds_grid_set", {R(0), R(2), R(0), R(-2)});
+    EXPECT_EQ(Real("ds_grid_value_x", {R(0), R(0), R(0), R(2), R(1), R(-2)}), 2);
+    EXPECT_EQ(Real("ds_grid_value_y", {R(0), R(0), R(0), R(2), R(1), R(-2)}), 0);
+    EXPECT_EQ(Real("ds_grid_value_exists", {R(0), R(0), R(0), R(2), R(1), R(77)}), 0);
+    EXPECT_EQ(Real("ds_grid_value_x", {R(0), R(0), R(0), R(2), R(1), R(77)}), -1);
+    EXPECT_EQ(Real("ds_grid_value_disk_exists", {R(0), R(0), R(1), R(0), S("s")}), 1);
+    EXPECT_EQ(Real("ds_grid_value_disk_y", {R(0), R(2), R(1), R(0.5), R(-2)}), 1);
+}
+
+TEST_F(Ds, GridSortShuffleAndGridRegions)
+{
+    Real("ds_grid_create", {R(2), R(4)});
+    const Value keys[] = {R(3), S("b"), R(1), S("a")};
+    for (int y = 0; y < 4; ++y) {
+        Value key;
+        Value_Copy(&key, &keys[y]);
+        Call("ds_grid_set", {R(0), R(0), R(y), key});
+        Call("ds_grid_set", {R(0), R(1), R(y), R(y)});
+    }
+    Call("ds_grid_sort", {R(0), R(0), R(1)});
+    std::vector<double> order;
+    for (int y = 0; y < 4; ++y) order.push_back(Real("ds_grid_get", {R(0), R(1), R(y)}));
+    EXPECT_EQ(order, (std::vector<double>{3, 1, 2, 0}));
+    Call("ds_grid_sort", {R(0.7), R(0), R(0)});  // id truncated to 0
+    order.clear();
+    for (int y = 0; y < 4; ++y) order.push_back(Real("ds_grid_get", {R(0), R(1), R(y)}));
+    EXPECT_EQ(order, (std::vector<double>{0, 2, 1, 3}));
+    Call("ds_grid_sort", {R(0), R(0), S("up")});  // not a real: nothing happens
+    Call("ds_grid_sort", {R(0), R(2), R(1)});     // column outside
+    EXPECT_EQ(Real("ds_grid_get", {R(0), R(1), R(0)}), 0);
+
+    Call("ds_grid_shuffle", {R(0)});
+    EXPECT_EQ(Real("ds_grid_get_sum", {R(0), R(1), R(0), R(1), R(3)}), 6);
+    for (Value& k : const_cast<Value(&)[4]>(keys)) Value_Free(&k);
+
+    // A region moved one column right inside its own grid reads each cell before it is overwritten.
+    Real("ds_grid_create", {R(4), R(1)});
+    for (int x = 0; x < 4; ++x) Call("ds_grid_set", {R(1), R(x), R(0), R(x + 1)});
+    Call("ds_grid_set_grid_region", {R(1), R(1), R(0), R(0), R(2), R(0), R(1), R(0)});
+    order.clear();
+    for (int x = 0; x < 4; ++x) order.push_back(Real("ds_grid_get", {R(1), R(x), R(0)}));
+    EXPECT_EQ(order, (std::vector<double>{1, 1, 2, 3}));
+    // A negative xpos drops the columns that would land left of the grid.
+    Real("ds_grid_create", {R(4), R(1)});
+    Call("ds_grid_add_grid_region", {R(2), R(1), R(0), R(0), R(3), R(0), R(-2), R(0)});
+    order.clear();
+    for (int x = 0; x < 4; ++x) order.push_back(Real("ds_grid_get", {R(2), R(x), R(0)}));
+    EXPECT_EQ(order, (std::vector<double>{2, 3, 0, 0}));
+    EXPECT_NE(Printed("ds_grid_set_grid_region", {R(2), R(9), R(0), R(0), R(1), R(1), R(0), R(0)}).find(BAD_ID),
+              std::string::npos);
+}
+
+class DsSecure : public TempSaveArea {
+protected:
+    void SetUp() override
+    {
+        TempSaveArea::SetUp();
+        Builtin_FreeAll();
+        InitDsFunctions();
+    }
+    void TearDown() override
+    {
+        Ds_FreeAll();
+        Builtin_FreeAll();
+        TempSaveArea::TearDown();
+    }
+
+    Value Run(const char* name, std::vector<Value> args) { return CallBuiltin(name, std::move(args)); }
+
+    double Load(const char* file)
+    {
+        Value v = Run("ds_map_secure_load", {S(file)});
+        return v.real;
+    }
+
+    std::string ReadSaved(const char* file)
+    {
+        std::ifstream in(SaveDir() + file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    void WriteSaved(const char* file, const std::string& bytes)
+    {
+        std::ofstream(SaveDir() + file, std::ios::binary) << bytes;
+    }
+};
+
+TEST_F(DsSecure, FilesCarryTheDeviceKeyAndATamperedKeyIsRefused)
+{
+    // A map id that names nothing saves the Base64 of "{ }" and its zero byte behind the key.
+    Value r = Run("ds_map_secure_save", {R(3), S("a.dat")});
+    EXPECT_EQ(r.real, 0);
+    std::string saved = ReadSaved("a.dat");
+    char* key = DsMapSecureKey();
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(std::string(key).size(), 80u);
+    EXPECT_EQ(std::string(key).find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(saved, std::string(key) + "eyB9AA==");
+    MemoryManager::Free(key);
+    Run("ds_map_secure_save", {R(0), S("b.dat")});
+    EXPECT_EQ(ReadSaved("b.dat").substr(0, 80), saved.substr(0, 80));
+
+    // Refused with -1 and a message: a changed key character, a file shorter than the key, a map text.
+    std::string tampered = saved;
+    tampered[17] = tampered[17] == '0' ? '1' : '0';
+    WriteSaved("t.dat", tampered);
+    WriteSaved("short.dat", saved.substr(0, 40));
+    WriteSaved("map.dat", "92010000");
+    for (const char* file : {"t.dat", "short.dat", "map.dat"}) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Load(file), -1) << file;
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("not a valid secure map file"), std::string::npos);
+    }
+    EXPECT_EQ(g_DsMaps.count, 0);
+    // A missing file and a name that is not a string give -1; a name leaving the save area writes nothing.
+    EXPECT_EQ(Load("missing.dat"), -1);
+    Value notText = Run("ds_map_secure_load", {R(1)});
+    EXPECT_EQ(notText.real, -1);
+    Run("ds_map_secure_save", {R(0), S("../escape.dat")});
+    EXPECT_FALSE(std::filesystem::exists(root + "/home/.config/escape.dat"));
+}

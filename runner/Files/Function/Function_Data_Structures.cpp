@@ -2,17 +2,37 @@
 // runner code builds result maps and drives queues and lists.
 #include "Files/Function/Function_Data_Structures.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cstdarg>
 
+#include "Files/Base/Common.h"
+#include "Files/Base/Hash.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/IO/Linux/LoadSave.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 
 #define DS_BUILTIN(name) void name(Value* result, CInstance* self, CInstance* other, int argc, Value* args)
 #define DS_UNUSED (void)self, (void)other, (void)argc, (void)args, (void)result
+
+// The JSON conversions of ds maps and the platform's device identifier belong to the file and platform
+// groups; these stand-ins (no JSON text, no map from a text, the fixed identifier this platform has) are
+// linked only where those groups are not, and give way to their definitions.
+__attribute__((weak)) void Json_EncodeDsMap(int, char**) {}
+__attribute__((weak)) int Json_DecodeToDsMap(const char*, int) { return -1; }
+__attribute__((weak)) void Platform_GetDeviceID(char** text)
+{
+    static const char ID[] = "no-device-ident00";
+    MemoryManager::Free(*text);
+    *text = static_cast<char*>(MemoryManager::Alloc(sizeof ID, __FILE__, __LINE__, false));
+    std::memcpy(*text, ID, sizeof ID);
+}
 
 void Ds_ReportBadId()
 {
@@ -629,14 +649,716 @@ DS_BUILTIN(F_DsMapRead)
     if (CDS_Map* m = LookupMap(args)) m->Read(text, argc == 3);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Priority queue
+// ---------------------------------------------------------------------------------------------------
+
+CDS_Priority* LookupPriority(Value* args) { return Lookup(g_DsPriorities, DsRoundId(&args[0])); }
+
+DS_BUILTIN(F_DsPriorityCreate)
+{
+    DS_UNUSED;
+    Value_SetReal(result, CreateIn(g_DsPriorities, new CDS_Priority()));
+}
+
+DS_BUILTIN(F_DsPriorityDestroy)
+{
+    DS_UNUSED;
+    int32_t id = DsRoundId(&args[0]);
+    if (Lookup(g_DsPriorities, id) != nullptr) g_DsPriorities.Destroy(id);
+}
+
+DS_BUILTIN(F_DsPriorityClear)
+{
+    DS_UNUSED;
+    if (CDS_Priority* p = LookupPriority(args)) p->Clear();
+}
+
+DS_BUILTIN(F_DsPriorityCopy)
+{
+    DS_UNUSED;
+    CDS_Priority* dest = LookupPriority(args);
+    if (dest == nullptr) return;
+    if (CDS_Priority* source = Lookup(g_DsPriorities, DsRoundId(&args[1]))) dest->Copy(source);
+}
+
+DS_BUILTIN(F_DsPrioritySize)
+{
+    DS_UNUSED;
+    if (CDS_Priority* p = LookupPriority(args)) Value_SetReal(result, p->Size());
+}
+
+DS_BUILTIN(F_DsPriorityEmpty)
+{
+    DS_UNUSED;
+    if (CDS_Priority* p = LookupPriority(args)) Value_SetReal(result, p->Empty() ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(F_DsPriorityAdd)
+{
+    DS_UNUSED;
+    if (CDS_Priority* p = LookupPriority(args)) p->Add(&args[1], &args[2]);
+}
+
+DS_BUILTIN(F_DsPriorityChangePriority)
+{
+    DS_UNUSED;
+    if (CDS_Priority* p = LookupPriority(args)) p->ChangePriority(&args[1], &args[2]);
+}
+
+DS_BUILTIN(F_DsPriorityFindPriority)
+{
+    DS_UNUSED;
+    if (CDS_Priority* p = LookupPriority(args)) CopyUnmarked(result, p->FindPriority(&args[1]));
+}
+
+DS_BUILTIN(F_DsPriorityDeleteValue)
+{
+    DS_UNUSED;
+    if (CDS_Priority* p = LookupPriority(args)) p->DeleteValue(&args[1]);
+}
+
+DS_BUILTIN(F_DsPriorityDeleteMin)
+{
+    DS_UNUSED;
+    if (CDS_Priority* p = LookupPriority(args)) p->DeleteMin(result);
+}
+
+DS_BUILTIN(F_DsPriorityFindMin)
+{
+    DS_UNUSED;
+    if (CDS_Priority* p = LookupPriority(args)) CopyUnmarked(result, p->FindMin());
+}
+
+DS_BUILTIN(F_DsPriorityDeleteMax)
+{
+    DS_UNUSED;
+    if (CDS_Priority* p = LookupPriority(args)) p->DeleteMax(result);
+}
+
+DS_BUILTIN(F_DsPriorityFindMax)
+{
+    DS_UNUSED;
+    if (CDS_Priority* p = LookupPriority(args)) CopyUnmarked(result, p->FindMax());
+}
+
+DS_BUILTIN(F_DsPriorityWrite)
+{
+    DS_UNUSED;
+    if (CDS_Priority* p = LookupPriority(args)) p->WriteToString(result);
+}
+
+DS_BUILTIN(F_DsPriorityRead)
+{
+    DS_UNUSED;
+    SReadArgs r = ReadArgs(argc, args);
+    CDS_Priority* p = Lookup(g_DsPriorities, r.id);
+    if (p != nullptr && r.text != nullptr) p->ReadFromString(r.text, r.legacy);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Grid
+// ---------------------------------------------------------------------------------------------------
+
+CDS_Grid* LookupGrid(const Value* arg) { return Lookup(g_DsGrids, DsRoundId(arg)); }
+
+// A coordinate of a script: the real rounded to the nearest integer (halves to even), held in 64 bits so
+// that far-away corners clip instead of wrapping; NaN counts as 0.
+int64_t Coord(const Value* arg)
+{
+    double d = std::nearbyint(arg->real);
+    if (!(d == d)) return 0;
+    if (d < -4e9) return -4000000000LL;
+    if (d > 4e9) return 4000000000LL;
+    return int64_t(d);
+}
+
+// The cells a rectangle or a disk covers, clipped to the grid, walked column by column.
+struct SCellRange {
+    int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+    bool disk = false;
+    double xm = 0, ym = 0, r = 0;
+
+    bool Contains(int64_t x, int64_t y) const
+    {
+        if (!disk) return true;
+        double dx = double(x) - xm;
+        double dy = double(y) - ym;
+        return r * r >= dx * dx + dy * dy;
+    }
+};
+
+SCellRange Rectangle(const CDS_Grid* g, const Value* args)
+{
+    int64_t ax = Coord(&args[0]), ay = Coord(&args[1]), bx = Coord(&args[2]), by = Coord(&args[3]);
+    SCellRange range;
+    range.x0 = std::max<int64_t>(std::min(ax, bx), 0);
+    range.x1 = std::min<int64_t>(std::max(ax, bx), g->Width() - 1);
+    range.y0 = std::max<int64_t>(std::min(ay, by), 0);
+    range.y1 = std::min<int64_t>(std::max(ay, by), g->Height() - 1);
+    return range;
+}
+
+// Clamps a real bound into the grid's index range (as a double first, so that no conversion overflows).
+int64_t ClampBound(double d, int64_t low, int64_t high)
+{
+    if (!(d == d)) return high + 1;
+    if (d < double(low)) return low;
+    if (d > double(high)) return high;
+    return int64_t(d);
+}
+
+SCellRange Disk(const CDS_Grid* g, const Value* args)
+{
+    SCellRange range;
+    range.disk = true;
+    range.xm = args[0].real;
+    range.ym = args[1].real;
+    range.r = args[2].real;
+    if (!(range.xm == range.xm) || !(range.ym == range.ym) || !(range.r == range.r)) return range;
+    range.x0 = ClampBound(std::floor(range.xm - range.r), 0, g->Width());
+    range.x1 = ClampBound(std::ceil(range.xm + range.r), -1, g->Width() - 1);
+    range.y0 = ClampBound(std::floor(range.ym - range.r), 0, g->Height());
+    range.y1 = ClampBound(std::ceil(range.ym + range.r), -1, g->Height() - 1);
+    return range;
+}
+
+// Calls visit (x, y, cell) for every covered cell in visiting order until it returns false.
+template <typename F>
+void Walk(CDS_Grid* g, const SCellRange& range, F visit)
+{
+    for (int64_t x = range.x0; x <= range.x1; ++x) {
+        for (int64_t y = range.y0; y <= range.y1; ++y) {
+            if (range.Contains(x, y) && !visit(x, y, g->GetCell(int(x), int(y)))) return;
+        }
+    }
+}
+
+void Operate(CDS_Grid* g, const SCellRange& range, int operation, const Value* value)
+{
+    Walk(g, range, [&](int64_t, int64_t, Value* cell) {
+        DsValueOperation(operation, cell, value);
+        return true;
+    });
+}
+
+void SumOrMean(Value* result, CDS_Grid* g, const SCellRange& range, bool mean)
+{
+    double sum = 0.0;
+    int64_t count = 0;
+    Walk(g, range, [&](int64_t, int64_t, Value* cell) {
+        if (cell->kind == VALUE_REAL) {
+            sum += cell->real;
+            ++count;
+        }
+        return true;
+    });
+    Value_SetReal(result, mean ? (count > 0 ? sum / double(count) : 0.0) : sum);
+}
+
+// The largest (sign 1) or smallest (sign -1) cell among those of the first visited cell's kind.
+void Extreme(Value* result, CDS_Grid* g, const SCellRange& range, int sign)
+{
+    const Value* best = nullptr;
+    Walk(g, range, [&](int64_t, int64_t, Value* cell) {
+        if (best == nullptr) {
+            best = cell;
+        } else if (cell->kind == best->kind) {
+            int c = 0;
+            if (cell->kind == VALUE_REAL) {
+                c = cell->real > best->real ? 1 : (cell->real < best->real ? -1 : 0);
+            } else if (cell->kind == VALUE_STRING) {
+                c = std::strcmp(cell->str != nullptr ? cell->str : "", best->str != nullptr ? best->str : "");
+            }
+            if (c * sign > 0) best = cell;
+        }
+        return true;
+    });
+    if (best != nullptr) Value_Copy(result, best);
+}
+
+// what: 0 exists, 1 column, 2 row.
+void Search(Value* result, CDS_Grid* g, const SCellRange& range, const Value* value, int what)
+{
+    double found = what == 0 ? 0.0 : -1.0;
+    Walk(g, range, [&](int64_t x, int64_t y, Value* cell) {
+        if (DsValueCompare(cell, value) != 0) return true;
+        found = what == 0 ? 1.0 : double(what == 1 ? x : y);
+        return false;
+    });
+    Value_SetReal(result, found);
+}
+
+DS_BUILTIN(F_DsGridCreate)
+{
+    DS_UNUSED;
+    int64_t width = std::max<int64_t>(Real_ToInt64(std::nearbyint(args[0].real)), 0);
+    int64_t height = std::max<int64_t>(Real_ToInt64(std::nearbyint(args[1].real)), 0);
+    if (!DsGridSizeFits(width, height)) {
+        ShowErrorReport("ds_grid_create: the grid is too large", false);
+        Value_SetReal(result, -1.0);
+        return;
+    }
+    Value_SetReal(result, CreateIn(g_DsGrids, new CDS_Grid(int(width), int(height))));
+}
+
+DS_BUILTIN(F_DsGridDestroy)
+{
+    DS_UNUSED;
+    int32_t id = DsRoundId(&args[0]);
+    if (Lookup(g_DsGrids, id) != nullptr) g_DsGrids.Destroy(id);
+}
+
+DS_BUILTIN(F_DsGridCopy)
+{
+    DS_UNUSED;
+    CDS_Grid* dest = LookupGrid(&args[0]);
+    if (dest == nullptr) return;
+    if (CDS_Grid* source = LookupGrid(&args[1])) dest->Copy(source);
+}
+
+DS_BUILTIN(F_DsGridResize)
+{
+    DS_UNUSED;
+    CDS_Grid* g = LookupGrid(&args[0]);
+    if (g == nullptr) return;
+    if (!(args[1].real > 0.0) || !(args[2].real > 0.0)) {
+        ShowErrorReport("Error: Can not resize a grid with a dimension of 0\n", true);
+        return;
+    }
+    int64_t width = Real_ToInt64(std::nearbyint(args[1].real));
+    int64_t height = Real_ToInt64(std::nearbyint(args[2].real));
+    if (!DsGridSizeFits(width, height) || !g->Resize(int(width), int(height))) {
+        ShowErrorReport("ds_grid_resize: the grid is too large", false);
+    }
+}
+
+DS_BUILTIN(F_DsGridWidth)
+{
+    DS_UNUSED;
+    Value_SetReal(result, 0.0);
+    if (CDS_Grid* g = LookupGrid(&args[0])) Value_SetReal(result, g->Width());
+}
+
+DS_BUILTIN(F_DsGridHeight)
+{
+    DS_UNUSED;
+    Value_SetReal(result, 0.0);
+    if (CDS_Grid* g = LookupGrid(&args[0])) Value_SetReal(result, g->Height());
+}
+
+DS_BUILTIN(F_DsGridClear)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) g->Clear(&args[1]);
+}
+
+DS_BUILTIN(F_DsGridSet)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) {
+        g->CellOperation(DsRoundId(&args[0]), DS_OP_SET, Coord(&args[1]), Coord(&args[2]), &args[3]);
+    }
+}
+
+// Release mode: no error report and no out-of-bounds line, but a bad id or cell still touches nothing
+// (a script's numbers must never reach memory outside a grid).
+DS_BUILTIN(F_DsGridSetUnchecked)
+{
+    DS_UNUSED;
+    CDS_Grid* g = g_DsGrids.Get(DsRoundId(&args[0]));
+    int64_t x = Coord(&args[1]);
+    int64_t y = Coord(&args[2]);
+    if (g != nullptr && g->Inside(x, y)) g->SetCell(int(x), int(y), &args[3]);
+}
+
+DS_BUILTIN(F_DsGridGet)
+{
+    DS_UNUSED;
+    CDS_Grid* g = LookupGrid(&args[0]);
+    if (g == nullptr) return;
+    int64_t x = Coord(&args[1]);
+    int64_t y = Coord(&args[2]);
+    CopyOrZero(result, g->Inside(x, y) ? g->GetCell(int(x), int(y)) : nullptr);
+}
+
+DS_BUILTIN(F_DsGridGetUnchecked)
+{
+    DS_UNUSED;
+    const CDS_Grid* g = g_DsGrids.Get(DsRoundId(&args[0]));
+    int64_t x = Coord(&args[1]);
+    int64_t y = Coord(&args[2]);
+    CopyOrZero(result, g != nullptr && g->Inside(x, y) ? g->GetCell(int(x), int(y)) : nullptr);
+}
+
+// set_pre (post false) gives the new value, set_post (post true) the previous one.
+void GridSetReturning(Value* result, Value* args, bool post)
+{
+    CDS_Grid* g = LookupGrid(&args[0]);
+    if (g == nullptr) return;
+    int64_t x = Coord(&args[1]);
+    int64_t y = Coord(&args[2]);
+    if (!g->Inside(x, y)) {
+        g->ReportOutOfBounds(DsRoundId(&args[0]), x, y);
+        return;
+    }
+    Value* cell = g->GetCell(int(x), int(y));
+    if (post) Value_Copy(result, cell);
+    g->SetCell(int(x), int(y), &args[3]);
+    if (!post) Value_Copy(result, cell);
+}
+
+DS_BUILTIN(F_DsGridSetPre)
+{
+    DS_UNUSED;
+    GridSetReturning(result, args, false);
+}
+
+DS_BUILTIN(F_DsGridSetPost)
+{
+    DS_UNUSED;
+    GridSetReturning(result, args, true);
+}
+
+void GridCellOperation(Value* args, int operation)
+{
+    if (CDS_Grid* g = LookupGrid(&args[0])) {
+        g->CellOperation(DsRoundId(&args[0]), operation, Coord(&args[1]), Coord(&args[2]), &args[3]);
+    }
+}
+
+DS_BUILTIN(F_DsGridAdd)
+{
+    DS_UNUSED;
+    GridCellOperation(args, DS_OP_ADD);
+}
+
+DS_BUILTIN(F_DsGridMultiply)
+{
+    DS_UNUSED;
+    GridCellOperation(args, DS_OP_MULTIPLY);
+}
+
+void RegionOperation(Value* args, int operation)
+{
+    if (CDS_Grid* g = LookupGrid(&args[0])) Operate(g, Rectangle(g, &args[1]), operation, &args[5]);
+}
+
+void DiskOperation(Value* args, int operation)
+{
+    if (CDS_Grid* g = LookupGrid(&args[0])) Operate(g, Disk(g, &args[1]), operation, &args[4]);
+}
+
+DS_BUILTIN(F_DsGridSetRegion) { DS_UNUSED; RegionOperation(args, DS_OP_SET); }
+DS_BUILTIN(F_DsGridAddRegion) { DS_UNUSED; RegionOperation(args, DS_OP_ADD); }
+DS_BUILTIN(F_DsGridMultiplyRegion) { DS_UNUSED; RegionOperation(args, DS_OP_MULTIPLY); }
+DS_BUILTIN(F_DsGridSetDisk) { DS_UNUSED; DiskOperation(args, DS_OP_SET); }
+DS_BUILTIN(F_DsGridAddDisk) { DS_UNUSED; DiskOperation(args, DS_OP_ADD); }
+DS_BUILTIN(F_DsGridMultiplyDisk) { DS_UNUSED; DiskOperation(args, DS_OP_MULTIPLY); }
+
+// A rectangle of source placed at (xpos, ypos) in dest, walked so that a region moved inside one grid
+// reads every source cell before it is overwritten.
+void GridRegionOperation(Value* args, int operation)
+{
+    CDS_Grid* dest = LookupGrid(&args[0]);
+    if (dest == nullptr) return;
+    CDS_Grid* source = LookupGrid(&args[1]);
+    if (source == nullptr) return;
+    SCellRange range = Rectangle(source, &args[2]);
+    int64_t dx0 = Coord(&args[6]);
+    int64_t dy0 = Coord(&args[7]);
+    if (dx0 < 0) {
+        range.x0 -= dx0;
+        dx0 = 0;
+    }
+    if (dy0 < 0) {
+        range.y0 -= dy0;
+        dy0 = 0;
+    }
+    if (range.x1 - range.x0 + dx0 > dest->Width() - 1) range.x1 = dest->Width() - 1 + range.x0 - dx0;
+    if (range.y1 - range.y0 + dy0 > dest->Height() - 1) range.y1 = dest->Height() - 1 + range.y0 - dy0;
+    if (range.x0 > range.x1 || range.y0 > range.y1) return;
+    bool xUp = range.x0 >= dx0;
+    bool yUp = range.y0 >= dy0;
+    for (int64_t i = 0; i <= range.x1 - range.x0; ++i) {
+        int64_t sx = xUp ? range.x0 + i : range.x1 - i;
+        for (int64_t j = 0; j <= range.y1 - range.y0; ++j) {
+            int64_t sy = yUp ? range.y0 + j : range.y1 - j;
+            int64_t dx = sx - range.x0 + dx0;
+            int64_t dy = sy - range.y0 + dy0;
+            if (!dest->Inside(dx, dy) || !source->Inside(sx, sy)) continue;
+            DsValueOperation(operation, dest->GetCell(int(dx), int(dy)), source->GetCell(int(sx), int(sy)));
+        }
+    }
+}
+
+DS_BUILTIN(F_DsGridSetGridRegion) { DS_UNUSED; GridRegionOperation(args, DS_OP_SET); }
+DS_BUILTIN(F_DsGridAddGridRegion) { DS_UNUSED; GridRegionOperation(args, DS_OP_ADD); }
+DS_BUILTIN(F_DsGridMultiplyGridRegion) { DS_UNUSED; GridRegionOperation(args, DS_OP_MULTIPLY); }
+
+DS_BUILTIN(F_DsGridGetSum)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) SumOrMean(result, g, Rectangle(g, &args[1]), false);
+}
+
+DS_BUILTIN(F_DsGridGetMean)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) SumOrMean(result, g, Rectangle(g, &args[1]), true);
+}
+
+DS_BUILTIN(F_DsGridGetMax)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) Extreme(result, g, Rectangle(g, &args[1]), 1);
+}
+
+DS_BUILTIN(F_DsGridGetMin)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) Extreme(result, g, Rectangle(g, &args[1]), -1);
+}
+
+DS_BUILTIN(F_DsGridGetDiskSum)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) SumOrMean(result, g, Disk(g, &args[1]), false);
+}
+
+DS_BUILTIN(F_DsGridGetDiskMean)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) SumOrMean(result, g, Disk(g, &args[1]), true);
+}
+
+DS_BUILTIN(F_DsGridGetDiskMax)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) Extreme(result, g, Disk(g, &args[1]), 1);
+}
+
+DS_BUILTIN(F_DsGridGetDiskMin)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) Extreme(result, g, Disk(g, &args[1]), -1);
+}
+
+DS_BUILTIN(F_DsGridValueExists)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) Search(result, g, Rectangle(g, &args[1]), &args[5], 0);
+}
+
+DS_BUILTIN(F_DsGridValueX)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) Search(result, g, Rectangle(g, &args[1]), &args[5], 1);
+}
+
+DS_BUILTIN(F_DsGridValueY)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) Search(result, g, Rectangle(g, &args[1]), &args[5], 2);
+}
+
+DS_BUILTIN(F_DsGridValueDiskExists)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) Search(result, g, Disk(g, &args[1]), &args[4], 0);
+}
+
+DS_BUILTIN(F_DsGridValueDiskX)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) Search(result, g, Disk(g, &args[1]), &args[4], 1);
+}
+
+DS_BUILTIN(F_DsGridValueDiskY)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) Search(result, g, Disk(g, &args[1]), &args[4], 2);
+}
+
+DS_BUILTIN(F_DsGridShuffle)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) g->Shuffle();
+}
+
+DS_BUILTIN(F_DsGridWrite)
+{
+    DS_UNUSED;
+    if (CDS_Grid* g = LookupGrid(&args[0])) {
+        char* text = nullptr;
+        g->Write(&text);
+        Value_SetStringOwned(result, text);
+    }
+}
+
+DS_BUILTIN(F_DsGridRead)
+{
+    DS_UNUSED;
+    int32_t id = Arg_GetInt32(args, 0);
+    const char* text = Arg_GetString(args, 1);
+    bool legacy = argc == 3 && Arg_GetInt32(args, 2) >= 1;
+    CDS_Grid* g = Lookup(g_DsGrids, id);
+    if (g != nullptr && text != nullptr) g->Read(text, legacy);
+}
+
+DS_BUILTIN(F_DsGridSort)
+{
+    DS_UNUSED;
+    if (argc != 3 || !Value_IsReal(&args[0]) || !Value_IsReal(&args[1]) || !Value_IsReal(&args[2])) return;
+    CDS_Grid* g = Lookup(g_DsGrids, DsTruncId(&args[0]));
+    if (g != nullptr) g->Sort(DsTruncId(&args[1]), args[2].real > 0.5);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Secure map files: an 80-character key bound to the device, then the Base64 of the map's JSON text
+// ---------------------------------------------------------------------------------------------------
+
+constexpr int SECURE_KEY_LENGTH = 80;
+// Larger files are refused before their body is decoded.
+constexpr int SECURE_FILE_MAX = 1 << 28;
+
+// What ties the key to this runner: a character index into the device identifier and two 8-bit
+// constants. They are a setting ("index,odd,even" in RUNNER_DS_SECURE_KEY) with these defaults, read once
+// and never printed; every build that shares files must use the same values.
+struct SSecureKeySetting {
+    int charIndex = 5;
+    int oddConstant = 0x5C;
+    int evenConstant = 0xA7;
+};
+
+const SSecureKeySetting& SecureKeySetting()
+{
+    static SSecureKeySetting setting = [] {
+        SSecureKeySetting s;
+        const char* text = std::getenv("RUNNER_DS_SECURE_KEY");
+        int index = 0;
+        int odd = 0;
+        int even = 0;
+        char rest = 0;
+        if (text != nullptr && std::sscanf(text, "%d,%d,%d%c", &index, &odd, &even, &rest) == 3 && index >= 0 &&
+            odd >= 0 && odd <= 255 && even >= 0 && even <= 255) {
+            s.charIndex = index;
+            s.oddConstant = odd;
+            s.evenConstant = even;
+        }
+        return s;
+    }();
+    return setting;
+}
+
+void Sha1Of(const char* text, SHA1Context* context)
+{
+    SHA1_Reset(context);
+    SHA1_Input(context, reinterpret_cast<const uint8_t*>(text), unsigned(std::strlen(text) + 1));
+    SHA1_Result(context);
+}
+
+}  // namespace
+
+char* DsMapSecureKey()
+{
+    char* id = nullptr;
+    Platform_GetDeviceID(&id);
+    size_t length = id != nullptr ? std::strlen(id) : 0;
+    if (length == 0) {
+        MemoryManager::Free(id);
+        return nullptr;
+    }
+    const SSecureKeySetting& setting = SecureKeySetting();
+    size_t p = uint8_t(id[size_t(setting.charIndex) % length]) % length;
+    int c = uint8_t(id[p]) ^ ((p & 1) != 0 ? setting.oddConstant : setting.evenConstant);
+    char code[8];
+    std::snprintf(code, sizeof code, "%03d", c);
+    size_t saltedSize = length + std::strlen(code) + 1;
+    char* salted = static_cast<char*>(MemoryManager::Alloc(uint32_t(saltedSize), __FILE__, __LINE__, false));
+    std::memcpy(salted, id, p);
+    std::snprintf(salted + p, saltedSize - p, "%s%s", code, id + p);
+    SHA1Context a;
+    SHA1Context b;
+    Sha1Of(salted, &a);
+    Sha1Of(code, &b);
+    char* key = static_cast<char*>(MemoryManager::Alloc(SECURE_KEY_LENGTH + 1, __FILE__, __LINE__, true));
+    for (int i = 0; i < 5; ++i) {
+        std::snprintf(key + 16 * i, 17, "%08x%08x", a.Message_Digest[i], b.Message_Digest[i]);
+    }
+    MemoryManager::Free(salted);
+    MemoryManager::Free(id);
+    return key;
+}
+
+bool DsMapSecureKeyMatches(const char* header)
+{
+    char* key = DsMapSecureKey();
+    if (key == nullptr) return false;
+    // Every character is compared, so the time taken does not tell how much of a header was right.
+    unsigned difference = 0;
+    for (int i = 0; i < SECURE_KEY_LENGTH; ++i) difference |= unsigned(uint8_t(key[i]) ^ uint8_t(header[i]));
+    MemoryManager::Free(key);
+    return difference == 0;
+}
+
+namespace {
+
+DS_BUILTIN(F_DsMapSecureSave)
+{
+    DS_UNUSED;
+    Value_SetReal(result, 0.0);
+    const char* name = Value_GetText(&args[1]);
+    if (name == nullptr) return;
+    char* key = DsMapSecureKey();
+    if (key == nullptr) return;
+    char* text = nullptr;
+    Json_EncodeDsMap(DsRoundId(&args[0]), &text);
+    const char* json = text != nullptr ? text : "{ }";
+    int length = int(std::strlen(json)) + 1;
+    int encodedSize = ((length + 2) / 3) * 4;
+    int total = SECURE_KEY_LENGTH + encodedSize;
+    char* data = static_cast<char*>(MemoryManager::Alloc(uint32_t(total + 1), __FILE__, __LINE__, true));
+    std::memcpy(data, key, SECURE_KEY_LENGTH);
+    Base64_Encode(reinterpret_cast<const uint8_t*>(json), length, data + SECURE_KEY_LENGTH);
+    if (!LoadSave_WriteSaveFile(name, data, total)) {
+        g_Console.Output("ds_map_secure_save: could not write \"%s\"\n", name);
+    }
+    MemoryManager::Free(data);
+    MemoryManager::Free(text);
+    MemoryManager::Free(key);
+}
+
+DS_BUILTIN(F_DsMapSecureLoad)
+{
+    DS_UNUSED;
+    Value_SetReal(result, -1.0);
+    const char* name = Value_GetText(&args[0]);
+    if (name == nullptr) return;
+    int size = 0;
+    char* bytes = static_cast<char*>(LoadSave_ReadSaveFile(name, &size));
+    if (bytes == nullptr) return;
+    int id = -1;
+    if (size >= SECURE_KEY_LENGTH && size <= SECURE_FILE_MAX && DsMapSecureKeyMatches(bytes)) {
+        // The body lies between the key and the zero byte that follows the data read.
+        int capacity = ((size - SECURE_KEY_LENGTH + 1) * 3) / 4 + 4;
+        uint8_t* decoded = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, true));
+        Base64_Decode(bytes + SECURE_KEY_LENGTH, capacity, decoded, true);
+        id = Json_DecodeToDsMap(reinterpret_cast<const char*>(decoded), -1);
+        MemoryManager::Free(decoded);
+    }
+    if (id < 0) g_Console.Output("ds_map_secure_load: \"%s\" is not a valid secure map file\n", name);
+    Value_SetReal(result, id);
+    MemoryManager::Free(bytes);
+}
+
 struct SDsBuiltin {
     const char* name;
     TRoutine routine;
     int argCount;
 };
 
-// In the fixed registration order; the priority-queue, grid and secure-map builtins join at their places
-// when those containers are built.
+// In the fixed registration order.
 const SDsBuiltin DS_BUILTINS[] = {
     {"ds_set_precision", F_DsSetPrecision, 1},
     {"ds_exists", F_DsExists, 2},
@@ -708,6 +1430,64 @@ const SDsBuiltin DS_BUILTINS[] = {
     {"ds_map_find_last", F_DsMapFindLast, 1},
     {"ds_map_write", F_DsMapWrite, 1},
     {"ds_map_read", F_DsMapRead, 2},
+    {"ds_map_secure_save", F_DsMapSecureSave, 2},
+    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+    {"ds_priority_create", F_DsPriorityCreate, 0},
+    {"ds_priority_destroy", F_DsPriorityDestroy, 1},
+    {"ds_priority_clear", F_DsPriorityClear, 1},
+    {"ds_priority_copy", F_DsPriorityCopy, 2},
+    {"ds_priority_size", F_DsPrioritySize, 1},
+    {"ds_priority_empty", F_DsPriorityEmpty, 1},
+    {"ds_priority_add", F_DsPriorityAdd, 3},
+    {"ds_priority_change_priority", F_DsPriorityChangePriority, 3},
+    {"ds_priority_find_priority", F_DsPriorityFindPriority, 2},
+    {"ds_priority_delete_value", F_DsPriorityDeleteValue, 2},
+    {"ds_priority_delete_min", F_DsPriorityDeleteMin, 1},
+    {"ds_priority_find_min", F_DsPriorityFindMin, 1},
+    {"ds_priority_delete_max", F_DsPriorityDeleteMax, 1},
+    {"ds_priority_find_max", F_DsPriorityFindMax, 1},
+    {"ds_priority_write", F_DsPriorityWrite, 1},
+    {"ds_priority_read", F_DsPriorityRead, 2},
+    {"ds_grid_create", F_DsGridCreate, 2},
+    {"ds_grid_destroy", F_DsGridDestroy, 1},
+    {"ds_grid_copy", F_DsGridCopy, 2},
+    {"ds_grid_resize", F_DsGridResize, 3},
+    {"ds_grid_width", F_DsGridWidth, 1},
+    {"ds_grid_height", F_DsGridHeight, 1},
+    {"ds_grid_clear", F_DsGridClear, 2},
+    {"ds_grid_set", F_DsGridSet, 4},
+    {"ds_grid_set_pre", F_DsGridSetPre, 4},
+    {"ds_grid_set_post", F_DsGridSetPost, 4},
+    {"ds_grid_add", F_DsGridAdd, 4},
+    {"ds_grid_multiply", F_DsGridMultiply, 4},
+    {"ds_grid_set_region", F_DsGridSetRegion, 6},
+    {"ds_grid_add_region", F_DsGridAddRegion, 6},
+    {"ds_grid_multiply_region", F_DsGridMultiplyRegion, 6},
+    {"ds_grid_set_disk", F_DsGridSetDisk, 5},
+    {"ds_grid_add_disk", F_DsGridAddDisk, 5},
+    {"ds_grid_multiply_disk", F_DsGridMultiplyDisk, 5},
+    {"ds_grid_set_grid_region", F_DsGridSetGridRegion, 8},
+    {"ds_grid_add_grid_region", F_DsGridAddGridRegion, 8},
+    {"ds_grid_multiply_grid_region", F_DsGridMultiplyGridRegion, 8},
+    {"ds_grid_get", F_DsGridGet, 3},
+    {"ds_grid_get_sum", F_DsGridGetSum, 5},
+    {"ds_grid_get_max", F_DsGridGetMax, 5},
+    {"ds_grid_get_min", F_DsGridGetMin, 5},
+    {"ds_grid_get_mean", F_DsGridGetMean, 5},
+    {"ds_grid_get_disk_sum", F_DsGridGetDiskSum, 4},
+    {"ds_grid_get_disk_max", F_DsGridGetDiskMax, 4},
+    {"ds_grid_get_disk_min", F_DsGridGetDiskMin, 4},
+    {"ds_grid_get_disk_mean", F_DsGridGetDiskMean, 4},
+    {"ds_grid_value_exists", F_DsGridValueExists, 6},
+    {"ds_grid_value_x", F_DsGridValueX, 6},
+    {"ds_grid_value_y", F_DsGridValueY, 6},
+    {"ds_grid_value_disk_exists", F_DsGridValueDiskExists, 5},
+    {"ds_grid_value_disk_x", F_DsGridValueDiskX, 5},
+    {"ds_grid_value_disk_y", F_DsGridValueDiskY, 5},
+    {"ds_grid_shuffle", F_DsGridShuffle, 1},
+    {"ds_grid_write", F_DsGridWrite, 1},
+    {"ds_grid_read", F_DsGridRead, 2},
+    {"ds_grid_sort", F_DsGridSort, 3},
 };
 
 // Runs a builtin routine as a call from runner code: no instances, the caller's result value.
@@ -763,6 +1543,12 @@ void RunOnId(TRoutine routine, int id)
 void InitDsFunctions()
 {
     for (const SDsBuiltin& b : DS_BUILTINS) Builtin_Add(b.name, b.routine, b.argCount);
+}
+
+void SetDsGridAccessors(bool checked)
+{
+    Builtin_Replace("ds_grid_set", checked ? F_DsGridSet : F_DsGridSetUnchecked);
+    Builtin_Replace("ds_grid_get", checked ? F_DsGridGet : F_DsGridGetUnchecked);
 }
 
 // ---------------------------------------------------------------------------------------------------

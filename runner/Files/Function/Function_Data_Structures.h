@@ -11,6 +11,21 @@ struct Value;
 // Registers the container builtins in their fixed order (start-up, "DS..").
 void InitDsFunctions();
 
+// Binds ds_grid_set and ds_grid_get to their checked routines (true) or to the release-mode ones that
+// test neither the id nor the cell (false).
+void SetDsGridAccessors(bool checked);
+
+// The key of secure map files: a new 81-byte memory-manager text (80 lower-case hex digits) that the
+// caller frees, built from the device identifier; null when there is none. Never printed or stored.
+char* DsMapSecureKey();
+// True when the first 80 characters of header are the key.
+bool DsMapSecureKeyMatches(const char* header);
+
+// Services of the file and platform groups that secure map files use.
+void Json_EncodeDsMap(int mapId, char** text);
+int Json_DecodeToDsMap(const char* text, int mapId);
+void Platform_GetDeviceID(char** text);
+
 // The non-fatal report of a container id that names nothing: "Data structure with index does not exist.".
 void Ds_ReportBadId();
 

@@ -1,10 +1,12 @@
-// Support_Data_Structures: the ds containers (stack, queue, list, map), their id tables, their comparison
+// Support_Data_Structures: the ds containers (stack, queue, list, map, priority queue, grid), their id tables, their comparison
 // of values and their text forms.
 #include "Files/Support/Support_Data_Structures.h"
 
 #include "Files/Base/Hash.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Files/Base/Common.h"
@@ -149,8 +151,8 @@ template struct SDsTable<CDS_Map>;
 template struct SDsTable<CDS_List>;
 template struct SDsTable<CDS_Stack>;
 template struct SDsTable<CDS_Queue>;
-template int32_t SDsTable<CDS_Grid>::AllocIndex();
-template int32_t SDsTable<CDS_Priority>::AllocIndex();
+template struct SDsTable<CDS_Grid>;
+template struct SDsTable<CDS_Priority>;
 
 int DsListAllocIndex() { return g_DsLists.AllocIndex(); }
 int DsMapAllocIndex() { return g_DsMaps.AllocIndex(); }
@@ -212,6 +214,8 @@ void Ds_FreeAll()
     FreeTable(g_DsLists);
     FreeTable(g_DsStacks);
     FreeTable(g_DsQueues);
+    FreeTable(g_DsGrids);
+    FreeTable(g_DsPriorities);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1109,4 +1113,371 @@ SMapEntry* CDS_MapIterator::Next()
 SMapEntry* CDS_MapIterator::Current() const
 {
     return node != nullptr ? &node->entry : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Cell operation
+// ---------------------------------------------------------------------------------------------------
+
+void DsValueOperation(int operation, Value* target, const Value* source)
+{
+    if (operation == DS_OP_ADD) {
+        if (target->kind == VALUE_REAL && source->kind == VALUE_REAL) {
+            target->real += source->real;
+            return;
+        }
+        if (target->kind == VALUE_STRING && source->kind == VALUE_STRING) {
+            char joined[1024];
+            std::snprintf(joined, sizeof joined, "%s%s", target->str != nullptr ? target->str : "",
+                          source->str != nullptr ? source->str : "");
+            Value_SetString(target, joined);
+            return;
+        }
+    } else if (operation == DS_OP_MULTIPLY) {
+        if (target->kind == VALUE_REAL && source->kind == VALUE_REAL) target->real *= source->real;
+        return;
+    }
+    Value_Copy(target, source);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Priority queue
+// ---------------------------------------------------------------------------------------------------
+
+CDS_Priority::~CDS_Priority()
+{
+    Clear();
+}
+
+void CDS_Priority::Add(const Value* value, const Value* priority)
+{
+    if (m_count >= m_capacity) {
+        GrowValues(&m_values, m_count + 16);
+        GrowValues(&m_priorities, m_count + 16);
+        m_capacity = m_count + 16;
+    }
+    Value_Copy(&m_values[m_count], value);
+    Value_Copy(&m_priorities[m_count], priority);
+    ++m_count;
+}
+
+int32_t CDS_Priority::Match(const Value* value) const
+{
+    for (int32_t i = 0; i < m_count; ++i) {
+        if (DsValueCompare(&m_values[i], value) == 0) return i;
+    }
+    return -1;
+}
+
+void CDS_Priority::ChangePriority(const Value* value, const Value* priority)
+{
+    int32_t i = Match(value);
+    if (i >= 0) Value_Copy(&m_priorities[i], priority);
+}
+
+Value* CDS_Priority::FindPriority(const Value* value) const
+{
+    int32_t i = Match(value);
+    return i >= 0 ? &m_priorities[i] : nullptr;
+}
+
+void CDS_Priority::DeleteValue(const Value* value)
+{
+    int32_t i = Match(value);
+    if (i < 0) return;
+    int32_t last = m_count - 1;
+    if (i != last) {
+        Value_Copy(&m_values[i], &m_values[last]);
+        Value_Copy(&m_priorities[i], &m_priorities[last]);
+    }
+    Value_Free(&m_values[last]);
+    Value_Free(&m_priorities[last]);
+    --m_count;
+}
+
+int32_t CDS_Priority::Best(int sign) const
+{
+    if (m_count == 0) return -1;
+    int32_t best = 0;
+    for (int32_t i = 1; i < m_count; ++i) {
+        if (DsValueCompare(&m_priorities[i], &m_priorities[best]) * sign > 0) best = i;
+    }
+    return best;
+}
+
+void CDS_Priority::DeleteBest(int sign, Value* out)
+{
+    Value_SetReal(out, 0.0);
+    int32_t best = Best(sign);
+    if (best < 0) return;
+    Value_Copy(out, &m_values[best]);
+    Value_Free(&m_values[best]);
+    Value_Free(&m_priorities[best]);
+    int32_t last = m_count - 1;
+    // The last pair moves into the freed position whole; its old slots no longer own anything.
+    m_values[best] = m_values[last];
+    m_priorities[best] = m_priorities[last];
+    if (best != last) {
+        m_values[last] = Value_MakeReal(0.0);
+        m_priorities[last] = Value_MakeReal(0.0);
+    }
+    --m_count;
+}
+
+void CDS_Priority::DeleteMin(Value* out) { DeleteBest(-1, out); }
+void CDS_Priority::DeleteMax(Value* out) { DeleteBest(1, out); }
+
+Value* CDS_Priority::FindMin() const
+{
+    int32_t best = Best(-1);
+    return best >= 0 ? &m_values[best] : nullptr;
+}
+
+Value* CDS_Priority::FindMax() const
+{
+    int32_t best = Best(1);
+    return best >= 0 ? &m_values[best] : nullptr;
+}
+
+void CDS_Priority::Clear()
+{
+    FreeValues(&m_values);
+    FreeValues(&m_priorities);
+    m_count = 0;
+    m_capacity = 0;
+}
+
+void CDS_Priority::Copy(const CDS_Priority* source)
+{
+    if (source == this) return;
+    if (source == nullptr) {
+        Clear();
+        return;
+    }
+    Clear();
+    if (source->m_capacity > 0) {
+        GrowValues(&m_values, source->m_capacity);
+        GrowValues(&m_priorities, source->m_capacity);
+    }
+    m_capacity = source->m_capacity;
+    m_count = source->m_count;
+    for (int32_t i = 0; i < m_count; ++i) {
+        Value_Copy(&m_values[i], &source->m_values[i]);
+        Value_Copy(&m_priorities[i], &source->m_priorities[i]);
+    }
+}
+
+void CDS_Priority::WriteToString(Value* result) const
+{
+    MemoryStream stream(0);
+    stream.WriteInteger(DS_TEXT_PRIORITY);
+    stream.WriteInteger(m_count);
+    for (int32_t i = 0; i < m_count; ++i) DsWriteValue(&stream, &m_priorities[i]);
+    for (int32_t i = 0; i < m_count; ++i) DsWriteValue(&stream, &m_values[i]);
+    StreamToResult(&stream, result);
+}
+
+bool CDS_Priority::ReadFromString(const char* text, bool legacy)
+{
+    MemoryStream stream(0);
+    stream.FromHexString(text);
+    if (stream.ReadInteger() != DS_TEXT_PRIORITY) return false;
+    Clear();
+    int32_t count = stream.ReadInteger();
+    // Every pair takes at least two kind words.
+    if (count < 0 || count > 0x3FFFFFFF || !CountFits(&stream, count * 2)) return true;
+    if (count > 0) {
+        GrowValues(&m_values, count);
+        GrowValues(&m_priorities, count);
+    }
+    m_capacity = count;
+    m_count = count;
+    for (int32_t i = 0; i < count; ++i) ReadElement(&m_priorities[i], &stream, legacy);
+    for (int32_t i = 0; i < count; ++i) ReadElement(&m_values[i], &stream, legacy);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Grid
+// ---------------------------------------------------------------------------------------------------
+
+bool DsGridSizeFits(int64_t width, int64_t height)
+{
+    if (width < 0 || height < 0 || width > DS_GRID_MAX_CELLS || height > DS_GRID_MAX_CELLS) return false;
+    return width * height <= DS_GRID_MAX_CELLS;
+}
+
+CDS_Grid::CDS_Grid(int width, int height)
+{
+    if (!SetSize(width, height)) SetSize(0, 0);
+}
+
+CDS_Grid::~CDS_Grid()
+{
+    SetSize(0, 0);
+}
+
+void CDS_Grid::SetCell(int x, int y, const Value* value)
+{
+    Value_Copy(GetCell(x, y), value);
+}
+
+bool CDS_Grid::SetSize(int width, int height)
+{
+    if (!DsGridSizeFits(width, height)) return false;
+    int64_t old = int64_t(m_width) * m_height;
+    for (int64_t i = 0; i < old; ++i) Value_Free(&m_cells[i]);
+    if (width != 0 && height != 0) {
+        uint32_t bytes = uint32_t(int64_t(width) * height * int64_t(sizeof(Value)));
+        MemoryManager::ReAllocTyped(&m_cells, bytes, DS_FILE, __LINE__);
+        int64_t cells = int64_t(width) * height;
+        for (int64_t i = 0; i < cells; ++i) m_cells[i] = Value_MakeReal(0.0);
+    } else {
+        MemoryManager::Free(m_cells);
+        m_cells = nullptr;
+    }
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
+bool CDS_Grid::Resize(int width, int height)
+{
+    if (!DsGridSizeFits(width, height)) return false;
+    Value* oldCells = m_cells;
+    int32_t w = m_width;
+    int32_t h = m_height;
+    m_cells = nullptr;
+    m_width = 0;
+    m_height = 0;
+    SetSize(width, height);
+    for (int32_t y = 0; y < height && y < h; ++y) {
+        for (int32_t x = 0; x < width && x < w; ++x) SetCell(x, y, &oldCells[int64_t(w) * y + x]);
+    }
+    int64_t old = int64_t(w) * h;
+    for (int64_t i = 0; i < old; ++i) Value_Free(&oldCells[i]);
+    MemoryManager::Free(oldCells);
+    return true;
+}
+
+void CDS_Grid::Copy(const CDS_Grid* source)
+{
+    // A grid copied onto itself is reset to real 0 cells first, as any destination is.
+    SetSize(source->m_width, source->m_height);
+    if (source == this) return;
+    int64_t cells = int64_t(m_width) * m_height;
+    for (int64_t i = 0; i < cells; ++i) Value_Copy(&m_cells[i], &source->m_cells[i]);
+}
+
+void CDS_Grid::Clear(const Value* value)
+{
+    int64_t cells = int64_t(m_width) * m_height;
+    for (int64_t i = 0; i < cells; ++i) Value_Copy(&m_cells[i], value);
+}
+
+void CDS_Grid::ReportOutOfBounds(int id, int64_t x, int64_t y) const
+{
+    g_Console.Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", id, int(x), int(y),
+                     m_width, m_height);
+}
+
+void CDS_Grid::CellOperation(int id, int operation, int64_t x, int64_t y, const Value* value)
+{
+    if (!Inside(x, y)) {
+        ReportOutOfBounds(id, x, y);
+        return;
+    }
+    DsValueOperation(operation, GetCell(int(x), int(y)), value);
+}
+
+void CDS_Grid::Write(char** out) const
+{
+    MemoryStream stream(0);
+    stream.WriteInteger(DS_TEXT_GRID);
+    stream.WriteInteger(m_width);
+    stream.WriteInteger(m_height);
+    for (int32_t x = 0; x < m_width; ++x) {
+        for (int32_t y = 0; y < m_height; ++y) DsWriteValue(&stream, GetCell(x, y));
+    }
+    stream.ToHexString(out);
+}
+
+bool CDS_Grid::Read(const char* text, bool legacy)
+{
+    MemoryStream stream(0);
+    stream.FromHexString(text);
+    if (stream.ReadInteger() != DS_TEXT_GRID) return false;
+    int32_t width = stream.ReadInteger();
+    int32_t height = stream.ReadInteger();
+    // A damaged size is refused before anything is allocated: every cell takes at least its kind word.
+    if (!DsGridSizeFits(width, height) || !CountFits(&stream, width * height)) return false;
+    SetSize(width, height);
+    for (int32_t x = 0; x < width; ++x) {
+        for (int32_t y = 0; y < height; ++y) ReadElement(GetCell(x, y), &stream, legacy);
+    }
+    return true;
+}
+
+namespace {
+
+// Order of two sort keys, ascending: other kinds, then strings by their bytes, then reals from the
+// smallest up (NaN last). A total order, so that any key mix sorts safely.
+int SortKeyCompare(const Value* a, const Value* b)
+{
+    auto rank = [](const Value* v) { return v->kind == VALUE_REAL ? 2 : (v->kind == VALUE_STRING ? 1 : 0); };
+    int ra = rank(a);
+    int rb = rank(b);
+    if (ra != rb) return ra < rb ? -1 : 1;
+    if (ra == 1) {
+        int c = std::strcmp(a->str != nullptr ? a->str : "", b->str != nullptr ? b->str : "");
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (ra == 2) {
+        bool na = std::isnan(a->real);
+        bool nb = std::isnan(b->real);
+        if (na || nb) return na == nb ? 0 : (na ? 1 : -1);
+        return a->real < b->real ? -1 : (a->real > b->real ? 1 : 0);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void CDS_Grid::Sort(int column, bool ascending)
+{
+    if (column < 0 || column >= m_width || m_height == 0) return;
+    int32_t* rows = static_cast<int32_t*>(
+        MemoryManager::Alloc(uint32_t(m_height) * sizeof(int32_t), DS_FILE, __LINE__, false));
+    for (int32_t y = 0; y < m_height; ++y) rows[y] = y;
+    int direction = ascending ? 1 : -1;
+    std::stable_sort(rows, rows + m_height, [this, column, direction](int32_t a, int32_t b) {
+        return SortKeyCompare(GetCell(column, a), GetCell(column, b)) * direction < 0;
+    });
+    // Rows move bit for bit through a scratch block: values change place and are neither copied nor freed.
+    uint32_t bytes = uint32_t(int64_t(m_width) * m_height * int64_t(sizeof(Value)));
+    Value* scratch = static_cast<Value*>(MemoryManager::Alloc(bytes, DS_FILE, __LINE__, false));
+    std::memcpy(scratch, m_cells, bytes);
+    for (int32_t y = 0; y < m_height; ++y) {
+        if (rows[y] != y) {
+            std::memcpy(&m_cells[int64_t(m_width) * y], &scratch[int64_t(m_width) * rows[y]],
+                        size_t(m_width) * sizeof(Value));
+        }
+    }
+    MemoryManager::Free(scratch);
+    MemoryManager::Free(rows);
+}
+
+void CDS_Grid::Shuffle()
+{
+    int64_t steps = 8 * int64_t(m_width) * m_height;
+    for (int64_t i = 0; i < steps; ++i) {
+        int x1 = int(Random_Int(m_width));
+        int x2 = int(Random_Int(m_width));
+        int y1 = int(Random_Int(m_height));
+        int y2 = int(Random_Int(m_height));
+        if (x1 == x2 && y1 == y2) continue;
+        Value held = *GetCell(x1, y1);
+        *GetCell(x1, y1) = *GetCell(x2, y2);
+        *GetCell(x2, y2) = held;
+    }
 }

@@ -1,4 +1,4 @@
-// Support_Data_Structures: the ds containers (stack, queue, list, map), their id tables, their comparison
+// Support_Data_Structures: the ds containers (stack, queue, list, map, priority queue, grid), their id tables, their comparison
 // of values and their text forms.
 #pragma once
 
@@ -33,6 +33,8 @@ constexpr uint32_t DS_MARKS = DS_MARK_LIST | DS_MARK_MAP;
 constexpr int32_t DS_TEXT_STACK = 101;
 constexpr int32_t DS_TEXT_QUEUE = 201;
 constexpr int32_t DS_TEXT_LIST = 301;
+constexpr int32_t DS_TEXT_PRIORITY = 501;
+constexpr int32_t DS_TEXT_GRID = 601;
 
 // The precision of reals in lists, priority queues and grids (ds_set_precision); 1e-8 at start.
 extern double g_DsPrecision;
@@ -49,6 +51,15 @@ int32_t DsTruncId(const Value* arg);
 // The value encoding of the text forms; reading releases the target first and never reads past the bytes.
 void DsWriteValue(MemoryStream* stream, const Value* value);
 void DsReadValue(Value* target, MemoryStream* stream, bool legacy);
+
+// The cell operations of grids: set stores a copy; add sums two reals, joins two strings (at most 1023
+// bytes) and sets otherwise; multiply changes only a real target by a real source.
+enum EDsOperation : int {
+    DS_OP_SET = 1,
+    DS_OP_ADD = 2,
+    DS_OP_MULTIPLY = 3,
+};
+void DsValueOperation(int operation, Value* target, const Value* source);
 
 // ---------------------------------------------------------------------------------------------------
 // Stack
@@ -229,6 +240,91 @@ struct CDS_MapIterator {
     SMapEntry* First(const CDS_Map* owner);
     SMapEntry* Next();
     SMapEntry* Current() const;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Priority queue: value and priority pairs, unsorted, scanned on every query
+// ---------------------------------------------------------------------------------------------------
+
+class CDS_Priority {
+public:
+    CDS_Priority() = default;
+    virtual ~CDS_Priority();
+    CDS_Priority(const CDS_Priority&) = delete;
+    CDS_Priority& operator=(const CDS_Priority&) = delete;
+
+    void Add(const Value* value, const Value* priority);
+    void ChangePriority(const Value* value, const Value* priority);
+    // The priority slot of the first pair whose value compares equal; null when none.
+    Value* FindPriority(const Value* value) const;
+    void DeleteValue(const Value* value);
+    // out receives the value of lowest (highest) priority, which is removed; real 0 when empty.
+    void DeleteMin(Value* out);
+    void DeleteMax(Value* out);
+    Value* FindMin() const;
+    Value* FindMax() const;
+    bool Empty() const { return m_count == 0; }
+    int Size() const { return m_count; }
+    void Clear();
+    void Copy(const CDS_Priority* source);
+    void WriteToString(Value* result) const;
+    bool ReadFromString(const char* text, bool legacy);
+
+private:
+    int32_t Match(const Value* value) const;
+    // The position of lowest (sign -1) or highest (sign 1) priority; the earliest among equals.
+    int32_t Best(int sign) const;
+    void DeleteBest(int sign, Value* out);
+
+    int32_t m_count = 0;
+    int32_t m_capacity = 0;
+    Value* m_values = nullptr;
+    Value* m_priorities = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Grid: width x height cells stored row after row
+// ---------------------------------------------------------------------------------------------------
+
+// The most cells a grid may hold; larger sizes (and sizes whose product overflows) are refused.
+constexpr int64_t DS_GRID_MAX_CELLS = int64_t(1) << 26;
+
+// True when a grid of that size can be made: both sides at least 0 and the cell count within the bound.
+bool DsGridSizeFits(int64_t width, int64_t height);
+
+class CDS_Grid {
+public:
+    // Negative or oversized sizes give a grid without cells; callers check DsGridSizeFits first.
+    CDS_Grid(int width, int height);
+    virtual ~CDS_Grid();
+    CDS_Grid(const CDS_Grid&) = delete;
+    CDS_Grid& operator=(const CDS_Grid&) = delete;
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    bool Inside(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    // No bounds check.
+    Value* GetCell(int x, int y) const { return &m_cells[int64_t(m_width) * y + x]; }
+    void SetCell(int x, int y, const Value* value);
+    // Every cell becomes real 0 at the new size; false (grid unchanged) for a size that does not fit.
+    bool SetSize(int width, int height);
+    // New size keeping the cells inside both sizes; false (grid unchanged) for a size that does not fit.
+    bool Resize(int width, int height);
+    void Copy(const CDS_Grid* source);
+    void Clear(const Value* value);
+    // The operation on cell (x, y); outside the grid the out-of-bounds line naming grid id goes to the console.
+    void CellOperation(int id, int operation, int64_t x, int64_t y, const Value* value);
+    void ReportOutOfBounds(int id, int64_t x, int64_t y) const;
+    void Write(char** out) const;
+    bool Read(const char* text, bool legacy);
+    // Rows reordered by the cells of one column; a column outside the grid changes nothing.
+    void Sort(int column, bool ascending);
+    void Shuffle();
+
+private:
+    Value* m_cells = nullptr;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------
