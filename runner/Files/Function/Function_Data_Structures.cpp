@@ -14,25 +14,14 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Json.h"
+#include "Files/Function/Linux/Brommet_FunctionsM.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 
 #define DS_BUILTIN(name) void name(Value* result, CInstance* self, CInstance* other, int argc, Value* args)
 #define DS_UNUSED (void)self, (void)other, (void)argc, (void)args, (void)result
-
-// The JSON conversions of ds maps and the platform's device identifier belong to the file and platform
-// groups; these stand-ins (no JSON text, no map from a text, the fixed identifier this platform has) are
-// linked only where those groups are not, and give way to their definitions.
-__attribute__((weak)) void Json_EncodeDsMap(int, char**) {}
-__attribute__((weak)) int Json_DecodeToDsMap(const char*, int) { return -1; }
-__attribute__((weak)) void Platform_GetDeviceID(char** text)
-{
-    static const char ID[] = "no-device-ident00";
-    MemoryManager::Free(*text);
-    *text = static_cast<char*>(MemoryManager::Alloc(sizeof ID, __FILE__, __LINE__, false));
-    std::memcpy(*text, ID, sizeof ID);
-}
 
 void Ds_ReportBadId()
 {

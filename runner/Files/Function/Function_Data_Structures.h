@@ -21,10 +21,6 @@ char* DsMapSecureKey();
 // True when the first 80 characters of header are the key.
 bool DsMapSecureKeyMatches(const char* header);
 
-// Services of the file and platform groups that secure map files use.
-void Json_EncodeDsMap(int mapId, char** text);
-int Json_DecodeToDsMap(const char* text, int mapId);
-void Platform_GetDeviceID(char** text);
 
 // The non-fatal report of a container id that names nothing: "Data structure with index does not exist.".
 void Ds_ReportBadId();
