@@ -436,6 +436,17 @@ bool COggThread::IsActive(int32_t slot)
     return active;
 }
 
+void COggThread::ForgetSound(const CAudioSound* sound)
+{
+    if (!initialised) return;
+    mutex->Lock();
+    for (int32_t i = 0; i < channelCount; i++)
+        if (channels[i].pendingSound == sound) channels[i].pendingSound = nullptr;
+    mutex->Unlock();
+    uint32_t start = passes.load();
+    while (passes.load() - start < 2) CThread::Sleep(1);
+}
+
 void COggThread::ClearActive(SOggChannel* ch)
 {
     mutex->Lock();
@@ -496,6 +507,7 @@ int COggThread::ThreadFunc(CThread* thread)
                 return 0;
             }
         }
+        self->passes++;
         int64_t elapsed = (Clock_GetMicroseconds() - t0) / 1000;
         if (PERIOD_MS - elapsed > 0) CThread::Sleep(static_cast<int32_t>(PERIOD_MS - elapsed));
     }
@@ -734,6 +746,11 @@ void COggAudio::Tick()
             if (!worker->IsActive(slot)) Audio_ReleaseVoice(v);
         }
     }
+}
+
+void COggAudio::ForgetSound(const CAudioSound* sound)
+{
+    for (int32_t i = 0; i < threadCount; i++) threads[i].ForgetSound(sound);
 }
 
 void COggAudio::SuspendThreads()

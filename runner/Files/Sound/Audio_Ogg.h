@@ -95,6 +95,9 @@ public:
     void Seek(int32_t slot, float seconds);
     void SetPaused(int32_t slot, bool paused);
     bool IsActive(int32_t slot);
+    // Forgets the sound in every pending command and returns once the worker has finished a whole pass
+    // begun after that, so that nothing of the worker still refers to the sound.
+    void ForgetSound(const CAudioSound* sound);
 
     bool IsInitialised() const { return initialised; }
     int32_t GetChannelCount() const { return channelCount; }
@@ -122,6 +125,7 @@ private:
     CMutex* mutex = nullptr;
     CThread* thread = nullptr;
     std::atomic<bool> suspended{false};
+    std::atomic<uint32_t> passes{0};
 };
 
 // The streaming player: one channel per OpenAL source, channel c served by worker c mod 4 in slot c div 4.
@@ -147,6 +151,8 @@ public:
     SOggChannel* GetChannel(int channel, int syncGroup);
     // Prints the workers' logs and releases the streamed voices whose channel ended.
     void Tick();
+    // Returns once no worker refers to the sound any more (its voices were stopped first).
+    void ForgetSound(const CAudioSound* sound);
     void SuspendThreads();
     void ResumeThreads();
 
