@@ -1245,7 +1245,8 @@ int Audio_CreateStream(const char* name)
     sound->compressed = true;
     sound->alBuffer = 0;
     sound->channels = 1;
-    sound->length = 0.0f;
+    // Not worked out yet: the first length query reads the stream information.
+    sound->length = -1.0f;
     sound->group = 0;
     s_Streams.Set(slot, sound);
     int id = AUDIO_STREAM_BASE + slot;
