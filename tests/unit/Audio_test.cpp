@@ -31,6 +31,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_OggStream.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
@@ -802,4 +803,46 @@ TEST_F(Audio, ADamagedStreamStopsAloneWithAMessage)
     EXPECT_NE(out.find("ov_read error: "), std::string::npos) << out;
     EXPECT_NE(out.find("ov_open error "), std::string::npos) << out;
     EXPECT_NE(out.find("): "), std::string::npos) << "a worker's lines carry its index";
+}
+
+TEST_F(Audio, TheMusicPlayerPlaysTheOggFileOfTheMusicNameAndLoopsIt)
+{
+    Start(Sounds({100}));
+    // 8000 samples: less than one 32 KB buffer, so each buffer holds the piece repeated.
+    constexpr int N = 8000;
+    WriteOgg("assets/music.ogg", Sweep(N));
+    std::filesystem::copy_file("assets/music.ogg", "Theme.ogg");
+    testing::internal::CaptureStdout();
+    OpenAL_PlayMP3("Music.MP3", true);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("playing assets/music.ogg\n"), std::string::npos) << out;
+    EXPECT_TRUE(OpenAL_IsMP3Playing());
+    Output music;
+    for (int frame = 0; frame < 40; frame++) {
+        OpenAL_UpdateMP3();
+        Output one = Render(FRAME_SAMPLES);
+        music.frames.insert(music.frames.end(), one.frames.begin(), one.frames.end());
+    }
+    EXPECT_GT(music.Level(0, N), 0.1);
+    EXPECT_LT(Mismatch(music, N, music, 4 * N), 1e-3) << "the piece repeats without a gap";
+    EXPECT_GT(Mismatch(music, N + 1, music, 4 * N), 1e-2);
+
+    // Without looping it ends: the update after the source ran out clears playing.
+    std::string absolute = (std::filesystem::current_path() / "Theme.mp3").string();
+    EXPECT_TRUE(g_OggStream.Play(absolute.c_str(), false));
+    for (int frame = 0; frame < 20 && OpenAL_IsMP3Playing(); frame++) {
+        OpenAL_UpdateMP3();
+        Render(FRAME_SAMPLES);
+    }
+    EXPECT_FALSE(OpenAL_IsMP3Playing());
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(g_OggStream.Play("missing.mp3", true)) << "a missing file is refused silently";
+    WriteAll("assets/bad.ogg", std::vector<uint8_t>(4000, 'x'));
+    EXPECT_FALSE(g_OggStream.Play("bad.mp3", true));
+    EXPECT_FALSE(g_OggStream.Play(std::string(2000, 'a').c_str(), true)) << "too long a name is refused";
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Could not open Ogg stream: Error "), std::string::npos) << out;
+    EXPECT_FALSE(OpenAL_IsMP3Playing());
+    OpenAL_ReleaseMP3();
 }
