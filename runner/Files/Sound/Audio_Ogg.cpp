@@ -436,14 +436,19 @@ bool COggThread::IsActive(int32_t slot)
     return active;
 }
 
-void COggThread::ForgetSound(const CAudioSound* sound)
+uint32_t COggThread::ForgetSound(const CAudioSound* sound)
 {
-    if (!initialised) return;
+    if (!initialised) return 0;
     mutex->Lock();
     for (int32_t i = 0; i < channelCount; i++)
         if (channels[i].pendingSound == sound) channels[i].pendingSound = nullptr;
     mutex->Unlock();
-    uint32_t start = passes.load();
+    return passes.load();
+}
+
+void COggThread::WaitPasses(uint32_t start)
+{
+    if (!initialised) return;
     while (passes.load() - start < 2) CThread::Sleep(1);
 }
 
@@ -750,7 +755,10 @@ void COggAudio::Tick()
 
 void COggAudio::ForgetSound(const CAudioSound* sound)
 {
-    for (int32_t i = 0; i < threadCount; i++) threads[i].ForgetSound(sound);
+    uint32_t starts[4] = {0, 0, 0, 0};
+    for (int32_t i = 0; i < threadCount && i < 4; i++) starts[i] = threads[i].ForgetSound(sound);
+    for (int32_t i = 0; i < threadCount && i < 4; i++) threads[i].WaitPasses(starts[i]);
+    for (int32_t i = 4; i < threadCount; i++) threads[i].WaitPasses(threads[i].ForgetSound(sound));
 }
 
 void COggAudio::SuspendThreads()

@@ -95,9 +95,10 @@ public:
     void Seek(int32_t slot, float seconds);
     void SetPaused(int32_t slot, bool paused);
     bool IsActive(int32_t slot);
-    // Forgets the sound in every pending command and returns once the worker has finished a whole pass
-    // begun after that, so that nothing of the worker still refers to the sound.
-    void ForgetSound(const CAudioSound* sound);
+    // Forgets the sound in every pending command; returns the worker's pass count for WaitPasses.
+    uint32_t ForgetSound(const CAudioSound* sound);
+    // Returns once the worker has finished a whole pass begun after the count was taken.
+    void WaitPasses(uint32_t start);
 
     bool IsInitialised() const { return initialised; }
     int32_t GetChannelCount() const { return channelCount; }
