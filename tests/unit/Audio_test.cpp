@@ -846,3 +846,19 @@ TEST_F(Audio, TheMusicPlayerPlaysTheOggFileOfTheMusicNameAndLoopsIt)
     EXPECT_FALSE(OpenAL_IsMP3Playing());
     OpenAL_ReleaseMP3();
 }
+
+TEST_F(Audio, ACompressedSoundStreamsFromTheDataFile)
+{
+    WriteOgg("voice.ogg", Sweep(30000));
+    DataFile::Game game;
+    game.sounds.push_back(DataFile::Sound{"snd_voice", DataFile::SOUND_COMPRESSED, ".ogg", "voice.ogg", 0, 1.0f, 0.0f, 0, 0});
+    game.soundData.push_back(ReadAll("voice.ogg"));
+    Start(game);
+    EXPECT_NEAR(Audio_SoundLength(0), 30000.0 / RATE, 1e-4);
+    int id = Audio_PlaySimpleSound(0, 10, 0);
+    ASSERT_TRUE(WaitStarted(id));
+    Output out = RenderStreams(40000, {id});
+    EXPECT_GT(out.Level(0, 29000), 0.2);
+    EXPECT_NEAR(out.SilentFrom(), 30000, 2);
+    EXPECT_TRUE(WaitFor([&] { SoundTick(); return !Audio_IsPlaying(id); }));
+}
