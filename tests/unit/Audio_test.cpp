@@ -9,7 +9,12 @@
 #include <AL/alut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +31,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_OggStream.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
@@ -572,3 +578,287 @@ TEST_F(Audio, AnEmittersGainReachesItsSoundsInTheNextUpdateAndFreeingItStopsThem
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Ogg Vorbis streams: fixtures encoded at test time from synthesised samples
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// A rising sweep from 200 Hz to 2 kHz at amplitude 0.5: no two stretches of it look alike, so output that
+// matches it at one shift matches nowhere near.
+std::vector<int16_t> Sweep(int samples)
+{
+    std::vector<int16_t> pcm(size_t(samples), 0);
+    double phase = 0;
+    for (int i = 0; i < samples; i++) {
+        double frequency = 200.0 + 1800.0 * i / samples;
+        phase += 2 * M_PI * frequency / RATE;
+        pcm[size_t(i)] = int16_t(16384 * std::sin(phase));
+    }
+    return pcm;
+}
+
+// Encodes mono samples at RATE with the command-line Vorbis encoder into the file name (relative to the
+// test's folder).
+void WriteOgg(const std::string& name, const std::vector<int16_t>& pcm)
+{
+    std::vector<uint8_t> wave = DataFile::WaveFile(pcm, RATE, 1);
+    std::string wavName = name + ".wav";
+    FILE* f = std::fopen(wavName.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(wave.data(), 1, wave.size(), f);
+    std::fclose(f);
+    std::string command = "oggenc -Q -o '" + name + "' '" + wavName + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "oggenc (vorbis-tools) is needed to make the Ogg fixtures";
+}
+
+std::vector<uint8_t> ReadAll(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 2000; i++) {
+        if (condition()) return true;
+        CThread::Sleep(1);
+    }
+    return false;
+}
+
+ALint SourceInt(int playId, ALenum what)
+{
+    SAudioVoice* v = Audio_GetVoiceByPlayId(playId);
+    ALint value = 0;
+    if (v != nullptr) alGetSourcei(Audio_GetSource(v->sourceIndex), what, &value);
+    return value;
+}
+
+// Waits until the worker has started the stream of the play id.
+bool WaitStarted(int playId)
+{
+    return WaitFor([&] { return SourceInt(playId, AL_SOURCE_STATE) == AL_PLAYING; });
+}
+
+// Renders count frames in small steps, letting the workers refill every buffer that finished before the
+// next step, as they would in real time.
+Output RenderStreams(int count, const std::vector<int>& playIds)
+{
+    Output all;
+    for (int done = 0; done < count;) {
+        int step = std::min(2048, count - done);
+        Output one = Render(step);
+        all.frames.insert(all.frames.end(), one.frames.begin(), one.frames.end());
+        done += step;
+        for (int id : playIds) WaitFor([&] { return SourceInt(id, AL_BUFFERS_PROCESSED) == 0; });
+    }
+    return all;
+}
+
+// Largest difference of the left channel between a[from + k] and b[k] over count frames.
+double Mismatch(const Output& a, int from, const Output& b, int count)
+{
+    double worst = 0;
+    for (int k = 0; k < count; k++)
+        worst = std::max(worst, double(std::fabs(a.frames[size_t(from + k) * 2] - b.frames[size_t(k) * 2])));
+    return worst;
+}
+
+}  // namespace
+
+TEST_F(Audio, StreamsTakeTheSaveAreaFileFirstAndReuseTheirIds)
+{
+    Start(Sounds({100}));
+    std::filesystem::create_directories(SaveDir());
+    WriteOgg("assets/theme.ogg", Sweep(4410));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CallBuiltin("audio_create_stream", {Text("Missing.ogg")}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("audio_create_stream", {Text("theme.ogg")}).Real(), 300000);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("audio_create_stream : could not file file 'Missing.ogg'\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("create stream 300000\n"), std::string::npos);
+    EXPECT_NE(std::string(Audio_GetSound(300000)->path).find("assets/theme.ogg"), std::string::npos);
+    EXPECT_EQ(CallBuiltin("audio_get_type", {Real(300000)}).Real(), 1);
+    EXPECT_NEAR(CallBuiltin("audio_sound_length", {Real(300000)}).Real(), 0.1, 1e-6);
+
+    std::filesystem::copy_file("assets/theme.ogg", SaveDir() + "theme.ogg");
+    EXPECT_EQ(CallBuiltin("audio_create_stream", {Text("theme.ogg")}).Real(), 300001);
+    EXPECT_EQ(std::string(Audio_GetSound(300001)->path), SaveDir() + "theme.ogg");
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CallBuiltin("audio_destroy_stream", {Real(299999)}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("audio_destroy_stream", {Real(400000)}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("audio_destroy_stream", {Real(300005)}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("audio_destroy_stream", {Real(300000)}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("audio_destroy_stream", {Real(300000)}).Real(), -1);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("audio_destroy_stream : Invalid stream id: 299999\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("audio_destroy_stream : Invalid stream id: 400000\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("300005"), std::string::npos) << "a free slot of the band is refused silently";
+    EXPECT_EQ(CallBuiltin("audio_create_stream", {Text("theme.ogg")}).Real(), 300000) << "the slot is reused";
+    EXPECT_NE(CallBuiltin("audio_create_stream", {Real(1)}).Real(), 300001) << "a number is no file name";
+}
+
+TEST_F(Audio, ALoopingStreamLoopsSampleExactAndASeekLandsOnItsSample)
+{
+    Start(Sounds({100}));
+    // 50000 samples: 100000 bytes, so the second buffer runs into the start of the sound.
+    constexpr int N = 50000;
+    WriteOgg("assets/loop.ogg", Sweep(N));
+    int stream = int(CallBuiltin("audio_create_stream", {Text("loop.ogg")}).Real());
+    int id = Audio_PlaySimpleSound(stream, 10, 1);
+    ASSERT_TRUE(WaitStarted(id));
+    Output out = RenderStreams(3 * N, {id});
+    EXPECT_GT(out.Level(0, N), 0.2);
+    EXPECT_LT(Mismatch(out, N, out, 2 * N), 1e-3) << "every pass repeats the first";
+    EXPECT_GT(Mismatch(out, N + 1, out, 2 * N - 1), 1e-2) << "a gap or a lost sample would show here";
+    EXPECT_GT(Mismatch(out, N - 1, out, 2 * N), 1e-2);
+    EXPECT_TRUE(Audio_IsPlaying(id));
+
+    // The same sound, restarted and moved to 0.5 s: the output goes on with sample 22050 of the first pass.
+    Audio_StopSound(id);
+    SoundTick();
+    ASSERT_TRUE(WaitFor([&] { SoundTick(); return !Audio_IsPlaying(id); }));
+    int again = Audio_PlaySimpleSound(stream, 10, 0);
+    ASSERT_TRUE(WaitStarted(again));
+    RenderStreams(4410, {again});
+    Audio_SetTrackPosition(again, 0.5f);
+    // The worker stops the source, refills it from the new position and plays it from offset 0.
+    ASSERT_TRUE(WaitFor([&] {
+        return SourceInt(again, AL_SAMPLE_OFFSET) == 0 && SourceInt(again, AL_BUFFERS_QUEUED) >= 1 &&
+               SourceInt(again, AL_SOURCE_STATE) == AL_PLAYING;
+    }));
+    Output moved = RenderStreams(N / 2, {again});
+    EXPECT_LT(Mismatch(out, 22050, moved, N / 2), 1e-3);
+    EXPECT_GT(Mismatch(out, 22051, moved, N / 2), 1e-2);
+    EXPECT_NEAR(Audio_GetTrackPos(again), 0.5 + 25000.0 / RATE, 0.01);
+
+    // Not looping: it plays out and its voice is released by the update.
+    RenderStreams(N, {again});
+    EXPECT_TRUE(WaitFor([&] { SoundTick(); return !Audio_IsPlaying(again); }));
+}
+
+TEST_F(Audio, TenStreamsKeepPlayingWhileOneIsDestroyed)
+{
+    Start(Sounds({100}));
+    WriteOgg("assets/a.ogg", Sweep(20000));
+    std::vector<int> streams, ids;
+    for (int i = 0; i < 10; i++) streams.push_back(int(CallBuiltin("audio_create_stream", {Text("a.ogg")}).Real()));
+    for (int s : streams) ids.push_back(Audio_PlaySimpleSound(s, 10, 1));
+    for (int id : ids) ASSERT_TRUE(WaitStarted(id));
+    Output before = RenderStreams(4096, ids);
+    // All ten play the same samples in step: the output is ten times one of them.
+    EXPECT_EQ(CallBuiltin("audio_destroy_stream", {Real(streams[3])}).Real(), 1);
+    EXPECT_FALSE(Audio_IsPlaying(ids[3]));
+    std::vector<int> rest = ids;
+    rest.erase(rest.begin() + 3);
+    for (int round = 0; round < 5; round++) {
+        SoundTick();
+        RenderStreams(20000, rest);
+    }
+    for (int id : rest) EXPECT_TRUE(Audio_IsPlaying(id)) << id;
+    EXPECT_GT(RenderStreams(4096, rest).Level(0, 4096), 0.2);
+    EXPECT_EQ(Audio_GetSound(streams[3]), nullptr);
+    EXPECT_EQ(CallBuiltin("audio_create_stream", {Text("a.ogg")}).Real(), streams[3]);
+}
+
+TEST_F(Audio, ADamagedStreamStopsAloneWithAMessage)
+{
+    Start(Sounds({100}));
+    WriteOgg("assets/good.ogg", Sweep(200000));
+    std::vector<uint8_t> bytes = ReadAll("assets/good.ogg");
+    ASSERT_GT(bytes.size(), 6000u);
+    std::vector<uint8_t> damaged = bytes;
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 200; i++) damaged[i] ^= 0x5A;
+    WriteAll("assets/damaged.ogg", damaged);
+    WriteAll("assets/cut.ogg", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 3000));
+    WriteAll("assets/text.ogg", std::vector<uint8_t>(5000, 'x'));
+
+    int good = Audio_PlaySimpleSound(int(CallBuiltin("audio_create_stream", {Text("good.ogg")}).Real()), 10, 1);
+    ASSERT_TRUE(WaitStarted(good));
+    testing::internal::CaptureStdout();
+    std::vector<int> bad;
+    for (const char* name : {"damaged.ogg", "cut.ogg", "text.ogg"}) {
+        int stream = int(CallBuiltin("audio_create_stream", {Text(name)}).Real());
+        bad.push_back(Audio_PlaySimpleSound(stream, 10, 1));
+        CallBuiltin("audio_sound_length", {Real(stream)});
+    }
+    for (int round = 0; round < 20; round++) {
+        SoundTick();
+        RenderStreams(4096, {good});
+        CThread::Sleep(5);
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    for (int id : bad) EXPECT_FALSE(Audio_IsPlaying(id)) << id;
+    EXPECT_TRUE(Audio_IsPlaying(good));
+    EXPECT_GT(RenderStreams(4096, {good}).Level(0, 4096), 0.1);
+    EXPECT_NE(out.find("ov_read error: "), std::string::npos) << out;
+    EXPECT_NE(out.find("ov_open error "), std::string::npos) << out;
+    EXPECT_NE(out.find("): "), std::string::npos) << "a worker's lines carry its index";
+}
+
+TEST_F(Audio, TheMusicPlayerPlaysTheOggFileOfTheMusicNameAndLoopsIt)
+{
+    Start(Sounds({100}));
+    // 8000 samples: less than one 32 KB buffer, so each buffer holds the piece repeated.
+    constexpr int N = 8000;
+    WriteOgg("assets/music.ogg", Sweep(N));
+    std::filesystem::copy_file("assets/music.ogg", "Theme.ogg");
+    testing::internal::CaptureStdout();
+    OpenAL_PlayMP3("Music.MP3", true);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("playing assets/music.ogg\n"), std::string::npos) << out;
+    EXPECT_TRUE(OpenAL_IsMP3Playing());
+    Output music;
+    for (int frame = 0; frame < 40; frame++) {
+        OpenAL_UpdateMP3();
+        Output one = Render(FRAME_SAMPLES);
+        music.frames.insert(music.frames.end(), one.frames.begin(), one.frames.end());
+    }
+    EXPECT_GT(music.Level(0, N), 0.1);
+    EXPECT_LT(Mismatch(music, N, music, 4 * N), 1e-3) << "the piece repeats without a gap";
+    EXPECT_GT(Mismatch(music, N + 1, music, 4 * N), 1e-2);
+
+    // Without looping it ends: the update after the source ran out clears playing.
+    std::string absolute = (std::filesystem::current_path() / "Theme.mp3").string();
+    EXPECT_TRUE(g_OggStream.Play(absolute.c_str(), false));
+    for (int frame = 0; frame < 20 && OpenAL_IsMP3Playing(); frame++) {
+        OpenAL_UpdateMP3();
+        Render(FRAME_SAMPLES);
+    }
+    EXPECT_FALSE(OpenAL_IsMP3Playing());
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(g_OggStream.Play("missing.mp3", true)) << "a missing file is refused silently";
+    WriteAll("assets/bad.ogg", std::vector<uint8_t>(4000, 'x'));
+    EXPECT_FALSE(g_OggStream.Play("bad.mp3", true));
+    EXPECT_FALSE(g_OggStream.Play(std::string(2000, 'a').c_str(), true)) << "too long a name is refused";
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Could not open Ogg stream: Error "), std::string::npos) << out;
+    EXPECT_FALSE(OpenAL_IsMP3Playing());
+    OpenAL_ReleaseMP3();
+}
+
+TEST_F(Audio, ACompressedSoundStreamsFromTheDataFile)
+{
+    WriteOgg("voice.ogg", Sweep(30000));
+    DataFile::Game game;
+    game.sounds.push_back(DataFile::Sound{"snd_voice", DataFile::SOUND_COMPRESSED, ".ogg", "voice.ogg", 0, 1.0f, 0.0f, 0, 0});
+    game.soundData.push_back(ReadAll("voice.ogg"));
+    Start(game);
+    EXPECT_NEAR(Audio_SoundLength(0), 30000.0 / RATE, 1e-4);
+    int id = Audio_PlaySimpleSound(0, 10, 0);
+    ASSERT_TRUE(WaitStarted(id));
+    Output out = RenderStreams(40000, {id});
+    EXPECT_GT(out.Level(0, 29000), 0.2);
+    EXPECT_NEAR(out.SilentFrom(), 30000, 2);
+    EXPECT_TRUE(WaitFor([&] { SoundTick(); return !Audio_IsPlaying(id); }));
+}

@@ -288,7 +288,7 @@ ROUTINE(F_AudioMusicIsPlaying)
 
 // ---------------------------------------------------------------------------------------------------
 // Families whose engine side is not built yet (buffer sounds and play queues, recording, sync groups,
-// streams, the debug displays): they keep their places in the table, check their arguments as their
+// the debug displays): they keep their places in the table, check their arguments as their
 // strict rows ask and then report that they are not available.
 // ---------------------------------------------------------------------------------------------------
 
@@ -323,8 +323,16 @@ ROUTINE(F_AudioCreateStream)
         KindOnly(result);
         return;
     }
-    NotAvailable();
-    Value_SetReal(result, -1.0);
+    Value_SetReal(result, Audio_CreateStream(Arg_GetString(args, 0)));
+}
+
+ROUTINE(F_AudioDestroyStream)
+{
+    if (!StrictReals(argc, args, 1)) {
+        KindOnly(result);
+        return;
+    }
+    Value_SetReal(result, Audio_DestroyStream(Arg_GetInt32(args, 0)));
 }
 
 ROUTINE(F_AudioGetRecorderCount) { UNUSED_ARGS; Value_SetReal(result, 0); }
@@ -431,7 +439,7 @@ const SSoundBuiltin AUDIO_BUILTINS[] = {
     {"audio_sync_group_debug", F_AudioUnbuiltStrict<1>, 1},
     {"audio_sync_group_is_playing", F_AudioUnbuiltStrict<1>, 1},
     {"audio_create_stream", F_AudioCreateStream, 1},
-    {"audio_destroy_stream", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_destroy_stream", F_AudioDestroyStream, 1},
     {"audio_debug", F_AudioUnbuiltStrict<1>, 1},
 };
 

@@ -1200,6 +1200,107 @@ bool Audio_FreeBufferSound(int id)
 }
 
 // ---------------------------------------------------------------------------------------------------
+// Streams and suspension
+// ---------------------------------------------------------------------------------------------------
+
+bool Audio_IsStreamId(int id)
+{
+    return id >= AUDIO_STREAM_BASE && id < AUDIO_PLAY_ID_BASE;
+}
+
+namespace {
+
+// The save-area copy of a file comes before the game's own.
+bool FindStreamFile(const char* name, char* path, int size)
+{
+    if (name == nullptr) return false;
+    if (LoadSave_SaveFileExists(name)) return LoadSave_SaveFileName(path, size, name);
+    if (LoadSave_BundleFileExists(name)) return LoadSave_BundleFileName(path, size, name);
+    return false;
+}
+
+}  // namespace
+
+int Audio_CreateStream(const char* name)
+{
+    char path[2048];
+    if (!FindStreamFile(name, path, sizeof path)) {
+        g_Console.Output("audio_create_stream : could not file file '%s'\n", name != nullptr ? name : "");
+        return -1;
+    }
+    int32_t slot = 0;
+    while (slot < s_Streams.GetLength() && s_Streams.Get(slot) != nullptr) slot++;
+    if (slot == s_Streams.GetLength()) {
+        if (slot >= AUDIO_PLAY_ID_BASE - AUDIO_STREAM_BASE) {
+            g_Console.Output("audio_create_stream : too many streams\n");
+            return -1;
+        }
+        s_Streams.SetLength(slot + 1);
+        s_Streams.Set(slot, nullptr);
+    }
+    CAudioSound* sound = new CAudioSound();
+    sound->fileName = String_Duplicate(path);
+    sound->path = String_Duplicate(path);
+    sound->streamed = true;
+    sound->compressed = true;
+    sound->alBuffer = 0;
+    sound->channels = 1;
+    // Not worked out yet: the first length query reads the stream information.
+    sound->length = -1.0f;
+    sound->group = 0;
+    s_Streams.Set(slot, sound);
+    int id = AUDIO_STREAM_BASE + slot;
+    g_Console.Output("create stream %d\n", id);
+    return id;
+}
+
+int Audio_DestroyStream(int id)
+{
+    if (!Audio_IsStreamId(id)) {
+        g_Console.Output("audio_destroy_stream : Invalid stream id: %d\n", id);
+        return -1;
+    }
+    int32_t slot = id - AUDIO_STREAM_BASE;
+    if (slot >= s_Streams.GetLength() || s_Streams.Get(slot) == nullptr) return -1;
+    CAudioSound* sound = s_Streams.Get(slot);
+    for (int32_t i = 0; i < s_VoiceCount; i++)
+        if (s_Voices[i]->soundId == id) Audio_StopVoice(s_Voices[i], true);
+    // The workers may still hold the record from a play command: wait until they have let it go.
+    g_OggAudio.ForgetSound(sound);
+    delete sound;
+    s_Streams.Set(slot, nullptr);
+    return 1;
+}
+
+void Audio_Suspend()
+{
+    g_Console.Output("Suspending Audio...\n");
+    s_Suspended = true;
+    g_OggAudio.SuspendThreads();
+    g_Console.Output("Audio Suspended\n");
+}
+
+void Audio_Resume()
+{
+    if (!s_Suspended) return;
+    s_Suspended = false;
+    g_OggAudio.ResumeThreads();
+}
+
+bool Audio_IsSuspended()
+{
+    return s_Suspended;
+}
+
+const char* Audio_GetDeviceName()
+{
+    ALCcontext* context = alcGetCurrentContext();
+    if (context == nullptr) return "";
+    const ALCchar* name = alcGetString(alcGetContextsDevice(context), ALC_DEVICE_SPECIFIER);
+    return name != nullptr ? name : "";
+}
+
+// ---------------------------------------------------------------------------------------------------
 // The per-frame update
 // ---------------------------------------------------------------------------------------------------
 

@@ -211,6 +211,20 @@ void Audio_ApplySoundGain(int id);
 void Audio_VoiceSetGain(SAudioVoice* v, float gain, int timeMs);
 
 // ---------------------------------------------------------------------------------------------------
+// Streams and suspension
+// ---------------------------------------------------------------------------------------------------
+
+// A stream of an Ogg Vorbis file in the save area or among the game's files: its id, or -1.
+int Audio_CreateStream(const char* name);
+// 1, or -1 for an id outside the stream band or a slot without a stream.
+int Audio_DestroyStream(int id);
+bool Audio_IsStreamId(int id);
+void Audio_Suspend();
+void Audio_Resume();
+bool Audio_IsSuspended();
+const char* Audio_GetDeviceName();
+
+// ---------------------------------------------------------------------------------------------------
 // The per-frame update
 // ---------------------------------------------------------------------------------------------------
 

@@ -1,35 +1,169 @@
-// Audio_Ogg: Ogg Vorbis in the audio engine: the whole-file decoding of a sound into one OpenAL buffer and
-// the stream information; the streaming player (COggAudio) that plays streamed and compressed sounds on
-// worker threads is a seam with no channels yet: such sounds do not start.
+// Audio_Ogg: Ogg Vorbis in the audio engine: the streaming player (COggAudio) that decodes streamed and
+// compressed sounds on four worker threads into two OpenAL buffers per source, the whole-file decoding of a
+// sound into one OpenAL buffer, and the stream information of a sound.
 #pragma once
 
+#include <tremor/ivorbisfile.h>
+
+#include <atomic>
 #include <cstdint>
 
 class CAudioSound;
+class CMutex;
+class CThread;
+class COggThread;
 
-// One streaming channel of the player (one per source).
-struct SOggChannel {
-    int32_t buffersPlayed = 0;
-    float seekSeconds = 0.0f;
+// Command bits a main-thread operation leaves in a channel for its worker.
+constexpr uint8_t OGG_COMMAND_PLAY = 1;
+constexpr uint8_t OGG_COMMAND_LOOP = 2;
+constexpr uint8_t OGG_COMMAND_PAUSE = 4;
+constexpr uint8_t OGG_COMMAND_STOP = 8;
+constexpr uint8_t OGG_COMMAND_SEEK = 16;
+
+// Channel states.
+constexpr int32_t OGG_IDLE = 0;
+constexpr int32_t OGG_PLAYING = 1;
+constexpr int32_t OGG_LOOPING = 2;
+constexpr int32_t OGG_DRAINING = 3;
+
+// Ogg bytes in memory read through Tremor's callbacks; positions are unsigned 32-bit.
+struct SOggMemory {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    uint32_t position = 0;
 };
 
-// The streaming player. Until it is built, PlaySound refuses every sound and no channel ever plays, so
-// no streamed voice becomes active.
+// One decoding channel: an open Ogg Vorbis stream feeding two OpenAL buffers queued on one source.
+struct SOggChannel {
+    SOggChannel() = default;
+    ~SOggChannel();
+    SOggChannel(const SOggChannel&) = delete;
+    SOggChannel& operator=(const SOggChannel&) = delete;
+
+    // Takes the source, generates the two buffers and allocates the 128 KB decode buffer.
+    void Init(uint32_t alSource);
+    // Opens the sound's compressed bytes in memory; false (logged to the owner when given) when refused.
+    bool OpenMemory(COggThread* owner);
+    // Opens the file at path; false (logged to the owner when given) when missing or not Ogg Vorbis.
+    bool OpenFile(const char* filePath, COggThread* owner);
+    // Stops the source, unqueues its buffers and closes the stream (nothing when idle).
+    void Close();
+
+    OggVorbis_File decoder{};
+    vorbis_info* info = nullptr;
+    uint8_t* decodeBuffer = nullptr;
+    uint8_t* halves[2] = {nullptr, nullptr};
+    int32_t currentHalf = 0;
+    uint32_t buffers[2] = {0, 0};
+    uint32_t source = 0xFFFFFFFFu;
+    int32_t channelIndex = -1;
+    CAudioSound* sound = nullptr;
+    SOggMemory memory;
+    int32_t state = OGG_IDLE;
+    bool buffersCreated = false;
+    // Guarded by the worker's mutex.
+    bool active = false;
+    uint8_t command = 0;
+    CAudioSound* pendingSound = nullptr;
+    // Read by the main thread without the mutex for the track position.
+    std::atomic<int32_t> buffersPlayed{0};
+    int32_t seekMs = 0;
+    std::atomic<float> seekSeconds{0.0f};
+};
+
+// One worker: a thread that serves channelCount channels every 16 ms.
+class COggThread {
+public:
+    COggThread();
+    ~COggThread();
+    COggThread(const COggThread&) = delete;
+    COggThread& operator=(const COggThread&) = delete;
+
+    // Creates the channels of slots 0..count-1 (engine channel slot * stride + index) and starts the thread.
+    bool Init(int32_t index, int32_t stride, int32_t count);
+    bool StartThread();
+    void Release();
+    void Quit();
+    void Join();
+    void WaitSuspended();
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void PrintLog();
+
+    // Main-thread side of the command protocol; each takes the mutex.
+    void Play(int32_t slot, CAudioSound* sound, bool loop, float startSeconds);
+    void Stop(int32_t slot);
+    void Seek(int32_t slot, float seconds);
+    void SetPaused(int32_t slot, bool paused);
+    bool IsActive(int32_t slot);
+    // Forgets the sound in every pending command; returns the worker's pass count for WaitPasses.
+    uint32_t ForgetSound(const CAudioSound* sound);
+    // Returns once the worker has finished a whole pass begun after the count was taken.
+    void WaitPasses(uint32_t start);
+
+    bool IsInitialised() const { return initialised; }
+    int32_t GetChannelCount() const { return channelCount; }
+    SOggChannel* GetChannel(int32_t slot) { return slot >= 0 && slot < channelCount ? &channels[slot] : nullptr; }
+
+private:
+    static int ThreadFunc(CThread* thread);
+    void CloseAll();
+    void ClearActive(SOggChannel* ch);
+    void StartChannel(SOggChannel* ch, bool loop, int32_t seekMs);
+    void SeekChannel(SOggChannel* ch, int32_t seekMs);
+    void UpdateChannel(SOggChannel* ch, bool loop);
+    int32_t FillBuffer(SOggChannel* ch, uint32_t buffer, bool loop);
+    // Queues what was filled and plays it; false (the channel closed and ended) when nothing was.
+    bool QueueFilled(SOggChannel* ch, bool loop);
+
+    char log[2048];
+    bool logPending = false;
+    bool quit = false;
+    bool initialised = false;
+    SOggChannel* channels = nullptr;
+    int32_t channelCount = 0;
+    int32_t threadIndex = -1;
+    uint8_t* commands = nullptr;
+    CMutex* mutex = nullptr;
+    CThread* thread = nullptr;
+    std::atomic<bool> suspended{false};
+    std::atomic<uint32_t> passes{0};
+};
+
+// The streaming player: one channel per OpenAL source, channel c served by worker c mod 4 in slot c div 4.
 class COggAudio {
 public:
+    COggAudio() = default;
+    ~COggAudio();
+    COggAudio(const COggAudio&) = delete;
+    COggAudio& operator=(const COggAudio&) = delete;
+
     void Init(int threadCount, int channelCount);
     void Shutdown();
-    // Plays the sound on the channel of the source; -1 when it cannot be played.
+    // The worker of the channel, started on first use; null when it cannot be started.
+    COggThread* GetThreadForChannel(int channel, int32_t* slot);
+    // Plays the sound on the channel of the source; the slot used, or -1 when it cannot be played.
     int PlaySound(CAudioSound* sound, int channel, bool loop, float startOffset, int syncGroup);
     void StopSound(int channel);
     void PauseSound(int channel);
     void ResumeSound(int channel);
     void SetTrackPosition(int channel, float seconds);
-    // Reads the stream information of the sound (length, sample rate, channels) into it.
+    // Resolves a streamed sound's path and reads its stream information (length, rate, channels, samples).
     void UpdateSoundInfo(CAudioSound* sound);
     SOggChannel* GetChannel(int channel, int syncGroup);
-    // Prints the worker threads' lines and releases the streamed voices whose channel stopped.
+    // Prints the workers' logs and releases the streamed voices whose channel ended.
     void Tick();
+    // Returns once no worker refers to the sound any more (its voices were stopped first).
+    void ForgetSound(const CAudioSound* sound);
+    void SuspendThreads();
+    void ResumeThreads();
+
+    int32_t GetThreadCount() const { return threadCount; }
+    int32_t GetChannelTotal() const { return channelTotal; }
+
+private:
+    COggThread* threads = nullptr;
+    int32_t threadCount = 0;
+    int32_t channelTotal = 0;
 };
 
 extern COggAudio g_OggAudio;
@@ -40,3 +174,5 @@ extern COggAudio g_OggAudio;
 uint32_t DecompressOgg(CAudioSound* sound);
 // Reads the stream information of Ogg Vorbis data in memory into the sound; false when it is not valid.
 bool Ogg_ReadInfo(CAudioSound* sound, const uint8_t* data, int32_t size);
+// Reads the stream information of the sound from its file (streamed) or its compressed data.
+void Ogg_ReadSoundInfo(CAudioSound* sound);
