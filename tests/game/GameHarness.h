@@ -82,6 +82,9 @@ protected:
     // Records of the last Step (or of Start, for the game's start).
     const std::vector<BuiltinCall>& Calls() const { return m_calls; }
     bool Called(const std::string& builtin) const;
+    // Builtins of the game's table that the runner lacks are stand-ins that record their calls and
+    // answer real 0, or the value set here (window size, mouse position, a dialog's answer...).
+    void SetStandInResult(const std::string& builtin, double value);
     const std::vector<DrawCapture::Draw>& DrawsMade();
     // The recorded GL calls of the last Step (glClear, texture binds, draws...).
     std::vector<std::string> GLCalls() const;
