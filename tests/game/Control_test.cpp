@@ -85,6 +85,7 @@ TEST_F(Control, TheWheelZoomsInStepsOfTwoBetweenEightAndForty)
 {
     ASSERT_TRUE(Start()) << Console();
     CInstance* player = First(OBJ_obj_player);
+    Step();  // the first frame drops input that came before it
     Wheel(true);
     Step(3);
     EXPECT_EQ(GlobalReal("zoom"), 22);
