@@ -2,6 +2,8 @@
 #include "GameSupport.h"
 
 #include <cmath>
+#include <cstdio>
+#include <set>
 #include <vector>
 
 namespace Game {
@@ -77,8 +79,16 @@ void SetGlobal(int global, double value)
 
 double Call(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args)
 {
+    // A builtin that this runner does not have yet is skipped (and named once on the console), so the
+    // game keeps running while the runner grows; a linked builtin is always called.
+    SGameLinkBuiltin& row = GameLink_Builtins[builtin];
     return CallWith(args, [&](Value* result, int argc, Value** argv) {
-        Builtin_CallByIndex(self, other, result, argc, GameLink_Builtins[builtin].slot, argv);
+        if (row.slot >= 0) {
+            Builtin_CallByIndex(self, other, result, argc, row.slot, argv);
+            return;
+        }
+        static std::set<int> named;
+        if (named.insert(builtin).second) std::printf("Game: builtin %s is not in this runner; call skipped\n", row.name);
     });
 }
 
