@@ -40,6 +40,7 @@ double CallWith(std::initializer_list<Arg> args, Run run)
 
 double Var(CInstance* inst, int var, int index)
 {
+    if (inst == nullptr) return 0.0;
     Value v = Value_MakeReal(0.0);
     Variable_GetValue(inst, VariableId(var), index, &v);
     double real = RealOf(v);
@@ -49,19 +50,20 @@ double Var(CInstance* inst, int var, int index)
 
 void SetVar(CInstance* inst, int var, double value, int index)
 {
+    if (inst == nullptr) return;
     Value v = Value_MakeReal(value);
     Variable_SetValue(inst, VariableId(var), index, &v);
 }
 
 double Slot(CInstance* inst, int slot)
 {
-    Value* slots = GameLink_InstanceSlots(inst);
+    Value* slots = inst != nullptr ? GameLink_InstanceSlots(inst) : nullptr;
     return slots == nullptr ? 0.0 : RealOf(slots[slot]);
 }
 
 void SetSlot(CInstance* inst, int slot, double value)
 {
-    Value* slots = GameLink_InstanceSlots(inst);
+    Value* slots = inst != nullptr ? GameLink_InstanceSlots(inst) : nullptr;
     if (slots != nullptr) Value_SetReal(&slots[slot], value);
 }
 

@@ -10,7 +10,8 @@
 
 namespace Game {
 
-// Builtin variables (VAR_ rows), with an array index for alarm.
+// Builtin variables (VAR_ rows), with an array index for alarm. A missing instance (null) reads as 0
+// and takes no writes.
 double Var(CInstance* inst, int var, int index = 0);
 void SetVar(CInstance* inst, int var, double value, int index = 0);
 // Instance slots (SLOT_ rows) and globals (GLOBAL_ rows); a slot that holds no real reads as 0.

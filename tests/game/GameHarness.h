@@ -9,7 +9,8 @@
 //   {
 //       ASSERT_TRUE(Start(ROOM_Road_To_Dunhollow));        // room constants from GameConstants.h
 //       CInstance* player = First(OBJ_obj_player);
-//       KeyDown('w');                                      // X keysyms: letters are their lower case
+//       Step();                                            // input before the first frame is dropped
+//       KeyDown('w', 'w');                                 // X keysym and, for letters, the character
 //       Step(10);
 //       EXPECT_GT(Real(player, "y"), ...);                 // builtin, instance or global variable
 //       EXPECT_TRUE(Called("d3d_start"));
