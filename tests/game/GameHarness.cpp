@@ -18,6 +18,7 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Runner/Runner_Code.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Linux/Runner.h"
@@ -32,6 +33,29 @@ std::map<const SBuiltinFunction*, TRoutine>& Originals()
 }
 
 GameHarness* s_Current = nullptr;
+
+// What the stand-ins of builtins missing from the runner answer, by name (real 0 when not set).
+std::map<std::string, double>& StandInResults()
+{
+    static std::map<std::string, double> results;
+    return results;
+}
+
+void StandIn(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    auto found = StandInResults().find(Builtin_CurrentName());
+    Value_SetReal(result, found != StandInResults().end() ? found->second : 0.0);
+}
+
+// Every builtin of the game's table that the runner does not register (yet) gets a stand-in, so the
+// game's code runs in tests; the recorder sees its calls like any other.
+void AddStandIns()
+{
+    for (int row = 0; row < GAME_BUILTIN_COUNT; ++row) {
+        int id = -1;
+        if (!Function_FindId(GameLink_Builtins[row].name, &id)) Builtin_Add(GameLink_Builtins[row].name, StandIn, -1);
+    }
+}
 
 // A clock that never waits: each frame moves it on by exactly the frame's wait.
 int64_t s_Now = 0;
@@ -88,6 +112,7 @@ void GameHarness::TearDown()
         testing::internal::GetCapturedStdout();
     }
     Originals().clear();
+    StandInResults().clear();
     Code_GameLink = nullptr;
     New_Room = -1;
     Run_RoomIndex = 0;
@@ -107,6 +132,8 @@ bool GameHarness::Load()
     bool ok = Runner_ReadGame() && ProcessHeaderChunks(g_LoadedGame.data, g_LoadedGame.size) && LoadGameData();
     if (ok) {
         Variable_Init();
+        AddStandIns();
+        GameLink_Bind();
         ok = PrepareGame();
     }
     IO_Init();
@@ -182,6 +209,11 @@ void GameHarness::RecordBuiltin(Value* result, CInstance* self, CInstance* other
         s_Current->m_calls.push_back(call);
     }
     if (original->second != nullptr) original->second(result, self, other, argc, args);
+}
+
+void GameHarness::SetStandInResult(const std::string& builtin, double value)
+{
+    StandInResults()[builtin] = value;
 }
 
 bool GameHarness::Called(const std::string& builtin) const

@@ -9,7 +9,8 @@
 //   {
 //       ASSERT_TRUE(Start(ROOM_Road_To_Dunhollow));        // room constants from GameConstants.h
 //       CInstance* player = First(OBJ_obj_player);
-//       KeyDown('w');                                      // X keysyms: letters are their lower case
+//       Step();                                            // input before the first frame is dropped
+//       KeyDown('w', 'w');                                 // X keysym and, for letters, the character
 //       Step(10);
 //       EXPECT_GT(Real(player, "y"), ...);                 // builtin, instance or global variable
 //       EXPECT_TRUE(Called("d3d_start"));
@@ -82,6 +83,9 @@ protected:
     // Records of the last Step (or of Start, for the game's start).
     const std::vector<BuiltinCall>& Calls() const { return m_calls; }
     bool Called(const std::string& builtin) const;
+    // Builtins of the game's table that the runner lacks are stand-ins that record their calls and
+    // answer real 0, or the value set here (window size, mouse position, a dialog's answer...).
+    void SetStandInResult(const std::string& builtin, double value);
     const std::vector<DrawCapture::Draw>& DrawsMade();
     // The recorded GL calls of the last Step (glClear, texture binds, draws...).
     std::vector<std::string> GLCalls() const;

@@ -46,12 +46,13 @@ TEST_F(RoomStart, BuiltinCallsThroughTheTableAreRecorded)
 {
     ASSERT_TRUE(Start()) << Console();
     ASSERT_GE(GameLink_Builtins[BI_sin].slot, 0) << "sin is linked";
+    size_t before = Calls().size();  // the game's start makes calls of its own
     Value angle = Value_MakeReal(0.0);
     Value* args[] = {&angle};
     Value result = Value_MakeReal(5.0);
     Builtin_CallByIndex(nullptr, nullptr, &result, 1, GameLink_Builtins[BI_sin].slot, args);
     EXPECT_EQ(result.real, 0.0);
-    ASSERT_EQ(Calls().size(), 1u);
-    EXPECT_EQ(Calls()[0].name, "sin");
-    EXPECT_EQ(Calls()[0].args, std::vector<std::string>{"0"});
+    ASSERT_EQ(Calls().size(), before + 1);
+    EXPECT_EQ(Calls().back().name, "sin");
+    EXPECT_EQ(Calls().back().args, std::vector<std::string>{"0"});
 }

@@ -90,3 +90,29 @@ void WithSet_Add(CInstance* inst);
 // Adds the instance; true when it was already present.
 bool WithSet_TestAndAdd(CInstance* inst);
 void WithSet_Free();
+
+// ---------------------------------------------------------------------------------------------------
+// Direct entries: plain runner routines that the compiled game calls with native arguments instead of
+// going through the builtin table (declared here so that game units need no runner internals).
+// ---------------------------------------------------------------------------------------------------
+
+extern double g_MathEpsilon;
+float Math_PointDirection(float x1, float y1, float x2, float y2);
+float Math_LengthdirX(float length, float direction);
+float Math_LengthdirY(float length, float direction);
+bool Instance_Exists(CInstance* self, CInstance* other, int target);
+int Instance_Create(float x, float y, int objectIndex);
+void Instance_Destroy(CInstance* self);
+void Room_GotoNext();
+void Game_End();
+void Action_EndGame();
+void Action_Fullscreen(int action);
+void Draw_SetColour(int colour);
+void Draw_SetAlpha(float alpha);
+void Draw_SetFont(int font);
+bool IO_KeyboardCheck(int key);
+// Builtin variables by the runner's variable id (the link table's id of the name).
+bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out);
+bool Variable_SetValue(CInstance* inst, int id, int arrayIndex, const Value* in);
+// The first live instance of a target (object index or instance id), null when none.
+CInstance* Variable_FindReadTarget(int target);

@@ -1,0 +1,35 @@
+// Credits_Object: the closing credits, drawn in 2-D; any key ends the game.
+#include "GameSupport.h"
+
+using namespace Game;
+
+namespace {
+constexpr int DefaultFont = -1;
+// Eighteen lines: an epigraph of three, two empty ones, the credits, and the closing prompt.
+constexpr const char* CreditsText =
+    "The road home is long,#but every step of it is lit#by those who walk it with you.#"
+    "##"
+    "Thank you for playing.#"
+    "Design, code and story: the game's authors#Models and textures: the game's authors#"
+    "Music and sounds: synthesised for this game#Voices: generated speech#Fonts: free fonts#"
+    "Runner: built for this game#Testing: friends of the game#Special thanks: everyone who played#"
+    "Level design: the game's authors#Cameras and collisions: the game's authors#Made with care.#"
+    "Press any key to end the game";
+}  // namespace
+
+void qvl_Object_Credits_Object_Create_0(CInstance* self, CInstance* other)
+{
+    Call(self, other, BI_d3d_end);
+}
+
+void qvl_Object_Credits_Object_Draw_0(CInstance* self, CInstance* other)
+{
+    Draw_SetFont(DefaultFont);
+    Draw_SetColour(c_black);
+    Call(self, other, BI_draw_text, {0, 0, CreditsText});
+}
+
+void qvl_Object_Credits_Object_KeyPress_1(CInstance*, CInstance*)
+{
+    Action_EndGame();
+}

@@ -1,0 +1,275 @@
+// The player pony in room 0: walking and turning by held keys and the mouse, landing on floors,
+// stepping up, falling out of the world, walls, room exits and speaking.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "GameHarness.h"
+
+namespace {
+
+constexpr int PlayerSprite = 12;  // a 32 x 32 box mask
+
+// The data file carries no sprites yet: the sprites up to the player's are made here as 32 x 32 boxes
+// solid over their whole area, as the game data describes them.
+void AddBoxSprites()
+{
+    const int32_t box[4] = {0, 0, 31, 31};
+    while (!Sprite_Exists(PlayerSprite)) {
+        CSprite* sprite = Sprite_Get(Sprite_CreateNew());
+        sprite->SetFrames(32, 32, 0, 0, 1);
+        sprite->SetBBoxMode(2);
+        sprite->SetBBox(box);
+        sprite->SetPrecise(false);
+    }
+}
+
+}  // namespace
+
+class Player : public GameHarness {
+protected:
+    void StartRoom(int room = ROOM_Test_Level)
+    {
+        ASSERT_TRUE(Load()) << Console();
+        AddBoxSprites();
+        ASSERT_TRUE(Start(room)) << Console();
+    }
+
+    // Starts room 0 with a wide floor under the spawn point, the player standing on it.
+    void StartOnFloor()
+    {
+        StartRoom();
+        player = First(OBJ_obj_player);
+        ASSERT_NE(player, nullptr);
+        floor = Piece(OBJ_obj_floor_sq64, Real(player, "x") - 3200, Real(player, "y") - 3200, -10, 0, 200);
+        Step();
+        ASSERT_EQ(Real(player, "z"), 0);
+    }
+
+    // A piece of object at (x, y) with the box mask scaled by scale and the band zbottom..ztop.
+    CInstance* Piece(int object, double x, double y, double zbottom, double ztop, double scale = 1)
+    {
+        CInstance* piece = Variable_FindReadTarget(Instance_Create(float(x), float(y), object));
+        EXPECT_NE(piece, nullptr);
+        SetReal(piece, "sprite_index", PlayerSprite);
+        Value s = Value_MakeReal(scale);
+        Variable_SetValue(piece, Variable_FindBuiltin("image_xscale"), 0, &s);
+        Variable_SetValue(piece, Variable_FindBuiltin("image_yscale"), 0, &s);
+        SetReal(piece, "zbottom", zbottom);
+        SetReal(piece, "ztop", ztop);
+        return piece;
+    }
+
+    // The arguments of the last call of a builtin in the last step, as reals.
+    std::vector<double> LastArgs(const std::string& builtin)
+    {
+        std::vector<double> args;
+        for (const BuiltinCall& call : Calls()) {
+            if (call.name != builtin) continue;
+            args.clear();
+            for (const std::string& a : call.args) args.push_back(std::atof(a.c_str()));
+        }
+        return args;
+    }
+
+    CInstance* player = nullptr;
+    CInstance* floor = nullptr;
+};
+
+TEST_F(Player, HeldKeysAccelerateByTheStepAmountsAndSettleAtThreeUnits)
+{
+    StartOnFloor();
+    double x0 = Real(player, "x");
+    KeyDown('w', 'w');
+    Step();
+    EXPECT_NEAR(Real(player, "xspeed"), 0.24, 1e-6);
+    EXPECT_NEAR(Real(player, "x"), x0 + 0.24, 1e-5);
+    EXPECT_NEAR(Real(player, "yspeed"), 0, 1e-6);
+    Step(200);
+    EXPECT_NEAR(Real(player, "xspeed"), 3, 1e-3) << "0.24 / (1 - 0.92)";
+    KeyUp('w', 'w');
+
+    // Left is direction + 90, toward shrinking y.
+    KeyDown('a', 'a');
+    Step();
+    EXPECT_LT(Real(player, "yspeed"), -0.2);
+    KeyUp('a', 'a');
+}
+
+TEST_F(Player, TwoKeysAddingUpOnOneAxisAreClampedAtFour)
+{
+    StartOnFloor();
+    SetReal(player, "direction", 45);
+    KeyDown('w', 'w');
+    KeyDown('d', 'd');
+    Step(300);
+    EXPECT_NEAR(Real(player, "xspeed"), 4, 1e-6);
+    EXPECT_NEAR(Real(player, "yspeed"), 0, 1e-3);
+}
+
+TEST_F(Player, MouseLookTurnsAndTiltsAndRecentresThePointer)
+{
+    StartOnFloor();
+    SetStandInResult("window_get_width", 961);  // halves are truncated: 480
+    SetStandInResult("window_get_height", 544);
+    SetStandInResult("window_mouse_get_x", 450);
+    SetStandInResult("window_mouse_get_y", 262);
+    double direction = Real(player, "direction");
+    Step();
+    EXPECT_NEAR(Real(player, "direction"), direction + 30.0 / 3 * 0.8 * 1.3, 1e-4);
+    EXPECT_NEAR(Real(player, "ztilt"), -2.4, 1e-9);
+    EXPECT_EQ(LastArgs("window_mouse_set"), (std::vector<double>{480, 272}));
+    Step(100);
+    EXPECT_EQ(Real(player, "ztilt"), -90) << "the tilt stays within -90..90";
+}
+
+TEST_F(Player, FallsOntoTheFloorAndLandsWithASoundOnlyAtTerminalVelocity)
+{
+    struct Case {
+        double height;
+        bool thud;
+    } cases[] = {{40, false}, {200, true}};
+    StartOnFloor();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        SetReal(player, "z", c.height);
+        Step();  // the end step publishes the new band
+        bool thud = false, landed = false;
+        for (int i = 0; i < 100 && !landed; ++i) {
+            Step();
+            EXPECT_LE(Real(player, "zspeed"), 0) << "the player never rises";
+            for (const BuiltinCall& call : Calls()) {
+                if (call.name == "audio_play_sound" && call.args[0] == "0") thud = true;
+            }
+            landed = Real(player, "zspeed") == 0;
+        }
+        // The settling stops once one unit lower meets the floor: the feet rest within a unit of it.
+        EXPECT_GE(Real(player, "z"), 0);
+        EXPECT_LT(Real(player, "z"), 1);
+        EXPECT_EQ(thud, c.thud);
+    }
+}
+
+TEST_F(Player, ClimbsAPieceSevenUp)
+{
+    StartOnFloor();
+    double x0 = Real(player, "x");
+    Piece(OBJ_obj_floor_sq64, x0 + 40, Real(player, "y"), 0, 7, 4);
+    KeyDown('w', 'w');
+    Step(30);
+    EXPECT_EQ(Real(player, "z"), 7);
+    EXPECT_GT(Real(player, "x"), x0 + 9);
+}
+
+TEST_F(Player, StopsAtAPieceEightUp)
+{
+    StartOnFloor();
+    double x0 = Real(player, "x");
+    Piece(OBJ_obj_floor_sq64, x0 + 40, Real(player, "y"), 0, 8, 4);
+    KeyDown('w', 'w');
+    Step(30);
+    EXPECT_EQ(Real(player, "z"), 0);
+    EXPECT_LT(Real(player, "x"), x0 + 9);
+    EXPECT_GT(Real(player, "x"), x0 + 5);
+}
+
+TEST_F(Player, FallingOutOfTheWorldRestartsTheRoomAndGivesThePopUpOnce)
+{
+    // Room 1 has no floor with a mask, and (unlike room 0) no Initialize_Globalvars that would clear the
+    // flag again when the room restarts: its player falls from the spawn point.
+    StartRoom(ROOM_Road_To_Dunhollow);
+    bool restarted = false, sound = false;
+    for (int i = 0; i < 200 && !restarted; ++i) {
+        Step();
+        restarted = Called("room_restart");
+        for (const BuiltinCall& call : Calls()) sound = sound || (call.name == "audio_play_sound" && call.args[0] == "2");
+    }
+    ASSERT_TRUE(restarted);
+    EXPECT_TRUE(sound);
+    Step(2);
+    EXPECT_EQ(GlobalReal("youdiedother"), 1);
+    EXPECT_EQ(InstancesOf(OBJ_Ach_You_Died_Other_Object).size(), 1u);
+    CInstance* newPlayer = First(OBJ_obj_player);
+    ASSERT_NE(newPlayer, nullptr);
+    EXPECT_EQ(Real(newPlayer, "x"), 64);
+    EXPECT_EQ(Real(newPlayer, "y"), 1408);
+
+    Step(200);  // a second fall
+    EXPECT_EQ(InstancesOf(OBJ_Ach_You_Died_Other_Object).size(), 1u);
+}
+
+TEST_F(Player, AWallAlongYPutsXBack)
+{
+    StartOnFloor();
+    double x0 = Real(player, "x");
+    Piece(OBJ_PTL_General_Wall_Ver, x0 + 40, Real(player, "y"), 0, 100);
+    KeyDown('w', 'w');
+    Step(40);
+    EXPECT_GT(Real(player, "x"), x0 + 5);
+    EXPECT_LT(Real(player, "x"), x0 + 9) << "stopped at the wall";
+}
+
+TEST_F(Player, AWallAlongXPutsYBack)
+{
+    StartOnFloor();
+    double y0 = Real(player, "y");
+    Piece(OBJ_PTL_General_Wall_Hor, Real(player, "x"), y0 - 40, 0, 100);
+    KeyDown('a', 'a');  // left of heading 0 is toward shrinking y
+    Step(40);
+    EXPECT_LT(Real(player, "y"), y0 - 5);
+    EXPECT_GT(Real(player, "y"), y0 - 9) << "stopped at the wall";
+}
+
+TEST_F(Player, TalkKeyReachesTheNearestTalkerOfEachFamilyWithin48)
+{
+    StartOnFloor();
+    double x = Real(player, "x"), y = Real(player, "y");
+    // The player's box is 32 wide: the distance counts from its edge.
+    Piece(OBJ_Talker_NPC_Parent, x + 32 + 40, y, 0, 30);
+    Piece(OBJ_Talker_NPC_Parent, x + 32 + 140, y, 0, 30);
+    CInstance* door = Piece(OBJ_Talker_NPC_Event1_Parent, x, y + 32 + 40, 0, 30);
+    Tap('e', 'e');
+    std::vector<std::string> events;
+    for (const BuiltinCall& call : Calls()) {
+        if (call.name == "event_user") events.push_back(call.args[0]);
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"0", "1"})) << "the character's event first";
+
+    SetReal(door, "y", y + 32 + 60);
+    Tap('e', 'e');
+    events.clear();
+    for (const BuiltinCall& call : Calls()) {
+        if (call.name == "event_user") events.push_back(call.args[0]);
+    }
+    EXPECT_EQ(events, std::vector<std::string>{"0"}) << "the door 60 away is out of reach";
+}
+
+TEST_F(Player, RoomExitSetsTheSpawnPointAndChangesRoom)
+{
+    StartOnFloor();
+    CInstance* exit = Piece(OBJ_Room_Exit, Real(player, "x"), Real(player, "y"), 0, 0);
+    SetReal(exit, "roomto", ROOM_Mirrathe_Chat);
+    SetReal(exit, "sx", 100);
+    SetReal(exit, "sy", 200);
+    Step(2);
+    EXPECT_EQ(RoomIndex(), ROOM_Mirrathe_Chat);
+    EXPECT_EQ(GlobalReal("spawnx"), 100);
+    EXPECT_EQ(GlobalReal("spawny"), 200);
+}
+
+TEST_F(Player, TheFreezeTriggerStopsThePlayerOnce)
+{
+    StartOnFloor();
+    Piece(OBJ_Canmove_Equals_Zero, Real(player, "x"), Real(player, "y"), 0, 0);
+    Step();
+    EXPECT_EQ(Real(player, "canmove"), 0);
+    EXPECT_TRUE(InstancesOf(OBJ_Canmove_Equals_Zero).empty());
+    double x = Real(player, "x");
+    KeyDown('w', 'w');
+    Step(5);
+    EXPECT_EQ(Real(player, "x"), x) << "a frozen player does not walk";
+}
