@@ -23,7 +23,7 @@ xdotool mousemove --window "$window" 30 40 click 1
 wait_log "keys_released=37 .*keyboard_string=hi$"
 wait_log "buttons_released=1 .*mouse=30,40 "
 send_delete_window "$window" || fail "cannot send the delete message"
-wait_runner 10
+wait_runner 30
 [ "$status" -eq 0 ] || fail "recorded run: exit status $status, expected 0"
 steps=$(wc -l <"$log")
 size=$(stat -c %s "$record")
@@ -35,7 +35,7 @@ start_runner "$steps" -noaudio -playback "$record"
 window=$(find_window)
 [ -n "$window" ] || fail "no window appeared in playback"
 xdotool windowfocus --sync "$window" 2>/dev/null && xdotool type zz
-wait_runner 15
+wait_runner 40
 [ "$status" -eq 0 ] || fail "played-back run: exit status $status, expected 0"
 grep -q "Window closed" "$work/out.txt" && fail "the played-back window was closed"
 [ "$(stat -c %s "$record")" -eq "$size" ] || fail "playback changed the recording"

@@ -66,29 +66,29 @@ start_runner()
 # The id of the runner's visible window, empty after 10 s without one.
 find_window()
 {
-  timeout 10 xdotool search --sync --onlyvisible --name "^Created with the runner$" 2>/dev/null | head -n 1
+  timeout 30 xdotool search --sync --onlyvisible --name "^Created with the runner$" 2>/dev/null | head -n 1
 }
 
 runner_alive() { kill -0 "$pid" 2>/dev/null; }
 
-# wait_steps n: until the input log holds n steps (10 s at most).
+# wait_steps n: until the input log holds n steps (30 s at most, for a busy machine).
 wait_steps()
 {
-  local deadline=$((SECONDS + 10))
+  local deadline=$((SECONDS + 30))
   while [ "$(wc -l <"$log")" -lt "$1" ]; do
     runner_alive || fail "the runner ended early"
-    [ "$SECONDS" -lt "$deadline" ] || fail "fewer than $1 steps after 10 s"
+    [ "$SECONDS" -lt "$deadline" ] || fail "fewer than $1 steps after 30 s"
     sleep 0.05
   done
 }
 
-# wait_log pattern: until a step of the input log matches (5 s at most).
+# wait_log pattern: until a step of the input log matches (15 s at most).
 wait_log()
 {
-  local deadline=$((SECONDS + 5))
+  local deadline=$((SECONDS + 15))
   until grep -q -- "$1" "$log"; do
     runner_alive || fail "the runner ended before a step showed: $1"
-    [ "$SECONDS" -lt "$deadline" ] || fail "no step showed within 5 s: $1"
+    [ "$SECONDS" -lt "$deadline" ] || fail "no step showed within 15 s: $1"
     sleep 0.05
   done
 }

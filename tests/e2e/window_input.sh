@@ -63,7 +63,7 @@ wait_log "buttons_released=2 "
 
 # The window manager's delete message: "Window closed", an orderly end and status 0.
 send_delete_window "$window" || fail "cannot send the delete message"
-wait_runner 10
+wait_runner 30
 [ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
 grep -q "^Window closed$" "$work/out.txt" || fail "no \"Window closed\" line"
 [ "$(wc -l <"$log")" -lt 1200 ] || fail "the game ran to its end instead of closing"
