@@ -208,6 +208,12 @@ void GameHarness::RecordBuiltin(Value* result, CInstance* self, CInstance* other
         for (int i = 0; i < argc; ++i) call.args.push_back(ValueText(args[i]));
         s_Current->m_calls.push_back(call);
     }
+    // A result set for this builtin stands in for the runner's own routine (a dialog's answer, a stick).
+    auto forced = StandInResults().find(entry->name);
+    if (forced != StandInResults().end()) {
+        Value_SetReal(result, forced->second);
+        return;
+    }
     if (original->second != nullptr) original->second(result, self, other, argc, args);
 }
 

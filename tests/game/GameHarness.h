@@ -84,7 +84,8 @@ protected:
     const std::vector<BuiltinCall>& Calls() const { return m_calls; }
     bool Called(const std::string& builtin) const;
     // Builtins of the game's table that the runner lacks are stand-ins that record their calls and
-    // answer real 0, or the value set here (window size, mouse position, a dialog's answer...).
+    // answer real 0. A value set here is the answer of that builtin from now on, whether the runner has
+    // it or not (window size, mouse position, a dialog's answer, a gamepad axis...).
     void SetStandInResult(const std::string& builtin, double value);
     const std::vector<DrawCapture::Draw>& DrawsMade();
     // The recorded GL calls of the last Step (glClear, texture binds, draws...).

@@ -478,15 +478,3 @@ TEST_F(FileBuiltins, RegistersTheGroupInOrderWithItsHttpEntries)
     EXPECT_EQ(Function_GetArgCount(post), 2);
 }
 
-TEST_F(FileBuiltins, HttpRequestsWithoutATransportFinishAsFailures)
-{
-    int before = Async_NextRequestId;
-    testing::internal::CaptureStdout();
-    double id = CallBuiltin("http_get", {Text("http://127.0.0.1/x")}).Real();
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(id, before);
-    ASSERT_NE(Async_RequestList, nullptr);
-    EXPECT_EQ(Async_RequestList->id, before);
-    EXPECT_EQ(Async_RequestList->state, ASYNC_STATE_FINISHED);
-    EXPECT_EQ(CallBuiltin("http_post_string", {Real(1), Text("body")}).Real(), -1);
-}

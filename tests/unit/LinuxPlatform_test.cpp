@@ -29,10 +29,10 @@ TEST(LinuxPlatform, LanguageComesFromTheLocaleAndServicesGiveFixedAnswers)
     std::string saved = old != nullptr ? old : "";
     setenv("LC_ALL", "C", 1);
     EXPECT_STREQ(Platform_GetLanguage(), "C");  // a one-letter locale name gives that letter
-    setenv("LC_ALL", "no_SUCH.locale", 1);
-    EXPECT_STREQ(Platform_GetLanguage(), "C");  // a failed switch keeps the previous language
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    EXPECT_STREQ(Platform_GetLanguage(), "de");
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C") << "the process locale is left as it is";
     if (old != nullptr) setenv("LC_ALL", saved.c_str(), 1); else unsetenv("LC_ALL");
-    std::setlocale(LC_ALL, "C");
     EXPECT_STREQ(Platform_GetRegion(), "us");
     EXPECT_STREQ(Platform_GetPlayerName(), "player");
     EXPECT_EQ(Platform_GetDevice(), -1);

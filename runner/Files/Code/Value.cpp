@@ -641,6 +641,20 @@ int64_t Real_ToInt64(double d)
     return static_cast<int64_t>(d);
 }
 
+double Value_NumberOrZero(const Value* v)
+{
+    switch (Value_GetKind(v)) {
+    case VALUE_REAL:
+        return v->real;
+    case VALUE_INT32:
+        return v->i32;
+    case VALUE_INT64:
+        return static_cast<double>(v->i64);
+    default:
+        return 0.0;
+    }
+}
+
 double Value_ToReal(const Value* v)
 {
     switch (Value_GetKind(v)) {

@@ -150,6 +150,8 @@ void TextBuffer_Append(char** cursor, char** base, int32_t* capacity, const char
 void Value_AppendText(char** cursor, char** base, int32_t* capacity, const Value* v);
 
 double Value_ToReal(const Value* v);
+// The number of a real, int32 or int64 value; 0 for every other kind, without an error.
+double Value_NumberOrZero(const Value* v);
 int64_t Value_ToInt64(const Value* v);
 intptr_t Value_ToPointer(const Value* v);
 bool Value_Equal(const Value* a, const Value* b);

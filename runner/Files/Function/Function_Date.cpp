@@ -30,17 +30,7 @@ int DaysInMonth(int month, int year)
 // A date argument is read as a number without a check of its kind; kinds that hold no number read 0.
 double Num(const Value* args, int index)
 {
-    const Value* v = &args[index];
-    switch (Value_GetKind(v)) {
-    case VALUE_REAL:
-        return v->real;
-    case VALUE_INT32:
-        return v->i32;
-    case VALUE_INT64:
-        return static_cast<double>(v->i64);
-    default:
-        return 0.0;
-    }
+    return Value_NumberOrZero(&args[index]);
 }
 
 int32_t Rounded(const Value* args, int index)

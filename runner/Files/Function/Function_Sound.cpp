@@ -23,17 +23,7 @@ namespace {
 // A plain argument: its number, whatever its kind says (kinds without a number read as 0).
 double Plain(const Value* args, int i)
 {
-    const Value* v = &args[i];
-    switch (Value_GetKind(v)) {
-    case VALUE_REAL:
-        return v->real;
-    case VALUE_INT32:
-        return v->i32;
-    case VALUE_INT64:
-        return static_cast<double>(v->i64);
-    default:
-        return 0.0;
-    }
+    return Value_NumberOrZero(&args[i]);
 }
 
 // A plain argument that is an id, index, count, flag or time: the nearest integer, halves to even.
