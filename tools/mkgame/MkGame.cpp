@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "Assets.h"
 #include "datafile/DataFile.h"
 #include "gamedata/Manifest.h"
 
@@ -150,19 +151,6 @@ void FillRooms(const Manifest::Game& manifest, const std::map<std::string, int>&
     }
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Resources
-// ---------------------------------------------------------------------------------------------------
-
-// The place where the assets of backgrounds, sprites, sounds and fonts are generated from their recipes
-// and written into their chunks (BGND, SPRT, SOND/AUDO, FONT with their texture pages), each through its
-// writer in tools/datafile. The manifest already holds every resource with its recipe.
-void FillResources(const Manifest::Game& manifest, DataFile::Game& game)
-{
-    (void)manifest;
-    (void)game;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -189,8 +177,7 @@ int main(int argc, char** argv)
     FillScripts(manifest, codes, game);
     FillObjects(manifest, codes, game);
     FillRooms(manifest, codes, game);
-    FillResources(manifest, game);
-    if (!DataFile::WriteFile(game, argv[2], error)) {
+    if (!Assets::Fill(manifest, game, error) || !DataFile::WriteFile(game, argv[2], error)) {
         std::fprintf(stderr, "mkgame: %s\n", error.c_str());
         return 1;
     }
