@@ -35,6 +35,8 @@ void FillHeader(const Manifest::Game& manifest, DataFile::Game& game)
     header.windowHeight = OptionNumber(manifest, "window_height", header.windowHeight);
     header.windowFlags = OptionNumber(manifest, "vsync", 1) != 0 ? DataFile::WINDOW_VSYNC : 0;
     if (!manifest.Option("caption").empty()) header.caption = manifest.Option("caption");
+    // The game plays its sounds through the audio_* functions of the new audio system.
+    if (OptionNumber(manifest, "new_audio", 0) != 0) game.options.flags |= DataFile::OPTION_NEW_AUDIO;
     uint32_t lastId = header.lastInstanceId;
     for (const Manifest::Room& room : manifest.rooms) {
         header.roomOrder.push_back(static_cast<uint32_t>(room.index));
