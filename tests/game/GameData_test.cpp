@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "Files/Background/Background_Main.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "GameHarness.h"
 
 namespace {
@@ -88,13 +93,22 @@ TEST_F(GameDataLoaded, EveryNamedIndexHoldsThatNameInTheData)
             found = Room_GetName(named.index);
         } else if (std::strcmp(named.kind, "script") == 0) {
             found = Script_GetName(named.index);
+        } else if (std::strcmp(named.kind, "background") == 0) {
+            found = Background_GetName(named.index);
+        } else if (std::strcmp(named.kind, "sprite") == 0) {
+            found = Sprite_GetName(named.index);
+        } else if (std::strcmp(named.kind, "sound") == 0) {
+            if (!g_GameOptions.newAudio) continue;  // sound names are kept by the audio system, off with no device
+            found = Audio_GetName(named.index);
+        } else if (std::strcmp(named.kind, "font") == 0) {
+            found = Font_GetName(named.index);
         } else {
-            continue;  // backgrounds, sprites, sounds and fonts: once game.unx carries their chunks
+            continue;
         }
         ++checked;
         EXPECT_STREQ(found, named.name) << named.kind << " " << named.index;
     }
-    EXPECT_GT(checked, 200);
+    EXPECT_GT(checked, 200 + 130 + 98 + 2);
 }
 
 TEST_F(GameDataLoaded, LinkBindsEveryBuiltinVariableAndGameVariable)

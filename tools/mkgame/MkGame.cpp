@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "Assets.h"
 #include "datafile/DataFile.h"
 #include "gamedata/Manifest.h"
 
@@ -34,6 +35,8 @@ void FillHeader(const Manifest::Game& manifest, DataFile::Game& game)
     header.windowHeight = OptionNumber(manifest, "window_height", header.windowHeight);
     header.windowFlags = OptionNumber(manifest, "vsync", 1) != 0 ? DataFile::WINDOW_VSYNC : 0;
     if (!manifest.Option("caption").empty()) header.caption = manifest.Option("caption");
+    // The game plays its sounds through the audio_* functions of the new audio system.
+    if (OptionNumber(manifest, "new_audio", 0) != 0) game.options.flags |= DataFile::OPTION_NEW_AUDIO;
     uint32_t lastId = header.lastInstanceId;
     for (const Manifest::Room& room : manifest.rooms) {
         header.roomOrder.push_back(static_cast<uint32_t>(room.index));
@@ -150,19 +153,6 @@ void FillRooms(const Manifest::Game& manifest, const std::map<std::string, int>&
     }
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Resources
-// ---------------------------------------------------------------------------------------------------
-
-// The place where the assets of backgrounds, sprites, sounds and fonts are generated from their recipes
-// and written into their chunks (BGND, SPRT, SOND/AUDO, FONT with their texture pages), each through its
-// writer in tools/datafile. The manifest already holds every resource with its recipe.
-void FillResources(const Manifest::Game& manifest, DataFile::Game& game)
-{
-    (void)manifest;
-    (void)game;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -189,8 +179,7 @@ int main(int argc, char** argv)
     FillScripts(manifest, codes, game);
     FillObjects(manifest, codes, game);
     FillRooms(manifest, codes, game);
-    FillResources(manifest, game);
-    if (!DataFile::WriteFile(game, argv[2], error)) {
+    if (!Assets::Fill(manifest, game, error) || !DataFile::WriteFile(game, argv[2], error)) {
         std::fprintf(stderr, "mkgame: %s\n", error.c_str());
         return 1;
     }
