@@ -1,0 +1,211 @@
+// Function_Graphics: the graphics builtin group: text, sprite drawing, draw colour and alpha, display and
+// window queries, and the direct entries that compiled game code calls with native arguments.
+#include "Files/Function/Function_Graphics.h"
+
+#include <cmath>
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Text.h"
+#include "Files/Graphics_API/Graphics_ScreenM.h"
+#include "Files/Graphics_API/Graphics_WindowM.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Room/Instance_Class.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Platform/MemoryManager.h"
+
+// ---------------------------------------------------------------------------------------------------
+// Argument conversions: numeric arguments are read as reals without looking at their kind.
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// A double into 32 bits; NaN and values out of range give 0.
+inline int ToInt(double d)
+{
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return 0;
+    return static_cast<int>(d);
+}
+
+inline float F(const Value* a, int i) { return static_cast<float>(a[i].real); }
+inline int Trunc(const Value* a, int i) { return ToInt(std::trunc(a[i].real)); }
+inline int Nearest(const Value* a, int i) { return ToInt(std::nearbyint(a[i].real)); }
+inline int FFloor(const Value* a, int i) { return ToInt(std::floor(static_cast<double>(F(a, i)))); }
+// Truncation into an unsigned word: reals from 2^31 up keep their high bit.
+inline uint32_t Unsigned(const Value* a, int i)
+{
+    double d = std::trunc(a[i].real);
+    if (!(d > -4294967296.0 && d < 4294967296.0)) return 0;
+    return d < 0 ? static_cast<uint32_t>(static_cast<int64_t>(d)) : static_cast<uint32_t>(d);
+}
+
+// The text of a value as drawn: strings unchanged, anything else in the text form of `string`.
+// Owned is set when the caller must free the returned text.
+const char* TextArg(const Value* v, bool* owned)
+{
+    if (v->kind == VALUE_STRING) {
+        *owned = false;
+        return v->str != nullptr ? v->str : "";
+    }
+    *owned = true;
+    return String_FromValue(v);
+}
+
+// The sprite and frame of a sprite builtin: sprite truncated, frame floored in single precision; a
+// negative frame becomes the caller's image index. Null after reporting a missing sprite.
+CSprite* SpriteArgs(CInstance* self, const Value* a, int* frame)
+{
+    int sprite = Trunc(a, 0);
+    *frame = FFloor(a, 1);
+    if (*frame < 0 && self != nullptr) *frame = static_cast<int>(std::floor(self->i_imageindex));
+    if (!Sprite_Exists(sprite)) {
+        ShowErrorReport("Trying to draw non-existing sprite.", false);
+        return nullptr;
+    }
+    return Sprite_Get(sprite);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Display and window
+// ---------------------------------------------------------------------------------------------------
+
+void F_DisplayReset(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(result, 0.0);
+    // The anti-aliasing level has no effect on this back end.
+    Display_SetVSync(Trunc(a, 1) > 0);
+    Run_DisplayResetRequest = 1;
+}
+
+void F_WindowGetWidth(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_SetReal(result, GR_Window_GetWidth());
+}
+
+void F_WindowGetHeight(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_SetReal(result, GR_Window_GetHeight());
+}
+
+void F_WindowMouseGetX(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_SetReal(result, GR_Window_GetMouseX());
+}
+
+void F_WindowMouseGetY(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_SetReal(result, GR_Window_GetMouseY());
+}
+
+void F_WindowMouseSet(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    GR_Window_SetMousePosition(Nearest(a, 0), Nearest(a, 1));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Draw colour and alpha
+// ---------------------------------------------------------------------------------------------------
+
+void F_DrawSetColour(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    Draw_SetColour(static_cast<int>(Unsigned(a, 0) & 0xFFFFFFu));
+}
+
+void F_DrawSetAlpha(Value*, CInstance*, CInstance*, int, Value* a) { Draw_SetAlpha(F(a, 0)); }
+
+void F_DrawGetColour(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_SetReal(result, Draw_GetColour() & 0xFFFFFFu);
+}
+
+void F_DrawGetAlpha(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_SetReal(result, static_cast<float>(Draw_GetAlphaByte()) / 255.0f);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Text
+// ---------------------------------------------------------------------------------------------------
+
+void F_DrawSetFont(Value*, CInstance*, CInstance*, int, Value* a) { GR_Text_SetFont(FFloor(a, 0)); }
+
+void F_DrawText(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    bool owned = false;
+    const char* text = TextArg(&a[2], &owned);
+    GR_Text_Draw(F(a, 0), F(a, 1), text, -1, -1);
+    if (owned) MemoryManager::Free(const_cast<char*>(text));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Sprites
+// ---------------------------------------------------------------------------------------------------
+
+void F_DrawSprite(Value*, CInstance* self, CInstance*, int, Value* a)
+{
+    int frame = 0;
+    CSprite* sprite = SpriteArgs(self, a, &frame);
+    if (sprite != nullptr) sprite->DrawSimple(frame, F(a, 2), F(a, 3));
+}
+
+void F_DrawSpriteExt(Value*, CInstance* self, CInstance*, int, Value* a)
+{
+    int frame = 0;
+    CSprite* sprite = SpriteArgs(self, a, &frame);
+    if (sprite != nullptr)
+        sprite->Draw(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), static_cast<uint32_t>(Nearest(a, 7)),
+                     F(a, 8));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Direct entries
+// ---------------------------------------------------------------------------------------------------
+
+void Draw_SetFont(int font)
+{
+    GR_Text_SetFont(font);
+}
+
+void Draw_SpriteExt(CInstance* self, int sprite, int frame, float x, float y, float xscale, float yscale,
+                    float angle, int colour, float alpha)
+{
+    if (frame < 0 && self != nullptr) frame = static_cast<int>(self->i_imageindex);
+    // A sprite that does not exist draws nothing.
+    CSprite* s = Sprite_Exists(sprite) ? Sprite_Get(sprite) : nullptr;
+    if (s != nullptr) s->Draw(frame, x, y, xscale, yscale, angle, static_cast<uint32_t>(colour), alpha);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Registration
+// ---------------------------------------------------------------------------------------------------
+
+// The names of the group that exist so far, in the group's fixed order; a "colour" name follows its
+// "color" twin.
+void InitGraphicFunctions()
+{
+    Builtin_Add("display_reset", F_DisplayReset, 2);
+    Builtin_Add("window_get_width", F_WindowGetWidth, 0);
+    Builtin_Add("window_get_height", F_WindowGetHeight, 0);
+    Builtin_Add("window_mouse_get_x", F_WindowMouseGetX, 0);
+    Builtin_Add("window_mouse_get_y", F_WindowMouseGetY, 0);
+    Builtin_Add("window_mouse_set", F_WindowMouseSet, 2);
+    Builtin_Add("draw_set_color", F_DrawSetColour, 1);
+    Builtin_Add("draw_set_colour", F_DrawSetColour, 1);
+    Builtin_Add("draw_set_alpha", F_DrawSetAlpha, 1);
+    Builtin_Add("draw_get_color", F_DrawGetColour, 0);
+    Builtin_Add("draw_get_colour", F_DrawGetColour, 0);
+    Builtin_Add("draw_get_alpha", F_DrawGetAlpha, 0);
+    Builtin_Add("sprite_get_texture", F_SpriteGetTexture, 2);
+    Builtin_Add("background_get_texture", F_BackgroundGetTexture, 1);
+    Builtin_Add("draw_set_font", F_DrawSetFont, 1);
+    Builtin_Add("draw_text", F_DrawText, 3);
+    Builtin_Add("draw_sprite", F_DrawSprite, 4);
+    Builtin_Add("draw_sprite_ext", F_DrawSpriteExt, 9);
+}
