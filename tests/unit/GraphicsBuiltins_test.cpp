@@ -26,23 +26,9 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 #include "RealGLFixture.h"
+#include "ReportCapture.h"
 
 namespace {
-
-// Runs f and gives the last error report's text ("" when it reported nothing).
-std::string ReportOf(const std::function<void()>& f)
-{
-    Code_ErrorEnded = false;
-    MemoryManager::Free(Code_LastErrorText);
-    Code_LastErrorText = nullptr;
-    testing::internal::CaptureStdout();
-    f();
-    testing::internal::GetCapturedStdout();
-    std::string text = Code_LastErrorText != nullptr ? Code_LastErrorText : "";
-    Code_ErrorEnded = false;
-    New_Room = -1;
-    return text;
-}
 
 class GraphicsGroup : public ::testing::Test {
 protected:
