@@ -61,7 +61,14 @@ TEST_F(GraphicsGroup, RegistersItsNamesInOrderWithTheirCounts)
         {"draw_set_color", 1},        {"draw_set_colour", 1},    {"draw_set_alpha", 1},
         {"draw_get_color", 0},        {"draw_get_colour", 0},    {"draw_get_alpha", 0},
         {"sprite_get_texture", 2},    {"background_get_texture", 1}, {"draw_set_font", 1},
-        {"draw_text", 3},             {"draw_sprite", 4},        {"draw_sprite_ext", 9},
+        {"draw_set_halign", 1},       {"draw_set_valign", 1},    {"string_width", 1},
+        {"string_height", 1},         {"string_width_ext", 3},   {"string_height_ext", 3},
+        {"draw_text", 3},             {"draw_text_ext", 5},      {"draw_text_transformed", 6},
+        {"draw_text_ext_transformed", 8}, {"draw_text_color", 8}, {"draw_text_colour", 8},
+        {"draw_text_transformed_color", 11}, {"draw_text_transformed_colour", 11},
+        {"draw_text_ext_color", 10},  {"draw_text_ext_colour", 10},
+        {"draw_text_ext_transformed_color", 13}, {"draw_text_ext_transformed_colour", 13},
+        {"draw_sprite", 4},           {"draw_sprite_ext", 9},
     };
     ASSERT_EQ(Builtin_Count(), static_cast<int>(expected.size()));
     for (size_t i = 0; i < expected.size(); i++) {
@@ -104,6 +111,13 @@ TEST_F(GraphicsGroup, ColourAlphaAndDisplayResetConvertTheirArguments)
     EXPECT_EQ(CallBuiltin("draw_get_alpha", {}).Real(), 0.0);
     EXPECT_EQ(CallBuiltin("draw_get_colour", {}).Real(), 0x0000FF);
 
+    // Alignments are floored in single precision.
+    CallBuiltin("draw_set_halign", {Real(1.9)});
+    EXPECT_EQ(GR_Text_GetHAlign(), 1);
+    CallBuiltin("draw_set_valign", {Real(2.5)});
+    EXPECT_EQ(GR_Text_GetVAlign(), 2);
+    GR_Text_ResetState();
+
     // vsync truncates: 0.5 is off, 1 is on; either way a reset is asked for the next frame.
     bool before = Display_GetVSync();
     Run_DisplayResetRequest = 0;
@@ -136,6 +150,16 @@ TEST_F(GraphicsGroup, MissingSpritesAndBackgroundsAreReportedAndLeaveTheResult)
                                         Real(0xFFFFFF), Real(1)});
     });
     EXPECT_NE(report.find("Trying to draw non-existing sprite."), std::string::npos) << report;
+    // Measurements need a string.
+    OwnedValue width;
+    report = ReportOf([&] {
+        OwnedValue r = CallBuiltin("string_width", {Real(5)});
+        Value_Copy(&width.v, &r.v);
+    });
+    EXPECT_NE(report.find("string_width: parameter is not a string!"), std::string::npos) << report;
+    EXPECT_EQ(width.Real(), -1.0);
+    report = ReportOf([] { CallBuiltin("string_height", {Real(5)}); });
+    EXPECT_NE(report.find("string_height: parameter is not a string!"), std::string::npos) << report;
     // The direct entry draws nothing for a missing sprite, and says nothing.
     EXPECT_EQ(ReportOf([] { Draw_SpriteExt(nullptr, 77, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1); }), "");
 }

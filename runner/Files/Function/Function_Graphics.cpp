@@ -35,6 +35,7 @@ inline int ToInt(double d)
 inline float F(const Value* a, int i) { return static_cast<float>(a[i].real); }
 inline int Trunc(const Value* a, int i) { return ToInt(std::trunc(a[i].real)); }
 inline int Nearest(const Value* a, int i) { return ToInt(std::nearbyint(a[i].real)); }
+inline int FNearest(const Value* a, int i) { return ToInt(std::nearbyint(static_cast<double>(F(a, i)))); }
 inline int FFloor(const Value* a, int i) { return ToInt(std::floor(static_cast<double>(F(a, i)))); }
 // Truncation into an unsigned word: reals from 2^31 up keep their high bit.
 inline uint32_t Unsigned(const Value* a, int i)
@@ -133,13 +134,96 @@ void F_DrawGetAlpha(Value* result, CInstance*, CInstance*, int, Value*)
 // ---------------------------------------------------------------------------------------------------
 
 void F_DrawSetFont(Value*, CInstance*, CInstance*, int, Value* a) { GR_Text_SetFont(FFloor(a, 0)); }
+void F_DrawSetHAlign(Value*, CInstance*, CInstance*, int, Value* a) { GR_Text_SetHAlign(FFloor(a, 0)); }
+void F_DrawSetVAlign(Value*, CInstance*, CInstance*, int, Value* a) { GR_Text_SetVAlign(FFloor(a, 0)); }
+
+// The text argument of a drawing builtin, freed with the holder when it was made for the call.
+struct SText {
+    bool owned = false;
+    const char* text;
+    explicit SText(const Value* v) : text(TextArg(v, &owned)) {}
+    ~SText()
+    {
+        if (owned) MemoryManager::Free(const_cast<char*>(text));
+    }
+    SText(const SText&) = delete;
+    SText& operator=(const SText&) = delete;
+};
+
+// Measurements need a string; anything else is reported and measures -1.
+void Measure(Value* result, const Value* a, int sep, int width, bool height)
+{
+    Value_SetReal(result, -1.0);
+    if (a[0].kind != VALUE_STRING) {
+        ShowErrorReport(height ? "string_height: parameter is not a string!" : "string_width: parameter is not a string!",
+                        false);
+        return;
+    }
+    const char* text = a[0].str != nullptr ? a[0].str : "";
+    Value_SetReal(result, height ? GR_Text_StringHeight(text, sep, width) : GR_Text_StringWidth(text, sep, width));
+}
+
+void F_StringWidth(Value* r, CInstance*, CInstance*, int, Value* a) { Measure(r, a, -1, -1, false); }
+void F_StringHeight(Value* r, CInstance*, CInstance*, int, Value* a) { Measure(r, a, -1, -1, true); }
+void F_StringWidthExt(Value* r, CInstance*, CInstance*, int, Value* a)
+{
+    Measure(r, a, FNearest(a, 1), FNearest(a, 2), false);
+}
+void F_StringHeightExt(Value* r, CInstance*, CInstance*, int, Value* a)
+{
+    Measure(r, a, FNearest(a, 1), FNearest(a, 2), true);
+}
 
 void F_DrawText(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    bool owned = false;
-    const char* text = TextArg(&a[2], &owned);
-    GR_Text_Draw(F(a, 0), F(a, 1), text, -1, -1);
-    if (owned) MemoryManager::Free(const_cast<char*>(text));
+    SText t(&a[2]);
+    GR_Text_Draw(F(a, 0), F(a, 1), t.text, -1, -1);
+}
+
+void F_DrawTextExt(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    SText t(&a[2]);
+    GR_Text_Draw(F(a, 0), F(a, 1), t.text, FNearest(a, 3), FNearest(a, 4));
+}
+
+void F_DrawTextTransformed(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    SText t(&a[2]);
+    GR_Text_DrawTransformed(F(a, 0), F(a, 1), t.text, -1, -1, F(a, 3), F(a, 4), F(a, 5));
+}
+
+void F_DrawTextExtTransformed(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    SText t(&a[2]);
+    GR_Text_DrawTransformed(F(a, 0), F(a, 1), t.text, FNearest(a, 3), FNearest(a, 4), F(a, 5), F(a, 6), F(a, 7));
+}
+
+void F_DrawTextColour(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    SText t(&a[2]);
+    GR_Text_DrawColour(F(a, 0), F(a, 1), t.text, -1, -1, Nearest(a, 3), Nearest(a, 4), Nearest(a, 5), Nearest(a, 6),
+                       F(a, 7));
+}
+
+void F_DrawTextTransformedColour(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    SText t(&a[2]);
+    GR_Text_DrawTransformedColour(F(a, 0), F(a, 1), t.text, -1, -1, F(a, 3), F(a, 4), F(a, 5), Nearest(a, 6),
+                                  Nearest(a, 7), Nearest(a, 8), Nearest(a, 9), F(a, 10));
+}
+
+void F_DrawTextExtColour(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    SText t(&a[2]);
+    GR_Text_DrawColour(F(a, 0), F(a, 1), t.text, FNearest(a, 3), FNearest(a, 4), Nearest(a, 5), Nearest(a, 6),
+                       Nearest(a, 7), Nearest(a, 8), F(a, 9));
+}
+
+void F_DrawTextExtTransformedColour(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    SText t(&a[2]);
+    GR_Text_DrawTransformedColour(F(a, 0), F(a, 1), t.text, FNearest(a, 3), FNearest(a, 4), F(a, 5), F(a, 6),
+                                  F(a, 7), Nearest(a, 8), Nearest(a, 9), Nearest(a, 10), Nearest(a, 11), F(a, 12));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -205,7 +289,24 @@ void InitGraphicFunctions()
     Builtin_Add("sprite_get_texture", F_SpriteGetTexture, 2);
     Builtin_Add("background_get_texture", F_BackgroundGetTexture, 1);
     Builtin_Add("draw_set_font", F_DrawSetFont, 1);
+    Builtin_Add("draw_set_halign", F_DrawSetHAlign, 1);
+    Builtin_Add("draw_set_valign", F_DrawSetVAlign, 1);
+    Builtin_Add("string_width", F_StringWidth, 1);
+    Builtin_Add("string_height", F_StringHeight, 1);
+    Builtin_Add("string_width_ext", F_StringWidthExt, 3);
+    Builtin_Add("string_height_ext", F_StringHeightExt, 3);
     Builtin_Add("draw_text", F_DrawText, 3);
+    Builtin_Add("draw_text_ext", F_DrawTextExt, 5);
+    Builtin_Add("draw_text_transformed", F_DrawTextTransformed, 6);
+    Builtin_Add("draw_text_ext_transformed", F_DrawTextExtTransformed, 8);
+    Builtin_Add("draw_text_color", F_DrawTextColour, 8);
+    Builtin_Add("draw_text_colour", F_DrawTextColour, 8);
+    Builtin_Add("draw_text_transformed_color", F_DrawTextTransformedColour, 11);
+    Builtin_Add("draw_text_transformed_colour", F_DrawTextTransformedColour, 11);
+    Builtin_Add("draw_text_ext_color", F_DrawTextExtColour, 10);
+    Builtin_Add("draw_text_ext_colour", F_DrawTextExtColour, 10);
+    Builtin_Add("draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13);
+    Builtin_Add("draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13);
     Builtin_Add("draw_sprite", F_DrawSprite, 4);
     Builtin_Add("draw_sprite_ext", F_DrawSpriteExt, 9);
 }
