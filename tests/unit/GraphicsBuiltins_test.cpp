@@ -56,10 +56,15 @@ TEST_F(GraphicsGroup, RegistersItsNamesInOrderWithTheirCounts)
         int count;
     };
     const std::vector<Entry> expected = {
-        {"display_reset", 2},         {"window_get_width", 0},   {"window_get_height", 0},
+        {"display_get_width", 0},     {"display_get_height", 0}, {"display_reset", 2},
+        {"display_mouse_get_x", 0},   {"display_mouse_get_y", 0}, {"window_get_width", 0},   {"window_get_height", 0},
         {"window_mouse_get_x", 0},    {"window_mouse_get_y", 0}, {"window_mouse_set", 2},
         {"draw_set_color", 1},        {"draw_set_colour", 1},    {"draw_set_alpha", 1},
         {"draw_get_color", 0},        {"draw_get_colour", 0},    {"draw_get_alpha", 0},
+        {"make_color", 3},            {"make_colour", 3},        {"make_color_rgb", 3},
+        {"make_colour_rgb", 3},       {"color_get_red", 1},      {"colour_get_red", 1},
+        {"color_get_green", 1},       {"colour_get_green", 1},   {"color_get_blue", 1},
+        {"colour_get_blue", 1},
         {"sprite_get_texture", 2},    {"background_get_texture", 1}, {"draw_set_font", 1},
         {"draw_set_halign", 1},       {"draw_set_valign", 1},    {"string_width", 1},
         {"string_height", 1},         {"string_width_ext", 3},   {"string_height_ext", 3},
@@ -110,6 +115,14 @@ TEST_F(GraphicsGroup, ColourAlphaAndDisplayResetConvertTheirArguments)
     CallBuiltin("draw_set_alpha", {Real(-2)});
     EXPECT_EQ(CallBuiltin("draw_get_alpha", {}).Real(), 0.0);
     EXPECT_EQ(CallBuiltin("draw_get_colour", {}).Real(), 0x0000FF);
+
+    // Colours from components are not clamped; components are integer remainders.
+    EXPECT_EQ(CallBuiltin("make_colour_rgb", {Real(1.9), Real(2), Real(3)}).Real(), 1 + 2 * 256 + 3 * 65536);
+    EXPECT_EQ(CallBuiltin("make_color", {Real(300), Real(0), Real(0)}).Real(), 300);
+    EXPECT_EQ(CallBuiltin("colour_get_red", {Real(0x123456)}).Real(), 0x56);
+    EXPECT_EQ(CallBuiltin("color_get_green", {Real(0x123456)}).Real(), 0x34);
+    EXPECT_EQ(CallBuiltin("colour_get_blue", {Real(0x123456)}).Real(), 0x12);
+    EXPECT_EQ(CallBuiltin("colour_get_red", {Real(-1)}).Real(), -1);
 
     // Alignments are floored in single precision.
     CallBuiltin("draw_set_halign", {Real(1.9)});

@@ -75,6 +75,26 @@ CSprite* SpriteArgs(CInstance* self, const Value* a, int* frame)
 // Display and window
 // ---------------------------------------------------------------------------------------------------
 
+void F_DisplayGetWidth(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_SetReal(result, Display_GetWidth());
+}
+
+void F_DisplayGetHeight(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_SetReal(result, Display_GetHeight());
+}
+
+void F_DisplayMouseGetX(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_SetReal(result, Display_GetMouseX());
+}
+
+void F_DisplayMouseGetY(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_SetReal(result, Display_GetMouseY());
+}
+
 void F_DisplayReset(Value* result, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(result, 0.0);
@@ -127,6 +147,23 @@ void F_DrawGetColour(Value* result, CInstance*, CInstance*, int, Value*)
 void F_DrawGetAlpha(Value* result, CInstance*, CInstance*, int, Value*)
 {
     Value_SetReal(result, static_cast<float>(Draw_GetAlphaByte()) / 255.0f);
+}
+
+// r + g x 256 + b x 65536 without clamping.
+void F_MakeColourRGB(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(result, static_cast<double>(Trunc(a, 0)) + Trunc(a, 1) * 256.0 + Trunc(a, 2) * 65536.0);
+}
+
+// The components are integer remainders, so a negative colour gives negative parts.
+void F_ColourGetRed(Value* result, CInstance*, CInstance*, int, Value* a) { Value_SetReal(result, Nearest(a, 0) % 256); }
+void F_ColourGetGreen(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(result, (Nearest(a, 0) / 256) % 256);
+}
+void F_ColourGetBlue(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(result, (Nearest(a, 0) / 65536) % 256);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -274,7 +311,11 @@ void Draw_SpriteExt(CInstance* self, int sprite, int frame, float x, float y, fl
 // "color" twin.
 void InitGraphicFunctions()
 {
+    Builtin_Add("display_get_width", F_DisplayGetWidth, 0);
+    Builtin_Add("display_get_height", F_DisplayGetHeight, 0);
     Builtin_Add("display_reset", F_DisplayReset, 2);
+    Builtin_Add("display_mouse_get_x", F_DisplayMouseGetX, 0);
+    Builtin_Add("display_mouse_get_y", F_DisplayMouseGetY, 0);
     Builtin_Add("window_get_width", F_WindowGetWidth, 0);
     Builtin_Add("window_get_height", F_WindowGetHeight, 0);
     Builtin_Add("window_mouse_get_x", F_WindowMouseGetX, 0);
@@ -286,6 +327,16 @@ void InitGraphicFunctions()
     Builtin_Add("draw_get_color", F_DrawGetColour, 0);
     Builtin_Add("draw_get_colour", F_DrawGetColour, 0);
     Builtin_Add("draw_get_alpha", F_DrawGetAlpha, 0);
+    Builtin_Add("make_color", F_MakeColourRGB, 3);
+    Builtin_Add("make_colour", F_MakeColourRGB, 3);
+    Builtin_Add("make_color_rgb", F_MakeColourRGB, 3);
+    Builtin_Add("make_colour_rgb", F_MakeColourRGB, 3);
+    Builtin_Add("color_get_red", F_ColourGetRed, 1);
+    Builtin_Add("colour_get_red", F_ColourGetRed, 1);
+    Builtin_Add("color_get_green", F_ColourGetGreen, 1);
+    Builtin_Add("colour_get_green", F_ColourGetGreen, 1);
+    Builtin_Add("color_get_blue", F_ColourGetBlue, 1);
+    Builtin_Add("colour_get_blue", F_ColourGetBlue, 1);
     Builtin_Add("sprite_get_texture", F_SpriteGetTexture, 2);
     Builtin_Add("background_get_texture", F_BackgroundGetTexture, 1);
     Builtin_Add("draw_set_font", F_DrawSetFont, 1);
