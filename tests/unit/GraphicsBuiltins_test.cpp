@@ -73,7 +73,9 @@ TEST_F(GraphicsGroup, RegistersItsNamesInOrderWithTheirCounts)
         {"draw_text_transformed_color", 11}, {"draw_text_transformed_colour", 11},
         {"draw_text_ext_color", 10},  {"draw_text_ext_colour", 10},
         {"draw_text_ext_transformed_color", 13}, {"draw_text_ext_transformed_colour", 13},
-        {"draw_sprite", 4},           {"draw_sprite_ext", 9},
+        {"draw_sprite", 4},           {"draw_sprite_ext", 9},    {"draw_sprite_stretched", 6},
+        {"draw_sprite_stretched_ext", 8}, {"draw_sprite_part", 8}, {"draw_sprite_part_ext", 12},
+        {"draw_sprite_general", 16},
     };
     ASSERT_EQ(Builtin_Count(), static_cast<int>(expected.size()));
     for (size_t i = 0; i < expected.size(); i++) {
@@ -274,6 +276,9 @@ TEST_F(GraphicsBuiltinsRealGL, DrawSpriteAndItsExtFormsPlaceTheFrame)
     // Scaled by 2 and blended with green.
     CallBuiltin("draw_sprite_ext", {Real(sprite), Real(0), Real(30), Real(20), Real(2), Real(2), Real(0),
                                     Real(0x00FF00), Real(1)});
+    // Its top-left quarter stretched to 6 x 2 at (2, 50).
+    CallBuiltin("draw_sprite_part_ext", {Real(sprite), Real(0), Real(0), Real(0), Real(2), Real(2), Real(2),
+                                         Real(50), Real(3), Real(1), Real(0xFFFFFF), Real(1)});
     // The direct entry, scaled by 3, untinted.
     Draw_SpriteExt(nullptr, sprite, 0, 40, 40, 3, 3, 0, 0xFFFFFF, 1);
     Graphics::Flush();
@@ -297,6 +302,11 @@ TEST_F(GraphicsBuiltinsRealGL, DrawSpriteAndItsExtFormsPlaceTheFrame)
     EXPECT_EQ(RoomPixel(46, 45), 0xFFFFFFFFu);
     EXPECT_EQ(RoomPixel(51, 51), 0xFFFFFFFFu);
     EXPECT_EQ(RoomPixel(52, 51) & 0xFFFFFF, 0u);
+
+    EXPECT_EQ(RoomPixel(2, 50), 0xFF0000FFu);
+    EXPECT_EQ(RoomPixel(7, 51), 0xFF0000FFu);
+    EXPECT_EQ(RoomPixel(8, 50) & 0xFFFFFF, 0u);
+    EXPECT_EQ(RoomPixel(2, 52) & 0xFFFFFF, 0u);
     EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

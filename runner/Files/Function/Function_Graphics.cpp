@@ -3,6 +3,7 @@
 #include "Files/Function/Function_Graphics.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -156,7 +157,10 @@ void F_MakeColourRGB(Value* result, CInstance*, CInstance*, int, Value* a)
 }
 
 // The components are integer remainders, so a negative colour gives negative parts.
-void F_ColourGetRed(Value* result, CInstance*, CInstance*, int, Value* a) { Value_SetReal(result, Nearest(a, 0) % 256); }
+void F_ColourGetRed(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(result, Nearest(a, 0) % 256);
+}
 void F_ColourGetGreen(Value* result, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(result, (Nearest(a, 0) / 256) % 256);
@@ -192,7 +196,8 @@ void Measure(Value* result, const Value* a, int sep, int width, bool height)
 {
     Value_SetReal(result, -1.0);
     if (a[0].kind != VALUE_STRING) {
-        ShowErrorReport(height ? "string_height: parameter is not a string!" : "string_width: parameter is not a string!",
+        ShowErrorReport(height ? "string_height: parameter is not a string!"
+                               : "string_width: parameter is not a string!",
                         false);
         return;
     }
@@ -283,6 +288,61 @@ void F_DrawSpriteExt(Value*, CInstance* self, CInstance*, int, Value* a)
                      F(a, 8));
 }
 
+void F_DrawSpriteStretched(Value*, CInstance* self, CInstance*, int, Value* a)
+{
+    int frame = 0;
+    CSprite* sprite = SpriteArgs(self, a, &frame);
+    if (sprite != nullptr) sprite->DrawStretched(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), 0xFFFFFF, Draw_GetAlpha());
+}
+
+void F_DrawSpriteStretchedExt(Value*, CInstance* self, CInstance*, int, Value* a)
+{
+    int frame = 0;
+    CSprite* sprite = SpriteArgs(self, a, &frame);
+    if (sprite != nullptr)
+        sprite->DrawStretched(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), static_cast<uint32_t>(Nearest(a, 6)),
+                              F(a, 7));
+}
+
+// The sprite of a builtin that draws bitmap frames only; vector and skeleton sprites are refused by name.
+CSprite* BitmapSpriteArgs(CInstance* self, const Value* a, int* frame, const char* builtin)
+{
+    CSprite* sprite = SpriteArgs(self, a, frame);
+    if (sprite == nullptr || (sprite->GetKind() != 1 && sprite->GetKind() != 2)) return sprite;
+    char message[128];
+    snprintf(message, sizeof message, "%s: not supported for %s", builtin,
+             sprite->GetKind() == 1 ? "vector sprites" : "skeleton based sprites");
+    ShowErrorReport(message, false);
+    return nullptr;
+}
+
+void F_DrawSpritePart(Value*, CInstance* self, CInstance*, int, Value* a)
+{
+    int frame = 0;
+    CSprite* sprite = BitmapSpriteArgs(self, a, &frame, "draw_sprite_part");
+    if (sprite != nullptr)
+        sprite->DrawPart(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), 1, 1, 0xFFFFFF, Draw_GetAlpha());
+}
+
+void F_DrawSpritePartExt(Value*, CInstance* self, CInstance*, int, Value* a)
+{
+    int frame = 0;
+    CSprite* sprite = BitmapSpriteArgs(self, a, &frame, "draw_sprite_part_ext");
+    if (sprite != nullptr)
+        sprite->DrawPart(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
+                         static_cast<uint32_t>(Nearest(a, 10)), F(a, 11));
+}
+
+void F_DrawSpriteGeneral(Value*, CInstance* self, CInstance*, int, Value* a)
+{
+    int frame = 0;
+    CSprite* sprite = BitmapSpriteArgs(self, a, &frame, "draw_sprite_general");
+    if (sprite != nullptr)
+        sprite->DrawGeneral(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9), F(a, 10),
+                            static_cast<uint32_t>(Nearest(a, 11)), static_cast<uint32_t>(Nearest(a, 12)),
+                            static_cast<uint32_t>(Nearest(a, 13)), static_cast<uint32_t>(Nearest(a, 14)), F(a, 15));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -360,4 +420,9 @@ void InitGraphicFunctions()
     Builtin_Add("draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13);
     Builtin_Add("draw_sprite", F_DrawSprite, 4);
     Builtin_Add("draw_sprite_ext", F_DrawSpriteExt, 9);
+    Builtin_Add("draw_sprite_stretched", F_DrawSpriteStretched, 6);
+    Builtin_Add("draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8);
+    Builtin_Add("draw_sprite_part", F_DrawSpritePart, 8);
+    Builtin_Add("draw_sprite_part_ext", F_DrawSpritePartExt, 12);
+    Builtin_Add("draw_sprite_general", F_DrawSpriteGeneral, 16);
 }
