@@ -23,6 +23,7 @@
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Global.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 #include "RealGLFixture.h"
@@ -308,6 +309,25 @@ TEST_F(GraphicsBuiltinsRealGL, DrawSpriteAndItsExtFormsPlaceTheFrame)
     EXPECT_EQ(RoomPixel(8, 50) & 0xFFFFFF, 0u);
     EXPECT_EQ(RoomPixel(2, 52) & 0xFFFFFF, 0u);
     EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphicsBuiltinsRealGL, SpriteAndFrameHandlesArePointerValues)
+{
+    // Three 1 x 1 frames in a strip.
+    const std::vector<uint32_t> pixels = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
+    int sprite = Sprite_CreateFromPixels(pixels.data(), 3, 1, 3, false, false, 0, 0);
+    ASSERT_GE(sprite, 0);
+    CSprite* s = Sprite_Get(sprite);
+    // The frame goes to the nearest integer, halves to even: 1.5 is frame 2, 2.5 frame 2, 0.4 frame 0.
+    for (const auto& c : std::vector<std::pair<double, int>>{{1.5, 2}, {2.5, 2}, {0.4, 0}, {4, 1}}) {
+        OwnedValue handle = CallBuiltin("sprite_get_texture", {Real(sprite), Real(c.first)});
+        ASSERT_EQ(Value_GetKind(&handle.v), static_cast<uint32_t>(VALUE_PTR)) << c.first;
+        EXPECT_EQ(static_cast<int>(reinterpret_cast<intptr_t>(handle.v.ptr)), s->GetTexture(c.second)) << c.first;
+    }
 }
 
 }  // namespace
