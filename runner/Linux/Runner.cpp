@@ -15,6 +15,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Hash.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
@@ -54,14 +55,14 @@ struct SBuiltinGroup {
     void (*registrars[4])();
 };
 
-// The order decides which routine a name finally has. Registrars to come: InitGraphicFunctions,
+// The order decides which routine a name finally has. Registrars to come:
 // InitActionFunctions, InitResourceFunctions, InitParticleFunctions, InitPhysicsFunctions,
 // InitNetworkingFunctions, InitShaderFunctions, InitSteamFunctions, InitPushFunctions, InitWin8Functions.
 const SBuiltinGroup s_BuiltinGroups[] = {
     {"HighScore..", {HighScore_LoadFile}},
     {"Game..", {InitGameFunctions}},
     {"Math..", {InitMathFunctions}},
-    {"Graphic..", {}},
+    {"Graphic..", {InitGraphicFunctions}},
     {"Action..", {}},
     {"File..", {InitFileFunctions}},
     {"Resource..", {}},

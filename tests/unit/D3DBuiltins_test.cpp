@@ -27,24 +27,10 @@
 #include "Files/Shader/Shader_Main.h"
 #include "Files/Run/Run_Global.h"
 #include "Platform/MemoryManager.h"
+#include "ReportCapture.h"
 #include "TempSaveArea.h"
 
 namespace {
-
-// Runs f and gives the last error report's text ("" when it reported nothing).
-std::string ReportOf(const std::function<void()>& f)
-{
-    Code_ErrorEnded = false;
-    MemoryManager::Free(Code_LastErrorText);
-    Code_LastErrorText = nullptr;
-    testing::internal::CaptureStdout();
-    f();
-    testing::internal::GetCapturedStdout();
-    std::string text = Code_LastErrorText != nullptr ? Code_LastErrorText : "";
-    Code_ErrorEnded = false;
-    New_Room = -1;
-    return text;
-}
 
 bool Reports(const std::string& report, const std::string& message)
 {

@@ -110,6 +110,8 @@ void Action_Fullscreen(int action);
 void Draw_SetColour(int colour);
 void Draw_SetAlpha(float alpha);
 void Draw_SetFont(int font);
+void Draw_SpriteExt(CInstance* self, int sprite, int frame, float x, float y, float xscale, float yscale,
+                    float angle, int colour, float alpha);
 bool IO_KeyboardCheck(int key);
 // Builtin variables by the runner's variable id (the link table's id of the name).
 bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out);

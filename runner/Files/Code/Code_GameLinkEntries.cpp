@@ -1,7 +1,6 @@
 // Code_GameLinkEntries: the smallest working forms of direct entries whose builtin groups are not in
 // the runner yet. Each is weak: the group's own definition, once it lands, replaces it.
 #include "Files/Code/Code_GameLink.h"
-#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/IO/IO_Main.h"
 
@@ -9,11 +8,6 @@
 __attribute__((weak)) bool IO_KeyboardCheck(int key)
 {
     return key > 1 && key < 256 && IO_KeyDown(key);
-}
-
-__attribute__((weak)) void Draw_SetFont(int font)
-{
-    GR_Text_SetFont(font);
 }
 
 __attribute__((weak)) void Action_EndGame()
