@@ -19,6 +19,7 @@
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Sound.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IO/Gamepad.h"
@@ -55,7 +56,7 @@ struct SBuiltinGroup {
 };
 
 // The order decides which routine a name finally has. Registrars to come: InitGraphicFunctions,
-// InitActionFunctions, InitResourceFunctions, InitParticleFunctions, InitPhysicsFunctions,
+// InitActionFunctions, InitParticleFunctions, InitPhysicsFunctions,
 // InitNetworkingFunctions, InitShaderFunctions, InitSteamFunctions, InitPushFunctions, InitWin8Functions.
 const SBuiltinGroup s_BuiltinGroups[] = {
     {"HighScore..", {HighScore_LoadFile}},
@@ -64,7 +65,7 @@ const SBuiltinGroup s_BuiltinGroups[] = {
     {"Graphic..", {}},
     {"Action..", {}},
     {"File..", {InitFileFunctions}},
-    {"Resource..", {}},
+    {"Resource..", {InitResourceFunctions}},
     {"Interaction..", {InitInteractionFunctions}},
     {"3D..", {Init3DFunctions}},
     {"Particle..", {}},

@@ -1,0 +1,491 @@
+// Function_Resource: the resource builtin group: queries and run-time changes of sprites, backgrounds and
+// paths, by resource index.
+//
+// Shared conventions: indices and whole numbers are rounded halves to even (lrint); a query writes its
+// default first (-1 for getters, 0 for existence tests) and overwrites it for an existing resource; a
+// missing resource is reported only where a builtin insists on one, as a non-fatal error.
+#include "Files/Function/Function_Resource.h"
+
+#include <cmath>
+
+#include "Files/Background/Background_Main.h"
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/Path/Path_Class.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Room/Instance_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Global.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+
+namespace {
+
+double Num(const Value* args, int index) { return Value_ToReal(&args[index]); }
+int Rounded(const Value* args, int index) { return int(std::lrint(Num(args, index))); }
+float Float(const Value* args, int index) { return float(Num(args, index)); }
+// Flags marked "at least one half" and "more than one half".
+bool FlagGE(const Value* args, int index) { return Num(args, index) >= 0.5; }
+bool FlagGT(const Value* args, int index) { return Num(args, index) > 0.5; }
+const char* TextOf(const Value* args, int index) { return Value_GetText(&args[index]); }
+double Bool(bool flag) { return flag ? 1.0 : 0.0; }
+
+// ---------------------------------------------------------------------------------------------------
+// Sprites
+// ---------------------------------------------------------------------------------------------------
+
+// Every instance of the current room (active, then deactivated) drawn with this sprite recomputes its
+// bounding box at its next use.
+void DirtyInstanceBoxes(int sprite)
+{
+    if (Run_Room == nullptr) return;
+    InstanceList* lists[] = {Run_Room->GetActiveList(), Run_Room->GetDeactivatedList()};
+    for (InstanceList* list : lists) {
+        for (CInstance* inst = list->GetHead(); inst != nullptr; inst = inst->GetListNext()) {
+            if (inst->GetSpriteIndex() == sprite) inst->SetBBoxDirty(true);
+        }
+    }
+}
+
+// A sprite query: the default -1, else the answer of get for an existing sprite.
+template <typename F> void SpriteQuery(Value* result, const Value* args, F get)
+{
+    Value_SetReal(result, -1.0);
+    const CSprite* sprite = Sprite_Get(Rounded(args, 0));
+    if (sprite != nullptr) Value_SetReal(result, get(sprite));
+}
+
+#define SPRITE_QUERY(routine, expression)                                                                  \
+    void routine(Value* result, CInstance*, CInstance*, int, Value* args)                                  \
+    {                                                                                                      \
+        SpriteQuery(result, args, [](const CSprite* s) -> double { return (expression); });                \
+    }
+
+SPRITE_QUERY(F_SpriteGetNumber, s->GetNumFrames())
+SPRITE_QUERY(F_SpriteGetWidth, s->GetWidth())
+SPRITE_QUERY(F_SpriteGetHeight, s->GetHeight())
+SPRITE_QUERY(F_SpriteGetTransparent, Bool(s->GetTransparent()))
+SPRITE_QUERY(F_SpriteGetSmooth, Bool(s->GetSmooth()))
+SPRITE_QUERY(F_SpriteGetPreload, Bool(s->GetPreload()))
+SPRITE_QUERY(F_SpriteGetXOffset, s->GetXOrigin())
+SPRITE_QUERY(F_SpriteGetYOffset, s->GetYOrigin())
+SPRITE_QUERY(F_SpriteGetBBoxMode, s->GetBBoxMode())
+SPRITE_QUERY(F_SpriteGetBBoxLeft, s->GetBBox()[0])
+SPRITE_QUERY(F_SpriteGetBBoxTop, s->GetBBox()[1])
+SPRITE_QUERY(F_SpriteGetBBoxRight, s->GetBBox()[2])
+SPRITE_QUERY(F_SpriteGetBBoxBottom, s->GetBBox()[3])
+SPRITE_QUERY(F_SpriteGetPrecise, Bool(s->GetPrecise()))
+
+void F_SpriteExists(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Bool(Sprite_Exists(Rounded(args, 0))));
+}
+
+void F_SpriteGetName(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetString(result, Sprite_GetName(Rounded(args, 0)));
+}
+
+// The cache and texture-page builtins accept anything and change nothing.
+void F_Zero(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, 0.0); }
+
+void F_SpriteSetOffset(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    int index = Rounded(args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return;
+    sprite->SetFrames(sprite->GetWidth(), sprite->GetHeight(), Rounded(args, 1), Rounded(args, 2),
+                      sprite->GetNumFrames());
+    DirtyInstanceBoxes(index);
+}
+
+void F_SpriteSetBBoxMode(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    int index = Rounded(args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return;
+    sprite->SetBBoxMode(Rounded(args, 1));
+    DirtyInstanceBoxes(index);
+}
+
+void F_SpriteSetBBox(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    int index = Rounded(args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return;
+    const int32_t rect[4] = {Rounded(args, 1), Rounded(args, 2), Rounded(args, 3), Rounded(args, 4)};
+    sprite->SetBBox(rect);
+    DirtyInstanceBoxes(index);
+}
+
+void F_SpriteSetPrecise(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    int index = Rounded(args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return;
+    bool precise = FlagGE(args, 1);
+    if (precise && sprite->GetKind() != 0 && !sprite->HasMasks()) {
+        ShowErrorReport("sprite_set_precise: can't set precise collision on vector sprite with no collision masks "
+                        "generated",
+                        false);
+        return;
+    }
+    sprite->SetPrecise(precise);
+    DirtyInstanceBoxes(index);
+}
+
+void F_SpriteCollisionMask(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CSprite* sprite = Sprite_Get(Rounded(args, 0));
+    if (sprite == nullptr) {
+        ShowErrorReport("Trying to change the collision mask of a non-existing sprite.", false);
+        return;
+    }
+    if (sprite->GetKind() != 0) {
+        ShowErrorReport("sprite_collision_mask: not supported for vector sprites", false);
+        return;
+    }
+    const int rect[4] = {Rounded(args, 3), Rounded(args, 4), Rounded(args, 5), Rounded(args, 6)};
+    sprite->SetPrecise(true);
+    sprite->SetCollisionMask(FlagGT(args, 1), Rounded(args, 2), rect, Rounded(args, 7), Rounded(args, 8));
+}
+
+void F_SpriteAdd(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    bool removeBackground = FlagGE(args, 2);
+    Value_SetReal(result, Sprite_Add(TextOf(args, 0), Rounded(args, 1), false, removeBackground, FlagGT(args, 3),
+                                     false, Rounded(args, 4), Rounded(args, 5)));
+}
+
+void F_SpriteReplace(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Sprite_Exists(index)) {
+        ShowErrorReport("Trying to replace non-existing sprite.", false);
+        return;
+    }
+    if (argc != 7) {
+        ShowErrorReport("sprite_replace: illegal argument count", false);
+        return;
+    }
+    for (int i = 0; i < argc; i++) {
+        uint32_t wanted = i == 1 ? VALUE_STRING : VALUE_REAL;
+        if (args[i].kind != wanted) {
+            ShowErrorReport("sprite_replace: illegal argument type", false);
+            return;
+        }
+    }
+    bool removeBackground = FlagGT(args, 3);
+    Value_SetReal(result, Bool(Sprite_Replace(index, TextOf(args, 1), Rounded(args, 2), true, removeBackground,
+                                              FlagGT(args, 4), true, Rounded(args, 5), Rounded(args, 6))));
+}
+
+void F_Unsupported(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_SetReal(result, -1.0);
+    g_Console.Output("unsupported function\n");
+}
+
+void F_SpriteDelete(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Sprite_Exists(index)) {
+        ShowErrorReport("Trying to delete non-existing sprite.", false);
+        return;
+    }
+    Value_SetReal(result, Bool(Sprite_Delete(index)));
+}
+
+// The refusal of a sprite kind other than bitmap, or null when the kind is accepted.
+const char* KindRefusal(const CSprite* sprite, const char* vector, const char* skeleton)
+{
+    if (sprite->GetKind() == 1) return vector;
+    if (sprite->GetKind() == 2) return skeleton;
+    return nullptr;
+}
+
+void F_SpriteDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    const CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) {
+        ShowErrorReport("Trying to duplicate non-existing sprite.", false);
+        return;
+    }
+    if (const char* refusal = KindRefusal(sprite, "sprite_duplicate: not supported for vector sprites",
+                                          "sprite_duplicate: not supported for skeleton based sprites")) {
+        ShowErrorReport(refusal, false);
+        return;
+    }
+    Value_SetReal(result, Sprite_Duplicate(index));
+}
+
+void F_SpriteAssign(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int dest = Rounded(args, 0), src = Rounded(args, 1);
+    const CSprite* to = Sprite_Get(dest);
+    const CSprite* from = Sprite_Get(src);
+    if (to == nullptr) {
+        ShowErrorReport("Cannot assign to non-existing sprite", false);
+        return;
+    }
+    if (from == nullptr) {
+        ShowErrorReport("Cannot assign from non-existing sprite", false);
+        return;
+    }
+    const char* refusal =
+        KindRefusal(to, "sprite_assign: not supported for vector sprites - destination sprite is a vector sprite",
+                    "sprite_assign: not supported for skeleton based sprites - destination sprite is a skeleton "
+                    "sprite");
+    if (refusal == nullptr) {
+        refusal =
+            KindRefusal(from, "sprite_assign: not supported for vector sprites - source sprite is a vector sprite",
+                        "sprite_assign: not supported for skeleton based sprites - source sprite is a skeleton "
+                        "sprite");
+    }
+    if (refusal != nullptr) {
+        ShowErrorReport(refusal, false);
+        return;
+    }
+    if (!Sprite_Assign(dest, src)) ShowErrorReport("Error assigning a sprite.", false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Backgrounds
+// ---------------------------------------------------------------------------------------------------
+
+template <typename F> void BackgroundQuery(Value* result, const Value* args, F get)
+{
+    Value_SetReal(result, -1.0);
+    const CBackground* background = Background_Get(Rounded(args, 0));
+    if (background != nullptr) Value_SetReal(result, get(background));
+}
+
+#define BACKGROUND_QUERY(routine, expression)                                                              \
+    void routine(Value* result, CInstance*, CInstance*, int, Value* args)                                  \
+    {                                                                                                      \
+        BackgroundQuery(result, args, [](const CBackground* b) -> double { return (expression); });        \
+    }
+
+BACKGROUND_QUERY(F_BackgroundGetWidth, b->GetWidth())
+BACKGROUND_QUERY(F_BackgroundGetHeight, b->GetHeight())
+BACKGROUND_QUERY(F_BackgroundGetTransparent, Bool(b->GetTransparent()))
+BACKGROUND_QUERY(F_BackgroundGetSmooth, Bool(b->GetSmooth()))
+BACKGROUND_QUERY(F_BackgroundGetPreload, Bool(b->GetPreload()))
+
+void F_BackgroundExists(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Bool(Background_Exists(Rounded(args, 0))));
+}
+
+void F_BackgroundGetName(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetString(result, Background_GetName(Rounded(args, 0)));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Paths
+// ---------------------------------------------------------------------------------------------------
+
+template <typename F> void PathQuery(Value* result, const Value* args, F get)
+{
+    Value_SetReal(result, -1.0);
+    const CPath* path = Path_Get(Rounded(args, 0));
+    if (path != nullptr) Value_SetReal(result, get(path, args));
+}
+
+#define PATH_QUERY(routine, expression)                                                                    \
+    void routine(Value* result, CInstance*, CInstance*, int, Value* args)                                  \
+    {                                                                                                      \
+        PathQuery(result, args, [](const CPath* p, const Value* a) -> double {                             \
+            (void)a;                                                                                       \
+            return (expression);                                                                           \
+        });                                                                                                \
+    }
+
+PATH_QUERY(F_PathGetLength, p->GetLength())
+PATH_QUERY(F_PathGetKind, p->GetKind())
+PATH_QUERY(F_PathGetClosed, Bool(p->GetClosed()))
+PATH_QUERY(F_PathGetPrecision, p->GetPrecision())
+PATH_QUERY(F_PathGetNumber, p->GetCount())
+PATH_QUERY(F_PathGetPointX, p->GetPoint(Rounded(a, 1))->x)
+PATH_QUERY(F_PathGetPointY, p->GetPoint(Rounded(a, 1))->y)
+PATH_QUERY(F_PathGetPointSpeed, p->GetPoint(Rounded(a, 1))->speed)
+PATH_QUERY(F_PathGetX, p->XPosition(Float(a, 1)))
+PATH_QUERY(F_PathGetY, p->YPosition(Float(a, 1)))
+PATH_QUERY(F_PathGetSpeed, p->SpeedPosition(Float(a, 1)))
+
+void F_PathExists(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Bool(Path_Exists(Rounded(args, 0))));
+}
+
+void F_PathGetName(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetString(result, Path_GetName(Rounded(args, 0)));
+}
+
+// A change of an existing path; a missing path makes it do nothing.
+#define PATH_CHANGE(routine, statement)                                                                    \
+    void routine(Value*, CInstance*, CInstance*, int, Value* args)                                         \
+    {                                                                                                      \
+        CPath* p = Path_Get(Rounded(args, 0));                                                             \
+        if (p != nullptr) statement;                                                                       \
+    }
+
+PATH_CHANGE(F_PathSetKind, p->SetKind(Rounded(args, 1)))
+PATH_CHANGE(F_PathSetClosed, p->SetClosed(FlagGE(args, 1)))
+PATH_CHANGE(F_PathSetPrecision, p->SetPrecision(Rounded(args, 1)))
+PATH_CHANGE(F_PathAddPoint, p->AddPoint(Float(args, 1), Float(args, 2), Float(args, 3)))
+PATH_CHANGE(F_PathInsertPoint, p->InsertPoint(Rounded(args, 1), Float(args, 2), Float(args, 3), Float(args, 4)))
+PATH_CHANGE(F_PathChangePoint, p->ChangePoint(Rounded(args, 1), Float(args, 2), Float(args, 3), Float(args, 4)))
+PATH_CHANGE(F_PathDeletePoint, p->DeletePoint(Rounded(args, 1)))
+PATH_CHANGE(F_PathClearPoints, p->Clear())
+PATH_CHANGE(F_PathReverse, p->Reverse())
+PATH_CHANGE(F_PathMirror, p->Mirror())
+PATH_CHANGE(F_PathFlip, p->Flip())
+PATH_CHANGE(F_PathRotate, p->Rotate(Float(args, 1)))
+PATH_CHANGE(F_PathRescale, p->Scale(Float(args, 1), Float(args, 2)))
+PATH_CHANGE(F_PathShift, p->Shift(Float(args, 1), Float(args, 2)))
+
+void F_PathAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, Path_Add()); }
+
+void F_PathDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Path_Exists(index)) {
+        ShowErrorReport("Trying to duplicate non-existing path.", false);
+        return;
+    }
+    Value_SetReal(result, Path_Duplicate(index));
+}
+
+void F_PathAssign(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    if (!Path_Assign(Rounded(args, 0), Rounded(args, 1))) ShowErrorReport("Error assigning a path.", false);
+}
+
+void F_PathAppend(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CPath* to = Path_Get(Rounded(args, 0));
+    const CPath* from = Path_Get(Rounded(args, 1));
+    if (to == nullptr) {
+        ShowErrorReport("Appending to non-existing path.", false);
+        return;
+    }
+    if (from == nullptr) {
+        ShowErrorReport("Appending a non-existing path.", false);
+        return;
+    }
+    to->Append(from);
+}
+
+void F_PathDelete(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Path_Exists(index)) {
+        ShowErrorReport("Trying to delete non-existing path.", false);
+        return;
+    }
+    Path_Delete(index);
+    Value_SetReal(result, 1.0);
+}
+
+} // namespace
+
+void InitResourceFunctions()
+{
+    struct SEntry {
+        const char* name;
+        TRoutine routine;
+        int argc;
+    };
+    static const SEntry ENTRIES[] = {
+        // Sprites
+        {"sprite_name", F_SpriteGetName, 1},
+        {"sprite_exists", F_SpriteExists, 1},
+        {"sprite_get_name", F_SpriteGetName, 1},
+        {"sprite_get_number", F_SpriteGetNumber, 1},
+        {"sprite_get_width", F_SpriteGetWidth, 1},
+        {"sprite_get_height", F_SpriteGetHeight, 1},
+        {"sprite_get_transparent", F_SpriteGetTransparent, 1},
+        {"sprite_get_smooth", F_SpriteGetSmooth, 1},
+        {"sprite_get_preload", F_SpriteGetPreload, 1},
+        {"sprite_get_xoffset", F_SpriteGetXOffset, 1},
+        {"sprite_get_yoffset", F_SpriteGetYOffset, 1},
+        {"sprite_get_bbox_mode", F_SpriteGetBBoxMode, 1},
+        {"sprite_get_bbox_left", F_SpriteGetBBoxLeft, 1},
+        {"sprite_get_bbox_right", F_SpriteGetBBoxRight, 1},
+        {"sprite_get_bbox_top", F_SpriteGetBBoxTop, 1},
+        {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom, 1},
+        {"sprite_get_precise", F_SpriteGetPrecise, 1},
+        {"sprite_collision_mask", F_SpriteCollisionMask, 9},
+        {"sprite_set_cache_size", F_Zero, 2},
+        {"sprite_set_cache_size_ext", F_Zero, 3},
+        {"font_set_cache_size", F_Zero, 2},
+        {"sprite_get_tpe", F_Zero, 2},
+        {"sprite_set_offset", F_SpriteSetOffset, 3},
+        {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
+        {"sprite_set_bbox", F_SpriteSetBBox, 5},
+        {"sprite_set_precise", F_SpriteSetPrecise, 2},
+        {"sprite_add", F_SpriteAdd, 6},
+        {"sprite_replace", F_SpriteReplace, 7},
+        {"sprite_add_sprite", F_Unsupported, 1},
+        {"sprite_replace_sprite", F_Unsupported, 2},
+        {"sprite_delete", F_SpriteDelete, 1},
+        {"sprite_duplicate", F_SpriteDuplicate, 1},
+        {"sprite_assign", F_SpriteAssign, 2},
+        // Backgrounds
+        {"background_name", F_BackgroundGetName, 1},
+        {"background_exists", F_BackgroundExists, 1},
+        {"background_get_name", F_BackgroundGetName, 1},
+        {"background_get_width", F_BackgroundGetWidth, 1},
+        {"background_get_height", F_BackgroundGetHeight, 1},
+        {"background_get_transparent", F_BackgroundGetTransparent, 1},
+        {"background_get_smooth", F_BackgroundGetSmooth, 1},
+        {"background_get_preload", F_BackgroundGetPreload, 1},
+        // Paths
+        {"path_name", F_PathGetName, 1},
+        {"path_exists", F_PathExists, 1},
+        {"path_get_name", F_PathGetName, 1},
+        {"path_get_length", F_PathGetLength, 1},
+        {"path_get_kind", F_PathGetKind, 1},
+        {"path_get_closed", F_PathGetClosed, 1},
+        {"path_get_precision", F_PathGetPrecision, 1},
+        {"path_get_number", F_PathGetNumber, 1},
+        {"path_get_point_x", F_PathGetPointX, 2},
+        {"path_get_point_y", F_PathGetPointY, 2},
+        {"path_get_point_speed", F_PathGetPointSpeed, 2},
+        {"path_get_x", F_PathGetX, 2},
+        {"path_get_y", F_PathGetY, 2},
+        {"path_get_speed", F_PathGetSpeed, 2},
+        {"path_set_kind", F_PathSetKind, 2},
+        {"path_set_closed", F_PathSetClosed, 2},
+        {"path_set_precision", F_PathSetPrecision, 2},
+        {"path_add", F_PathAdd, 0},
+        {"path_duplicate", F_PathDuplicate, 1},
+        {"path_assign", F_PathAssign, 2},
+        {"path_append", F_PathAppend, 2},
+        {"path_delete", F_PathDelete, 1},
+        {"path_add_point", F_PathAddPoint, 4},
+        {"path_insert_point", F_PathInsertPoint, 5},
+        {"path_change_point", F_PathChangePoint, 5},
+        {"path_delete_point", F_PathDeletePoint, 2},
+        {"path_clear_points", F_PathClearPoints, 1},
+        {"path_reverse", F_PathReverse, 1},
+        {"path_mirror", F_PathMirror, 1},
+        {"path_flip", F_PathFlip, 1},
+        {"path_rotate", F_PathRotate, 2},
+        {"path_rescale", F_PathRescale, 3},
+        {"path_shift", F_PathShift, 3},
+    };
+    for (const SEntry& entry : ENTRIES) Builtin_Add(entry.name, entry.routine, entry.argc);
+}

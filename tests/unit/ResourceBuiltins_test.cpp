@@ -1,0 +1,301 @@
+// The resource builtins through the registry: their order and argument counts, the sprite, background
+// and path queries over a data file written by tools/datafile, and the path edits and refusals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BuiltinCall.h"
+#include "TestGameLink.h"
+#include "datafile/DataFile.h"
+#include "Files/Background/Background_Main.h"
+#include "Files/Function/Function_Resource.h"
+#include "Files/Path/Path_Class.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Run/Run_Global.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+using namespace DataFile;
+
+// Two sprites around an empty slot, two backgrounds, a path around an empty slot.
+Game ResourceGame()
+{
+    Game game;
+    game.texturePages = {TexturePage{}};
+    TexturePageEntry a;
+    a.w = a.h = a.cropWidth = a.cropHeight = a.fullWidth = a.fullHeight = 4;
+    TexturePageEntry b = a;
+    b.x = 4;
+    b.fullWidth = 9;
+    b.fullHeight = 2;
+    game.pageEntries = {a, b};
+
+    Sprite ball;
+    ball.name = "spr_ball";
+    ball.width = ball.height = 4;
+    ball.left = 1;
+    ball.top = 0;
+    ball.right = 2;
+    ball.bottom = 3;
+    ball.xorigin = 2;
+    ball.yorigin = 1;
+    ball.bboxMode = 2;
+    ball.frames = {0, 1, 0};
+    Sprite wide;
+    wide.name = "spr_wide";
+    wide.width = 9;
+    wide.height = 2;
+    wide.precise = false;
+    wide.transparent = false;
+    wide.frames = {1};
+    game.sprites = {ball, std::nullopt, wide};
+
+    Background sky;
+    sky.name = "bg_sky";
+    sky.pageEntry = 1;
+    sky.transparent = true;
+    Background plain;
+    plain.name = "bg_plain";
+    plain.pageEntry = 0;
+    game.backgrounds = {sky, plain};
+
+    Path square;
+    square.name = "path_square";
+    square.points = {{0, 0, 100}, {10, 0, 100}, {10, 10, 50}, {0, 10, 100}};
+    game.paths = {square, std::nullopt};
+    return game;
+}
+
+class ResourceBuiltins : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestGameLink_Install();
+        Run_ChainedGame = false;
+        Builtin_FreeAll();
+        InitResourceFunctions();
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(Write(ResourceGame(), bytes, error)) << error;
+        auto* data = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(bytes.size()), __FILE__, __LINE__, false));
+        std::memcpy(data, bytes.data(), bytes.size());
+        Runner_SetGameData(data, uint32_t(bytes.size()));
+        testing::internal::CaptureStdout();
+        bool loaded = ProcessChunks(data, uint32_t(bytes.size()));
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(loaded);
+    }
+
+    void TearDown() override
+    {
+        Sprite_FreeAll();
+        Background_FreeAll();
+        Path_FreeAll();
+        FreeGameData();
+        Builtin_FreeAll();
+        TestGameLink_Remove();
+    }
+
+    static double Query(const char* name, double index) { return CallBuiltin(name, {Real(index)}).Real(); }
+
+    // The console output of a call (where non-fatal errors appear).
+    static std::string Console(const char* name, std::initializer_list<OwnedValue> args, double* result = nullptr)
+    {
+        testing::internal::CaptureStdout();
+        OwnedValue answer = CallBuiltin(name, args);
+        if (result != nullptr) *result = answer.Real();
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(ResourceBuiltins, RegisteredInTheirOrderWithTheirArgumentCounts)
+{
+    struct SExpected {
+        const char* name;
+        int argc;
+    };
+    const SExpected expected[] = {
+        {"sprite_name", 1}, {"sprite_exists", 1}, {"sprite_get_name", 1}, {"sprite_get_number", 1},
+        {"sprite_get_width", 1}, {"sprite_get_height", 1}, {"sprite_get_transparent", 1},
+        {"sprite_get_smooth", 1}, {"sprite_get_preload", 1}, {"sprite_get_xoffset", 1},
+        {"sprite_get_yoffset", 1}, {"sprite_get_bbox_mode", 1}, {"sprite_get_bbox_left", 1},
+        {"sprite_get_bbox_right", 1}, {"sprite_get_bbox_top", 1}, {"sprite_get_bbox_bottom", 1},
+        {"sprite_get_precise", 1}, {"sprite_collision_mask", 9}, {"sprite_set_cache_size", 2},
+        {"sprite_set_cache_size_ext", 3}, {"font_set_cache_size", 2}, {"sprite_get_tpe", 2},
+        {"sprite_set_offset", 3}, {"sprite_set_bbox_mode", 2}, {"sprite_set_bbox", 5},
+        {"sprite_set_precise", 2}, {"sprite_add", 6}, {"sprite_replace", 7}, {"sprite_add_sprite", 1},
+        {"sprite_replace_sprite", 2}, {"sprite_delete", 1}, {"sprite_duplicate", 1}, {"sprite_assign", 2},
+        {"background_name", 1}, {"background_exists", 1}, {"background_get_name", 1},
+        {"background_get_width", 1}, {"background_get_height", 1}, {"background_get_transparent", 1},
+        {"background_get_smooth", 1}, {"background_get_preload", 1},
+        {"path_name", 1}, {"path_exists", 1}, {"path_get_name", 1}, {"path_get_length", 1}, {"path_get_kind", 1},
+        {"path_get_closed", 1}, {"path_get_precision", 1}, {"path_get_number", 1}, {"path_get_point_x", 2},
+        {"path_get_point_y", 2}, {"path_get_point_speed", 2}, {"path_get_x", 2}, {"path_get_y", 2},
+        {"path_get_speed", 2}, {"path_set_kind", 2}, {"path_set_closed", 2}, {"path_set_precision", 2},
+        {"path_add", 0}, {"path_duplicate", 1}, {"path_assign", 2}, {"path_append", 2}, {"path_delete", 1},
+        {"path_add_point", 4}, {"path_insert_point", 5}, {"path_change_point", 5}, {"path_delete_point", 2},
+        {"path_clear_points", 1}, {"path_reverse", 1}, {"path_mirror", 1}, {"path_flip", 1}, {"path_rotate", 2},
+        {"path_rescale", 3}, {"path_shift", 3},
+    };
+    ASSERT_EQ(Builtin_Count(), int(sizeof(expected) / sizeof(expected[0])));
+    for (int i = 0; i < Builtin_Count(); ++i) {
+        EXPECT_STREQ(Builtin_GetFunction(i)->name, expected[i].name) << i;
+        EXPECT_EQ(Builtin_GetFunction(i)->argCount, expected[i].argc) << expected[i].name;
+    }
+    // The short aliases share the getter's routine.
+    EXPECT_EQ(Builtin_GetFunction(0)->routine, Builtin_GetFunction(2)->routine);
+}
+
+TEST_F(ResourceBuiltins, SpriteQueriesAnswerTheRecordOrTheirDefault)
+{
+    struct SCase {
+        const char* name;
+        double ball, wide, missing;
+    };
+    const SCase cases[] = {
+        {"sprite_exists", 1, 1, 0},          {"sprite_get_number", 3, 1, -1},
+        {"sprite_get_width", 4, 9, -1},      {"sprite_get_height", 4, 2, -1},
+        {"sprite_get_xoffset", 2, 0, -1},    {"sprite_get_yoffset", 1, 0, -1},
+        {"sprite_get_bbox_mode", 2, 0, -1},  {"sprite_get_bbox_left", 1, -2, -1},
+        {"sprite_get_bbox_top", 0, -2, -1},  {"sprite_get_bbox_right", 2, -2, -1},
+        {"sprite_get_bbox_bottom", 3, -2, -1}, {"sprite_get_precise", 1, 0, -1},
+        {"sprite_get_transparent", 1, 0, -1},
+    };
+    for (const SCase& c : cases) {
+        if (c.wide != -2) {
+            EXPECT_EQ(Query(c.name, 2), c.wide) << c.name;
+        }
+        EXPECT_EQ(Query(c.name, 0), c.ball) << c.name;
+        EXPECT_EQ(Query(c.name, 1), c.missing) << c.name << " of an empty slot";
+        EXPECT_EQ(Query(c.name, 99), c.missing) << c.name << " outside the table";
+    }
+    // Indices are rounded halves to even: 0.5 is sprite 0, 2.5 sprite 2.
+    EXPECT_EQ(Query("sprite_get_width", 0.5), 4);
+    EXPECT_EQ(Query("sprite_get_width", 2.5), 9);
+    EXPECT_EQ(CallBuiltin("sprite_get_name", {Real(2)}).Text(), "spr_wide");
+    EXPECT_EQ(CallBuiltin("sprite_name", {Real(2)}).Text(), "spr_wide");
+    EXPECT_EQ(CallBuiltin("sprite_get_name", {Real(1)}).Text(), "<undefined>");
+    EXPECT_EQ(CallBuiltin("sprite_get_tpe", {Real(99), Real(0)}).Real(), 0);
+}
+
+TEST_F(ResourceBuiltins, SpriteSettersChangeExistingSpritesOnly)
+{
+    CallBuiltin("sprite_set_offset", {Real(0), Real(3), Real(-1)});
+    EXPECT_EQ(Query("sprite_get_xoffset", 0), 3);
+    EXPECT_EQ(Query("sprite_get_yoffset", 0), -1);
+    EXPECT_EQ(Query("sprite_get_number", 0), 3);
+    // Manual mode takes a new box; a bad mode is ignored.
+    CallBuiltin("sprite_set_bbox", {Real(0), Real(0), Real(1), Real(3), Real(2)});
+    EXPECT_EQ(Query("sprite_get_bbox_right", 0), 3);
+    CallBuiltin("sprite_set_bbox_mode", {Real(0), Real(3)});
+    EXPECT_EQ(Query("sprite_get_bbox_mode", 0), 2);
+    CallBuiltin("sprite_set_precise", {Real(0), Real(0.4)});
+    EXPECT_EQ(Query("sprite_get_precise", 0), 0);
+    // A missing sprite: nothing, and no report.
+    EXPECT_EQ(Console("sprite_set_offset", {Real(1), Real(3), Real(3)}), "");
+}
+
+TEST_F(ResourceBuiltins, SpriteChangersRefuseMissingSprites)
+{
+    double result = -5;
+    EXPECT_NE(Console("sprite_delete", {Real(1)}, &result).find("Trying to delete non-existing sprite."),
+              std::string::npos);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(Console("sprite_duplicate", {Real(7)}, &result).find("Trying to duplicate non-existing sprite."),
+              std::string::npos);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(Console("sprite_assign", {Real(1), Real(0)}).find("Cannot assign to non-existing sprite"),
+              std::string::npos);
+    EXPECT_NE(Console("sprite_replace", {Real(0), Real(5), Real(1), Real(0), Real(0), Real(0), Real(0)}, &result)
+                  .find("sprite_replace: illegal argument type"),
+              std::string::npos);
+    EXPECT_EQ(result, 0);
+    // A file that is in neither the save area nor the bundle, or a name climbing out: -1 and no new slot.
+    EXPECT_EQ(CallBuiltin("sprite_add", {Text("missing.png"), Real(1), Real(0), Real(0), Real(0), Real(0)}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("sprite_add", {Text("../../etc/passwd"), Real(1), Real(0), Real(0), Real(0), Real(0)})
+                  .Real(),
+              -1);
+    EXPECT_EQ(Sprite_Count(), 3);
+    EXPECT_NE(Console("sprite_add_sprite", {Text("a")}, &result).find("unsupported function"), std::string::npos);
+    EXPECT_EQ(result, -1);
+
+    EXPECT_EQ(Query("sprite_delete", 2), 1);
+    EXPECT_EQ(Query("sprite_exists", 2), 0);
+}
+
+TEST_F(ResourceBuiltins, BackgroundQueries)
+{
+    EXPECT_EQ(Query("background_exists", 1), 1);
+    EXPECT_EQ(Query("background_exists", 2), 0);
+    EXPECT_EQ(Query("background_get_width", 0), 9);
+    EXPECT_EQ(Query("background_get_height", 0), 2);
+    EXPECT_EQ(Query("background_get_transparent", 0), 1);
+    EXPECT_EQ(Query("background_get_transparent", 1), 0);
+    EXPECT_EQ(Query("background_get_width", -1), -1);
+    EXPECT_EQ(CallBuiltin("background_name", {Real(1)}).Text(), "bg_plain");
+    EXPECT_EQ(CallBuiltin("background_get_name", {Real(5)}).Text(), "<undefined>");
+}
+
+TEST_F(ResourceBuiltins, PathQueriesAndEdits)
+{
+    EXPECT_EQ(Query("path_exists", 0), 1);
+    EXPECT_EQ(Query("path_exists", 1), 0);
+    EXPECT_EQ(Query("path_get_number", 0), 4);
+    EXPECT_EQ(Query("path_get_length", 0), 40);
+    EXPECT_EQ(Query("path_get_closed", 0), 1);
+    EXPECT_EQ(Query("path_get_length", 1), -1);
+    EXPECT_EQ(CallBuiltin("path_get_point_speed", {Real(0), Real(2)}).Real(), 50);
+    // A point past the last answers the shared point (0, 0, 1).
+    EXPECT_EQ(CallBuiltin("path_get_point_speed", {Real(0), Real(9)}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("path_get_point_x", {Real(0), Real(9)}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("path_get_point_x", {Real(1), Real(0)}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("path_get_x", {Real(0), Real(0.25)}).Real(), 10);
+    EXPECT_EQ(CallBuiltin("path_get_y", {Real(0), Real(0.5)}).Real(), 10);
+
+    // A new path is named after its index; kind 2 is straight; precision is held to 0..8.
+    double added = CallBuiltin("path_add", {}).Real();
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(CallBuiltin("path_get_name", {Real(added)}).Text(), "__newpath2");
+    CallBuiltin("path_set_kind", {Real(added), Real(2)});
+    EXPECT_EQ(Query("path_get_kind", added), 0);
+    CallBuiltin("path_set_precision", {Real(added), Real(12)});
+    EXPECT_EQ(Query("path_get_precision", added), 8);
+    CallBuiltin("path_set_precision", {Real(added), Real(-1)});
+    EXPECT_EQ(Query("path_get_precision", added), 0);
+
+    CallBuiltin("path_add_point", {Real(added), Real(1), Real(2), Real(3)});
+    CallBuiltin("path_insert_point", {Real(added), Real(1), Real(4), Real(5), Real(6)});  // at the count: appends
+    CallBuiltin("path_insert_point", {Real(added), Real(5), Real(7), Real(8), Real(9)});  // out of range: nothing
+    EXPECT_EQ(Query("path_get_number", added), 2);
+    EXPECT_EQ(CallBuiltin("path_get_point_x", {Real(added), Real(1)}).Real(), 4);
+    CallBuiltin("path_append", {Real(0), Real(0)});  // onto itself: doubles the points
+    EXPECT_EQ(Query("path_get_number", 0), 8);
+    CallBuiltin("path_shift", {Real(added), Real(10), Real(0)});
+    EXPECT_EQ(CallBuiltin("path_get_point_x", {Real(added), Real(0)}).Real(), 11);
+    CallBuiltin("path_clear_points", {Real(added)});
+    EXPECT_EQ(Query("path_get_number", added), 0);
+
+    double result = -5;
+    EXPECT_NE(Console("path_delete", {Real(1)}, &result).find("Trying to delete non-existing path."),
+              std::string::npos);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(Console("path_append", {Real(1), Real(0)}).find("Appending to non-existing path."), std::string::npos);
+    EXPECT_NE(Console("path_append", {Real(0), Real(1)}).find("Appending a non-existing path."), std::string::npos);
+    std::string both = Console("path_assign", {Real(0), Real(0)});
+    EXPECT_NE(both.find("ERROR: Can not assign a path to itself!"), std::string::npos);
+    EXPECT_NE(both.find("Error assigning a path."), std::string::npos);
+    // Assigning into a deleted slot recreates it without a name.
+    EXPECT_EQ(Query("path_delete", added), 1);
+    CallBuiltin("path_assign", {Real(added), Real(0)});
+    EXPECT_EQ(Query("path_exists", added), 1);
+    EXPECT_EQ(CallBuiltin("path_get_name", {Real(added)}).Text(), "");
+    EXPECT_EQ(Query("path_duplicate", 0), 3);
+}
+
+}  // namespace
