@@ -133,7 +133,9 @@ TEST_F(ResourceBuiltins, RegisteredInTheirOrderWithTheirArgumentCounts)
         {"sprite_replace_sprite", 2}, {"sprite_delete", 1}, {"sprite_duplicate", 1}, {"sprite_assign", 2},
         {"background_name", 1}, {"background_exists", 1}, {"background_get_name", 1},
         {"background_get_width", 1}, {"background_get_height", 1}, {"background_get_transparent", 1},
-        {"background_get_smooth", 1}, {"background_get_preload", 1},
+        {"background_get_smooth", 1}, {"background_get_preload", 1}, {"background_create_color", 3},
+        {"background_create_colour", 3}, {"background_add_background", 1}, {"background_replace_background", 2},
+        {"background_delete", 1}, {"background_duplicate", 1}, {"background_assign", 2},
         {"path_name", 1}, {"path_exists", 1}, {"path_get_name", 1}, {"path_get_length", 1}, {"path_get_kind", 1},
         {"path_get_closed", 1}, {"path_get_precision", 1}, {"path_get_number", 1}, {"path_get_point_x", 2},
         {"path_get_point_y", 2}, {"path_get_point_speed", 2}, {"path_get_x", 2}, {"path_get_y", 2},
@@ -240,6 +242,34 @@ TEST_F(ResourceBuiltins, BackgroundQueries)
     EXPECT_EQ(Query("background_get_width", -1), -1);
     EXPECT_EQ(CallBuiltin("background_name", {Real(1)}).Text(), "bg_plain");
     EXPECT_EQ(CallBuiltin("background_get_name", {Real(5)}).Text(), "<undefined>");
+}
+
+TEST_F(ResourceBuiltins, BackgroundChangers)
+{
+    double made = CallBuiltin("background_create_colour", {Real(3), Real(5), Real(0xFF)}).Real();
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(CallBuiltin("background_get_name", {Real(made)}).Text(), "__newbackground2");
+    EXPECT_EQ(Query("background_get_width", made), 3);
+    EXPECT_EQ(Query("background_get_height", made), 5);
+    EXPECT_EQ(Query("background_get_preload", made), 1);
+    EXPECT_EQ(Query("background_duplicate", made), 3);
+    EXPECT_EQ(Query("background_get_width", 3), 3);
+
+    double result = -5;
+    EXPECT_NE(Console("background_delete", {Real(9)}, &result).find("Trying to delete non-existing background."),
+              std::string::npos);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(Console("background_duplicate", {Real(9)}, &result).find("Trying to duplicate non-existing background."),
+              std::string::npos);
+    EXPECT_EQ(result, 0);
+    // A destination beyond the registry is refused and nothing is made.
+    EXPECT_NE(Console("background_assign", {Real(40), Real(0)}).find("Error assigning a background."),
+              std::string::npos);
+    EXPECT_EQ(Background_GetCount(), 4);
+    CallBuiltin("background_assign", {Real(1), Real(made)});
+    EXPECT_EQ(Query("background_get_width", 1), 3);
+    EXPECT_EQ(Query("background_delete", made), 1);
+    EXPECT_EQ(Query("background_exists", made), 0);
 }
 
 TEST_F(ResourceBuiltins, PathQueriesAndEdits)

@@ -289,6 +289,42 @@ void F_BackgroundGetName(Value* result, CInstance*, CInstance*, int, Value* args
     Value_SetString(result, Background_GetName(Rounded(args, 0)));
 }
 
+void F_BackgroundCreateColour(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    int index = Background_CreateNew();
+    Value_SetReal(result, index);
+    Background_Get(index)->CreateColour(Rounded(args, 0), Rounded(args, 1), Rounded(args, 2), true);
+}
+
+void F_BackgroundDelete(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Background_Exists(index)) {
+        ShowErrorReport("Trying to delete non-existing background.", false);
+        return;
+    }
+    Value_SetReal(result, Bool(Background_Delete(index)));
+}
+
+void F_BackgroundDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Background_Exists(index)) {
+        ShowErrorReport("Trying to duplicate non-existing background.", false);
+        return;
+    }
+    Value_SetReal(result, Background_Duplicate(index));
+}
+
+void F_BackgroundAssign(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    if (!Background_Assign(Rounded(args, 0), Rounded(args, 1))) {
+        ShowErrorReport("Error assigning a background.", false);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Paths
 // ---------------------------------------------------------------------------------------------------
@@ -452,6 +488,13 @@ void InitResourceFunctions()
         {"background_get_transparent", F_BackgroundGetTransparent, 1},
         {"background_get_smooth", F_BackgroundGetSmooth, 1},
         {"background_get_preload", F_BackgroundGetPreload, 1},
+        {"background_create_color", F_BackgroundCreateColour, 3},
+        {"background_create_colour", F_BackgroundCreateColour, 3},
+        {"background_add_background", F_Unsupported, 1},
+        {"background_replace_background", F_Unsupported, 2},
+        {"background_delete", F_BackgroundDelete, 1},
+        {"background_duplicate", F_BackgroundDuplicate, 1},
+        {"background_assign", F_BackgroundAssign, 2},
         // Paths
         {"path_name", F_PathGetName, 1},
         {"path_exists", F_PathExists, 1},
