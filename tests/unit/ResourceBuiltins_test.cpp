@@ -10,6 +10,7 @@
 #include "TestGameLink.h"
 #include "datafile/DataFile.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
@@ -97,6 +98,7 @@ protected:
         Sprite_FreeAll();
         Background_FreeAll();
         Path_FreeAll();
+        Font_FreeAll();
         FreeGameData();
         Builtin_FreeAll();
         TestGameLink_Remove();
@@ -136,6 +138,10 @@ TEST_F(ResourceBuiltins, RegisteredInTheirOrderWithTheirArgumentCounts)
         {"background_get_smooth", 1}, {"background_get_preload", 1}, {"background_create_color", 3},
         {"background_create_colour", 3}, {"background_add_background", 1}, {"background_replace_background", 2},
         {"background_delete", 1}, {"background_duplicate", 1}, {"background_assign", 2},
+        {"font_name", 1}, {"font_exists", 1}, {"font_get_name", 1}, {"font_get_fontname", 1}, {"font_get_size", 1},
+        {"font_get_bold", 1}, {"font_get_italic", 1}, {"font_get_first", 1}, {"font_get_last", 1}, {"font_add", 6},
+        {"font_replace", 7}, {"font_add_sprite", 4}, {"font_add_sprite_ext", 4}, {"font_replace_sprite", 5},
+        {"font_replace_sprite_ext", 5}, {"font_delete", 1},
         {"path_name", 1}, {"path_exists", 1}, {"path_get_name", 1}, {"path_get_length", 1}, {"path_get_kind", 1},
         {"path_get_closed", 1}, {"path_get_precision", 1}, {"path_get_number", 1}, {"path_get_point_x", 2},
         {"path_get_point_y", 2}, {"path_get_point_speed", 2}, {"path_get_x", 2}, {"path_get_y", 2},
@@ -270,6 +276,39 @@ TEST_F(ResourceBuiltins, BackgroundChangers)
     EXPECT_EQ(Query("background_get_width", 1), 3);
     EXPECT_EQ(Query("background_delete", made), 1);
     EXPECT_EQ(Query("background_exists", made), 0);
+}
+
+TEST_F(ResourceBuiltins, FontsAddedAtRunTimeAnswerTheirQueries)
+{
+    // A file in neither place still gives a font of the asked size; first and last are held to 0..255.
+    double font = CallBuiltin("font_add", {Text("nowhere.ttf"), Real(12), Real(0.5), Real(0.49), Real(-3), Real(400)})
+                      .Real();
+    ASSERT_GE(font, 0);
+    EXPECT_EQ(Query("font_exists", font), 1);
+    EXPECT_EQ(Query("font_get_size", font), 12);
+    EXPECT_EQ(Query("font_get_bold", font), 1);
+    EXPECT_EQ(Query("font_get_italic", font), 0);
+    EXPECT_EQ(Query("font_get_first", font), 0);
+    EXPECT_EQ(Query("font_get_last", font), 255);
+    EXPECT_EQ(CallBuiltin("font_name", {Real(font)}).Text(), "__newfont" + std::to_string(int(font)));
+
+    double result = -5;
+    EXPECT_NE(Console("font_add_sprite", {Real(1), Real(32), Real(1), Real(0)}, &result)
+                  .find("Trying to create font from non-existing sprite."),
+              std::string::npos);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(Console("font_replace_sprite", {Real(font), Real(1), Real(32), Real(1), Real(0)}, &result)
+                  .find("Trying to replace font from non-existing sprite."),
+              std::string::npos);
+    EXPECT_EQ(Query("font_delete", font), 1);
+    EXPECT_EQ(Query("font_get_size", font), -1);
+    EXPECT_EQ(CallBuiltin("font_get_name", {Real(font)}).Text(), "<undefined>");
+    EXPECT_EQ(CallBuiltin("font_get_fontname", {Real(font)}).Text(), "<no text>");
+    EXPECT_NE(Console("font_replace", {Real(font), Text("a.ttf"), Real(1), Real(0), Real(0), Real(32), Real(127)},
+                      &result)
+                  .find("Trying to replace non-existing font."),
+              std::string::npos);
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(ResourceBuiltins, PathQueriesAndEdits)

@@ -1,5 +1,5 @@
-// Function_Resource: the resource builtin group: queries and run-time changes of sprites, backgrounds and
-// paths, by resource index.
+// Function_Resource: the resource builtin group: queries and run-time changes of sprites, backgrounds,
+// fonts and paths, by resource index.
 //
 // Shared conventions: indices and whole numbers are rounded halves to even (lrint); a query writes its
 // default first (-1 for getters, 0 for existence tests) and overwrites it for an existing resource; a
@@ -13,6 +13,8 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Font/Font_Class.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Instance_Class.h"
@@ -326,6 +328,127 @@ void F_BackgroundAssign(Value*, CInstance*, CInstance*, int, Value* args)
 }
 
 // ---------------------------------------------------------------------------------------------------
+// Fonts
+// ---------------------------------------------------------------------------------------------------
+
+template <typename F> void FontQuery(Value* result, const Value* args, F get)
+{
+    Value_SetReal(result, -1.0);
+    const CFontQV* font = Font_Get(Rounded(args, 0));
+    if (font != nullptr) Value_SetReal(result, get(font));
+}
+
+#define FONT_QUERY(routine, expression)                                                                    \
+    void routine(Value* result, CInstance*, CInstance*, int, Value* args)                                  \
+    {                                                                                                      \
+        FontQuery(result, args, [](const CFontQV* f) -> double { return (expression); });                  \
+    }
+
+FONT_QUERY(F_FontGetSize, f->GetSize())
+FONT_QUERY(F_FontGetBold, Bool(f->GetBold()))
+FONT_QUERY(F_FontGetItalic, Bool(f->GetItalic()))
+FONT_QUERY(F_FontGetFirst, f->GetFirst())
+FONT_QUERY(F_FontGetLast, f->GetLast())
+
+void F_FontExists(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Bool(Font_Exists(Rounded(args, 0))));
+}
+
+void F_FontGetName(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetString(result, Font_GetName(Rounded(args, 0)));
+}
+
+// The face or file name; a string without text when there is no font or it has no name.
+void F_FontGetFontName(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    const CFontQV* font = Font_Get(Rounded(args, 0));
+    Value_SetString(result, font != nullptr ? font->GetName() : nullptr);
+}
+
+void F_FontAdd(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Font_Add(TextOf(args, 0), Rounded(args, 1), FlagGE(args, 2), FlagGE(args, 3),
+                                   Rounded(args, 4), Rounded(args, 5)));
+}
+
+void F_FontReplace(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Font_Exists(index)) {
+        ShowErrorReport("Trying to replace non-existing font.", false);
+        return;
+    }
+    Value_SetReal(result, Bool(Font_Replace(index, TextOf(args, 1), Rounded(args, 2), FlagGE(args, 3),
+                                            FlagGE(args, 4), Rounded(args, 5), Rounded(args, 6))));
+}
+
+// The sprite of a sprite font must exist; false after the report.
+bool FontSpriteExists(int sprite, const char* message)
+{
+    if (Sprite_Exists(sprite)) return true;
+    ShowErrorReport(message, false);
+    return false;
+}
+
+void F_FontAddSprite(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int sprite = Rounded(args, 0);
+    if (!FontSpriteExists(sprite, "Trying to create font from non-existing sprite.")) return;
+    Value_SetReal(result, Font_AddSprite(sprite, Rounded(args, 1), FlagGE(args, 2), Rounded(args, 3)));
+}
+
+void F_FontAddSpriteExt(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int sprite = Rounded(args, 0);
+    if (!FontSpriteExists(sprite, "Trying to create font from non-existing sprite.")) return;
+    Value_SetReal(result, Font_AddSpriteExt(sprite, TextOf(args, 1), FlagGE(args, 2), Rounded(args, 3)));
+}
+
+// The font and the sprite of a sprite-font replacement must exist; false after the report.
+bool FontReplaceSpriteChecks(int font, int sprite)
+{
+    if (!Font_Exists(font)) {
+        ShowErrorReport("Trying to replace non-existing font.", false);
+        return false;
+    }
+    return FontSpriteExists(sprite, "Trying to replace font from non-existing sprite.");
+}
+
+void F_FontReplaceSprite(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int font = Rounded(args, 0), sprite = Rounded(args, 1);
+    if (!FontReplaceSpriteChecks(font, sprite)) return;
+    Value_SetReal(result,
+                  Bool(Font_ReplaceSprite(font, sprite, Rounded(args, 2), FlagGE(args, 3), Rounded(args, 4))));
+}
+
+void F_FontReplaceSpriteExt(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int font = Rounded(args, 0), sprite = Rounded(args, 1);
+    if (!FontReplaceSpriteChecks(font, sprite)) return;
+    Value_SetReal(result,
+                  Bool(Font_ReplaceSpriteExt(font, sprite, TextOf(args, 2), FlagGE(args, 3), Rounded(args, 4))));
+}
+
+void F_FontDelete(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Font_Exists(index)) {
+        ShowErrorReport("Trying to delete non-existing font.", false);
+        return;
+    }
+    Value_SetReal(result, Bool(Font_Delete(index)));
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Paths
 // ---------------------------------------------------------------------------------------------------
 
@@ -495,6 +618,23 @@ void InitResourceFunctions()
         {"background_delete", F_BackgroundDelete, 1},
         {"background_duplicate", F_BackgroundDuplicate, 1},
         {"background_assign", F_BackgroundAssign, 2},
+        // Fonts
+        {"font_name", F_FontGetName, 1},
+        {"font_exists", F_FontExists, 1},
+        {"font_get_name", F_FontGetName, 1},
+        {"font_get_fontname", F_FontGetFontName, 1},
+        {"font_get_size", F_FontGetSize, 1},
+        {"font_get_bold", F_FontGetBold, 1},
+        {"font_get_italic", F_FontGetItalic, 1},
+        {"font_get_first", F_FontGetFirst, 1},
+        {"font_get_last", F_FontGetLast, 1},
+        {"font_add", F_FontAdd, 6},
+        {"font_replace", F_FontReplace, 7},
+        {"font_add_sprite", F_FontAddSprite, 4},
+        {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
+        {"font_replace_sprite", F_FontReplaceSprite, 5},
+        {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
+        {"font_delete", F_FontDelete, 1},
         // Paths
         {"path_name", F_PathGetName, 1},
         {"path_exists", F_PathExists, 1},

@@ -1,5 +1,5 @@
-// Function_Resource: the resource builtin group: queries and run-time changes of sprites, backgrounds and
-// paths, by resource index.
+// Function_Resource: the resource builtin group: queries and run-time changes of sprites, backgrounds,
+// fonts and paths, by resource index.
 #pragma once
 
 // Registers the group's builtins, in their fixed order.
