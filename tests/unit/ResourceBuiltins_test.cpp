@@ -70,6 +70,19 @@ Game ResourceGame()
     square.name = "path_square";
     square.points = {{0, 0, 100}, {10, 0, 100}, {10, 10, 50}, {0, 10, 100}};
     game.paths = {square, std::nullopt};
+
+    Object wall;
+    wall.name = "obj_wall";
+    wall.sprite = 2;
+    wall.solid = true;
+    wall.visible = false;
+    wall.depth = -7;
+    wall.mask = 0;
+    Object block = wall;
+    block.name = "obj_block";
+    block.parent = 0;
+    block.persistent = true;
+    game.objects = {wall, block};
     return game;
 }
 
@@ -142,6 +155,7 @@ TEST_F(ResourceBuiltins, RegisteredInTheirOrderWithTheirArgumentCounts)
         {"font_get_bold", 1}, {"font_get_italic", 1}, {"font_get_first", 1}, {"font_get_last", 1}, {"font_add", 6},
         {"font_replace", 7}, {"font_add_sprite", 4}, {"font_add_sprite_ext", 4}, {"font_replace_sprite", 5},
         {"font_replace_sprite_ext", 5}, {"font_delete", 1},
+        {"script_name", 1}, {"script_exists", 1}, {"script_get_name", 1}, {"script_get_text", 1},
         {"path_name", 1}, {"path_exists", 1}, {"path_get_name", 1}, {"path_get_length", 1}, {"path_get_kind", 1},
         {"path_get_closed", 1}, {"path_get_precision", 1}, {"path_get_number", 1}, {"path_get_point_x", 2},
         {"path_get_point_y", 2}, {"path_get_point_speed", 2}, {"path_get_x", 2}, {"path_get_y", 2},
@@ -150,6 +164,12 @@ TEST_F(ResourceBuiltins, RegisteredInTheirOrderWithTheirArgumentCounts)
         {"path_add_point", 4}, {"path_insert_point", 5}, {"path_change_point", 5}, {"path_delete_point", 2},
         {"path_clear_points", 1}, {"path_reverse", 1}, {"path_mirror", 1}, {"path_flip", 1}, {"path_rotate", 2},
         {"path_rescale", 3}, {"path_shift", 3},
+        {"timeline_name", 1}, {"timeline_exists", 1}, {"timeline_get_name", 1}, {"timeline_size", 1},
+        {"timeline_max_moment", 1},
+        {"object_name", 1}, {"object_exists", 1}, {"object_get_name", 1}, {"object_get_sprite", 1},
+        {"object_get_solid", 1}, {"object_get_visible", 1}, {"object_get_depth", 1}, {"object_get_persistent", 1},
+        {"object_get_mask", 1}, {"object_get_parent", 1},
+        {"room_name", 1}, {"room_exists", 1}, {"room_get_name", 1},
     };
     ASSERT_EQ(Builtin_Count(), int(sizeof(expected) / sizeof(expected[0])));
     for (int i = 0; i < Builtin_Count(); ++i) {
@@ -309,6 +329,33 @@ TEST_F(ResourceBuiltins, FontsAddedAtRunTimeAnswerTheirQueries)
                   .find("Trying to replace non-existing font."),
               std::string::npos);
     EXPECT_EQ(result, 0);
+}
+
+TEST_F(ResourceBuiltins, ObjectQueriesAnswerTheTemplateOrTheirDefault)
+{
+    struct SCase {
+        const char* name;
+        double wall, block, missing;
+    };
+    const SCase cases[] = {
+        {"object_exists", 1, 1, 0},        {"object_get_sprite", 2, 2, -1},  {"object_get_solid", 1, 1, -1},
+        {"object_get_visible", 0, 0, -1}, {"object_get_depth", -7, -7, -1}, {"object_get_persistent", 0, 1, -1},
+        {"object_get_mask", 0, 0, -1},     {"object_get_parent", -1, 0, -1},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(Query(c.name, 0), c.wall) << c.name;
+        EXPECT_EQ(Query(c.name, 1), c.block) << c.name;
+        EXPECT_EQ(Query(c.name, 5), c.missing) << c.name;
+    }
+    EXPECT_EQ(CallBuiltin("object_get_name", {Real(1)}).Text(), "obj_block");
+    EXPECT_EQ(CallBuiltin("object_name", {Real(-1)}).Text(), "<undefined>");
+    EXPECT_EQ(Query("script_exists", 0), 0);
+    EXPECT_EQ(CallBuiltin("script_get_name", {Real(0)}).Text(), "<undefined>");
+    EXPECT_EQ(CallBuiltin("script_get_text", {Real(0)}).Text(), "");
+    EXPECT_EQ(Query("timeline_exists", 0), 0);
+    EXPECT_EQ(Query("room_exists", 0), 0);
+    // The timeline counts write no result for a missing timeline: the prepared 0 stays.
+    EXPECT_EQ(Query("timeline_size", 3), 0);
 }
 
 TEST_F(ResourceBuiltins, PathQueriesAndEdits)

@@ -1,5 +1,5 @@
 // Function_Resource: the resource builtin group: queries and run-time changes of sprites, backgrounds,
-// fonts and paths, by resource index.
+// fonts, scripts, paths, timelines, objects and rooms, by resource index.
 //
 // Shared conventions: indices and whole numbers are rounded halves to even (lrint); a query writes its
 // default first (-1 for getters, 0 for existence tests) and overwrites it for an existing resource; a
@@ -15,13 +15,18 @@
 #include "Files/Code/Value.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Global.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 
 namespace {
 
@@ -558,6 +563,66 @@ void F_PathDelete(Value* result, CInstance*, CInstance*, int, Value* args)
     Value_SetReal(result, 1.0);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Scripts, timelines, objects and rooms: existence and names
+// ---------------------------------------------------------------------------------------------------
+
+#define EXISTS_AND_NAME(exists, name, existsFn, nameFn)                                                   \
+    void exists(Value* result, CInstance*, CInstance*, int, Value* args)                                   \
+    {                                                                                                      \
+        Value_SetReal(result, Bool(existsFn(Rounded(args, 0))));                                           \
+    }                                                                                                      \
+    void name(Value* result, CInstance*, CInstance*, int, Value* args)                                     \
+    {                                                                                                      \
+        Value_SetString(result, nameFn(Rounded(args, 0)));                                                 \
+    }
+
+EXISTS_AND_NAME(F_ScriptExists, F_ScriptGetName, Script_Exists, Script_GetName)
+EXISTS_AND_NAME(F_TimeLineExists, F_TimeLineGetName, TimeLine_Exists, TimeLine_GetName)
+EXISTS_AND_NAME(F_ObjectExists, F_ObjectGetName, Object_Exists, Object_GetName)
+EXISTS_AND_NAME(F_RoomExists, F_RoomGetName, Room_Exists, Room_GetName)
+
+// The source text; empty for a missing script.
+void F_ScriptGetText(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    const CScript* script = Script_Get(Rounded(args, 0));
+    Value_SetString(result, script != nullptr ? script->GetText() : "");
+}
+
+// The moment count and the last moment's step; no result for a missing timeline.
+void F_TimeLineSize(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    const CTimeLine* timeline = TimeLine_Get(Rounded(args, 0));
+    if (timeline != nullptr) Value_SetReal(result, timeline->GetCount());
+}
+
+void F_TimeLineMaxMoment(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    const CTimeLine* timeline = TimeLine_Get(Rounded(args, 0));
+    if (timeline != nullptr) Value_SetReal(result, timeline->GetTime(timeline->GetCount() - 1));
+}
+
+template <typename F> void ObjectQuery(Value* result, const Value* args, F get)
+{
+    Value_SetReal(result, -1.0);
+    const CObject* object = Object_FindByIndex(Rounded(args, 0));
+    if (object != nullptr) Value_SetReal(result, get(object));
+}
+
+#define OBJECT_QUERY(routine, expression)                                                                  \
+    void routine(Value* result, CInstance*, CInstance*, int, Value* args)                                  \
+    {                                                                                                      \
+        ObjectQuery(result, args, [](const CObject* o) -> double { return (expression); });                \
+    }
+
+OBJECT_QUERY(F_ObjectGetSprite, o->GetSpriteIndex())
+OBJECT_QUERY(F_ObjectGetSolid, Bool(o->GetSolid()))
+OBJECT_QUERY(F_ObjectGetVisible, Bool(o->GetVisible()))
+OBJECT_QUERY(F_ObjectGetDepth, o->GetDepth())
+OBJECT_QUERY(F_ObjectGetPersistent, Bool(o->GetPersistent()))
+OBJECT_QUERY(F_ObjectGetMask, o->GetMaskIndex())
+OBJECT_QUERY(F_ObjectGetParent, o->GetParentIndex())
+
 } // namespace
 
 void InitResourceFunctions()
@@ -635,6 +700,11 @@ void InitResourceFunctions()
         {"font_replace_sprite", F_FontReplaceSprite, 5},
         {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
         {"font_delete", F_FontDelete, 1},
+        // Scripts
+        {"script_name", F_ScriptGetName, 1},
+        {"script_exists", F_ScriptExists, 1},
+        {"script_get_name", F_ScriptGetName, 1},
+        {"script_get_text", F_ScriptGetText, 1},
         // Paths
         {"path_name", F_PathGetName, 1},
         {"path_exists", F_PathExists, 1},
@@ -669,6 +739,27 @@ void InitResourceFunctions()
         {"path_rotate", F_PathRotate, 2},
         {"path_rescale", F_PathRescale, 3},
         {"path_shift", F_PathShift, 3},
+        // Timelines
+        {"timeline_name", F_TimeLineGetName, 1},
+        {"timeline_exists", F_TimeLineExists, 1},
+        {"timeline_get_name", F_TimeLineGetName, 1},
+        {"timeline_size", F_TimeLineSize, 1},
+        {"timeline_max_moment", F_TimeLineMaxMoment, 1},
+        // Objects
+        {"object_name", F_ObjectGetName, 1},
+        {"object_exists", F_ObjectExists, 1},
+        {"object_get_name", F_ObjectGetName, 1},
+        {"object_get_sprite", F_ObjectGetSprite, 1},
+        {"object_get_solid", F_ObjectGetSolid, 1},
+        {"object_get_visible", F_ObjectGetVisible, 1},
+        {"object_get_depth", F_ObjectGetDepth, 1},
+        {"object_get_persistent", F_ObjectGetPersistent, 1},
+        {"object_get_mask", F_ObjectGetMask, 1},
+        {"object_get_parent", F_ObjectGetParent, 1},
+        // Rooms
+        {"room_name", F_RoomGetName, 1},
+        {"room_exists", F_RoomExists, 1},
+        {"room_get_name", F_RoomGetName, 1},
     };
     for (const SEntry& entry : ENTRIES) Builtin_Add(entry.name, entry.routine, entry.argc);
 }
