@@ -169,7 +169,7 @@ TEST_F(ResourceBuiltins, RegisteredInTheirOrderWithTheirArgumentCounts)
         {"object_name", 1}, {"object_exists", 1}, {"object_get_name", 1}, {"object_get_sprite", 1},
         {"object_get_solid", 1}, {"object_get_visible", 1}, {"object_get_depth", 1}, {"object_get_persistent", 1},
         {"object_get_mask", 1}, {"object_get_parent", 1},
-        {"room_name", 1}, {"room_exists", 1}, {"room_get_name", 1},
+        {"room_name", 1}, {"room_exists", 1}, {"room_get_name", 1}, {"asset_get_index", 1}, {"asset_get_type", 1},
     };
     ASSERT_EQ(Builtin_Count(), int(sizeof(expected) / sizeof(expected[0])));
     for (int i = 0; i < Builtin_Count(); ++i) {
@@ -356,6 +356,24 @@ TEST_F(ResourceBuiltins, ObjectQueriesAnswerTheTemplateOrTheirDefault)
     EXPECT_EQ(Query("room_exists", 0), 0);
     // The timeline counts write no result for a missing timeline: the prepared 0 stays.
     EXPECT_EQ(Query("timeline_size", 3), 0);
+}
+
+TEST_F(ResourceBuiltins, AssetLookupsSearchTheRegistriesInOrder)
+{
+    struct SCase {
+        const char* name;
+        double index, type;
+    };
+    const SCase cases[] = {
+        {"obj_block", 1, 0}, {"spr_wide", 2, 1}, {"bg_plain", 1, 4}, {"path_square", 0, 5},
+        {"SPR_WIDE", -1, -1}, {"nothing", -1, -1},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(CallBuiltin("asset_get_index", {Text(c.name)}).Real(), c.index) << c.name;
+        EXPECT_EQ(CallBuiltin("asset_get_type", {Text(c.name)}).Real(), c.type) << c.name;
+    }
+    EXPECT_EQ(CallBuiltin("asset_get_index", {Real(0)}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("asset_get_type", {Real(0)}).Real(), -1);
 }
 
 TEST_F(ResourceBuiltins, PathQueriesAndEdits)

@@ -24,6 +24,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
@@ -623,6 +624,49 @@ OBJECT_QUERY(F_ObjectGetPersistent, Bool(o->GetPersistent()))
 OBJECT_QUERY(F_ObjectGetMask, o->GetMaskIndex())
 OBJECT_QUERY(F_ObjectGetParent, o->GetParentIndex())
 
+// ---------------------------------------------------------------------------------------------------
+// Asset lookups by name
+// ---------------------------------------------------------------------------------------------------
+
+// The registries searched by name, in search order, with their asset type codes.
+struct SAssetRegistry {
+    int (*find)(const char* name);
+    int type;
+};
+const SAssetRegistry ASSET_REGISTRIES[] = {
+    {Object_Find, 0},     {Sprite_Find, 1}, {Audio_FindSound, 2}, {Background_Find, 4}, {Path_Find, 5},
+    {Font_Find, 7},       {TimeLine_Find, 8}, {Script_Find, 6},   {Room_Find, 3},
+};
+
+// The first registry holding the name; its index in *index. False for one argument that is not a text.
+bool FindAsset(int argc, const Value* args, int* index, int* type)
+{
+    if (argc != 1 || Value_GetText(&args[0]) == nullptr) return false;
+    for (const SAssetRegistry& registry : ASSET_REGISTRIES) {
+        int found = registry.find(Value_GetText(&args[0]));
+        if (found >= 0) {
+            *index = found;
+            *type = registry.type;
+            return true;
+        }
+    }
+    return false;
+}
+
+void F_AssetGetIndex(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    int index = -1, type = -1;
+    FindAsset(argc, args, &index, &type);
+    Value_SetReal(result, index);
+}
+
+void F_AssetGetType(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    int index = -1, type = -1;
+    FindAsset(argc, args, &index, &type);
+    Value_SetReal(result, type);
+}
+
 } // namespace
 
 void InitResourceFunctions()
@@ -760,6 +804,9 @@ void InitResourceFunctions()
         {"room_name", F_RoomGetName, 1},
         {"room_exists", F_RoomExists, 1},
         {"room_get_name", F_RoomGetName, 1},
+        // Asset lookups
+        {"asset_get_index", F_AssetGetIndex, 1},
+        {"asset_get_type", F_AssetGetType, 1},
     };
     for (const SEntry& entry : ENTRIES) Builtin_Add(entry.name, entry.routine, entry.argc);
 }
