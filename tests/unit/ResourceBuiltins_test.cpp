@@ -164,11 +164,14 @@ TEST_F(ResourceBuiltins, RegisteredInTheirOrderWithTheirArgumentCounts)
         {"path_add_point", 4}, {"path_insert_point", 5}, {"path_change_point", 5}, {"path_delete_point", 2},
         {"path_clear_points", 1}, {"path_reverse", 1}, {"path_mirror", 1}, {"path_flip", 1}, {"path_rotate", 2},
         {"path_rescale", 3}, {"path_shift", 3},
-        {"timeline_name", 1}, {"timeline_exists", 1}, {"timeline_get_name", 1}, {"timeline_size", 1},
+        {"timeline_name", 1}, {"timeline_exists", 1}, {"timeline_get_name", 1}, {"timeline_add", 0},
+        {"timeline_delete", 1}, {"timeline_moment_clear", 2}, {"timeline_clear", 1}, {"timeline_moment_add", 3},
+        {"timeline_size", 1},
         {"timeline_max_moment", 1},
         {"object_name", 1}, {"object_exists", 1}, {"object_get_name", 1}, {"object_get_sprite", 1},
         {"object_get_solid", 1}, {"object_get_visible", 1}, {"object_get_depth", 1}, {"object_get_persistent", 1},
-        {"object_get_mask", 1}, {"object_get_parent", 1},
+        {"object_get_mask", 1}, {"object_get_parent", 1}, {"object_set_sprite", 2}, {"object_set_solid", 2},
+        {"object_set_visible", 2}, {"object_set_depth", 2}, {"object_set_persistent", 2}, {"object_set_mask", 2},
         {"room_name", 1}, {"room_exists", 1}, {"room_get_name", 1}, {"asset_get_index", 1}, {"asset_get_type", 1},
     };
     ASSERT_EQ(Builtin_Count(), int(sizeof(expected) / sizeof(expected[0])));
@@ -331,7 +334,7 @@ TEST_F(ResourceBuiltins, FontsAddedAtRunTimeAnswerTheirQueries)
     EXPECT_EQ(result, 0);
 }
 
-TEST_F(ResourceBuiltins, ObjectQueriesAnswerTheTemplateOrTheirDefault)
+TEST_F(ResourceBuiltins, ObjectScriptTimelineAndRoomBuiltins)
 {
     struct SCase {
         const char* name;
@@ -356,6 +359,26 @@ TEST_F(ResourceBuiltins, ObjectQueriesAnswerTheTemplateOrTheirDefault)
     EXPECT_EQ(Query("room_exists", 0), 0);
     // The timeline counts write no result for a missing timeline: the prepared 0 stays.
     EXPECT_EQ(Query("timeline_size", 3), 0);
+    double timeline = CallBuiltin("timeline_add", {}).Real();
+    EXPECT_EQ(CallBuiltin("timeline_get_name", {Real(timeline)}).Text(), "__newtimeline" + std::to_string(int(timeline)));
+    EXPECT_EQ(Query("timeline_size", timeline), 0);
+    EXPECT_EQ(Query("timeline_max_moment", timeline), 0);
+    EXPECT_EQ(Query("timeline_delete", timeline), 1);
+    double result = -5;
+    EXPECT_NE(Console("timeline_delete", {Real(timeline)}, &result).find("Trying to delete non-existing timeline."),
+              std::string::npos);
+    EXPECT_EQ(result, 0);
+
+    // Setters change the template; depth is cut toward zero.
+    CallBuiltin("object_set_depth", {Real(1.9), Real(-4.7)});
+    EXPECT_EQ(Query("object_get_depth", 1), -4);
+    CallBuiltin("object_set_solid", {Real(1), Real(0.4)});
+    CallBuiltin("object_set_visible", {Real(1), Real(0.5)});
+    CallBuiltin("object_set_sprite", {Real(1), Real(0)});
+    EXPECT_EQ(Query("object_get_solid", 1), 0);
+    EXPECT_EQ(Query("object_get_visible", 1), 1);
+    EXPECT_EQ(Query("object_get_sprite", 1), 0);
+    EXPECT_EQ(Query("object_get_sprite", 0), 2);
 }
 
 TEST_F(ResourceBuiltins, AssetLookupsSearchTheRegistriesInOrder)

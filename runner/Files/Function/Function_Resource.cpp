@@ -624,6 +624,57 @@ OBJECT_QUERY(F_ObjectGetPersistent, Bool(o->GetPersistent()))
 OBJECT_QUERY(F_ObjectGetMask, o->GetMaskIndex())
 OBJECT_QUERY(F_ObjectGetParent, o->GetParentIndex())
 
+void F_TimeLineAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, TimeLine_Add()); }
+
+void F_TimeLineDelete(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!TimeLine_Exists(index)) {
+        ShowErrorReport("Trying to delete non-existing timeline.", false);
+        return;
+    }
+    Value_SetReal(result, Bool(TimeLine_Delete(index)));
+}
+
+void F_TimeLineMomentClear(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CTimeLine* timeline = TimeLine_Get(Rounded(args, 0));
+    if (timeline != nullptr) timeline->DeleteMoment(Rounded(args, 1));
+}
+
+void F_TimeLineClear(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CTimeLine* timeline = TimeLine_Get(Rounded(args, 0));
+    if (timeline != nullptr) timeline->Clear();
+}
+
+void F_TimeLineMomentAdd(Value*, CInstance*, CInstance*, int, Value*)
+{
+    g_Console.Output("timeline_moment_add :: deprecated function\n");
+}
+
+// An object template change; a missing object makes it do nothing.
+#define OBJECT_CHANGE(routine, statement)                                                                  \
+    void routine(Value*, CInstance*, CInstance*, int, Value* args)                                         \
+    {                                                                                                      \
+        CObject* o = Object_FindByIndex(Rounded(args, 0));                                                 \
+        if (o != nullptr) statement;                                                                       \
+    }
+
+OBJECT_CHANGE(F_ObjectSetSprite, o->SetSpriteIndex(Rounded(args, 1)))
+OBJECT_CHANGE(F_ObjectSetSolid, o->SetSolid(FlagGE(args, 1)))
+OBJECT_CHANGE(F_ObjectSetVisible, o->SetVisible(FlagGE(args, 1)))
+OBJECT_CHANGE(F_ObjectSetPersistent, o->SetPersistent(FlagGE(args, 1)))
+OBJECT_CHANGE(F_ObjectSetMask, o->SetMaskIndex(Rounded(args, 1)))
+
+// Index and depth are cut toward zero.
+void F_ObjectSetDepth(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CObject* object = Object_FindByIndex(int(Num(args, 0)));
+    if (object != nullptr) object->SetDepth(int(Num(args, 1)));
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Asset lookups by name
 // ---------------------------------------------------------------------------------------------------
@@ -787,6 +838,11 @@ void InitResourceFunctions()
         {"timeline_name", F_TimeLineGetName, 1},
         {"timeline_exists", F_TimeLineExists, 1},
         {"timeline_get_name", F_TimeLineGetName, 1},
+        {"timeline_add", F_TimeLineAdd, 0},
+        {"timeline_delete", F_TimeLineDelete, 1},
+        {"timeline_moment_clear", F_TimeLineMomentClear, 2},
+        {"timeline_clear", F_TimeLineClear, 1},
+        {"timeline_moment_add", F_TimeLineMomentAdd, 3},
         {"timeline_size", F_TimeLineSize, 1},
         {"timeline_max_moment", F_TimeLineMaxMoment, 1},
         // Objects
@@ -800,6 +856,12 @@ void InitResourceFunctions()
         {"object_get_persistent", F_ObjectGetPersistent, 1},
         {"object_get_mask", F_ObjectGetMask, 1},
         {"object_get_parent", F_ObjectGetParent, 1},
+        {"object_set_sprite", F_ObjectSetSprite, 2},
+        {"object_set_solid", F_ObjectSetSolid, 2},
+        {"object_set_visible", F_ObjectSetVisible, 2},
+        {"object_set_depth", F_ObjectSetDepth, 2},
+        {"object_set_persistent", F_ObjectSetPersistent, 2},
+        {"object_set_mask", F_ObjectSetMask, 2},
         // Rooms
         {"room_name", F_RoomGetName, 1},
         {"room_exists", F_RoomExists, 1},
