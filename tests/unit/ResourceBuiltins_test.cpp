@@ -172,7 +172,9 @@ TEST_F(ResourceBuiltins, RegisteredInTheirOrderWithTheirArgumentCounts)
         {"object_get_solid", 1}, {"object_get_visible", 1}, {"object_get_depth", 1}, {"object_get_persistent", 1},
         {"object_get_mask", 1}, {"object_get_parent", 1}, {"object_set_sprite", 2}, {"object_set_solid", 2},
         {"object_set_visible", 2}, {"object_set_depth", 2}, {"object_set_persistent", 2}, {"object_set_mask", 2},
-        {"room_name", 1}, {"room_exists", 1}, {"room_get_name", 1}, {"asset_get_index", 1}, {"asset_get_type", 1},
+        {"object_add", 0}, {"object_delete", 1},
+        {"room_name", 1}, {"room_exists", 1}, {"room_get_name", 1}, {"room_set_caption", 2},
+        {"room_set_persistent", 2}, {"room_add", 0}, {"room_duplicate", 1}, {"room_assign", 2}, {"asset_get_index", 1}, {"asset_get_type", 1},
     };
     ASSERT_EQ(Builtin_Count(), int(sizeof(expected) / sizeof(expected[0])));
     for (int i = 0; i < Builtin_Count(); ++i) {
@@ -379,6 +381,12 @@ TEST_F(ResourceBuiltins, ObjectScriptTimelineAndRoomBuiltins)
     EXPECT_EQ(Query("object_get_visible", 1), 1);
     EXPECT_EQ(Query("object_get_sprite", 1), 0);
     EXPECT_EQ(Query("object_get_sprite", 0), 2);
+    EXPECT_NE(Console("object_delete", {Real(9)}, &result).find("Trying to delete non-existing object."),
+              std::string::npos);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(Console("room_duplicate", {Real(0)}, &result).find("Trying to duplicate non-existing room."),
+              std::string::npos);
+    EXPECT_NE(Console("room_assign", {Real(0), Real(3)}).find("Error assigning a room."), std::string::npos);
 }
 
 TEST_F(ResourceBuiltins, AssetLookupsSearchTheRegistriesInOrder)

@@ -675,6 +675,50 @@ void F_ObjectSetDepth(Value*, CInstance*, CInstance*, int, Value* args)
     if (object != nullptr) object->SetDepth(int(Num(args, 1)));
 }
 
+void F_ObjectAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, Object_Add()); }
+
+void F_ObjectDelete(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Object_Exists(index)) {
+        ShowErrorReport("Trying to delete non-existing object.", false);
+        return;
+    }
+    Value_SetReal(result, Bool(Object_Delete(index)));
+}
+
+// A stored room change; a missing room makes it do nothing.
+void F_RoomSetCaption(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CRoom* room = Room_Get(Rounded(args, 0));
+    if (room != nullptr) room->SetCaption(TextOf(args, 1));
+}
+
+void F_RoomSetPersistent(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CRoom* room = Room_Get(Rounded(args, 0));
+    if (room != nullptr) room->SetPersistent(FlagGE(args, 1));
+}
+
+void F_RoomAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, Room_Add()); }
+
+void F_RoomDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Room_Exists(index)) {
+        ShowErrorReport("Trying to duplicate non-existing room.", false);
+        return;
+    }
+    Value_SetReal(result, Room_Duplicate(index));
+}
+
+void F_RoomAssign(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    if (!Room_Assign(Rounded(args, 0), Rounded(args, 1))) ShowErrorReport("Error assigning a room.", false);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Asset lookups by name
 // ---------------------------------------------------------------------------------------------------
@@ -862,10 +906,17 @@ void InitResourceFunctions()
         {"object_set_depth", F_ObjectSetDepth, 2},
         {"object_set_persistent", F_ObjectSetPersistent, 2},
         {"object_set_mask", F_ObjectSetMask, 2},
+        {"object_add", F_ObjectAdd, 0},
+        {"object_delete", F_ObjectDelete, 1},
         // Rooms
         {"room_name", F_RoomGetName, 1},
         {"room_exists", F_RoomExists, 1},
         {"room_get_name", F_RoomGetName, 1},
+        {"room_set_caption", F_RoomSetCaption, 2},
+        {"room_set_persistent", F_RoomSetPersistent, 2},
+        {"room_add", F_RoomAdd, 0},
+        {"room_duplicate", F_RoomDuplicate, 1},
+        {"room_assign", F_RoomAssign, 2},
         // Asset lookups
         {"asset_get_index", F_AssetGetIndex, 1},
         {"asset_get_type", F_AssetGetType, 1},
