@@ -20,6 +20,7 @@
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Sound.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IO/Gamepad.h"
@@ -56,7 +57,7 @@ struct SBuiltinGroup {
 };
 
 // The order decides which routine a name finally has. Registrars to come:
-// InitActionFunctions, InitResourceFunctions, InitParticleFunctions, InitPhysicsFunctions,
+// InitActionFunctions, InitParticleFunctions, InitPhysicsFunctions,
 // InitNetworkingFunctions, InitShaderFunctions, InitSteamFunctions, InitPushFunctions, InitWin8Functions.
 const SBuiltinGroup s_BuiltinGroups[] = {
     {"HighScore..", {HighScore_LoadFile}},
@@ -65,7 +66,7 @@ const SBuiltinGroup s_BuiltinGroups[] = {
     {"Graphic..", {InitGraphicFunctions}},
     {"Action..", {}},
     {"File..", {InitFileFunctions}},
-    {"Resource..", {}},
+    {"Resource..", {InitResourceFunctions}},
     {"Interaction..", {InitInteractionFunctions}},
     {"3D..", {Init3DFunctions}},
     {"Particle..", {}},

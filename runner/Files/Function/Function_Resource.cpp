@@ -1,0 +1,925 @@
+// Function_Resource: the resource builtin group: queries and run-time changes of sprites, backgrounds,
+// fonts, scripts, paths, timelines, objects and rooms, by resource index.
+//
+// Shared conventions: indices and whole numbers are rounded halves to even (lrint); a query writes its
+// default first (-1 for getters, 0 for existence tests) and overwrites it for an existing resource; a
+// missing resource is reported only where a builtin insists on one, as a non-fatal error.
+#include "Files/Function/Function_Resource.h"
+
+#include <cmath>
+
+#include "Files/Background/Background_Main.h"
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/Font/Font_Class.h"
+#include "Files/Font/Font_Main.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Class.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Room/Instance_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Global.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
+
+namespace {
+
+double Num(const Value* args, int index) { return Value_ToReal(&args[index]); }
+int Rounded(const Value* args, int index) { return int(std::lrint(Num(args, index))); }
+float Float(const Value* args, int index) { return float(Num(args, index)); }
+// Flags marked "at least one half" and "more than one half".
+bool FlagGE(const Value* args, int index) { return Num(args, index) >= 0.5; }
+bool FlagGT(const Value* args, int index) { return Num(args, index) > 0.5; }
+const char* TextOf(const Value* args, int index) { return Value_GetText(&args[index]); }
+double Bool(bool flag) { return flag ? 1.0 : 0.0; }
+
+// ---------------------------------------------------------------------------------------------------
+// Sprites
+// ---------------------------------------------------------------------------------------------------
+
+// Every instance of the current room (active, then deactivated) drawn with this sprite recomputes its
+// bounding box at its next use.
+void DirtyInstanceBoxes(int sprite)
+{
+    if (Run_Room == nullptr) return;
+    InstanceList* lists[] = {Run_Room->GetActiveList(), Run_Room->GetDeactivatedList()};
+    for (InstanceList* list : lists) {
+        for (CInstance* inst = list->GetHead(); inst != nullptr; inst = inst->GetListNext()) {
+            if (inst->GetSpriteIndex() == sprite) inst->SetBBoxDirty(true);
+        }
+    }
+}
+
+// A sprite query: the default -1, else the answer of get for an existing sprite.
+template <typename F> void SpriteQuery(Value* result, const Value* args, F get)
+{
+    Value_SetReal(result, -1.0);
+    const CSprite* sprite = Sprite_Get(Rounded(args, 0));
+    if (sprite != nullptr) Value_SetReal(result, get(sprite));
+}
+
+#define SPRITE_QUERY(routine, expression)                                                                  \
+    void routine(Value* result, CInstance*, CInstance*, int, Value* args)                                  \
+    {                                                                                                      \
+        SpriteQuery(result, args, [](const CSprite* s) -> double { return (expression); });                \
+    }
+
+SPRITE_QUERY(F_SpriteGetNumber, s->GetNumFrames())
+SPRITE_QUERY(F_SpriteGetWidth, s->GetWidth())
+SPRITE_QUERY(F_SpriteGetHeight, s->GetHeight())
+SPRITE_QUERY(F_SpriteGetTransparent, Bool(s->GetTransparent()))
+SPRITE_QUERY(F_SpriteGetSmooth, Bool(s->GetSmooth()))
+SPRITE_QUERY(F_SpriteGetPreload, Bool(s->GetPreload()))
+SPRITE_QUERY(F_SpriteGetXOffset, s->GetXOrigin())
+SPRITE_QUERY(F_SpriteGetYOffset, s->GetYOrigin())
+SPRITE_QUERY(F_SpriteGetBBoxMode, s->GetBBoxMode())
+SPRITE_QUERY(F_SpriteGetBBoxLeft, s->GetBBox()[0])
+SPRITE_QUERY(F_SpriteGetBBoxTop, s->GetBBox()[1])
+SPRITE_QUERY(F_SpriteGetBBoxRight, s->GetBBox()[2])
+SPRITE_QUERY(F_SpriteGetBBoxBottom, s->GetBBox()[3])
+SPRITE_QUERY(F_SpriteGetPrecise, Bool(s->GetPrecise()))
+
+void F_SpriteExists(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Bool(Sprite_Exists(Rounded(args, 0))));
+}
+
+void F_SpriteGetName(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetString(result, Sprite_GetName(Rounded(args, 0)));
+}
+
+// The cache and texture-page builtins accept anything and change nothing.
+void F_Zero(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, 0.0); }
+
+void F_SpriteSetOffset(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    int index = Rounded(args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return;
+    sprite->SetFrames(sprite->GetWidth(), sprite->GetHeight(), Rounded(args, 1), Rounded(args, 2),
+                      sprite->GetNumFrames());
+    DirtyInstanceBoxes(index);
+}
+
+void F_SpriteSetBBoxMode(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    int index = Rounded(args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return;
+    sprite->SetBBoxMode(Rounded(args, 1));
+    DirtyInstanceBoxes(index);
+}
+
+void F_SpriteSetBBox(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    int index = Rounded(args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return;
+    const int32_t rect[4] = {Rounded(args, 1), Rounded(args, 2), Rounded(args, 3), Rounded(args, 4)};
+    sprite->SetBBox(rect);
+    DirtyInstanceBoxes(index);
+}
+
+void F_SpriteSetPrecise(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    int index = Rounded(args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return;
+    bool precise = FlagGE(args, 1);
+    if (precise && sprite->GetKind() != 0 && !sprite->HasMasks()) {
+        ShowErrorReport("sprite_set_precise: can't set precise collision on vector sprite with no collision masks "
+                        "generated",
+                        false);
+        return;
+    }
+    sprite->SetPrecise(precise);
+    DirtyInstanceBoxes(index);
+}
+
+void F_SpriteCollisionMask(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CSprite* sprite = Sprite_Get(Rounded(args, 0));
+    if (sprite == nullptr) {
+        ShowErrorReport("Trying to change the collision mask of a non-existing sprite.", false);
+        return;
+    }
+    if (sprite->GetKind() != 0) {
+        ShowErrorReport("sprite_collision_mask: not supported for vector sprites", false);
+        return;
+    }
+    const int rect[4] = {Rounded(args, 3), Rounded(args, 4), Rounded(args, 5), Rounded(args, 6)};
+    sprite->SetPrecise(true);
+    sprite->SetCollisionMask(FlagGT(args, 1), Rounded(args, 2), rect, Rounded(args, 7), Rounded(args, 8));
+}
+
+void F_SpriteAdd(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    bool removeBackground = FlagGE(args, 2);
+    Value_SetReal(result, Sprite_Add(TextOf(args, 0), Rounded(args, 1), false, removeBackground, FlagGT(args, 3),
+                                     false, Rounded(args, 4), Rounded(args, 5)));
+}
+
+void F_SpriteReplace(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Sprite_Exists(index)) {
+        ShowErrorReport("Trying to replace non-existing sprite.", false);
+        return;
+    }
+    if (argc != 7) {
+        ShowErrorReport("sprite_replace: illegal argument count", false);
+        return;
+    }
+    for (int i = 0; i < argc; i++) {
+        uint32_t wanted = i == 1 ? VALUE_STRING : VALUE_REAL;
+        if (args[i].kind != wanted) {
+            ShowErrorReport("sprite_replace: illegal argument type", false);
+            return;
+        }
+    }
+    bool removeBackground = FlagGT(args, 3);
+    Value_SetReal(result, Bool(Sprite_Replace(index, TextOf(args, 1), Rounded(args, 2), true, removeBackground,
+                                              FlagGT(args, 4), true, Rounded(args, 5), Rounded(args, 6))));
+}
+
+void F_Unsupported(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_SetReal(result, -1.0);
+    g_Console.Output("unsupported function\n");
+}
+
+void F_SpriteDelete(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Sprite_Exists(index)) {
+        ShowErrorReport("Trying to delete non-existing sprite.", false);
+        return;
+    }
+    Value_SetReal(result, Bool(Sprite_Delete(index)));
+}
+
+// The refusal of a sprite kind other than bitmap, or null when the kind is accepted.
+const char* KindRefusal(const CSprite* sprite, const char* vector, const char* skeleton)
+{
+    if (sprite->GetKind() == 1) return vector;
+    if (sprite->GetKind() == 2) return skeleton;
+    return nullptr;
+}
+
+void F_SpriteDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    const CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) {
+        ShowErrorReport("Trying to duplicate non-existing sprite.", false);
+        return;
+    }
+    if (const char* refusal = KindRefusal(sprite, "sprite_duplicate: not supported for vector sprites",
+                                          "sprite_duplicate: not supported for skeleton based sprites")) {
+        ShowErrorReport(refusal, false);
+        return;
+    }
+    Value_SetReal(result, Sprite_Duplicate(index));
+}
+
+void F_SpriteAssign(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int dest = Rounded(args, 0), src = Rounded(args, 1);
+    const CSprite* to = Sprite_Get(dest);
+    const CSprite* from = Sprite_Get(src);
+    if (to == nullptr) {
+        ShowErrorReport("Cannot assign to non-existing sprite", false);
+        return;
+    }
+    if (from == nullptr) {
+        ShowErrorReport("Cannot assign from non-existing sprite", false);
+        return;
+    }
+    const char* refusal =
+        KindRefusal(to, "sprite_assign: not supported for vector sprites - destination sprite is a vector sprite",
+                    "sprite_assign: not supported for skeleton based sprites - destination sprite is a skeleton "
+                    "sprite");
+    if (refusal == nullptr) {
+        refusal =
+            KindRefusal(from, "sprite_assign: not supported for vector sprites - source sprite is a vector sprite",
+                        "sprite_assign: not supported for skeleton based sprites - source sprite is a skeleton "
+                        "sprite");
+    }
+    if (refusal != nullptr) {
+        ShowErrorReport(refusal, false);
+        return;
+    }
+    if (!Sprite_Assign(dest, src)) ShowErrorReport("Error assigning a sprite.", false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Backgrounds
+// ---------------------------------------------------------------------------------------------------
+
+template <typename F> void BackgroundQuery(Value* result, const Value* args, F get)
+{
+    Value_SetReal(result, -1.0);
+    const CBackground* background = Background_Get(Rounded(args, 0));
+    if (background != nullptr) Value_SetReal(result, get(background));
+}
+
+#define BACKGROUND_QUERY(routine, expression)                                                              \
+    void routine(Value* result, CInstance*, CInstance*, int, Value* args)                                  \
+    {                                                                                                      \
+        BackgroundQuery(result, args, [](const CBackground* b) -> double { return (expression); });        \
+    }
+
+BACKGROUND_QUERY(F_BackgroundGetWidth, b->GetWidth())
+BACKGROUND_QUERY(F_BackgroundGetHeight, b->GetHeight())
+BACKGROUND_QUERY(F_BackgroundGetTransparent, Bool(b->GetTransparent()))
+BACKGROUND_QUERY(F_BackgroundGetSmooth, Bool(b->GetSmooth()))
+BACKGROUND_QUERY(F_BackgroundGetPreload, Bool(b->GetPreload()))
+
+void F_BackgroundExists(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Bool(Background_Exists(Rounded(args, 0))));
+}
+
+void F_BackgroundGetName(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetString(result, Background_GetName(Rounded(args, 0)));
+}
+
+void F_BackgroundCreateColour(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    int index = Background_CreateNew();
+    Value_SetReal(result, index);
+    Background_Get(index)->CreateColour(Rounded(args, 0), Rounded(args, 1), Rounded(args, 2), true);
+}
+
+void F_BackgroundDelete(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Background_Exists(index)) {
+        ShowErrorReport("Trying to delete non-existing background.", false);
+        return;
+    }
+    Value_SetReal(result, Bool(Background_Delete(index)));
+}
+
+void F_BackgroundDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Background_Exists(index)) {
+        ShowErrorReport("Trying to duplicate non-existing background.", false);
+        return;
+    }
+    Value_SetReal(result, Background_Duplicate(index));
+}
+
+void F_BackgroundAssign(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    if (!Background_Assign(Rounded(args, 0), Rounded(args, 1))) {
+        ShowErrorReport("Error assigning a background.", false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Fonts
+// ---------------------------------------------------------------------------------------------------
+
+template <typename F> void FontQuery(Value* result, const Value* args, F get)
+{
+    Value_SetReal(result, -1.0);
+    const CFontQV* font = Font_Get(Rounded(args, 0));
+    if (font != nullptr) Value_SetReal(result, get(font));
+}
+
+#define FONT_QUERY(routine, expression)                                                                    \
+    void routine(Value* result, CInstance*, CInstance*, int, Value* args)                                  \
+    {                                                                                                      \
+        FontQuery(result, args, [](const CFontQV* f) -> double { return (expression); });                  \
+    }
+
+FONT_QUERY(F_FontGetSize, f->GetSize())
+FONT_QUERY(F_FontGetBold, Bool(f->GetBold()))
+FONT_QUERY(F_FontGetItalic, Bool(f->GetItalic()))
+FONT_QUERY(F_FontGetFirst, f->GetFirst())
+FONT_QUERY(F_FontGetLast, f->GetLast())
+
+void F_FontExists(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Bool(Font_Exists(Rounded(args, 0))));
+}
+
+void F_FontGetName(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetString(result, Font_GetName(Rounded(args, 0)));
+}
+
+// The face or file name; a string without text when there is no font or it has no name.
+void F_FontGetFontName(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    const CFontQV* font = Font_Get(Rounded(args, 0));
+    Value_SetString(result, font != nullptr ? font->GetName() : nullptr);
+}
+
+void F_FontAdd(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Font_Add(TextOf(args, 0), Rounded(args, 1), FlagGE(args, 2), FlagGE(args, 3),
+                                   Rounded(args, 4), Rounded(args, 5)));
+}
+
+void F_FontReplace(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Font_Exists(index)) {
+        ShowErrorReport("Trying to replace non-existing font.", false);
+        return;
+    }
+    Value_SetReal(result, Bool(Font_Replace(index, TextOf(args, 1), Rounded(args, 2), FlagGE(args, 3),
+                                            FlagGE(args, 4), Rounded(args, 5), Rounded(args, 6))));
+}
+
+// The sprite of a sprite font must exist; false after the report.
+bool FontSpriteExists(int sprite, const char* message)
+{
+    if (Sprite_Exists(sprite)) return true;
+    ShowErrorReport(message, false);
+    return false;
+}
+
+void F_FontAddSprite(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int sprite = Rounded(args, 0);
+    if (!FontSpriteExists(sprite, "Trying to create font from non-existing sprite.")) return;
+    Value_SetReal(result, Font_AddSprite(sprite, Rounded(args, 1), FlagGE(args, 2), Rounded(args, 3)));
+}
+
+void F_FontAddSpriteExt(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int sprite = Rounded(args, 0);
+    if (!FontSpriteExists(sprite, "Trying to create font from non-existing sprite.")) return;
+    Value_SetReal(result, Font_AddSpriteExt(sprite, TextOf(args, 1), FlagGE(args, 2), Rounded(args, 3)));
+}
+
+// The font and the sprite of a sprite-font replacement must exist; false after the report.
+bool FontReplaceSpriteChecks(int font, int sprite)
+{
+    if (!Font_Exists(font)) {
+        ShowErrorReport("Trying to replace non-existing font.", false);
+        return false;
+    }
+    return FontSpriteExists(sprite, "Trying to replace font from non-existing sprite.");
+}
+
+void F_FontReplaceSprite(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int font = Rounded(args, 0), sprite = Rounded(args, 1);
+    if (!FontReplaceSpriteChecks(font, sprite)) return;
+    Value_SetReal(result,
+                  Bool(Font_ReplaceSprite(font, sprite, Rounded(args, 2), FlagGE(args, 3), Rounded(args, 4))));
+}
+
+void F_FontReplaceSpriteExt(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int font = Rounded(args, 0), sprite = Rounded(args, 1);
+    if (!FontReplaceSpriteChecks(font, sprite)) return;
+    Value_SetReal(result,
+                  Bool(Font_ReplaceSpriteExt(font, sprite, TextOf(args, 2), FlagGE(args, 3), Rounded(args, 4))));
+}
+
+void F_FontDelete(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Font_Exists(index)) {
+        ShowErrorReport("Trying to delete non-existing font.", false);
+        return;
+    }
+    Value_SetReal(result, Bool(Font_Delete(index)));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Paths
+// ---------------------------------------------------------------------------------------------------
+
+template <typename F> void PathQuery(Value* result, const Value* args, F get)
+{
+    Value_SetReal(result, -1.0);
+    const CPath* path = Path_Get(Rounded(args, 0));
+    if (path != nullptr) Value_SetReal(result, get(path, args));
+}
+
+#define PATH_QUERY(routine, expression)                                                                    \
+    void routine(Value* result, CInstance*, CInstance*, int, Value* args)                                  \
+    {                                                                                                      \
+        PathQuery(result, args, [](const CPath* p, const Value* a) -> double {                             \
+            (void)a;                                                                                       \
+            return (expression);                                                                           \
+        });                                                                                                \
+    }
+
+PATH_QUERY(F_PathGetLength, p->GetLength())
+PATH_QUERY(F_PathGetKind, p->GetKind())
+PATH_QUERY(F_PathGetClosed, Bool(p->GetClosed()))
+PATH_QUERY(F_PathGetPrecision, p->GetPrecision())
+PATH_QUERY(F_PathGetNumber, p->GetCount())
+PATH_QUERY(F_PathGetPointX, p->GetPoint(Rounded(a, 1))->x)
+PATH_QUERY(F_PathGetPointY, p->GetPoint(Rounded(a, 1))->y)
+PATH_QUERY(F_PathGetPointSpeed, p->GetPoint(Rounded(a, 1))->speed)
+PATH_QUERY(F_PathGetX, p->XPosition(Float(a, 1)))
+PATH_QUERY(F_PathGetY, p->YPosition(Float(a, 1)))
+PATH_QUERY(F_PathGetSpeed, p->SpeedPosition(Float(a, 1)))
+
+void F_PathExists(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Bool(Path_Exists(Rounded(args, 0))));
+}
+
+void F_PathGetName(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetString(result, Path_GetName(Rounded(args, 0)));
+}
+
+// A change of an existing path; a missing path makes it do nothing.
+#define PATH_CHANGE(routine, statement)                                                                    \
+    void routine(Value*, CInstance*, CInstance*, int, Value* args)                                         \
+    {                                                                                                      \
+        CPath* p = Path_Get(Rounded(args, 0));                                                             \
+        if (p != nullptr) statement;                                                                       \
+    }
+
+PATH_CHANGE(F_PathSetKind, p->SetKind(Rounded(args, 1)))
+PATH_CHANGE(F_PathSetClosed, p->SetClosed(FlagGE(args, 1)))
+PATH_CHANGE(F_PathSetPrecision, p->SetPrecision(Rounded(args, 1)))
+PATH_CHANGE(F_PathAddPoint, p->AddPoint(Float(args, 1), Float(args, 2), Float(args, 3)))
+PATH_CHANGE(F_PathInsertPoint, p->InsertPoint(Rounded(args, 1), Float(args, 2), Float(args, 3), Float(args, 4)))
+PATH_CHANGE(F_PathChangePoint, p->ChangePoint(Rounded(args, 1), Float(args, 2), Float(args, 3), Float(args, 4)))
+PATH_CHANGE(F_PathDeletePoint, p->DeletePoint(Rounded(args, 1)))
+PATH_CHANGE(F_PathClearPoints, p->Clear())
+PATH_CHANGE(F_PathReverse, p->Reverse())
+PATH_CHANGE(F_PathMirror, p->Mirror())
+PATH_CHANGE(F_PathFlip, p->Flip())
+PATH_CHANGE(F_PathRotate, p->Rotate(Float(args, 1)))
+PATH_CHANGE(F_PathRescale, p->Scale(Float(args, 1), Float(args, 2)))
+PATH_CHANGE(F_PathShift, p->Shift(Float(args, 1), Float(args, 2)))
+
+void F_PathAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, Path_Add()); }
+
+void F_PathDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Path_Exists(index)) {
+        ShowErrorReport("Trying to duplicate non-existing path.", false);
+        return;
+    }
+    Value_SetReal(result, Path_Duplicate(index));
+}
+
+void F_PathAssign(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    if (!Path_Assign(Rounded(args, 0), Rounded(args, 1))) ShowErrorReport("Error assigning a path.", false);
+}
+
+void F_PathAppend(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CPath* to = Path_Get(Rounded(args, 0));
+    const CPath* from = Path_Get(Rounded(args, 1));
+    if (to == nullptr) {
+        ShowErrorReport("Appending to non-existing path.", false);
+        return;
+    }
+    if (from == nullptr) {
+        ShowErrorReport("Appending a non-existing path.", false);
+        return;
+    }
+    to->Append(from);
+}
+
+void F_PathDelete(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Path_Exists(index)) {
+        ShowErrorReport("Trying to delete non-existing path.", false);
+        return;
+    }
+    Path_Delete(index);
+    Value_SetReal(result, 1.0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Scripts, timelines, objects and rooms: existence and names
+// ---------------------------------------------------------------------------------------------------
+
+#define EXISTS_AND_NAME(exists, name, existsFn, nameFn)                                                   \
+    void exists(Value* result, CInstance*, CInstance*, int, Value* args)                                   \
+    {                                                                                                      \
+        Value_SetReal(result, Bool(existsFn(Rounded(args, 0))));                                           \
+    }                                                                                                      \
+    void name(Value* result, CInstance*, CInstance*, int, Value* args)                                     \
+    {                                                                                                      \
+        Value_SetString(result, nameFn(Rounded(args, 0)));                                                 \
+    }
+
+EXISTS_AND_NAME(F_ScriptExists, F_ScriptGetName, Script_Exists, Script_GetName)
+EXISTS_AND_NAME(F_TimeLineExists, F_TimeLineGetName, TimeLine_Exists, TimeLine_GetName)
+EXISTS_AND_NAME(F_ObjectExists, F_ObjectGetName, Object_Exists, Object_GetName)
+EXISTS_AND_NAME(F_RoomExists, F_RoomGetName, Room_Exists, Room_GetName)
+
+// The source text; empty for a missing script.
+void F_ScriptGetText(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    const CScript* script = Script_Get(Rounded(args, 0));
+    Value_SetString(result, script != nullptr ? script->GetText() : "");
+}
+
+// The moment count and the last moment's step; no result for a missing timeline.
+void F_TimeLineSize(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    const CTimeLine* timeline = TimeLine_Get(Rounded(args, 0));
+    if (timeline != nullptr) Value_SetReal(result, timeline->GetCount());
+}
+
+void F_TimeLineMaxMoment(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    const CTimeLine* timeline = TimeLine_Get(Rounded(args, 0));
+    if (timeline != nullptr) Value_SetReal(result, timeline->GetTime(timeline->GetCount() - 1));
+}
+
+template <typename F> void ObjectQuery(Value* result, const Value* args, F get)
+{
+    Value_SetReal(result, -1.0);
+    const CObject* object = Object_FindByIndex(Rounded(args, 0));
+    if (object != nullptr) Value_SetReal(result, get(object));
+}
+
+#define OBJECT_QUERY(routine, expression)                                                                  \
+    void routine(Value* result, CInstance*, CInstance*, int, Value* args)                                  \
+    {                                                                                                      \
+        ObjectQuery(result, args, [](const CObject* o) -> double { return (expression); });                \
+    }
+
+OBJECT_QUERY(F_ObjectGetSprite, o->GetSpriteIndex())
+OBJECT_QUERY(F_ObjectGetSolid, Bool(o->GetSolid()))
+OBJECT_QUERY(F_ObjectGetVisible, Bool(o->GetVisible()))
+OBJECT_QUERY(F_ObjectGetDepth, o->GetDepth())
+OBJECT_QUERY(F_ObjectGetPersistent, Bool(o->GetPersistent()))
+OBJECT_QUERY(F_ObjectGetMask, o->GetMaskIndex())
+OBJECT_QUERY(F_ObjectGetParent, o->GetParentIndex())
+
+void F_TimeLineAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, TimeLine_Add()); }
+
+void F_TimeLineDelete(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!TimeLine_Exists(index)) {
+        ShowErrorReport("Trying to delete non-existing timeline.", false);
+        return;
+    }
+    Value_SetReal(result, Bool(TimeLine_Delete(index)));
+}
+
+void F_TimeLineMomentClear(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CTimeLine* timeline = TimeLine_Get(Rounded(args, 0));
+    if (timeline != nullptr) timeline->DeleteMoment(Rounded(args, 1));
+}
+
+void F_TimeLineClear(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CTimeLine* timeline = TimeLine_Get(Rounded(args, 0));
+    if (timeline != nullptr) timeline->Clear();
+}
+
+void F_TimeLineMomentAdd(Value*, CInstance*, CInstance*, int, Value*)
+{
+    g_Console.Output("timeline_moment_add :: deprecated function\n");
+}
+
+// An object template change; a missing object makes it do nothing.
+#define OBJECT_CHANGE(routine, statement)                                                                  \
+    void routine(Value*, CInstance*, CInstance*, int, Value* args)                                         \
+    {                                                                                                      \
+        CObject* o = Object_FindByIndex(Rounded(args, 0));                                                 \
+        if (o != nullptr) statement;                                                                       \
+    }
+
+OBJECT_CHANGE(F_ObjectSetSprite, o->SetSpriteIndex(Rounded(args, 1)))
+OBJECT_CHANGE(F_ObjectSetSolid, o->SetSolid(FlagGE(args, 1)))
+OBJECT_CHANGE(F_ObjectSetVisible, o->SetVisible(FlagGE(args, 1)))
+OBJECT_CHANGE(F_ObjectSetPersistent, o->SetPersistent(FlagGE(args, 1)))
+OBJECT_CHANGE(F_ObjectSetMask, o->SetMaskIndex(Rounded(args, 1)))
+
+// Index and depth are cut toward zero.
+void F_ObjectSetDepth(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CObject* object = Object_FindByIndex(int(Num(args, 0)));
+    if (object != nullptr) object->SetDepth(int(Num(args, 1)));
+}
+
+void F_ObjectAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, Object_Add()); }
+
+void F_ObjectDelete(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Object_Exists(index)) {
+        ShowErrorReport("Trying to delete non-existing object.", false);
+        return;
+    }
+    Value_SetReal(result, Bool(Object_Delete(index)));
+}
+
+// A stored room change; a missing room makes it do nothing.
+void F_RoomSetCaption(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CRoom* room = Room_Get(Rounded(args, 0));
+    if (room != nullptr) room->SetCaption(TextOf(args, 1));
+}
+
+void F_RoomSetPersistent(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CRoom* room = Room_Get(Rounded(args, 0));
+    if (room != nullptr) room->SetPersistent(FlagGE(args, 1));
+}
+
+void F_RoomAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, Room_Add()); }
+
+void F_RoomDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Room_Exists(index)) {
+        ShowErrorReport("Trying to duplicate non-existing room.", false);
+        return;
+    }
+    Value_SetReal(result, Room_Duplicate(index));
+}
+
+void F_RoomAssign(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    if (!Room_Assign(Rounded(args, 0), Rounded(args, 1))) ShowErrorReport("Error assigning a room.", false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Asset lookups by name
+// ---------------------------------------------------------------------------------------------------
+
+// The registries searched by name, in search order, with their asset type codes.
+struct SAssetRegistry {
+    int (*find)(const char* name);
+    int type;
+};
+const SAssetRegistry ASSET_REGISTRIES[] = {
+    {Object_Find, 0},     {Sprite_Find, 1}, {Audio_FindSound, 2}, {Background_Find, 4}, {Path_Find, 5},
+    {Font_Find, 7},       {TimeLine_Find, 8}, {Script_Find, 6},   {Room_Find, 3},
+};
+
+// The first registry holding the name; its index in *index. False for one argument that is not a text.
+bool FindAsset(int argc, const Value* args, int* index, int* type)
+{
+    if (argc != 1 || Value_GetText(&args[0]) == nullptr) return false;
+    for (const SAssetRegistry& registry : ASSET_REGISTRIES) {
+        int found = registry.find(Value_GetText(&args[0]));
+        if (found >= 0) {
+            *index = found;
+            *type = registry.type;
+            return true;
+        }
+    }
+    return false;
+}
+
+void F_AssetGetIndex(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    int index = -1, type = -1;
+    FindAsset(argc, args, &index, &type);
+    Value_SetReal(result, index);
+}
+
+void F_AssetGetType(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    int index = -1, type = -1;
+    FindAsset(argc, args, &index, &type);
+    Value_SetReal(result, type);
+}
+
+} // namespace
+
+void InitResourceFunctions()
+{
+    struct SEntry {
+        const char* name;
+        TRoutine routine;
+        int argc;
+    };
+    static const SEntry ENTRIES[] = {
+        // Sprites
+        {"sprite_name", F_SpriteGetName, 1},
+        {"sprite_exists", F_SpriteExists, 1},
+        {"sprite_get_name", F_SpriteGetName, 1},
+        {"sprite_get_number", F_SpriteGetNumber, 1},
+        {"sprite_get_width", F_SpriteGetWidth, 1},
+        {"sprite_get_height", F_SpriteGetHeight, 1},
+        {"sprite_get_transparent", F_SpriteGetTransparent, 1},
+        {"sprite_get_smooth", F_SpriteGetSmooth, 1},
+        {"sprite_get_preload", F_SpriteGetPreload, 1},
+        {"sprite_get_xoffset", F_SpriteGetXOffset, 1},
+        {"sprite_get_yoffset", F_SpriteGetYOffset, 1},
+        {"sprite_get_bbox_mode", F_SpriteGetBBoxMode, 1},
+        {"sprite_get_bbox_left", F_SpriteGetBBoxLeft, 1},
+        {"sprite_get_bbox_right", F_SpriteGetBBoxRight, 1},
+        {"sprite_get_bbox_top", F_SpriteGetBBoxTop, 1},
+        {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom, 1},
+        {"sprite_get_precise", F_SpriteGetPrecise, 1},
+        {"sprite_collision_mask", F_SpriteCollisionMask, 9},
+        {"sprite_set_cache_size", F_Zero, 2},
+        {"sprite_set_cache_size_ext", F_Zero, 3},
+        {"font_set_cache_size", F_Zero, 2},
+        {"sprite_get_tpe", F_Zero, 2},
+        {"sprite_set_offset", F_SpriteSetOffset, 3},
+        {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
+        {"sprite_set_bbox", F_SpriteSetBBox, 5},
+        {"sprite_set_precise", F_SpriteSetPrecise, 2},
+        {"sprite_add", F_SpriteAdd, 6},
+        {"sprite_replace", F_SpriteReplace, 7},
+        {"sprite_add_sprite", F_Unsupported, 1},
+        {"sprite_replace_sprite", F_Unsupported, 2},
+        {"sprite_delete", F_SpriteDelete, 1},
+        {"sprite_duplicate", F_SpriteDuplicate, 1},
+        {"sprite_assign", F_SpriteAssign, 2},
+        // Backgrounds
+        {"background_name", F_BackgroundGetName, 1},
+        {"background_exists", F_BackgroundExists, 1},
+        {"background_get_name", F_BackgroundGetName, 1},
+        {"background_get_width", F_BackgroundGetWidth, 1},
+        {"background_get_height", F_BackgroundGetHeight, 1},
+        {"background_get_transparent", F_BackgroundGetTransparent, 1},
+        {"background_get_smooth", F_BackgroundGetSmooth, 1},
+        {"background_get_preload", F_BackgroundGetPreload, 1},
+        {"background_create_color", F_BackgroundCreateColour, 3},
+        {"background_create_colour", F_BackgroundCreateColour, 3},
+        {"background_add_background", F_Unsupported, 1},
+        {"background_replace_background", F_Unsupported, 2},
+        {"background_delete", F_BackgroundDelete, 1},
+        {"background_duplicate", F_BackgroundDuplicate, 1},
+        {"background_assign", F_BackgroundAssign, 2},
+        // Fonts
+        {"font_name", F_FontGetName, 1},
+        {"font_exists", F_FontExists, 1},
+        {"font_get_name", F_FontGetName, 1},
+        {"font_get_fontname", F_FontGetFontName, 1},
+        {"font_get_size", F_FontGetSize, 1},
+        {"font_get_bold", F_FontGetBold, 1},
+        {"font_get_italic", F_FontGetItalic, 1},
+        {"font_get_first", F_FontGetFirst, 1},
+        {"font_get_last", F_FontGetLast, 1},
+        {"font_add", F_FontAdd, 6},
+        {"font_replace", F_FontReplace, 7},
+        {"font_add_sprite", F_FontAddSprite, 4},
+        {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
+        {"font_replace_sprite", F_FontReplaceSprite, 5},
+        {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
+        {"font_delete", F_FontDelete, 1},
+        // Scripts
+        {"script_name", F_ScriptGetName, 1},
+        {"script_exists", F_ScriptExists, 1},
+        {"script_get_name", F_ScriptGetName, 1},
+        {"script_get_text", F_ScriptGetText, 1},
+        // Paths
+        {"path_name", F_PathGetName, 1},
+        {"path_exists", F_PathExists, 1},
+        {"path_get_name", F_PathGetName, 1},
+        {"path_get_length", F_PathGetLength, 1},
+        {"path_get_kind", F_PathGetKind, 1},
+        {"path_get_closed", F_PathGetClosed, 1},
+        {"path_get_precision", F_PathGetPrecision, 1},
+        {"path_get_number", F_PathGetNumber, 1},
+        {"path_get_point_x", F_PathGetPointX, 2},
+        {"path_get_point_y", F_PathGetPointY, 2},
+        {"path_get_point_speed", F_PathGetPointSpeed, 2},
+        {"path_get_x", F_PathGetX, 2},
+        {"path_get_y", F_PathGetY, 2},
+        {"path_get_speed", F_PathGetSpeed, 2},
+        {"path_set_kind", F_PathSetKind, 2},
+        {"path_set_closed", F_PathSetClosed, 2},
+        {"path_set_precision", F_PathSetPrecision, 2},
+        {"path_add", F_PathAdd, 0},
+        {"path_duplicate", F_PathDuplicate, 1},
+        {"path_assign", F_PathAssign, 2},
+        {"path_append", F_PathAppend, 2},
+        {"path_delete", F_PathDelete, 1},
+        {"path_add_point", F_PathAddPoint, 4},
+        {"path_insert_point", F_PathInsertPoint, 5},
+        {"path_change_point", F_PathChangePoint, 5},
+        {"path_delete_point", F_PathDeletePoint, 2},
+        {"path_clear_points", F_PathClearPoints, 1},
+        {"path_reverse", F_PathReverse, 1},
+        {"path_mirror", F_PathMirror, 1},
+        {"path_flip", F_PathFlip, 1},
+        {"path_rotate", F_PathRotate, 2},
+        {"path_rescale", F_PathRescale, 3},
+        {"path_shift", F_PathShift, 3},
+        // Timelines
+        {"timeline_name", F_TimeLineGetName, 1},
+        {"timeline_exists", F_TimeLineExists, 1},
+        {"timeline_get_name", F_TimeLineGetName, 1},
+        {"timeline_add", F_TimeLineAdd, 0},
+        {"timeline_delete", F_TimeLineDelete, 1},
+        {"timeline_moment_clear", F_TimeLineMomentClear, 2},
+        {"timeline_clear", F_TimeLineClear, 1},
+        {"timeline_moment_add", F_TimeLineMomentAdd, 3},
+        {"timeline_size", F_TimeLineSize, 1},
+        {"timeline_max_moment", F_TimeLineMaxMoment, 1},
+        // Objects
+        {"object_name", F_ObjectGetName, 1},
+        {"object_exists", F_ObjectExists, 1},
+        {"object_get_name", F_ObjectGetName, 1},
+        {"object_get_sprite", F_ObjectGetSprite, 1},
+        {"object_get_solid", F_ObjectGetSolid, 1},
+        {"object_get_visible", F_ObjectGetVisible, 1},
+        {"object_get_depth", F_ObjectGetDepth, 1},
+        {"object_get_persistent", F_ObjectGetPersistent, 1},
+        {"object_get_mask", F_ObjectGetMask, 1},
+        {"object_get_parent", F_ObjectGetParent, 1},
+        {"object_set_sprite", F_ObjectSetSprite, 2},
+        {"object_set_solid", F_ObjectSetSolid, 2},
+        {"object_set_visible", F_ObjectSetVisible, 2},
+        {"object_set_depth", F_ObjectSetDepth, 2},
+        {"object_set_persistent", F_ObjectSetPersistent, 2},
+        {"object_set_mask", F_ObjectSetMask, 2},
+        {"object_add", F_ObjectAdd, 0},
+        {"object_delete", F_ObjectDelete, 1},
+        // Rooms
+        {"room_name", F_RoomGetName, 1},
+        {"room_exists", F_RoomExists, 1},
+        {"room_get_name", F_RoomGetName, 1},
+        {"room_set_caption", F_RoomSetCaption, 2},
+        {"room_set_persistent", F_RoomSetPersistent, 2},
+        {"room_add", F_RoomAdd, 0},
+        {"room_duplicate", F_RoomDuplicate, 1},
+        {"room_assign", F_RoomAssign, 2},
+        // Asset lookups
+        {"asset_get_index", F_AssetGetIndex, 1},
+        {"asset_get_type", F_AssetGetType, 1},
+    };
+    for (const SEntry& entry : ENTRIES) Builtin_Add(entry.name, entry.routine, entry.argc);
+}
