@@ -36,14 +36,17 @@ grep -q "Unable to find" "$work/out.txt" && fail "a name was not found"
 window=$(timeout 10 xdotool search --sync --onlyvisible --name "^Dunhollow$" 2>/dev/null | head -n 1)
 [ -n "$window" ] || fail "no window with the game's caption"
 
-# Room 0 is cleared with its colour (0xBBGGRR 0xEBCE87: sky blue) where no instance draws.
+# Room 0 is cleared with its colour (0xBBGGRR 0xEBCE87: sky blue) where nothing draws, and the title
+# overlay writes its two lines of dark text in the top left corner.
 import -window "$window" "$work/shot.png" 2>/dev/null || fail "cannot take a screenshot"
 [ -n "${GAME_SCREENSHOT:-}" ] && cp "$work/shot.png" "$GAME_SCREENSHOT"
-pixel=$(convert "$work/shot.png" -format '%[pixel:p{8,8}]' info: 2>/dev/null)
+pixel=$(convert "$work/shot.png" -format '%[pixel:p{900,500}]' info: 2>/dev/null)
 case "$pixel" in
   "srgb(135,206,235)"|"rgb(135,206,235)"|"skyblue") ;;
-  *) fail "the room's colour is not drawn: corner pixel $pixel" ;;
+  *) fail "the room's colour is not drawn: pixel $pixel" ;;
 esac
+darkest=$(convert "$work/shot.png" -crop 320x48+0+0 -colorspace gray -format '%[fx:int(255*minima)]' info: 2>/dev/null)
+[ -n "$darkest" ] && [ "$darkest" -lt 80 ] || fail "no title text in the top left corner (darkest grey $darkest)"
 
 send_delete_window "$window" || fail "cannot send the delete message"
 wait_runner 20
