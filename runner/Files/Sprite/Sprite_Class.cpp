@@ -405,7 +405,8 @@ const CBitmap32* CSprite::GetBitmap(int i) const
 // Radius and bounding box
 // ---------------------------------------------------------------------------------------------------
 
-// The largest distance, rounded up, from the origin to a corner of the frame.
+// The largest distance, rounded up, from the origin to a corner of the frame; held to the 32-bit range
+// (sizes and origins from a file can put a corner farther away).
 void CSprite::ComputeRadius()
 {
     auto square = [](int64_t v) { return float(v * v); };
@@ -413,7 +414,10 @@ void CSprite::ComputeRadius()
     float xw = square(int64_t(m_width) - m_xorigin), yh = square(int64_t(m_height) - m_yorigin);
     float corners[4] = {xo + yo, xw + yo, xw + yh, xo + yh};
     m_maxRadius = 0;
-    for (float sum : corners) m_maxRadius = std::max(m_maxRadius, int32_t(std::ceil(std::sqrt(sum))));
+    for (float sum : corners) {
+        double radius = std::min(std::ceil(std::sqrt(double(sum))), double(INT32_MAX));
+        m_maxRadius = std::max(m_maxRadius, int32_t(radius));
+    }
 }
 
 void CSprite::ComputeBoundingBox()
