@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DataFileBytes.h"
 #include "DeathTest.h"
 #include "TestGameLink.h"
 #include "datafile/DataFile.h"
@@ -56,35 +57,6 @@ Game SmallGame()
     game.functions = {{"scr_add", {{0, 8}}}};
     game.strings = {"hello", "world"};
     return game;
-}
-
-std::vector<uint8_t> Bytes(const Game& game)
-{
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(Write(game, bytes, error)) << error;
-    return bytes;
-}
-
-uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at)
-{
-    uint32_t value;
-    std::memcpy(&value, &bytes[at], 4);
-    return value;
-}
-
-void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
-{
-    std::memcpy(&bytes[at], &value, 4);
-}
-
-// The file offset of a chunk's body, 0 when the file has no such chunk.
-size_t ChunkBody(const std::vector<uint8_t>& bytes, const char* tag)
-{
-    for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + Get32(bytes, at + 4)) {
-        if (std::memcmp(&bytes[at], tag, 4) == 0) return at + 8;
-    }
-    return 0;
 }
 
 void AppendChunk(std::vector<uint8_t>& bytes, const char* tag, uint32_t length)

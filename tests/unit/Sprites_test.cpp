@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DataFileBytes.h"
 #include "DeathTest.h"
 #include "TempSaveArea.h"
 #include "TestGameLink.h"
@@ -100,34 +101,6 @@ Game SpriteGame()
     curve.points = {{0, 0, 100}, {100, 0, 100}, {100, 100, 100}};
     game.paths = {square, std::nullopt, curve};
     return game;
-}
-
-std::vector<uint8_t> Bytes(const Game& game)
-{
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(Write(game, bytes, error)) << error;
-    return bytes;
-}
-
-uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at)
-{
-    uint32_t value;
-    std::memcpy(&value, &bytes[at], 4);
-    return value;
-}
-
-void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
-{
-    std::memcpy(&bytes[at], &value, 4);
-}
-
-size_t ChunkBody(const std::vector<uint8_t>& bytes, const char* tag)
-{
-    for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + Get32(bytes, at + 4)) {
-        if (std::memcmp(&bytes[at], tag, 4) == 0) return at + 8;
-    }
-    return 0;
 }
 
 // The file offset of record i of a resource chunk.
