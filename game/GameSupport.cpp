@@ -20,9 +20,9 @@ int VariableId(int var)
     return GameLink_Variables[var].id;
 }
 
-// Runs call with the arguments as a pointer list, releases them, and returns the result as a real.
+// Runs call with the arguments as a pointer list, releases them, and returns the result.
 template <class Run>
-double CallWith(std::initializer_list<Arg> args, Run run)
+Value CallWithValue(std::initializer_list<Arg> args, Run run)
 {
     std::vector<Value> values;
     for (const Arg& a : args) values.push_back(a.value);
@@ -31,6 +31,14 @@ double CallWith(std::initializer_list<Arg> args, Run run)
     Value result = Value_MakeReal(0.0);
     run(&result, static_cast<int>(pointers.size()), pointers.data());
     for (Value& v : values) Value_Free(&v);
+    return result;
+}
+
+// The same with the result as a real.
+template <class Run>
+double CallWith(std::initializer_list<Arg> args, Run run)
+{
+    Value result = CallWithValue(args, run);
     double real = RealOf(result);
     Value_Free(&result);
     return real;
@@ -79,12 +87,12 @@ void SetGlobal(int global, double value)
     if (slots != nullptr) Value_SetReal(&slots[global], value);
 }
 
-double Call(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args)
+Value CallValue(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args)
 {
     // A builtin that this runner does not have yet is skipped (and named once on the console), so the
     // game keeps running while the runner grows; a linked builtin is always called.
     SGameLinkBuiltin& row = GameLink_Builtins[builtin];
-    return CallWith(args, [&](Value* result, int argc, Value** argv) {
+    return CallWithValue(args, [&](Value* result, int argc, Value** argv) {
         if (row.slot >= 0) {
             Builtin_CallByIndex(self, other, result, argc, row.slot, argv);
             return;
@@ -92,6 +100,41 @@ double Call(CInstance* self, CInstance* other, int builtin, std::initializer_lis
         static std::set<int> named;
         if (named.insert(builtin).second) std::printf("Game: builtin %s is not in this runner; call skipped\n", row.name);
     });
+}
+
+double Call(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args)
+{
+    Value result = CallValue(self, other, builtin, args);
+    double real = RealOf(result);
+    Value_Free(&result);
+    return real;
+}
+
+void ViewpointProjection(CInstance* viewer, CInstance* other, double raise)
+{
+    constexpr double LookAhead = 10, FieldOfView = 75, Aspect = 1.76, NearPlane = 1, FarPlane = 1000;
+    CInstance* camera = First(OBJ_obj_camera);
+    double x = Var(viewer, VAR_x), y = Var(viewer, VAR_y), direction = Var(viewer, VAR_direction);
+    double z = Slot(viewer, SLOT_z), zdelta = Slot(viewer, SLOT_zdelta), ztilt = Slot(viewer, SLOT_ztilt);
+    double lookX = x + Math_LengthdirX(LookAhead, static_cast<float>(direction));
+    double lookY = y + Math_LengthdirY(LookAhead, static_cast<float>(direction));
+    double lookZ = z + Math_LengthdirY(LookAhead, static_cast<float>(ztilt)) + zdelta;
+    Call(viewer, other, BI_d3d_set_projection_ext,
+         {Var(camera, VAR_x), Var(camera, VAR_y), z + raise + zdelta, lookX, lookY, lookZ, 0, 0, 1, FieldOfView, Aspect,
+          NearPlane, FarPlane});
+}
+
+void SetVarOf(int target, int var, double value)
+{
+    Value v = Value_MakeReal(value);
+    Variable_SetValueByTarget(target, VariableId(var), 0, &v);
+}
+
+void SetSlotOf(int target, int slot, double value)
+{
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+    With(self, other, target, [value, slot](CInstance* inst, CInstance*) { SetSlot(inst, slot, value); });
 }
 
 double CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args)

@@ -25,10 +25,20 @@ struct Arg {
     Arg(double real) : value(Value_MakeReal(real)) {}
     Arg(int real) : value(Value_MakeReal(real)) {}
     Arg(const char* text) : value(Value_MakeString(text)) {}
+    Arg(const Value& v) : value(Value_MakeReal(0.0)) { Value_Copy(&value, &v); }
     Value value;
 };
 // Calls the builtin of a BI_ row with the arguments and returns its result as a real (0 for none).
 double Call(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args = {});
+// The same, keeping the result whatever its kind (a text...); the caller frees it.
+Value CallValue(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args = {});
+// A builtin variable of every instance of an object or instance id; the runtime error when none exists.
+void SetVarOf(int target, int var, double value);
+// An instance slot of every instance of an object or instance id; nothing when none exists.
+void SetSlotOf(int target, int slot, double value);
+// The player's 3-D view for one viewpoint instance (object 4): the eye at the camera, height z + raise +
+// zdelta, looking 10 units along the viewpoint's heading and tilt; 75 degrees, aspect 1.76, planes 1-1000.
+void ViewpointProjection(CInstance* viewer, CInstance* other, double raise = 0);
 // Calls a script of the game (SCRIPT_ row) and returns its result as a real.
 double CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args = {});
 

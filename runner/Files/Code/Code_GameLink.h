@@ -118,3 +118,8 @@ bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out);
 bool Variable_SetValue(CInstance* inst, int id, int arrayIndex, const Value* in);
 // The first live instance of a target (object index or instance id), null when none.
 CInstance* Variable_FindReadTarget(int target);
+// A builtin variable set in every live instance of a target; none raises the runtime error "Unable to
+// find any instance for object index '%d'".
+bool Variable_SetValueByTarget(int target, int id, int arrayIndex, const Value* in);
+// The fatal runtime error of the runner's error report (it may return while a game is chained).
+void RuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,34 @@
+// Dunhollow_1_Chat: the player calls out to an unseen stranger in the forest.
+#include "Dialogue.h"
+
+using namespace Game;
+using namespace Dialogue;
+
+namespace {
+
+// The pages: text, portrait, voice started, voice stopped first.
+constexpr Page Lines[] = {
+    Line("Hello? Who's there?", 61, 29, None),
+};
+
+}  // namespace
+
+void qvl_Object_Dunhollow_1_Chat_Create_0(CInstance* self, CInstance* other)
+{
+    Begin(self, other, Pages(Lines));
+}
+
+void qvl_Object_Dunhollow_1_Chat_Draw_0(CInstance* self, CInstance* other)
+{
+    Dialogue::Draw(self, other, Look::Credit);
+}
+
+void qvl_Object_Dunhollow_1_Chat_KeyPress_32(CInstance* self, CInstance* other)
+{
+    int part = Space(self, other, Pages(Lines));
+    if (part == 1) {
+        Dialogue::StopIfPlaying(self, other, 29);
+        Dialogue::GiveControlBack();
+        Instance_Destroy(self);
+    }
+}

@@ -1,0 +1,34 @@
+// Find_CRANK: a crank picked up.
+#include "Dialogue.h"
+
+using namespace Game;
+using namespace Dialogue;
+
+namespace {
+
+// The pages: text, portrait, voice started, voice stopped first.
+constexpr Page Lines[] = {
+    Line("A crank? I wonder what I could ever use it for...", 61, 51, None),
+};
+
+}  // namespace
+
+void qvl_Object_Find_CRANK_Create_0(CInstance* self, CInstance* other)
+{
+    Begin(self, other, Pages(Lines));
+}
+
+void qvl_Object_Find_CRANK_Draw_0(CInstance* self, CInstance* other)
+{
+    Dialogue::Draw(self, other, Look::Credit);
+}
+
+void qvl_Object_Find_CRANK_KeyPress_32(CInstance* self, CInstance* other)
+{
+    int part = Space(self, other, Pages(Lines));
+    if (part == 1) {
+        Dialogue::StopIfPlaying(self, other, 51);
+        Dialogue::GiveControlBack();
+        Instance_Destroy(self);
+    }
+}

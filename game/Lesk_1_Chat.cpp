@@ -1,0 +1,34 @@
+// Lesk_1_Chat: Lesk rails against what keeps repeating.
+#include "Dialogue.h"
+
+using namespace Game;
+using namespace Dialogue;
+
+namespace {
+
+// The pages: text, portrait, voice started, voice stopped first.
+constexpr Page Lines[] = {
+    Line("Again and again and again, the same thing over and over!#I can't stand it!!!!", 79, 97, None),
+};
+
+}  // namespace
+
+void qvl_Object_Lesk_1_Chat_Create_0(CInstance* self, CInstance* other)
+{
+    Begin(self, other, Pages(Lines));
+}
+
+void qvl_Object_Lesk_1_Chat_Draw_0(CInstance* self, CInstance* other)
+{
+    Dialogue::Draw(self, other, Look::BlackLevel);
+}
+
+void qvl_Object_Lesk_1_Chat_KeyPress_32(CInstance* self, CInstance* other)
+{
+    int part = Space(self, other, Pages(Lines));
+    if (part == 1) {
+        Dialogue::GiveControlBack();
+        Dialogue::StopIfPlaying(self, other, 97);
+        Instance_Destroy(self);
+    }
+}

@@ -1,0 +1,34 @@
+// Nightmare_Ashfeld_Chat: an unseen nightmare voice justifies what was done.
+#include "Dialogue.h"
+
+using namespace Game;
+using namespace Dialogue;
+
+namespace {
+
+// The pages: text, portrait, voice started, voice stopped first.
+constexpr Page Lines[] = {
+    Line("We had no choice. She stood in the way of the celebration", 26, 8, None),
+};
+
+}  // namespace
+
+void qvl_Object_Nightmare_Ashfeld_Chat_Create_0(CInstance* self, CInstance* other)
+{
+    Begin(self, other, Pages(Lines));
+}
+
+void qvl_Object_Nightmare_Ashfeld_Chat_Draw_0(CInstance* self, CInstance* other)
+{
+    Dialogue::Draw(self, other, Look::Red);
+}
+
+void qvl_Object_Nightmare_Ashfeld_Chat_KeyPress_32(CInstance* self, CInstance* other)
+{
+    int part = Space(self, other, Pages(Lines));
+    if (part == 1) {
+        Dialogue::GiveControlBack();
+        Dialogue::StopIfPlaying(self, other, 8);
+        Instance_Destroy(self);
+    }
+}

@@ -1,0 +1,35 @@
+// Nivella_2_Chat: Nivella thanks Barrok for the gem, and he thanks the player.
+#include "Dialogue.h"
+
+using namespace Game;
+using namespace Dialogue;
+
+namespace {
+
+// The pages: text, portrait, voice started, voice stopped first.
+constexpr Page Lines[] = {
+    Line("Oh Barrok, you shouldn't have. Your love is enough", 74, 54, None),
+    Line("Thank you again!", 76, 63, 54),
+};
+
+}  // namespace
+
+void qvl_Object_Nivella_2_Chat_Create_0(CInstance* self, CInstance* other)
+{
+    Begin(self, other, Pages(Lines));
+}
+
+void qvl_Object_Nivella_2_Chat_Draw_0(CInstance* self, CInstance* other)
+{
+    Dialogue::Draw(self, other, Look::BlackLevel);
+}
+
+void qvl_Object_Nivella_2_Chat_KeyPress_32(CInstance* self, CInstance* other)
+{
+    int part = Space(self, other, Pages(Lines));
+    if (part == 2) {
+        Dialogue::GiveControlBack();
+        Dialogue::StopIfPlaying(self, other, 63);
+        Instance_Destroy(self);
+    }
+}

@@ -1,0 +1,41 @@
+// Orsolin_2_2_Chat: the log has moved. The conversation hides itself and, 60 steps later, hands over to
+// Orsolin_2_3_Chat.
+#include "Dialogue.h"
+
+using namespace Game;
+using namespace Dialogue;
+
+namespace {
+
+// The pages: text, portrait, voice started, voice stopped first.
+constexpr Page Lines[] = {
+    Line("There! Now we c", 66, 85, None),
+};
+
+}  // namespace
+
+void qvl_Object_Orsolin_2_2_Chat_Create_0(CInstance* self, CInstance* other)
+{
+    Begin(self, other, Pages(Lines));
+}
+
+void qvl_Object_Orsolin_2_2_Chat_Draw_0(CInstance* self, CInstance* other)
+{
+    Dialogue::Draw(self, other, Look::Black);
+}
+
+void qvl_Object_Orsolin_2_2_Chat_KeyPress_32(CInstance* self, CInstance* other)
+{
+    int part = Space(self, other, Pages(Lines));
+    if (part == 1) {
+        Dialogue::StopIfPlaying(self, other, 85);
+        SetVar(self, VAR_visible, 0);
+        SetVar(self, VAR_alarm, 60, 0);
+    }
+}
+
+void qvl_Object_Orsolin_2_2_Chat_Alarm_0(CInstance* self, CInstance*)
+{
+    Instance_Create(0, 0, OBJ_Orsolin_2_3_Chat);
+    Instance_Destroy(self);
+}
