@@ -26,7 +26,7 @@ constexpr Page Lines[] = {
     Line("One of the voice actors dropped out, so I ended up voicing that character myself.#You may try to guess which one of them it was, if you would like to!!", Same, None, None),
     Line("Making the whole thing took us about two weeks.....", Same, None, None),
     Line("A deadline meant that we could only tell the old story,#and not the extended version that we had been dreaming of!!", Same, None, None),
-    Line("Soon after the game came out, though,#I chose to lengthen it regardless, and that is what I have been working on ever since then, too!", Same, None, None),
+    Line("Soon after the game came out, though, I chose to lengthen it regardless,#and that is what I have been working on ever since then, too!", Same, None, None),
     Line("That is the whole reason that I exist at all: to tell you all of this!", Same, None, None),
     Line("The longer edition should run about two to three times#the length of the story that you're playing right now", Same, None, None),
     Line("Well, that's all. Goodbye now!!!", Same, None, None),

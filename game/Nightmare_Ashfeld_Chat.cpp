@@ -8,7 +8,7 @@ namespace {
 
 // The pages: text, portrait, voice started, voice stopped first.
 constexpr Page Lines[] = {
-    Line("We had no choice. She stood in the way of the celebration", 26, 8, None),
+    Line("We had no choice... she stood in the way of the festival.", 26, 8, None),
 };
 
 }  // namespace
