@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -126,6 +127,7 @@ public:
     }
 
     void Space() { Tap(XK_space, ' '); }
+    void Destroy(CInstance* inst) { Instance_Destroy(inst); }
 
     std::string Text(CInstance* chat)
     {
@@ -422,4 +424,229 @@ TEST_F(Dialogues, ClosingBlocksLeaveTheStoryAsTheirConversationSays)
         }
         c.check(*this, chat);
     }
+}
+
+// The typewriter shows the nearest whole number of characters of count, which the draw event raises by
+// 0.5 a frame; the box and the portrait are drawn first, in the 480 x 272 overlay space.
+TEST_F(Dialogues, TheTypewriterRevealsOneCharacterEveryTwoFrames)
+{
+    StartIn();
+    CInstance* chat = Open(OBJ_Tobrin_1_Chat);
+    std::string line = Text(chat);
+    std::vector<std::string> shown;
+    for (int frame = 0; frame < 6; frame++) {
+        Step();
+        for (const BuiltinCall& call : Calls())
+            if (call.name == "draw_text" && call.args.size() == 3 && std::atof(call.args[0].c_str()) == 36)
+                shown.push_back(call.args[2]);
+        if (frame == 0) {
+            EXPECT_EQ(Of(Calls(), "d3d_set_projection_ortho").at(0), (std::vector<double>{0, 0, 480, 272, 0}));
+            auto sprites = Of(Calls(), "draw_sprite");
+            ASSERT_EQ(sprites.size(), 2u);
+            EXPECT_EQ(sprites[0], (std::vector<double>{SPR_spr_dialogue_box, 0, 0, 0}));
+            EXPECT_EQ(sprites[1], (std::vector<double>{61, 0, 2, 2}));
+        }
+    }
+    auto quoted = [&](size_t n) { return "\"" + line.substr(0, n) + "\""; };
+    EXPECT_EQ(shown, (std::vector<std::string>{quoted(0), quoted(1), quoted(2), quoted(2), quoted(2), quoted(3)}));
+    // A line of length L is complete after 2L drawn frames.
+    Step(2 * static_cast<int>(line.size()) - 6);
+    EXPECT_EQ(Real(chat, "count"), Real(chat, "totallength"));
+}
+
+// The 3-D view comes back after the overlay: the eye at the camera, 25 higher in Barrok's house except
+// for the looks that have no such case.
+TEST_F(Dialogues, TheViewIsRestoredWithTheHouseRaiseWhereTheLookHasIt)
+{
+    for (int object : {OBJ_Tobrin_1_Chat, OBJ_Lesk_1_Chat, OBJ_Find_Gem}) {
+        StartIn(ROOM_Barrok_House);
+        Open(object);
+        Step();
+        double z = Real(player, "z") + Real(player, "zdelta");
+        auto projections = Of(Calls(), "d3d_set_projection_ext");
+        ASSERT_FALSE(projections.empty());
+        EXPECT_EQ(projections.back()[2], z + (object == OBJ_Tobrin_1_Chat ? 25 : 0)) << object;
+        EXPECT_EQ(projections.back()[9], 75);
+        EXPECT_EQ(GlobalReal("cameradirection"), Real(player, "direction") - 90);
+    }
+}
+
+// The credit look writes its two lines and the frame rate above the conversation.
+TEST_F(Dialogues, TheCreditLookShowsTheFrameRate)
+{
+    StartIn();
+    Open(OBJ_Find_CRANK);
+    Step();
+    bool credit = false;
+    for (const BuiltinCall& call : Calls())
+        if (call.name == "draw_text" && call.args.size() == 3 && call.args[0] == "16" && call.args[2].find("#FRAME:") != std::string::npos)
+            credit = true;
+    EXPECT_TRUE(credit);
+}
+
+// Q ends the conversation with the hidden character at once, typing or not; nothing is played.
+TEST_F(Dialogues, QEndsMurkwellsConversationAtAnyMoment)
+{
+    StartIn();
+    CInstance* chat = Open(OBJ_Murkwell_1_Chat);
+    Space();
+    Space();
+    ASSERT_EQ(Real(chat, "part"), 1);
+    Tap(XK_q, 'q');
+    EXPECT_FALSE(Exists(chat));
+    EXPECT_EQ(Real(player, "canmove"), 1);
+    EXPECT_TRUE(Of(Calls(), "audio_play_sound").empty());
+    EXPECT_TRUE(Of(Calls(), "audio_stop_sound").empty());
+    // Q means nothing to the other conversations.
+    CInstance* other = Open(OBJ_Tobrin_1_Chat);
+    Tap(XK_q, 'q');
+    EXPECT_TRUE(Exists(other));
+    EXPECT_EQ(Real(other, "part"), 0);
+}
+
+// The fallen-log chain: the first conversation hides itself for good, the second waits 60 steps hidden
+// (presses then start nothing) and hands over to the third; the hidden ones answer presses with nothing.
+TEST_F(Dialogues, TheFallenLogChainHandsOverAfterItsWait)
+{
+    StartIn(ROOM_Dunhollow_Forest);
+    CInstance* first = Open(OBJ_Orsolin_2_Chat);
+    for (int k = 0; k < 5; k++) {
+        Space();
+        Space();
+    }
+    ASSERT_TRUE(Exists(first));
+    ASSERT_EQ(Real(first, "visible"), 0);
+    CInstance* second = Open(OBJ_Orsolin_2_2_Chat);
+    Space();
+    Space();
+    ASSERT_EQ(Real(second, "visible"), 0);
+    ASSERT_EQ(Real(second, "alarm", 0), 60);
+    for (int press = 0; press < 3; press++) {
+        Space();
+        EXPECT_TRUE(Of(Calls(), "audio_play_sound").empty());
+        EXPECT_TRUE(InstancesOf(OBJ_Orsolin_2_3_Chat).empty());
+    }
+    Step(56);
+    EXPECT_TRUE(InstancesOf(OBJ_Orsolin_2_3_Chat).empty()) << "60 steps after the hiding press";
+    Step();
+    ASSERT_EQ(InstancesOf(OBJ_Orsolin_2_3_Chat).size(), 1u);
+    EXPECT_FALSE(Exists(second));
+    EXPECT_EQ(Of(Calls(), "audio_play_sound").at(0)[0], 86);
+    EXPECT_TRUE(Exists(first));
+    EXPECT_EQ(Real(player, "canmove"), 0);
+}
+
+// The death message: the first capture raises the trophy pop-up and re-textures the pony's body; the
+// threat types five times slower, the empty page passes with one press, and a later capture raises no
+// second pop-up.
+TEST_F(Dialogues, TheDeathMessageRaisesItsTrophyOnceAndTypesTheThreatSlowly)
+{
+    StartIn();
+    SetReal(player, "tex_pony_hair_1", 7);
+    CInstance* chat = Open(OBJ_Death_Chat);
+    EXPECT_EQ(InstancesOf(OBJ_Ach_You_Died_Object).size(), 1u);
+    EXPECT_EQ(GlobalReal("youdied"), 1);
+    for (const char* body : {"tex_pony_neck", "tex_pony_head", "tex_pony_head_hide_other_faces", "tex_pony_front_right_leg",
+                             "tex_pony_front_left_leg", "tex_pony_back_left_leg", "tex_pony_back_right_leg", "tex_pony_body"})
+        EXPECT_EQ(Real(player, body), 95) << body;
+    EXPECT_EQ(Real(player, "tex_pony_hair_1"), 7) << "the mane keeps its texture";
+    Space();
+    Space();
+    ASSERT_EQ(Real(chat, "part"), 1);
+    Step(10);
+    EXPECT_NEAR(Real(chat, "count"), 1.1, 1e-9) << "0.1 a frame (the advancing step drew once)";
+    Space();
+    Space();
+    ASSERT_EQ(Real(chat, "part"), 2);
+    Space();
+    EXPECT_EQ(Real(chat, "part"), 3) << "the empty page is complete at once";
+    Destroy(chat);
+    Open(OBJ_Death_Chat);
+    EXPECT_EQ(InstancesOf(OBJ_Ach_You_Died_Object).size(), 1u);
+}
+
+// The discovery: the trophy only while horsebones is 0, and the dark box from the first picture on.
+TEST_F(Dialogues, TheDiscoveryRaisesNoSecondTrophyAndDarkensTheBox)
+{
+    StartIn();
+    SetGlobal("horsebones", 1);
+    CInstance* chat = Open(OBJ_Discovery_Chat);
+    for (int k = 0; k < 5; k++) {
+        Space();
+        Space();
+    }
+    ASSERT_EQ(Real(chat, "part"), 5);
+    EXPECT_TRUE(InstancesOf(OBJ_Ach_Horse_Bones_Object).empty());
+    EXPECT_EQ(Real(chat, "sprite_index"), 57);
+    EXPECT_EQ(Of(Calls(), "draw_sprite").at(0)[0], 57);
+    EXPECT_EQ(Of(Calls(), "audio_stop_sound").at(0)[0], 109);
+}
+
+// The town gate zone: the pony turns west and the welcome opens, once; the zone is gone afterwards.
+TEST_F(Dialogues, TriggerZonesOpenTheirConversationOnce)
+{
+    StartIn();
+    for (int trigger : {OBJ_Trigger_Ashfeld_Chat, OBJ_Trigger_Nightmare_Ashfeld_Chat}) {
+        int chat = trigger == OBJ_Trigger_Ashfeld_Chat ? OBJ_Ashfeld_1_Chat : OBJ_Nightmare_Ashfeld_Chat;
+        SetReal(player, "canmove", 1);
+        SetReal(player, "movetopos", 1);
+        CInstance* zone = Place(trigger, Real(player, "x"), Real(player, "y"));
+        SetReal(zone, "sprite_index", 12);  // a 32 x 32 box mask
+        Step();
+        EXPECT_TRUE(InstancesOf(trigger).empty());
+        ASSERT_EQ(InstancesOf(chat).size(), 1u);
+        if (trigger == OBJ_Trigger_Ashfeld_Chat) {
+            EXPECT_EQ(Real(player, "direction"), 180);
+            EXPECT_EQ(Real(player, "movetopos"), 0);
+            EXPECT_EQ(Real(player, "canmove"), 1) << "the welcome zone leaves control alone";
+        } else {
+            EXPECT_EQ(Real(player, "canmove"), 0);
+        }
+        Step(5);
+        EXPECT_EQ(InstancesOf(chat).size(), 1u);
+    }
+}
+
+// The delayer creates the conversation its chat names when its alarm fires; an empty chat names none.
+TEST_F(Dialogues, TheDelayerCreatesTheConversationItsChatNames)
+{
+    StartIn();
+    CInstance* idle = Place(OBJ_Chat_Delayer, 0, 0);
+    SetReal(idle, "alarm", 1);
+    CInstance* delayer = Place(OBJ_Chat_Delayer, 0, 0);
+    SetReal(delayer, "chat", OBJ_Tobrin_1_Chat);
+    SetReal(delayer, "alarm", 2);
+    Step();
+    EXPECT_TRUE(InstancesOf(OBJ_Tobrin_1_Chat).empty());
+    EXPECT_EQ(InstancesOf(OBJ_Chat_Delayer).size(), 1u);
+    Step();
+    EXPECT_EQ(InstancesOf(OBJ_Tobrin_1_Chat).size(), 1u);
+    EXPECT_TRUE(InstancesOf(OBJ_Chat_Delayer).empty());
+}
+
+// Between the third character's first two conversations the camera target circles the pony and opens
+// the second conversation 260 steps after it appeared, once.
+TEST_F(Dialogues, TheCirclingTargetOpensTheSecondConversationOnce)
+{
+    StartIn();
+    Place(OBJ_Quilla_3, 600, 700);
+    Open(OBJ_Quilla_1_Chat);
+    for (int k = 0; k < 2; k++) {
+        Space();
+        Space();
+    }
+    CInstance* target = First(OBJ_Quilla_1_Afterchat);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(Real(target, "speed"), 2);
+    EXPECT_NEAR(Real(target, "x"), 560, 2) << "40 left of the third character, one step on";
+    auto distance = [&] { return std::hypot(Real(target, "x") - Real(player, "x"), Real(target, "y") - Real(player, "y")); };
+    double start = distance();
+    Step(259);
+    EXPECT_TRUE(InstancesOf(OBJ_Quilla_2_Chat).empty());
+    EXPECT_GT(distance(), start) << "each step runs along the tangent";
+    Step();
+    EXPECT_EQ(InstancesOf(OBJ_Quilla_2_Chat).size(), 1u);
+    Step(300);
+    EXPECT_EQ(InstancesOf(OBJ_Quilla_2_Chat).size(), 1u);
+    EXPECT_EQ(Real(player, "canmove"), 0);
 }
