@@ -19,6 +19,7 @@
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/Graphics_ScreenM.h"
+#include "Files/Room/Instance_Class.h"
 #include "Files/Platform/EmbeddedData.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Frame.h"
@@ -30,6 +31,15 @@
 #include "ReportCapture.h"
 
 namespace {
+
+// The message of the report that f makes ("" when it reports nothing), without the report's frame.
+std::string MessageOf(const std::function<void()>& f)
+{
+    std::string report = ReportOf(f);
+    size_t end = report.rfind("\n#");
+    size_t start = report.rfind("\n\n", end);
+    return start == std::string::npos || end == std::string::npos ? report : report.substr(start + 2, end - start - 2);
+}
 
 class GraphicsGroup : public ::testing::Test {
 protected:
@@ -257,6 +267,139 @@ TEST_F(GraphicsGroup, MissingSpritesAndBackgroundsAreReportedAndLeaveTheResult)
     EXPECT_NE(report.find("string_height: parameter is not a string!"), std::string::npos) << report;
     // The direct entry draws nothing for a missing sprite, and says nothing.
     EXPECT_EQ(ReportOf([] { Draw_SpriteExt(nullptr, 77, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1); }), "");
+}
+
+TEST_F(GraphicsGroup, ColourArithmeticAndRenderStatesConvertTheirArguments)
+{
+    struct Case {
+        const char* builtin;
+        std::vector<double> args;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        // HSV bytes wrap; hue 255 is 360 degrees, the same as 0.
+        {"make_colour_hsv", {0, 255, 255}, 255},
+        {"make_color_hsv", {255, 255, 255}, 255},
+        {"make_colour_hsv", {85, 255, 255}, 65280},
+        {"make_colour_hsv", {256, 0, 128}, 0x808080},
+        {"make_colour_hsv", {0.5, 0, 128}, 0x808080},  // 0.5 rounds to the even 0
+        {"colour_get_hue", {65280}, 85},
+        {"color_get_saturation", {0x808080}, 0},
+        {"colour_get_value", {0x808080}, 128},
+        {"colour_get_value", {0x0000FF - 0.4}, 255},  // the colour is rounded first
+        // The mix rounds halves to even per channel and wraps outside 0..1.
+        {"merge_colour", {0, 0xFFFFFF, 0.5}, 0x808080},
+        {"merge_color", {0x0000FF, 0x00FF00, 0.25}, 0x0040BF},
+        {"merge_colour", {0, 0x000001, 256}, 0},
+        {"make_colour_rgb", {256, 0, 0}, 256},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CallBuiltinAs(c.builtin, nullptr, nullptr, c.args), c.expected) << c.builtin;
+    EXPECT_EQ(Make_ColourRGB(1, 2, 3), 1 + 2 * 256 + 3 * 65536);
+
+    // Circle precision: clamped to 4..64, lowered to a multiple of 4; the argument is rounded.
+    for (const auto& c : std::vector<std::pair<double, int>>{{30, 28}, {2, 4}, {100, 64}, {7.5, 8}, {9.4, 8}}) {
+        CallBuiltin("draw_set_circle_precision", {Real(c.first)});
+        EXPECT_EQ(Draw_GetCirclePrecision(), c.second) << c.first;
+    }
+    Draw_SetCirclePrecision(24);
+
+    // Alpha test: strict flag (0.5 is off) and a rounded reference read back unsigned.
+    bool alphaTest = GR_D3D_GetAlphaTest();
+    int reference = GR_D3D_GetAlphaTestRef();
+    CallBuiltin("draw_set_alpha_test_ref_value", {Real(2.5)});
+    EXPECT_EQ(CallBuiltin("draw_get_alpha_test_ref_value", {}).Real(), 2);
+    CallBuiltin("draw_set_alpha_test_ref_value", {Real(-1)});
+    EXPECT_EQ(CallBuiltin("draw_get_alpha_test_ref_value", {}).Real(), 4294967295.0);
+    GR_D3D_SetAlphaTestRef(reference);
+    EXPECT_EQ(CallBuiltin("draw_get_alpha_test", {}).Real(), alphaTest ? 1 : 0);
+    GR_D3D_SetAlphaTest(alphaTest);
+
+    // Texture sampler switches: flag (single precision, at least 0.5); stages outside 0..7 change nothing.
+    bool repeat = GR_D3D_GetTextureRepeatStage(7);
+    CallBuiltin("texture_set_repeat_ext", {Real(7), Real(0.5)});
+    EXPECT_TRUE(GR_D3D_GetTextureRepeatStage(7));
+    CallBuiltin("texture_set_repeat_ext", {Real(7), Real(0.49)});
+    EXPECT_FALSE(GR_D3D_GetTextureRepeatStage(7));
+    CallBuiltin("texture_set_repeat_ext", {Real(8), Real(1)});
+    EXPECT_FALSE(GR_D3D_GetTextureRepeatStage(7));
+    GR_D3D_SetTextureRepeatStage(7, repeat);
+}
+
+TEST_F(GraphicsGroup, DisplayWindowAndSwitchesAnswerAndCheckTheirCalls)
+{
+    EXPECT_EQ(CallBuiltin("display_get_colordepth", {}).Real(), 32);
+    EXPECT_EQ(CallBuiltin("display_get_frequency", {}).Real(), 60);
+    EXPECT_EQ(CallBuiltin("display_get_orientation", {}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("display_test_all", {Real(1), Real(2), Real(3), Real(4)}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("window_get_visible", {}).Real(), 1);
+    CallBuiltin("window_set_visible", {Real(0)});
+    EXPECT_EQ(CallBuiltin("window_get_visible", {}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("window_get_stayontop", {}).Real(), 0);
+
+    // No visible rectangles: an array whose only row is empty.
+    OwnedValue rects = CallBuiltin("window_get_visible_rects", {Real(0), Real(0), Real(10), Real(10)});
+    ASSERT_TRUE(Value_IsArray(&rects.v));
+    ASSERT_EQ(rects.v.arr->rowCount, 1);
+    EXPECT_EQ(rects.v.arr->rows[0].length, 0);
+
+    // The caption must be a string.
+    EXPECT_EQ(MessageOf([] { CallBuiltin("window_set_caption", {Real(5)}); }),
+              "Illegal argument type, expected a string");
+    CallBuiltin("window_set_caption", {Text("Caption")});
+    EXPECT_EQ(CallBuiltin("window_get_caption", {}).Text(), "Caption");
+
+    // The drawing switches check their calls: nothing changes after a report.
+    CallBuiltin("draw_set_swf_aa_level", {Real(1.5)});
+    EXPECT_EQ(CallBuiltin("draw_get_swf_aa_level", {}).Real(), 1.0);
+    CallBuiltin("draw_set_swf_aa_level", {Real(-2)});
+    EXPECT_EQ(CallBuiltin("draw_get_swf_aa_level", {}).Real(), 0.0);
+    Value two[2] = {Value_MakeReal(0.5), Value_MakeReal(0.5)};
+    Value result = Value_MakeReal(0);
+    EXPECT_EQ(MessageOf([&] { CallBuiltinOn("draw_set_swf_aa_level", &result, 2, two); }), "Illegal argument count");
+    EXPECT_EQ(CallBuiltin("draw_get_swf_aa_level", {}).Real(), 0.0);
+    CallBuiltin("draw_set_swf_aa_level", {Real(1)});
+    EXPECT_EQ(MessageOf([] { CallBuiltin("draw_enable_drawevent", {Text("no")}); }), "Illegal argument type");
+    EXPECT_TRUE(Run_DrawEvents);
+    CallBuiltin("draw_enable_drawevent", {Real(0.5)});
+    EXPECT_TRUE(Run_DrawEvents);
+    CallBuiltin("draw_enable_drawevent", {Real(0.4)});
+    EXPECT_FALSE(Run_DrawEvents);
+    Run_DrawEvents = true;
+    EXPECT_EQ(MessageOf([] { CallBuiltin("shader_enable_corner_id", {Text("1")}); }),
+              "draw_enable_corner_id: Illegal argument type");
+    EXPECT_EQ(CallBuiltin("shader_enable_corner_id", {Real(0.6)}).Real(), -1);
+    EXPECT_TRUE(Draw_CornerIdFlag);
+    CallBuiltin("shader_enable_corner_id", {Real(0.5)});
+    EXPECT_FALSE(Draw_CornerIdFlag);
+
+    // Screenshots need a file name; an empty rectangle saves nothing and says nothing.
+    EXPECT_EQ(MessageOf([] { CallBuiltin("screen_save", {Text("")}); }),
+              "Trying to save screen to empty image file name.");
+    EXPECT_EQ(MessageOf([] { CallBuiltin("screen_save_part", {Real(3), Real(0), Real(0), Real(4), Real(4)}); }),
+              "Trying to save screen to empty image file name.");
+    EXPECT_EQ(MessageOf([] { CallBuiltin("screen_save_part", {Text("x.png"), Real(0), Real(0), Real(0), Real(4)}); }),
+              "");
+}
+
+TEST_F(GraphicsGroup, MissingPathsSurfacesAndKindsAreReported)
+{
+    EXPECT_EQ(MessageOf([] { CallBuiltin("draw_path", {Real(40), Real(0), Real(0), Real(1)}); }),
+              "Trying to drawn non-existing path.");
+    EXPECT_EQ(MessageOf([] { CallBuiltin("draw_surface", {Real(999), Real(0), Real(0)}); }),
+              "Trying to use non-existing surface.");
+    EXPECT_EQ(MessageOf([] { CallBuiltin("draw_background", {Real(999), Real(0), Real(0)}); }),
+              "Trying to draw non-existing background.");
+    EXPECT_EQ(MessageOf([] { CallBuiltin("font_get_uvs", {Real(999), Real(0)}); }),
+              "trying to get texture from non-existing font");
+    EXPECT_EQ(CallBuiltin("font_get_uvs", {Real(999), Real(0)}).Real(), 0);
+    EXPECT_EQ(MessageOf([] { CallBuiltin("draw_sprite_pos", {Real(999), Real(0), Real(0), Real(0), Real(0), Real(0),
+                                                            Real(0), Real(0), Real(0), Real(0), Real(1)}); }),
+              "Trying to draw non-existing sprite.");
+    // draw_self reads the caller's sprite; the current drawn instance is never left set.
+    CInstance self(0, 0, 100001, -1, false);
+    self.i_spriteindex = 999;
+    EXPECT_EQ(MessageOf([&] { CallBuiltinAs("draw_self", &self, &self, {}); }), "Trying to draw non-existing sprite.");
+    EXPECT_EQ(Draw_GetCurrentInstance(), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------
