@@ -30,15 +30,6 @@
 
 namespace {
 
-// The message of the report that f makes ("" when it reports nothing), without the report's frame.
-std::string MessageOf(const std::function<void()>& f)
-{
-    std::string report = ReportOf(f);
-    size_t end = report.rfind("\n#");
-    size_t start = report.rfind("\n\n", end);
-    return start == std::string::npos || end == std::string::npos ? report : report.substr(start + 2, end - start - 2);
-}
-
 // The reals of a one-row array result.
 std::vector<double> Row(const OwnedValue& v)
 {
