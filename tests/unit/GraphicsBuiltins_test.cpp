@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BuiltinCall.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Graphics.h"
@@ -20,6 +21,7 @@
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/Graphics_ScreenM.h"
 #include "Files/Room/Instance_Class.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Platform/EmbeddedData.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Frame.h"
@@ -541,6 +543,108 @@ TEST_F(GraphicsBuiltinsRealGL, SpriteAndFrameHandlesArePointerValues)
         ASSERT_EQ(Value_GetKind(&handle.v), static_cast<uint32_t>(VALUE_PTR)) << c.first;
         EXPECT_EQ(static_cast<int>(reinterpret_cast<intptr_t>(handle.v.ptr)), s->GetTexture(c.second)) << c.first;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphicsBuiltinsRealGL, TextDirectEntriesAndExtFormsDrawAsTheBuiltins)
+{
+    CallBuiltin("draw_set_font", {Real(-1)});
+    CallBuiltin("draw_set_colour", {Real(0xFFFFFF)});
+    CallBuiltin("draw_text", {Real(3), Real(5), Text("Hi\n5")});
+    std::vector<uint32_t> plain = Screen();
+    Graphics::ClearAll(static_cast<int>(0xFF000000u));
+    // sep -1 and width -1: exactly draw_text.
+    CallBuiltin("draw_text_ext", {Real(3), Real(5), Text("Hi\n5"), Real(-1), Real(-1)});
+    EXPECT_EQ(Screen(), plain);
+    Graphics::ClearAll(static_cast<int>(0xFF000000u));
+    // The direct entry draws a copy of the text with the same font state.
+    Draw_Text(3, 5, "Hi\n5");
+    EXPECT_EQ(Screen(), plain);
+
+    // Corner colours: the colour forms and their direct entries agree, and white corners match plain text.
+    Graphics::ClearAll(static_cast<int>(0xFF000000u));
+    CallBuiltin("draw_text_colour", {Real(3), Real(5), Text("Hi\n5"), Real(0xFFFFFF), Real(0xFFFFFF),
+                                     Real(0xFFFFFF), Real(0xFFFFFF), Real(1)});
+    EXPECT_EQ(Screen(), plain);
+    Graphics::ClearAll(static_cast<int>(0xFF000000u));
+    CallBuiltin("draw_text_ext_colour", {Real(3), Real(5), Text("Hi\n5"), Real(-1), Real(-1), Real(0x00FF00),
+                                         Real(0x00FF00), Real(0x00FF00), Real(0x00FF00), Real(1)});
+    std::vector<uint32_t> green = Screen();
+    Graphics::ClearAll(static_cast<int>(0xFF000000u));
+    Draw_TextExtColour(3, 5, "Hi\n5", -1, -1, 0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00, 1);
+    EXPECT_EQ(Screen(), green);
+    for (size_t i = 0; i < green.size(); i++) EXPECT_EQ(green[i], plain[i] & 0xFF00FF00u) << i;
+}
+
+TEST_F(GraphicsBuiltinsRealGL, TiledSpritesCoverTheRoomAndBackgroundsAndDrawSelfDrawWhereAsked)
+{
+    CRoom room;
+    room.width = SIZE;
+    room.height = SIZE;
+    GR_D3D_SetViewArea(0, 0, SIZE, SIZE, 0);
+    CRoom* saved = Run_Room;
+    Run_Room = &room;
+    const uint32_t r = 0xFF0000FFu, w = 0xFFFFFFFFu;
+    const std::vector<uint32_t> pixels = {r, w, w, w};
+    int sprite = Sprite_CreateFromPixels(pixels.data(), 2, 2, 1, false, false, 0, 0);
+    ASSERT_GE(sprite, 0);
+    // Tiled on the grid through (1, 1) across and down the whole room.
+    CallBuiltin("draw_sprite_tiled", {Real(sprite), Real(0), Real(1), Real(1)});
+    Graphics::Flush();
+    for (int y = 0; y < SIZE; y++)
+        for (int x = 0; x < SIZE; x++) ASSERT_EQ(RoomPixel(x, y), x % 2 == 1 && y % 2 == 1 ? r : w) << x << "," << y;
+
+    // draw_self: the instance's sprite, frame, position, scale and blend; no drawn instance before or after.
+    Graphics::ClearAll(static_cast<int>(0xFF000000u));
+    CInstance self(0, 0, 100001, -1, false);
+    self.i_spriteindex = sprite;
+    self.i_x = 30;
+    self.i_y = 20;
+    self.i_imagescalex = 3;
+    self.i_imagescaley = 3;
+    self.i_imageblend = 0x00FF00;
+    EXPECT_EQ(Draw_GetCurrentInstance(), nullptr);
+    CallBuiltinAs("draw_self", &self, &self, {});
+    EXPECT_EQ(Draw_GetCurrentInstance(), nullptr);
+    Graphics::Flush();
+    EXPECT_EQ(RoomPixel(30, 20) & 0xFFFFFF, 0u) << "red times green";
+    EXPECT_EQ(RoomPixel(33, 20), 0xFF00FF00u);
+    EXPECT_EQ(RoomPixel(35, 25), 0xFF00FF00u);
+    EXPECT_EQ(RoomPixel(36, 25) & 0xFFFFFF, 0u);
+
+    // A background of its own texture, rounded to the nearest index, scaled.
+    Graphics::ClearAll(static_cast<int>(0xFF000000u));
+    int background = Background_CreateNew();
+    testing::internal::CaptureStdout();
+    Background_Get(background)->CreateColour(4, 4, 0x00FF00, true);
+    testing::internal::GetCapturedStdout();
+    CallBuiltin("draw_background_ext", {Real(background + 0.4), Real(40), Real(2), Real(2), Real(3), Real(0),
+                                        Real(0xFFFFFF), Real(1)});
+    CallBuiltin("draw_background_stretched", {Real(background), Real(2), Real(40), Real(10), Real(2)});
+    Graphics::Flush();
+    EXPECT_EQ(RoomPixel(40, 2), 0xFF00FF00u);
+    EXPECT_EQ(RoomPixel(47, 13), 0xFF00FF00u);
+    EXPECT_EQ(RoomPixel(48, 13) & 0xFFFFFF, 0u);
+    EXPECT_EQ(RoomPixel(47, 14) & 0xFFFFFF, 0u);
+    EXPECT_EQ(RoomPixel(11, 41), 0xFF00FF00u);
+    EXPECT_EQ(RoomPixel(12, 41) & 0xFFFFFF, 0u);
+    EXPECT_EQ(RoomPixel(11, 42) & 0xFFFFFF, 0u);
+    OwnedValue backgroundUVs = CallBuiltin("background_get_uvs", {Real(background), Real(0)});
+    ASSERT_TRUE(Value_IsArray(&backgroundUVs.v));
+    EXPECT_EQ(backgroundUVs.v.arr->rows[0].length, 4);
+    EXPECT_EQ(backgroundUVs.v.arr->rows[0].values[2].real, 1.0);
+    Background_Delete(background);
+
+    // A whole-texture frame covers the whole texture.
+    OwnedValue uvs = CallBuiltin("sprite_get_uvs", {Real(sprite), Real(0)});
+    ASSERT_TRUE(Value_IsArray(&uvs.v));
+    std::vector<double> row;
+    for (int i = 0; i < uvs.v.arr->rows[0].length; i++) row.push_back(uvs.v.arr->rows[0].values[i].real);
+    EXPECT_EQ(row, (std::vector<double>{0, 0, 1, 1, 0, 0, 1, 1}));
+    Run_Room = saved;
 }
 
 }  // namespace
