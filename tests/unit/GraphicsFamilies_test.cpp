@@ -17,6 +17,7 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Platform/Linux/TFormM.h"
@@ -26,6 +27,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/TexturePage.h"
 #include "RealGLFixture.h"
+#include "TempSaveArea.h"
 #include "ReportCapture.h"
 
 namespace {
@@ -493,6 +495,85 @@ TEST_F(GraphicsFamiliesRealGL, PixelsAreReadBackFromTheScreen)
     // draw_clear_alpha keeps its own alpha.
     CallBuiltin("draw_clear_alpha", {Real(0x0000FF), Real(0)});
     EXPECT_EQ(CallBuiltin("draw_getpixel_ext", {Real(0), Real(0)}).Real(), 0x0000FF);
+}
+
+}  // namespace
+
+namespace {
+
+// Screenshots and saved surfaces land as PNG files in a private save area.
+class GraphicsFiles : public TempSaveArea {
+protected:
+    void SetUp() override
+    {
+        TempSaveArea::SetUp();
+        if (!RealGL::Prepare()) GTEST_SKIP() << RealGL::Context().failure;
+        m_Prepared = true;
+        g_CommandLine.headless = true;
+        Builtin_FreeAll();
+        InitGraphicFunctions();
+        m_SavedWindow = g_WindowSize;
+        g_WindowSize.width = g_WindowSize.height = SIZE;
+        g_GraphicsDisplay.backBufferWidth = g_GraphicsDisplay.backBufferHeight = SIZE;
+        GR_Window_SetScreenSize(SIZE, SIZE);
+        RenderTarget_ResetStack();
+        SetupBlankTexture();
+        Draw_ResetState();
+        GR_D3D_TransformSetIdentity();
+        GR_D3D_SetViewport(0, 0, SIZE, SIZE);
+        GR_D3D_SetViewArea(0, 0, SIZE, SIZE, 0);
+        Graphics::ClearAll(int(0x800000FFu));
+    }
+    void TearDown() override
+    {
+        if (m_Prepared) {
+            GR_Surface_FreeAll();
+            GR_Texture_FreeAll();
+            FreeTextureResources();
+            RenderTarget_ResetStack();
+            g_WindowSize = m_SavedWindow;
+            Builtin_FreeAll();
+            g_CommandLine.headless = false;
+            Code_ErrorOccurred = false;
+            RealGL::Release();
+        }
+        TempSaveArea::TearDown();
+    }
+
+    // Width and height from a PNG file's header; 0 x 0 when there is no such file.
+    std::pair<int, int> PngSize(const std::string& name) const
+    {
+        std::string bytes = ReadRaw(SaveDir() + name);
+        if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+        auto word = [&](size_t at) {
+            return (uint8_t(bytes[at]) << 24) | (uint8_t(bytes[at + 1]) << 16) | (uint8_t(bytes[at + 2]) << 8) |
+                   uint8_t(bytes[at + 3]);
+        };
+        return {word(16), word(20)};
+    }
+
+    bool m_Prepared = false;
+    SWindowSizeState m_SavedWindow{};
+};
+
+TEST_F(GraphicsFiles, ScreenshotsAndSurfacesAreSavedAsPngFilesOfTheirSize)
+{
+    CallBuiltin("screen_save", {Text("whole.png")});
+    EXPECT_EQ(PngSize("whole.png"), std::make_pair(SIZE, SIZE));
+    // The part is clipped to the screen: from x = -10, 50 wide, 40 remain.
+    CallBuiltin("screen_save_part", {Text("part.png"), Real(-10), Real(4), Real(50), Real(8)});
+    EXPECT_EQ(PngSize("part.png"), std::make_pair(40, 8));
+    CallBuiltin("screen_save_part", {Text("none.png"), Real(SIZE), Real(0), Real(5), Real(5)});
+    EXPECT_EQ(PngSize("none.png"), std::make_pair(0, 0));
+
+    OwnedValue surface = CallBuiltin("surface_create", {Real(12), Real(6)});
+    CallBuiltin("surface_save", {surface, Text("surface.png")});
+    EXPECT_EQ(PngSize("surface.png"), std::make_pair(12, 6));
+    CallBuiltin("surface_save_part", {surface, Text("corner.png"), Real(1), Real(1), Real(3.5), Real(2)});
+    EXPECT_EQ(PngSize("corner.png"), std::make_pair(4, 2));
+    EXPECT_EQ(MessageOf([] { CallBuiltin("surface_save", {Real(4444), Text("missing.png")}); }),
+              "Trying to use non-existing surface.");
+    EXPECT_EQ(PngSize("missing.png"), std::make_pair(0, 0));
 }
 
 }  // namespace

@@ -230,11 +230,12 @@ const char* ScreenFileName(const Value* a)
     return name;
 }
 
-// Reads the rectangle of the back buffer, makes it opaque and writes it as a PNG file.
-void SaveScreen(const char* name, int maxWidth, int maxHeight, int x, int y)
+// Reads width x height pixels of the back buffer from (x, y), within the screen's size, makes them opaque
+// and writes them as a PNG file.
+void SaveScreen(const char* name, int x, int y, int width, int height)
 {
-    int width = 0, height = 0;
-    uint8_t* pixels = Graphics::ReadScreenPixels(maxWidth, maxHeight, x, y, &width, &height);
+    uint8_t* pixels = Graphics::ReadScreenPixels(GR_Window_GetScreenWidth(), GR_Window_GetScreenHeight(), x, y,
+                                                 &width, &height);
     if (pixels == nullptr) return;
     for (int i = 0; i < width * height; i++) pixels[i * 4 + 3] = 0xFF;
     write_png_file(name, pixels, width, height);
@@ -244,7 +245,7 @@ void SaveScreen(const char* name, int maxWidth, int maxHeight, int x, int y)
 void F_ScreenSave(Value*, CInstance*, CInstance*, int, Value* a)
 {
     const char* name = ScreenFileName(a);
-    if (name != nullptr) SaveScreen(name, GR_Window_GetScreenWidth(), GR_Window_GetScreenHeight(), 0, 0);
+    if (name != nullptr) SaveScreen(name, 0, 0, GR_Window_GetScreenWidth(), GR_Window_GetScreenHeight());
 }
 
 // The rectangle is clipped to the screen; nothing left of it saves nothing.
@@ -265,7 +266,7 @@ void F_ScreenSavePart(Value*, CInstance*, CInstance*, int, Value* a)
     if (x + width > screenWidth) width = screenWidth - x;
     if (y + height > screenHeight) height = screenHeight - y;
     if (width < 1 || height < 1) return;
-    SaveScreen(name, static_cast<int>(width), static_cast<int>(height), static_cast<int>(x), static_cast<int>(y));
+    SaveScreen(name, static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height));
 }
 
 const SGraphicsBuiltin DISPLAY_BUILTINS[] = {
