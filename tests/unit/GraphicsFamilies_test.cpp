@@ -186,35 +186,53 @@ constexpr int SIZE = RealGL::SIZE;
 constexpr uint32_t BLACK = 0xFF000000u, RED = 0xFF0000FFu, GREEN = 0xFF00FF00u, BLUE = 0xFFFF0000u,
                    WHITE = 0xFFFFFFFFu;
 
+// The graphics group registered and the back end drawing 2-D into the SIZE x SIZE window, cleared to
+// black; EndScreen lets go of what it made.
+void StartScreen()
+{
+    g_CommandLine.headless = true;
+    Builtin_FreeAll();
+    InitGraphicFunctions();
+    g_WindowSize.width = g_WindowSize.height = SIZE;
+    g_GraphicsDisplay.backBufferWidth = g_GraphicsDisplay.backBufferHeight = SIZE;
+    GR_Window_SetScreenSize(SIZE, SIZE);
+    RenderTarget_ResetStack();
+    SetupBlankTexture();
+    Draw_ResetState();
+    GR_D3D_TransformSetIdentity();
+    GR_D3D_SetViewport(0, 0, SIZE, SIZE);
+    GR_D3D_SetViewArea(0, 0, SIZE, SIZE, 0);
+    Graphics::Flush();
+    Graphics::ClearAll(int(BLACK));
+}
+
+void EndScreen()
+{
+    GR_Surface_FreeAll();
+    Sprite_FreeAll();
+    GR_Texture_FreeAll();
+    FreeTextureResources();
+    RenderTarget_ResetStack();
+    Builtin_FreeAll();
+    g_CommandLine.headless = false;
+    Code_ErrorOccurred = false;
+}
+
 class GraphicsFamiliesRealGL : public RealGL::Fixture {
 protected:
     void SetUp() override
     {
         RealGL::Fixture::SetUp();
         if (RealGL::Context().context == EGL_NO_CONTEXT) return;
-        g_CommandLine.headless = true;
-        Builtin_FreeAll();
-        InitGraphicFunctions();
+        m_SavedWindow = g_WindowSize;
+        StartScreen();
         m_SavedRoom = Run_Room;
         Run_Room = &m_Room;
         m_Room.width = SIZE;
         m_Room.height = SIZE;
-        m_SavedWindow = g_WindowSize;
-        g_WindowSize.width = SIZE;
-        g_WindowSize.height = SIZE;
-        g_GraphicsDisplay.backBufferWidth = SIZE;
-        g_GraphicsDisplay.backBufferHeight = SIZE;
-        RenderTarget_ResetStack();
-        SetupBlankTexture();
-        Draw_ResetState();
-        GR_D3D_TransformSetIdentity();
-        GR_D3D_SetViewport(0, 0, SIZE, SIZE);
-        GR_D3D_SetViewArea(0, 0, SIZE, SIZE, 0);
         g_GraphicsDisplay.viewCullOff = true;
         m_Interpolation = GR_D3D_GetTextureInterpolation();
         GR_D3D_SetTextureInterpolation(false);
-        Graphics::Flush();
-        Graphics::ClearAll(int(BLACK));
     }
 
     void TearDown() override
@@ -222,16 +240,9 @@ protected:
         if (RealGL::Context().context != EGL_NO_CONTEXT) {
             g_GraphicsDisplay.viewCullOff = false;
             GR_D3D_SetTextureInterpolation(m_Interpolation);
-            GR_Surface_FreeAll();
-            Sprite_FreeAll();
-            GR_Texture_FreeAll();
-            FreeTextureResources();
-            RenderTarget_ResetStack();
+            EndScreen();
             Run_Room = m_SavedRoom;
             g_WindowSize = m_SavedWindow;
-            Builtin_FreeAll();
-            g_CommandLine.headless = false;
-            Code_ErrorOccurred = false;
         }
         RealGL::Fixture::TearDown();
     }
@@ -509,32 +520,14 @@ protected:
         TempSaveArea::SetUp();
         if (!RealGL::Prepare()) GTEST_SKIP() << RealGL::Context().failure;
         m_Prepared = true;
-        g_CommandLine.headless = true;
-        Builtin_FreeAll();
-        InitGraphicFunctions();
         m_SavedWindow = g_WindowSize;
-        g_WindowSize.width = g_WindowSize.height = SIZE;
-        g_GraphicsDisplay.backBufferWidth = g_GraphicsDisplay.backBufferHeight = SIZE;
-        GR_Window_SetScreenSize(SIZE, SIZE);
-        RenderTarget_ResetStack();
-        SetupBlankTexture();
-        Draw_ResetState();
-        GR_D3D_TransformSetIdentity();
-        GR_D3D_SetViewport(0, 0, SIZE, SIZE);
-        GR_D3D_SetViewArea(0, 0, SIZE, SIZE, 0);
-        Graphics::ClearAll(int(0x800000FFu));
+        StartScreen();
     }
     void TearDown() override
     {
         if (m_Prepared) {
-            GR_Surface_FreeAll();
-            GR_Texture_FreeAll();
-            FreeTextureResources();
-            RenderTarget_ResetStack();
+            EndScreen();
             g_WindowSize = m_SavedWindow;
-            Builtin_FreeAll();
-            g_CommandLine.headless = false;
-            Code_ErrorOccurred = false;
             RealGL::Release();
         }
         TempSaveArea::TearDown();
