@@ -24,3 +24,12 @@ inline std::string ReportOf(const std::function<void()>& f)
     New_Room = -1;
     return text;
 }
+
+// The message of the report that f makes ("" when it reports nothing), without the report's frame.
+inline std::string MessageOf(const std::function<void()>& f)
+{
+    std::string report = ReportOf(f);
+    size_t end = report.rfind("\n#");
+    size_t start = report.rfind("\n\n", end);
+    return start == std::string::npos || end == std::string::npos ? report : report.substr(start + 2, end - start - 2);
+}

@@ -1,50 +1,33 @@
-// Function_Graphics: the graphics builtin group: text, sprite drawing, draw colour and alpha, display and
-// window queries, and the direct entries that compiled game code calls with native arguments.
+// Function_Graphics: the graphics builtin group's text, sprite and background, colour and draw-state
+// builtins, the direct entries that compiled game code calls with native arguments, and the registrar
+// that enters the whole group in its fixed order.
 #include "Files/Function/Function_Graphics.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "Files/Background/Background_Main.h"
+#include "Files/Base/Colour.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_GraphicsArgs.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Text.h"
-#include "Files/Graphics_API/Graphics_ScreenM.h"
-#include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Room/Instance_Class.h"
-#include "Files/Run/Run_Frame.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Global.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 
-// ---------------------------------------------------------------------------------------------------
-// Argument conversions: numeric arguments are read as reals without looking at their kind.
-// ---------------------------------------------------------------------------------------------------
-
 namespace {
 
-// A double into 32 bits; NaN and values out of range give 0.
-inline int ToInt(double d)
-{
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return 0;
-    return static_cast<int>(d);
-}
-
-inline float F(const Value* a, int i) { return static_cast<float>(a[i].real); }
-inline int Trunc(const Value* a, int i) { return ToInt(std::trunc(a[i].real)); }
-inline int Nearest(const Value* a, int i) { return ToInt(std::nearbyint(a[i].real)); }
-inline int FNearest(const Value* a, int i) { return ToInt(std::nearbyint(static_cast<double>(F(a, i)))); }
-inline int FFloor(const Value* a, int i) { return ToInt(std::floor(static_cast<double>(F(a, i)))); }
-// Truncation into an unsigned word: reals from 2^31 up keep their high bit.
-inline uint32_t Unsigned(const Value* a, int i)
-{
-    double d = std::trunc(a[i].real);
-    if (!(d > -4294967296.0 && d < 4294967296.0)) return 0;
-    return d < 0 ? static_cast<uint32_t>(static_cast<int64_t>(d)) : static_cast<uint32_t>(d);
-}
+using namespace GraphicsArgs;
 
 // The text of a value as drawn: strings unchanged, anything else in the text form of `string`.
 // Owned is set when the caller must free the returned text.
@@ -70,63 +53,6 @@ CSprite* SpriteArgs(CInstance* self, const Value* a, int* frame)
         return nullptr;
     }
     return Sprite_Get(sprite);
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Display and window
-// ---------------------------------------------------------------------------------------------------
-
-void F_DisplayGetWidth(Value* result, CInstance*, CInstance*, int, Value*)
-{
-    Value_SetReal(result, Display_GetWidth());
-}
-
-void F_DisplayGetHeight(Value* result, CInstance*, CInstance*, int, Value*)
-{
-    Value_SetReal(result, Display_GetHeight());
-}
-
-void F_DisplayMouseGetX(Value* result, CInstance*, CInstance*, int, Value*)
-{
-    Value_SetReal(result, Display_GetMouseX());
-}
-
-void F_DisplayMouseGetY(Value* result, CInstance*, CInstance*, int, Value*)
-{
-    Value_SetReal(result, Display_GetMouseY());
-}
-
-void F_DisplayReset(Value* result, CInstance*, CInstance*, int, Value* a)
-{
-    Value_SetReal(result, 0.0);
-    // The anti-aliasing level has no effect on this back end.
-    Display_SetVSync(Trunc(a, 1) > 0);
-    Run_DisplayResetRequest = 1;
-}
-
-void F_WindowGetWidth(Value* result, CInstance*, CInstance*, int, Value*)
-{
-    Value_SetReal(result, GR_Window_GetWidth());
-}
-
-void F_WindowGetHeight(Value* result, CInstance*, CInstance*, int, Value*)
-{
-    Value_SetReal(result, GR_Window_GetHeight());
-}
-
-void F_WindowMouseGetX(Value* result, CInstance*, CInstance*, int, Value*)
-{
-    Value_SetReal(result, GR_Window_GetMouseX());
-}
-
-void F_WindowMouseGetY(Value* result, CInstance*, CInstance*, int, Value*)
-{
-    Value_SetReal(result, GR_Window_GetMouseY());
-}
-
-void F_WindowMouseSet(Value*, CInstance*, CInstance*, int, Value* a)
-{
-    GR_Window_SetMousePosition(Nearest(a, 0), Nearest(a, 1));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -304,16 +230,23 @@ void F_DrawSpriteStretchedExt(Value*, CInstance* self, CInstance*, int, Value* a
                               F(a, 7));
 }
 
-// The sprite of a builtin that draws bitmap frames only; vector and skeleton sprites are refused by name.
-CSprite* BitmapSpriteArgs(CInstance* self, const Value* a, int* frame, const char* builtin)
+// True, after a report that names the builtin, for the vector and skeleton sprites that only bitmap
+// drawing refuses.
+bool RefuseKind(const CSprite* sprite, const char* builtin)
 {
-    CSprite* sprite = SpriteArgs(self, a, frame);
-    if (sprite == nullptr || (sprite->GetKind() != 1 && sprite->GetKind() != 2)) return sprite;
+    if (sprite->GetKind() != 1 && sprite->GetKind() != 2) return false;
     char message[128];
     snprintf(message, sizeof message, "%s: not supported for %s", builtin,
              sprite->GetKind() == 1 ? "vector sprites" : "skeleton based sprites");
     ShowErrorReport(message, false);
-    return nullptr;
+    return true;
+}
+
+// The sprite of a builtin that draws bitmap frames only.
+CSprite* BitmapSpriteArgs(CInstance* self, const Value* a, int* frame, const char* builtin)
+{
+    CSprite* sprite = SpriteArgs(self, a, frame);
+    return sprite == nullptr || RefuseKind(sprite, builtin) ? nullptr : sprite;
 }
 
 void F_DrawSpritePart(Value*, CInstance* self, CInstance*, int, Value* a)
@@ -343,6 +276,318 @@ void F_DrawSpriteGeneral(Value*, CInstance* self, CInstance*, int, Value* a)
                             static_cast<uint32_t>(Nearest(a, 13)), static_cast<uint32_t>(Nearest(a, 14)), F(a, 15));
 }
 
+// draw_sprite_pos takes its sprite and frame truncated, with no image-index stand-in: the sprite's own
+// modulo makes a negative frame count back from the last one.
+void F_DrawSpritePos(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    int index = Trunc(a, 0);
+    if (!Sprite_Exists(index)) {
+        ShowErrorReport("Trying to draw non-existing sprite.", false);
+        return;
+    }
+    CSprite* sprite = Sprite_Get(index);
+    if (!RefuseKind(sprite, "draw_sprite_pos"))
+        sprite->DrawPos(Trunc(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
+                        0xFFFFFFFFu, F(a, 10));
+}
+
+// The clip region of the tiled forms: the current room, as floats.
+void RoomClip(float* width, float* height)
+{
+    *width = Run_Room != nullptr ? static_cast<float>(Run_Room->GetWidth()) : 0.0f;
+    *height = Run_Room != nullptr ? static_cast<float>(Run_Room->GetHeight()) : 0.0f;
+}
+
+void F_DrawSpriteTiled(Value*, CInstance* self, CInstance*, int, Value* a)
+{
+    int frame = 0;
+    CSprite* sprite = SpriteArgs(self, a, &frame);
+    if (sprite == nullptr) return;
+    float w, h;
+    RoomClip(&w, &h);
+    sprite->DrawTiled(frame, F(a, 2), F(a, 3), 1, 1, true, true, 0, 0, w, h, 0xFFFFFF, Draw_GetAlpha());
+}
+
+void F_DrawSpriteTiledExt(Value*, CInstance* self, CInstance*, int, Value* a)
+{
+    int frame = 0;
+    CSprite* sprite = SpriteArgs(self, a, &frame);
+    if (sprite == nullptr) return;
+    float w, h;
+    RoomClip(&w, &h);
+    sprite->DrawTiled(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), true, true, 0, 0, w, h, Colour(a, 6), F(a, 7));
+}
+
+void F_DrawSelf(Value*, CInstance* self, CInstance*, int, Value*)
+{
+    Draw_Self(self);
+}
+
+// Backgrounds are rounded to the nearest index where sprites are truncated.
+CBackground* BackgroundArgs(const Value* a)
+{
+    int index = Nearest(a, 0);
+    if (!Background_Exists(index)) {
+        ShowErrorReport("Trying to draw non-existing background.", false);
+        return nullptr;
+    }
+    return Background_Get(index);
+}
+
+void F_DrawBackground(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    if (CBackground* b = BackgroundArgs(a)) b->DrawSimple(F(a, 1), F(a, 2));
+}
+
+void F_DrawBackgroundExt(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    if (CBackground* b = BackgroundArgs(a))
+        b->DrawExt(F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Colour(a, 6), F(a, 7));
+}
+
+void F_DrawBackgroundStretched(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    if (CBackground* b = BackgroundArgs(a))
+        b->DrawStretched(F(a, 1), F(a, 2), F(a, 3), F(a, 4), 0xFFFFFF, Draw_GetAlpha());
+}
+
+void F_DrawBackgroundStretchedExt(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    if (CBackground* b = BackgroundArgs(a))
+        b->DrawStretched(F(a, 1), F(a, 2), F(a, 3), F(a, 4), Colour(a, 5), F(a, 6));
+}
+
+void F_DrawBackgroundPart(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    if (CBackground* b = BackgroundArgs(a))
+        b->DrawPart(F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), 1, 1, 0xFFFFFF, Draw_GetAlpha());
+}
+
+void F_DrawBackgroundPartExt(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    if (CBackground* b = BackgroundArgs(a))
+        b->DrawPart(F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), Colour(a, 9), F(a, 10));
+}
+
+void F_DrawBackgroundGeneral(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    if (CBackground* b = BackgroundArgs(a))
+        b->DrawGeneral(F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
+                       Colour(a, 10), Colour(a, 11), Colour(a, 12), Colour(a, 13), F(a, 14));
+}
+
+void F_DrawBackgroundTiled(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    CBackground* b = BackgroundArgs(a);
+    if (b == nullptr) return;
+    float w, h;
+    RoomClip(&w, &h);
+    b->DrawTiled(F(a, 1), F(a, 2), 1, 1, true, true, 0, 0, w, h, 0xFFFFFF, Draw_GetAlpha());
+}
+
+void F_DrawBackgroundTiledExt(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    CBackground* b = BackgroundArgs(a);
+    if (b == nullptr) return;
+    float w, h;
+    RoomClip(&w, &h);
+    b->DrawTiled(F(a, 1), F(a, 2), F(a, 3), F(a, 4), true, true, 0, 0, w, h, Colour(a, 5), F(a, 6));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Colour arithmetic, pixel read-back and render states
+// ---------------------------------------------------------------------------------------------------
+
+// The back-buffer pixel under a room point of the view being drawn, as 0xAABBGGRR.
+uint32_t PixelAt(const Value* a)
+{
+    int x = 0, y = 0;
+    GR_Window_RoomToWindow(Run_ViewCurrent, F(a, 0), F(a, 1), &x, &y);
+    return GR_D3D_GetPixel(x, y);
+}
+
+void F_DrawGetPixel(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(result, PixelAt(a) & 0xFFFFFFu);
+}
+
+void F_DrawGetPixelExt(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(result, PixelAt(a));
+}
+
+void F_MakeColourHSV(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    SColourHSV hsv = Colour_SetHSV(static_cast<uint8_t>(Nearest(a, 0)), static_cast<uint8_t>(Nearest(a, 1)),
+                                   static_cast<uint8_t>(Nearest(a, 2)));
+    Value_SetReal(result, Colour_FromHSV(hsv));
+}
+
+void F_ColourGetHue(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(result, Colour_ToHSV(Colour(a, 0)).h);
+}
+void F_ColourGetSaturation(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(result, Colour_ToHSV(Colour(a, 0)).s);
+}
+void F_ColourGetValue(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(result, Colour_ToHSV(Colour(a, 0)).v);
+}
+
+void F_MergeColour(Value* result, CInstance*, CInstance*, int, Value* a)
+{
+    Value_SetReal(result, Colour_Merge(static_cast<uint32_t>(FNearest(a, 0)), static_cast<uint32_t>(FNearest(a, 1)),
+                                       F(a, 2)));
+}
+
+void F_DrawSetBlendMode(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetBlendMode(FNearest(a, 0)); }
+
+void F_DrawSetBlendModeExt(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    GR_D3D_SetBlendModeExt(FNearest(a, 0), FNearest(a, 1));
+}
+
+void F_DrawSetColourWriteEnable(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    GR_D3D_SetColourWriteEnable(StrictFlag(a, 0), StrictFlag(a, 1), StrictFlag(a, 2), StrictFlag(a, 3));
+}
+
+void F_DrawSetAlphaTest(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetAlphaTest(StrictFlag(a, 0)); }
+
+void F_DrawSetAlphaTestRefValue(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    GR_D3D_SetAlphaTestRef(Nearest(a, 0));
+}
+
+void F_DrawGetAlphaTest(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_SetReal(result, GR_D3D_GetAlphaTest() ? 1.0 : 0.0);
+}
+
+void F_DrawGetAlphaTestRefValue(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_SetReal(result, static_cast<uint32_t>(GR_D3D_GetAlphaTestRef()));
+}
+
+// draw_clear is always opaque; draw_clear_alpha puts its own alpha over the colour.
+void F_DrawClear(Value*, CInstance*, CInstance*, int, Value* a)
+{
+    Draw_Clear(static_cast<uint32_t>(FNearest(a, 0)) | 0xFF000000u);
+}
+
+void F_DrawClearAlpha(Value*, CInstance*, CInstance*, int, Value* a) { Draw_ClearAlpha(FNearest(a, 0), F(a, 1)); }
+
+// Textured quads mark their corners in their vertex colours while the flag is set.
+void F_ShaderEnableCornerId(Value* result, CInstance*, CInstance*, int argc, Value* a)
+{
+    Value_SetReal(result, -1.0);
+    if (argc != 1) {
+        ShowErrorReport("draw_enable_corner_id: Illegal argument count", false);
+        return;
+    }
+    if (!Value_IsReal(&a[0])) {
+        ShowErrorReport("draw_enable_corner_id: Illegal argument type", false);
+        return;
+    }
+    Draw_CornerIdFlag = a[0].real > 0.5;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Family tables
+// ---------------------------------------------------------------------------------------------------
+
+const SGraphicsBuiltin TEXT_BUILTINS[] = {
+    {"draw_set_font", F_DrawSetFont, 1},
+    {"draw_set_halign", F_DrawSetHAlign, 1},
+    {"draw_set_valign", F_DrawSetVAlign, 1},
+    {"string_width", F_StringWidth, 1},
+    {"string_height", F_StringHeight, 1},
+    {"string_width_ext", F_StringWidthExt, 3},
+    {"string_height_ext", F_StringHeightExt, 3},
+    {"draw_text", F_DrawText, 3},
+    {"draw_text_ext", F_DrawTextExt, 5},
+    {"draw_text_transformed", F_DrawTextTransformed, 6},
+    {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
+    {"draw_text_color", F_DrawTextColour, 8},
+    {"draw_text_colour", F_DrawTextColour, 8},
+    {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
+    {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
+    {"draw_text_ext_color", F_DrawTextExtColour, 10},
+    {"draw_text_ext_colour", F_DrawTextExtColour, 10},
+    {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
+    {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
+    {nullptr, nullptr, 0},
+};
+
+const SGraphicsBuiltin SPRITE_BUILTINS[] = {
+    {"draw_self", F_DrawSelf, 0},
+    {"draw_sprite", F_DrawSprite, 4},
+    {"draw_sprite_ext", F_DrawSpriteExt, 9},
+    {"draw_sprite_pos", F_DrawSpritePos, 11},
+    {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+    {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+    {"draw_sprite_part", F_DrawSpritePart, 8},
+    {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+    {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+    {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+    {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
+    {"draw_background", F_DrawBackground, 3},
+    {"draw_background_ext", F_DrawBackgroundExt, 8},
+    {"draw_background_stretched", F_DrawBackgroundStretched, 5},
+    {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
+    {"draw_background_part", F_DrawBackgroundPart, 7},
+    {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
+    {"draw_background_general", F_DrawBackgroundGeneral, 15},
+    {"draw_background_tiled", F_DrawBackgroundTiled, 3},
+    {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
+    {nullptr, nullptr, 0},
+};
+
+const SGraphicsBuiltin COLOUR_BUILTINS[] = {
+    {"draw_getpixel", F_DrawGetPixel, 2},
+    {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
+    {"draw_set_color", F_DrawSetColour, 1},
+    {"draw_set_colour", F_DrawSetColour, 1},
+    {"draw_set_alpha", F_DrawSetAlpha, 1},
+    {"draw_get_color", F_DrawGetColour, 0},
+    {"draw_get_colour", F_DrawGetColour, 0},
+    {"draw_get_alpha", F_DrawGetAlpha, 0},
+    {"make_color", F_MakeColourRGB, 3},
+    {"make_colour", F_MakeColourRGB, 3},
+    {"make_color_rgb", F_MakeColourRGB, 3},
+    {"make_colour_rgb", F_MakeColourRGB, 3},
+    {"make_color_hsv", F_MakeColourHSV, 3},
+    {"make_colour_hsv", F_MakeColourHSV, 3},
+    {"color_get_red", F_ColourGetRed, 1},
+    {"colour_get_red", F_ColourGetRed, 1},
+    {"color_get_green", F_ColourGetGreen, 1},
+    {"colour_get_green", F_ColourGetGreen, 1},
+    {"color_get_blue", F_ColourGetBlue, 1},
+    {"colour_get_blue", F_ColourGetBlue, 1},
+    {"color_get_hue", F_ColourGetHue, 1},
+    {"colour_get_hue", F_ColourGetHue, 1},
+    {"color_get_saturation", F_ColourGetSaturation, 1},
+    {"colour_get_saturation", F_ColourGetSaturation, 1},
+    {"color_get_value", F_ColourGetValue, 1},
+    {"colour_get_value", F_ColourGetValue, 1},
+    {"merge_color", F_MergeColour, 3},
+    {"merge_colour", F_MergeColour, 3},
+    {"draw_set_blend_mode", F_DrawSetBlendMode, 1},
+    {"draw_set_blend_mode_ext", F_DrawSetBlendModeExt, 2},
+    {"draw_set_color_write_enable", F_DrawSetColourWriteEnable, 4},
+    {"draw_set_colour_write_enable", F_DrawSetColourWriteEnable, 4},
+    {"draw_set_alpha_test", F_DrawSetAlphaTest, 1},
+    {"draw_set_alpha_test_ref_value", F_DrawSetAlphaTestRefValue, 1},
+    {"draw_get_alpha_test", F_DrawGetAlphaTest, 0},
+    {"draw_get_alpha_test_ref_value", F_DrawGetAlphaTestRefValue, 0},
+    {"draw_clear", F_DrawClear, 1},
+    {"draw_clear_alpha", F_DrawClearAlpha, 2},
+    {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
+    {nullptr, nullptr, 0},
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -363,66 +608,226 @@ void Draw_SpriteExt(CInstance* self, int sprite, int frame, float x, float y, fl
     if (s != nullptr) s->Draw(frame, x, y, xscale, yscale, angle, static_cast<uint32_t>(colour), alpha);
 }
 
+
+void Draw_SetHAlign(int align)
+{
+    GR_Text_SetHAlign(align);
+}
+
+void Draw_SetVAlign(int align)
+{
+    GR_Text_SetVAlign(align);
+}
+
+namespace {
+
+// Compiled code's texts are drawn from a private copy, so that a text freed or changed during the draw
+// cannot reach the text layer.
+struct STextCopy {
+    char* text;
+    explicit STextCopy(const char* source) : text(source != nullptr ? String_Duplicate(source) : nullptr) {}
+    ~STextCopy() { MemoryManager::Free(text); }
+    STextCopy(const STextCopy&) = delete;
+    STextCopy& operator=(const STextCopy&) = delete;
+};
+
+}  // namespace
+
+void Draw_Text(float x, float y, const char* text)
+{
+    STextCopy copy(text);
+    GR_Text_Draw(x, y, copy.text, -1, -1);
+}
+
+void Draw_TextTransformed(float x, float y, const char* text, float xscale, float yscale, float angle)
+{
+    STextCopy copy(text);
+    GR_Text_DrawTransformed(x, y, copy.text, -1, -1, xscale, yscale, angle);
+}
+
+void Draw_TextColour(float x, float y, const char* text, int c1, int c2, int c3, int c4, float alpha)
+{
+    STextCopy copy(text);
+    GR_Text_DrawColour(x, y, copy.text, -1, -1, c1, c2, c3, c4, alpha);
+}
+
+void Draw_TextTransformedColour(float x, float y, const char* text, float xscale, float yscale, float angle, int c1,
+                                int c2, int c3, int c4, float alpha)
+{
+    STextCopy copy(text);
+    GR_Text_DrawTransformedColour(x, y, copy.text, -1, -1, xscale, yscale, angle, c1, c2, c3, c4, alpha);
+}
+
+void Draw_TextExtColour(float x, float y, const char* text, int sep, int width, int c1, int c2, int c3, int c4,
+                        float alpha)
+{
+    STextCopy copy(text);
+    GR_Text_DrawColour(x, y, copy.text, sep, width, c1, c2, c3, c4, alpha);
+}
+
+void Draw_TextExtTransformedColour(float x, float y, const char* text, int sep, int width, float xscale, float yscale,
+                                   float angle, int c1, int c2, int c3, int c4, float alpha)
+{
+    STextCopy copy(text);
+    GR_Text_DrawTransformedColour(x, y, copy.text, sep, width, xscale, yscale, angle, c1, c2, c3, c4, alpha);
+}
+
+namespace {
+
+CInstance* s_CurrentDrawnInstance = nullptr;
+
+}  // namespace
+
+void Draw_SetCurrentInstance(CInstance* instance)
+{
+    s_CurrentDrawnInstance = instance;
+}
+
+CInstance* Draw_GetCurrentInstance()
+{
+    return s_CurrentDrawnInstance;
+}
+
+void Draw_Self(CInstance* self)
+{
+    if (self == nullptr) return;
+    int index = self->i_spriteindex;
+    if (!Sprite_Exists(index)) {
+        ShowErrorReport("Trying to draw non-existing sprite.", false);
+        return;
+    }
+    Draw_SetCurrentInstance(self);
+    Sprite_Get(index)->Draw(static_cast<int>(std::floor(self->i_imageindex)), self->i_x, self->i_y,
+                            self->i_imagescalex, self->i_imagescaley, self->i_imageangle, self->i_imageblend,
+                            self->i_imagealpha);
+    Draw_SetCurrentInstance(nullptr);
+}
+
+int Make_ColourRGB(int r, int g, int b)
+{
+    return r + g * 256 + b * 65536;
+}
+
+void Draw_SetBlendMode(int mode)
+{
+    GR_D3D_SetBlendMode(mode);
+}
+
+const SGraphicsBuiltin* GraphicsFamily_Text()
+{
+    return TEXT_BUILTINS;
+}
+
+const SGraphicsBuiltin* GraphicsFamily_Sprites()
+{
+    return SPRITE_BUILTINS;
+}
+
+const SGraphicsBuiltin* GraphicsFamily_Colours()
+{
+    return COLOUR_BUILTINS;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Registration
 // ---------------------------------------------------------------------------------------------------
 
-// The names of the group that exist so far, in the group's fixed order; a "colour" name follows its
-// "color" twin.
+namespace {
+
+// The group's names in their fixed order; a "colour" name follows its "color" twin. The skeleton names
+// keep their places here and are entered once their routines exist.
+const char* const GRAPHICS_ORDER[] = {
+    "display_get_width", "display_get_height", "display_get_colordepth", "display_get_frequency",
+    "display_get_orientation", "display_set_size", "display_set_colordepth", "display_set_frequency",
+    "display_set_all", "display_test_all", "display_reset", "display_mouse_get_x", "display_mouse_get_y",
+    "display_mouse_set", "draw_enable_drawevent", "window_set_visible", "window_get_visible",
+    "window_set_fullscreen", "window_get_fullscreen", "window_set_showborder", "window_get_showborder",
+    "window_set_showicons", "window_get_showicons", "window_set_stayontop", "window_get_stayontop",
+    "window_set_sizeable", "window_get_sizeable", "window_set_caption", "window_get_caption", "window_set_cursor",
+    "window_get_cursor", "window_set_color", "window_set_colour", "window_get_color", "window_get_colour",
+    "window_set_min_width", "window_set_max_width", "window_set_min_height", "window_set_max_height",
+    "window_set_position", "window_set_size", "window_set_rectangle", "window_center", "window_default",
+    "window_get_x", "window_get_y", "window_get_width", "window_get_height", "window_get_visible_rects",
+    "window_mouse_get_x", "window_mouse_get_y", "window_mouse_set", "window_view_mouse_get_x",
+    "window_view_mouse_get_y", "window_view_mouse_set", "window_views_mouse_get_x", "window_views_mouse_get_y",
+    "window_views_mouse_set", "screen_save", "screen_save_part", "draw_getpixel", "draw_getpixel_ext",
+    "draw_set_color", "draw_set_colour", "draw_set_alpha", "draw_get_color", "draw_get_colour", "draw_get_alpha",
+    "make_color", "make_colour", "make_color_rgb", "make_colour_rgb", "make_color_hsv", "make_colour_hsv",
+    "color_get_red", "colour_get_red", "color_get_green", "colour_get_green", "color_get_blue", "colour_get_blue",
+    "color_get_hue", "colour_get_hue", "color_get_saturation", "colour_get_saturation", "color_get_value",
+    "colour_get_value", "merge_color", "merge_colour", "draw_set_blend_mode", "draw_set_blend_mode_ext",
+    "draw_set_color_write_enable", "draw_set_colour_write_enable", "draw_set_alpha_test",
+    "draw_set_alpha_test_ref_value", "draw_get_alpha_test", "draw_get_alpha_test_ref_value", "draw_clear",
+    "draw_clear_alpha", "draw_point", "draw_line", "draw_line_width", "draw_rectangle", "draw_roundrect",
+    "draw_roundrect_ext", "draw_triangle", "draw_circle", "draw_ellipse", "draw_arrow", "draw_button",
+    "draw_healthbar", "draw_path", "draw_point_color", "draw_point_colour", "draw_line_color", "draw_line_colour",
+    "draw_line_width_color", "draw_line_width_colour", "draw_rectangle_color", "draw_rectangle_colour",
+    "draw_roundrect_color", "draw_roundrect_colour", "draw_roundrect_color_ext", "draw_roundrect_colour_ext",
+    "draw_triangle_color", "draw_triangle_colour", "draw_circle_color", "draw_circle_colour", "draw_ellipse_color",
+    "draw_ellipse_colour", "draw_set_circle_precision", "draw_primitive_begin", "draw_primitive_begin_texture",
+    "draw_primitive_end", "draw_vertex", "draw_vertex_color", "draw_vertex_colour", "draw_vertex_texture",
+    "draw_vertex_texture_color", "draw_vertex_texture_colour", "sprite_get_uvs", "background_get_uvs",
+    "font_get_uvs", "sprite_get_texture", "background_get_texture", "font_get_texture", "texture_exists",
+    "texture_set_interpolation", "texture_set_interpolation_ext", "texture_set_blending", "texture_set_repeat",
+    "texture_set_repeat_ext", "texture_get_width", "texture_get_height", "texture_preload", "texture_set_priority",
+    "draw_set_font", "draw_set_halign", "draw_set_valign", "string_width", "string_height", "string_width_ext",
+    "string_height_ext", "draw_text", "draw_text_ext", "draw_text_transformed", "draw_text_ext_transformed",
+    "draw_text_color", "draw_text_colour", "draw_text_transformed_color", "draw_text_transformed_colour",
+    "draw_text_ext_color", "draw_text_ext_colour", "draw_text_ext_transformed_color",
+    "draw_text_ext_transformed_colour", "draw_self", "draw_sprite", "draw_sprite_ext", "draw_sprite_pos",
+    "draw_sprite_stretched", "draw_sprite_stretched_ext", "draw_sprite_part", "draw_sprite_part_ext",
+    "draw_sprite_general", "draw_sprite_tiled", "draw_sprite_tiled_ext", "draw_background", "draw_background_ext",
+    "draw_background_stretched", "draw_background_stretched_ext", "draw_background_part",
+    "draw_background_part_ext", "draw_background_general", "draw_background_tiled", "draw_background_tiled_ext",
+    "shader_enable_corner_id", "tile_get_x", "tile_get_y", "tile_get_left", "tile_get_top", "tile_get_width",
+    "tile_get_height", "tile_get_depth", "tile_get_visible", "tile_get_xscale", "tile_get_yscale", "tile_get_blend",
+    "tile_get_alpha", "tile_get_background", "tile_set_visible", "tile_set_background", "tile_set_region",
+    "tile_set_position", "tile_set_depth", "tile_set_scale", "tile_set_blend", "tile_set_alpha", "tile_get_count",
+    "tile_get_id", "tile_get_ids", "tile_get_ids_at_depth", "tile_add", "tile_exists", "tile_delete",
+    "tile_layer_hide", "tile_layer_show", "tile_layer_delete", "tile_layer_shift", "tile_layer_find",
+    "tile_layer_delete_at", "tile_layer_depth", "surface_create", "surface_create_ext", "surface_resize",
+    "surface_free", "surface_exists", "surface_get_width", "surface_get_height", "surface_get_texture",
+    "surface_set_target", "surface_set_target_ext", "surface_reset_target", "draw_surface", "draw_surface_ext",
+    "draw_surface_stretched", "draw_surface_stretched_ext", "draw_surface_part", "draw_surface_part_ext",
+    "draw_surface_general", "draw_surface_tiled", "draw_surface_tiled_ext", "surface_save", "surface_save_part",
+    "surface_getpixel", "surface_getpixel_ext", "surface_copy", "surface_copy_part", "skeleton_animation_set",
+    "skeleton_animation_get", "skeleton_animation_mix", "skeleton_animation_set_ext", "skeleton_animation_get_ext",
+    "skeleton_animation_get_duration", "skeleton_animation_clear", "skeleton_skin_set", "skeleton_skin_get",
+    "skeleton_attachment_set", "skeleton_attachment_get", "skeleton_attachment_create",
+    "skeleton_collision_draw_set", "skeleton_bone_data_get", "skeleton_bone_data_set", "skeleton_bone_state_get",
+    "skeleton_bone_state_set", "draw_skeleton", "draw_skeleton_time", "draw_skeleton_collision",
+    "skeleton_animation_list", "skeleton_skin_list", "skeleton_slot_data", "draw_enable_swf_aa",
+    "draw_set_swf_aa_level", "draw_get_swf_aa_level",
+};
+
+const SGraphicsBuiltin* FindGraphicsBuiltin(const char* name)
+{
+    static const SGraphicsBuiltin* (*const families[])() = {
+        GraphicsFamily_Display, GraphicsFamily_Colours, GraphicsFamily_Shapes,   GraphicsFamily_Textures,
+        GraphicsFamily_Text,    GraphicsFamily_Sprites, GraphicsFamily_Surfaces, GraphicsFamily_Tiles,
+    };
+    for (auto family : families)
+        for (const SGraphicsBuiltin* b = family(); b->name != nullptr; b++)
+            if (std::strcmp(b->name, name) == 0) return b;
+    return nullptr;
+}
+
+}  // namespace
+
+int Graphics_OrderedNameCount()
+{
+    return static_cast<int>(sizeof GRAPHICS_ORDER / sizeof GRAPHICS_ORDER[0]);
+}
+
+const char* Graphics_OrderedName(int index)
+{
+    return index >= 0 && index < Graphics_OrderedNameCount() ? GRAPHICS_ORDER[index] : nullptr;
+}
+
 void InitGraphicFunctions()
 {
-    Builtin_Add("display_get_width", F_DisplayGetWidth, 0);
-    Builtin_Add("display_get_height", F_DisplayGetHeight, 0);
-    Builtin_Add("display_reset", F_DisplayReset, 2);
-    Builtin_Add("display_mouse_get_x", F_DisplayMouseGetX, 0);
-    Builtin_Add("display_mouse_get_y", F_DisplayMouseGetY, 0);
-    Builtin_Add("window_get_width", F_WindowGetWidth, 0);
-    Builtin_Add("window_get_height", F_WindowGetHeight, 0);
-    Builtin_Add("window_mouse_get_x", F_WindowMouseGetX, 0);
-    Builtin_Add("window_mouse_get_y", F_WindowMouseGetY, 0);
-    Builtin_Add("window_mouse_set", F_WindowMouseSet, 2);
-    Builtin_Add("draw_set_color", F_DrawSetColour, 1);
-    Builtin_Add("draw_set_colour", F_DrawSetColour, 1);
-    Builtin_Add("draw_set_alpha", F_DrawSetAlpha, 1);
-    Builtin_Add("draw_get_color", F_DrawGetColour, 0);
-    Builtin_Add("draw_get_colour", F_DrawGetColour, 0);
-    Builtin_Add("draw_get_alpha", F_DrawGetAlpha, 0);
-    Builtin_Add("make_color", F_MakeColourRGB, 3);
-    Builtin_Add("make_colour", F_MakeColourRGB, 3);
-    Builtin_Add("make_color_rgb", F_MakeColourRGB, 3);
-    Builtin_Add("make_colour_rgb", F_MakeColourRGB, 3);
-    Builtin_Add("color_get_red", F_ColourGetRed, 1);
-    Builtin_Add("colour_get_red", F_ColourGetRed, 1);
-    Builtin_Add("color_get_green", F_ColourGetGreen, 1);
-    Builtin_Add("colour_get_green", F_ColourGetGreen, 1);
-    Builtin_Add("color_get_blue", F_ColourGetBlue, 1);
-    Builtin_Add("colour_get_blue", F_ColourGetBlue, 1);
-    Builtin_Add("sprite_get_texture", F_SpriteGetTexture, 2);
-    Builtin_Add("background_get_texture", F_BackgroundGetTexture, 1);
-    Builtin_Add("draw_set_font", F_DrawSetFont, 1);
-    Builtin_Add("draw_set_halign", F_DrawSetHAlign, 1);
-    Builtin_Add("draw_set_valign", F_DrawSetVAlign, 1);
-    Builtin_Add("string_width", F_StringWidth, 1);
-    Builtin_Add("string_height", F_StringHeight, 1);
-    Builtin_Add("string_width_ext", F_StringWidthExt, 3);
-    Builtin_Add("string_height_ext", F_StringHeightExt, 3);
-    Builtin_Add("draw_text", F_DrawText, 3);
-    Builtin_Add("draw_text_ext", F_DrawTextExt, 5);
-    Builtin_Add("draw_text_transformed", F_DrawTextTransformed, 6);
-    Builtin_Add("draw_text_ext_transformed", F_DrawTextExtTransformed, 8);
-    Builtin_Add("draw_text_color", F_DrawTextColour, 8);
-    Builtin_Add("draw_text_colour", F_DrawTextColour, 8);
-    Builtin_Add("draw_text_transformed_color", F_DrawTextTransformedColour, 11);
-    Builtin_Add("draw_text_transformed_colour", F_DrawTextTransformedColour, 11);
-    Builtin_Add("draw_text_ext_color", F_DrawTextExtColour, 10);
-    Builtin_Add("draw_text_ext_colour", F_DrawTextExtColour, 10);
-    Builtin_Add("draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13);
-    Builtin_Add("draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13);
-    Builtin_Add("draw_sprite", F_DrawSprite, 4);
-    Builtin_Add("draw_sprite_ext", F_DrawSpriteExt, 9);
-    Builtin_Add("draw_sprite_stretched", F_DrawSpriteStretched, 6);
-    Builtin_Add("draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8);
-    Builtin_Add("draw_sprite_part", F_DrawSpritePart, 8);
-    Builtin_Add("draw_sprite_part_ext", F_DrawSpritePartExt, 12);
-    Builtin_Add("draw_sprite_general", F_DrawSpriteGeneral, 16);
+    for (const char* name : GRAPHICS_ORDER) {
+        const SGraphicsBuiltin* b = FindGraphicsBuiltin(name);
+        if (b != nullptr) Builtin_Add(b->name, b->routine, b->argCount);
+    }
 }

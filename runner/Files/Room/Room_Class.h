@@ -117,6 +117,11 @@ public:
     void DeleteTilesAt(float depth, float x, float y);
     void SetTileLayerDepth(float depth, float newDepth);
     STile* GetTile(int index) { return index >= 0 && index < tilecount ? &tiles[index] : nullptr; }
+    // Copies the record into the live tile at index; nothing for an index out of range.
+    void SetTile(int index, const STile& tile)
+    {
+        if (STile* t = GetTile(index)) *t = tile;
+    }
     int GetTileCount() const { return tilecount; }
     // Stored tile records.
     int AddTileRecord(int background, int left, int top, int width, int height, int x, int y, int depth,
