@@ -20,6 +20,7 @@ public:
     int32_t m_size = 0;
     uint8_t* m_data = nullptr;
     bool m_owned = false;  // a view of the data file is never freed
+    int8_t m_verdict = 0;  // the bytecode check: 0 not made yet, 1 passed, -1 failed
 };
 
 // While writing, the size holds the capacity; Finish turns it into the bytes written.

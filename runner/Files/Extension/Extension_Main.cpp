@@ -40,6 +40,14 @@ bool Extension_CallFinalFunctions()
 {
     return true;
 }
+
+void Extension_CallNative(int index, int argc, Value* args, Value* result)
+{
+    (void)index;
+    (void)argc;
+    (void)args;
+    (void)result;
+}
 // ---- end of seam
 
 // ---- Seam until native library calls are built: no library can be opened, so no definition is made.

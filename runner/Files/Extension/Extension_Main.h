@@ -20,6 +20,9 @@ bool Extension_Prepare();
 // when one fails.
 bool Extension_CallInitFunctions();
 bool Extension_CallFinalFunctions();
+// Runs extension function index with argc arguments: native functions write their answer into result;
+// functions of other kinds, and an index that names nothing, leave result unchanged.
+void Extension_CallNative(int index, int argc, Value* args, Value* result);
 // ---- end of seam
 
 // ---- Seam until native library calls are built. Replaced by their own.
