@@ -7,6 +7,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Font/Font_Main.h"
@@ -133,6 +134,7 @@ int InitRunner()
     g_Console.Output("Debug Init Remote Interface\n");
     g_Console.Output("VM Init\n");
     VM_Init();
+    Code_Constant_Init();
     g_Console.Output("Create Score Form\n");
     g_Console.Output("Create Load Form\n");
     g_Console.Output("Create Error Form\n");
@@ -186,6 +188,7 @@ void Runner_Shutdown()
     LoadSave_HttpShutdown();
     Code_FreeArguments();
     VM_Shutdown();
+    Code_Constant_FreeAll();
     Room_Shutdown();
     CInstance::DeleteAll();
     Run_FreePersistentCarry();

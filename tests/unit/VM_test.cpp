@@ -55,6 +55,9 @@ protected:
         return result;
     }
 
+    // The result of the program in the form of Show.
+    std::string RunShow(VMAssembler& program);
+
     // The report text of a program whose run reports an error (the fatal error returns while a chained
     // game is pending).
     std::string ErrorOf(VMAssembler& program)
@@ -110,6 +113,14 @@ std::string Show(const Value& v)
     default: std::snprintf(buffer, sizeof buffer, "kind %u", v.kind); break;
     }
     return buffer;
+}
+
+std::string VM::RunShow(VMAssembler& program)
+{
+    Value result = Run(program);
+    std::string text = Show(result);
+    Value_Free(&result);
+    return text;
 }
 
 // left op right, the result converted to a variable.
@@ -175,17 +186,17 @@ TEST_F(VM, OperatorsOnVariablesGiveValuesOfTheResultKind)
     {
         VMAssembler p;
         p.PushV(-1, b).PushV(-1, a).Op(VMO_ADD, VMT_VARIABLE, VMT_VARIABLE);
-        EXPECT_EQ(Show(Run(p)), "real 9.5");
+        EXPECT_EQ(RunShow(p), "real 9.5");
     }
     {
         VMAssembler p;
         p.PushV(-1, a).PushL(2).Op(VMO_ADD, VMT_LONG, VMT_VARIABLE);
-        EXPECT_EQ(Show(Run(p)), "long 9");
+        EXPECT_EQ(RunShow(p), "long 9");
     }
     {
         VMAssembler p;  // conv of a 32-bit variable to a variable makes it real
         p.PushV(-1, a).Op(VMO_CONV, VMT_VARIABLE, VMT_VARIABLE);
-        EXPECT_EQ(Show(Run(p)), "real 7");
+        EXPECT_EQ(RunShow(p), "real 7");
     }
 }
 
@@ -218,7 +229,7 @@ TEST_F(VM, ComparisonsWithTheEpsilon)
         PushOperand(a, c.left);
         PushOperand(a, c.right);
         a.Op(c.op, c.right.type, c.left.type).Op(VMO_CONV, VMT_BOOL, VMT_VARIABLE);
-        EXPECT_EQ(Show(Run(a)), c.expected ? "real 1" : "real 0") << "opcode " << int(c.op) << " " << c.left.d;
+        EXPECT_EQ(RunShow(a), c.expected ? "real 1" : "real 0") << "opcode " << int(c.op) << " " << c.left.d;
     }
 }
 
@@ -230,11 +241,11 @@ TEST_F(VM, UndefinedComparesUnequalToEverything)
     for (uint8_t op : {VMO_SEQ, VMO_SNE}) {
         VMAssembler a;
         a.PushV(-1, u).PushD(0).Op(op, VMT_DOUBLE, VMT_VARIABLE).Op(VMO_CONV, VMT_BOOL, VMT_VARIABLE);
-        EXPECT_EQ(Show(Run(a)), op == VMO_SNE ? "real 1" : "real 0");
+        EXPECT_EQ(RunShow(a), op == VMO_SNE ? "real 1" : "real 0");
     }
     VMAssembler both;
     both.PushV(-1, u).PushV(-1, u).Op(VMO_SEQ, VMT_VARIABLE, VMT_VARIABLE).Op(VMO_CONV, VMT_BOOL, VMT_VARIABLE);
-    EXPECT_EQ(Show(Run(both)), "real 1");
+    EXPECT_EQ(RunShow(both), "real 1");
 }
 
 TEST_F(VM, NegationComplementAndConversions)
@@ -339,7 +350,7 @@ TEST_F(VM, VariablesByTarget)
     a.PushV(-7, v).PushD(100).Op(VMO_MUL, VMT_DOUBLE, VMT_VARIABLE).Op(VMO_ADD, VMT_VARIABLE, VMT_VARIABLE);
     a.PushV(int16_t(second->GetID() - 100000), v, VM_VAR_NO_INDEX | VM_VAR_INSTANCE_ID);
     a.PushD(1000).Op(VMO_MUL, VMT_DOUBLE, VMT_VARIABLE).Op(VMO_ADD, VMT_VARIABLE, VMT_VARIABLE);
-    EXPECT_EQ(Show(Run(a)), "real 7951");
+    EXPECT_EQ(RunShow(a), "real 7951");
     Value global;
     Variable_GetGlobal(v, ARRAY_INDEX_NONE, &global);
     EXPECT_EQ(global.real, 5.0);
@@ -347,7 +358,7 @@ TEST_F(VM, VariablesByTarget)
     // A string stored into a variable is the variable's own; the stack's text is released.
     VMAssembler s;
     s.PushS(0).PopV(-1, v, VMT_STRING).PushV(-1, v);
-    EXPECT_EQ(Show(Run(s)), "string ab");
+    EXPECT_EQ(RunShow(s), "string ab");
 }
 
 TEST_F(VM, StackShuffleAndDuplicates)
@@ -357,13 +368,13 @@ TEST_F(VM, StackShuffleAndDuplicates)
     a.PushI(3).PushI(4).Word(uint32_t(VMO_DUP) << 24 | uint32_t(VMT_INT) << 16 | 1);
     a.Op(VMO_SUB, VMT_INT, VMT_INT).Op(VMO_SUB, VMT_INT, VMT_INT).Op(VMO_SUB, VMT_INT, VMT_INT);
     a.Op(VMO_CONV, VMT_INT, VMT_VARIABLE);
-    EXPECT_EQ(Show(Run(a)), "real -2");  // 3 - (4 - (3 - 4))
+    EXPECT_EQ(RunShow(a), "real -2");  // 3 - (4 - (3 - 4))
     // The shuffle with d = s swaps two variables: 10 then 2 become 2 then 10, and 2 - 10 = -8.
     VMAssembler b;
     b.PushD(10).Op(VMO_CONV, 0, VMT_VARIABLE).PushD(2).Op(VMO_CONV, 0, VMT_VARIABLE);
     b.Word(uint32_t(VMO_POP) << 24 | uint32_t(VMT_VARIABLE) << 20 | uint32_t(VMT_IMMEDIATE) << 16 | 4);
     b.Op(VMO_SUB, VMT_VARIABLE, VMT_VARIABLE);
-    EXPECT_EQ(Show(Run(b)), "real -8");
+    EXPECT_EQ(RunShow(b), "real -8");
 }
 
 void Sum3(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -383,7 +394,7 @@ TEST_F(VM, BuiltinCallsReplaceTheirArgumentsByTheResult)
     a.PushD(100).Op(VMO_CONV, 0, VMT_VARIABLE);
     a.PushD(3).Op(VMO_CONV, 0, VMT_VARIABLE).PushD(2).Op(VMO_CONV, 0, VMT_VARIABLE).PushD(1).Op(VMO_CONV, 0, VMT_VARIABLE);
     a.Call(id, 3).Op(VMO_ADD, VMT_VARIABLE, VMT_VARIABLE);
-    EXPECT_EQ(Show(Run(a)), "real 3223");
+    EXPECT_EQ(RunShow(a), "real 3223");
 }
 
 TEST_F(VM, BranchesLoopAndPopTheirCondition)
@@ -396,19 +407,19 @@ TEST_F(VM, BranchesLoopAndPopTheirCondition)
     a.PushV(-7, total).PushV(-7, i).Op(VMO_ADD, VMT_VARIABLE, VMT_VARIABLE).PopV(-7, total, VMT_VARIABLE);
     a.PushV(-7, i).PushD(1).Op(VMO_ADD, VMT_DOUBLE, VMT_VARIABLE).PopV(-7, i, VMT_VARIABLE);
     a.Branch(VMO_B, 0).Place(1).PushV(-7, total);
-    EXPECT_EQ(Show(Run(a)), "real 4950");
+    EXPECT_EQ(RunShow(a), "real 4950");
 }
 
 TEST_F(VM, ExitLeavesTheResultAlone)
 {
     VMAssembler a;
     a.PushD(5).Op(VMO_CONV, 0, VMT_VARIABLE).Op(VMO_POPZ, VMT_VARIABLE).Op(VMO_EXIT);
-    EXPECT_EQ(Show(Run(a)), "real -1");
+    EXPECT_EQ(RunShow(a), "real -1");
     VMAssembler empty;
-    EXPECT_EQ(Show(Run(empty)), "real -1");
+    EXPECT_EQ(RunShow(empty), "real -1");
     VMAssembler ret;
     ret.PushD(6).Op(VMO_CONV, 0, VMT_VARIABLE).Op(VMO_RET, VMT_VARIABLE).PushD(7);
-    EXPECT_EQ(Show(Run(ret)), "real 6");
+    EXPECT_EQ(RunShow(ret), "real 6");
 }
 
 // with (target) { order = order * 10 + self.n } over instances numbered 1 to n.
@@ -430,7 +441,7 @@ protected:
         if (breakAtTwo) a.Branch(VMO_B, 3).Place(2).PopEnvDrop().Place(3);
         // The block restores self: its own n follows the visit order.
         a.PushV(-5, order).PushD(10).Op(VMO_MUL, VMT_DOUBLE, VMT_VARIABLE).PushV(-1, n).Op(VMO_ADD, VMT_VARIABLE, VMT_VARIABLE);
-        return Show(Run(a));
+        return RunShow(a);
     }
 
     void Number(const std::vector<CInstance*>& instances)
@@ -466,7 +477,7 @@ TEST_F(VM, DeepStacksGrowAndKeepTheirItems)
     VMAssembler a;
     for (int k = 1; k <= 1000; ++k) a.PushD(k).Op(VMO_CONV, 0, VMT_VARIABLE);
     for (int k = 1; k < 1000; ++k) a.Op(VMO_ADD, VMT_VARIABLE, VMT_VARIABLE);
-    EXPECT_EQ(Show(Run(a)), "real 500500");
+    EXPECT_EQ(RunShow(a), "real 500500");
 }
 
 TEST_F(VM, BreakpointsAreSetOnceAndAtMost255)

@@ -119,10 +119,18 @@ struct VMLabel {
     int32_t breakCount;
 };
 
-// The emitting half of the bytecode generator: instruction words and labels written into a code buffer.
+struct SCodeNode;
+
+// The bytecode generator: instruction words and labels written into a code buffer, and the translation of
+// a checked syntax tree, with a stack of the static types that the code leaves on the machine's stack.
 class VMGenerator {
 public:
     explicit VMGenerator(VMWriteBuffer* code) : m_code(code) {}
+
+    // The code of a program (a block; nothing for any other root) or of an expression, which leaves one
+    // value.
+    void GenProgram(SCodeNode* root);
+    void GenValue(SCodeNode* root);
 
     void EmitOp1(uint8_t opcode, uint8_t type);
     void EmitOp2(uint8_t opcode, uint8_t type1, uint8_t type2);
@@ -142,5 +150,32 @@ public:
 private:
     void WriteOperand(uint8_t type, double real, int64_t integer);
 
+    void PushType(int type);
+    int PopType();
+    int PeekType() const;
+    void ConvertTo(int type);
+    void Consume(int type);
+    void GenConstant(const SCodeNode* node);
+    void GenExpression(SCodeNode* node);
+    void GenUnary(SCodeNode* node);
+    void GenBinary(SCodeNode* node);
+    void GenCall(SCodeNode* node);
+    // The target and index code of a variable and its reference word; false when the node is not one.
+    bool GenVariableReference(SCodeNode* node, uint32_t* word, uint32_t* reference);
+    void GenPushVariable(SCodeNode* node);
+    void GenPopVariable(SCodeNode* node, int valueType);
+    void GenAssignment(SCodeNode* node);
+    void GenStatement(SCodeNode* node);
+    void GenSwitch(SCodeNode* node);
+    void GenBreakOrContinue(bool isBreak);
+
     VMWriteBuffer* m_code;
+    int m_types[1024] = {};
+    int m_typeCount = 0;
+    VMLabel* m_continue = nullptr;
+    VMLabel* m_break = nullptr;
+    // Switch values on the machine's stack since the innermost continue target was set: a continue drops
+    // them before it jumps.
+    int m_switchTypes[1024] = {};
+    int m_switchCount = 0;
 };

@@ -266,6 +266,8 @@ struct Checker {
                 break;
             }
             case VMO_BREAK:
+                // The machine backs up over a break word alone, so it may carry no operand.
+                if (t1 != VMT_IMMEDIATE) return Fail(at, "a break of an unknown form");
                 if ((word & 0xFFFF) == 0xFFFF && (stack.empty() || stack.back() != VMT_INT)) {
                     return Fail(at, "an index check without an index");
                 }
