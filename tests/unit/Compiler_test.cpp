@@ -178,12 +178,12 @@ TEST_F(Compiler, ConstantExpressionsBecomeConstantCode)
     EXPECT_EQ(value.real, 256.0);
 }
 
-TEST_F(Compiler, ProgramsRunThroughTheMachine)
-{
-    struct Case {
-        const char* text;
-        double x;
-    } cases[] = {
+struct ProgramCase {
+    const char* text;
+    double x;
+};
+
+const ProgramCase kPrograms[] = {
         {"r = 0; for (i = 0; i < 10; i += 1) r += i", 45},
         {"r = 0; i = 0; while (i < 5) { i += 1; if (i == 3) continue; r += i }", 12},
         {"r = 0; repeat (4) r += 2", 8},
@@ -201,11 +201,49 @@ TEST_F(Compiler, ProgramsRunThroughTheMachine)
         {"y = 0; r = !y + (3 > 2) * 10", 11},
         {"r = -(2 + 3) * 2", -10},
         {"y = 2.5; r = y * 4", 10},
-        {"n = 0; while (n < 3) { n += 1; with (self) { break } } r = n", 3},
+        {"n = 0; while (n < 3) { n += 1; with (all) { break } } r = n", 3},
         {"r = 1; if (r > 5) r = 2 else r = 3", 3},
         {"r = 3; r &= 1; r |= 4", 5},
+};
+
+// The same programs give the same results through the bytecode machine and the tree interpreter.
+TEST_F(Compiler, ProgramsRunThroughTheMachineAndTheInterpreter)
+{
+    for (bool bytecode : {true, false}) {
+        Code_BytecodeFlag = bytecode;
+        for (const ProgramCase& c : kPrograms) EXPECT_EQ(RunForR(c.text), c.x) << c.text << (bytecode ? "" : " (tree)");
+    }
+    Code_BytecodeFlag = true;
+}
+
+TEST_F(Compiler, InterpreterErrors)
+{
+    Code_BytecodeFlag = false;
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"a[-1] = 1", "Negative array index"},
+        {"a[32000] = 1", "Array index >= 32000"},
+        {"a['s'] = 1", "Wrong type of array index"},
+        {"r = 1; r += 'a'", "Wrong type of arguments to +."},
+        {"repeat ('a') r = 1", "Repeat count must be a number"},
+        {"with (global) r = 1", "Cannot use global in with statement."},
+        {"if ('a') r = 1", "Expression expected"},
     };
-    for (const Case& c : cases) EXPECT_EQ(RunForR(c.text), c.x) << c.text;
+    for (const Case& c : cases) {
+        CCode* code = CCode::CCodeFromText(c.text, false);
+        ASSERT_TRUE(code->Compile("test")) << c.text;
+        Value result;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(Code_Run(m_self, m_self, code, &result)) << c.text;
+        testing::internal::GetCapturedStdout();
+        const char* error = code->GetCompileError();
+        EXPECT_NE(std::string(error != nullptr ? error : "").find(c.message), std::string::npos) << c.text;
+        Value_Free(&result);
+        delete code;
+    }
+    Code_BytecodeFlag = true;
 }
 
 }  // namespace

@@ -129,11 +129,20 @@ bool Code_Constant_Define(const char* name, const char* valueText)
         MemoryManager::Free(trimmed);
         return false;
     }
-    // The value text is computed as an expression; a text that does not give a value leaves 0.
+    // The value text is compiled as an expression: one that folds to a constant (numbers, texts, other
+    // constants, resource names and operators on them) gives its value. Nothing runs while the game is
+    // prepared, so any other text leaves 0.
     Value value = Value_MakeReal(0.0);
-    if (valueText != nullptr && valueText[0] != 0 && !Code_Constant_Evaluate(valueText, &value)) {
-        g_Console.Output("Constant %s: its value \"%s\" could not be computed; it is 0\n", trimmed, valueText);
-        Value_SetReal(&value, 0.0);
+    if (valueText != nullptr && valueText[0] != 0) {
+        CCode* code = CCode::CCodeFromText(valueText, true);
+        char codeName[32];
+        std::snprintf(codeName, sizeof codeName, "Constant.%d", s_EvaluateCounter++);
+        if (code->Compile(codeName) && code->GetKind() == CODE_KIND_CONSTANT) {
+            Value_Copy(&value, code->GetConstant());
+        } else {
+            g_Console.Output("Constant %s: its value \"%s\" is not a constant expression; it is 0\n", trimmed, valueText);
+        }
+        delete code;
     }
     Code_Constant_Add(trimmed, &value);
     Value_Free(&value);

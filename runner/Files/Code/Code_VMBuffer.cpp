@@ -12,6 +12,8 @@ VMBuffer::~VMBuffer()
 {
     if (m_owned) MemoryManager::Free(m_data);
     m_data = nullptr;
+    MemoryManager::Free(m_exitItems);
+    m_exitItems = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -21,6 +21,11 @@ public:
     uint8_t* m_data = nullptr;
     bool m_owned = false;  // a view of the data file is never freed
     int8_t m_verdict = 0;  // the bytecode check: 0 not made yet, 1 passed, -1 failed
+    // From the bytecode check: the items that each exit and return leaves beneath it, which leaving
+    // releases. Records {offset, count, count type bytes from the bottom}, owned; null when none own
+    // memory.
+    uint8_t* m_exitItems = nullptr;
+    int32_t m_exitItemsSize = 0;
 };
 
 // While writing, the size holds the capacity; Finish turns it into the bytes written.

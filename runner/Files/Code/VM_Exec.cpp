@@ -409,6 +409,29 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMExec*)
 // Calls and returns
 // ---------------------------------------------------------------------------------------------------
 
+// Releases the items that the check recorded beneath the exit or return at the current instruction,
+// from the top down, starting at sp.
+void ReleaseExitItems(VMExec* context, uint8_t* sp)
+{
+    const VMBuffer* code = context->code;
+    if (code == nullptr || code->m_exitItems == nullptr) return;
+    const uint8_t* at = code->m_exitItems;
+    const uint8_t* end = at + code->m_exitItemsSize;
+    while (at + 8 <= end) {
+        int32_t offset = VM_Load<int32_t>(at), count = VM_Load<int32_t>(at + 4);
+        const uint8_t* types = at + 8;
+        at = types + count;
+        if (offset != context->currentPc) continue;
+        for (int32_t k = count - 1; k >= 0; --k) {
+            int type = types[k];
+            if (type == VMT_VARIABLE) Value_Free(VM_ValueAt(sp));
+            else if (type == VMT_STRING) MemoryManager::Free(VM_Load<char*>(sp));
+            sp += VM_ItemSize(type);
+        }
+        return;
+    }
+}
+
 // Releases the n argument items at sp and puts the result in their place.
 uint8_t* ReplaceArguments(uint8_t* sp, int count, Value* result)
 {
@@ -536,6 +559,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
 
 uint8_t* DoRet(uint32_t, uint8_t* sp, const uint8_t*, VMExec* context)
 {
+    ReleaseExitItems(context, sp + sizeof(Value));
     if (context->callDepth == 0) {
         context->pc = context->codeEnd;
         return sp;
@@ -545,6 +569,7 @@ uint8_t* DoRet(uint32_t, uint8_t* sp, const uint8_t*, VMExec* context)
 
 uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* context)
 {
+    ReleaseExitItems(context, sp);
     if (context->callDepth == 0) {
         context->pc = context->codeEnd;
         context->exited = true;
@@ -754,13 +779,19 @@ void VM_Run(VMExec* context, Value* result)
             VM_CurrentContext = context;
         }
         if (context->callDepth <= 0) break;
+        // A script that runs off its end may leave its final value, which nobody takes.
+        if (sp < context->framePointer) Value_Free(VM_ValueAt(sp));
         sp = LeaveScript(context, nullptr);
     }
     Variable_ArgumentCount = savedCount;
     while (context->withCount > 0) MemoryManager::Free(context->withBlocks[--context->withCount].iterator.array);
-    if (result != nullptr && !context->exited && sp < context->stackTop) {
-        Value_Free(result);
-        std::memcpy(result, sp, sizeof(Value));
+    if (!context->exited && sp < context->stackTop) {
+        if (result != nullptr) {
+            Value_Free(result);
+            std::memcpy(result, sp, sizeof(Value));
+        } else {
+            Value_Free(VM_ValueAt(sp));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "Files/Code/Code_VMBuffer.h"
 #include "Files/Code/VM_Exec.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -35,6 +36,19 @@ struct Checker {
     std::unordered_map<int32_t, std::string> stacks;
     std::vector<int32_t> work;
     size_t stored = 0;
+    std::string exitItems;  // the records kept with the buffer
+
+    // Notes the items under an exit or a return when any of them owns memory.
+    void NoteExit(int32_t at, const std::string& stack)
+    {
+        bool owning = false;
+        for (char type : stack) owning = owning || type == VMT_VARIABLE || type == VMT_STRING;
+        if (!owning) return;
+        int32_t count = int32_t(stack.size());
+        exitItems.append(reinterpret_cast<const char*>(&at), 4);
+        exitItems.append(reinterpret_cast<const char*>(&count), 4);
+        exitItems.append(stack);
+    }
     char* message;
     int messageSize;
 
@@ -214,9 +228,13 @@ struct Checker {
             }
             case VMO_RET:
                 if (t1 != VMT_VARIABLE || !pop(VMT_VARIABLE)) return Fail(at, "ret does not find its value");
+                NoteExit(at, stack);
                 next = false;
                 break;
-            case VMO_EXIT: next = false; break;
+            case VMO_EXIT:
+                NoteExit(at, stack);
+                next = false;
+                break;
             case VMO_POPZ:
                 if (IsValueType(t1) && !pop(t1)) return Fail(at, "popz does not find its item");
                 break;
@@ -315,5 +333,11 @@ bool VM_Verify(VMBuffer* code, char* message, int messageSize)
         }
     }
     code->m_verdict = ok ? 1 : -1;
+    if (ok && !checker.exitItems.empty()) {
+        code->m_exitItemsSize = int32_t(checker.exitItems.size());
+        code->m_exitItems = static_cast<uint8_t*>(
+            MemoryManager::Alloc(uint32_t(checker.exitItems.size()), __FILE__, __LINE__, false));
+        std::memcpy(code->m_exitItems, checker.exitItems.data(), checker.exitItems.size());
+    }
     return ok;
 }
