@@ -2,14 +2,18 @@
 // through the bytecode machine.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Files/Base/Common.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Exec.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Phase1.h"
 #include "Files/Code/Code_Phase2.h"
+#include "Files/Code/Code_Print.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -244,6 +248,54 @@ TEST_F(Compiler, InterpreterErrors)
         delete code;
     }
     Code_BytecodeFlag = true;
+}
+
+}  // namespace
+
+namespace {
+
+// Collects everything printed.
+struct TextConsole : tagIConsole {
+    std::string text;
+    bool Check(uint32_t, bool) override { return true; }
+    void Output(const char* format, ...) override
+    {
+        char buffer[512];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(buffer, sizeof buffer, format, args);
+        va_end(args);
+        text += buffer;
+    }
+};
+
+TEST_F(Compiler, TreePrinter)
+{
+    int x = Code_Variable_FindOrAdd("px");
+    struct Case {
+        const char* text;
+        bool expression;
+        std::string printed;
+    } cases[] = {
+        {"self.px = 1", false, "Program - self.px = 1\nself." + std::to_string(x) + " = expr_constant = double - 1\n;\n"},
+        {"px = 1", false, "Program - px = 1\nnot_specified." + std::to_string(x) + " = expr_constant = double - 1\n;\n"},
+        {"if (px) px = 2", false, "Program - if (px) px = 2\nif( not_specified." + std::to_string(x) + ") {\nnot_specified." +
+                                      std::to_string(x) + " = expr_constant = double - 2\n;\n} else {\n}\n"},
+        {"px div 2 = 3", true, "Expression - px div 2 = 3\n((not_specified." + std::to_string(x) +
+                                   " // expr_constant = double - 2\n) := expr_constant = double - 3\n)"},
+        {"switch (px) { case 1: px = 2; default: px = 3 }", false,
+         "Program - switch (px) { case 1: px = 2; default: px = 3 }\nswitch ( not_specified." + std::to_string(x) +
+             ") {\ndefault:\nbreak;\n}\n"},  // the checks made "case 1" a constant case, which prints nothing
+        {"'a' + 'b'", true, "Constant - 'a' + 'b'\nstring - ab\n"},
+    };
+    for (const Case& c : cases) {
+        CCode* code = CCode::CCodeFromText(c.text, c.expression);
+        ASSERT_TRUE(code->Compile("print")) << c.text;
+        TextConsole console;
+        Code_Print(code, &console);
+        EXPECT_EQ(console.text, c.printed) << c.text;
+        delete code;
+    }
 }
 
 }  // namespace

@@ -41,6 +41,18 @@ bool Extension_CallFinalFunctions()
     return true;
 }
 
+const char* Extension_GetFunctionName(int index)
+{
+    (void)index;
+    return "";
+}
+
+int Extension_GetFunctionKind(int index)
+{
+    (void)index;
+    return 0;
+}
+
 void Extension_CallNative(int index, int argc, Value* args, Value* result)
 {
     (void)index;
