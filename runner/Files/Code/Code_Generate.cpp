@@ -7,7 +7,6 @@
 #include "Files/Code/Code_Phase3.h"
 #include "Files/Code/Code_VMBuffer.h"
 #include "Files/Code/VM_Exec.h"
-#include "Files/Runner/Runner_Code.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 
 namespace {
@@ -82,7 +81,7 @@ void VMGenerator::GenConstant(const SCodeNode* node)
 {
     const Value* value = &node->value;
     if (Value_IsString(value)) {
-        EmitOp1Operand(VMO_PUSH, VMT_STRING, int64_t(Code_AddString(value->str)));
+        EmitOp1Operand(VMO_PUSH, VMT_STRING, int64_t(m_code->AddString(value->str)));
         PushType(VMT_STRING);
         return;
     }

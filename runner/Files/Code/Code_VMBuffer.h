@@ -26,7 +26,18 @@ public:
     // memory.
     uint8_t* m_exitItems = nullptr;
     int32_t m_exitItemsSize = 0;
+    // The string constants of code compiled at run time, owned; a push of a string whose operand has the
+    // top bit set names one of these instead of the data file's string table.
+    char** m_strings = nullptr;
+    int32_t m_stringCount = 0;
+
+    // Keeps a copy of the text and gives its operand (the top bit set).
+    uint32_t AddString(const char* text);
+    // The text of such an operand, null when it names none.
+    const char* GetString(uint32_t operand) const;
 };
+
+constexpr uint32_t VM_OWN_STRING = 0x80000000u;
 
 // While writing, the size holds the capacity; Finish turns it into the bytes written.
 class VMWriteBuffer : public VMBuffer {

@@ -228,7 +228,8 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* contex
         VM_Store<int32_t>(sp, VMWord_Immediate(word));
         break;
     case VMT_STRING: {
-        const char* text = Code_GetString(VM_Load<uint32_t>(operand));
+        uint32_t index = VM_Load<uint32_t>(operand);
+        const char* text = (index & VM_OWN_STRING) ? context->code->GetString(index) : Code_GetString(index);
         sp -= VM_SLOT;
         VM_Store<char*>(sp, text != nullptr ? String_Duplicate(text) : nullptr);
         break;

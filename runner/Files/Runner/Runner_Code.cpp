@@ -3,9 +3,6 @@
 #include "Files/Runner/Runner_Code.h"
 
 #include <cstring>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
@@ -111,31 +108,8 @@ bool STRG_Load(const uint8_t* body, uint32_t length, const uint8_t*)
     return true;
 }
 
-namespace {
-
-constexpr uint32_t kCompiledString = 0x80000000u;
-std::vector<char*> s_CompiledStrings;
-std::unordered_map<std::string, uint32_t> s_CompiledStringIndex;
-
-}  // namespace
-
-uint32_t Code_AddString(const char* text)
-{
-    std::string key = text != nullptr ? text : "";
-    auto found = s_CompiledStringIndex.find(key);
-    if (found != s_CompiledStringIndex.end()) return found->second;
-    uint32_t index = kCompiledString | uint32_t(s_CompiledStrings.size());
-    s_CompiledStrings.push_back(String_Duplicate(key.c_str()));
-    s_CompiledStringIndex.emplace(key, index);
-    return index;
-}
-
 const char* Code_GetString(uint32_t index)
 {
-    if (index & kCompiledString) {
-        index &= ~kCompiledString;
-        return index < s_CompiledStrings.size() ? s_CompiledStrings[index] : nullptr;
-    }
     if (g_CodeTables.strings == nullptr || index >= g_CodeTables.stringCount) return nullptr;
     uint32_t entry = DataFile_U32(g_CodeTables.strings + 4 * index);
     if (entry == 0 || entry > UINT32_MAX - 4) return nullptr;
@@ -178,7 +152,4 @@ void Code_FreeTables()
         GameLink_Globals = nullptr;
     }
     g_CodeTables = {};
-    for (char* text : s_CompiledStrings) MemoryManager::Free(text);
-    s_CompiledStrings.clear();
-    s_CompiledStringIndex.clear();
 }

@@ -35,11 +35,8 @@ bool VARI_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
 bool FUNC_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
 // First pass: keeps the string list.
 bool STRG_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
-// The text of string i of the STRG list, null when there is none. Indexes with the top bit set name the
-// strings of code compiled at run time (Code_AddString).
+// The text of string i of the STRG list, null when there is none.
 const char* Code_GetString(uint32_t index);
-// The index of a run-time compiled string constant (a kept copy; equal texts share one).
-uint32_t Code_AddString(const char* text);
 
 // Allocates the global storage when it does not exist, a link block exists and it has globals.
 void GameLink_AllocGlobals();
