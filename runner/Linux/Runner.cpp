@@ -7,7 +7,9 @@
 #include "Files/Base/Common.h"
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/VM_Exec.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Brommet_Functions.h"
 #include "Files/Function/Function_Buffer.h"
@@ -131,6 +133,8 @@ int InitRunner()
     g_Console.Output("Part Create Textures\n");
     g_Console.Output("Debug Init Remote Interface\n");
     g_Console.Output("VM Init\n");
+    VM_Init();
+    Code_Constant_Init();
     g_Console.Output("Create Score Form\n");
     g_Console.Output("Create Load Form\n");
     g_Console.Output("Create Error Form\n");
@@ -183,6 +187,8 @@ void Runner_Shutdown()
     BrommetFunctions_Shutdown();
     LoadSave_HttpShutdown();
     Code_FreeArguments();
+    VM_Shutdown();
+    Code_Constant_FreeAll();
     Room_Shutdown();
     CInstance::DeleteAll();
     Run_FreePersistentCarry();

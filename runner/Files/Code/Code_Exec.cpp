@@ -3,16 +3,19 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_GameLink.h"
+#include "Files/Code/Code_Interpreter.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VMBuffer.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Variable/Variable_Main.h"
 
-// The tree interpreter is not built yet.
 int Code_Interpret(CInstance* self, CInstance* other, CCode* code, Value* result)
 {
-    (void)self, (void)other, (void)result;
-    Code_SetCompileError(code, 0, "The tree interpreter is not available.");
-    return -1;
+    SCodeExecContext context{self, other, nullptr, code};
+    int status = code->GetKind() == CODE_KIND_EXPRESSION ? Code_Exec_Expression(&context, code->GetRootNode(), result)
+                                                          : Code_Exec_Program(&context, code->GetRootNode(), result);
+    delete context.locals;
+    return status == EXEC_ERROR ? -1 : 0;
 }
 
 bool Code_Run(CInstance* self, CInstance* other, CCode* code, Value* result)

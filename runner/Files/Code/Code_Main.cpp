@@ -8,6 +8,9 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Code_Phase1.h"
+#include "Files/Code/Code_Phase2.h"
+#include "Files/Code/Code_Phase3.h"
+#include "Files/Code/Code_Phase4.h"
 #include "Files/Code/Code_VMBuffer.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/List.h"
@@ -107,10 +110,35 @@ bool CCode::Compile(const char* name)
         Code_SetCompileError(this, 0, "Internal Error: Recompiling compiled code.");
         return false;
     }
-    if (!Code_Phase1_Tokenize(this)) return false;
-    if (m_kind == CODE_KIND_EXPRESSION && m_root.kind == 5) {
+    // Tokens, symbols, the tree and its checks; then the bytecode when the bytecode setting is on.
+    SCodeTokenList tokens;
+    SCodeSymbolList symbols;
+    bool expression = m_kind == CODE_KIND_EXPRESSION;
+    bool ok = Code_Phase1_Tokenize(this, &tokens) && Code_Phase2_MakeSymbols(this, &tokens, &symbols) &&
+              (expression ? Code_Phase3_ParseExpression(this, &symbols, &m_root)
+                          : Code_Phase3_ParseProgram(this, &symbols, &m_root)) &&
+              Code_Phase4_Check(this, &m_root);
+    Code_Phase2_FreeSymbols(&symbols);
+    Code_Phase1_FreeTokens(&tokens);
+    if (!ok) {
+        Code_FreeNode(&m_root, false);
+        return false;
+    }
+    if (expression && m_root.kind == 5) {
         Value_Copy(&m_constant, &m_root.value);
         m_kind = CODE_KIND_CONSTANT;
+    } else if (Code_BytecodeFlag) {
+        auto* buffer = new VMWriteBuffer(16);
+        VMGenerator generator(buffer);
+        if (expression) generator.GenValue(&m_root);
+        else generator.GenProgram(&m_root);
+        buffer->Finish();
+        if (buffer->GetSize() > 0) {
+            delete m_bytecode;
+            m_bytecode = buffer;
+        } else {
+            delete buffer;
+        }
     }
     m_compiled = true;
     return true;

@@ -20,7 +20,9 @@ extern bool Code_BytecodeFlag;
 // A node of the run-time compiler's parse tree; kind 5 is a constant whose value is the constant.
 struct SCodeNode {
     int32_t kind;
-    int32_t words[3];
+    int32_t seenType;  // reserved: the value type met when the node runs
+    int32_t id;        // function id, variable id or operator token, by kind
+    int32_t instance;  // the constant instance of a kind 8 variable
     Value value;
     int32_t childCount;
     SCodeNode* children;

@@ -12,6 +12,28 @@ VMBuffer::~VMBuffer()
 {
     if (m_owned) MemoryManager::Free(m_data);
     m_data = nullptr;
+    MemoryManager::Free(m_exitItems);
+    m_exitItems = nullptr;
+    for (int32_t i = 0; i < m_stringCount; ++i) MemoryManager::Free(m_strings[i]);
+    MemoryManager::Free(m_strings);
+    m_strings = nullptr;
+}
+
+uint32_t VMBuffer::AddString(const char* text)
+{
+    for (int32_t i = 0; i < m_stringCount; ++i) {
+        if (strcmp(m_strings[i], text != nullptr ? text : "") == 0) return VM_OWN_STRING | uint32_t(i);
+    }
+    m_strings = static_cast<char**>(
+        MemoryManager::ReAlloc(m_strings, uint32_t((m_stringCount + 1) * sizeof(char*)), __FILE__, __LINE__));
+    m_strings[m_stringCount] = String_Duplicate(text != nullptr ? text : "");
+    return VM_OWN_STRING | uint32_t(m_stringCount++);
+}
+
+const char* VMBuffer::GetString(uint32_t operand) const
+{
+    uint32_t index = operand & ~VM_OWN_STRING;
+    return index < uint32_t(m_stringCount) ? m_strings[index] : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -20,7 +20,24 @@ public:
     int32_t m_size = 0;
     uint8_t* m_data = nullptr;
     bool m_owned = false;  // a view of the data file is never freed
+    int8_t m_verdict = 0;  // the bytecode check: 0 not made yet, 1 passed, -1 failed
+    // From the bytecode check: the items that each exit and return leaves beneath it, which leaving
+    // releases. Records {offset, count, count type bytes from the bottom}, owned; null when none own
+    // memory.
+    uint8_t* m_exitItems = nullptr;
+    int32_t m_exitItemsSize = 0;
+    // The string constants of code compiled at run time, owned; a push of a string whose operand has the
+    // top bit set names one of these instead of the data file's string table.
+    char** m_strings = nullptr;
+    int32_t m_stringCount = 0;
+
+    // Keeps a copy of the text and gives its operand (the top bit set).
+    uint32_t AddString(const char* text);
+    // The text of such an operand, null when it names none.
+    const char* GetString(uint32_t operand) const;
 };
+
+constexpr uint32_t VM_OWN_STRING = 0x80000000u;
 
 // While writing, the size holds the capacity; Finish turns it into the bytes written.
 class VMWriteBuffer : public VMBuffer {
@@ -118,10 +135,18 @@ struct VMLabel {
     int32_t breakCount;
 };
 
-// The emitting half of the bytecode generator: instruction words and labels written into a code buffer.
+struct SCodeNode;
+
+// The bytecode generator: instruction words and labels written into a code buffer, and the translation of
+// a checked syntax tree, with a stack of the static types that the code leaves on the machine's stack.
 class VMGenerator {
 public:
     explicit VMGenerator(VMWriteBuffer* code) : m_code(code) {}
+
+    // The code of a program (a block; nothing for any other root) or of an expression, which leaves one
+    // value.
+    void GenProgram(SCodeNode* root);
+    void GenValue(SCodeNode* root);
 
     void EmitOp1(uint8_t opcode, uint8_t type);
     void EmitOp2(uint8_t opcode, uint8_t type1, uint8_t type2);
@@ -141,5 +166,32 @@ public:
 private:
     void WriteOperand(uint8_t type, double real, int64_t integer);
 
+    void PushType(int type);
+    int PopType();
+    int PeekType() const;
+    void ConvertTo(int type);
+    void Consume(int type);
+    void GenConstant(const SCodeNode* node);
+    void GenExpression(SCodeNode* node);
+    void GenUnary(SCodeNode* node);
+    void GenBinary(SCodeNode* node);
+    void GenCall(SCodeNode* node);
+    // The target and index code of a variable and its reference word; false when the node is not one.
+    bool GenVariableReference(SCodeNode* node, uint32_t* word, uint32_t* reference);
+    void GenPushVariable(SCodeNode* node);
+    void GenPopVariable(SCodeNode* node, int valueType);
+    void GenAssignment(SCodeNode* node);
+    void GenStatement(SCodeNode* node);
+    void GenSwitch(SCodeNode* node);
+    void GenBreakOrContinue(bool isBreak);
+
     VMWriteBuffer* m_code;
+    int m_types[1024] = {};
+    int m_typeCount = 0;
+    VMLabel* m_continue = nullptr;
+    VMLabel* m_break = nullptr;
+    // Switch values on the machine's stack since the innermost continue target was set: a continue drops
+    // them before it jumps.
+    int m_switchTypes[1024] = {};
+    int m_switchCount = 0;
 };

@@ -8,6 +8,7 @@
 class CInstance;
 class CVariableList;
 class VMBuffer;
+struct SVMWithBlock;
 
 // The context of one bytecode run.
 struct VMExec {
@@ -25,6 +26,15 @@ struct VMExec {
     VMBuffer* debugInfo = nullptr;       // {code offset, source offset} pairs, may be null
     const char* sourceText = nullptr;    // may be null
     int32_t currentPc = 0;               // byte offset of the instruction being executed
+    uint8_t* codeData = nullptr;         // first byte of the running bytecode
+    uint8_t* stackTop = nullptr;         // the position of the first item of the run (end of the empty stack)
+    bool exited = false;                 // the run ended through exit at depth 0
+    bool stackOnHeap = false;            // the stack buffer was grown onto the heap
+    // Open with-blocks, innermost last. They are kept beside the stack rather than in it, so that code
+    // cannot take a stack item for an instance pointer, and so that leaving a script frees its blocks.
+    SVMWithBlock* withBlocks = nullptr;
+    int32_t withCount = 0;
+    int32_t withCapacity = 0;
 };
 
 // A script call's record on the bytecode stack: the caller's state. Records link to their caller's frame
@@ -50,6 +60,59 @@ extern VMExec* VM_CurrentContext;
 // it. No option turns it on.
 extern bool VM_ListingTrace;
 
-// Runs bytecode on a fresh stack; false when it could not run.
+// Runs bytecode on a fresh stack; false when it could not run (the code failed its check).
 bool VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result,
                 VMBuffer* debugInfo, const char* sourceText);
+
+// The dispatch loop over a prepared context (its stack, code and frame pointer set).
+void VM_Run(VMExec* context, Value* result);
+
+// The next pooled local-variable list, empty. The caller that closes the frame clears it and calls
+// VM_FreeLocals.
+CVariableList* VM_AllocLocals();
+void VM_FreeLocals(CVariableList* list);
+
+// The breakpoint table: addresses of instruction words inside loaded bytecode.
+void VM_SetBreakpoint(uint8_t* address);
+void VM_ClearBreakpoint(uint8_t* address);
+void VM_ClearAllBreakpoints();
+void VM_ArmBreakpoints();
+void VM_DisarmBreakpoints();
+// The word a breakpoint replaced at that address, or the word there when none is set.
+uint32_t VM_OriginalWord(const uint8_t* address);
+
+// The debugger's step request: mode -1 none, 0 step into, 1 step over, 2 step out.
+struct SVMStepRequest {
+    int32_t mode = -1;
+    const char* sourceText = nullptr;
+    int32_t line = -1;
+    int32_t depth = 0;
+};
+extern SVMStepRequest VM_StepRequest;
+
+// The debugger's evaluation string table (push type 7); null outside an evaluation.
+extern const char* const* VM_EvalStrings;
+extern int32_t VM_EvalStringCount;
+
+// Runs extension function id (500000 and above) for compiled code with copies of the arguments.
+Value* Extension_CallByIndex(CInstance* self, CInstance* other, Value* result, int argc, int id, Value** args);
+
+// Start-up step "VM Init" and the shut-down entry.
+void VM_Init();
+void VM_Shutdown();
+
+// ---------------------------------------------------------------------------------------------------
+// Stack items: the size an item of each type takes on the stack. Strings are a host pointer.
+// ---------------------------------------------------------------------------------------------------
+
+int VM_ItemSize(int type);
+
+// The type of the item an operator leaves for the operand types (left beneath, right on top); shared by
+// the machine and the code check, so both agree on what the stack holds.
+int VM_BinaryResultType(uint8_t opcode, int left, int right);
+
+// Checks bytecode before it first runs: every instruction known and complete, every jump landing on an
+// instruction inside the code, the stack's items the types each instruction takes, at every join the same
+// stack, no instruction taking more than the stack holds, and the code ending with nothing or one value
+// left. The verdict is kept with the buffer. False with a message naming the byte offset.
+bool VM_Verify(VMBuffer* code, char* message, int messageSize);

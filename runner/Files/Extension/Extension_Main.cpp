@@ -40,6 +40,26 @@ bool Extension_CallFinalFunctions()
 {
     return true;
 }
+
+const char* Extension_GetFunctionName(int index)
+{
+    (void)index;
+    return "";
+}
+
+int Extension_GetFunctionKind(int index)
+{
+    (void)index;
+    return 0;
+}
+
+void Extension_CallNative(int index, int argc, Value* args, Value* result)
+{
+    (void)index;
+    (void)argc;
+    (void)args;
+    (void)result;
+}
 // ---- end of seam
 
 // ---- Seam until native library calls are built: no library can be opened, so no definition is made.

@@ -20,6 +20,13 @@ bool Extension_Prepare();
 // when one fails.
 bool Extension_CallInitFunctions();
 bool Extension_CallFinalFunctions();
+// Runs extension function index with argc arguments: native functions write their answer into result;
+// functions of other kinds, and an index that names nothing, leave result unchanged.
+void Extension_CallNative(int index, int argc, Value* args, Value* result);
+// The name of extension function index ("" when none) and its kind (0 native; no package is loaded, so
+// every index reads as native).
+const char* Extension_GetFunctionName(int index);
+int Extension_GetFunctionKind(int index);
 // ---- end of seam
 
 // ---- Seam until native library calls are built. Replaced by their own.

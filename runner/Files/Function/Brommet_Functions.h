@@ -24,6 +24,8 @@ bool Arg_CheckTypes(int argc, const Value* args, int expected, ...);
 
 // The group's registrar (start-up, "Brommet..").
 void InitBrommetFunctions();
+// Registers the platform group's named constants with the run-time compiler.
+void InitBrommetConstants();
 // Once per frame in the input stage: the achievement-cache pump and the pause event.
 void BrommetFunctions_Update();
 // Once at shut-down: the achievement cache is written.
