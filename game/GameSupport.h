@@ -25,10 +25,14 @@ struct Arg {
     Arg(double real) : value(Value_MakeReal(real)) {}
     Arg(int real) : value(Value_MakeReal(real)) {}
     Arg(const char* text) : value(Value_MakeString(text)) {}
+    // A copy of a value of any kind (a texture handle held in a slot...).
+    explicit Arg(const Value& v) { Value_Copy(&value, &v); }
     Value value;
 };
 // Calls the builtin of a BI_ row with the arguments and returns its result as a real (0 for none).
 double Call(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args = {});
+// The same call keeping the whole result (a texture handle, a text...); the caller frees it.
+Value CallValue(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args = {});
 // Calls a script of the game (SCRIPT_ row) and returns its result as a real.
 double CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args = {});
 
