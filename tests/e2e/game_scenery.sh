@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The level geometry on screen: the real runner on a game.unx built from a copy of gamedata/ whose room 0
 # also holds floors, ramps, a platform, walls, a fence, trees, a decoration, a rock and a box in front of
-# the player (with box masks so the player stands on the floor). The screenshot must show the sky above
-# the horizon, the floor's checker texture below it, the wall's texture, and the trees' pictures.
+# the player (with box masks so the player stands on the floor). The screenshot must show the sky, the
+# floor's texture below the horizon and a ramp's above it, the textures of the walls, fence, box and rock,
+# and the trees' pictures. GAME_SCREENSHOT names a file to keep the screenshot in.
 set -uo pipefail
 runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
@@ -54,19 +55,11 @@ PY
 grep -q "instance 190013" "$work/gamedata/rooms.txt" || fail "room 0 has no pieces"
 "$bindir/mkgame" "$work/gamedata" "$work/game/game.unx" >"$work/mkgame.txt" 2>&1 || { cat "$work/mkgame.txt"; fail "mkgame"; }
 
-: >"$log"
-(cd "$work/game" && RUNNER_TEST_INPUT_LOG="$log" exec ./runner -noaudio) >"$work/out.txt" 2>&1 &
-pid=$!
-
-deadline=$((SECONDS + 60))
-while [ "$(wc -l <"$log")" -lt 90 ]; do
-  runner_alive || fail "the runner ended"
-  [ "$SECONDS" -lt "$deadline" ] || fail "fewer than 90 steps after 60 s"
-  sleep 0.1
-done
+start_game
+wait_steps 90 60
 grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
 
-window=$(timeout 10 xdotool search --sync --onlyvisible --name "^Dunhollow$" 2>/dev/null | head -n 1)
+window=$(game_window)
 [ -n "$window" ] || fail "no window with the game's caption"
 import -window "$window" "$work/shot.png" 2>/dev/null || fail "cannot take a screenshot"
 [ -n "${GAME_SCREENSHOT:-}" ] && cp "$work/shot.png" "$GAME_SCREENSHOT"
