@@ -11,6 +11,7 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Sprite/TexturePage.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "GameHarness.h"
 
@@ -124,6 +125,21 @@ TEST_F(LevelPieces, GrassTakesOneOfItsEightTexturesAtRandom)
             ASSERT_EQ(Texture(grass), BackgroundTexture(c.first + int(g)));
         }
         EXPECT_EQ(variants.size(), 8u);
+    }
+}
+
+// Floors and walls repeat their texture across a face: each background is alone on its texture page,
+// from the page's corner, so a repeat wraps onto the same picture.
+TEST_F(LevelPieces, EveryBackgroundIsATexturePageOfItsOwn)
+{
+    std::set<int> pages;
+    for (const auto& background : Data().backgrounds) {
+        SCOPED_TRACE(background.name);
+        STexturePageEntry* entry = TPE_FromHandle(BackgroundTexture(background.index));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->x, 0);
+        EXPECT_EQ(entry->y, 0);
+        EXPECT_TRUE(pages.insert(entry->texture).second) << "page shared";
     }
 }
 
