@@ -22,7 +22,10 @@ void DrawBlock(CInstance* self, CInstance* other, double w, double d, double h)
 
 }  // namespace
 
-void qvl_Object_Evil_Rock_Object_Create_0(CInstance* self, CInstance* other) { SetTexture(self, other, SLOT_my_tex, 54); }
+void qvl_Object_Evil_Rock_Object_Create_0(CInstance* self, CInstance* other)
+{
+    SetTexture(self, other, SLOT_my_tex, 54);
+}
 void qvl_Object_Evil_Rock_Object_Collision_5(CInstance* self, CInstance* other) { BlockPlayer(self, other, 64); }
 void qvl_Object_Evil_Rock_Object_Draw_0(CInstance* self, CInstance* other) { DrawBlock(self, other, 64, 64, 64); }
 
@@ -78,4 +81,7 @@ void qvl_Object_Fire_Fireplace_Object_Other_10(CInstance* self, CInstance* other
 void qvl_Object_Fire_Fireplace_Object_Draw_0(CInstance* self, CInstance* other) { DrawPicture(self, other); }
 
 void qvl_Object_Talker_NPC_Parent_Collision_5(CInstance* self, CInstance* other) { BlockPlayer(self, other, 32); }
-void qvl_Object_Talker_NPC_Event1_Parent_Collision_5(CInstance* self, CInstance* other) { BlockPlayer(self, other, 32); }
+void qvl_Object_Talker_NPC_Event1_Parent_Collision_5(CInstance* self, CInstance* other)
+{
+    BlockPlayer(self, other, 32);
+}

@@ -50,6 +50,9 @@ void qvl_Object_Evil_Brightmoor_Pushable_Rock_Create_0(CInstance* self, CInstanc
 void qvl_Object_Evil_Brightmoor_Pushable_Rock_Collision_5(CInstance* self, CInstance* other) { Push(self, other, 64); }
 void qvl_Object_Evil_Brightmoor_Pushable_Rock_Draw_0(CInstance* self, CInstance* other) { DrawBlock(self, other, 64); }
 
-void qvl_Object_Moving_Box_Object_Create_0(CInstance* self, CInstance* other) { SetTexture(self, other, SLOT_my_tex, 71); }
+void qvl_Object_Moving_Box_Object_Create_0(CInstance* self, CInstance* other)
+{
+    SetTexture(self, other, SLOT_my_tex, 71);
+}
 void qvl_Object_Moving_Box_Object_Collision_5(CInstance* self, CInstance* other) { Push(self, other, 32); }
 void qvl_Object_Moving_Box_Object_Draw_0(CInstance* self, CInstance* other) { DrawBlock(self, other, 32); }
