@@ -16,24 +16,17 @@ cp "$runner" "$work/game/runner"
 [ -f "$bindir/game.unx" ] || fail "no game.unx in the build tree"
 cp "$bindir/game.unx" "$work/game/game.unx"
 
-: >"$log"
-(cd "$work/game" && RUNNER_TEST_INPUT_LOG="$log" exec ./runner -noaudio) >"$work/out.txt" 2>&1 &
-pid=$!
+start_game
 
 # Without a room the game would end at once: steps that go on show the room is current. The machine
 # may be busy (a sanitizer build, other tests), so the steps are given a minute.
-deadline=$((SECONDS + 60))
-while [ "$(wc -l <"$log")" -lt 60 ]; do
-  runner_alive || fail "the runner ended"
-  [ "$SECONDS" -lt "$deadline" ] || fail "fewer than 60 steps after 60 s"
-  sleep 0.1
-done
+wait_steps 60 60
 grep -q "StartGame() - DONE" "$work/out.txt" || fail "the game did not start"
 grep -q "Entering main loop." "$work/out.txt" || fail "no main loop"
 grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
 grep -q "Unable to find" "$work/out.txt" && fail "a name was not found"
 
-window=$(timeout 10 xdotool search --sync --onlyvisible --name "^Dunhollow$" 2>/dev/null | head -n 1)
+window=$(game_window)
 [ -n "$window" ] || fail "no window with the game's caption"
 
 # Room 0 is cleared with its colour (0xBBGGRR 0xEBCE87: sky blue) where nothing draws, and the title

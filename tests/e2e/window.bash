@@ -71,13 +71,14 @@ find_window()
 
 runner_alive() { kill -0 "$pid" 2>/dev/null; }
 
-# wait_steps n: until the input log holds n steps (30 s at most, for a busy machine).
+# wait_steps n [seconds]: until the input log holds n steps (30 s at most by default, for a busy machine).
 wait_steps()
 {
-  local deadline=$((SECONDS + 30))
+  local limit="${2:-30}"
+  local deadline=$((SECONDS + limit))
   while [ "$(wc -l <"$log")" -lt "$1" ]; do
     runner_alive || fail "the runner ended early"
-    [ "$SECONDS" -lt "$deadline" ] || fail "fewer than $1 steps after 30 s"
+    [ "$SECONDS" -lt "$deadline" ] || fail "fewer than $1 steps after $limit s"
     sleep 0.05
   done
 }
@@ -94,6 +95,20 @@ wait_log()
 }
 
 count_log() { grep -c -- "$1" "$log"; }
+
+# start_game: the runner on the game in $work/game (its own game.unx), without audio, in the background.
+start_game()
+{
+  : >"$log"
+  (cd "$work/game" && RUNNER_TEST_INPUT_LOG="$log" exec ./runner -noaudio) >"$work/out.txt" 2>&1 &
+  pid=$!
+}
+
+# game_window: the id of the game's visible window (its caption), empty after 10 s without one.
+game_window()
+{
+  timeout 10 xdotool search --sync --onlyvisible --name "^Dunhollow$" 2>/dev/null | head -n 1
+}
 
 # between_steps command...: the runner is stopped while the command sends its events, so that all of
 # them reach the same step.

@@ -170,11 +170,16 @@ bool EncodePng(const Image& image, std::vector<uint8_t>& out, std::string& error
 constexpr int PAGE_SIZE = 1024;
 constexpr int GAP = 2;
 
-// Pack images onto new pages of game; entry k of the result is the page entry of images[k].
-bool Pack(const std::vector<Image>& images, DataFile::Game& game, std::vector<int32_t>& entries, std::string& error)
+// Pack images onto new pages of game; entry k of the result is the page entry of images[k]. An image
+// marked alone gets a page of its own, of its own size: a texture that 3-D drawing repeats across a face
+// wraps onto itself only when nothing else shares its page.
+bool Pack(const std::vector<Image>& images, const std::vector<bool>& alone, DataFile::Game& game,
+          std::vector<int32_t>& entries, std::string& error)
 {
-    std::vector<size_t> order(images.size());
-    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < images.size(); i++) {
+        if (!alone[i]) order.push_back(i);
+    }
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return images[a].height > images[b].height; });
     struct Place {
         int page, x, y;
@@ -202,7 +207,7 @@ bool Pack(const std::vector<Image>& images, DataFile::Game& game, std::vector<in
         shelf = std::max(shelf, image.height);
     }
     int firstPage = int(game.texturePages.size());
-    for (int p = 0; p <= page && !images.empty(); p++) {
+    for (int p = 0; p <= page && !order.empty(); p++) {
         Image sheet(PAGE_SIZE, PAGE_SIZE);
         for (size_t i = 0; i < images.size(); i++) {
             if (places[i].page != p) continue;
@@ -213,6 +218,13 @@ bool Pack(const std::vector<Image>& images, DataFile::Game& game, std::vector<in
         }
         DataFile::TexturePage texture;
         if (!EncodePng(sheet, texture.image, error)) return false;
+        game.texturePages.push_back(std::move(texture));
+    }
+    for (size_t i = 0; i < images.size(); i++) {
+        if (!alone[i]) continue;
+        places[i] = {int(game.texturePages.size()) - firstPage, 0, 0};
+        DataFile::TexturePage texture;
+        if (!EncodePng(images[i], texture.image, error)) return false;
         game.texturePages.push_back(std::move(texture));
     }
     entries.clear();
@@ -267,8 +279,11 @@ bool FillImages(const Manifest::Game& manifest, DataFile::Game& game, std::strin
             owners.push_back({true, i});
         }
     }
+    // Backgrounds are the textures of the 3-D rooms and models, drawn repeated: each on its own page.
+    std::vector<bool> alone;
+    for (const Owner& owner : owners) alone.push_back(!owner.sprite);
     std::vector<int32_t> entries;
-    if (!Pack(images, game, entries, error)) return false;
+    if (!Pack(images, alone, game, entries, error)) return false;
 
     for (size_t i = 0; i < images.size(); i++) {
         if (owners[i].sprite) continue;

@@ -1,0 +1,94 @@
+// obj_platform_sq32 and obj_platform_sq32_moving_hori: 32-unit square platforms 4 units thick. The moving
+// one swings to and fro along x about its start point and carries the player standing on it (or pushes
+// the player it runs into).
+#include <algorithm>
+
+#include "LevelPieces.h"
+
+using namespace Game;
+
+namespace {
+
+constexpr int PlatformBackground = 3;
+constexpr double Size = 32;
+constexpr double Thickness = 4;
+constexpr double MovingHeight = 80;
+constexpr double Swing = 64;      // how far from its start the platform goes before it brakes
+constexpr double Brake = 0.025;   // speed change per step while outside the band
+constexpr double ReturnSpeed = 0.5;
+
+void Create(CInstance* self, CInstance* other, double z)
+{
+    SetTexture(self, other, SLOT_my_wex, PlatformBackground);
+    SetSlot(self, SLOT_z, z);
+    UserEvent(self, other, 0);
+}
+
+void Extent(CInstance* self)
+{
+    double z = Slot(self, SLOT_z);
+    SetSlot(self, SLOT_ztop, z + Thickness);
+    SetSlot(self, SLOT_zbottom, z);
+}
+
+// Four sides, the top, and the grey underside, all with my_wex.
+void Draw(CInstance* self, CInstance* other)
+{
+    double x = Var(self, VAR_x), y = Var(self, VAR_y);
+    double bottom = Slot(self, SLOT_zbottom), top = Slot(self, SLOT_ztop);
+    const double sides[4][4] = {
+        {x, y, x + Size, y}, {x, y, x, y + Size}, {x + Size, y, x + Size, y + Size}, {x, y + Size, x + Size, y + Size}};
+    for (const auto& s : sides) {
+        DrawTextured(self, other, BI_d3d_draw_wall, s[0], s[1], bottom, s[2], s[3], top, SLOT_my_wex, 8, 1);
+    }
+    DrawFloorAndUnderside(self, other, x, y, top, x + Size, y + Size, top, bottom, bottom, SLOT_my_wex, 1, 1);
+}
+
+}  // namespace
+
+void qvl_Object_obj_platform_sq32_Create_0(CInstance* self, CInstance* other) { Create(self, other, 0); }
+void qvl_Object_obj_platform_sq32_Other_10(CInstance* self, CInstance*) { Extent(self); }
+void qvl_Object_obj_platform_sq32_Draw_0(CInstance* self, CInstance* other) { Draw(self, other); }
+
+void qvl_Object_obj_platform_sq32_moving_hori_Create_0(CInstance* self, CInstance* other)
+{
+    Create(self, other, MovingHeight);
+    SetSlot(self, SLOT_xspeed, 1);
+    SetSlot(self, SLOT_yspeed, 0);
+}
+
+void qvl_Object_obj_platform_sq32_moving_hori_Other_10(CInstance* self, CInstance*) { Extent(self); }
+void qvl_Object_obj_platform_sq32_moving_hori_Draw_0(CInstance* self, CInstance* other) { Draw(self, other); }
+
+// End step: brake outside the band about the start, carry or push the player, then move.
+void qvl_Object_obj_platform_sq32_moving_hori_Step_2(CInstance* self, CInstance* other)
+{
+    double x = Var(self, VAR_x), y = Var(self, VAR_y), xstart = Var(self, VAR_xstart);
+    if (Greater(x, xstart + Swing)) SetSlot(self, SLOT_xspeed, std::max(Slot(self, SLOT_xspeed) - Brake, -ReturnSpeed));
+    if (Less(x, xstart - Swing)) SetSlot(self, SLOT_xspeed, std::min(Slot(self, SLOT_xspeed) + Brake, ReturnSpeed));
+
+    if (Call(self, other, BI_place_meeting, {x, y, OBJ_obj_player}) > 0.5) {
+        With(self, other, OBJ_obj_player, [](CInstance* player, CInstance* platform) {
+            double id = Var(platform, VAR_id);
+            double xspeed = Slot(platform, SLOT_xspeed), yspeed = Slot(platform, SLOT_yspeed);
+            double px = Var(player, VAR_x), py = Var(player, VAR_y), zspeed = Slot(player, SLOT_zspeed);
+            double bottom = Slot(player, SLOT_zbottom), top = Slot(player, SLOT_ztop);
+            double under = CallScript(player, platform, SCRIPT_collidecheck,
+                                      {px, py, bottom - 1 + zspeed, top - 1 + zspeed});
+            if (Equal(under, id)) {
+                SetVar(player, VAR_x, px + xspeed);
+                SetVar(player, VAR_y, py + yspeed);
+                SetSlot(player, SLOT_z, Slot(platform, SLOT_ztop));
+                return;
+            }
+            double beside = CallScript(player, platform, SCRIPT_collidecheck,
+                                       {px - xspeed, py - yspeed, bottom + zspeed, top + zspeed});
+            if (Equal(beside, id)) {
+                SetVar(player, VAR_x, px + xspeed);
+                SetVar(player, VAR_y, py + yspeed);
+            }
+        });
+    }
+    SetVar(self, VAR_x, Var(self, VAR_x) + Slot(self, SLOT_xspeed));
+    SetVar(self, VAR_y, Var(self, VAR_y) + Slot(self, SLOT_yspeed));
+}
