@@ -2,10 +2,12 @@
 // texture), their registry, the BGND chunk and the drawing forwarders to the texture layer.
 #include "Files/Background/Background_Main.h"
 
+#include "Files/Base/Common.h"
 #include "Files/Base/ResourceTable.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/TexturePage.h"
 #include "Platform/MemoryManager.h"
 
@@ -83,6 +85,67 @@ void CBackground::CreateColour(int width, int height, int colour, bool preload)
     m_width = m_bitmap->GetWidth();
     m_height = m_bitmap->GetHeight();
     CreateTexture();
+}
+
+// Takes the bitmap as the background's image (null or invalid: an empty background).
+namespace {
+void TakeImage(CBitmap32* image, CBitmap32** slot, int32_t* width, int32_t* height)
+{
+    if (image != nullptr && !image->IsValid()) {
+        delete image;
+        image = nullptr;
+    }
+    *slot = image;
+    *width = image != nullptr ? image->GetWidth() : 0;
+    *height = image != nullptr ? image->GetHeight() : 0;
+}
+}  // namespace
+
+bool CBackground::CreateFromBitmap(IBitmap* bitmap, bool transparent, bool smooth, bool preload, bool keepAlpha)
+{
+    Clear();
+    m_transparent = transparent;
+    m_smooth = smooth;
+    m_preload = preload;
+    TakeImage(CBitmap32::CBitmap32FromBitmapEx(bitmap, transparent, smooth, keepAlpha), &m_bitmap, &m_width,
+              &m_height);
+    CreateTexture();
+    return m_bitmap != nullptr;
+}
+
+void CBackground::CreateGradient(int width, int height, int colour1, int colour2, int kind, bool preload)
+{
+    Clear();
+    m_preload = preload;
+    TakeImage(CBitmap32::CBitmap32Gradient(width, height, colour1, colour2, kind), &m_bitmap, &m_width, &m_height);
+    CreateTexture();
+}
+
+bool CBackground::LoadFromFile(const char* name, bool transparent, bool smooth, bool preload)
+{
+    // The sprite loader decodes the file and removes the background as a one-frame sprite would.
+    CSprite image;
+    if (!image.LoadFromFile(name, 1, false, transparent, smooth, false, 0, 0, !transparent)) return false;
+    CBitmap32* frame = image.GetFrameBitmap(0);
+    if (frame == nullptr) return false;
+    Clear();
+    m_transparent = transparent;
+    m_smooth = smooth;
+    m_preload = preload;
+    TakeImage(frame, &m_bitmap, &m_width, &m_height);
+    CreateTexture();
+    return true;
+}
+
+bool CBackground::SetAlphaFromBackground(const CBackground* other)
+{
+    if (other == nullptr || m_bitmap == nullptr || other->m_bitmap == nullptr) {
+        g_Console.Output("Both bitmaps need to be duplicated first\n");
+        return false;
+    }
+    m_bitmap->SetAlphaFromBitmap(other->m_bitmap);
+    CreateTexture();
+    return true;
 }
 
 void CBackground::Assign(const CBackground* other)
@@ -216,6 +279,23 @@ int Background_Find(const char* name)
 int Background_CreateNew()
 {
     return s_Backgrounds.Append(new CBackground(), "__newbackground");
+}
+
+int Background_Add(const char* name, bool transparent, bool smooth, bool preload)
+{
+    if (name == nullptr) return -1;
+    auto* background = new CBackground();
+    if (!background->LoadFromFile(name, transparent, smooth, preload)) {
+        delete background;
+        return -1;
+    }
+    return s_Backgrounds.Append(background, "__newbackground");
+}
+
+bool Background_Replace(int index, const char* name, bool transparent, bool smooth, bool preload)
+{
+    CBackground* background = Background_Get(index);
+    return background != nullptr && name != nullptr && background->LoadFromFile(name, transparent, smooth, preload);
 }
 
 bool Background_Delete(int index)
