@@ -191,7 +191,7 @@ bool Shader_LoadChunk(const uint8_t* body, uint32_t length, const uint8_t*)
         CShader* shader = ReadEntry(offset);
         if (shader == nullptr) return false;
         AddRecord(shader);
-        bool built = Graphics::ShadersSupported() && Shader_Load(shader);
+        bool built = Graphics::IsInitialised() && Graphics::ShadersSupported() && Shader_Load(shader);
         if (!built && shader->errorText == nullptr) {
             g_Console.Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
                              shader->name != nullptr ? shader->name : "");
