@@ -274,22 +274,14 @@ void F_SpriteAssign(Value* result, CInstance*, CInstance*, int, Value* args)
     if (!Sprite_Assign(dest, src)) ShowErrorReport("Error assigning a sprite.", false);
 }
 
-// Writes a 32-bit image (0xAARRGGBB pixels) as an RGBA PNG file into the save area; a name leaving
-// the save area is refused there. The write's success is not the script's business.
+// Writes a 32-bit image as an RGBA PNG file into the save area; a name leaving the save area is refused
+// there. The pixels are written as they lie in memory, the byte order the textures are made from (and
+// the image files were read in), so a saved image shows what the resource draws. The write's success is
+// not the script's business.
 void SaveImagePNG(const CBitmap32* image, const char* name)
 {
-    int width = image->GetWidth(), height = image->GetHeight();
-    const uint32_t* pixels = image->GetData()->pixels;
-    size_t count = size_t(width) * size_t(height);
-    auto* rgba = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(count * 4), __FILE__, __LINE__, false));
-    for (size_t i = 0; i < count; i++) {
-        rgba[4 * i + 0] = uint8_t(pixels[i] >> 16);
-        rgba[4 * i + 1] = uint8_t(pixels[i] >> 8);
-        rgba[4 * i + 2] = uint8_t(pixels[i]);
-        rgba[4 * i + 3] = uint8_t(pixels[i] >> 24);
-    }
-    write_png_file(name, rgba, width, height);
-    MemoryManager::Free(rgba);
+    write_png_file(name, reinterpret_cast<const uint8_t*>(image->GetData()->pixels), image->GetWidth(),
+                   image->GetHeight());
 }
 
 bool NoText(const char* text) { return text == nullptr || text[0] == '\0'; }
