@@ -14,10 +14,13 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -397,6 +400,135 @@ TEST_F(ResourceBuiltins, ObjectScriptTimelineAndRoomBuiltins)
     EXPECT_NE(Console("room_duplicate", {Real(0)}, &result).find("Trying to duplicate non-existing room."),
               std::string::npos);
     EXPECT_NE(Console("room_assign", {Real(0), Real(3)}).find("Error assigning a room."), std::string::npos);
+}
+
+TEST_F(ResourceBuiltins, ParentsEventsAndScriptMoments)
+{
+    EXPECT_EQ(Query("object_get_physics", 0), 0);
+    EXPECT_EQ(Query("object_get_physics", 5), -1);
+    // obj_block's parent is obj_wall; an object is not its own ancestor.
+    EXPECT_EQ(CallBuiltin("object_is_ancestor", {Real(1), Real(0)}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("object_is_ancestor", {Real(0), Real(0)}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("object_is_ancestor", {Real(5), Real(0)}).Real(), -1);
+    EXPECT_NE(Console("object_set_parent", {Real(0), Real(1)}).find("Creating a cycle in the parent relation."),
+              std::string::npos);
+    EXPECT_NE(Console("object_set_parent", {Real(0), Real(7)}).find("Setting a non-existing parent."),
+              std::string::npos);
+    EXPECT_EQ(Query("object_get_parent", 0), -1);
+    CallBuiltin("object_set_parent", {Real(1.9), Real(-1)});  // cut toward zero: object 1
+    EXPECT_EQ(Query("object_get_parent", 1), -1);
+    EXPECT_EQ(CallBuiltin("object_is_ancestor", {Real(1), Real(0)}).Real(), 0);
+    CallBuiltin("object_set_parent", {Real(0), Real(1)});  // no cycle any more
+    EXPECT_EQ(Query("object_get_parent", 0), 1);
+    EXPECT_NE(Console("object_event_add", {Real(0), Real(0), Real(0), Text("x = 1")})
+                  .find("object_event_add :: deprecated function"),
+              std::string::npos);
+    Console("object_event_clear", {Real(0), Real(0), Real(0)});  // no code there: nothing to clear
+
+    // Script moments are kept in ascending step order.
+    double timeline = CallBuiltin("timeline_add", {}).Real();
+    for (double step : {10.0, 0.0, 5.0}) CallBuiltin("timeline_moment_add_script", {Real(timeline), Real(step), Real(2)});
+    CallBuiltin("timeline_moment_add_script", {Real(timeline), Real(5), Real(3)});  // the moment exists already
+    EXPECT_EQ(Query("timeline_size", timeline), 3);
+    EXPECT_EQ(Query("timeline_max_moment", timeline), 10);
+    const CTimeLine* line = TimeLine_Get(int(timeline));
+    EXPECT_EQ(line->GetTime(0), 0);
+    EXPECT_EQ(line->GetTime(1), 5);
+
+    // script_execute refuses a missing script or an index given as text and leaves the result alone.
+    OwnedValue prepared = Real(42);
+    Value args[2] = {Value_MakeString("0"), Value_MakeReal(1)};
+    testing::internal::CaptureStdout();
+    CallBuiltinOn("script_execute", &prepared.v, 2, args);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("Trying to execute non-existing script."), std::string::npos);
+    EXPECT_EQ(prepared.Real(), 42);
+    for (Value& a : args) Value_Free(&a);
+}
+
+TEST_F(ResourceBuiltins, StoredRoomEdits)
+{
+    int room = int(CallBuiltin("room_add", {}).Real());
+    CRoom* stored = Room_Get(room);
+    ASSERT_NE(stored, nullptr);
+    CallBuiltin("room_set_width", {Real(room), Real(300.5)});
+    CallBuiltin("room_set_height", {Real(room), Real(200)});
+    CallBuiltin("room_set_code", {Real(room), Text("x = 1;")});
+    CallBuiltin("room_set_background_colour", {Real(room), Real(0x123456), Real(0.5)});
+    CallBuiltin("room_set_view_enabled", {Real(room), Real(1)});
+    EXPECT_EQ(stored->width, 300);  // halves to even
+    EXPECT_EQ(stored->height, 200);
+    EXPECT_STREQ(stored->codetext, "x = 1;");
+    EXPECT_EQ(stored->colour, 0x123456u);
+    EXPECT_TRUE(stored->showcolour);
+    EXPECT_TRUE(stored->GetViewsEnabled());
+    CallBuiltin("room_set_code", {Real(room), Real(0)});
+    EXPECT_EQ(stored->codetext, nullptr);
+
+    CallBuiltin("room_set_background", {Real(room), Real(2), Real(1), Real(0), Real(1), Real(1.5), Real(2.25), Real(0),
+                                        Real(1), Real(0.5), Real(-1), Real(0.75)});
+    const SRoomBackground* layer = stored->GetBackground(2);
+    EXPECT_TRUE(layer->visible);
+    EXPECT_FALSE(layer->foreground);
+    EXPECT_EQ(layer->index, 1);
+    EXPECT_FLOAT_EQ(layer->y, 2.25f);
+    EXPECT_FALSE(layer->htiled);
+    EXPECT_FLOAT_EQ(layer->alpha, 0.75f);
+
+    std::initializer_list<OwnedValue> view = {Real(room), Real(8), Real(1), Real(10), Real(20), Real(30), Real(40),
+                                              Real(1), Real(2), Real(3), Real(4), Real(5), Real(6), Real(7), Real(8),
+                                              Real(0)};
+    CallBuiltin("room_set_view", view);  // view 8 does not exist
+    CallBuiltin("room_set_view", {Real(room), Real(1), Real(1), Real(10.4), Real(20), Real(30), Real(40), Real(1),
+                                  Real(2), Real(3), Real(4), Real(5), Real(6), Real(7), Real(8), Real(0)});
+    const SRoomView* one = stored->GetView(1);
+    EXPECT_TRUE(one->visible);
+    EXPECT_FLOAT_EQ(one->xview, 10.0f);
+    EXPECT_EQ(one->wport, 3);
+    EXPECT_EQ(one->vspeed, 8);
+    EXPECT_EQ(one->object, 0);
+
+    double first = CallBuiltin("room_instance_add", {Real(room), Real(5.7), Real(6), Real(1)}).Real();
+    double second = CallBuiltin("room_instance_add", {Real(room), Real(0), Real(0), Real(1)}).Real();
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(CallBuiltin("room_instance_add", {Real(99), Real(0), Real(0), Real(1)}).Real(), -1);
+    CallBuiltin("room_instance_clear", {Real(room)});
+    EXPECT_EQ(stored->GetInstanceRecords()->count, 2u);  // clearing leaves the stored instances
+
+    // A missing background is reported before the room is looked at.
+    double tile = -5;
+    EXPECT_NE(Console("room_tile_add", {Real(99), Real(7), Real(0), Real(0), Real(4), Real(4), Real(0), Real(0), Real(0)},
+                      &tile)
+                  .find("Background does not exist."),
+              std::string::npos);
+    EXPECT_EQ(tile, -1);
+    CallBuiltin("room_tile_add", {Real(room), Real(0), Real(0), Real(0), Real(4), Real(4), Real(0), Real(0), Real(0)});
+    CallBuiltin("room_tile_add_ext", {Real(room), Real(0), Real(0), Real(0), Real(4), Real(4), Real(0), Real(0),
+                                      Real(0), Real(2), Real(2), Real(0.5)});
+    CallBuiltin("room_tile_add_ext", {Real(room), Real(0), Real(0), Real(0), Real(4), Real(4), Real(0), Real(0),
+                                      Real(0), Real(1), Real(1), Real(2)});
+    const SRoomRecordBlock* tiles = stored->GetTileRecords();
+    ASSERT_EQ(tiles->count, 3u);
+    EXPECT_EQ(RoomRecord_U32(tiles->entries[0], 44), 0xFFFFFFFFu);
+    EXPECT_EQ(RoomRecord_U32(tiles->entries[1], 44), 0x7FFFFFFFu);
+    EXPECT_EQ(RoomRecord_U32(tiles->entries[2], 44), 0xFFFFFFFFu);
+    CallBuiltin("room_tile_clear", {Real(room)});
+    EXPECT_EQ(stored->GetTileRecords()->count, 0u);
+}
+
+TEST_F(ResourceBuiltins, LegacySoundsAreEmptyWithoutTheAudioSystem)
+{
+    EXPECT_EQ(Query("sound_exists", 0), 0);
+    EXPECT_EQ(CallBuiltin("sound_get_name", {Real(0)}).Text(), "<undefined>");
+    EXPECT_EQ(Query("sound_get_kind", 0), -1);
+    EXPECT_EQ(Query("sound_get_preload", 0), -1);
+    double result = 5;
+    EXPECT_NE(Console("sound_delete", {Real(0)}, &result).find("Trying to delete non-existing sound."),
+              std::string::npos);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(Console("sound_replace", {Real(0), Text("a.wav"), Real(0), Real(1)}, &result)
+                  .find("Trying to replace non-existing sound."),
+              std::string::npos);
 }
 
 TEST_F(ResourceBuiltins, AssetLookupsSearchTheRegistriesInOrder)
