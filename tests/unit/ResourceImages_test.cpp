@@ -3,6 +3,13 @@
 // refusals of each; saved names that leave the save area write nothing.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <thread>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,7 +23,11 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/IO/Linux/LoadSave_Http.h"
+#include "Files/Run/Run_Async.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -250,6 +261,166 @@ TEST_F(ResourceImages, MergeAndAlphaFromAnotherImage)
                                                       Real(0), Real(0)});
     EXPECT_EQ(made, double(count));
     EXPECT_EQ(Call("sprite_get_number", {Real(made)}), 0.0);
+}
+
+// A local server: "/red.png" is a 3 x 1 red PNG made by the server itself, "/junk" is not an image,
+// "/missing" is a 404.
+const char* const IMAGE_SERVER = R"PY(
+import http.server, os, socketserver, struct, zlib
+def png(w, h, rgba):
+    raw = b"".join(b"\x00" + rgba * w for _ in range(h))
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xffffffff)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+class H(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    def log_message(self, *a): pass
+    def reply(self, code, body):
+        self.send_response(code)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def do_GET(self):
+        if self.path == "/red.png": self.reply(200, png(3, 1, b"\xff\x00\x00\xff"))
+        elif self.path == "/junk": self.reply(200, b"not an image at all")
+        else: self.reply(404, b"not here")
+class S(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+s = S(("127.0.0.1", 0), H)
+print(s.server_address[1], os.getpid(), flush=True)
+s.serve_forever()
+)PY";
+
+std::vector<std::map<std::string, std::string>> s_Loaded;
+
+std::string TextOfValue(const Value* v)
+{
+    if (const char* text = Value_GetText(v)) return text;
+    char number[64];
+    std::snprintf(number, sizeof number, "%g", v->real);
+    return number;
+}
+
+std::string Number(double d)
+{
+    Value v = Value_MakeReal(d);
+    return TextOfValue(&v);
+}
+
+void OnAsyncEvent(int type)
+{
+    std::map<std::string, std::string> fields;
+    fields["event"] = std::to_string(type);
+    if (CDS_Map* map = DsMapGet(Async_LoadMap)) {
+        CDS_MapIterator walk;
+        for (SMapEntry* e = walk.First(map); e != nullptr; e = walk.Next()) fields[TextOfValue(&e->key)] = TextOfValue(&e->value);
+    }
+    s_Loaded.push_back(fields);
+}
+
+class ResourceImagesFromUrls : public ResourceImages {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string script = ::testing::TempDir() + "image_test_server.py";
+        std::ofstream(script) << IMAGE_SERVER;
+        s_Server = popen(("exec python3 " + script).c_str(), "r");
+        ASSERT_NE(s_Server, nullptr);
+        ASSERT_EQ(std::fscanf(s_Server, "%d %d", &s_Port, &s_ServerPid), 2);
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (s_Server == nullptr) return;
+        if (s_ServerPid > 0) kill(s_ServerPid, SIGTERM);
+        pclose(s_Server);
+        s_Server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ResourceImages::SetUp();
+        s_Loaded.clear();
+        Async_EventObserver = OnAsyncEvent;
+        LoadSave_HttpSetTimeout(60000);
+    }
+
+    void TearDown() override
+    {
+        Async_EventObserver = nullptr;
+        LoadSave_HttpShutdown();
+        ResourceImages::TearDown();
+    }
+
+    static std::string Url(const char* path) { return "http://127.0.0.1:" + std::to_string(s_Port) + path; }
+
+    // Runs the async stage until count events have come or ten seconds have passed.
+    static void Wait(size_t count)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        testing::internal::CaptureStdout();
+        while (s_Loaded.size() < count && std::chrono::steady_clock::now() < end) {
+            HandleAsyncEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        s_Console = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(s_Loaded.size(), count);
+    }
+
+    static FILE* s_Server;
+    static int s_Port;
+    static int s_ServerPid;
+    static std::string s_Console;
+};
+
+FILE* ResourceImagesFromUrls::s_Server = nullptr;
+int ResourceImagesFromUrls::s_Port = 0;
+int ResourceImagesFromUrls::s_ServerPid = 0;
+std::string ResourceImagesFromUrls::s_Console;
+
+TEST_F(ResourceImagesFromUrls, SpriteAndBackgroundOfAUrlArriveWithTheImageLoadedEvent)
+{
+    std::string url = Url("/red.png");
+    double sprite = Call("sprite_add", {Text(url.c_str()), Real(1), Real(0), Real(0), Real(0), Real(0)});
+    ASSERT_GE(sprite, 0);
+    EXPECT_EQ(Call("sprite_get_number", {Real(sprite)}), 0.0);  // the slot waits for the reply
+    Wait(1);
+    EXPECT_EQ(s_Loaded[0]["event"], "60");
+    EXPECT_EQ(s_Loaded[0]["filename"], url);
+    EXPECT_EQ(s_Loaded[0]["id"], Number(sprite));
+    EXPECT_EQ(s_Loaded[0]["http_status"], "200");
+    EXPECT_EQ(s_Loaded[0]["status"], "0");
+    EXPECT_EQ(Call("sprite_get_number", {Real(sprite)}), 1.0);
+    EXPECT_EQ(Call("sprite_get_width", {Real(sprite)}), 3.0);
+    Call("sprite_save", {Real(sprite), Real(0), Text("from-url.png")});
+    EXPECT_EQ(ReadPNG("from-url.png").rgba, (std::vector<uint32_t>(3, RED)));
+
+    double background = Call("background_add", {Text(url.c_str()), Real(0), Real(0)});
+    Wait(2);
+    EXPECT_EQ(s_Loaded[1]["id"], Number(background));
+    EXPECT_EQ(Call("background_get_width", {Real(background)}), 3.0);
+}
+
+TEST_F(ResourceImagesFromUrls, FailedDownloadsReportTheirStatusAndLeaveTheSlotEmpty)
+{
+    double missing = Call("sprite_add", {Text(Url("/missing").c_str()), Real(1), Real(0), Real(0), Real(0), Real(0)});
+    Wait(1);
+    EXPECT_EQ(s_Loaded[0]["http_status"], "404");
+    EXPECT_EQ(Call("sprite_get_number", {Real(missing)}), 0.0);
+
+    double junk = Call("sprite_add", {Text(Url("/junk").c_str()), Real(1), Real(0), Real(0), Real(0), Real(0)});
+    Wait(2);
+    EXPECT_EQ(s_Loaded[1]["http_status"], "200");
+    EXPECT_NE(s_Console.find("Failed to decode data in Sprite_Add " + Url("/junk")), std::string::npos);
+    EXPECT_EQ(Call("sprite_get_number", {Real(junk)}), 0.0);
+
+    // No server at all: the event still comes, with the failure status.
+    double nowhere = Call("background_add", {Text("http://127.0.0.1:1/none.png"), Real(0), Real(0)});
+    Wait(3);
+    EXPECT_EQ(s_Loaded[2]["status"], "-1");
+    EXPECT_EQ(s_Loaded[2]["id"], Number(nowhere));
+    EXPECT_EQ(Call("background_get_width", {Real(nowhere)}), 0.0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 class CBitmap32;
 class IBitmap;
+class CSprite;
 struct STexturePageEntry;
 
 class CBackground {
@@ -32,6 +33,8 @@ public:
     // The image of a PNG, JPEG or GIF file of the save area or the bundle; false when it is missing or does
     // not decode (the background is then left as it was).
     bool LoadFromFile(const char* name, bool transparent, bool smooth, bool preload);
+    // The same from an image file's bytes (a download).
+    bool LoadFromData(const void* data, int size, bool transparent, bool smooth, bool preload);
     // Alpha from the other background's brightness over the common area; false when either keeps no
     // pixels of its own.
     bool SetAlphaFromBackground(const CBackground* other);
@@ -62,6 +65,9 @@ public:
                    float clipTop, float clipWidth, float clipHeight, uint32_t colour, float alpha);
 
 private:
+    // The first frame of a decoded image becomes the background's image.
+    bool TakeFrame(const CSprite& image, bool transparent, bool smooth, bool preload);
+
     int32_t m_width = 0;
     int32_t m_height = 0;
     bool m_transparent = false;
@@ -91,10 +97,11 @@ int Background_Find(const char* name);
 // A new empty background in a new slot named "__newbackground" and its index.
 int Background_CreateNew();
 // A new background from an image file of the save area or the bundle; -1 (and no new slot) when the file
-// is missing or does not decode.
+// is missing or does not decode. An address of the web ("http://", "https://") gets its slot at once and
+// is downloaded, ending in an Image Loaded async event as for sprites.
 int Background_Add(const char* name, bool transparent, bool smooth, bool preload);
 // Reloads a background in place from an image file; false when the index holds none or the file is
-// missing or does not decode.
+// missing or does not decode. An address is downloaded into the slot, and the answer is false at once.
 bool Background_Replace(int index, const char* name, bool transparent, bool smooth, bool preload);
 bool Background_Delete(int index);
 int Background_Duplicate(int index);

@@ -198,6 +198,14 @@ bool CSprite::LoadFromFile(const char* name, int frames, bool precise, bool tran
     void* data = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size)
                                                : LoadSave_ReadBundleFile(name, &size);
     if (data == nullptr) return false;
+    bool loaded = LoadFromMemory(data, size, frames, precise, transparent, smooth, xorig, yorig, direct);
+    MemoryManager::Free(data);
+    return loaded;
+}
+
+bool CSprite::LoadFromMemory(const void* data, int size, int frames, bool precise, bool transparent, bool smooth,
+                             int xorig, int yorig, bool direct)
+{
     const auto* bytes = static_cast<const uint8_t*>(data);
     bool loaded = false;
     if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
@@ -205,7 +213,6 @@ bool CSprite::LoadFromFile(const char* name, int frames, bool precise, bool tran
     if (!loaded && size >= 4 && std::memcmp(bytes, "GIF8", 4) == 0)
         loaded = LoadFromGIF(data, size, frames, precise, transparent, smooth, xorig, yorig, direct);
     if (!loaded) loaded = LoadFromPNG(data, size, frames, precise, transparent, smooth, xorig, yorig, direct);
-    MemoryManager::Free(data);
     return loaded;
 }
 
