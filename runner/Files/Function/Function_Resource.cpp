@@ -11,6 +11,7 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Common.h"
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
@@ -862,7 +863,17 @@ void F_PathDelete(Value* result, CInstance*, CInstance*, int, Value* args)
         Value_SetString(result, nameFn(Rounded(args, 0)));                                                 \
     }
 
-EXISTS_AND_NAME(F_ScriptExists, F_ScriptGetName, Script_Exists, Script_GetName)
+void F_ScriptGetName(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetString(result, Script_GetName(Rounded(args, 0)));
+}
+
+// The index goes through the numeric-argument reader: a real is cut toward zero, and a kind that is not a
+// number is a runtime error of that reader.
+void F_ScriptExists(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Bool(Script_Exists(Arg_GetInt32(args, 0))));
+}
 EXISTS_AND_NAME(F_TimeLineExists, F_TimeLineGetName, TimeLine_Exists, TimeLine_GetName)
 EXISTS_AND_NAME(F_ObjectExists, F_ObjectGetName, Object_Exists, Object_GetName)
 EXISTS_AND_NAME(F_RoomExists, F_RoomGetName, Room_Exists, Room_GetName)
@@ -1277,12 +1288,23 @@ bool FindAsset(int argc, const Value* args, int* index, int* type)
     return false;
 }
 
-// Shaders are found by name too, after every registry that has an asset type.
+// Shaders are found by name too, after every registry that has an asset type, and then the constants.
 void F_AssetGetIndex(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     int index = -1, type = -1;
-    if (!FindAsset(argc, args, &index, &type) && argc == 1) index = Shader_Find(Value_GetText(&args[0]));
-    Value_SetReal(result, index);
+    if (FindAsset(argc, args, &index, &type)) {
+        Value_SetReal(result, index);
+        return;
+    }
+    Value_SetReal(result, -1.0);
+    if (argc != 1 || Value_GetText(&args[0]) == nullptr) return;
+    index = Shader_Find(Value_GetText(&args[0]));
+    if (index >= 0) {
+        Value_SetReal(result, index);
+    } else if (const Value* constant = Code_Constant_Find(Value_GetText(&args[0]))) {
+        Value_Free(result);
+        Value_Copy(result, constant);
+    }
 }
 
 void F_AssetGetType(Value* result, CInstance*, CInstance*, int argc, Value* args)
