@@ -23,6 +23,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IO/Gamepad.h"
@@ -60,7 +61,7 @@ struct SBuiltinGroup {
 
 // The order decides which routine a name finally has. Registrars to come:
 // InitActionFunctions, InitParticleFunctions, InitPhysicsFunctions,
-// InitNetworkingFunctions, InitShaderFunctions, InitSteamFunctions, InitPushFunctions, InitWin8Functions.
+// InitNetworkingFunctions, InitSteamFunctions, InitPushFunctions, InitWin8Functions.
 const SBuiltinGroup s_BuiltinGroups[] = {
     {"HighScore..", {HighScore_LoadFile}},
     {"Game..", {InitGameFunctions}},
@@ -79,7 +80,7 @@ const SBuiltinGroup s_BuiltinGroups[] = {
     {"Gamepad..", {InitGamepadFunctions}},
     {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
     {"Networking..", {}},
-    {"Shaders..", {InitVertexFormatFunctions}},
+    {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions}},
     {"Brommet..", {InitBrommetFunctions}},
 };
 

@@ -14,10 +14,13 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -137,45 +140,55 @@ TEST_F(ResourceBuiltins, RegisteredInTheirOrderWithTheirArgumentCounts)
     };
     const SExpected expected[] = {
         {"sprite_name", 1}, {"sprite_exists", 1}, {"sprite_get_name", 1}, {"sprite_get_number", 1},
-        {"sprite_get_width", 1}, {"sprite_get_height", 1}, {"sprite_get_transparent", 1},
-        {"sprite_get_smooth", 1}, {"sprite_get_preload", 1}, {"sprite_get_xoffset", 1},
-        {"sprite_get_yoffset", 1}, {"sprite_get_bbox_mode", 1}, {"sprite_get_bbox_left", 1},
-        {"sprite_get_bbox_right", 1}, {"sprite_get_bbox_top", 1}, {"sprite_get_bbox_bottom", 1},
-        {"sprite_get_precise", 1}, {"sprite_collision_mask", 9}, {"sprite_set_cache_size", 2},
-        {"sprite_set_cache_size_ext", 3}, {"font_set_cache_size", 2}, {"sprite_get_tpe", 2},
-        {"sprite_set_offset", 3}, {"sprite_set_bbox_mode", 2}, {"sprite_set_bbox", 5},
-        {"sprite_set_precise", 2}, {"sprite_add", 6}, {"sprite_replace", 7}, {"sprite_add_sprite", 1},
-        {"sprite_replace_sprite", 2}, {"sprite_delete", 1}, {"sprite_duplicate", 1}, {"sprite_assign", 2},
-        {"background_name", 1}, {"background_exists", 1}, {"background_get_name", 1},
-        {"background_get_width", 1}, {"background_get_height", 1}, {"background_get_transparent", 1},
-        {"background_get_smooth", 1}, {"background_get_preload", 1}, {"background_create_color", 3},
-        {"background_create_colour", 3}, {"background_add_background", 1}, {"background_replace_background", 2},
-        {"background_delete", 1}, {"background_duplicate", 1}, {"background_assign", 2},
-        {"font_name", 1}, {"font_exists", 1}, {"font_get_name", 1}, {"font_get_fontname", 1}, {"font_get_size", 1},
+        {"sprite_get_width", 1}, {"sprite_get_height", 1}, {"sprite_get_transparent", 1}, {"sprite_get_smooth", 1},
+        {"sprite_get_preload", 1}, {"sprite_get_xoffset", 1}, {"sprite_get_yoffset", 1}, {"sprite_get_bbox_mode", 1},
+        {"sprite_get_bbox_left", 1}, {"sprite_get_bbox_right", 1}, {"sprite_get_bbox_top", 1},
+        {"sprite_get_bbox_bottom", 1}, {"sprite_get_precise", 1}, {"sprite_collision_mask", 9},
+        {"sprite_set_cache_size", 2}, {"sprite_set_cache_size_ext", 3}, {"font_set_cache_size", 2},
+        {"sprite_get_tpe", 2}, {"sprite_set_offset", 3}, {"sprite_set_bbox_mode", 2}, {"sprite_set_bbox", 5},
+        {"sprite_set_precise", 2}, {"sprite_set_alpha_from_sprite", 2}, {"sprite_add", 6},
+        {"sprite_create_from_screen", 8}, {"sprite_add_from_screen", 7}, {"sprite_create_from_surface", 9},
+        {"sprite_add_from_surface", 8}, {"sprite_replace", 7}, {"sprite_add_sprite", 1}, {"sprite_replace_sprite", 2},
+        {"sprite_save_strip", 2}, {"sprite_delete", 1}, {"sprite_duplicate", 1}, {"sprite_assign", 2},
+        {"sprite_merge", 2}, {"sprite_save", 3}, {"background_name", 1}, {"background_exists", 1},
+        {"background_get_name", 1}, {"background_get_width", 1}, {"background_get_height", 1},
+        {"background_get_transparent", 1}, {"background_get_smooth", 1}, {"background_get_preload", 1},
+        {"background_set_alpha_from_background", 2}, {"background_create_color", 3}, {"background_create_colour", 3},
+        {"background_replace", 4}, {"background_create_from_screen", 6}, {"background_create_from_surface", 7},
+        {"background_create_gradient", 5}, {"background_add", 3}, {"background_add_background", 1},
+        {"background_replace_background", 2}, {"background_delete", 1}, {"background_duplicate", 1},
+        {"background_assign", 2}, {"background_save", 2}, {"sound_name", 1}, {"sound_exists", 1},
+        {"sound_get_name", 1}, {"sound_get_kind", 1}, {"sound_get_preload", 1}, {"sound_discard", 1},
+        {"sound_restore", 1}, {"sound_add", 3}, {"sound_replace", 4}, {"sound_delete", 1}, {"font_name", 1},
+        {"font_exists", 1}, {"font_get_name", 1}, {"font_get_fontname", 1}, {"font_get_size", 1},
         {"font_get_bold", 1}, {"font_get_italic", 1}, {"font_get_first", 1}, {"font_get_last", 1}, {"font_add", 6},
         {"font_replace", 7}, {"font_add_sprite", 4}, {"font_add_sprite_ext", 4}, {"font_replace_sprite", 5},
-        {"font_replace_sprite_ext", 5}, {"font_delete", 1},
-        {"script_name", 1}, {"script_exists", 1}, {"script_get_name", 1}, {"script_get_text", 1},
-        {"path_name", 1}, {"path_exists", 1}, {"path_get_name", 1}, {"path_get_length", 1}, {"path_get_kind", 1},
-        {"path_get_closed", 1}, {"path_get_precision", 1}, {"path_get_number", 1}, {"path_get_point_x", 2},
-        {"path_get_point_y", 2}, {"path_get_point_speed", 2}, {"path_get_x", 2}, {"path_get_y", 2},
-        {"path_get_speed", 2}, {"path_set_kind", 2}, {"path_set_closed", 2}, {"path_set_precision", 2},
-        {"path_add", 0}, {"path_duplicate", 1}, {"path_assign", 2}, {"path_append", 2}, {"path_delete", 1},
-        {"path_add_point", 4}, {"path_insert_point", 5}, {"path_change_point", 5}, {"path_delete_point", 2},
-        {"path_clear_points", 1}, {"path_reverse", 1}, {"path_mirror", 1}, {"path_flip", 1}, {"path_rotate", 2},
-        {"path_rescale", 3}, {"path_shift", 3},
-        {"timeline_name", 1}, {"timeline_exists", 1}, {"timeline_get_name", 1}, {"timeline_add", 0},
-        {"timeline_delete", 1}, {"timeline_moment_clear", 2}, {"timeline_clear", 1}, {"timeline_moment_add", 3},
-        {"timeline_size", 1},
-        {"timeline_max_moment", 1},
-        {"object_name", 1}, {"object_exists", 1}, {"object_get_name", 1}, {"object_get_sprite", 1},
-        {"object_get_solid", 1}, {"object_get_visible", 1}, {"object_get_depth", 1}, {"object_get_persistent", 1},
-        {"object_get_mask", 1}, {"object_get_parent", 1}, {"object_set_sprite", 2}, {"object_set_solid", 2},
-        {"object_set_visible", 2}, {"object_set_depth", 2}, {"object_set_persistent", 2}, {"object_set_mask", 2},
-        {"object_add", 0}, {"object_delete", 1},
-        {"room_name", 1}, {"room_exists", 1}, {"room_get_name", 1}, {"room_set_caption", 2},
-        {"room_set_persistent", 2}, {"room_add", 0}, {"room_duplicate", 1}, {"room_assign", 2}, {"asset_get_index", 1}, {"asset_get_type", 1},
+        {"font_replace_sprite_ext", 5}, {"font_delete", 1}, {"script_name", 1}, {"script_exists", 1},
+        {"script_get_name", 1}, {"script_get_text", 1}, {"script_execute", -1}, {"path_name", 1}, {"path_exists", 1},
+        {"path_get_name", 1}, {"path_get_length", 1}, {"path_get_kind", 1}, {"path_get_closed", 1},
+        {"path_get_precision", 1}, {"path_get_number", 1}, {"path_get_point_x", 2}, {"path_get_point_y", 2},
+        {"path_get_point_speed", 2}, {"path_get_x", 2}, {"path_get_y", 2}, {"path_get_speed", 2},
+        {"path_set_kind", 2}, {"path_set_closed", 2}, {"path_set_precision", 2}, {"path_add", 0},
+        {"path_duplicate", 1}, {"path_assign", 2}, {"path_append", 2}, {"path_delete", 1}, {"path_add_point", 4},
+        {"path_insert_point", 5}, {"path_change_point", 5}, {"path_delete_point", 2}, {"path_clear_points", 1},
+        {"path_reverse", 1}, {"path_mirror", 1}, {"path_flip", 1}, {"path_rotate", 2}, {"path_rescale", 3},
+        {"path_shift", 3}, {"timeline_name", 1}, {"timeline_exists", 1}, {"timeline_get_name", 1},
+        {"timeline_add", 0}, {"timeline_delete", 1}, {"timeline_moment_clear", 2}, {"timeline_clear", 1},
+        {"timeline_moment_add", 3}, {"timeline_moment_add_script", 3}, {"timeline_size", 1},
+        {"timeline_max_moment", 1}, {"object_name", 1}, {"object_exists", 1}, {"object_get_name", 1},
+        {"object_get_sprite", 1}, {"object_get_solid", 1}, {"object_get_visible", 1}, {"object_get_depth", 1},
+        {"object_get_persistent", 1}, {"object_get_mask", 1}, {"object_get_parent", 1}, {"object_get_physics", 1},
+        {"object_is_ancestor", 2}, {"object_set_sprite", 2}, {"object_set_solid", 2}, {"object_set_visible", 2},
+        {"object_set_depth", 2}, {"object_set_persistent", 2}, {"object_set_mask", 2}, {"object_set_parent", 2},
+        {"object_add", 0}, {"object_delete", 1}, {"object_event_clear", 3}, {"object_event_add", 4}, {"room_name", 1},
+        {"room_exists", 1}, {"room_get_name", 1}, {"room_set_width", 2}, {"room_set_height", 2},
+        {"room_set_caption", 2}, {"room_set_persistent", 2}, {"room_set_code", 2}, {"room_set_background_color", 3},
+        {"room_set_background_colour", 3}, {"room_set_background", 12}, {"room_set_view", 16},
+        {"room_set_view_enabled", 2}, {"room_add", 0}, {"room_duplicate", 1}, {"room_assign", 2},
+        {"room_instance_add", 4}, {"room_instance_clear", 1}, {"room_tile_add", 9}, {"room_tile_add_ext", 12},
+        {"room_tile_clear", 1}, {"asset_get_index", 1}, {"asset_get_type", 1},
     };
+    ASSERT_EQ(Builtin_Count(), 184);
     ASSERT_EQ(Builtin_Count(), int(sizeof(expected) / sizeof(expected[0])));
     for (int i = 0; i < Builtin_Count(); ++i) {
         EXPECT_STREQ(Builtin_GetFunction(i)->name, expected[i].name) << i;
@@ -387,6 +400,135 @@ TEST_F(ResourceBuiltins, ObjectScriptTimelineAndRoomBuiltins)
     EXPECT_NE(Console("room_duplicate", {Real(0)}, &result).find("Trying to duplicate non-existing room."),
               std::string::npos);
     EXPECT_NE(Console("room_assign", {Real(0), Real(3)}).find("Error assigning a room."), std::string::npos);
+}
+
+TEST_F(ResourceBuiltins, ParentsEventsAndScriptMoments)
+{
+    EXPECT_EQ(Query("object_get_physics", 0), 0);
+    EXPECT_EQ(Query("object_get_physics", 5), -1);
+    // obj_block's parent is obj_wall; an object is not its own ancestor.
+    EXPECT_EQ(CallBuiltin("object_is_ancestor", {Real(1), Real(0)}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("object_is_ancestor", {Real(0), Real(0)}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("object_is_ancestor", {Real(5), Real(0)}).Real(), -1);
+    EXPECT_NE(Console("object_set_parent", {Real(0), Real(1)}).find("Creating a cycle in the parent relation."),
+              std::string::npos);
+    EXPECT_NE(Console("object_set_parent", {Real(0), Real(7)}).find("Setting a non-existing parent."),
+              std::string::npos);
+    EXPECT_EQ(Query("object_get_parent", 0), -1);
+    CallBuiltin("object_set_parent", {Real(1.9), Real(-1)});  // cut toward zero: object 1
+    EXPECT_EQ(Query("object_get_parent", 1), -1);
+    EXPECT_EQ(CallBuiltin("object_is_ancestor", {Real(1), Real(0)}).Real(), 0);
+    CallBuiltin("object_set_parent", {Real(0), Real(1)});  // no cycle any more
+    EXPECT_EQ(Query("object_get_parent", 0), 1);
+    EXPECT_NE(Console("object_event_add", {Real(0), Real(0), Real(0), Text("x = 1")})
+                  .find("object_event_add :: deprecated function"),
+              std::string::npos);
+    Console("object_event_clear", {Real(0), Real(0), Real(0)});  // no code there: nothing to clear
+
+    // Script moments are kept in ascending step order.
+    double timeline = CallBuiltin("timeline_add", {}).Real();
+    for (double step : {10.0, 0.0, 5.0}) CallBuiltin("timeline_moment_add_script", {Real(timeline), Real(step), Real(2)});
+    CallBuiltin("timeline_moment_add_script", {Real(timeline), Real(5), Real(3)});  // the moment exists already
+    EXPECT_EQ(Query("timeline_size", timeline), 3);
+    EXPECT_EQ(Query("timeline_max_moment", timeline), 10);
+    const CTimeLine* line = TimeLine_Get(int(timeline));
+    EXPECT_EQ(line->GetTime(0), 0);
+    EXPECT_EQ(line->GetTime(1), 5);
+
+    // script_execute refuses a missing script or an index given as text and leaves the result alone.
+    OwnedValue prepared = Real(42);
+    Value args[2] = {Value_MakeString("0"), Value_MakeReal(1)};
+    testing::internal::CaptureStdout();
+    CallBuiltinOn("script_execute", &prepared.v, 2, args);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("Trying to execute non-existing script."), std::string::npos);
+    EXPECT_EQ(prepared.Real(), 42);
+    for (Value& a : args) Value_Free(&a);
+}
+
+TEST_F(ResourceBuiltins, StoredRoomEdits)
+{
+    int room = int(CallBuiltin("room_add", {}).Real());
+    CRoom* stored = Room_Get(room);
+    ASSERT_NE(stored, nullptr);
+    CallBuiltin("room_set_width", {Real(room), Real(300.5)});
+    CallBuiltin("room_set_height", {Real(room), Real(200)});
+    CallBuiltin("room_set_code", {Real(room), Text("x = 1;")});
+    CallBuiltin("room_set_background_colour", {Real(room), Real(0x123456), Real(0.5)});
+    CallBuiltin("room_set_view_enabled", {Real(room), Real(1)});
+    EXPECT_EQ(stored->width, 300);  // halves to even
+    EXPECT_EQ(stored->height, 200);
+    EXPECT_STREQ(stored->codetext, "x = 1;");
+    EXPECT_EQ(stored->colour, 0x123456u);
+    EXPECT_TRUE(stored->showcolour);
+    EXPECT_TRUE(stored->GetViewsEnabled());
+    CallBuiltin("room_set_code", {Real(room), Real(0)});
+    EXPECT_EQ(stored->codetext, nullptr);
+
+    CallBuiltin("room_set_background", {Real(room), Real(2), Real(1), Real(0), Real(1), Real(1.5), Real(2.25), Real(0),
+                                        Real(1), Real(0.5), Real(-1), Real(0.75)});
+    const SRoomBackground* layer = stored->GetBackground(2);
+    EXPECT_TRUE(layer->visible);
+    EXPECT_FALSE(layer->foreground);
+    EXPECT_EQ(layer->index, 1);
+    EXPECT_FLOAT_EQ(layer->y, 2.25f);
+    EXPECT_FALSE(layer->htiled);
+    EXPECT_FLOAT_EQ(layer->alpha, 0.75f);
+
+    std::initializer_list<OwnedValue> view = {Real(room), Real(8), Real(1), Real(10), Real(20), Real(30), Real(40),
+                                              Real(1), Real(2), Real(3), Real(4), Real(5), Real(6), Real(7), Real(8),
+                                              Real(0)};
+    CallBuiltin("room_set_view", view);  // view 8 does not exist
+    CallBuiltin("room_set_view", {Real(room), Real(1), Real(1), Real(10.4), Real(20), Real(30), Real(40), Real(1),
+                                  Real(2), Real(3), Real(4), Real(5), Real(6), Real(7), Real(8), Real(0)});
+    const SRoomView* one = stored->GetView(1);
+    EXPECT_TRUE(one->visible);
+    EXPECT_FLOAT_EQ(one->xview, 10.0f);
+    EXPECT_EQ(one->wport, 3);
+    EXPECT_EQ(one->vspeed, 8);
+    EXPECT_EQ(one->object, 0);
+
+    double first = CallBuiltin("room_instance_add", {Real(room), Real(5.7), Real(6), Real(1)}).Real();
+    double second = CallBuiltin("room_instance_add", {Real(room), Real(0), Real(0), Real(1)}).Real();
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(CallBuiltin("room_instance_add", {Real(99), Real(0), Real(0), Real(1)}).Real(), -1);
+    CallBuiltin("room_instance_clear", {Real(room)});
+    EXPECT_EQ(stored->GetInstanceRecords()->count, 2u);  // clearing leaves the stored instances
+
+    // A missing background is reported before the room is looked at.
+    double tile = -5;
+    EXPECT_NE(Console("room_tile_add", {Real(99), Real(7), Real(0), Real(0), Real(4), Real(4), Real(0), Real(0), Real(0)},
+                      &tile)
+                  .find("Background does not exist."),
+              std::string::npos);
+    EXPECT_EQ(tile, -1);
+    CallBuiltin("room_tile_add", {Real(room), Real(0), Real(0), Real(0), Real(4), Real(4), Real(0), Real(0), Real(0)});
+    CallBuiltin("room_tile_add_ext", {Real(room), Real(0), Real(0), Real(0), Real(4), Real(4), Real(0), Real(0),
+                                      Real(0), Real(2), Real(2), Real(0.5)});
+    CallBuiltin("room_tile_add_ext", {Real(room), Real(0), Real(0), Real(0), Real(4), Real(4), Real(0), Real(0),
+                                      Real(0), Real(1), Real(1), Real(2)});
+    const SRoomRecordBlock* tiles = stored->GetTileRecords();
+    ASSERT_EQ(tiles->count, 3u);
+    EXPECT_EQ(RoomRecord_U32(tiles->entries[0], 44), 0xFFFFFFFFu);
+    EXPECT_EQ(RoomRecord_U32(tiles->entries[1], 44), 0x7FFFFFFFu);
+    EXPECT_EQ(RoomRecord_U32(tiles->entries[2], 44), 0xFFFFFFFFu);
+    CallBuiltin("room_tile_clear", {Real(room)});
+    EXPECT_EQ(stored->GetTileRecords()->count, 0u);
+}
+
+TEST_F(ResourceBuiltins, LegacySoundsAreEmptyWithoutTheAudioSystem)
+{
+    EXPECT_EQ(Query("sound_exists", 0), 0);
+    EXPECT_EQ(CallBuiltin("sound_get_name", {Real(0)}).Text(), "<undefined>");
+    EXPECT_EQ(Query("sound_get_kind", 0), -1);
+    EXPECT_EQ(Query("sound_get_preload", 0), -1);
+    double result = 5;
+    EXPECT_NE(Console("sound_delete", {Real(0)}, &result).find("Trying to delete non-existing sound."),
+              std::string::npos);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(Console("sound_replace", {Real(0), Text("a.wav"), Real(0), Real(1)}, &result)
+                  .find("Trying to replace non-existing sound."),
+              std::string::npos);
 }
 
 TEST_F(ResourceBuiltins, AssetLookupsSearchTheRegistriesInOrder)

@@ -14,6 +14,7 @@
 #include "datafile/DataFile.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Run/Run_Global.h"
@@ -350,6 +351,7 @@ class SpriteFiles : public TempSaveArea {
 protected:
     void TearDown() override
     {
+        LoadSave_HttpShutdown();
         Sprite_FreeAll();
         TempSaveArea::TearDown();
     }
@@ -371,8 +373,8 @@ TEST_F(SpriteFiles, AddAndReplaceFromImageFiles)
     ASSERT_EQ(index, 0);
     EXPECT_EQ(missing, -1);
     EXPECT_EQ(junk, -1);
-    EXPECT_EQ(web, -1);
-    EXPECT_EQ(Sprite_Count(), 1);  // failed additions give their slot up
+    EXPECT_EQ(web, 1);             // an address keeps its slot while it downloads
+    EXPECT_EQ(Sprite_Count(), 2);  // failed additions give their slot up
     const CSprite* strip = Sprite_Get(index);
     EXPECT_STREQ(strip->GetName(), "__newsprite0");
     EXPECT_EQ(strip->GetNumFrames(), 2);

@@ -19,6 +19,7 @@ bool WriteSCPT(const Game& game, ChunkBuilder& chunk);
 bool WriteTMLN(const Game& game, ChunkBuilder& chunk);
 bool WriteOBJT(const Game& game, ChunkBuilder& chunk);
 bool WriteROOM(const Game& game, ChunkBuilder& chunk);
+bool WriteSHDR(const Game& game, ChunkBuilder& chunk);
 
 // Chunks_Textures.cpp
 bool WriteTPAG(const Game& game, ChunkBuilder& chunk);

@@ -251,4 +251,25 @@ bool WriteROOM(const Game& game, ChunkBuilder& chunk)
     return true;
 }
 
+bool WriteSHDR(const Game& game, ChunkBuilder& chunk)
+{
+    if (game.shaders.empty()) return false;
+    chunk.RecordList(game.shaders, [&](const Shader& shader, uint32_t) {
+        chunk.Text(shader.name);
+        chunk.U32(shader.type | (shader.version >= 0 ? 0x80000000u : 0u));
+        const std::optional<std::string> none;
+        const std::optional<std::string>* sources[8] = {&none, &none, &shader.vertex, &shader.fragment,
+                                                         &none, &none, &none, &none};
+        for (const std::optional<std::string>* source : sources) chunk.TextOrNone(*source);
+        chunk.U32(uint32_t(shader.attributes.size()));
+        for (const std::string& attribute : shader.attributes) chunk.Text(attribute);
+        if (shader.version < 0) return;
+        chunk.I32(shader.version);
+        // Empty data blocks: four with version 1, two more with version 2.
+        int blocks = (shader.version >= 1 ? 4 : 0) + (shader.version >= 2 ? 2 : 0);
+        for (int i = 0; i < 2 * blocks; i++) chunk.U32(0);
+    });
+    return true;
+}
+
 }  // namespace DataFile

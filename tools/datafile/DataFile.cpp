@@ -24,7 +24,7 @@ constexpr ChunkSlot CHUNK_ORDER[] = {
     {"GEN8", WriteGEN8, false}, {"OPTN", WriteOPTN, false}, {"EXTN", nullptr, false},
     {"SOND", WriteSOND, false}, {"AGRP", WriteAGRP, false},   {"SPRT", WriteSPRT, false},
     {"BGND", WriteBGND, false},   {"PATH", WritePATH, false},   {"SCPT", WriteSCPT, false},
-    {"SHDR", nullptr, false},   {"FONT", WriteFONT, false},   {"TMLN", WriteTMLN, false},
+    {"SHDR", WriteSHDR, false},   {"FONT", WriteFONT, false},   {"TMLN", WriteTMLN, false},
     {"OBJT", WriteOBJT, false}, {"ROOM", WriteROOM, false}, {"DAFL", nullptr, false},
     {"TPAG", WriteTPAG, false},   {"CODE", WriteCODE, false}, {"VARI", WriteVARI, false},
     {"FUNC", WriteFUNC, false}, {"STRG", WriteSTRG, true},  {"TXTR", WriteTXTR, false},

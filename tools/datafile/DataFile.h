@@ -349,6 +349,18 @@ struct Path {
     std::vector<PathPoint> points;
 };
 
+// A shader (SHDR entry): the vertex and fragment texts of the pair the OpenGL runner builds (the other
+// targets' pairs are written as none) and the attribute names in order. A version of 0 or more marks
+// the entry as carrying extra data: the version word and its empty data blocks follow the names.
+struct Shader {
+    std::string name;
+    uint32_t type = 1;
+    std::optional<std::string> vertex;
+    std::optional<std::string> fragment;
+    std::vector<std::string> attributes;
+    int32_t version = -1;
+};
+
 struct Game {
     Header header;
     Options options;
@@ -372,6 +384,7 @@ struct Game {
     std::vector<std::optional<Sprite>> sprites;          // no entries: no SPRT chunk
     std::vector<std::optional<Background>> backgrounds;  // no entries: no BGND chunk
     std::vector<std::optional<Path>> paths;              // no entries: no PATH chunk
+    std::vector<std::optional<Shader>> shaders;          // no entries: no SHDR chunk
 };
 
 // A font of the characters first..last of the font file at path, rasterised by FreeType at size pixels per

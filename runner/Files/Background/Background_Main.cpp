@@ -2,10 +2,16 @@
 // texture), their registry, the BGND chunk and the drawing forwarders to the texture layer.
 #include "Files/Background/Background_Main.h"
 
+#include <cstring>
+
+#include "Files/Base/Common.h"
 #include "Files/Base/ResourceTable.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/TexturePage.h"
 #include "Platform/MemoryManager.h"
 
@@ -15,6 +21,9 @@ constexpr uint32_t RECORD_SIZE = 20;
 constexpr float kPi = 3.1415927f;
 
 CResourceTable<CBackground> s_Backgrounds;
+
+// The async event that reports a downloaded image.
+constexpr int IMAGE_LOADED_EVENT = 60;
 
 float Radians(float degrees)
 {
@@ -83,6 +92,79 @@ void CBackground::CreateColour(int width, int height, int colour, bool preload)
     m_width = m_bitmap->GetWidth();
     m_height = m_bitmap->GetHeight();
     CreateTexture();
+}
+
+// Takes the bitmap as the background's image (null or invalid: an empty background).
+namespace {
+void TakeImage(CBitmap32* image, CBitmap32** slot, int32_t* width, int32_t* height)
+{
+    if (image != nullptr && !image->IsValid()) {
+        delete image;
+        image = nullptr;
+    }
+    *slot = image;
+    *width = image != nullptr ? image->GetWidth() : 0;
+    *height = image != nullptr ? image->GetHeight() : 0;
+}
+}  // namespace
+
+bool CBackground::CreateFromBitmap(IBitmap* bitmap, bool transparent, bool smooth, bool preload, bool keepAlpha)
+{
+    Clear();
+    m_transparent = transparent;
+    m_smooth = smooth;
+    m_preload = preload;
+    TakeImage(CBitmap32::CBitmap32FromBitmapEx(bitmap, transparent, smooth, keepAlpha), &m_bitmap, &m_width,
+              &m_height);
+    CreateTexture();
+    return m_bitmap != nullptr;
+}
+
+void CBackground::CreateGradient(int width, int height, int colour1, int colour2, int kind, bool preload)
+{
+    Clear();
+    m_preload = preload;
+    TakeImage(CBitmap32::CBitmap32Gradient(width, height, colour1, colour2, kind), &m_bitmap, &m_width, &m_height);
+    CreateTexture();
+}
+
+bool CBackground::LoadFromFile(const char* name, bool transparent, bool smooth, bool preload)
+{
+    // The sprite loader decodes the file and removes the background as a one-frame sprite would.
+    CSprite image;
+    if (!image.LoadFromFile(name, 1, false, transparent, smooth, false, 0, 0, !transparent)) return false;
+    return TakeFrame(image, transparent, smooth, preload);
+}
+
+bool CBackground::LoadFromData(const void* data, int size, bool transparent, bool smooth, bool preload)
+{
+    CSprite image;
+    if (!image.LoadFromMemory(data, size, 1, false, transparent, smooth, 0, 0, !transparent)) return false;
+    return TakeFrame(image, transparent, smooth, preload);
+}
+
+bool CBackground::TakeFrame(const CSprite& image, bool transparent, bool smooth, bool preload)
+{
+    CBitmap32* frame = image.GetFrameBitmap(0);
+    if (frame == nullptr) return false;
+    Clear();
+    m_transparent = transparent;
+    m_smooth = smooth;
+    m_preload = preload;
+    TakeImage(frame, &m_bitmap, &m_width, &m_height);
+    CreateTexture();
+    return true;
+}
+
+bool CBackground::SetAlphaFromBackground(const CBackground* other)
+{
+    if (other == nullptr || m_bitmap == nullptr || other->m_bitmap == nullptr) {
+        g_Console.Output("Both bitmaps need to be duplicated first\n");
+        return false;
+    }
+    m_bitmap->SetAlphaFromBitmap(other->m_bitmap);
+    CreateTexture();
+    return true;
 }
 
 void CBackground::Assign(const CBackground* other)
@@ -216,6 +298,73 @@ int Background_Find(const char* name)
 int Background_CreateNew()
 {
     return s_Backgrounds.Append(new CBackground(), "__newbackground");
+}
+
+namespace {
+
+bool IsAddress(const char* name)
+{
+    return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0;
+}
+
+// What a download into a background slot needs when its reply arrives.
+struct SBackgroundHttpRequest {
+    int32_t index;
+    bool transparent, smooth, preload;
+};
+
+int Background_HttpLoaded(HTTP_REQ_CONTEXT* request, void* userData, int* mapIdOut)
+{
+    const auto* wanted = static_cast<const SBackgroundHttpRequest*>(userData);
+    int length = LoadSave_HttpBodyLength(request);
+    const char* url = request->url != nullptr ? request->url : "";
+    *mapIdOut = BuildDsMap(4, "filename", 0.0, url, "id", double(wanted->index), nullptr, "http_status",
+                           double(request->httpStatus), nullptr, "status", length > 0 ? 0.0 : -1.0, nullptr);
+    CBackground* background = s_Backgrounds.Get(wanted->index);
+    if (request->httpStatus == 200 && length > 0 && background != nullptr &&
+        !background->LoadFromData(request->data, length, wanted->transparent, wanted->smooth, wanted->preload))
+        g_Console.Output("Failed to decode data in Sprite_Add %s\n", url);
+    return IMAGE_LOADED_EVENT;
+}
+
+void Background_HttpCleanup(HTTP_REQ_CONTEXT* request)
+{
+    delete static_cast<SBackgroundHttpRequest*>(request->userData);
+}
+
+void RequestImage(int index, const char* url, bool transparent, bool smooth, bool preload)
+{
+    auto* wanted = new SBackgroundHttpRequest{index, transparent, smooth, preload};
+    LoadSave_HttpGet(url, -1, Background_HttpLoaded, Background_HttpCleanup, wanted);
+}
+
+}  // namespace
+
+int Background_Add(const char* name, bool transparent, bool smooth, bool preload)
+{
+    if (name == nullptr) return -1;
+    if (IsAddress(name)) {
+        int index = Background_CreateNew();
+        RequestImage(index, name, transparent, smooth, preload);
+        return index;
+    }
+    auto* background = new CBackground();
+    if (!background->LoadFromFile(name, transparent, smooth, preload)) {
+        delete background;
+        return -1;
+    }
+    return s_Backgrounds.Append(background, "__newbackground");
+}
+
+bool Background_Replace(int index, const char* name, bool transparent, bool smooth, bool preload)
+{
+    CBackground* background = Background_Get(index);
+    if (background != nullptr && name != nullptr && IsAddress(name)) {
+        // The replacement arrives with the reply.
+        RequestImage(index, name, transparent, smooth, preload);
+        return false;
+    }
+    return background != nullptr && name != nullptr && background->LoadFromFile(name, transparent, smooth, preload);
 }
 
 bool Background_Delete(int index)

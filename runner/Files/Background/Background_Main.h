@@ -5,6 +5,8 @@
 #include <cstdint>
 
 class CBitmap32;
+class IBitmap;
+class CSprite;
 struct STexturePageEntry;
 
 class CBackground {
@@ -23,6 +25,21 @@ public:
     void FreeTexture();
     // A background of width x height filled with an opaque colour (0xBBGGRR).
     void CreateColour(int width, int height, int colour, bool preload);
+    // The image of a grabbed bitmap (keepAlpha copies its 32-bit pixels as they are); false when the
+    // bitmap gives no pixels (the background is then empty).
+    bool CreateFromBitmap(IBitmap* bitmap, bool transparent, bool smooth, bool preload, bool keepAlpha);
+    // A gradient of kind 0..5 between two colours (0xBBGGRR), opaque.
+    void CreateGradient(int width, int height, int colour1, int colour2, int kind, bool preload);
+    // The image of a PNG, JPEG or GIF file of the save area or the bundle; false when it is missing or does
+    // not decode (the background is then left as it was).
+    bool LoadFromFile(const char* name, bool transparent, bool smooth, bool preload);
+    // The same from an image file's bytes (a download).
+    bool LoadFromData(const void* data, int size, bool transparent, bool smooth, bool preload);
+    // Alpha from the other background's brightness over the common area; false when either keeps no
+    // pixels of its own.
+    bool SetAlphaFromBackground(const CBackground* other);
+    // The own 32-bit image; null for a background whose pixels live only on a texture page.
+    const CBitmap32* GetBitmap() const { return m_bitmap; }
     // A copy of other: its flags, page entry and a copy of its bitmap.
     void Assign(const CBackground* other);
 
@@ -48,6 +65,9 @@ public:
                    float clipTop, float clipWidth, float clipHeight, uint32_t colour, float alpha);
 
 private:
+    // The first frame of a decoded image becomes the background's image.
+    bool TakeFrame(const CSprite& image, bool transparent, bool smooth, bool preload);
+
     int32_t m_width = 0;
     int32_t m_height = 0;
     bool m_transparent = false;
@@ -76,6 +96,13 @@ const char* Background_GetName(int index);
 int Background_Find(const char* name);
 // A new empty background in a new slot named "__newbackground" and its index.
 int Background_CreateNew();
+// A new background from an image file of the save area or the bundle; -1 (and no new slot) when the file
+// is missing or does not decode. An address of the web ("http://", "https://") gets its slot at once and
+// is downloaded, ending in an Image Loaded async event as for sprites.
+int Background_Add(const char* name, bool transparent, bool smooth, bool preload);
+// Reloads a background in place from an image file; false when the index holds none or the file is
+// missing or does not decode. An address is downloaded into the slot, and the answer is false at once.
+bool Background_Replace(int index, const char* name, bool transparent, bool smooth, bool preload);
 bool Background_Delete(int index);
 int Background_Duplicate(int index);
 bool Background_Assign(int dest, int src);

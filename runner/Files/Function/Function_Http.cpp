@@ -27,9 +27,7 @@ const char* UrlOf(const HTTP_REQ_CONTEXT* request)
 // The body of a request that failed is none at all, whatever arrived before the failure.
 int BodyLength(const HTTP_REQ_CONTEXT* request)
 {
-    auto* transfer = dynamic_cast<const HTTP_REQ_CONTEXT_LINUX*>(request);
-    if (transfer != nullptr && transfer->failed) return 0;
-    return request->data != nullptr ? request->dataLength : 0;
+    return LoadSave_HttpBodyLength(request);
 }
 
 // The response body as text (up to its first zero byte).

@@ -7,27 +7,38 @@
 #include "Files/Function/Function_Resource.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Common.h"
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/Graphics_Bitmap32.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Platform/TBitmap.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Object/Event_Class.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
+#include "Platform/MemoryManager.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Shader/Shader_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 
 namespace {
 
@@ -264,6 +275,204 @@ void F_SpriteAssign(Value* result, CInstance*, CInstance*, int, Value* args)
     if (!Sprite_Assign(dest, src)) ShowErrorReport("Error assigning a sprite.", false);
 }
 
+// Writes a 32-bit image as an RGBA PNG file into the save area; a name leaving the save area is refused
+// there. The pixels are written as they lie in memory, the byte order the textures are made from (and
+// the image files were read in), so a saved image shows what the resource draws. The write's success is
+// not the script's business.
+void SaveImagePNG(const CBitmap32* image, const char* name)
+{
+    write_png_file(name, reinterpret_cast<const uint8_t*>(image->GetData()->pixels), image->GetWidth(),
+                   image->GetHeight());
+}
+
+bool NoText(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+// The grab of a screen or surface region that the creators and add-from builtins share.
+IBitmap* GrabScreen(const Value* args, int first)
+{
+    return GR_D3D_GrabScreen(Rounded(args, first), Rounded(args, first + 1), Rounded(args, first + 2),
+                             Rounded(args, first + 3));
+}
+
+IBitmap* GrabSurface(const Value* args, int first)
+{
+    return GR_Surface_GrabBitmap(Rounded(args, first), Rounded(args, first + 1), Rounded(args, first + 2),
+                                 Rounded(args, first + 3), Rounded(args, first + 4));
+}
+
+// A new sprite "__newsprite<n>" made from a grabbed region; the new index is the result even when the
+// grab gives nothing.
+void SpriteFromGrab(Value* result, IBitmap* grab, const Value* args, int flags, bool preload)
+{
+    int index = Sprite_CreateNew();
+    Value_SetReal(result, index);
+    if (grab == nullptr) return;
+    bool removeBackground = FlagGT(args, flags);
+    Sprite_Get(index)->CreateFromBitmap(grab, true, removeBackground, FlagGT(args, flags + 1), preload,
+                                        Rounded(args, flags + 2), Rounded(args, flags + 3), !removeBackground);
+    delete grab;
+}
+
+void F_SpriteCreateFromScreen(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    SpriteFromGrab(result, GrabScreen(args, 0), args, 4, true);
+}
+
+void F_SpriteCreateFromSurface(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    SpriteFromGrab(result, GrabSurface(args, 0), args, 5, false);
+}
+
+// The sprite a frame is added to; null after the report.
+CSprite* SpriteToAddTo(const Value* args, const char* kindRefusal)
+{
+    CSprite* sprite = Sprite_Get(Rounded(args, 0));
+    if (sprite == nullptr) {
+        ShowErrorReport("Trying to add to non-existing sprite.", false);
+    } else if (sprite->GetKind() != 0) {
+        ShowErrorReport(kindRefusal, false);
+        sprite = nullptr;
+    }
+    return sprite;
+}
+
+void AddFrameFromGrab(CSprite* sprite, IBitmap* grab, const Value* args, int flags)
+{
+    if (grab == nullptr) return;
+    bool removeBackground = FlagGT(args, flags);
+    if (!sprite->AddFrameFromBitmap(grab, removeBackground, FlagGT(args, flags + 1), !removeBackground))
+        g_Console.Output("Cannot add a frame to a sprite whose frames live on texture pages\n");
+    delete grab;
+    DirtyInstanceBoxes(sprite->GetIndex());
+}
+
+void F_SpriteAddFromScreen(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CSprite* sprite = SpriteToAddTo(args, "sprite_add_from_screen: not supported with vector sprites");
+    if (sprite != nullptr) AddFrameFromGrab(sprite, GrabScreen(args, 1), args, 5);
+}
+
+void F_SpriteAddFromSurface(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CSprite* sprite = SpriteToAddTo(args, "sprite_add_from_surface: not supported with vector sprites");
+    if (sprite != nullptr) AddFrameFromGrab(sprite, GrabSurface(args, 1), args, 6);
+}
+
+// The checks shared by sprite_save and sprite_save_strip; the sprite, or null after the report.
+CSprite* SpriteToSave(const Value* args, const char* name, const char* kindRefusal)
+{
+    CSprite* sprite = Sprite_Get(Rounded(args, 0));
+    if (sprite == nullptr) {
+        ShowErrorReport("Trying to save non-existing sprite bitmap.", false);
+    } else if (NoText(name)) {
+        ShowErrorReport("Trying to save sprite bitmap to empty image file name.", false);
+        sprite = nullptr;
+    } else if (sprite->GetKind() != 0) {
+        ShowErrorReport(kindRefusal, false);
+        sprite = nullptr;
+    }
+    return sprite;
+}
+
+void F_SpriteSave(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    const char* name = TextOf(args, 2);
+    CSprite* sprite = SpriteToSave(args, name, "sprite_save: not supported for vector sprites");
+    if (sprite == nullptr) return;
+    CBitmap32* frame = sprite->GetFrameBitmap(Rounded(args, 1));
+    if (frame == nullptr) {
+        g_Console.Output("sprite_save() failed - no bitmap data available\n");
+        return;
+    }
+    SaveImagePNG(frame, name);
+    delete frame;
+}
+
+void F_SpriteSaveStrip(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    const char* name = TextOf(args, 1);
+    CSprite* sprite = SpriteToSave(args, name, "sprite_save_strip: not supported for vector sprites");
+    if (sprite == nullptr || sprite->GetNumFrames() <= 0) return;
+    int width = sprite->GetWidth(), height = sprite->GetHeight(), frames = sprite->GetNumFrames();
+    if (int64_t(width) * frames > INT32_MAX) return;
+    CBitmap32* strip = CBitmap32::CBitmap32Filled(width * frames, height, 0);
+    if (strip == nullptr || !strip->IsValid()) {
+        delete strip;
+        g_Console.Output("sprite_save_strip() failed - Missing bitmap data\n");
+        return;
+    }
+    bool complete = true;
+    uint32_t* out = strip->GetData()->pixels;
+    for (int f = 0; f < frames && complete; f++) {
+        const CBitmap32* frame = sprite->GetBitmap(f);
+        complete = frame != nullptr && frame->IsValid();
+        if (!complete) break;
+        int rowWidth = std::min(frame->GetWidth(), width), rows = std::min(frame->GetHeight(), height);
+        for (int y = 0; y < rows; y++) {
+            std::memcpy(out + size_t(y) * width * frames + size_t(f) * width,
+                        frame->GetData()->pixels + size_t(y) * frame->GetWidth(), size_t(rowWidth) * 4);
+        }
+    }
+    if (complete) {
+        SaveImagePNG(strip, name);
+    } else {
+        g_Console.Output("sprite_save_strip() failed - Missing bitmap data\n");
+    }
+    delete strip;
+}
+
+// The destination and source refusals of sprite_merge; null when both are accepted.
+const char* MergeRefusal(const CSprite* to, const CSprite* from)
+{
+    const char* refusal =
+        KindRefusal(to, "sprite_merge: not supported for vector sprites - destination sprite is a vector sprite",
+                    "sprite_merge: not supported for skeleton based sprites - destination sprite is a skeleton "
+                    "sprite");
+    if (refusal != nullptr) return refusal;
+    return KindRefusal(from, "sprite_merge: not supported for vector sprites - source sprite is a vector sprite",
+                       "sprite_merge: not supported for skeleton based sprites - source sprite is a skeleton "
+                       "sprite");
+}
+
+void F_SpriteMerge(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CSprite* to = Sprite_Get(Rounded(args, 0));
+    const CSprite* from = Sprite_Get(Rounded(args, 1));
+    if (to == nullptr) {
+        ShowErrorReport("Trying to merge to non-existing sprite.", false);
+        return;
+    }
+    if (from == nullptr) {
+        ShowErrorReport("Trying to merge from non-existing sprite.", false);
+        return;
+    }
+    if (const char* refusal = MergeRefusal(to, from)) {
+        ShowErrorReport(refusal, false);
+        return;
+    }
+    if (!to->Merge(from)) g_Console.Output("sprite_merge: the frames of both sprites must be duplicated first\n");
+}
+
+void F_SpriteSetAlphaFromSprite(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CSprite* to = Sprite_Get(Rounded(args, 0));
+    const CSprite* from = Sprite_Get(Rounded(args, 1));
+    if (to == nullptr || from == nullptr) return;
+    if (to->GetKind() != 0) {
+        ShowErrorReport("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a "
+                        "vector sprite",
+                        false);
+        return;
+    }
+    if (from->GetKind() != 0) {
+        ShowErrorReport("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive "
+                        "transparency from is a vector sprite",
+                        false);
+        return;
+    }
+    if (!to->SetAlphaFromSprite(from)) g_Console.Output("Both sprites need to be duplicated first\n");
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Backgrounds
 // ---------------------------------------------------------------------------------------------------
@@ -302,6 +511,82 @@ void F_BackgroundCreateColour(Value* result, CInstance*, CInstance*, int, Value*
     int index = Background_CreateNew();
     Value_SetReal(result, index);
     Background_Get(index)->CreateColour(Rounded(args, 0), Rounded(args, 1), Rounded(args, 2), true);
+}
+
+// A new background "__newbackground<n>" whose index is the result before it is filled.
+CBackground* NewBackground(Value* result)
+{
+    int index = Background_CreateNew();
+    Value_SetReal(result, index);
+    return Background_Get(index);
+}
+
+void BackgroundFromGrab(Value* result, IBitmap* grab, const Value* args, int flags, bool preload)
+{
+    CBackground* background = NewBackground(result);
+    if (grab == nullptr) return;
+    bool removeBackground = FlagGT(args, flags);
+    background->CreateFromBitmap(grab, removeBackground, FlagGT(args, flags + 1), preload, !removeBackground);
+    delete grab;
+}
+
+void F_BackgroundCreateFromScreen(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    BackgroundFromGrab(result, GrabScreen(args, 0), args, 4, false);
+}
+
+void F_BackgroundCreateFromSurface(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    BackgroundFromGrab(result, GrabSurface(args, 0), args, 5, false);
+}
+
+void F_BackgroundCreateGradient(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    NewBackground(result)->CreateGradient(Rounded(args, 0), Rounded(args, 1), Rounded(args, 2), Rounded(args, 3),
+                                          Rounded(args, 4), true);
+}
+
+void F_BackgroundAdd(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Background_Add(TextOf(args, 0), FlagGE(args, 1), FlagGE(args, 2), true));
+}
+
+void F_BackgroundReplace(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, 0.0);
+    int index = Rounded(args, 0);
+    if (!Background_Exists(index)) {
+        ShowErrorReport("Trying to replace non-existing background.", false);
+        return;
+    }
+    Value_SetReal(result, Bool(Background_Replace(index, TextOf(args, 1), FlagGE(args, 2), FlagGE(args, 3), true)));
+}
+
+void F_BackgroundSetAlphaFromBackground(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CBackground* to = Background_Get(Rounded(args, 0));
+    const CBackground* from = Background_Get(Rounded(args, 1));
+    if (to != nullptr && from != nullptr) to->SetAlphaFromBackground(from);
+}
+
+void F_BackgroundSave(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    const CBackground* background = Background_Get(Rounded(args, 0));
+    const char* name = TextOf(args, 1);
+    if (background == nullptr) {
+        ShowErrorReport("Trying to save non-existing background bitmap.", false);
+        return;
+    }
+    if (NoText(name)) {
+        ShowErrorReport("Trying to save background bitmap to empty image file name.", false);
+        return;
+    }
+    const CBitmap32* image = background->GetBitmap();
+    if (image == nullptr || !image->IsValid()) {
+        g_Console.Output("background_save() failed - no bitmap data available\n");
+        return;
+    }
+    SaveImagePNG(image, name);
 }
 
 void F_BackgroundDelete(Value* result, CInstance*, CInstance*, int, Value* args)
@@ -578,7 +863,17 @@ void F_PathDelete(Value* result, CInstance*, CInstance*, int, Value* args)
         Value_SetString(result, nameFn(Rounded(args, 0)));                                                 \
     }
 
-EXISTS_AND_NAME(F_ScriptExists, F_ScriptGetName, Script_Exists, Script_GetName)
+void F_ScriptGetName(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetString(result, Script_GetName(Rounded(args, 0)));
+}
+
+// The index goes through the numeric-argument reader: a real is cut toward zero, and a kind that is not a
+// number is a runtime error of that reader.
+void F_ScriptExists(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Bool(Script_Exists(Arg_GetInt32(args, 0))));
+}
 EXISTS_AND_NAME(F_TimeLineExists, F_TimeLineGetName, TimeLine_Exists, TimeLine_GetName)
 EXISTS_AND_NAME(F_ObjectExists, F_ObjectGetName, Object_Exists, Object_GetName)
 EXISTS_AND_NAME(F_RoomExists, F_RoomGetName, Room_Exists, Room_GetName)
@@ -720,6 +1015,251 @@ void F_RoomAssign(Value*, CInstance*, CInstance*, int, Value* args)
 }
 
 // ---------------------------------------------------------------------------------------------------
+// Sounds: the audio system's assets when the game uses it, else the legacy registry, which holds no
+// sounds in this runner (the data file's sounds go to the audio system).
+// ---------------------------------------------------------------------------------------------------
+
+void F_SoundExists(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, Bool(Audio_UsingNewSystem() && Audio_Exists(Rounded(args, 0))));
+}
+
+void F_SoundGetName(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    const char* name = Audio_UsingNewSystem() ? Audio_GetName(Rounded(args, 0)) : nullptr;
+    Value_SetString(result, name != nullptr ? name : "<undefined>");
+}
+
+// The kind and preload flag come from the legacy registry only.
+void F_SoundLegacyQuery(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, -1.0); }
+
+// Discarding and restoring samples: no legacy sound exists to act on.
+void F_SoundNothing(Value*, CInstance*, CInstance*, int, Value*) {}
+
+void F_SoundAdd(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    if (Audio_UsingNewSystem()) return;
+    g_Console.Output("sound_add: the legacy sound system is not available\n");
+    Value_SetReal(result, -1.0);
+}
+
+void F_SoundReplace(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    if (Audio_UsingNewSystem()) return;
+    Value_SetReal(result, 0.0);
+    ShowErrorReport("Trying to replace non-existing sound.", false);
+}
+
+void F_SoundDelete(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    if (Audio_UsingNewSystem()) return;
+    Value_SetReal(result, 0.0);
+    ShowErrorReport("Trying to delete non-existing sound.", false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Scripts, timelines, objects and rooms: the changers
+// ---------------------------------------------------------------------------------------------------
+
+constexpr int SCRIPT_EXECUTE_SLOTS = 16;
+
+void F_ScriptExecute(Value* result, CInstance* self, CInstance* other, int argc, Value* args)
+{
+    if (argc < 1 || args[0].kind != VALUE_REAL || !Script_Exists(Rounded(args, 0))) {
+        ShowErrorReport("Trying to execute non-existing script.", false);
+        return;
+    }
+    int n = std::min(argc, SCRIPT_EXECUTE_SLOTS);
+    Value answer = Value_MakeReal(0.0);
+    Value slots[SCRIPT_EXECUTE_SLOTS];
+    for (int i = 1; i < n; i++) Value_Copy(&slots[i - 1], &args[i]);
+    int savedCount = Variable_ArgumentCount;
+    Variable_ArgumentCount = n - 1;
+    Code_ErrorHappened = false;
+    Script_Execute(Rounded(args, 0), self, other, n - 1, &answer, slots);
+    Variable_ArgumentCount = savedCount;
+    if (Code_ErrorHappened && Code_ErrorText != nullptr) ShowErrorReport(Code_ErrorText, false);
+    Value_Free(result);
+    Value_Copy(result, &answer);
+    Value_Free(&answer);
+    for (int i = 1; i < n; i++) Value_Free(&slots[i - 1]);
+}
+
+// A moment that exists keeps its actions (the timeline leaves it as it is); otherwise a new moment runs
+// the script.
+void F_TimeLineMomentAddScript(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CTimeLine* timeline = TimeLine_Get(Rounded(args, 0));
+    if (timeline == nullptr) return;
+    int step = Rounded(args, 1), script = Rounded(args, 2);
+    if (timeline->FindMoment(step) >= 0) {
+        timeline->SetMomentScript(step, script);
+    } else {
+        timeline->AddScriptMoment(step, script);
+    }
+}
+
+void F_ObjectGetPhysics(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, -1.0);
+    const CObject* object = Object_FindByIndex(Rounded(args, 0));
+    if (object != nullptr && object->GetPhysicsData() != nullptr)
+        Value_SetReal(result, Bool(object->GetPhysicsData()->usesPhysics));
+}
+
+// The walk starts at the parent and ends at a parent that no object holds (a cycle cannot be made
+// through object_set_parent; the walk is still held to the registry's size).
+void F_ObjectIsAncestor(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, -1.0);
+    const CObject* object = Object_FindByIndex(Rounded(args, 0));
+    if (object == nullptr) return;
+    Value_SetReal(result, 0.0);
+    int ancestor = Rounded(args, 1);
+    for (int steps = 0; steps <= OBJECT_PARENT_LIMIT; steps++) {
+        int parent = object->GetParentIndex();
+        if (parent == ancestor) {
+            Value_SetReal(result, 1.0);
+            return;
+        }
+        object = Object_FindByIndex(parent);
+        if (object == nullptr) return;
+    }
+}
+
+void F_ObjectSetParent(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    int index = int(Num(args, 0)), parentIndex = int(Num(args, 1));
+    CObject* object = Object_FindByIndex(index);
+    if (index == parentIndex || object == nullptr) return;
+    CObject* parent = nullptr;
+    if (parentIndex >= 0) {
+        parent = Object_FindByIndex(parentIndex);
+        if (parent == nullptr) {
+            ShowErrorReport("Setting a non-existing parent.", false);
+            return;
+        }
+        if (parent->IsChildOf(index)) {
+            ShowErrorReport("Creating a cycle in the parent relation.", false);
+            return;
+        }
+    }
+    object->SetParent(parent);
+    Object_BuildEventLists();
+}
+
+void F_ObjectEventClear(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CObject* object = Object_FindByIndex(Rounded(args, 0));
+    if (object == nullptr) return;
+    CEvent* event = object->GetEvent(Rounded(args, 1), Rounded(args, 2));
+    if (event == nullptr || !event->IsDefined()) return;
+    event->Clear();
+    Object_BuildEventLists();
+}
+
+void F_ObjectEventAdd(Value*, CInstance*, CInstance*, int, Value*)
+{
+    g_Console.Output("object_event_add :: deprecated function\n");
+}
+
+#define ROOM_CHANGE(routine, statement)                                                                    \
+    void routine(Value*, CInstance*, CInstance*, int, Value* args)                                         \
+    {                                                                                                      \
+        CRoom* r = Room_Get(Rounded(args, 0));                                                             \
+        if (r != nullptr) statement;                                                                       \
+    }
+
+ROOM_CHANGE(F_RoomSetWidth, r->width = Rounded(args, 1))
+ROOM_CHANGE(F_RoomSetHeight, r->height = Rounded(args, 1))
+ROOM_CHANGE(F_RoomSetCode, r->SetCodeText(TextOf(args, 1)))
+ROOM_CHANGE(F_RoomSetViewEnabled, r->enableviews = FlagGE(args, 1))
+
+void F_RoomSetBackgroundColour(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CRoom* room = Room_Get(Rounded(args, 0));
+    if (room == nullptr) return;
+    room->colour = uint32_t(Rounded(args, 1));
+    room->showcolour = FlagGE(args, 2);
+}
+
+void F_RoomSetBackground(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CRoom* room = Room_Get(Rounded(args, 0));
+    SRoomBackground* layer = room != nullptr ? room->GetBackground(Rounded(args, 1)) : nullptr;
+    if (layer == nullptr) return;
+    layer->visible = FlagGE(args, 2);
+    layer->foreground = FlagGE(args, 3);
+    layer->index = Rounded(args, 4);
+    layer->x = Float(args, 5);
+    layer->y = Float(args, 6);
+    layer->htiled = FlagGE(args, 7);
+    layer->vtiled = FlagGE(args, 8);
+    layer->hspeed = Float(args, 9);
+    layer->vspeed = Float(args, 10);
+    layer->alpha = Float(args, 11);
+    layer->xscale = layer->yscale = 1.0f;
+}
+
+void F_RoomSetView(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    CRoom* room = Room_Get(Rounded(args, 0));
+    SRoomView* view = room != nullptr ? room->GetView(Rounded(args, 1)) : nullptr;
+    if (view == nullptr) return;
+    view->visible = FlagGE(args, 2);
+    view->xview = float(Rounded(args, 3));
+    view->yview = float(Rounded(args, 4));
+    view->wview = float(Rounded(args, 5));
+    view->hview = float(Rounded(args, 6));
+    view->xport = Rounded(args, 7);
+    view->yport = Rounded(args, 8);
+    view->wport = Rounded(args, 9);
+    view->hport = Rounded(args, 10);
+    view->hborder = Rounded(args, 11);
+    view->vborder = Rounded(args, 12);
+    view->hspeed = Rounded(args, 13);
+    view->vspeed = Rounded(args, 14);
+    view->object = Rounded(args, 15);
+}
+
+void F_RoomInstanceAdd(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, -1.0);
+    CRoom* room = Room_Get(int(Num(args, 0)));
+    if (room != nullptr) Value_SetReal(result, room->AddInstanceRecord(Float(args, 1), Float(args, 2), int(Num(args, 3))));
+}
+
+ROOM_CHANGE(F_RoomInstanceClear, r->ClearInstanceRecords())
+ROOM_CHANGE(F_RoomTileClear, r->ClearTileRecords())
+
+// The tile adders: the background is checked before the room.
+void AddTileRecord(Value* result, const Value* args, float xscale, float yscale, uint32_t blend)
+{
+    Value_SetReal(result, -1.0);
+    int background = Rounded(args, 1);
+    if (!Background_Exists(background)) {
+        ShowErrorReport("Background does not exist.", false);
+        return;
+    }
+    CRoom* room = Room_Get(Rounded(args, 0));
+    if (room == nullptr) return;
+    Value_SetReal(result, room->AddTileRecord(background, Rounded(args, 2), Rounded(args, 3), Rounded(args, 4),
+                                              Rounded(args, 5), Rounded(args, 6), Rounded(args, 7),
+                                              Rounded(args, 8), xscale, yscale, blend));
+}
+
+void F_RoomTileAdd(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    AddTileRecord(result, args, 1.0f, 1.0f, 0xFFFFFFFFu);
+}
+
+void F_RoomTileAddExt(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    AddTileRecord(result, args, Float(args, 9), Float(args, 10), Colour_WithAlphaByte(0xFFFFFF,
+                                                                                     Colour_AlphaToByte(Float(args, 11))));
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Asset lookups by name
 // ---------------------------------------------------------------------------------------------------
 
@@ -748,11 +1288,23 @@ bool FindAsset(int argc, const Value* args, int* index, int* type)
     return false;
 }
 
+// Shaders are found by name too, after every registry that has an asset type, and then the constants.
 void F_AssetGetIndex(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     int index = -1, type = -1;
-    FindAsset(argc, args, &index, &type);
-    Value_SetReal(result, index);
+    if (FindAsset(argc, args, &index, &type)) {
+        Value_SetReal(result, index);
+        return;
+    }
+    Value_SetReal(result, -1.0);
+    if (argc != 1 || Value_GetText(&args[0]) == nullptr) return;
+    index = Shader_Find(Value_GetText(&args[0]));
+    if (index >= 0) {
+        Value_SetReal(result, index);
+    } else if (const Value* constant = Code_Constant_Find(Value_GetText(&args[0]))) {
+        Value_Free(result);
+        Value_Copy(result, constant);
+    }
 }
 
 void F_AssetGetType(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -799,13 +1351,21 @@ void InitResourceFunctions()
         {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
         {"sprite_set_bbox", F_SpriteSetBBox, 5},
         {"sprite_set_precise", F_SpriteSetPrecise, 2},
+        {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
         {"sprite_add", F_SpriteAdd, 6},
+        {"sprite_create_from_screen", F_SpriteCreateFromScreen, 8},
+        {"sprite_add_from_screen", F_SpriteAddFromScreen, 7},
+        {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
+        {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
         {"sprite_replace", F_SpriteReplace, 7},
         {"sprite_add_sprite", F_Unsupported, 1},
         {"sprite_replace_sprite", F_Unsupported, 2},
+        {"sprite_save_strip", F_SpriteSaveStrip, 2},
         {"sprite_delete", F_SpriteDelete, 1},
         {"sprite_duplicate", F_SpriteDuplicate, 1},
         {"sprite_assign", F_SpriteAssign, 2},
+        {"sprite_merge", F_SpriteMerge, 2},
+        {"sprite_save", F_SpriteSave, 3},
         // Backgrounds
         {"background_name", F_BackgroundGetName, 1},
         {"background_exists", F_BackgroundExists, 1},
@@ -815,13 +1375,31 @@ void InitResourceFunctions()
         {"background_get_transparent", F_BackgroundGetTransparent, 1},
         {"background_get_smooth", F_BackgroundGetSmooth, 1},
         {"background_get_preload", F_BackgroundGetPreload, 1},
+        {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground, 2},
         {"background_create_color", F_BackgroundCreateColour, 3},
         {"background_create_colour", F_BackgroundCreateColour, 3},
+        {"background_replace", F_BackgroundReplace, 4},
+        {"background_create_from_screen", F_BackgroundCreateFromScreen, 6},
+        {"background_create_from_surface", F_BackgroundCreateFromSurface, 7},
+        {"background_create_gradient", F_BackgroundCreateGradient, 5},
+        {"background_add", F_BackgroundAdd, 3},
         {"background_add_background", F_Unsupported, 1},
         {"background_replace_background", F_Unsupported, 2},
         {"background_delete", F_BackgroundDelete, 1},
         {"background_duplicate", F_BackgroundDuplicate, 1},
         {"background_assign", F_BackgroundAssign, 2},
+        {"background_save", F_BackgroundSave, 2},
+        // Sounds
+        {"sound_name", F_SoundGetName, 1},
+        {"sound_exists", F_SoundExists, 1},
+        {"sound_get_name", F_SoundGetName, 1},
+        {"sound_get_kind", F_SoundLegacyQuery, 1},
+        {"sound_get_preload", F_SoundLegacyQuery, 1},
+        {"sound_discard", F_SoundNothing, 1},
+        {"sound_restore", F_SoundNothing, 1},
+        {"sound_add", F_SoundAdd, 3},
+        {"sound_replace", F_SoundReplace, 4},
+        {"sound_delete", F_SoundDelete, 1},
         // Fonts
         {"font_name", F_FontGetName, 1},
         {"font_exists", F_FontExists, 1},
@@ -844,6 +1422,7 @@ void InitResourceFunctions()
         {"script_exists", F_ScriptExists, 1},
         {"script_get_name", F_ScriptGetName, 1},
         {"script_get_text", F_ScriptGetText, 1},
+        {"script_execute", F_ScriptExecute, -1},
         // Paths
         {"path_name", F_PathGetName, 1},
         {"path_exists", F_PathExists, 1},
@@ -887,6 +1466,7 @@ void InitResourceFunctions()
         {"timeline_moment_clear", F_TimeLineMomentClear, 2},
         {"timeline_clear", F_TimeLineClear, 1},
         {"timeline_moment_add", F_TimeLineMomentAdd, 3},
+        {"timeline_moment_add_script", F_TimeLineMomentAddScript, 3},
         {"timeline_size", F_TimeLineSize, 1},
         {"timeline_max_moment", F_TimeLineMaxMoment, 1},
         // Objects
@@ -900,23 +1480,41 @@ void InitResourceFunctions()
         {"object_get_persistent", F_ObjectGetPersistent, 1},
         {"object_get_mask", F_ObjectGetMask, 1},
         {"object_get_parent", F_ObjectGetParent, 1},
+        {"object_get_physics", F_ObjectGetPhysics, 1},
+        {"object_is_ancestor", F_ObjectIsAncestor, 2},
         {"object_set_sprite", F_ObjectSetSprite, 2},
         {"object_set_solid", F_ObjectSetSolid, 2},
         {"object_set_visible", F_ObjectSetVisible, 2},
         {"object_set_depth", F_ObjectSetDepth, 2},
         {"object_set_persistent", F_ObjectSetPersistent, 2},
         {"object_set_mask", F_ObjectSetMask, 2},
+        {"object_set_parent", F_ObjectSetParent, 2},
         {"object_add", F_ObjectAdd, 0},
         {"object_delete", F_ObjectDelete, 1},
+        {"object_event_clear", F_ObjectEventClear, 3},
+        {"object_event_add", F_ObjectEventAdd, 4},
         // Rooms
         {"room_name", F_RoomGetName, 1},
         {"room_exists", F_RoomExists, 1},
         {"room_get_name", F_RoomGetName, 1},
+        {"room_set_width", F_RoomSetWidth, 2},
+        {"room_set_height", F_RoomSetHeight, 2},
         {"room_set_caption", F_RoomSetCaption, 2},
         {"room_set_persistent", F_RoomSetPersistent, 2},
+        {"room_set_code", F_RoomSetCode, 2},
+        {"room_set_background_color", F_RoomSetBackgroundColour, 3},
+        {"room_set_background_colour", F_RoomSetBackgroundColour, 3},
+        {"room_set_background", F_RoomSetBackground, 12},
+        {"room_set_view", F_RoomSetView, 16},
+        {"room_set_view_enabled", F_RoomSetViewEnabled, 2},
         {"room_add", F_RoomAdd, 0},
         {"room_duplicate", F_RoomDuplicate, 1},
         {"room_assign", F_RoomAssign, 2},
+        {"room_instance_add", F_RoomInstanceAdd, 4},
+        {"room_instance_clear", F_RoomInstanceClear, 1},
+        {"room_tile_add", F_RoomTileAdd, 9},
+        {"room_tile_add_ext", F_RoomTileAddExt, 12},
+        {"room_tile_clear", F_RoomTileClear, 1},
         // Asset lookups
         {"asset_get_index", F_AssetGetIndex, 1},
         {"asset_get_type", F_AssetGetType, 1},

@@ -502,6 +502,12 @@ void CRoom::SetCaption(const char* text)
     caption = CopyText(text);
 }
 
+void CRoom::SetCodeText(const char* text)
+{
+    MemoryManager::Free(codetext);
+    codetext = CopyText(text);
+}
+
 void CRoom::SetPhysicsWorld(CPhysicsWorld* world)
 {
     physicsworld = world;

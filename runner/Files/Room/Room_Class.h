@@ -133,6 +133,8 @@ public:
     const char* GetCaption() const { return caption; }
     // A copy; null frees the caption.
     void SetCaption(const char* text);
+    // The creation-code text, a copy; null clears it. The compiled code is left as it is.
+    void SetCodeText(const char* text);
     void SetPhysicsWorld(CPhysicsWorld* world);
     CPhysicsWorld* GetPhysicsWorld() const { return physicsworld; }
 

@@ -43,5 +43,17 @@ bool Shader_PendingChanged();
 // matrices; records its base-texture stage for the texture binding.
 void Shader_ApplyPending();
 
-// The SHDR chunk.
+// The SHDR chunk: {count, count entry offsets}; an entry offset of 0 takes no index. Every record keeps
+// pointers into the data file. False, with the damage recorded, when an entry or one of its texts lies
+// outside the file; the shaders read before it stay. A shader the back end cannot build keeps its index
+// with an error text.
 bool Shader_LoadChunk(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
+// Frees every shader record (the count becomes 0) and forgets the current and pending shader.
+void Shader_FreeAll();
+int Shader_ResourceCount();
+// The shader of that index, null outside the registry.
+CShader* Shader_Resource(int index);
+// The first shader whose name is exactly name; -1 when none.
+int Shader_Find(const char* name);
+// The shader the game asked for last (null: none).
+CShader* Shader_Pending();

@@ -198,6 +198,14 @@ bool CSprite::LoadFromFile(const char* name, int frames, bool precise, bool tran
     void* data = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size)
                                                : LoadSave_ReadBundleFile(name, &size);
     if (data == nullptr) return false;
+    bool loaded = LoadFromMemory(data, size, frames, precise, transparent, smooth, xorig, yorig, direct);
+    MemoryManager::Free(data);
+    return loaded;
+}
+
+bool CSprite::LoadFromMemory(const void* data, int size, int frames, bool precise, bool transparent, bool smooth,
+                             int xorig, int yorig, bool direct)
+{
     const auto* bytes = static_cast<const uint8_t*>(data);
     bool loaded = false;
     if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
@@ -205,7 +213,6 @@ bool CSprite::LoadFromFile(const char* name, int frames, bool precise, bool tran
     if (!loaded && size >= 4 && std::memcmp(bytes, "GIF8", 4) == 0)
         loaded = LoadFromGIF(data, size, frames, precise, transparent, smooth, xorig, yorig, direct);
     if (!loaded) loaded = LoadFromPNG(data, size, frames, precise, transparent, smooth, xorig, yorig, direct);
-    MemoryManager::Free(data);
     return loaded;
 }
 
@@ -265,11 +272,104 @@ bool CSprite::CreateFromPixels(const uint32_t* pixels, int width, int height, in
     m_precise = precise;
     m_xorigin = xorig;
     m_yorigin = yorig;
+    FinishFromBitmaps();
+    return true;
+}
+
+void CSprite::FinishFromBitmaps()
+{
     InitTextures();
     InitLocalTPE();
     ComputeBoundingBox();
     CreateMask();
+}
+
+bool CSprite::CreateFromBitmap(IBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload,
+                               int xorig, int yorig, bool keepAlpha)
+{
+    Clear();
+    m_transparent = transparent;
+    m_smooth = smooth;
+    m_preload = preload;
+    m_precise = precise;
+    m_xorigin = xorig;
+    m_yorigin = yorig;
+    CBitmap32* frame = CBitmap32::CBitmap32FromBitmapEx(bitmap, transparent, smooth, keepAlpha);
+    if (frame == nullptr || !frame->IsValid()) {
+        delete frame;
+        return false;
+    }
+    m_width = frame->GetWidth();
+    m_height = frame->GetHeight();
+    m_bitmaps = AllocArray<CBitmap32*>(1);
+    m_bitmaps[0] = frame;
+    m_bitmapCount = m_numFrames = 1;
+    FinishFromBitmaps();
     return true;
+}
+
+bool CSprite::AddFrameFromBitmap(IBitmap* bitmap, bool transparent, bool smooth, bool keepAlpha)
+{
+    if (m_kind != 0 || OnSharedPages() || m_bitmapCount != m_numFrames) return false;
+    CBitmap32* frame = CBitmap32::CBitmap32FromBitmapEx(bitmap, transparent, smooth, keepAlpha);
+    if (frame == nullptr || !frame->IsValid()) {
+        delete frame;
+        return false;
+    }
+    if (m_numFrames == 0) {
+        m_width = frame->GetWidth();
+        m_height = frame->GetHeight();
+    } else if (frame->GetWidth() != m_width || frame->GetHeight() != m_height) {
+        frame->Stretch(m_width, m_height);
+    }
+    auto** bitmaps = AllocArray<CBitmap32*>(m_bitmapCount + 1);
+    std::copy(m_bitmaps, m_bitmaps + m_bitmapCount, bitmaps);
+    bitmaps[m_bitmapCount] = frame;
+    MemoryManager::Free(m_bitmaps);
+    m_bitmaps = bitmaps;
+    m_numFrames = ++m_bitmapCount;
+    FinishFromBitmaps();
+    return true;
+}
+
+bool CSprite::Merge(const CSprite* src)
+{
+    if (src == nullptr || src == this || m_kind != 0 || src->m_kind != 0) return false;
+    if (OnSharedPages() || src->OnSharedPages() || m_bitmapCount != m_numFrames) return false;
+    if (src->m_bitmapCount == 0) return true;
+    auto** bitmaps = AllocArray<CBitmap32*>(m_bitmapCount + src->m_bitmapCount);
+    std::copy(m_bitmaps, m_bitmaps + m_bitmapCount, bitmaps);
+    for (int i = 0; i < src->m_bitmapCount; i++) {
+        CBitmap32* frame = CBitmap32::CBitmap32Copy(*src->m_bitmaps[i]);
+        if (m_bitmapCount > 0 && (frame->GetWidth() != m_width || frame->GetHeight() != m_height))
+            frame->Stretch(m_width, m_height);
+        bitmaps[m_bitmapCount + i] = frame;
+    }
+    if (m_bitmapCount == 0) {
+        m_width = src->m_width;
+        m_height = src->m_height;
+    }
+    MemoryManager::Free(m_bitmaps);
+    m_bitmaps = bitmaps;
+    m_bitmapCount += src->m_bitmapCount;
+    m_numFrames = m_bitmapCount;
+    FinishFromBitmaps();
+    return true;
+}
+
+bool CSprite::SetAlphaFromSprite(const CSprite* src)
+{
+    if (src == nullptr || m_kind != 0 || src->m_kind != 0 || OnSharedPages() || src->OnSharedPages()) return false;
+    if (m_bitmapCount == 0 || src->m_bitmapCount == 0) return false;
+    for (int i = 0; i < m_bitmapCount; i++) m_bitmaps[i]->SetAlphaFromBitmap(src->m_bitmaps[i % src->m_bitmapCount]);
+    FinishFromBitmaps();
+    return true;
+}
+
+CBitmap32* CSprite::GetFrameBitmap(int frame) const
+{
+    if (m_kind != 0 || frame < 0 || frame >= m_bitmapCount || !m_bitmaps[frame]->IsValid()) return nullptr;
+    return CBitmap32::CBitmap32Copy(*m_bitmaps[frame]);
 }
 
 void CSprite::LoadStrip(IBitmapLoader* loader, bool transparent, bool smooth, int frames, bool direct)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CBitmap32;
+class IBitmap;
 class IBitmapLoader;
 struct STexturePageEntry;
 
@@ -38,6 +39,9 @@ public:
     // from the bundle) cut into frames as CreateFromPixels does; false when nothing was read or decoded.
     bool LoadFromFile(const char* name, int frames, bool precise, bool transparent, bool smooth, bool preload,
                       int xorig, int yorig, bool direct);
+    // An image file's bytes (JPEG, GIF or PNG by their first bytes) as a strip of frames.
+    bool LoadFromMemory(const void* data, int size, int frames, bool precise, bool transparent, bool smooth,
+                        int xorig, int yorig, bool direct);
     bool LoadFromJPEG(const void* data, int size, int frames, bool precise, bool transparent, bool smooth, int xorig,
                       int yorig, bool direct);
     bool LoadFromGIF(const void* data, int size, int frames, bool precise, bool transparent, bool smooth, int xorig,
@@ -51,6 +55,21 @@ public:
     void LoadStrip(IBitmapLoader* loader, bool transparent, bool smooth, int frames, bool direct);
     // A copy of a bitmap sprite (nothing happens for vector and skeleton sources).
     void Assign(const CSprite* src);
+    // One frame from a grabbed bitmap (keepAlpha copies its 32-bit pixels as they are); false when the
+    // bitmap gives no pixels.
+    bool CreateFromBitmap(IBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload, int xorig,
+                          int yorig, bool keepAlpha);
+    // Appends a frame stretched to the sprite's size (a sprite without frames takes the bitmap's size);
+    // false when the sprite's frames live on the data file's texture pages or the bitmap gives no pixels.
+    bool AddFrameFromBitmap(IBitmap* bitmap, bool transparent, bool smooth, bool keepAlpha);
+    // Appends copies of the source's frames, stretched to this sprite's size; false when either sprite
+    // keeps no pixels of its own.
+    bool Merge(const CSprite* src);
+    // Frame i's alpha becomes at most the brightness of the source's frame i modulo its frame count;
+    // false when either sprite keeps no pixels of its own.
+    bool SetAlphaFromSprite(const CSprite* src);
+    // A new copy of the frame's 32-bit image; null for a frame outside the sprite or one without pixels.
+    CBitmap32* GetFrameBitmap(int frame) const;
 
     // ---- Textures
 
@@ -142,6 +161,8 @@ public:
 
 private:
     void ComputeRadius();
+    // Textures, own page entries, bounding box and masks after the bitmaps changed.
+    void FinishFromBitmaps();
     bool ReadMasks(const uint8_t* at, uint32_t count);
     void FreeOwnedEntries();
     // The frame reduced modulo the frame count, made non-negative.

@@ -3,7 +3,10 @@
 
 #include <cstring>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/ResourceTable.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -11,6 +14,9 @@
 namespace {
 
 CResourceTable<CSprite> s_Sprites;
+
+// The async event that reports a downloaded image.
+constexpr int IMAGE_LOADED_EVENT = 60;
 
 // The sprite reads its index and name from its slot (loading clears both).
 void Bind(int index)
@@ -159,17 +165,65 @@ bool ReplaceFromFile(int index, const char* name, int frames, bool precise, bool
     return loaded;
 }
 
+// What a download into a sprite slot needs when its reply arrives.
+struct SSpriteHttpRequest {
+    int32_t index;
+    int32_t frames;
+    bool precise, transparent, smooth;
+    int32_t xorig, yorig;
+};
+
+// The reply decoded into the slot (when it still holds a sprite) and the Image Loaded event's map.
+int Sprite_HttpLoaded(HTTP_REQ_CONTEXT* request, void* userData, int* mapIdOut)
+{
+    const auto* wanted = static_cast<const SSpriteHttpRequest*>(userData);
+    int length = LoadSave_HttpBodyLength(request);
+    const char* url = request->url != nullptr ? request->url : "";
+    *mapIdOut = BuildDsMap(4, "filename", 0.0, url, "id", double(wanted->index), nullptr, "http_status",
+                           double(request->httpStatus), nullptr, "status", length > 0 ? 0.0 : -1.0, nullptr);
+    CSprite* sprite = s_Sprites.Get(wanted->index);
+    if (request->httpStatus == 200 && length > 0 && sprite != nullptr) {
+        if (!sprite->LoadFromMemory(request->data, length, wanted->frames, wanted->precise, wanted->transparent,
+                                    wanted->smooth, wanted->xorig, wanted->yorig, !wanted->transparent))
+            g_Console.Output("Failed to decode data in Sprite_Add %s\n", url);
+        Bind(wanted->index);
+    }
+    return IMAGE_LOADED_EVENT;
+}
+
+void Sprite_HttpCleanup(HTTP_REQ_CONTEXT* request)
+{
+    delete static_cast<SSpriteHttpRequest*>(request->userData);
+}
+
+void RequestImage(int index, const char* url, int frames, bool precise, bool transparent, bool smooth, int xorig,
+                  int yorig)
+{
+    auto* wanted = new SSpriteHttpRequest{index, frames, precise, transparent, smooth, xorig, yorig};
+    LoadSave_HttpGet(url, -1, Sprite_HttpLoaded, Sprite_HttpCleanup, wanted);
+}
+
 }  // namespace
 
 int Sprite_Add(const char* name, int frames, bool precise, bool transparent, bool smooth, bool preload, int xorig,
                int yorig)
 {
+    if (name != nullptr && IsAddress(name)) {
+        int index = AppendSlot();
+        RequestImage(index, name, frames, precise, transparent, smooth, xorig, yorig);
+        return index;
+    }
     return AddFromFile(name, frames, precise, transparent, smooth, preload, xorig, yorig, !transparent);
 }
 
 bool Sprite_Replace(int index, const char* name, int frames, bool precise, bool transparent, bool smooth,
                     bool preload, int xorig, int yorig)
 {
+    if (name != nullptr && IsAddress(name)) {
+        // The replacement arrives with the reply.
+        if (index >= 0 && index < s_Sprites.Count()) RequestImage(index, name, frames, precise, transparent, smooth, xorig, yorig);
+        return false;
+    }
     return ReplaceFromFile(index, name, frames, precise, transparent, smooth, preload, xorig, yorig, !transparent);
 }
 

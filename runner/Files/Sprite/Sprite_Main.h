@@ -34,11 +34,14 @@ int Sprite_Find(const char* name);
 // ---- Run-time additions (new slots are named "__newsprite" and their index)
 
 // A new sprite from an image file of the save area or the bundle; -1 (and no new slot) when the file
-// is missing or does not decode. Addresses of the web ("http://", "https://") are not fetched: -1.
+// is missing or does not decode. An address of the web ("http://", "https://") gets its slot at once and
+// is downloaded: the reply is decoded into the slot and an Image Loaded async event (60) reports it with
+// a map of "filename", "id", "http_status" and "status".
 int Sprite_Add(const char* name, int frames, bool precise, bool transparent, bool smooth, bool preload, int xorig,
                int yorig);
 // Replaces the sprite of a slot (an empty slot gets one) from an image file; false when the index is
-// outside the table or the file is missing or does not decode.
+// outside the table or the file is missing or does not decode. An address is downloaded into the slot as
+// for Sprite_Add, and the answer is false at once.
 bool Sprite_Replace(int index, const char* name, int frames, bool precise, bool transparent, bool smooth,
                     bool preload, int xorig, int yorig);
 // As Sprite_Add and Sprite_Replace, keeping the image's own alpha (no background removal or smoothing).

@@ -205,6 +205,13 @@ HTTP_REQ_CONTEXT_LINUX::~HTTP_REQ_CONTEXT_LINUX()
     curl_slist_free_all(static_cast<curl_slist*>(headerList));
 }
 
+int LoadSave_HttpBodyLength(const HTTP_REQ_CONTEXT* request)
+{
+    auto* transfer = dynamic_cast<const HTTP_REQ_CONTEXT_LINUX*>(request);
+    if (transfer != nullptr && transfer->failed) return 0;
+    return request->data != nullptr ? request->dataLength : 0;
+}
+
 void LoadSave_HttpGet(const char* url, int, TAsyncCompletion completion, TAsyncCleanup cleanup, void* userData)
 {
     StartOrQueue(new HTTP_REQ_CONTEXT_LINUX(url, nullptr, nullptr, HTTP_BUFFER_SIZE, completion, cleanup, userData, nullptr));

@@ -32,6 +32,10 @@ public:
 constexpr int32_t HTTP_STATE_WAITING_BODY = 8;
 constexpr int32_t HTTP_STATE_WAITING = 9;
 
+// The number of reply bytes a finished request holds: 0 for a transfer that failed, whatever arrived
+// before the failure.
+int LoadSave_HttpBodyLength(const HTTP_REQ_CONTEXT* request);
+
 void LoadSave_HttpGet(const char* url, int kind, TAsyncCompletion completion, TAsyncCleanup cleanup, void* userData);
 void LoadSave_HttpPost(const char* url, const char* body, TAsyncCompletion completion, TAsyncCleanup cleanup,
                        void* userData);
