@@ -20,9 +20,9 @@ int VariableId(int var)
     return GameLink_Variables[var].id;
 }
 
-// Runs call with the arguments as a pointer list, releases them, and returns the result as a real.
+// Runs call with the arguments as a pointer list, releases them, and returns the result value.
 template <class Run>
-double CallWith(std::initializer_list<Arg> args, Run run)
+Value CallWith(std::initializer_list<Arg> args, Run run)
 {
     std::vector<Value> values;
     for (const Arg& a : args) values.push_back(a.value);
@@ -31,6 +31,12 @@ double CallWith(std::initializer_list<Arg> args, Run run)
     Value result = Value_MakeReal(0.0);
     run(&result, static_cast<int>(pointers.size()), pointers.data());
     for (Value& v : values) Value_Free(&v);
+    return result;
+}
+
+// The result as a real, the value freed.
+double RealResult(Value result)
+{
     double real = RealOf(result);
     Value_Free(&result);
     return real;
@@ -81,6 +87,11 @@ void SetGlobal(int global, double value)
 
 double Call(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args)
 {
+    return RealResult(CallValue(self, other, builtin, args));
+}
+
+Value CallValue(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args)
+{
     // A builtin that this runner does not have yet is skipped (and named once on the console), so the
     // game keeps running while the runner grows; a linked builtin is always called.
     SGameLinkBuiltin& row = GameLink_Builtins[builtin];
@@ -96,9 +107,9 @@ double Call(CInstance* self, CInstance* other, int builtin, std::initializer_lis
 
 double CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args)
 {
-    return CallWith(args, [&](Value* result, int argc, Value** argv) {
+    return RealResult(CallWith(args, [&](Value* result, int argc, Value** argv) {
         Script_CallByIndex(self, other, result, argc, script, argv);
-    });
+    }));
 }
 
 double Gamepad(CInstance* self, CInstance* other, int builtin, int code)

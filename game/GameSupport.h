@@ -25,10 +25,14 @@ struct Arg {
     Arg(double real) : value(Value_MakeReal(real)) {}
     Arg(int real) : value(Value_MakeReal(real)) {}
     Arg(const char* text) : value(Value_MakeString(text)) {}
+    // A value of any kind (a texture handle, say), passed as a copy.
+    Arg(const Value& v) : value(Value_MakeUndefined()) { Value_Copy(&value, &v); }
     Value value;
 };
 // Calls the builtin of a BI_ row with the arguments and returns its result as a real (0 for none).
 double Call(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args = {});
+// The same, handing over the result as it is, of any kind; the caller frees it (Value_Free).
+Value CallValue(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args = {});
 // Calls a script of the game (SCRIPT_ row) and returns its result as a real.
 double CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args = {});
 
