@@ -280,6 +280,18 @@ TEST_F(ShapeModel, PoseBetweenKeysIsInterpolatedColumnByColumn)
     }
 }
 
+TEST_F(ShapeModel, AStyleWithoutTheShapesOwnTurnLeavesOutThatRotation)
+{
+    CInstance* g = Make(OBJ_Orsolin_2, 0, 0);
+    SetReal(g, "maxshape", 10);  // row 10, hair 1, is turned by 135
+    auto made = Drawn(g, [](CInstance* self, CInstance* other) { Game::ShapeModelRenderer(self, other, 45, {.turn = false}); });
+    ASSERT_EQ(made.size(), 2u + 10 * 10);
+    const auto row10 = std::vector<std::string>(made.end() - 10, made.end());
+    EXPECT_EQ(row10[4], "d3d_transform_add_translation(0,0,0.75)");
+    EXPECT_EQ(row10[5], "d3d_transform_add_translation(0,-3.5,12.5)");
+    EXPECT_EQ(row10[6], "d3d_transform_add_rotation_z(45)");
+}
+
 TEST_F(ShapeModel, RowsHiddenTypedAndTexturedByTheirColumns)
 {
     CInstance* g = Make(OBJ_Orsolin_2, 0, 0);
