@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The pony models on screen: the real runner on the game's data with the guide placed twice in room 0 in
-# front of the player. The chase camera behind the player shows the ponies drawn with their textures:
-# the guide's body and mane colours and the player's coat colours must all be on screen.
+# The pony models on screen: the real runner on the game's data with the guide placed in room 0 in front
+# of the player. The chase camera behind the player shows both ponies drawn with their textures: the
+# guide's body and mane colours and the player's coat colours must all be on screen.
 set -uo pipefail
 runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
@@ -16,16 +16,13 @@ log="$work/input.log"
 cp "$runner" "$work/game/runner"
 [ -x "$bindir/mkgame" ] || fail "no mkgame in the build tree"
 
-# The game's data with three more placed instances in room 0, ahead of the player's spawn point
-# (64, 1408) towards +y, where the chase camera looks (it is made before the player moves to its spawn
-# point): the guide's second placement, which finds no forest character, arrives where it stands and
-# turns its side to the camera; the first placement, still waiting below its meeting line, facing the
-# camera; and the freeze trigger,
-# given the player's box mask, on the spawn point, so that the player stands still at z 0 from its
-# first step on instead of falling.
+# The game's data with two more placed instances in room 0: the guide's first placement 18 units from the
+# player's spawn point (64, 1408) towards +y, where the chase camera looks (it is made before the player
+# moves to its spawn point); beyond its meeting line (y 1408) and never told to walk, it stands facing the player
+# and opens no conversation. And the freeze trigger, given the player's box mask, on the spawn point, so
+# that the player stands still at z 0 from its first step on instead of falling.
 cp -r "$srcdir/gamedata" "$work/gamedata"
-sed -i -e '/^room 1 /i\    instance 199001 Orsolin_2 56 1440' \
-       -e '/^room 1 /i\    instance 199003 Orsolin_1 84 1470' \
+sed -i -e '/^room 1 /i\    instance 199001 Orsolin_1 88 1426' \
        -e '/^room 1 /i\    instance 199002 Canmove_Equals_Zero 64 1408' "$work/gamedata/rooms.txt"
 sed -i 's/^object 16 Canmove_Equals_Zero visible=0/object 16 Canmove_Equals_Zero sprite=12 visible=0/' \
     "$work/gamedata/objects.txt"
