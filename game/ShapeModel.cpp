@@ -133,14 +133,10 @@ bool KeyValues(Value* shapes, int row, int key, double (&values)[8])
     return true;
 }
 
-Pose PoseOf(const double (&v)[8])
-{
-    return {v[0], v[1], v[2], 0.5 * v[3], 0.5 * v[4], v[5], v[6], v[7]};
-}
-
-// The row's pose at `frame`: the key at that frame, an interpolation between the keys around it, or the
-// last key past them. A frame below the first key (outside every model of the game) takes the first.
-bool FindPose(Value* shapes, int row, const Value& frame, Pose& pose)
+// The row's eight pose values at `frame`, sizes whole: the key at that frame, an interpolation between
+// the keys around it, or the last key past them. A frame below the first key (outside every model of
+// the game) takes the first.
+bool KeyPose(Value* shapes, int row, const Value& frame, double (&values)[8])
 {
     const Value* last = Cell(shapes, row, lastkey);
     if (last == nullptr) return false;
@@ -153,18 +149,25 @@ bool FindPose(Value* shapes, int row, const Value& frame, Pose& pose)
         if (Greater(kf->real, frame.real)) {
             if (j == 0) break;
             const Value* before = Cell(shapes, row, (j - 1) * KeyStride + keyframe);
-            double a[8], b[8];
-            if (before == nullptr || !KeyValues(shapes, row, j - 1, a) || !KeyValues(shapes, row, j, b)) return false;
+            double b[8];
+            if (before == nullptr || !KeyValues(shapes, row, j - 1, values) || !KeyValues(shapes, row, j, b)) return false;
             double t = (frame.real - Number(before)) / (kf->real - Number(before));
-            for (int n = 0; n < 8; ++n) a[n] += t * (b[n] - a[n]);
-            pose = PoseOf(a);
+            for (int n = 0; n < 8; ++n) values[n] += t * (b[n] - values[n]);
             return true;
         }
         if (Equal(kf->real, frame.real)) break;
     }
+    return KeyValues(shapes, row, j > lastKey ? j - 1 : j, values);
+}
+
+// The pose that the row is drawn with: offsets and sizes stretched by the model-wide scale (1, 1, 1
+// without one), sizes halved.
+bool FindPose(Value* shapes, int row, const Value& frame, const double (&scale)[3], Pose& pose)
+{
     double v[8];
-    if (!KeyValues(shapes, row, j > lastKey ? j - 1 : j, v)) return false;
-    pose = PoseOf(v);
+    if (!KeyPose(shapes, row, frame, v)) return false;
+    pose = {v[0] * scale[0], v[1] * scale[1], v[2] * scale[2], 0.5 * v[3] * scale[0],
+            0.5 * v[4] * scale[1], v[5] * scale[2], v[6], v[7]};
     return true;
 }
 
@@ -252,7 +255,8 @@ bool Primitive(CInstance* self, CInstance* other, Value* shapes, int row, const 
 }
 
 // Draws row i; false once a read of the table has raised the runner's error.
-bool DrawShape(CInstance* self, CInstance* other, Value* slots, int row, double facing, ShapeModelStyle style)
+bool DrawShape(CInstance* self, CInstance* other, Value* slots, int row, double facing, ShapeModelStyle style,
+               const double (&scale)[3])
 {
     Value* shapes = &slots[SLOT_shapes];
     const Value* hide = Cell(shapes, row, hidden);
@@ -262,7 +266,7 @@ bool DrawShape(CInstance* self, CInstance* other, Value* slots, int row, double 
     Value_Copy(&frame, &slots[SLOT_frame]);
     Value tex = Value_MakeReal(-1);
     Pose pose{};
-    bool ok = FindTexture(self, other, shapes, row, frame, tex) && FindPose(shapes, row, frame, pose);
+    bool ok = FindTexture(self, other, shapes, row, frame, tex) && FindPose(shapes, row, frame, scale, pose);
     if (ok) {
         Draw_SetColour(White);
         Draw_SetAlpha(1);
@@ -324,9 +328,16 @@ void ShapeModelRenderer(CInstance* self, CInstance* other, double facing, ShapeM
     double savedColour = Call(self, other, BI_draw_get_color);
     double savedAlpha = Call(self, other, BI_draw_get_alpha);
     Value* slots = GameLink_InstanceSlots(self);
-    for (double i = 1; slots != nullptr && Value_IsReal(&slots[SLOT_maxshape]) && !Greater(i, slots[SLOT_maxshape].real);
-         i += 1) {
-        if (!DrawShape(self, other, slots, static_cast<int>(i), facing, style)) break;
+    // The model-wide scale: the sizes of row 0's keys at `frame`, unhalved, once per call.
+    double scale[3] = {1, 1, 1};
+    bool ok = slots != nullptr;
+    if (ok && style.scale) {
+        double v[8];
+        ok = KeyPose(&slots[SLOT_shapes], 0, slots[SLOT_frame], v);
+        for (int n = 0; n < 3; ++n) scale[n] = v[3 + n];
+    }
+    for (double i = 1; ok && Value_IsReal(&slots[SLOT_maxshape]) && !Greater(i, slots[SLOT_maxshape].real); i += 1) {
+        ok = DrawShape(self, other, slots, static_cast<int>(i), facing, style, scale);
     }
     Draw_SetColour(Real_ToInt32(savedColour));
     Draw_SetAlpha(static_cast<float>(savedAlpha));

@@ -84,7 +84,8 @@ void ShapeModel_Write(CInstance* self, const ShapeModelData& model);
 
 // The steps of the pose that a model object's draw applies to each shape; the default is the full pose.
 struct ShapeModelStyle {
-    bool turn = true;  // the shape's own turn about its vertical axis (zrotation)
+    bool turn = true;    // the shape's own turn about its vertical axis (zrotation)
+    bool scale = false;  // a model-wide scale from the sizes of row 0's keys stretches offsets and sizes
 };
 
 // A model object's draw event: every shape row that is not hidden, posed by its keys at `frame`, drawn

@@ -292,6 +292,26 @@ TEST_F(ShapeModel, AStyleWithoutTheShapesOwnTurnLeavesOutThatRotation)
     EXPECT_EQ(row10[6], "d3d_transform_add_rotation_z(45)");
 }
 
+TEST_F(ShapeModel, AStyleWithAModelWideScaleStretchesOffsetsAndSizes)
+{
+    CInstance* g = Make(OBJ_Orsolin_2, 0, 0);
+    SetReal(g, "maxshape", 1);
+    auto scaled = [&] {
+        return Drawn(g, [](CInstance* self, CInstance* other) { Game::ShapeModelRenderer(self, other, 0, {.scale = true}); });
+    };
+    // Row 0's sizes (1, 1, 1) draw what the plain style draws.
+    EXPECT_EQ(scaled(), Drawn(g, qvl_Object_Orsolin_2_Draw_0));
+    // Scale (2, 1, 3): the horn's offset (0, -5.5, 11.6) and size (2, 2, 3) stretch; its pivot follows.
+    Put(g, 0, 22, 2);
+    Put(g, 0, 24, 3);
+    auto made = scaled();
+    ASSERT_EQ(made.size(), 13u);
+    EXPECT_EQ(made[4], "d3d_transform_add_translation(0,0,-4.5)");
+    EXPECT_EQ(made[6], "d3d_transform_add_translation(0,0,4.5)");
+    EXPECT_EQ(made[8], "d3d_transform_add_translation(0,-5.5," + Num(11.6 * 3) + ")");
+    EXPECT_EQ(made[11].rfind("d3d_draw_cone(-2,-1,9,2,1,0,", 0), 0u) << made[11];
+}
+
 TEST_F(ShapeModel, RowsHiddenTypedAndTexturedByTheirColumns)
 {
     CInstance* g = Make(OBJ_Orsolin_2, 0, 0);
