@@ -78,6 +78,8 @@ std::string ValueText(const Value& value)
         }
         case VALUE_STRING:
             return std::string("\"") + (Value_GetText(&value) != nullptr ? Value_GetText(&value) : "") + "\"";
+        case VALUE_PTR:
+            return "ptr " + std::to_string(static_cast<long long>(Value_ToPointer(&value)));
         default:
             return "<kind " + std::to_string(int(value.kind)) + ">";
     }

@@ -113,6 +113,9 @@ void Draw_SetFont(int font);
 void Draw_SpriteExt(CInstance* self, int sprite, int frame, float x, float y, float xscale, float yscale,
                     float angle, int colour, float alpha);
 bool IO_KeyboardCheck(int key);
+// The element of a two-index array at row x 32000 + column. A bad index or a variable that is not an
+// array raises the runner's index error (the result is then null, or var itself for a non-array).
+Value* Value_ArrayRead(Value* var, int32_t index);
 // Builtin variables by the runner's variable id (the link table's id of the name).
 bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out);
 bool Variable_SetValue(CInstance* inst, int id, int arrayIndex, const Value* in);

@@ -1,0 +1,54 @@
+// GuideModel: the guide character's model: four legs, body, neck, a head with the face on its front, a
+// horn, ten blocks of mane, six of tail and the mark, facing -y and standing on z = 0.
+#include "GuideModel.h"
+
+namespace Game {
+
+namespace {
+
+// The modelling tool's paths of the six source images (carried in column 4, read by nothing).
+constexpr const char* Body = "models/guide/body.png";
+constexpr const char* Face = "models/guide/face.png";
+constexpr const char* Hair1 = "models/guide/hair_1.png";
+constexpr const char* Hair2 = "models/guide/hair_2.png";
+constexpr const char* Hair3 = "models/guide/hair_3.png";
+constexpr const char* Mark = "models/guide/mark.png";
+
+// Background indices of the six images.
+constexpr double BodyTex = 89, FaceTex = 85, Hair1Tex = 86, Hair2Tex = 87, Hair3Tex = 88, MarkTex = 90;
+
+constexpr ShapeRow Rows[] = {
+    // id type name                           image  texture variable                      background closed f11  xoffset yoffset zoffset xsize  ysize  zsize zrot xrot
+    {24, 6, "pony horn",                      Body,  SLOT_tex_pony_horn,                    BodyTex,  0, 1,     0,    -5.5,   11.6,   2,     2,     3,     0,  135},
+    {6,  3, "pony neck",                      Body,  SLOT_tex_pony_neck,                    BodyTex,  1, 1,     0,    -2.5,   7,      1,     1,     1.5,   0,  0},
+    {7,  3, "pony head",                      Face,  SLOT_tex_pony_head,                    FaceTex,  1, 1,     0,    -3.5,   8.5,    4,     4,     4,     0,  0},
+    {8,  3, "pony head hide other faces",     Body,  SLOT_tex_pony_head_hide_other_faces,   BodyTex,  1, 1,     0,    -3.45,  8.45,   4.05,  4,     4.1,   0,  0},
+    {1,  3, "pony front right leg",           Body,  SLOT_tex_pony_front_right_leg,         BodyTex,  1, 0,    -1.25,  2.25,  0,      1.5,   1.5,   4,     0,  0},
+    {2,  3, "pony front left leg",            Body,  SLOT_tex_pony_front_left_leg,          BodyTex,  1, 0,     1.25,  2.25,  0,      1.5,   1.5,   4,     0,  0},
+    {3,  3, "pony back left leg",             Body,  SLOT_tex_pony_back_left_leg,           BodyTex,  1, 0,     1.25, -2.25,  0,      1.5,   1.5,   4,     0,  0},
+    {4,  3, "pony back right leg",            Body,  SLOT_tex_pony_back_right_leg,          BodyTex,  1, 0,    -1.25, -2.25,  0,      1.5,   1.5,   4,     0,  0},
+    {5,  3, "pony body",                      Body,  SLOT_tex_pony_body,                    BodyTex,  1, 1,     0,     0,     4,      4,     6,     3,     0,  0},
+    {12, 3, "pony hair 1",                    Hair1, SLOT_tex_pony_hair_1,                  Hair1Tex, 1, 1,     0,    -3.5,   12.5,   2.8,   8.5,   1.5,   135, 0},
+    {25, 3, "pony hair 5",                    Hair2, SLOT_tex_pony_hair_5,                  Hair2Tex, 1, 1,     0,    -3.5,   12.55,  0.3,   11.35, 1.5,   135, 0},
+    {26, 3, "pony hair 6",                    Hair3, SLOT_tex_pony_hair_6,                  Hair3Tex, 1, 1,    -0.2,  -3.7,   12.55,  0.3,   11.35, 1.5,   135, 0},
+    {13, 3, "pony hair 2",                    Hair1, SLOT_tex_pony_hair_2,                  Hair1Tex, 1, 1,     3,    -6.5,   12.5,   2,     2,     1.5,   0,  0},
+    {14, 3, "pony hair 3",                    Hair1, SLOT_tex_pony_hair_3,                  Hair1Tex, 1, 1,    -3,    -0.5,   7.5,    2,     2,     6.5,   0,  0},
+    {27, 3, "pony hair 7",                    Hair2, SLOT_tex_pony_hair_7,                  Hair2Tex, 1, 1,    -3,     0.3,   7.55,   2.05,  0.3,   6.4,   0,  0},
+    {28, 3, "pony hair 8",                    Hair3, SLOT_tex_pony_hair_8,                  Hair3Tex, 1, 1,    -3,     0,     7.55,   2.05,  0.3,   6.4,   0,  0},
+    {17, 3, "pony hair 4",                    Hair1, SLOT_tex_pony_hair_4,                  Hair1Tex, 1, 1,    -3,    -2,     7.5,    2,     1,     2,     0,  0},
+    {29, 3, "pony hair 9",                    Hair2, SLOT_tex_pony_hair_9,                  Hair2Tex, 1, 1,    -3,    -1.15,  7.55,   2.05,  2.75,  0.3,   0,  0},
+    {30, 3, "pony hair 10",                   Hair3, SLOT_tex_pony_hair_10,                 Hair3Tex, 1, 1,    -3,    -1.15,  7.85,   2.05,  2.75,  0.3,   0,  0},
+    {18, 3, "pony tail 1",                    Hair1, SLOT_tex_pony_tail_1,                  Hair1Tex, 1, 1,     0,     4.3,   5.85,   2,     4,     2,     0,  -22.5},
+    {20, 3, "pony tail 3",                    Hair2, SLOT_tex_pony_tail_3,                  Hair2Tex, 1, 1,     0,     4.3,   6.7,    2.05,  5.3,   0.3,   0,  -22.5},
+    {21, 3, "pony tail 4",                    Hair3, SLOT_tex_pony_tail_4,                  Hair3Tex, 1, 1,     0,     4.3,   6.4,    2.05,  5.3,   0.3,   0,  -22.5},
+    {19, 3, "pony tail 2",                    Hair1, SLOT_tex_pony_tail_2,                  Hair1Tex, 1, 1,     0,     6.75,  1.55,   2,     2,     7,     0,  0},
+    {22, 3, "pony tail 5",                    Hair2, SLOT_tex_pony_tail_5,                  Hair2Tex, 1, 1,     0,     6.75,  1.5,    2.05,  0.3,   6.45,  0,  0},
+    {23, 3, "pony tail 6",                    Hair3, SLOT_tex_pony_tail_6,                  Hair3Tex, 1, 1,     0,     6.45,  1.5,    2.05,  0.3,   6.45,  0,  0},
+    {31, 3, "pony cutie mark",                Mark,  SLOT_tex_pony_cutie_mark,              MarkTex,  1, 1,     0,    -2.3,   5.05,   1.5,   1.5,   1.5,   0,  0},
+};
+
+}  // namespace
+
+const ShapeModelData GuideModel{Rows, {}};
+
+}  // namespace Game

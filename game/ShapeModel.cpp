@@ -1,0 +1,381 @@
+// ShapeModel: the model record's writer, the model renderer and the animation step shared by every
+// model object of the game.
+#include "ShapeModel.h"
+
+#include <cmath>
+
+namespace Game {
+
+namespace {
+
+using namespace ShapeColumn;
+
+constexpr double ModelVersion = 1.68;
+constexpr double ModelMaxFrame = 59;
+constexpr int White = 0xFFFFFF;
+constexpr int TriangleList = 4;  // pr_trianglelist
+
+int Element(int row, int column)
+{
+    return row * RowStride + column;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Writing the record
+// ---------------------------------------------------------------------------------------------------
+
+void PutReal(Value* shapes, int row, int column, double value)
+{
+    Value_SetReal(Value_ArrayWriteSlot(shapes, Element(row, column)), value);
+}
+
+void PutText(Value* shapes, int row, int column, const char* text)
+{
+    Value_SetString(Value_ArrayWriteSlot(shapes, Element(row, column)), text);
+}
+
+void PutCopy(Value* shapes, int row, int column, const Value& value)
+{
+    Value_Copy(Value_ArrayWriteSlot(shapes, Element(row, column)), &value);
+}
+
+void PutDefaultsRow(Value* shapes)
+{
+    PutReal(shapes, 0, shapeid, 0);
+    PutReal(shapes, 0, shapetype, 0);
+    PutText(shapes, 0, shapename, "all");
+    PutReal(shapes, 0, hidden, 0);
+    PutText(shapes, 0, texfile, "");
+    PutReal(shapes, 0, texindex, -1);
+    for (int column = closed; column <= flag11; ++column) PutReal(shapes, 0, column, 0);
+    PutReal(shapes, 0, col13, 0);
+    PutReal(shapes, 0, hrepeat, 1);
+    PutReal(shapes, 0, vrepeat, 1);
+    PutReal(shapes, 0, keyframe, 0);
+    PutReal(shapes, 0, keycolour, 16777215);
+    PutReal(shapes, 0, keyalpha, 1);
+    for (int column : {xoffset, yoffset, zoffset}) PutReal(shapes, 0, column, 0);
+    for (int column : {xsize, ysize, zsize}) PutReal(shapes, 0, column, 1);
+    for (int column = zsize + 1; column <= 31; ++column) PutReal(shapes, 0, column, 0);
+}
+
+// Columns in ascending order, column 12 left unwritten.
+void PutShapeRow(Value* shapes, int r, const ShapeRow& row, const ShapeRowShared& shared, const Value& texture)
+{
+    PutReal(shapes, r, shapeid, row.shapeid);
+    PutReal(shapes, r, shapetype, row.shapetype);
+    PutText(shapes, r, shapename, row.shapename);
+    PutReal(shapes, r, hidden, shared.hidden);
+    PutText(shapes, r, texfile, row.texfile);
+    PutCopy(shapes, r, texindex, texture);
+    PutReal(shapes, r, closed, row.closed);
+    PutReal(shapes, r, steps, shared.steps);
+    PutReal(shapes, r, lastkey, 0);
+    PutReal(shapes, r, texsprite, shared.texsprite);
+    PutReal(shapes, r, texperiod, shared.texperiod);
+    PutReal(shapes, r, flag11, row.flag11);
+    PutReal(shapes, r, col13, shared.col13);
+    PutReal(shapes, r, hrepeat, shared.hrepeat);
+    PutReal(shapes, r, vrepeat, shared.vrepeat);
+    PutReal(shapes, r, keyframe, 0);
+    PutReal(shapes, r, keycolour, shared.keycolour);
+    PutReal(shapes, r, keyalpha, shared.keyalpha);
+    PutReal(shapes, r, xoffset, row.xoffset);
+    PutReal(shapes, r, yoffset, row.yoffset);
+    PutReal(shapes, r, zoffset, row.zoffset);
+    PutReal(shapes, r, xsize, row.xsize);
+    PutReal(shapes, r, ysize, row.ysize);
+    PutReal(shapes, r, zsize, row.zsize);
+    PutReal(shapes, r, 25, 0);
+    PutReal(shapes, r, 26, 0);
+    PutReal(shapes, r, zrotation, row.zrotation);
+    PutReal(shapes, r, 28, 0);
+    PutReal(shapes, r, xrotation, row.xrotation);
+    PutReal(shapes, r, 30, 0);
+    PutReal(shapes, r, 31, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------------------------------
+
+// A cell of `shapes`, null once the runner has raised its index error (the drawing then stops).
+const Value* Cell(Value* shapes, int row, int column)
+{
+    if (!Value_IsArray(shapes)) {
+        Value_ArrayRead(shapes, Element(row, column));
+        return nullptr;
+    }
+    return Value_ArrayRead(shapes, Element(row, column));
+}
+
+// A cell's number; the model tables hold reals in every column that is drawn with.
+double Number(const Value* v)
+{
+    return Value_NumberOrZero(v);
+}
+
+// The eight pose values of a shape at one frame.
+struct Pose {
+    double px, py, pz, hx, hy, h, rz, rx;
+};
+
+// Pose columns, in the order of Pose.
+constexpr int PoseColumns[8] = {xoffset, yoffset, zoffset, xsize, ysize, zsize, zrotation, xrotation};
+
+bool KeyValues(Value* shapes, int row, int key, double (&values)[8])
+{
+    for (int n = 0; n < 8; ++n) {
+        const Value* v = Cell(shapes, row, key * KeyStride + PoseColumns[n]);
+        if (v == nullptr) return false;
+        values[n] = Number(v);
+    }
+    return true;
+}
+
+// The row's eight pose values at `frame`, sizes whole: the key at that frame, an interpolation between
+// the keys around it, or the last key past them. A frame below the first key (outside every model of
+// the game) takes the first.
+bool KeyPose(Value* shapes, int row, const Value& frame, double (&values)[8])
+{
+    const Value* last = Cell(shapes, row, lastkey);
+    if (last == nullptr) return false;
+    double lastKey = Number(last);
+    int j = 0;
+    for (; !Greater(j, lastKey); ++j) {
+        const Value* kf = Cell(shapes, row, j * KeyStride + keyframe);
+        if (kf == nullptr) return false;
+        if (!Value_IsReal(kf) || !Value_IsReal(&frame)) continue;
+        if (Greater(kf->real, frame.real)) {
+            if (j == 0) break;
+            const Value* before = Cell(shapes, row, (j - 1) * KeyStride + keyframe);
+            double b[8];
+            if (before == nullptr || !KeyValues(shapes, row, j - 1, values) || !KeyValues(shapes, row, j, b)) return false;
+            double t = (frame.real - Number(before)) / (kf->real - Number(before));
+            for (int n = 0; n < 8; ++n) values[n] += t * (b[n] - values[n]);
+            return true;
+        }
+        if (Equal(kf->real, frame.real)) break;
+    }
+    return KeyValues(shapes, row, j > lastKey ? j - 1 : j, values);
+}
+
+// The pose that the row is drawn with: offsets and sizes stretched by the model-wide scale (1, 1, 1
+// without one), sizes halved.
+bool FindPose(Value* shapes, int row, const Value& frame, const double (&scale)[3], Pose& pose)
+{
+    double v[8];
+    if (!KeyPose(shapes, row, frame, v)) return false;
+    pose = {v[0] * scale[0], v[1] * scale[1], v[2] * scale[2], 0.5 * v[3] * scale[0],
+            0.5 * v[4] * scale[1], v[5] * scale[2], v[6], v[7]};
+    return true;
+}
+
+// The texture of a row: its own texindex, else row 0's, else none (-1). A sprite texture runs through
+// the sprite's sub-images once every texperiod model frames. The caller frees the value.
+bool FindTexture(CInstance* self, CInstance* other, Value* shapes, int row, const Value& frame, Value& tex)
+{
+    tex = Value_MakeReal(-1);
+    int source = -1;
+    for (int r : {row, 0}) {
+        const Value* index = Cell(shapes, r, texindex);
+        if (index == nullptr) return false;
+        if (!Equal(Number(index), -1)) {
+            source = r;
+            break;
+        }
+    }
+    if (source < 0) return true;
+    const Value* index = Cell(shapes, source, texindex);
+    const Value* sprite = Cell(shapes, source, texsprite);
+    if (sprite == nullptr) return false;
+    if (Equal(Number(sprite), 0)) {
+        tex = CallValue(self, other, BI_background_get_texture, {*index});
+        return true;
+    }
+    const Value* period = Cell(shapes, source, texperiod);
+    if (period == nullptr) return false;
+    double p = Number(period);
+    double n = Call(self, other, BI_sprite_get_number, {*index});
+    double f = Value_IsReal(&frame) ? frame.real : 0.0;
+    double sub = Call(self, other, BI_floor, {std::fmod(f, p) * n / p});
+    tex = CallValue(self, other, BI_sprite_get_texture, {*index, sub});
+    return true;
+}
+
+void Transform(CInstance* self, CInstance* other, const Pose& pose, double facing, ShapeModelStyle style)
+{
+    Call(self, other, BI_d3d_transform_set_identity);
+    Call(self, other, BI_d3d_transform_add_translation, {0, 0, -0.5 * pose.h});
+    Call(self, other, BI_d3d_transform_add_rotation_x, {pose.rx});
+    Call(self, other, BI_d3d_transform_add_translation, {0, 0, 0.5 * pose.h});
+    if (style.turn) Call(self, other, BI_d3d_transform_add_rotation_z, {pose.rz});
+    Call(self, other, BI_d3d_transform_add_translation, {pose.px, pose.py, pose.pz});
+    Call(self, other, BI_d3d_transform_add_rotation_z, {facing});
+    Call(self, other, BI_d3d_transform_add_translation, {Var(self, VAR_x), Var(self, VAR_y), Slot(self, SLOT_z)});
+}
+
+// The primitive of the shape's type over the box (-hx, -hy, h) .. (hx, hy, 0) of its own space.
+bool Primitive(CInstance* self, CInstance* other, Value* shapes, int row, const Pose& p, const Value& tex)
+{
+    double c[16];
+    for (int column : {shapetype, closed, steps, hrepeat, vrepeat}) {
+        const Value* v = Cell(shapes, row, column);
+        if (v == nullptr) return false;
+        c[column] = Number(v);
+    }
+    double hr = c[hrepeat], vr = c[vrepeat];
+    switch (static_cast<int>(std::trunc(c[shapetype]))) {
+    case 1:
+        Call(self, other, BI_d3d_draw_wall, {-p.hx, 0, p.h, p.hx, 0, 0, tex, hr, vr});
+        break;
+    case 2:
+        Call(self, other, BI_d3d_primitive_begin_texture, {TriangleList, tex});
+        Call(self, other, BI_d3d_vertex_normal_texture, {0, 0, p.h, 0, 1, 0, 0.5 * hr, 0});
+        Call(self, other, BI_d3d_vertex_normal_texture, {-p.hx, 0, 0, 0, 1, 0, 0, vr});
+        Call(self, other, BI_d3d_vertex_normal_texture, {p.hx, 0, 0, 0, 1, 0, hr, vr});
+        Call(self, other, BI_d3d_primitive_end);
+        break;
+    case 3:
+        Call(self, other, BI_d3d_draw_block, {-p.hx, -p.hy, p.h, p.hx, p.hy, 0, tex, hr, vr});
+        break;
+    case 4:
+        Call(self, other, BI_d3d_draw_cylinder, {-p.hx, -p.hy, p.h, p.hx, p.hy, 0, tex, hr, vr, c[closed], c[steps]});
+        break;
+    case 5:
+        Call(self, other, BI_d3d_draw_ellipsoid, {-p.hx, -p.hy, p.h, p.hx, p.hy, 0, tex, hr, vr, c[steps]});
+        break;
+    case 6:
+        Call(self, other, BI_d3d_draw_cone, {-p.hx, -p.hy, p.h, p.hx, p.hy, 0, tex, hr, vr, c[closed], c[steps]});
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// Draws row i; false once a read of the table has raised the runner's error.
+bool DrawShape(CInstance* self, CInstance* other, Value* slots, int row, double facing, ShapeModelStyle style,
+               const double (&scale)[3])
+{
+    Value* shapes = &slots[SLOT_shapes];
+    const Value* hide = Cell(shapes, row, hidden);
+    if (hide == nullptr) return false;
+    if (Number(hide) > 0.5) return true;
+    Value frame = Value_MakeUndefined();
+    Value_Copy(&frame, &slots[SLOT_frame]);
+    Value tex = Value_MakeReal(-1);
+    Pose pose{};
+    bool ok = FindTexture(self, other, shapes, row, frame, tex) && FindPose(shapes, row, frame, scale, pose);
+    if (ok) {
+        Draw_SetColour(White);
+        Draw_SetAlpha(1);
+        Transform(self, other, pose, facing, style);
+        ok = Primitive(self, other, shapes, row, pose, tex);
+        Call(self, other, BI_d3d_transform_set_identity);
+    }
+    Value_Free(&tex);
+    Value_Free(&frame);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Animation
+// ---------------------------------------------------------------------------------------------------
+
+// frame := min(maxframe, frame + animspeed): maxframe itself whenever the sum reaches or passes it.
+void MoveForward(Value* slots)
+{
+    double sum = Number(&slots[SLOT_frame]) + Number(&slots[SLOT_animspeed]);
+    if (sum < Number(&slots[SLOT_maxframe])) Value_SetReal(&slots[SLOT_frame], sum);
+    else Value_Copy(&slots[SLOT_frame], &slots[SLOT_maxframe]);
+}
+
+// frame := max(0, frame - animspeed): exactly 0 whenever the difference reaches or passes it.
+void MoveBackward(Value* slots)
+{
+    double difference = Number(&slots[SLOT_frame]) - Number(&slots[SLOT_animspeed]);
+    Value_SetReal(&slots[SLOT_frame], difference > 0 ? difference : 0.0);
+}
+
+}  // namespace
+
+void ShapeModel_Write(CInstance* self, const ShapeModelData& model)
+{
+    Value* slots = GameLink_InstanceSlots(self);
+    if (slots == nullptr) return;
+    for (const ShapeRow& row : model.rows) SetSlot(self, row.texvar, row.background);
+    SetSlot(self, SLOT_version, ModelVersion);
+    SetSlot(self, SLOT_z, 0);
+    SetSlot(self, SLOT_playanim, 0);
+    SetSlot(self, SLOT_loopanim, 1);
+    SetSlot(self, SLOT_playdir, 1);
+    SetSlot(self, SLOT_playbf, 0);
+    SetSlot(self, SLOT_animspeed, 1);
+    SetSlot(self, SLOT_maxframe, ModelMaxFrame);
+    SetSlot(self, SLOT_frame, 0);
+    SetSlot(self, SLOT_maxshape, static_cast<double>(model.rows.size()));
+    Value* shapes = &slots[SLOT_shapes];
+    PutDefaultsRow(shapes);
+    int r = 1;
+    for (const ShapeRow& row : model.rows) {
+        PutShapeRow(shapes, r++, row, model.shared, slots[row.texvar]);
+    }
+}
+
+void ShapeModelRenderer(CInstance* self, CInstance* other, double facing, ShapeModelStyle style)
+{
+    double savedColour = Call(self, other, BI_draw_get_color);
+    double savedAlpha = Call(self, other, BI_draw_get_alpha);
+    Value* slots = GameLink_InstanceSlots(self);
+    // The model-wide scale: the sizes of row 0's keys at `frame`, unhalved, once per call.
+    double scale[3] = {1, 1, 1};
+    bool ok = slots != nullptr;
+    if (ok && style.scale) {
+        double v[8];
+        ok = KeyPose(&slots[SLOT_shapes], 0, slots[SLOT_frame], v);
+        for (int n = 0; n < 3; ++n) scale[n] = v[3 + n];
+    }
+    for (double i = 1; ok && Value_IsReal(&slots[SLOT_maxshape]) && !Greater(i, slots[SLOT_maxshape].real); i += 1) {
+        ok = DrawShape(self, other, slots, static_cast<int>(i), facing, style, scale);
+    }
+    Draw_SetColour(Real_ToInt32(savedColour));
+    Draw_SetAlpha(static_cast<float>(savedAlpha));
+}
+
+void ShapeModel_Animate(CInstance* self)
+{
+    Value* slots = GameLink_InstanceSlots(self);
+    if (slots == nullptr) return;
+    bool forward = Equal(Number(&slots[SLOT_playdir]), 1);
+    bool looping = Number(&slots[SLOT_loopanim]) > 0.5;
+    bool playing = Number(&slots[SLOT_playanim]) > 0.5;
+    bool backAndForth = Number(&slots[SLOT_playbf]) > 0.5;
+    auto atEnd = [&] { return Value_Equal(&slots[SLOT_frame], &slots[SLOT_maxframe]); };
+    auto atStart = [&] { return Equal(Number(&slots[SLOT_frame]), 0); };
+    if (forward && looping) {
+        if (!playing) return;
+        if (!atEnd()) MoveForward(slots);
+        else if (backAndForth) Value_SetReal(&slots[SLOT_playdir], -1);
+        else Value_SetReal(&slots[SLOT_frame], 0);
+    } else if (forward) {
+        if (playing) MoveForward(slots);
+        if (atEnd()) {
+            if (backAndForth) Value_SetReal(&slots[SLOT_playdir], -1);
+            else Value_SetReal(&slots[SLOT_playanim], 0);
+        }
+    } else if (looping) {
+        if (!playing) return;
+        if (!atStart()) MoveBackward(slots);
+        else if (backAndForth) Value_SetReal(&slots[SLOT_playdir], 1);
+        else Value_Copy(&slots[SLOT_frame], &slots[SLOT_maxframe]);
+    } else {
+        if (playing) MoveBackward(slots);
+        if (atStart()) {
+            if (backAndForth) Value_SetReal(&slots[SLOT_playdir], 1);
+            Value_SetReal(&slots[SLOT_playanim], 0);
+        }
+    }
+}
+
+}  // namespace Game

@@ -1,0 +1,101 @@
+// ShapeModel: the model record that every model object of the game carries (its model variables and the
+// shape table `shapes`), the writer that fills it from a model's data table, the model renderer that a
+// model object's draw event runs, and the animation step that its step event runs.
+#pragma once
+
+#include <span>
+
+#include "GameSupport.h"
+
+namespace Game {
+
+// Columns of a row of `shapes`. Columns 16 .. 31 are key 0 of the shape's pose; key k holds the same
+// columns 16k further on.
+namespace ShapeColumn {
+enum : int {
+    shapeid = 0,
+    shapetype = 1,   // 1 wall, 2 triangle, 3 block, 4 cylinder, 5 ellipsoid, 6 cone
+    shapename = 2,
+    hidden = 3,
+    texfile = 4,
+    texindex = 5,    // background index, or sprite index when texsprite is not 0; -1 none
+    closed = 6,
+    steps = 7,
+    lastkey = 8,
+    texsprite = 9,
+    texperiod = 10,
+    flag11 = 11,     // carried, read by no code
+    col13 = 13,      // carried, read by no code
+    hrepeat = 14,
+    vrepeat = 15,
+    keyframe = 16,
+    keycolour = 17,
+    keyalpha = 18,
+    xoffset = 19,
+    yoffset = 20,
+    zoffset = 21,
+    xsize = 22,
+    ysize = 23,
+    zsize = 24,
+    zrotation = 27,
+    xrotation = 29,
+};
+constexpr int KeyStride = 16;
+constexpr int RowStride = 32000;  // element [row, column] is row x 32000 + column
+}  // namespace ShapeColumn
+
+// One shape of a model's data table: the columns in which the shapes of a model differ. Column 5 is a
+// copy of the texture variable, which the writer first sets to the background index.
+struct ShapeRow {
+    double shapeid;
+    double shapetype;
+    const char* shapename;
+    const char* texfile;
+    int texvar;          // SLOT_ of the row's texture variable
+    double background;   // the texture variable's value
+    double closed;
+    double flag11;
+    double xoffset, yoffset, zoffset;
+    double xsize, ysize, zsize;
+    double zrotation, xrotation;
+};
+
+// The columns that every shape row of a model holds alike; each shape has the one key, at frame 0.
+struct ShapeRowShared {
+    double hidden = 0;
+    double steps = 24;
+    double texsprite = 0;
+    double texperiod = 0;
+    double col13 = 0;
+    double hrepeat = 1;
+    double vrepeat = 1;
+    double keycolour = 16777215;
+    double keyalpha = 1;
+};
+
+struct ShapeModelData {
+    std::span<const ShapeRow> rows;
+    ShapeRowShared shared;
+};
+
+// The create event's model block: the texture variables in row order, the model variables (version,
+// z, the animation variables, maxshape), then rows 0 .. maxshape of `shapes`, row 0 the defaults row.
+void ShapeModel_Write(CInstance* self, const ShapeModelData& model);
+
+// The steps of the pose that a model object's draw applies to each shape; the default is the full pose.
+struct ShapeModelStyle {
+    bool turn = true;    // the shape's own turn about its vertical axis (zrotation)
+    bool scale = false;  // a model-wide scale from the sizes of row 0's keys stretches offsets and sizes
+};
+
+// A model object's draw event: every shape row that is not hidden, posed by its keys at `frame`, drawn
+// white and opaque as one textured primitive, turned with the whole model by facing (degrees) and placed
+// at the instance's x, y, z. The draw colour and alpha are left as they were found, the world transform
+// at the identity once a shape was drawn.
+void ShapeModelRenderer(CInstance* self, CInstance* other, double facing, ShapeModelStyle style = {});
+
+// A model object's animation step: moves `frame` by `animspeed` while `playanim` is on, wrapping,
+// stopping or reversing at 0 and `maxframe` as `loopanim` and `playbf` say.
+void ShapeModel_Animate(CInstance* self);
+
+}  // namespace Game
