@@ -13,6 +13,7 @@
 #include "DrawCapture.h"
 #include "ObjectWorld.h"
 #include "Files/Object/Event_Names.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Graphics/Graphics_3D_Transform.h"
