@@ -26,6 +26,7 @@
 #include "Files/Object/Event_Names.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Platform/Linux/TFormM.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Frame.h"
@@ -400,10 +401,13 @@ void DrawApplicationSurface(int surface, int x, int y, int width, int height, bo
     }
     GR_Surface_DrawStretched(surface, fx, fy, fw, fh, 0xFFFFFF, 1.0f);
     Graphics::Flush();
+    if (!resetStates) return;
+    g_WindowSize.appLeft = Real_ToInt32(fx);
+    g_WindowSize.appTop = 0;
+    g_WindowSize.appRight = Real_ToInt32(fx + fw);
+    g_WindowSize.appBottom = GR_Window_GetHeight();
     // The cache applies its values again: what was switched off here goes back to what it holds.
-    if (resetStates)
-        for (int state : SURFACE_DRAW_STATES)
-            Graphics::SetRenderState(state, g_RenderStateManager.AppliedRenderState(state));
+    for (int state : SURFACE_DRAW_STATES) Graphics::SetRenderState(state, g_RenderStateManager.AppliedRenderState(state));
 }
 
 void DrawRoom()
