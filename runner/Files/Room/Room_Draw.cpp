@@ -204,9 +204,10 @@ bool PrepareApplicationSurface()
     SApplicationSurface& app = Run_ApplicationSurface;
     int windowWidth = GR_Window_GetWidth(), windowHeight = GR_Window_GetHeight();
     if (app.enabled) {
-        if (!s_ApplicationSurfaceWasActive) {
-            app.width = app.savedWidth > 0 ? app.savedWidth : windowWidth;
-            app.height = app.savedHeight > 0 ? app.savedHeight : windowHeight;
+        // Its size is the one saved when it was switched off, at first the screen size the room asked for.
+        if (!s_ApplicationSurfaceWasActive || app.width <= 0 || app.height <= 0) {
+            app.width = app.savedWidth > 0 ? app.savedWidth : GR_Window_GetScreenWidth();
+            app.height = app.savedHeight > 0 ? app.savedHeight : GR_Window_GetScreenHeight();
         }
         if (app.id < 0 || !GR_Surface_Exists(app.id)) {
             int id = GR_Surface_Create(app.width, app.height, -1);
