@@ -79,17 +79,12 @@ TEST_F(ActionBuiltins, RegistersEveryActionInOrderWithItsArgumentCount)
         ASSERT_TRUE(Function_FindId(name, &id)) << name;
         EXPECT_EQ(Function_GetArgCount(id), count) << name;
     }
-    auto routine = [](const char* name) {
-        int id = -1;
-        Function_FindId(name, &id);
-        return Builtin_GetFunction(id)->routine;
-    };
-    EXPECT_EQ(routine("action_color"), routine("action_colour"));
-    EXPECT_EQ(routine("action_sprite_color"), routine("action_sprite_colour"));
-    EXPECT_EQ(routine("action_parttype_color"), routine("action_parttype_colour"));
+    EXPECT_EQ(RoutineOf("action_color"), RoutineOf("action_colour"));
+    EXPECT_EQ(RoutineOf("action_sprite_color"), RoutineOf("action_sprite_colour"));
+    EXPECT_EQ(RoutineOf("action_parttype_color"), RoutineOf("action_parttype_colour"));
     for (const char* name : {"action_draw_font", "action_draw_font_old", "action_fill_color", "action_fill_colour",
                              "action_line_color", "action_line_colour", "action_highscore"})
-        EXPECT_EQ(routine(name), routine("action_path_old")) << name;
+        EXPECT_EQ(RoutineOf(name), RoutineOf("action_path_old")) << name;
 }
 
 // One action with the relative flag clear and set: the property it changes from a known start value.

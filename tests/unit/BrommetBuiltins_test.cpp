@@ -84,16 +84,11 @@ TEST_F(BrommetBuiltins, RegisteredNamesAndCountsFollowTheTable)
         ASSERT_TRUE(Function_FindId(name, &id)) << name;
         EXPECT_EQ(Function_GetArgCount(id), count) << name;
     }
-    auto routine = [](const char* name) {
-        int id = -1;
-        Function_FindId(name, &id);
-        return Builtin_GetFunction(id)->routine;
-    };
-    EXPECT_EQ(routine("url_open"), routine("Brommet_OpenURL"));
-    EXPECT_EQ(routine("achievement_post"), routine("Brommet_PostAchievement"));
-    EXPECT_EQ(routine("virtual_key_hide"), routine("Brommet_HideVirtualKey"));
-    EXPECT_EQ(routine("device_mouse_x"), routine("Brommet_MouseX"));
-    EXPECT_EQ(routine("device_mouse_check_button_released"), routine("Brommet_MouseCheckButtonReleased"));
+    EXPECT_EQ(RoutineOf("url_open"), RoutineOf("Brommet_OpenURL"));
+    EXPECT_EQ(RoutineOf("achievement_post"), RoutineOf("Brommet_PostAchievement"));
+    EXPECT_EQ(RoutineOf("virtual_key_hide"), RoutineOf("Brommet_HideVirtualKey"));
+    EXPECT_EQ(RoutineOf("device_mouse_x"), RoutineOf("Brommet_MouseX"));
+    EXPECT_EQ(RoutineOf("device_mouse_check_button_released"), RoutineOf("Brommet_MouseCheckButtonReleased"));
     // The group's table holds 249 entries.
     EXPECT_EQ(Builtin_Count(), 249);
 }
@@ -338,16 +333,11 @@ TEST_F(BrommetPresentation, ApplicationSurfaceSwitchesAndPosition)
 TEST_F(BrommetPresentation, ReleaseModeAndPlayer)
 {
     InitDsFunctions();
-    auto routine = [](const char* name) {
-        int id = -1;
-        Function_FindId(name, &id);
-        return Builtin_GetFunction(id)->routine;
-    };
-    TRoutine checked = routine("ds_grid_set");
+    TRoutine checked = RoutineOf("ds_grid_set");
     CallBuiltin("qvl_release_mode", {Real(1)});
-    EXPECT_NE(routine("ds_grid_set"), checked);
+    EXPECT_NE(RoutineOf("ds_grid_set"), checked);
     CallBuiltin("qvl_release_mode", {Real(0)});
-    EXPECT_EQ(routine("ds_grid_set"), checked);
+    EXPECT_EQ(RoutineOf("ds_grid_set"), checked);
 
     EXPECT_EQ(CallBuiltin("kjg_player_restarted", {}).Real(), 0);
     EXPECT_TRUE(HasNoText(CallBuiltin("kjg_player_launch_args", {})));
