@@ -12,6 +12,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Brommet_Functions.h"
+#include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_D3D.h"
 #include "Files/Function/Function_Data_Structures.h"
@@ -60,14 +61,14 @@ struct SBuiltinGroup {
 };
 
 // The order decides which routine a name finally has. Registrars to come:
-// InitActionFunctions, InitParticleFunctions, InitPhysicsFunctions,
+// InitParticleFunctions, InitPhysicsFunctions,
 // InitNetworkingFunctions, InitSteamFunctions, InitPushFunctions, InitWin8Functions.
 const SBuiltinGroup s_BuiltinGroups[] = {
     {"HighScore..", {HighScore_LoadFile}},
     {"Game..", {InitGameFunctions}},
     {"Math..", {InitMathFunctions}},
     {"Graphic..", {InitGraphicFunctions}},
-    {"Action..", {}},
+    {"Action..", {InitActionFunctions}},
     {"File..", {InitFileFunctions}},
     {"Resource..", {InitResourceFunctions}},
     {"Interaction..", {InitInteractionFunctions}},

@@ -12,6 +12,11 @@
 #include "Files/Function/Brommet_Functions.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Platform/Linux/TFormM.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Run/Run_CommandLine.h"
+#include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Async.h"
 #include "TempSaveArea.h"
 
@@ -79,17 +84,13 @@ TEST_F(BrommetBuiltins, RegisteredNamesAndCountsFollowTheTable)
         ASSERT_TRUE(Function_FindId(name, &id)) << name;
         EXPECT_EQ(Function_GetArgCount(id), count) << name;
     }
-    auto routine = [](const char* name) {
-        int id = -1;
-        Function_FindId(name, &id);
-        return Builtin_GetFunction(id)->routine;
-    };
-    EXPECT_EQ(routine("url_open"), routine("Brommet_OpenURL"));
-    EXPECT_EQ(routine("achievement_post"), routine("Brommet_PostAchievement"));
-    EXPECT_EQ(routine("virtual_key_hide"), routine("Brommet_HideVirtualKey"));
-    // The group's table holds 249 entries; the 24 whose routines belong to the GUI-layer and input-layer
-    // builtins join when those are built.
-    EXPECT_EQ(Builtin_Count(), 249 - 24);
+    EXPECT_EQ(RoutineOf("url_open"), RoutineOf("Brommet_OpenURL"));
+    EXPECT_EQ(RoutineOf("achievement_post"), RoutineOf("Brommet_PostAchievement"));
+    EXPECT_EQ(RoutineOf("virtual_key_hide"), RoutineOf("Brommet_HideVirtualKey"));
+    EXPECT_EQ(RoutineOf("device_mouse_x"), RoutineOf("Brommet_MouseX"));
+    EXPECT_EQ(RoutineOf("device_mouse_check_button_released"), RoutineOf("Brommet_MouseCheckButtonReleased"));
+    // The group's table holds 249 entries.
+    EXPECT_EQ(Builtin_Count(), 249);
 }
 
 TEST_F(BrommetBuiltins, StubsAnswerAsTheirServicesAreAbsent)
@@ -246,3 +247,105 @@ TEST_F(BrommetBuiltins, MalformedCallbackPostingsAreDropped)
 }
 
 }  // namespace
+
+// The GUI layer's size, pointer positions in GUI units, the application surface switches and the player.
+class BrommetPresentation : public BrommetBuiltins {
+protected:
+    void SetUp() override
+    {
+        BrommetBuiltins::SetUp();
+        m_SavedWindow = g_WindowSize;
+        g_WindowSize.width = 640;
+        g_WindowSize.height = 480;
+        Room_ResetDrawState();
+        Run_InitGlobals();
+    }
+    void TearDown() override
+    {
+        g_WindowSize = m_SavedWindow;
+        Room_ResetDrawState();
+        Run_InitGlobals();
+        IO_PointerPositions[0] = SIOPoint{};
+        BrommetBuiltins::TearDown();
+    }
+    SWindowSizeState m_SavedWindow;
+};
+
+TEST_F(BrommetPresentation, GUISizeAndPointerInGUIUnits)
+{
+    EXPECT_EQ(CallBuiltin("display_get_gui_width", {}).Real(), 640);
+    EXPECT_EQ(CallBuiltin("display_set_gui_size", {Real(1024), Real(768.9)}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("display_get_gui_width", {}).Real(), 1024);
+    EXPECT_EQ(CallBuiltin("display_get_gui_height", {}).Real(), 768);
+    CallBuiltin("display_set_gui_maximise", {Real(2), Real(3)});
+    EXPECT_EQ(CallBuiltin("display_get_gui_width", {}).Real(), 640);
+    EXPECT_TRUE(Room_GUI.maximise);
+    EXPECT_EQ(Room_GUI.scaleX, 2.0f);
+    EXPECT_EQ(Room_GUI.scaleY, 3.0f);
+    EXPECT_EQ(Room_GUI.offsetX, GUI_OFFSET_UNSET);
+
+    IO_PointerPositions[0].x = 101;
+    IO_PointerPositions[0].y = 51;
+    CallBuiltin("display_set_gui_size", {Real(-1), Real(-1)});
+    EXPECT_EQ(CallBuiltin("device_mouse_x_to_gui", {Real(0)}).Real(), 101);
+    CallBuiltin("display_set_gui_size", {Real(1280), Real(240)});
+    EXPECT_EQ(CallBuiltin("device_mouse_x_to_gui", {Real(0)}).Real(), 202);
+    EXPECT_EQ(CallBuiltin("device_mouse_y_to_gui", {Real(0)}).Real(), 25);
+    // A device outside 0..9 leaves the result alone.
+    Value result = Value_MakeReal(-7);
+    Value device = Value_MakeReal(10);
+    CallBuiltinOn("device_mouse_x_to_gui", &result, 1, &device);
+    EXPECT_EQ(result.real, -7);
+    testing::internal::CaptureStdout();
+    CallBuiltinOn("device_mouse_y_to_gui", &result, 0, &device);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Too few arguments to device_mouse_y_to_gui()"),
+              std::string::npos);
+
+    int gx = 0, gy = 0;
+    GR_Window_WindowToGUI(320, 240, &gx, &gy);
+    EXPECT_EQ(gx, 640);
+    EXPECT_EQ(gy, 120);
+}
+
+TEST_F(BrommetPresentation, ApplicationSurfaceSwitchesAndPosition)
+{
+    EXPECT_EQ(CallBuiltin("application_surface_is_enabled", {}).Real(), 1);
+    Run_ApplicationSurface.width = 300;
+    Run_ApplicationSurface.height = 200;
+    CallBuiltin("application_surface_enable", {Real(0)});
+    EXPECT_EQ(CallBuiltin("application_surface_is_enabled", {}).Real(), 0);
+    EXPECT_EQ(Run_ApplicationSurface.savedWidth, 300);
+    EXPECT_EQ(Run_ApplicationSurface.savedHeight, 200);
+    CallBuiltin("application_surface_draw_enable", {Real(0.4)});
+    EXPECT_FALSE(Run_ApplicationSurface.autoDraw);
+    CallBuiltin("application_surface_draw_enable", {Real(0.6)});
+    EXPECT_TRUE(Run_ApplicationSurface.autoDraw);
+
+    OwnedValue position = CallBuiltin("application_get_position", {});
+    ASSERT_EQ(Value_GetKind(&position.v), VALUE_ARRAY);
+    const ValueArray* array = Value_GetArray(&position.v);
+    ASSERT_EQ(array->rowCount, 1);
+    ASSERT_EQ(array->rows[0].length, 4);
+    const double expected[] = {0, 0, 640, 480};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(array->rows[0].values[i].real, expected[i]) << i;
+}
+
+TEST_F(BrommetPresentation, ReleaseModeAndPlayer)
+{
+    InitDsFunctions();
+    TRoutine checked = RoutineOf("ds_grid_set");
+    CallBuiltin("qvl_release_mode", {Real(1)});
+    EXPECT_NE(RoutineOf("ds_grid_set"), checked);
+    CallBuiltin("qvl_release_mode", {Real(0)});
+    EXPECT_EQ(RoutineOf("ds_grid_set"), checked);
+
+    EXPECT_EQ(CallBuiltin("kjg_player_restarted", {}).Real(), 0);
+    EXPECT_TRUE(HasNoText(CallBuiltin("kjg_player_launch_args", {})));
+    Value args[3] = {Value_MakeString("other.unx"), Value_MakeReal(0), Value_MakeReal(0)};
+    Value result = Value_MakeReal(0);
+    testing::internal::CaptureStdout();
+    CallBuiltinOn("kjg_player_run", &result, 3, args);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Incorrect arguments to player_run()"), std::string::npos);
+    EXPECT_EQ(Run_NextGame, nullptr);
+    Value_Free(&args[0]);
+}

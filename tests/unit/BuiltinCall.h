@@ -35,6 +35,14 @@ inline OwnedValue Text(const char* s)
     return o;
 }
 
+// The routine registered under the name, null when none.
+inline TRoutine RoutineOf(const char* name)
+{
+    int id = -1;
+    if (!Function_FindId(name, &id)) return nullptr;
+    return Builtin_GetFunction(id)->routine;
+}
+
 // Looks the builtin up by name, checks that it takes argc arguments (or any number) and calls it with
 // a fresh real 0 as its result.
 inline OwnedValue CallBuiltin(const char* name, std::initializer_list<OwnedValue> arguments)

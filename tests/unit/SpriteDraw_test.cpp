@@ -13,11 +13,14 @@
 #include "DrawCapture.h"
 #include "ObjectWorld.h"
 #include "Files/Object/Event_Names.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Graphics/Graphics_3D_Transform.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Platform/Linux/TFormM.h"
 #include "RealGLFixture.h"
 
 namespace {
@@ -222,11 +225,19 @@ protected:
         GR_D3D_TransformSetIdentity();
         GR_D3D_SetProjectionOrtho(0, 0, SIZE, SIZE, 0);
         g_GraphicsDisplay.viewCullOff = true;
+        // A window and a room of the context's size: the application surface matches the window.
+        m_savedWindow = g_WindowSize;
+        g_WindowSize.width = g_WindowSize.height = SIZE;
+        m_room.width = m_room.height = SIZE;
+        Run_InitGlobals();
+        Room_UpdateWindowSize();
     }
 
     void TearDown() override
     {
         if (RealGL::Context().context != EGL_NO_CONTEXT) {
+            GR_Surface_FreeAll();
+            g_WindowSize = m_savedWindow;
             g_GraphicsDisplay.viewCullOff = false;
             Sprite_FreeAll();
             GR_Texture_FreeAll();
@@ -234,6 +245,8 @@ protected:
         }
         ObjectWorld::TearDown();
     }
+
+    SWindowSizeState m_savedWindow = {};
 };
 
 TEST_F(RoomSpritesRealGL, AnInstanceWithoutADrawEventShowsItsSprite)

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,10 +17,17 @@
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Hash.h"
+#include "Files/Function/Function_Interaction.h"
+#include "Files/Function/Function_Texture.h"
 #include "Files/Function/Linux/Brommet_FunctionsM.h"
 #include "Files/Graphics_API/CommonOpenGL/GLFunctions.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Linux/LoadSave.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/Graphics_WindowM.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Run/Run_CommandLine.h"
+#include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
@@ -961,6 +969,159 @@ void ScriptCallback_Dispatch()
 }
 
 // ---------------------------------------------------------------------------------------------------
+// GUI layer size, application surface and player
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+void ResetGUITransform()
+{
+    Room_GUI.offsetX = Room_GUI.offsetY = GUI_OFFSET_UNSET;
+    Room_GUI.scaleX = Room_GUI.scaleY = 1.0f;
+}
+
+void F_DisplaySetGUISize(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Room_GUI.width = Real_ToInt32(args[0].real);
+    Room_GUI.height = Real_ToInt32(args[1].real);
+    Room_GUI.maximise = false;
+    ResetGUITransform();
+    if (Room_DrawState.guiPass) Room_SetupGUIView();
+    SetReal(result, 0.0);
+}
+
+void F_DisplaySetGUIMaximise(Value*, CInstance*, CInstance*, int argc, Value* args)
+{
+    Room_GUI.maximise = true;
+    ResetGUITransform();
+    Room_GUI.width = Room_GUI.height = -1;
+    if (argc > 0) Room_GUI.scaleX = float(Value_NumberOrZero(&args[0]));
+    if (argc > 1) Room_GUI.scaleY = float(Value_NumberOrZero(&args[1]));
+    if (argc > 2) Room_GUI.offsetX = float(Value_NumberOrZero(&args[2]));
+    if (argc > 3) Room_GUI.offsetY = float(Value_NumberOrZero(&args[3]));
+    if (Room_DrawState.guiPass) Room_SetupGUIView();
+}
+
+void F_DisplayGetGUIWidth(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    SetReal(result, Room_GUI.width < 0 ? Platform_GetWindowWidth() : double(Room_GUI.width));
+}
+
+void F_DisplayGetGUIHeight(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    SetReal(result, Room_GUI.height < 0 ? Platform_GetWindowHeight() : double(Room_GUI.height));
+}
+
+// The device's pointer along one axis in GUI units: the application surface's place in the window is
+// stretched onto the GUI layer.
+void MouseToGUI(Value* result, int argc, Value* args, bool vertical, const char* message)
+{
+    if (argc != 1 || !IsReal(&args[0])) {
+        ShowErrorMessage(message, false);
+        return;
+    }
+    int device = Real_ToInt32(args[0].real);
+    if (device < 0 || device >= IO_DEVICE_COUNT) return;
+    int left, top, right, bottom;
+    GR_Window_GetApplicationPosition(&left, &top, &right, &bottom);
+    int origin = vertical ? top : left;
+    float pointer = float(vertical ? IO_PointerPositions[device].y : IO_PointerPositions[device].x);
+    float window = float(vertical ? GR_Window_GetHeight() : GR_Window_GetWidth());
+    float gui = float(vertical ? Room_GUI.height : Room_GUI.width);
+    if (gui < 0) {
+        gui = float(vertical ? Platform_GetWindowHeight() : Platform_GetWindowWidth());
+    } else {
+        window -= 2.0f * float(origin);
+    }
+    float scale = window != 0.0f ? gui / window : 0.0f;
+    SetReal(result, std::floor(pointer * scale - float(origin) * scale));
+}
+
+void F_DeviceMouseXToGUI(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    MouseToGUI(result, argc, args, false, "Too few arguments to device_mouse_x_to_gui()");
+}
+
+void F_DeviceMouseYToGUI(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    MouseToGUI(result, argc, args, true, "Too few arguments to device_mouse_y_to_gui()");
+}
+
+void F_ApplicationGetPosition(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    int left, top, right, bottom;
+    GR_Window_GetApplicationPosition(&left, &top, &right, &bottom);
+    Value_Free(result);
+    Value_CreateRealArray(result, 4, double(left), double(top), double(right), double(bottom));
+}
+
+void F_ApplicationSurfaceEnable(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    SetReal(result, 0.0);
+    SApplicationSurface& app = Run_ApplicationSurface;
+    if (app.enabled) {
+        app.savedWidth = app.width;
+        app.savedHeight = app.height;
+    }
+    app.enabled = Value_NumberOrZero(&args[0]) > 0.5;
+}
+
+void F_ApplicationSurfaceDrawEnable(Value*, CInstance*, CInstance*, int argc, Value* args)
+{
+    if (argc != 1 || !IsReal(&args[0])) {
+        ShowErrorMessage("Too few arguments to application_surface_draw_enable()", false);
+        return;
+    }
+    Run_ApplicationSurface.autoDraw = args[0].real > 0.5;
+}
+
+void F_ApplicationSurfaceIsEnabled(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    SetReal(result, Run_ApplicationSurface.enabled ? 1.0 : 0.0);
+}
+
+void F_QvlReleaseMode(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    if (argc != 1 || !IsReal(&args[0])) {
+        ShowErrorMessage("Too few arguments to qvl_release_mode()", false);
+        return;
+    }
+    SetReleaseMode(!(args[0].real > 0.5));
+    SetReal(result, 0.0);
+}
+
+void F_KjgPlayerRun(Value*, CInstance*, CInstance*, int argc, Value* args)
+{
+    if (argc != 4) {
+        ShowErrorMessage("Incorrect arguments to player_run()", false);
+        return;
+    }
+    const char* name = Value_IsString(&args[0]) && args[0].str != nullptr ? args[0].str : "";
+    char path[1024];
+    char bundle[1024];
+    bool inSave = LoadSave_SaveFileName(path, sizeof path, name) && File_Exists(path);
+    if (!inSave && LoadSave_BundleFileName(bundle, sizeof bundle, name) && File_Exists(bundle))
+        std::memcpy(path, bundle, sizeof path);
+    else if (!inSave)
+        LoadSave_SaveFileName(path, sizeof path, name);
+    CommandLine_QueueGame(path, Run_FirstGameFile != nullptr ? Run_FirstGameFile : g_CommandLine.gameFile);
+}
+
+void F_KjgPlayerRestarted(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    SetReal(result, Run_PlayerRestarted ? 1.0 : 0.0);
+}
+
+void F_KjgPlayerLaunchArgs(Value* result, CInstance*, CInstance*, int, Value*)
+{
+    Value_Free(result);
+    Value_SetStringOwned(result, g_CommandLine.launchArgument != nullptr ? String_Duplicate(g_CommandLine.launchArgument)
+                                                                        : nullptr);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
 // Registration and hooks
 // ---------------------------------------------------------------------------------------------------
 
@@ -968,7 +1129,7 @@ namespace {
 
 struct SBrommetBuiltin {
     const char* name;
-    TRoutine routine;  // null: the routine belongs to the GUI-layer or input-layer builtins, not yet built
+    TRoutine routine;
     int argCount;
 };
 
@@ -1074,12 +1235,12 @@ void InitBrommetFunctions()
         {"code_is_compiled", F_CodeIsCompiled, 0},
         {"display_get_dpi_x", F_DisplayGetDpiX, 0},
         {"display_get_dpi_y", F_DisplayGetDpiY, 0},
-        {"display_set_gui_size", nullptr, 2},
-        {"display_get_gui_width", nullptr, 0},
-        {"display_get_gui_height", nullptr, 0},
-        {"display_set_gui_maximise", nullptr, 2},
-        {"device_mouse_x_to_gui", nullptr, 1},
-        {"device_mouse_y_to_gui", nullptr, 1},
+        {"display_set_gui_size", F_DisplaySetGUISize, 2},
+        {"display_get_gui_width", F_DisplayGetGUIWidth, 0},
+        {"display_get_gui_height", F_DisplayGetGUIHeight, 0},
+        {"display_set_gui_maximise", F_DisplaySetGUIMaximise, 2},
+        {"device_mouse_x_to_gui", F_DeviceMouseXToGUI, 1},
+        {"device_mouse_y_to_gui", F_DeviceMouseYToGUI, 1},
         {"Brommet_SelectPicture", F_MinusOneChecked0, 0},
         {"Brommet_GetPictureSprite", F_MinusOneChecked0, 0},
         {"device_ios_get_imagename", F_MinusOneChecked0, 0},
@@ -1104,22 +1265,22 @@ void InitBrommetFunctions()
         {"openfeint_accept_challenge", F_OFAcceptChallenge, 0},
         {"achievement_login_status", F_ZeroChecked0, 0},
         {"openfeint_send_result", F_ZeroChecked2, 2},
-        {"Brommet_MouseCheckButton", nullptr, 2},
-        {"Brommet_MouseCheckButtonPressed", nullptr, 2},
-        {"Brommet_MouseCheckButtonReleased", nullptr, 2},
-        {"Brommet_MouseX", nullptr, 1},
-        {"Brommet_MouseY", nullptr, 1},
+        {"Brommet_MouseCheckButton", F_DeviceMouseCheckButton, 2},
+        {"Brommet_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2},
+        {"Brommet_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2},
+        {"Brommet_MouseX", F_DeviceMouseX, 1},
+        {"Brommet_MouseY", F_DeviceMouseY, 1},
         {"Brommet_MouseXRaw", F_DeviceMouseRawX, 1},
         {"Brommet_MouseYRaw", F_DeviceMouseRawY, 1},
         {"Brommet_GetTiltX", F_ZeroChecked0, 0},
         {"Brommet_GetTiltY", F_ZeroChecked0, 0},
         {"Brommet_GetTiltZ", F_ZeroChecked0, 0},
         {"Brommet_IsKeypadOpen", F_ReturnZero, 0},
-        {"device_mouse_check_button", nullptr, 2},
-        {"device_mouse_check_button_pressed", nullptr, 2},
-        {"device_mouse_check_button_released", nullptr, 2},
-        {"device_mouse_x", nullptr, 1},
-        {"device_mouse_y", nullptr, 1},
+        {"device_mouse_check_button", F_DeviceMouseCheckButton, 2},
+        {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2},
+        {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2},
+        {"device_mouse_x", F_DeviceMouseX, 1},
+        {"device_mouse_y", F_DeviceMouseY, 1},
         {"device_mouse_raw_x", F_DeviceMouseRawX, 1},
         {"device_mouse_raw_y", F_DeviceMouseRawY, 1},
         {"device_get_tilt_x", F_ZeroChecked0, 0},
@@ -1180,14 +1341,14 @@ void InitBrommetFunctions()
         {"redidodavoIsLoaded", F_ReturnNoText, 0},
         {"immersion_play_effect", F_ImmersionPlayEffect, 1},
         {"immersion_stop", F_ReturnZero, 0},
-        {"qvl_release_mode", nullptr, 1},
-        {"application_surface_draw_enable", nullptr, 1},
-        {"application_get_position", nullptr, 0},
-        {"application_surface_enable", nullptr, 1},
-        {"application_surface_is_enabled", nullptr, 0},
-        {"kjg_player_run", nullptr, 4},
-        {"kjg_player_restarted", nullptr, 0},
-        {"kjg_player_launch_args", nullptr, 0},
+        {"qvl_release_mode", F_QvlReleaseMode, 1},
+        {"application_surface_draw_enable", F_ApplicationSurfaceDrawEnable, 1},
+        {"application_get_position", F_ApplicationGetPosition, 0},
+        {"application_surface_enable", F_ApplicationSurfaceEnable, 1},
+        {"application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0},
+        {"kjg_player_run", F_KjgPlayerRun, 4},
+        {"kjg_player_restarted", F_KjgPlayerRestarted, 0},
+        {"kjg_player_launch_args", F_KjgPlayerLaunchArgs, 0},
         {"extension_stubfunc_real", F_ReturnZero, 0},
         {"extension_stubfunc_string", F_ReturnNoText, 0},
         {"ps4_share_screenshot_enable", F_ReturnMinusOne, 1},
@@ -1238,8 +1399,7 @@ void InitBrommetFunctions()
         {"xboxone_chat_remove_user_from_channel", F_ReturnMinusOne, 2},
         {"xboxone_chat_set_muted", F_ReturnMinusOne, 1},
     };
-    for (const SBrommetBuiltin& entry : builtins)
-        if (entry.routine != nullptr) Builtin_Add(entry.name, entry.routine, entry.argCount);
+    for (const SBrommetBuiltin& entry : builtins) Builtin_Add(entry.name, entry.routine, entry.argCount);
 }
 
 void BrommetFunctions_Update()

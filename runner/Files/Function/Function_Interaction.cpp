@@ -512,6 +512,32 @@ void F_DrawHighscore(Value*, CInstance*, CInstance*, int, Value* args)
 
 bool Keyboard_CheckState(int key) { return KeyTest(key, IO_KeyDown); }
 
+// The mouse checks of one of the ten pointer devices; a device outside them shows no button.
+void F_DeviceMouseCheckButton(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, ButtonTest(Rounded(args, 1), Rounded(args, 0), IO_ButtonDown) ? 1.0 : 0.0);
+}
+
+void F_DeviceMouseCheckButtonPressed(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, ButtonTest(Rounded(args, 1), Rounded(args, 0), IO_ButtonPressed) ? 1.0 : 0.0);
+}
+
+void F_DeviceMouseCheckButtonReleased(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, ButtonTest(Rounded(args, 1), Rounded(args, 0), IO_ButtonReleased) ? 1.0 : 0.0);
+}
+
+void F_DeviceMouseX(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, GR_Window_GetMouseRoomX(Rounded(args, 0)));
+}
+
+void F_DeviceMouseY(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    Value_SetReal(result, GR_Window_GetMouseRoomY(Rounded(args, 0)));
+}
+
 bool IO_KeyboardCheck(int key) { return Keyboard_CheckState(key); }
 
 void InitInteractionFunctions()

@@ -8,3 +8,13 @@ void InitInteractionFunctions();
 // also calls directly.
 bool IO_KeyboardCheck(int key);
 bool Keyboard_CheckState(int key);
+
+class CInstance;
+struct Value;
+// The buttons (device, button) and room positions (device) of the ten pointer devices; registered by the
+// maker-platform group.
+void F_DeviceMouseCheckButton(Value* result, CInstance* self, CInstance* other, int argc, Value* args);
+void F_DeviceMouseCheckButtonPressed(Value* result, CInstance* self, CInstance* other, int argc, Value* args);
+void F_DeviceMouseCheckButtonReleased(Value* result, CInstance* self, CInstance* other, int argc, Value* args);
+void F_DeviceMouseX(Value* result, CInstance* self, CInstance* other, int argc, Value* args);
+void F_DeviceMouseY(Value* result, CInstance* self, CInstance* other, int argc, Value* args);

@@ -2,12 +2,14 @@
 // and pointer placement), and the window properties of the graphics layer.
 #include "Files/Graphics/Graphics_Window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_ScreenM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Room/Room_Class.h"
@@ -317,6 +319,26 @@ void GR_Window_SetRectangle(int x, int y, int width, int height)
 void GR_Window_SetColour(int colour)
 {
     s_WindowColour = 0xFF000000u | static_cast<uint32_t>(colour);
+}
+
+void GR_D3D_SetScreenSize(int width, int height)
+{
+    if (Display_GetWidth() > 0) width = std::min(width, Display_GetWidth());
+    if (Display_GetHeight() > 0) height = std::min(height, Display_GetHeight());
+    if (width == s_ScreenWidth && height == s_ScreenHeight) return;
+    s_ScreenWidth = width;
+    s_ScreenHeight = height;
+    GR_D3D_SetViewport(0, 0, width, height);
+    GR_D3D_SetViewArea(0, 0, float(width), float(height), 0);
+}
+
+void GR_Window_WindowToGUI(int x, int y, int* gx, int* gy)
+{
+    int64_t windowWidth = GR_Window_GetWidth(), windowHeight = GR_Window_GetHeight();
+    int64_t gw = Room_GUI.width >= 0 ? Room_GUI.width : windowWidth;
+    int64_t gh = Room_GUI.height >= 0 ? Room_GUI.height : windowHeight;
+    *gx = windowWidth != 0 ? int(gw * x / windowWidth) : 0;
+    *gy = windowHeight != 0 ? int(gh * y / windowHeight) : 0;
 }
 
 int GR_Window_GetColour()

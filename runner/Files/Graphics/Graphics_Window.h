@@ -58,6 +58,11 @@ const char* GR_Window_GetCaption();
 int GR_Window_GetScreenWidth();
 int GR_Window_GetScreenHeight();
 void GR_Window_SetScreenSize(int width, int height);
+// The screen size a room asks for, each limited to the display size: when it differs from the stored
+// one it is stored, and the viewport and view area cover it.
+void GR_D3D_SetScreenSize(int width, int height);
+// Window pixels to GUI-layer units (the GUI size, or the window's where it is negative).
+void GR_Window_WindowToGUI(int x, int y, int* gx, int* gy);
 // Moves and sizes the window: GR_Window_SetPosition, then GR_Window_SetSize.
 void GR_Window_SetRectangle(int x, int y, int width, int height);
 void GR_Window_SetColour(int colour);

@@ -1,5 +1,5 @@
 // Room_Main: the room table (one resource room and its name per room index), the ROOM chunk, the room
-// order of the general header, the lookups and run-time additions, and the drawing of the current room.
+// order of the general header, and the lookups and run-time additions.
 #include "Files/Room/Room_Main.h"
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "Files/Object/Event_Names.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Form.h"
@@ -90,6 +91,7 @@ bool CompileRoomCode(CCode* code, const char* name)
 void Room_Init()
 {
     Room_FreeAll();
+    Room_ResetDrawState();
 }
 
 bool Room_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
@@ -296,46 +298,3 @@ int Room_Next(int room)
     return -1;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Drawing
-// ---------------------------------------------------------------------------------------------------
-
-void DrawInstanceSprite(CInstance* inst)
-{
-    CSprite* sprite = Sprite_Get(inst->i_spriteindex);
-    if (sprite == nullptr) return;
-    auto whole = [](float index) { return std::fabs(index) < 2147483648.0f ? int(index) : 0; };
-    if (inst->i_imagescalex == 1.0f && inst->i_imagescaley == 1.0f && inst->i_imageangle == 0.0f &&
-        inst->i_imageblend == 0xFFFFFF && inst->i_imagealpha == 1.0f) {
-        sprite->DrawSimple(whole(std::floor(inst->i_imageindex)), inst->i_x, inst->i_y);
-    } else {
-        sprite->Draw(whole(std::trunc(inst->i_imageindex)), inst->i_x, inst->i_y, inst->i_imagescalex,
-                     inst->i_imagescaley, inst->i_imageangle, inst->i_imageblend, inst->i_imagealpha);
-    }
-}
-
-void DrawRoom()
-{
-    CRoom* room = Run_Room;
-    if (room == nullptr) return;
-    room->SortTiles();
-    if (room->GetShowColour()) Draw_Clear(0xFF000000u | room->GetColour());
-    // The active list runs in ascending depth: drawing from its tail puts larger depths behind.
-    for (CInstance* inst = room->GetActiveList()->GetTail(); inst != nullptr;) {
-        CInstance* prev = inst->GetListPrev();
-        if (inst->IsLive() && inst->GetVisible()) {
-            // Only an object without a Draw event gets the default drawing of its sprite.
-            const CObject* object = inst->GetObject();
-            if (object != nullptr && object->HasEvent(EVENT_DRAW, EVENT_DRAW_NORMAL)) {
-                PerformInstanceEvent(inst, inst, EVENT_DRAW, EVENT_DRAW_NORMAL);
-            } else {
-                DrawInstanceSprite(inst);
-            }
-        }
-        inst = prev;
-    }
-}
-
-// ---- Seam until views and the GUI layer are built.
-void Room_UpdateWindowSize() {}
-// ---- end of seam

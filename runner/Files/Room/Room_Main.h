@@ -1,5 +1,5 @@
 // Room_Main: the room table (one resource room and its name per room index), the ROOM chunk, the room
-// order of the general header, the lookups and run-time additions, and the drawing of the current room.
+// order of the general header, and the lookups and run-time additions.
 #pragma once
 
 #include <cstdint>
@@ -56,14 +56,3 @@ int Room_Last();
 int Room_Previous(int room);
 int Room_Next(int room);
 
-// Draws the current room: the room colour, then the draw events of its visible instances from the
-// largest depth to the smallest.
-void DrawRoom();
-// The default drawing of an instance: its sprite's frame at its image index, position, scale, angle,
-// blend colour and alpha (nothing when its sprite does not exist).
-void DrawInstanceSprite(CInstance* inst);
-
-// ---- Seam until views and the GUI layer are built: the drawing area keeps its size. Replaced by its own.
-// Sizes the game's drawing area to the current room.
-void Room_UpdateWindowSize();
-// ---- end of seam

@@ -9,6 +9,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/IO_Record.h"
 #include "Files/Run/Run_Global.h"
 #include "Platform/MemoryManager.h"
@@ -20,6 +21,8 @@ char* Run_CommandLine = nullptr;
 bool Run_RestartFlag = true;
 char* Run_NextGame = nullptr;
 char* Run_ReturnGame = nullptr;
+char* Run_FirstGameFile = nullptr;
+bool Run_PlayerRestarted = false;
 
 namespace {
 
@@ -180,6 +183,8 @@ void CommandLine_Parse(const char* text)
         }
     }
     IO_RecordFileName = g_CommandLine.recordFile;
+    if (Run_FirstGameFile == nullptr && g_CommandLine.gameFile != nullptr)
+        ReplaceText(&Run_FirstGameFile, g_CommandLine.gameFile);
 }
 
 char* CommandLine_Build(int argc, char** argv)
@@ -226,6 +231,7 @@ void CommandLine_BuildRestart()
         snprintf(Run_CommandLine, COMMAND_LINE_RESTART_SIZE, "-game \"%s\"", Run_NextGame);
     }
     Run_RestartFlag = true;
+    Run_PlayerRestarted = true;
     ReplaceText(&Run_NextGame, nullptr);
     ReplaceText(&Run_ReturnGame, nullptr);
 }
@@ -238,13 +244,19 @@ void Runner_SetValidatingMode(bool validate)
     VertexBuilder_SetValidating(validate);
 }
 
+void SetReleaseMode(bool checked)
+{
+    Runner_SetValidatingMode(checked);
+    SetDsGridAccessors(checked);
+}
+
 void CommandLine_FreeAll()
 {
     FreeTokens();
     char** texts[] = {&g_CommandLine.gameFile,        &g_CommandLine.exitGame,   &g_CommandLine.directory,
                       &g_CommandLine.recordFile,      &g_CommandLine.outputFile, &g_CommandLine.debugOutputFile,
                       &g_CommandLine.profileDumpFile, &g_CommandLine.launchArgument, &Run_CommandLine,
-                      &Run_NextGame,                  &Run_ReturnGame};
+                      &Run_NextGame,                  &Run_ReturnGame, &Run_FirstGameFile};
     for (char** slot : texts) ReplaceText(slot, nullptr);
     IO_RecordFileName = nullptr;
 }

@@ -52,6 +52,9 @@ extern bool Run_RestartFlag;
 // The game to run after this one and the game to return to after that (texts or null).
 extern char* Run_NextGame;
 extern char* Run_ReturnGame;
+// The game file of the first pass of this run, and whether this pass was started by a queued game.
+extern char* Run_FirstGameFile;
+extern bool Run_PlayerRestarted;
 
 // Cuts the next token from text at position into the token buffer, appends a copy to the token list
 // and returns the position of the byte that ended it. Bytes 1 to 32 separate tokens outside double
@@ -75,6 +78,8 @@ void CommandLine_BuildRestart();
 
 // Stores the flag and re-registers the builtins that check their arguments only while it is set.
 void Runner_SetValidatingMode(bool validate);
+// Checked mode on or off: also binds the checked or the unchecked ds_grid_set and ds_grid_get.
+void SetReleaseMode(bool checked);
 
 // Frees the token list, the switch texts and the command line (end of the process, and tests).
 void CommandLine_FreeAll();

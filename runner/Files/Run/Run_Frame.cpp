@@ -20,6 +20,7 @@
 #include "Files/Object/Object_Events.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_Command.h"

@@ -62,6 +62,8 @@ struct SApplicationSurface {
     int32_t pendingWidth, pendingHeight;
     bool resizePending;
     int32_t targetPushed;
+    bool enabled;                       // application_surface_enable
+    int32_t savedWidth, savedHeight;    // the size it takes when enabled again (-1: the window's)
 };
 extern SApplicationSurface Run_ApplicationSurface;
 

@@ -117,3 +117,11 @@ void SoundTick()
     if (s_Hardware != nullptr && s_Initialised) Audio_CheckALError("SoundHardware::Tick");
     Audio_Tick();
 }
+
+// ---- Seam until the legacy sound system is built.
+CSound* Sound_Get(int) { return nullptr; }
+void Sound_PlaySample(const char*, int, bool) {}
+void Sound_StopSample(const char*, int) {}
+bool Sound_IsSamplePlaying(const char*, int) { return false; }
+bool Sound_Replace(int, const char*, int, bool) { return false; }
+// ---- end of seam

@@ -28,3 +28,27 @@ struct SSoundDeviceHooks {
 void Sound_SetDeviceHooks(const SSoundDeviceHooks& hooks);
 // The hooks that open the default device.
 SSoundDeviceHooks Sound_DefaultDeviceHooks();
+
+// ---- Seam until the legacy sound system is built: the registry holds no sound. Replaced by its own.
+// One legacy sound: its file name (music is played by name) and its hardware sample.
+class CSound {
+public:
+    const char* GetFileName() const { return m_fileName; }
+    int GetSampleId() const { return m_sampleId; }
+    int GetKind() const { return m_kind; }
+    bool GetPreload() const { return m_preload; }
+
+private:
+    const char* m_fileName = nullptr;
+    int m_sampleId = -1;
+    int m_kind = 0;
+    bool m_preload = false;
+};
+// The legacy sound of that index, null when none.
+CSound* Sound_Get(int index);
+void Sound_PlaySample(const char* fileName, int sampleId, bool loop);
+void Sound_StopSample(const char* fileName, int sampleId);
+bool Sound_IsSamplePlaying(const char* fileName, int sampleId);
+// Loads the sound at index anew from the file; false for an index outside the registry.
+bool Sound_Replace(int index, const char* fileName, int kind, bool preload);
+// ---- end of seam

@@ -46,3 +46,14 @@ void Clock_BusyWait(int64_t microseconds)
         start = now;
     }
 }
+
+bool Video_Play(const char*, bool) { return true; }
+
+bool Support_ShellExecute(const char*, const char*, const char*) { return false; }
+
+void CD_Play(int, int) {}
+void CD_Stop() {}
+void CD_Pause() {}
+void CD_Resume() {}
+bool CD_Present() { return true; }
+bool CD_Playing() { return false; }

@@ -12,3 +12,15 @@ int String16_Length(const uint16_t* text);
 
 // Spins on the clock, without sleeping, until the time has passed; returns at once for 0 or less.
 void Clock_BusyWait(int64_t microseconds);
+
+// Videos are not played on this platform: nothing happens and the answer is true.
+bool Video_Play(const char* file, bool loop);
+// Opening files and addresses through the shell is not offered on this platform: always false.
+bool Support_ShellExecute(const char* file, const char* parameters, const char* directory);
+// There is no CD drive: present, never playing, and the commands do nothing.
+void CD_Play(int first, int last);
+void CD_Stop();
+void CD_Pause();
+void CD_Resume();
+bool CD_Present();
+bool CD_Playing();

@@ -1,0 +1,268 @@
+// Room drawing on a real driver: two views into the application surface, the surface scaled onto a window
+// of another size, the GUI layer drawn over it at its own size, the view following and the unbalanced
+// surface stack.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_3D_Transform.h"
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Object/Event_Names.h"
+#include "Files/Platform/Linux/TFormM.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "ObjectWorld.h"
+#include "RealGLFixture.h"
+
+namespace {
+
+constexpr int SIZE = RealGL::SIZE;
+constexpr uint32_t GREY = 0xFFC0C0C0u;
+constexpr uint32_t GREEN = 0xFF00FF00u;
+constexpr uint32_t RED = 0xFF0000FFu;
+constexpr uint32_t BLUE = 0xFFFF0000u;
+
+int s_Blue = -1;
+int s_Surface = -1;
+int s_GUIEvents = 0;
+
+void DrawBlueInGUI(CInstance*, CInstance*)
+{
+    s_GUIEvents++;
+    Sprite_Get(s_Blue)->DrawSimple(0, 20, 20);
+}
+
+void SetTargetAndForget(CInstance*, CInstance*)
+{
+    GR_Surface_SetTarget(0, s_Surface);
+}
+
+class RoomDrawRealGL : public ObjectWorld {
+protected:
+    void SetUp() override
+    {
+        ObjectWorld::SetUp();
+        if (!RealGL::Prepare()) GTEST_SKIP() << RealGL::Context().failure;
+        Draw_ResetState();
+        GR_D3D_TransformSetIdentity();
+        m_savedWindow = g_WindowSize;
+        g_WindowSize.width = g_WindowSize.height = SIZE;
+        Run_InitGlobals();
+        Room_ResetDrawState();
+        GR_Window_ClearAllViewMappings();
+        s_GUIEvents = 0;
+        testing::internal::CaptureStdout();
+        m_green = Square(GREEN);
+        m_red = Square(RED);
+        s_Blue = Square(BLUE);
+        testing::internal::GetCapturedStdout();
+    }
+
+    void TearDown() override
+    {
+        if (RealGL::Context().context != EGL_NO_CONTEXT) {
+            while (GR_Surface_StackCount() > 0 && GR_Surface_ResetTarget()) {
+            }
+            GR_Surface_FreeAll();
+            Sprite_FreeAll();
+            GR_Texture_FreeAll();
+            RealGL::Release();
+            g_WindowSize = m_savedWindow;
+            Run_InitGlobals();
+            Room_ResetDrawState();
+            GR_Window_ClearAllViewMappings();
+        }
+        ObjectWorld::TearDown();
+    }
+
+    // A 4 x 4 sprite of one colour with its origin in the middle.
+    static int Square(uint32_t colour)
+    {
+        const std::vector<uint32_t> pixels(16, colour);
+        return Sprite_CreateFromPixels(pixels.data(), 4, 4, 1, false, false, 2, 2);
+    }
+
+    CInstance* Place(int sprite, float x, float y)
+    {
+        if (m_plain < 0) m_plain = AddObject();
+        CInstance* inst = AddInstance(m_plain);
+        inst->SetPosition(x, y);
+        inst->SetSpriteIndex(sprite);
+        return inst;
+    }
+
+    void SetView(int index, float xview, float wview, int xport, int wport)
+    {
+        SRoomView* view = m_room.GetView(index);
+        view->visible = true;
+        view->xview = xview;
+        view->yview = 0;
+        view->wview = wview;
+        view->hview = SIZE;
+        view->xport = xport;
+        view->yport = 0;
+        view->wport = wport;
+        view->hport = SIZE;
+    }
+
+    // The window's pixel at (x, y), rows from the top.
+    static uint32_t WindowPixel(int x, int y) { return RealGL::ReadPixel(x, SIZE - 1 - y); }
+
+    int m_plain = -1;
+    int m_green = -1;
+    int m_red = -1;
+    SWindowSizeState m_savedWindow = {};
+};
+
+TEST_F(RoomDrawRealGL, TwoViewsAndTheGUILayer)
+{
+    m_room.width = 2 * SIZE;
+    m_room.height = SIZE;
+    m_room.enableviews = true;
+    SetView(0, 0, SIZE / 2, 0, SIZE / 2);
+    SetView(1, SIZE, SIZE / 2, SIZE / 2, SIZE / 2);
+    Room_UpdateWindowSize();
+    Place(m_green, 10, 10);            // view 0: window (10, 10)
+    Place(m_red, SIZE + 10, 20);       // view 1: window (32 + 10, 20)
+    Place(m_green, SIZE / 2 + 8, 10);  // between the views: not shown
+    int gui = AddObject();
+    Define(gui, EVENT_DRAW, EVENT_DRAW_GUI, DrawBlueInGUI);
+    AddInstance(gui);
+    Room_GUI.width = Room_GUI.height = SIZE / 2;  // GUI units are two window pixels
+
+    DrawRoom();
+    Graphics::Flush();
+
+    EXPECT_EQ(WindowPixel(10, 10), GREEN);
+    EXPECT_EQ(WindowPixel(13, 10), GREY);
+    EXPECT_EQ(WindowPixel(42, 20), RED);
+    EXPECT_EQ(WindowPixel(10, 20), GREY);
+    EXPECT_EQ(WindowPixel(8, 40), GREY);
+    EXPECT_EQ(WindowPixel(SIZE / 2 + 8, 10), GREY);
+    // The GUI square covers GUI (18..22) twice over: window 36..44 in both directions.
+    EXPECT_EQ(s_GUIEvents, 1);
+    EXPECT_EQ(WindowPixel(40, 40), BLUE);
+    EXPECT_EQ(WindowPixel(37, 37), BLUE);
+    EXPECT_EQ(WindowPixel(43, 43), BLUE);
+    EXPECT_EQ(WindowPixel(34, 40), GREY);
+    EXPECT_EQ(WindowPixel(46, 40), GREY);
+
+    // Both views were mapped; the ports span the surface, so the port scale is 1.
+    EXPECT_TRUE(GR_Window_GetViewMapping(0)->used);
+    EXPECT_TRUE(GR_Window_GetViewMapping(1)->used);
+    EXPECT_FLOAT_EQ(Room_DrawState.portScaleX, 1.0f);
+    EXPECT_EQ(Run_ViewCurrent, 0);
+}
+
+TEST_F(RoomDrawRealGL, TheApplicationSurfaceScalesOntoTheWindow)
+{
+    m_room.width = m_room.height = SIZE / 2;
+    Room_UpdateWindowSize();  // the screen, and so the application surface, is 32 x 32
+    Place(m_green, 8, 8);
+    DrawRoom();
+    Graphics::Flush();
+    EXPECT_EQ(Run_ApplicationSurface.width, SIZE / 2);
+    EXPECT_EQ(GR_Surface_GetWidth(Run_ApplicationSurface.id), SIZE / 2);
+    // The 4 x 4 square at 6..10 becomes 12..20 in the window (its edge pixels may be filtered).
+    EXPECT_EQ(WindowPixel(14, 14), GREEN);
+    EXPECT_EQ(WindowPixel(17, 17), GREEN);
+    EXPECT_EQ(WindowPixel(8, 16), GREY);
+    EXPECT_EQ(WindowPixel(24, 16), GREY);
+
+    // Switched off, the surface is freed and the room is drawn straight over the whole window.
+    Run_ApplicationSurface.enabled = false;
+    int id = Run_ApplicationSurface.id;
+    DrawRoom();
+    Graphics::Flush();
+    EXPECT_FALSE(GR_Surface_Exists(id));
+    EXPECT_EQ(Run_ApplicationSurface.width, SIZE);
+    EXPECT_EQ(WindowPixel(16, 16), GREEN);
+    EXPECT_EQ(WindowPixel(10, 16), GREY);
+}
+
+TEST_F(RoomDrawRealGL, AnUnbalancedSurfaceStackSkipsTheGUILayer)
+{
+    testing::internal::CaptureStdout();
+    s_Surface = GR_Surface_Create(8, 8, -1);
+    testing::internal::GetCapturedStdout();
+    ASSERT_GE(s_Surface, 0);
+    int drawing = AddObject();
+    Define(drawing, EVENT_DRAW, EVENT_DRAW_NORMAL, SetTargetAndForget);
+    AddInstance(drawing);
+    int gui = AddObject();
+    Define(gui, EVENT_DRAW, EVENT_DRAW_GUI, DrawBlueInGUI);
+    AddInstance(gui);
+    Code_ErrorEnded = false;
+    MemoryManager::Free(Code_LastErrorText);
+    Code_LastErrorText = nullptr;
+    testing::internal::CaptureStdout();
+    DrawRoom();
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(Code_LastErrorText, nullptr);
+    EXPECT_NE(std::string(Code_LastErrorText).find("Unbalanced surface stack. You MUST use surface_reset_target() for each set."),
+              std::string::npos);
+    EXPECT_EQ(s_GUIEvents, 0);
+    EXPECT_EQ(GR_Surface_StackCount(), 0);
+}
+
+// Views follow their target within the borders, clamped to the room and limited by their speed.
+TEST_F(RoomDrawRealGL, ViewsFollowTheirTarget)
+{
+    m_room.width = 2000;
+    m_room.height = 480;
+    m_room.enableviews = true;
+    SRoomView* view = m_room.GetView(0);
+    view->visible = true;
+    view->wview = 640;
+    view->hview = 480;
+    view->hborder = 32;
+    CInstance* target = Place(m_green, 1000, 100);
+    view->object = target->GetID();
+    Room_UpdateViews();
+    EXPECT_FLOAT_EQ(view->xview, 392);
+    view->xview = 0;
+    view->hspeed = 8;
+    Room_UpdateViews();
+    EXPECT_FLOAT_EQ(view->xview, 8);
+    view->hspeed = -1;
+    view->hborder = 400;
+    Room_UpdateViews();
+    EXPECT_FLOAT_EQ(view->xview, 680);
+    view->wview = 2400;
+    Room_UpdateViews();
+    EXPECT_FLOAT_EQ(view->xview, -400);
+    target->i_deactivated = true;
+    view->xview = 5;
+    Room_UpdateViews();
+    EXPECT_FLOAT_EQ(view->xview, 5);
+}
+
+// The GUI transform: with a GUI of half the window the scale is 2; in maximise mode with scale 2 the
+// GUI's 0..320 by 0..240 fill a 640 x 480 window.
+TEST_F(RoomDrawRealGL, GUITransforms)
+{
+    g_WindowSize.width = 640;
+    g_WindowSize.height = 480;
+    float gui[16], inverse[16], sx, sy, ox, oy;
+    Room_GUI.width = 320;
+    Room_GUI.height = 240;
+    Room_ComputeGUIMatrices(gui, inverse, &sx, &sy, &ox, &oy);
+    EXPECT_FLOAT_EQ(sx, 2);
+    EXPECT_FLOAT_EQ(sy, 2);
+    EXPECT_FLOAT_EQ(ox, -320);
+    Room_GUI = SRoomGUIState{-1, -1, true, GUI_OFFSET_UNSET, GUI_OFFSET_UNSET, 2.0f, 2.0f, {}, 0, 0};
+    Room_SetupGUIView();
+    int left, top, right, bottom;
+    GR_D3D_GetViewBounds(&left, &top, &right, &bottom);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(right, 320);
+    EXPECT_EQ(bottom, 240);
+}
+
+}  // namespace
