@@ -20,9 +20,9 @@ int VariableId(int var)
     return GameLink_Variables[var].id;
 }
 
-// Runs call with the arguments as a pointer list, releases them, and returns the result as a real.
+// Runs call with the arguments as a pointer list, releases them, and returns the result value.
 template <class Run>
-double CallWith(std::initializer_list<Arg> args, Run run)
+Value CallWith(std::initializer_list<Arg> args, Run run)
 {
     std::vector<Value> values;
     for (const Arg& a : args) values.push_back(a.value);
@@ -31,6 +31,12 @@ double CallWith(std::initializer_list<Arg> args, Run run)
     Value result = Value_MakeReal(0.0);
     run(&result, static_cast<int>(pointers.size()), pointers.data());
     for (Value& v : values) Value_Free(&v);
+    return result;
+}
+
+// The real of a result value, which is released.
+double TakeReal(Value result)
+{
     double real = RealOf(result);
     Value_Free(&result);
     return real;
@@ -79,7 +85,7 @@ void SetGlobal(int global, double value)
     if (slots != nullptr) Value_SetReal(&slots[global], value);
 }
 
-double Call(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args)
+Value CallValue(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args)
 {
     // A builtin that this runner does not have yet is skipped (and named once on the console), so the
     // game keeps running while the runner grows; a linked builtin is always called.
@@ -94,11 +100,29 @@ double Call(CInstance* self, CInstance* other, int builtin, std::initializer_lis
     });
 }
 
+double Call(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args)
+{
+    return TakeReal(CallValue(self, other, builtin, args));
+}
+
+void SetSlotValue(CInstance* inst, int slot, const Value& value)
+{
+    Value* slots = inst != nullptr ? GameLink_InstanceSlots(inst) : nullptr;
+    if (slots != nullptr) Value_AssignReuse(&slots[slot], &value);
+}
+
+void SetTextureSlot(CInstance* inst, CInstance* other, int slot, int background)
+{
+    Value texture = CallValue(inst, other, BI_background_get_texture, {background});
+    SetSlotValue(inst, slot, texture);
+    Value_Free(&texture);
+}
+
 double CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args)
 {
-    return CallWith(args, [&](Value* result, int argc, Value** argv) {
+    return TakeReal(CallWith(args, [&](Value* result, int argc, Value** argv) {
         Script_CallByIndex(self, other, result, argc, script, argv);
-    });
+    }));
 }
 
 double Gamepad(CInstance* self, CInstance* other, int builtin, int code)
@@ -119,6 +143,34 @@ bool Greater(double a, double b)
 bool Less(double a, double b)
 {
     return a - b < -g_MathEpsilon;
+}
+
+void SetSlotOfAll(CInstance* self, CInstance* other, int target, int slot, double value)
+{
+    With(self, other, target, [&](CInstance* inst, CInstance*) { SetSlot(inst, slot, value); });
+}
+
+void SetVarOfAll(CInstance* self, CInstance* other, int target, int var, double value)
+{
+    With(self, other, target, [&](CInstance* inst, CInstance*) { SetVar(inst, var, value); });
+}
+
+void SetViewFromPlayer(CInstance* viewer, CInstance* other, double eyeRaise)
+{
+    constexpr double LookAhead = 10;
+    constexpr double FieldOfView = 75;
+    constexpr double Aspect = 1.76;
+    constexpr double NearPlane = 1;
+    constexpr double FarPlane = 1000;
+    CInstance* camera = First(OBJ_obj_camera);
+    double x = Var(viewer, VAR_x), y = Var(viewer, VAR_y), direction = Var(viewer, VAR_direction);
+    double z = Slot(viewer, SLOT_z), zdelta = Slot(viewer, SLOT_zdelta), ztilt = Slot(viewer, SLOT_ztilt);
+    double lookX = x + Math_LengthdirX(LookAhead, static_cast<float>(direction));
+    double lookY = y + Math_LengthdirY(LookAhead, static_cast<float>(direction));
+    double lookZ = z + Math_LengthdirY(LookAhead, static_cast<float>(ztilt)) + zdelta;
+    Call(viewer, other, BI_d3d_set_projection_ext,
+         {Var(camera, VAR_x), Var(camera, VAR_y), z + eyeRaise + zdelta, lookX, lookY, lookZ, 0, 0, 1, FieldOfView,
+          Aspect, NearPlane, FarPlane});
 }
 
 CInstance* First(int target)

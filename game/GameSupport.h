@@ -20,6 +20,11 @@ void SetSlot(CInstance* inst, int slot, double value);
 double Global(int global);
 void SetGlobal(int global, double value);
 
+// object.v = value: sets a slot or a builtin variable on every live instance of an object (or of an
+// instance id); nothing happens when there is none.
+void SetSlotOfAll(CInstance* self, CInstance* other, int target, int slot, double value);
+void SetVarOfAll(CInstance* self, CInstance* other, int target, int var, double value);
+
 // An argument of Call: a real or a text.
 struct Arg {
     Arg(double real) : value(Value_MakeReal(real)) {}
@@ -29,6 +34,13 @@ struct Arg {
 };
 // Calls the builtin of a BI_ row with the arguments and returns its result as a real (0 for none).
 double Call(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args = {});
+// Calls the builtin of a BI_ row and returns its result as it is (a texture handle, a text...); the
+// caller owns the value.
+Value CallValue(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args = {});
+// Stores a copy of value in an instance slot.
+void SetSlotValue(CInstance* inst, int slot, const Value& value);
+// slot = background_get_texture(background), the texture handle kept as the builtin gives it.
+void SetTextureSlot(CInstance* inst, CInstance* other, int slot, int background);
 // Calls a script of the game (SCRIPT_ row) and returns its result as a real.
 double CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args = {});
 
@@ -55,6 +67,10 @@ constexpr int c_white = 0xFFFFFF;
 bool Equal(double a, double b);
 bool Greater(double a, double b);
 bool Less(double a, double b);
+
+// The 3-D projection seen from a viewer (a player): the eye on the first camera, eyeRaise + zdelta
+// above the viewer's z, looking 10 units ahead along the viewer's heading and tilt.
+void SetViewFromPlayer(CInstance* viewer, CInstance* other, double eyeRaise = 0);
 
 // The first live instance of an object or instance id, null when none.
 CInstance* First(int target);
