@@ -25,7 +25,9 @@ void qvl_Object_Evil_Dunhollow_Conversion_Create_0(CInstance* self, CInstance* o
         With(self, other, grass, [](CInstance* piece, CInstance* conversion) {
             SetSlot(piece, SLOT_g, Call(piece, conversion, BI_irandom, {GrassKinds - 1}));
             for (int k = 0; k < GrassKinds; ++k) {
-                if (Equal(Slot(piece, SLOT_g), k)) SetTextureSlot(piece, conversion, SLOT_my_tex, HauntedGrassFirst + k);
+                if (Equal(Slot(piece, SLOT_g), k)) {
+                    SetTextureSlot(piece, conversion, SLOT_my_tex, HauntedGrassFirst + k);
+                }
             }
         });
     }

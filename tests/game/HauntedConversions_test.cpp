@@ -48,7 +48,9 @@ TEST_F(HauntedConversions, TheForestTakesHauntedWallsAndARandomHauntedGrassEach)
         walls.push_back(Make(object));
     }
     std::vector<CInstance*> grass;
-    for (int i = 0; i < 12; ++i) grass.push_back(Make(i % 2 == 0 ? OBJ_Dunhollow_Grass_Object : OBJ_Dunhollow_Grass_Object_X256));
+    for (int i = 0; i < 12; ++i) {
+        grass.push_back(Make(i % 2 == 0 ? OBJ_Dunhollow_Grass_Object : OBJ_Dunhollow_Grass_Object_X256));
+    }
     CInstance* fence = Make(OBJ_Fence_Vertical_Object);
     Untextured(fence);
 

@@ -217,7 +217,9 @@ TEST_F(RoomCode, InstanceCodeFollowsItsCreateAndRoomCodeSeesEveryInstance)
     // before the room start events (CONTROL's switch into 3-D).
     s_View = RoomCodeView{};
     s_PlacedIds.clear();
-    for (const Manifest::Instance& inst : Data().rooms[ROOM_Orsolin_Save_Pellidew].instances) s_PlacedIds.push_back(inst.id);
+    for (const Manifest::Instance& inst : Data().rooms[ROOM_Orsolin_Save_Pellidew].instances) {
+        s_PlacedIds.push_back(inst.id);
+    }
     SBuiltinFunction* stopAll = Builtin_GetFunction(GameLink_Builtins[BI_audio_stop_all].slot);
     ASSERT_NE(stopAll, nullptr);
     TRoutine recorder = stopAll->routine;
@@ -310,7 +312,8 @@ TEST_F(RoomCode, EachRoomKeepsOrSwitchesItsMusic)
     // The secret house leaves the music alone; the rescue silences every sound.
     EXPECT_EQ(MusicCalls(ROOM_Secret_House, true), Calls{});
     EXPECT_EQ(MusicCalls(ROOM_Orsolin_Save_Pellidew, true), Calls{"audio_stop_all"});
-    for (int room : {ROOM_Test_Level, ROOM_Mirrathe_Chat, ROOM_Dunhollow_Forest_Post_Mirrathe, ROOM_Deep_Dunhollow_Forest}) {
+    for (int room :
+         {ROOM_Test_Level, ROOM_Mirrathe_Chat, ROOM_Dunhollow_Forest_Post_Mirrathe, ROOM_Deep_Dunhollow_Forest}) {
         EXPECT_EQ(MusicCalls(room, false), Calls{"audio_play_sound 108 10 1"}) << room;
     }
     EXPECT_EQ(MusicCalls(ROOM_Abandoned_House, false), Calls{"audio_play_sound 109 10 1"});

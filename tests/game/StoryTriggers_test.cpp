@@ -276,11 +276,15 @@ TEST_F(StoryTriggers, EnableMarkersWakeTheCreatures)
     CInstance* tobrin = Make(OBJ_Nightmare_Tobrin, 300, 300);
     CInstance* nivella = Make(OBJ_Nightmare_Nivella, 300, 400);
     // The plain enable marker acts the same for the player and for the creature.
-    for (TCompiledEvent touch : {qvl_Object_Tobrin_Enable_Follow_Collision_5, qvl_Object_Tobrin_Enable_Follow_Collision_84}) {
+    const std::pair<TCompiledEvent, CInstance*> touches[] = {
+        {qvl_Object_Tobrin_Enable_Follow_Collision_5, player},
+        {qvl_Object_Tobrin_Enable_Follow_Collision_84, tobrin},
+    };
+    for (const auto& [touch, by] : touches) {
         SetReal(tobrin, "follow", 0);
         SetReal(tobrin, "visible", 0);
         CInstance* marker = Make(OBJ_Tobrin_Enable_Follow, 200, 200);
-        touch(marker, touch == qvl_Object_Tobrin_Enable_Follow_Collision_5 ? player : tobrin);
+        touch(marker, by);
         EXPECT_EQ(Real(tobrin, "follow"), 1);
         EXPECT_EQ(Real(tobrin, "visible"), 1);
         EXPECT_FALSE(Alive(marker, OBJ_Tobrin_Enable_Follow));
