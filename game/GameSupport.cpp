@@ -124,6 +124,29 @@ void ViewpointProjection(CInstance* viewer, CInstance* other, double raise)
           NearPlane, FarPlane});
 }
 
+void SetSlotValue(CInstance* inst, int slot, const Value& value)
+{
+    Value* slots = inst != nullptr ? GameLink_InstanceSlots(inst) : nullptr;
+    if (slots != nullptr) Value_AssignReuse(&slots[slot], &value);
+}
+
+void SetTextureSlot(CInstance* inst, CInstance* other, int slot, int background)
+{
+    Value texture = CallValue(inst, other, BI_background_get_texture, {background});
+    SetSlotValue(inst, slot, texture);
+    Value_Free(&texture);
+}
+
+void SetSlotOfAll(CInstance* self, CInstance* other, int target, int slot, double value)
+{
+    With(self, other, target, [&](CInstance* inst, CInstance*) { SetSlot(inst, slot, value); });
+}
+
+void SetVarOfAll(CInstance* self, CInstance* other, int target, int var, double value)
+{
+    With(self, other, target, [&](CInstance* inst, CInstance*) { SetVar(inst, var, value); });
+}
+
 void SetVarOf(int target, int var, double value)
 {
     Value v = Value_MakeReal(value);

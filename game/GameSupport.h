@@ -20,6 +20,11 @@ void SetSlot(CInstance* inst, int slot, double value);
 double Global(int global);
 void SetGlobal(int global, double value);
 
+// object.v = value: sets a slot or a builtin variable on every live instance of an object (or of an
+// instance id); nothing happens when there is none.
+void SetSlotOfAll(CInstance* self, CInstance* other, int target, int slot, double value);
+void SetVarOfAll(CInstance* self, CInstance* other, int target, int var, double value);
+
 // An argument of Call: a real or a text.
 struct Arg {
     Arg(double real) : value(Value_MakeReal(real)) {}
@@ -39,6 +44,10 @@ void SetSlotOf(int target, int slot, double value);
 // The player's 3-D view for one viewpoint instance (object 4): the eye at the camera, height z + raise +
 // zdelta, looking 10 units along the viewpoint's heading and tilt; 75 degrees, aspect 1.76, planes 1-1000.
 void ViewpointProjection(CInstance* viewer, CInstance* other, double raise = 0);
+// Stores a copy of value in an instance slot.
+void SetSlotValue(CInstance* inst, int slot, const Value& value);
+// slot = background_get_texture(background), the texture handle kept as the builtin gives it.
+void SetTextureSlot(CInstance* inst, CInstance* other, int slot, int background);
 // Calls a script of the game (SCRIPT_ row) and returns its result as a real.
 double CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args = {});
 

@@ -1,0 +1,24 @@
+// Tobrin_Enable_Follow: touched by the player or by Tobrin's nightmare, the creature shows itself and
+// chases the player again; the marker goes.
+#include "GameSupport.h"
+
+using namespace Game;
+
+namespace {
+void EnableFollow(CInstance* self, CInstance* other)
+{
+    SetSlotOfAll(self, other, OBJ_Nightmare_Tobrin, SLOT_follow, 1);
+    SetVarOfAll(self, other, OBJ_Nightmare_Tobrin, VAR_visible, 1);
+    Instance_Destroy(self);
+}
+}  // namespace
+
+void qvl_Object_Tobrin_Enable_Follow_Collision_5(CInstance* self, CInstance* other)
+{
+    EnableFollow(self, other);
+}
+
+void qvl_Object_Tobrin_Enable_Follow_Collision_84(CInstance* self, CInstance* other)
+{
+    EnableFollow(self, other);
+}
