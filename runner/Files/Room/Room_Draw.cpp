@@ -12,6 +12,7 @@
 #include "Files/Base/Matrix.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -310,6 +311,8 @@ void DrawInstance(CInstance* inst, bool floorFrame)
     }
     CSprite* sprite = Sprite_Get(inst->i_spriteindex);
     if (sprite == nullptr) return;
+    // The instance is the current drawn instance while its own sprite is drawn.
+    Draw_SetCurrentInstance(inst);
     if (inst->i_imagescalex == 1.0f && inst->i_imagescaley == 1.0f && inst->i_imageangle == 0.0f &&
         inst->i_imageblend == 0xFFFFFF && inst->i_imagealpha == 1.0f) {
         float index = floorFrame ? std::floor(inst->i_imageindex) : std::trunc(inst->i_imageindex);
@@ -318,6 +321,7 @@ void DrawInstance(CInstance* inst, bool floorFrame)
         sprite->Draw(FrameOf(std::trunc(inst->i_imageindex)), inst->i_x, inst->i_y, inst->i_imagescalex,
                      inst->i_imagescaley, inst->i_imageangle, inst->i_imageblend, inst->i_imagealpha);
     }
+    Draw_SetCurrentInstance(nullptr);
 }
 
 bool PerformDrawEventAllClear(const int32_t rect[4], int type, int subtype, bool clearFirst)
