@@ -20,9 +20,9 @@ int VariableId(int var)
     return GameLink_Variables[var].id;
 }
 
-// Runs call with the arguments as a pointer list, releases them, and returns the result as a real.
+// Runs call with the arguments as a pointer list, releases them, and returns the whole result.
 template <class Run>
-double CallWith(std::initializer_list<Arg> args, Run run)
+Value CallWithValue(std::initializer_list<Arg> args, Run run)
 {
     std::vector<Value> values;
     for (const Arg& a : args) values.push_back(a.value);
@@ -31,9 +31,7 @@ double CallWith(std::initializer_list<Arg> args, Run run)
     Value result = Value_MakeReal(0.0);
     run(&result, static_cast<int>(pointers.size()), pointers.data());
     for (Value& v : values) Value_Free(&v);
-    double real = RealOf(result);
-    Value_Free(&result);
-    return real;
+    return result;
 }
 
 }  // namespace
@@ -79,12 +77,12 @@ void SetGlobal(int global, double value)
     if (slots != nullptr) Value_SetReal(&slots[global], value);
 }
 
-double Call(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args)
+Value CallValue(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args)
 {
     // A builtin that this runner does not have yet is skipped (and named once on the console), so the
     // game keeps running while the runner grows; a linked builtin is always called.
     SGameLinkBuiltin& row = GameLink_Builtins[builtin];
-    return CallWith(args, [&](Value* result, int argc, Value** argv) {
+    return CallWithValue(args, [&](Value* result, int argc, Value** argv) {
         if (row.slot >= 0) {
             Builtin_CallByIndex(self, other, result, argc, row.slot, argv);
             return;
@@ -94,11 +92,27 @@ double Call(CInstance* self, CInstance* other, int builtin, std::initializer_lis
     });
 }
 
-double CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args)
+double Call(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args)
 {
-    return CallWith(args, [&](Value* result, int argc, Value** argv) {
+    Value result = CallValue(self, other, builtin, args);
+    double real = RealOf(result);
+    Value_Free(&result);
+    return real;
+}
+
+Value CallScriptValue(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args)
+{
+    return CallWithValue(args, [&](Value* result, int argc, Value** argv) {
         Script_CallByIndex(self, other, result, argc, script, argv);
     });
+}
+
+double CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args)
+{
+    Value result = CallScriptValue(self, other, script, args);
+    double real = RealOf(result);
+    Value_Free(&result);
+    return real;
 }
 
 double Gamepad(CInstance* self, CInstance* other, int builtin, int code)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 
 #include "Files/Code/Value.h"
 #include "GameConstants.h"
@@ -25,12 +26,18 @@ struct Arg {
     Arg(double real) : value(Value_MakeReal(real)) {}
     Arg(int real) : value(Value_MakeReal(real)) {}
     Arg(const char* text) : value(Value_MakeString(text)) {}
+    Arg(const std::string& text) : value(Value_MakeString(text.c_str())) {}
+    // A copy of any value (a text is duplicated).
+    Arg(const Value& v) { Value_Copy(&value, &v); }
     Value value;
 };
 // Calls the builtin of a BI_ row with the arguments and returns its result as a real (0 for none).
 double Call(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args = {});
 // Calls a script of the game (SCRIPT_ row) and returns its result as a real.
 double CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args = {});
+// The same two calls with the whole result, of any kind; the caller frees it (Value_Free).
+Value CallValue(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args = {});
+Value CallScriptValue(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args = {});
 
 // A gamepad builtin of pad 0 (axis value, button check...) for one button or axis code.
 double Gamepad(CInstance* self, CInstance* other, int builtin, int code);

@@ -118,3 +118,10 @@ bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out);
 bool Variable_SetValue(CInstance* inst, int id, int arrayIndex, const Value* in);
 // The first live instance of a target (object index or instance id), null when none.
 CInstance* Variable_FindReadTarget(int target);
+// Writes a builtin variable of every instance of a target; a target without instances is the runtime
+// error "Unable to find any instance for object index".
+bool Variable_SetValueByTarget(int target, int id, int arrayIndex, const Value* in);
+// A value of the game's options.ini (the file beside the data file), null when the file or key is absent.
+const char* Runner_IniSetting(const char* section, const char* key);
+// True when the web address's host is in this machine's loopback range (localhost, 127.0.0.0/8, ::1).
+bool LoadSave_IsLoopbackUrl(const char* url);
