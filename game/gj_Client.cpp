@@ -58,7 +58,7 @@ Settings ReadSettings()
     if (!address.empty() && !UsableAddress(address)) {
         std::printf("Web service: the address must be an https address (plain http only on this machine's "
                     "loopback range); the client stays offline\n");
-        address.clear();
+        return settings;
     }
     settings.address = address;
     if (settings.address.empty() != settings.key.empty()) {
