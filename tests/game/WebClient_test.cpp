@@ -130,12 +130,13 @@ class WebClient : public GameHarness {
 protected:
     static void SetUpTestSuite()
     {
-        std::string dir = ::testing::TempDir();
-        s_Replies = dir + "webclient_replies.json";
-        s_Log = dir + "webclient_requests.log";
-        std::string script = dir + "webclient_server.py";
-        std::ofstream(script) << kServer;
-        std::string command = "exec python3 " + script + " " + kKey + " " + s_Replies + " " + s_Log;
+        // Per process: ctest runs the tests of this suite side by side.
+        std::string dir = ::testing::TempDir() + "webclient_" + std::to_string(getpid()) + "_";
+        s_Replies = dir + "replies.json";
+        s_Log = dir + "requests.log";
+        s_Script = dir + "server.py";
+        std::ofstream(s_Script) << kServer;
+        std::string command = "exec python3 " + s_Script + " " + kKey + " " + s_Replies + " " + s_Log;
         s_Server = popen(command.c_str(), "r");
         ASSERT_NE(s_Server, nullptr);
         ASSERT_EQ(std::fscanf(s_Server, "%d %d", &s_Port, &s_ServerPid), 2);
@@ -147,6 +148,7 @@ protected:
         if (s_ServerPid > 0) kill(s_ServerPid, SIGTERM);
         pclose(s_Server);
         s_Server = nullptr;
+        for (const std::string& file : {s_Replies, s_Log, s_Script}) std::remove(file.c_str());
     }
 
     void SetUp() override
@@ -341,6 +343,7 @@ protected:
 
     static std::string s_Replies;
     static std::string s_Log;
+    static std::string s_Script;
     static FILE* s_Server;
     static int s_Port;
     static int s_ServerPid;
@@ -349,6 +352,7 @@ protected:
 
 std::string WebClient::s_Replies;
 std::string WebClient::s_Log;
+std::string WebClient::s_Script;
 FILE* WebClient::s_Server = nullptr;
 int WebClient::s_Port = 0;
 int WebClient::s_ServerPid = 0;
