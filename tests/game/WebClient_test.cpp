@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "Files/Base/Hash.h"
+#include "Files/Base/IniFile.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_CommandLine.h"
+#include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "GameHarness.h"
 #include "gj_Client.h"
@@ -646,6 +648,22 @@ TEST_F(WebClient, WithoutSettingsTheClientStaysOfflineAndQuiet)
     EXPECT_FALSE(Called("http_post_string"));
     StepKeeping(5);
     EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(WebClient, TheSettingsMayComeFromOptionsIni)
+{
+    unsetenv("WEBSERVICE_ADDRESS");
+    unsetenv("WEBSERVICE_KEY");
+    ASSERT_TRUE(Load()) << Console();
+    delete g_LoadedGame.ini;
+    g_LoadedGame.ini = new IniFile();
+    std::string text = "[WebService]\r\nAddress=" + Base() + "/\r\nPrivateKey=" + kKey + "\r\n";
+    g_LoadedGame.ini->OpenFromString(text.c_str());
+    ASSERT_TRUE(StartStill()) << Console();
+    EXPECT_EQ(Gj::BaseAddress(), Base()) << "without its trailing /";
+    Settle(1);
+    EXPECT_TRUE(Requests()[0].signedRight);
+    EXPECT_FALSE(Contains(Console(), kKey));
 }
 
 TEST_F(WebClient, OnlyHttpsOrTheLoopbackRangeIsAccepted)
