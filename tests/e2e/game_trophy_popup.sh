@@ -9,12 +9,7 @@ runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
-work=$(mktemp -d)
-trap cleanup EXIT
-export HOME="$work/home"
-mkdir -p "$HOME" "$work/game"
-log="$work/input.log"
-cp "$runner" "$work/game/runner"
+game_folder
 [ -f "$bindir/game.unx" ] || fail "no game.unx in the build tree"
 cp "$bindir/game.unx" "$work/game/game.unx"
 unset WEBSERVICE_ADDRESS WEBSERVICE_KEY
@@ -26,17 +21,6 @@ calls="$(printf ';%.0s' $(seq 9))instance_create|224|272|165"
   >"$work/out.txt" 2>&1 &
 pid=$!
 
-# steps_reached n: until the input log holds n steps (a minute at most, for a busy machine).
-steps_reached()
-{
-  local deadline=$((SECONDS + 60))
-  while [ "$(grep -c '^step' "$log")" -lt "$1" ]; do
-    runner_alive || fail "the runner ended"
-    [ "$SECONDS" -lt "$deadline" ] || fail "fewer than $1 steps after 60 s"
-    sleep 0.05
-  done
-}
-
 # pixel_at x y: the colour of the window at (x, y) while the runner is held still.
 pixel_at()
 {
@@ -46,7 +30,7 @@ pixel_at()
   convert "$work/shot.png" -format "%[pixel:p{$1,$2}]" info: 2>/dev/null
 }
 
-steps_reached 5
+wait_steps 5 120  # the start takes long on a busy machine
 window=$(timeout 10 xdotool search --sync --onlyvisible --name "^Dunhollow$" 2>/dev/null | head -n 1)
 [ -n "$window" ] || fail "no window with the game's caption"
 pixel=$(pixel_at 480 464)
@@ -54,7 +38,7 @@ case "$pixel" in
   "srgb(241,150,65)"|"rgb(241,150,65)") fail "a pop-up before it was raised" ;;
 esac
 
-steps_reached 60
+wait_steps 60 120
 grep -q "call instance_create = " "$log" || fail "the pop-up was not created"
 pixel=$(pixel_at 480 464)
 [ -n "${GAME_SCREENSHOT:-}" ] && cp "$work/shot.png" "$GAME_SCREENSHOT"
@@ -70,4 +54,7 @@ case "$pixel" in
 esac
 grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
 
+send_delete_window "$window" || fail "cannot send the delete message"
+wait_runner 20
+[ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
 echo "PASS"

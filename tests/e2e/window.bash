@@ -71,13 +71,14 @@ find_window()
 
 runner_alive() { kill -0 "$pid" 2>/dev/null; }
 
-# wait_steps n: until the input log holds n steps (30 s at most, for a busy machine).
+# wait_steps n [seconds]: until the input log holds n steps (30 s at most unless given, for a busy machine).
 wait_steps()
 {
-  local deadline=$((SECONDS + 30))
+  local limit="${2:-30}"
+  local deadline=$((SECONDS + limit))
   while [ "$(wc -l <"$log")" -lt "$1" ]; do
     runner_alive || fail "the runner ended early"
-    [ "$SECONDS" -lt "$deadline" ] || fail "fewer than $1 steps after 30 s"
+    [ "$SECONDS" -lt "$deadline" ] || fail "fewer than $1 steps after $limit s"
     sleep 0.05
   done
 }

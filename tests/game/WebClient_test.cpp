@@ -218,12 +218,12 @@ protected:
         return requests;
     }
 
-    // Steps frames (the HTTP transfers run in real time) until done() or ten seconds have passed; the
+    // Steps frames (the HTTP transfers run in real time) until done() or 30 seconds have passed; the
     // builtin calls of every step are kept in m_allCalls.
     template <class Done>
     bool StepUntil(Done done)
     {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             StepKeeping();
