@@ -160,6 +160,13 @@ void SetSlotOf(int target, int slot, double value)
     With(self, other, target, [value, slot](CInstance* inst, CInstance*) { SetSlot(inst, slot, value); });
 }
 
+Value CallScriptValue(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args)
+{
+    return CallWithValue(args, [&](Value* result, int argc, Value** argv) {
+        Script_CallByIndex(self, other, result, argc, script, argv);
+    });
+}
+
 double CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args)
 {
     return CallWith(args, [&](Value* result, int argc, Value** argv) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 
 #include "Files/Code/Value.h"
 #include "GameConstants.h"
@@ -30,6 +31,7 @@ struct Arg {
     Arg(double real) : value(Value_MakeReal(real)) {}
     Arg(int real) : value(Value_MakeReal(real)) {}
     Arg(const char* text) : value(Value_MakeString(text)) {}
+    Arg(const std::string& text) : value(Value_MakeString(text.c_str())) {}
     Arg(const Value& v) : value(Value_MakeReal(0.0)) { Value_Copy(&value, &v); }
     Value value;
 };
@@ -50,6 +52,8 @@ void SetSlotValue(CInstance* inst, int slot, const Value& value);
 void SetTextureSlot(CInstance* inst, CInstance* other, int slot, int background);
 // Calls a script of the game (SCRIPT_ row) and returns its result as a real.
 double CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args = {});
+// The same with the whole result, of any kind; the caller frees it (Value_Free).
+Value CallScriptValue(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args = {});
 
 // A gamepad builtin of pad 0 (axis value, button check...) for one button or axis code.
 double Gamepad(CInstance* self, CInstance* other, int builtin, int code);

@@ -73,7 +73,7 @@ std::string ValueText(const Value& value)
     switch (value.kind) {
         case VALUE_REAL: {
             char text[64];
-            std::snprintf(text, sizeof text, "%g", value.real);
+            std::snprintf(text, sizeof text, "%.15g", value.real);
             return text;
         }
         case VALUE_STRING:

@@ -46,6 +46,8 @@ protected:
         player = First(OBJ_obj_player);
         ASSERT_NE(player, nullptr);
         floor = Piece(OBJ_obj_floor_sq64, Real(player, "x") - 3200, Real(player, "y") - 3200, -10, 0, 200);
+        // The game start leaves the player at z -1, inside the floor's band: it stands on the top here.
+        SetReal(player, "z", 0);
         Step();
         ASSERT_EQ(Real(player, "z"), 0);
     }
@@ -198,8 +200,12 @@ TEST_F(Player, FallingOutOfTheWorldRestartsTheRoomAndGivesThePopUpOnce)
     EXPECT_EQ(Real(newPlayer, "x"), 64);
     EXPECT_EQ(Real(newPlayer, "y"), 1408);
 
-    Step(200);  // a second fall
-    EXPECT_EQ(InstancesOf(OBJ_Ach_You_Died_Other_Object).size(), 1u);
+    // A second fall gives no second pop-up (the first one goes by itself after 187 steps).
+    double popUp = Real(First(OBJ_Ach_You_Died_Other_Object), "id");
+    for (int i = 0; i < 200; ++i) {
+        Step();
+        for (CInstance* other : InstancesOf(OBJ_Ach_You_Died_Other_Object)) ASSERT_EQ(Real(other, "id"), popUp);
+    }
 }
 
 TEST_F(Player, AWallAlongYPutsXBack)

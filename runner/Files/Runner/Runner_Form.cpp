@@ -617,6 +617,11 @@ bool LoadGameData()
     return result;
 }
 
+const char* Runner_IniSetting(const char* section, const char* key)
+{
+    return g_LoadedGame.ini != nullptr ? g_LoadedGame.ini->ReadString(section, key, nullptr) : nullptr;
+}
+
 void INI_ReadDisplayName(IniFile* ini)
 {
     const char* name = ini->ReadString("Linux", "DisplayName", nullptr);

@@ -1,6 +1,7 @@
 // LoadSave_Http: HTTP and HTTPS requests over libcurl's multi interface (see the header).
 #include "Files/IO/Linux/LoadSave_Http.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <cstring>
@@ -25,22 +26,32 @@ char* CopyText(const char* text)
     return copy;
 }
 
-// True when the URL's host is in the loopback range (localhost, 127.0.0.0/8, ::1).
-bool IsLoopbackUrl(const char* url)
+}  // namespace
+
+// localhost, an IPv4 literal 127.x.y.z or the IPv6 literal ::1. A name that only begins with "127."
+// (127.example.com) is an outside host.
+bool LoadSave_IsLoopbackUrl(const char* url)
 {
     CURLU* parsed = curl_url();
-    if (parsed == nullptr) return false;
+    if (parsed == nullptr || url == nullptr) {
+        curl_url_cleanup(parsed);
+        return false;
+    }
     bool loopback = false;
     char* host = nullptr;
     if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
         curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host != nullptr) {
-        loopback = std::strcmp(host, "localhost") == 0 || std::strncmp(host, "127.", 4) == 0 ||
+        in_addr v4{};
+        loopback = std::strcmp(host, "localhost") == 0 ||
+                   (inet_pton(AF_INET, host, &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127) ||
                    std::strcmp(host, "[::1]") == 0 || std::strcmp(host, "::1") == 0;
     }
     curl_free(host);
     curl_url_cleanup(parsed);
     return loopback;
 }
+
+namespace {
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user)
 {
@@ -124,7 +135,7 @@ void Start(HTTP_REQ_CONTEXT_LINUX* request)
     curl_easy_setopt(s_Easy, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
     curl_easy_setopt(s_Easy, CURLOPT_TIMEOUT_MS, s_TimeoutMs);
     // Certificates are checked for every server but one on this machine's loopback range.
-    bool loopback = IsLoopbackUrl(request->url);
+    bool loopback = LoadSave_IsLoopbackUrl(request->url);
     curl_easy_setopt(s_Easy, CURLOPT_SSL_VERIFYPEER, loopback ? 0L : 1L);
     curl_easy_setopt(s_Easy, CURLOPT_SSL_VERIFYHOST, loopback ? 0L : 2L);
     if (request->bodyLength > 0) {

@@ -47,5 +47,7 @@ void LoadSave_HttpPoll();
 void LoadSave_HttpShutdown();
 // The longest a transfer may take, in milliseconds (0: no limit); a transfer that takes longer fails.
 void LoadSave_HttpSetTimeout(long milliseconds);
+// True when the URL's host is in this machine's loopback range (localhost, 127.0.0.0/8, ::1).
+bool LoadSave_IsLoopbackUrl(const char* url);
 // True while a transfer runs (for tests and shut-down).
 bool LoadSave_HttpBusy();

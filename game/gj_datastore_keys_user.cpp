@@ -1,0 +1,9 @@
+// gj_datastore_keys_user(): the keys of the logged-in user's stored data; answers the request id.
+#include "gj_Client.h"
+
+void qvl_Script_gj_datastore_keys_user(CInstance* self, CInstance* other, Value* result, int, Value**)
+{
+    Gj::Address address("/api/game/v1/data-store/get-keys/?game_id=");
+    address.Game().User();
+    Value_SetReal(result, Gj::Get(self, other, Gj::CodeRecords, address));
+}

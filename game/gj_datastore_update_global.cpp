@@ -1,0 +1,14 @@
+// gj_datastore_update_global(key, value, operation): changes the game's stored data under key; answers the
+// request id.
+#include "gj_Client.h"
+
+void qvl_Script_gj_datastore_update_global(CInstance* self, CInstance* other, Value* result, int argc, Value** args)
+{
+    auto arg = [&](int i) { return Gj::ArgText(self, other, argc, args, i); };
+    Gj::Address body("game_id=");
+    body.Game()
+        .Fixed("&key=").Encoded(arg(0))
+        .Fixed("&value=").Encoded(arg(1))
+        .Fixed("&operation=").Encoded(arg(2));
+    Value_SetReal(result, Gj::Post(self, other, Gj::CodeRecords, "/api/game/v1/data-store/update/", body));
+}

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# A trophy pop-up in the real game: created at (224, 272) at step 10, it has risen to the bottom of the
+# 480 x 272 overlay (twice that in the 960 x 544 window) some 50 steps later and stands there centred on
+# x 240. No web service is set, so nothing is sent. (Its timing is checked step by step in the game
+# tests: here a player without a floor falls out of the world after some 150 steps, and the pop-up of
+# that trophy comes up in the same place.)
+set -uo pipefail
+runner="$1"
+bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
+source "$(dirname "$0")/window.bash"
+
+game_folder
+[ -f "$bindir/game.unx" ] || fail "no game.unx in the build tree"
+cp "$bindir/game.unx" "$work/game/game.unx"
+unset WEBSERVICE_ADDRESS WEBSERVICE_KEY
+
+# Object 165 is the pop-up of the town trophy; its picture is filled with 0xF19641.
+calls="$(printf ';%.0s' $(seq 9))instance_create|224|272|165"
+: >"$log"
+(cd "$work/game" && RUNNER_TEST_INPUT_LOG="$log" RUNNER_TEST_CALLS="$calls" exec ./runner -noaudio) \
+  >"$work/out.txt" 2>&1 &
+pid=$!
+
+# pixel_at x y: the colour of the window at (x, y) while the runner is held still.
+pixel_at()
+{
+  kill -STOP "$pid"
+  import -window "$window" "$work/shot.png" 2>/dev/null || { kill -CONT "$pid"; fail "cannot take a screenshot"; }
+  kill -CONT "$pid"
+  convert "$work/shot.png" -format "%[pixel:p{$1,$2}]" info: 2>/dev/null
+}
+
+wait_steps 5 120  # the start takes long on a busy machine
+window=$(timeout 10 xdotool search --sync --onlyvisible --name "^Dunhollow$" 2>/dev/null | head -n 1)
+[ -n "$window" ] || fail "no window with the game's caption"
+pixel=$(pixel_at 480 464)
+case "$pixel" in
+  "srgb(241,150,65)"|"rgb(241,150,65)") fail "a pop-up before it was raised" ;;
+esac
+
+wait_steps 60 120
+grep -q "call instance_create = " "$log" || fail "the pop-up was not created"
+pixel=$(pixel_at 480 464)
+[ -n "${GAME_SCREENSHOT:-}" ] && cp "$work/shot.png" "$GAME_SCREENSHOT"
+case "$pixel" in
+  "srgb(241,150,65)"|"rgb(241,150,65)") ;;
+  *) fail "no pop-up at the bottom centre of the window: pixel $pixel" ;;
+esac
+# Its top edge stands at y 208 of the overlay: above it the room's colour.
+pixel=$(pixel_at 480 410)
+case "$pixel" in
+  "srgb(135,206,235)"|"rgb(135,206,235)") ;;
+  *) fail "the pop-up reaches above y 208: pixel $pixel" ;;
+esac
+grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
+
+send_delete_window "$window" || fail "cannot send the delete message"
+wait_runner 20
+[ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
+echo "PASS"
