@@ -27,6 +27,10 @@ sed -i -e '/^room 1 /i\    instance 199001 Orsolin_1 88 1426' \
 sed -i 's/^object 16 Canmove_Equals_Zero visible=0/object 16 Canmove_Equals_Zero sprite=12 visible=0/' \
     "$work/gamedata/objects.txt"
 grep -q "Canmove_Equals_Zero sprite=12" "$work/gamedata/objects.txt" || fail "the freeze trigger's line changed"
+# Without the web-service client in room 0 its game start does not move the player from the spawn point
+# to (128, 128), so the guide stands in front of the camera.
+sed -i '/^    instance [0-9]* gj_Object /d' "$work/gamedata/rooms.txt"
+grep -q " gj_Object " "$work/gamedata/rooms.txt" && fail "the web client is still placed"
 "$bindir/mkgame" "$work/gamedata" "$work/game/game.unx" >"$work/mkgame.txt" 2>&1 || { cat "$work/mkgame.txt"; fail "mkgame"; }
 
 : >"$log"

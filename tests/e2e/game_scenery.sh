@@ -22,6 +22,10 @@ cp -r "$srcdir/gamedata" "$work/gamedata"
 for object in obj_floor_sq256 obj_ramp_r64 obj_ramp_d128 obj_platform_sq32 Moving_Box_Object; do
   sed -i -E "s/^(object [0-9]+ $object)( |$)/\1 sprite=12\2/" "$work/gamedata/objects.txt"
 done
+# Without the web-service client in room 0 its game start does not move the player from the spawn point
+# to (128, 128), so the pieces below stand in front of the camera.
+sed -i '/^    instance [0-9]* gj_Object /d' "$work/gamedata/rooms.txt"
+grep -q " gj_Object " "$work/gamedata/rooms.txt" && fail "the web client is still placed"
 grep -q "obj_floor_sq256 sprite=12" "$work/gamedata/objects.txt" || fail "cannot give the floor a mask"
 python3 - "$work/gamedata/rooms.txt" <<'PY' || fail "cannot add the pieces to room 0"
 import sys

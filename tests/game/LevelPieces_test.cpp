@@ -30,6 +30,8 @@ protected:
         ASSERT_TRUE(Start(ROOM_Test_Level)) << Console();
         player = First(OBJ_obj_player);
         ASSERT_NE(player, nullptr);
+        // The game start leaves the player at z -1; the pieces are tried from z 0.
+        SetReal(player, "z", 0);
     }
 
     // A new instance of object at (x, y), its events run as the room would run them.

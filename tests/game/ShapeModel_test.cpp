@@ -386,6 +386,8 @@ TEST_F(ShapeModel, ThePlayersModelRecordAndDrawing)
 {
     CInstance* p = First(OBJ_obj_player);
     ASSERT_NE(p, nullptr);
+    // The game start leaves the player at z -1; the rows are checked for a model standing on z 0.
+    SetReal(p, "z", 0);
     EXPECT_EQ(Real(p, "maxshape"), 16);
     EXPECT_EQ(Real(p, "version"), 1.68);
     EXPECT_EQ(CellText(p, 1, 2), "pony neck");
