@@ -14,6 +14,9 @@
 #include "TestGameLink.h"
 #include "datafile/DataFile.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/VM_Exec.h"
+#include "Files/Room/Instance_Class.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/Value.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -433,6 +436,61 @@ TEST_F(DataLoad, StartUpReadsTheFileAndOptionsIniBesideIt)
     GameOptions_SetIniDisplayName(nullptr);
     Runner_SetGameFileName(nullptr);
     std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// A game without bytecode carries its scripts as text: the run-time compiler builds them when the game is
+// prepared, and script calls run through the bytecode machine's call records and through the tree
+// interpreter alike.
+TEST_F(DataLoad, ATextGamesScriptsCompileAndCallEachOtherInBothEngines)
+{
+    Game game = SmallGame();
+    game.options.constants.clear();
+    game.code.clear();
+    game.variables.clear();
+    game.functions.clear();
+    game.scripts = {
+        Script{"scr_add", -1, std::string("return argument0 + argument1")},
+        Script{"scr_twice", -1, std::string("var a; a = scr_add(argument0, argument0); return a * 2")},
+        Script{"scr_sum", -1, std::string("if (argument0 <= 0) return 0; return argument0 + scr_sum(argument0 - 1)")},
+        Script{"scr_words", -1, std::string("var s; s = ''; repeat (argument0) s += argument1; return s")},
+    };
+    Code_CompiledGameMode = false;
+    InitBuiltinVariables();
+    Variable_Init();
+    VM_Init();
+    ASSERT_TRUE(LoadBoth(Bytes(game)));
+    testing::internal::CaptureStdout();
+    bool prepared = PrepareGame();
+    std::string console = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(prepared) << console;
+    CInstance scratch(0.0f, 0.0f, 0, 0, false);
+    for (bool bytecode : {true, false}) {
+        Code_BytecodeFlag = bytecode;
+        Unload();
+        ASSERT_TRUE(LoadBoth(Bytes(game)));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(PrepareGame());
+        testing::internal::GetCapturedStdout();
+        Value args[2] = {Value_MakeReal(7.0), Value_MakeString("ab")};
+        Value result;
+        ASSERT_TRUE(Script_Execute(Script_Find("scr_twice"), &scratch, &scratch, 1, &result, args));
+        EXPECT_EQ(result.real, 28.0) << (bytecode ? "bytecode" : "tree");
+        ASSERT_TRUE(Script_Execute(Script_Find("scr_sum"), &scratch, &scratch, 1, &result, args));
+        EXPECT_EQ(result.real, 28.0) << (bytecode ? "bytecode" : "tree");
+        ASSERT_TRUE(Script_Execute(Script_Find("scr_words"), &scratch, &scratch, 2, &result, args));
+        ASSERT_TRUE(Value_IsString(&result)) << "kind " << result.kind << " real " << result.real;
+        EXPECT_STREQ(result.str, "ababababababab") << (bytecode ? "bytecode" : "tree");
+        Value_Free(&result);
+        Value_Free(&args[1]);
+    }
+    Code_BytecodeFlag = true;
+    Code_CompiledGameMode = true;
+    VM_Shutdown();
+    Variable_Shutdown();
 }
 
 }  // namespace

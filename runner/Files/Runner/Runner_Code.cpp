@@ -152,4 +152,6 @@ void Code_FreeTables()
         GameLink_Globals = nullptr;
     }
     g_CodeTables = {};
+    // The next game read says again whether it carries bytecode.
+    Code_HasBytecode = false;
 }
