@@ -74,7 +74,9 @@ protected:
         bool compiled = code->Compile("test");
         EXPECT_TRUE(compiled) << text << ": " << (code->GetCompileError() != nullptr ? code->GetCompileError() : "");
         Value result;
-        if (compiled) EXPECT_TRUE(Code_Execute(m_self, m_self, code, &result)) << text;
+        if (compiled) {
+            EXPECT_TRUE(Code_Execute(m_self, m_self, code, &result)) << text;
+        }
         Value_Free(&result);
         delete code;
         Value x;
