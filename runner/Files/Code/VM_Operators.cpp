@@ -213,8 +213,8 @@ uint8_t* PlaceResult(uint8_t* p, bool asValue, int declared, const Operand& out)
 // Two-operand operators
 // ---------------------------------------------------------------------------------------------------
 
-struct BinarySpec {
-    VariableRules rules;
+struct OperatorRules {
+    VariableRules variables;  // how each operand variable is taken
     const char* pairMessage;
     const char* divideMessage;  // null for operators that do not divide
 };
@@ -227,7 +227,7 @@ Operand MakeResult(int type)
 }
 
 // The arithmetic of one operator on accepted operands; kBad after a divide-by-zero report.
-Operand Compute(uint8_t opcode, const Operand& l, const Operand& r, int type, VMExec* context, const BinarySpec& spec)
+Operand Compute(uint8_t opcode, const Operand& l, const Operand& r, int type, VMExec* context, const OperatorRules& rules)
 {
     Operand out = MakeResult(type);
     if (type == VMT_STRING) {
@@ -248,7 +248,7 @@ Operand Compute(uint8_t opcode, const Operand& l, const Operand& r, int type, VM
             return out;
         }
         if (length * count > kMaxRepeatLength) {
-            VMError(context, "%s", spec.pairMessage);
+            VMError(context, "%s", rules.pairMessage);
             out.s = NewText(0);
             return out;
         }
@@ -299,7 +299,7 @@ Operand Compute(uint8_t opcode, const Operand& l, const Operand& r, int type, VM
             zero = AsInt64(r) == 0;
         }
         if (zero) {
-            VMError(context, "%s", spec.divideMessage);
+            VMError(context, "%s", rules.divideMessage);
             return MakeResult(kBad);
         }
     }
@@ -345,20 +345,20 @@ Operand Compute(uint8_t opcode, const Operand& l, const Operand& r, int type, VM
     }
 }
 
-uint8_t* Binary(uint32_t word, uint8_t* sp, VMExec* context, const BinarySpec& spec)
+uint8_t* Binary(uint32_t word, uint8_t* sp, VMExec* context, const OperatorRules& rules)
 {
     uint8_t opcode = VMWord_Opcode(word);
     int rightType = VMWord_Type1(word), leftType = VMWord_Type2(word);
     Operand r, l;
     uint8_t* p = sp;
-    p += ReadOperand(p, rightType, &r, context, spec.rules);
-    p += ReadOperand(p, leftType, &l, context, spec.rules);
+    p += ReadOperand(p, rightType, &r, context, rules.variables);
+    p += ReadOperand(p, leftType, &l, context, rules.variables);
     int type = ResultType(opcode, l.type, r.type);
     Operand out;
     if (type == kBad) {
-        VMError(context, "%s", spec.pairMessage);
+        VMError(context, "%s", rules.pairMessage);
     } else {
-        out = Compute(opcode, l, r, type, context, spec);
+        out = Compute(opcode, l, r, type, context, rules);
     }
     FreeOperand(&l);
     FreeOperand(&r);
@@ -376,20 +376,20 @@ constexpr VariableRules Refusing(const char* stringMessage)
     return VariableRules{stringMessage, kUndefinedValue, kBad, kPointer, kMalformed};
 }
 
-const BinarySpec kAdd{Refusing(nullptr), "DoAdd :: Execution Error", nullptr};
-const BinarySpec kMul{{nullptr, kUndefinedValue, kBad, kPointer, "Variable is malformed"}, "DoMul :: Execution Error", nullptr};
-const BinarySpec kSub{Refusing("DoSub :: Execution Engine - Cannot operate on string type"), "DoSub:: Execution Error", nullptr};
-const BinarySpec kDiv{Refusing("DoDiv :: Execution Engine - Cannot operate on string type"), "DoDiv :: Execution Error",
+const OperatorRules kAdd{Refusing(nullptr), "DoAdd :: Execution Error", nullptr};
+const OperatorRules kMul{{nullptr, kUndefinedValue, kBad, kPointer, "Variable is malformed"}, "DoMul :: Execution Error", nullptr};
+const OperatorRules kSub{Refusing("DoSub :: Execution Engine - Cannot operate on string type"), "DoSub:: Execution Error", nullptr};
+const OperatorRules kDiv{Refusing("DoDiv :: Execution Engine - Cannot operate on string type"), "DoDiv :: Execution Error",
                       "DoDiv :: Divide by zero"};
-const BinarySpec kRem{Refusing("DoRem :: Execution Engine - Cannot operate on string type"), "DoRem :: Execution Error",
+const OperatorRules kRem{Refusing("DoRem :: Execution Engine - Cannot operate on string type"), "DoRem :: Execution Error",
                       "DoRem :: Divide by zero"};
-const BinarySpec kMod{Refusing("DoMod :: Execution Engine - Cannot operate on string type"), "DoMod :: Execution Error",
+const OperatorRules kMod{Refusing("DoMod :: Execution Engine - Cannot operate on string type"), "DoMod :: Execution Error",
                       "DoMod :: Divide by zero"};
-const BinarySpec kAnd{Refusing("DoAnd :: Execution Engine - Cannot operate on string type"), "DoAnd :: Execution Error", nullptr};
-const BinarySpec kOr{Refusing("DoOr :: Execution Engine - Cannot operate on string type"), "DoOr :: Execution Error", nullptr};
-const BinarySpec kXor{Refusing("DoXor :: Execution Engine - Cannot operate on string type"), "DoXor :: Execution Error", nullptr};
-const BinarySpec kShl{Refusing("DoShl :: Execution Engine - Cannot operate on string type"), "DoShl :: Execution Error", nullptr};
-const BinarySpec kShr{Refusing("DoShr :: Execution Engine - Cannot operate on string type"), "DoShr :: Execution Error", nullptr};
+const OperatorRules kAnd{Refusing("DoAnd :: Execution Engine - Cannot operate on string type"), "DoAnd :: Execution Error", nullptr};
+const OperatorRules kOr{Refusing("DoOr :: Execution Engine - Cannot operate on string type"), "DoOr :: Execution Error", nullptr};
+const OperatorRules kXor{Refusing("DoXor :: Execution Engine - Cannot operate on string type"), "DoXor :: Execution Error", nullptr};
+const OperatorRules kShl{Refusing("DoShl :: Execution Engine - Cannot operate on string type"), "DoShl :: Execution Error", nullptr};
+const OperatorRules kShr{Refusing("DoShr :: Execution Engine - Cannot operate on string type"), "DoShr :: Execution Error", nullptr};
 
 // ---------------------------------------------------------------------------------------------------
 // Comparisons
