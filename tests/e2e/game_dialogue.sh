@@ -31,6 +31,14 @@ for line in lines:
 open(path, "w").write("\n".join(out))
 PY
 grep -q "Ashfeld_1_Chat 0 0" "$work/gamedata/rooms.txt" || fail "the conversation is not in room 0"
+# The player stands still on its spawn point for the whole test: without the web client its game start
+# leaves the player there, and the freeze trigger, given the box mask, holds it instead of letting it fall
+# out of the room (which would restart the room while the screenshot is taken).
+sed -i '/^    instance [0-9]* gj_Object /d' "$work/gamedata/rooms.txt"
+sed -i '/^room 1 /i\    instance 199002 Canmove_Equals_Zero 64 1408' "$work/gamedata/rooms.txt"
+sed -i 's/^object 16 Canmove_Equals_Zero visible=0/object 16 Canmove_Equals_Zero sprite=12 visible=0/' \
+    "$work/gamedata/objects.txt"
+grep -q "Canmove_Equals_Zero sprite=12" "$work/gamedata/objects.txt" || fail "the freeze trigger's line changed"
 "$bindir/mkgame" "$work/gamedata" "$work/game/game.unx" >"$work/mkgame.txt" 2>&1 || fail "mkgame: $(cat "$work/mkgame.txt")"
 
 : >"$log"
