@@ -210,6 +210,14 @@ const ProgramCase kPrograms[] = {
         {"n = 0; while (n < 3) { n += 1; with (all) { break } } r = n", 3},
         {"r = 1; if (r > 5) r = 2 else r = 3", 3},
         {"r = 3; r &= 1; r |= 4", 5},
+        // Reals in variables against reals and integers: the machine's quick paths give the general results.
+        {"a = -7; r = a mod 3", -1},
+        {"a = 7.5; r = a mod 2", 1.5},
+        {"a = 7; r = a div 2 + a / 2", 6.5},
+        {"a = 2; r = (a < 3) + (a >= 2.5) * 10 + (a == 2) * 100", 101},
+        // Arrays grown one element at a time, with the gaps real 0.
+        {"for (i = 0; i < 30000; i += 1) c[i] = i; r = c[29999] + c[20000]", 49999},
+        {"d[40] = 1; d[2] = 7; r = d[2] + d[39] + d[40]", 8},
 };
 
 // The same programs give the same results through the bytecode machine and the tree interpreter.

@@ -209,6 +209,39 @@ void ReadVariable(VMExec* context, int32_t target, int id, int32_t index, Value*
     }
 }
 
+// The list holding a script's own variable when the target is the locals (-7) or self (-1) and the id is
+// not a builtin; null for every other target, which takes the general path.
+inline CVariableList* QuickList(VMExec* context, int32_t target, int id)
+{
+    if (target == -7) return context->locals;
+    if (target == -1 && id >= VARIABLE_ID_BUILTIN_LIMIT && context->self != nullptr) return context->self->GetVariables();
+    return nullptr;
+}
+
+// Reads a whole variable that holds a real straight from its slot; false when the general path must run.
+inline bool QuickRead(VMExec* context, int32_t target, int id, int32_t index, Value* item)
+{
+    if (index != ARRAY_INDEX_NONE) return false;
+    CVariableList* list = QuickList(context, target, id);
+    SVariableSlot* slot = list != nullptr ? list->Find(id) : nullptr;
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) return false;
+    item->real = slot->value.real;
+    item->kind = slot->value.kind;
+    return true;
+}
+
+// Stores a real into a whole variable that holds a real; false when the general path must run.
+inline bool QuickStore(VMExec* context, int32_t target, int id, int32_t index, const Value* value)
+{
+    if (index != ARRAY_INDEX_NONE || Value_GetKind(value) != VALUE_REAL) return false;
+    CVariableList* list = QuickList(context, target, id);
+    SVariableSlot* slot = list != nullptr ? list->Find(id) : nullptr;
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) return false;
+    slot->value.real = value->real;
+    slot->value.kind = value->kind;
+    return true;
+}
+
 uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* context)
 {
     switch (VMWord_Type1(word)) {
@@ -249,7 +282,8 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* contex
         Value* item = new (sp) Value();
         Variable_NotFound = false;
         Variable_IndexError = false;
-        ReadVariable(context, target, int(reference & VM_VAR_ID_MASK), index, item);
+        int id = int(reference & VM_VAR_ID_MASK);
+        if (!QuickRead(context, target, id, index, item)) ReadVariable(context, target, id, index, item);
         break;
     }
     default: break;
@@ -348,7 +382,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* context
         VMError(context, "Pop :: Execution Error - Variable references invalid object (%d).%s", target, Variable_IdToName(id));
         stored = true;
     } else {
-        stored = StoreVariable(context, target, id, index, &value);
+        stored = QuickStore(context, target, id, index, &value) || StoreVariable(context, target, id, index, &value);
     }
     if (Variable_IndexError) {
         VMError(context, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",

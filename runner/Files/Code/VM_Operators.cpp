@@ -345,10 +345,75 @@ Operand Compute(uint8_t opcode, const Operand& l, const Operand& r, int type, VM
     }
 }
 
+// Reads a bare double or 32-bit integer, or a variable that holds a real, as a double; false for any other
+// item, which takes the general path.
+inline bool QuickReal(const uint8_t* p, int declared, double* d, int* size)
+{
+    switch (declared) {
+    case VMT_DOUBLE: *d = VM_Load<double>(p); *size = VM_SLOT; return true;
+    case VMT_INT: *d = VM_Load<int32_t>(p); *size = VM_SLOT; return true;
+    case VMT_VARIABLE: {
+        const Value* v = VM_ValueAt(const_cast<uint8_t*>(p));
+        if (v->kind != VALUE_REAL) return false;
+        *d = v->real;
+        *size = int(sizeof(Value));
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// The real arithmetic of + - * / div mod on two reals, as the general path computes it; false when the
+// divisor is zero (the general path reports it) or for any other operator.
+inline bool QuickArithmetic(uint8_t opcode, double a, double b, double* out)
+{
+    switch (opcode) {
+    case VMO_ADD: *out = a + b; return true;
+    case VMO_SUB: *out = a - b; return true;
+    case VMO_MUL: *out = a * b; return true;
+    case VMO_DIV:
+        if (std::fabs(b) < kDivideEpsilon) return false;
+        *out = a / b;
+        return true;
+    case VMO_MOD: {
+        if (std::fabs(b) < kDivideEpsilon) return false;
+        // Whole numbers in the exact integer range take the integer remainder, which equals fmod there.
+        constexpr double kExact = 9007199254740992.0;
+        if (std::fabs(a) < kExact && std::fabs(b) < kExact && a == double(int64_t(a)) && b == double(int64_t(b))) {
+            *out = double(int64_t(a) % int64_t(b));
+            if (*out == 0 && a < 0) *out = -0.0;
+            return true;
+        }
+        *out = std::fmod(a, b);
+        return true;
+    }
+    case VMO_REM: {
+        int64_t x = Real_ToInt64(a), y = Real_ToInt64(b);
+        if (y == 0) return false;
+        *out = double(x == INT64_MIN && y == -1 ? INT64_MIN : x / y);
+        return true;
+    }
+    default: return false;
+    }
+}
+
 uint8_t* Binary(uint32_t word, uint8_t* sp, VMExec* context, const OperatorRules& rules)
 {
     uint8_t opcode = VMWord_Opcode(word);
     int rightType = VMWord_Type1(word), leftType = VMWord_Type2(word);
+    // Most arithmetic in scripts is on reals: + - * / div mod of two reals (or a real and a 32-bit integer)
+    // skip the operand records. Two integers keep integer arithmetic, so they take the general path.
+    if (!(rightType == VMT_INT && leftType == VMT_INT)) {
+        double a, b;
+        int rightSize, leftSize;
+        if (QuickReal(sp, rightType, &b, &rightSize) && QuickReal(sp + rightSize, leftType, &a, &leftSize) &&
+            QuickArithmetic(opcode, a, b, &a)) {
+            Operand out = MakeResult(VMT_DOUBLE);
+            out.d = a;
+            bool asValue = rightType == VMT_VARIABLE || leftType == VMT_VARIABLE;
+            return PlaceResult(sp + rightSize + leftSize, asValue, VM_BinaryResultType(opcode, leftType, rightType), out);
+        }
+    }
     Operand r, l;
     uint8_t* p = sp;
     p += ReadOperand(p, rightType, &r, context, rules.variables);
@@ -466,6 +531,21 @@ uint8_t* VM_DoShr(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) {
 uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context)
 {
     uint8_t opcode = VMWord_Opcode(word);
+    // Comparisons of reals and 32-bit integers (bare or in variables) skip the operand records.
+    {
+        double b, a;
+        int rightSize, leftSize;
+        int rightType = VMWord_Type1(word), leftType = VMWord_Type2(word);
+        if (QuickReal(sp, rightType, &b, &rightSize) && QuickReal(sp + rightSize, leftType, &a, &leftSize)) {
+            double difference = rightType == VMT_INT && leftType == VMT_INT
+                                    ? ExactDifference(int64_t(a), int64_t(b))
+                                    : a - b;
+            uint8_t* p = sp + rightSize + leftSize - VM_SLOT;
+            std::memset(p, 0, VM_SLOT);
+            VM_Store<int32_t>(p, Test(opcode, difference, g_MathEpsilon) ? 1 : 0);
+            return p;
+        }
+    }
     Operand r, l;
     uint8_t* p = sp;
     p += ReadOperand(p, VMWord_Type1(word), &r, context, kSetRules);
@@ -670,6 +750,17 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context)
     if (source > VMT_STRING || target > VMT_STRING) {
         VMError(context, "DoConv :: Execution Error");
         return sp + VM_ItemSize(source) - VM_ItemSize(target);
+    }
+    // The common conversion: a real (bare or in a variable) to a 32-bit integer, as for an array index.
+    if (target == VMT_INT && (source == VMT_DOUBLE || source == VMT_VARIABLE)) {
+        double d;
+        int size;
+        if (QuickReal(sp, source, &d, &size)) {
+            uint8_t* p = sp + size - VM_SLOT;
+            std::memset(p, 0, VM_SLOT);
+            VM_Store<int32_t>(p, Real_ToInt32(d));
+            return p;
+        }
     }
     Operand s;
     uint8_t* p = sp + ReadOperand(sp, source, &s, context, kConvRules);

@@ -2,6 +2,7 @@
 // saved form, and the allocation entries of compiled game code.
 #include "Files/Code/Value.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -123,7 +124,15 @@ Value* GrowToElement(ValueArray* block, int32_t index)
     }
     ValueArrayRow& r = block->rows[row];
     if (column >= r.length) {
-        MemoryManager::ReAllocTyped(&r.values, static_cast<uint32_t>(column + 1) * sizeof(Value), CODE_MAIN, __LINE__);
+        // The storage grows by doubling, so that filling an array one element at a time stays linear; the
+        // elements between the old length and the new one are real 0. A column is below the row stride, so
+        // a row never holds more than that many elements.
+        int32_t room = static_cast<int32_t>(MemoryManager::GetSize(r.values) / sizeof(Value));
+        if (column >= room) {
+            int32_t grown = std::max(column + 1, std::min(room * 2, ARRAY_ROW_STRIDE));
+            MemoryManager::ReAllocTyped(&r.values, static_cast<uint32_t>(grown) * sizeof(Value), CODE_MAIN, __LINE__);
+        }
+        std::memset(static_cast<void*>(&r.values[r.length]), 0, size_t(column + 1 - r.length) * sizeof(Value));
         r.length = column + 1;
     }
     return &r.values[column];

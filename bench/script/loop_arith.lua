@@ -1,0 +1,7 @@
+-- Loops with arithmetic: a counted loop summing a mix of multiply, div, mod and compare.
+local s = 0
+for i = 0, 3000000 - 1 do
+    s = s + (i * 3) % 7 + i // 5
+    if s > 1000000 then s = s - 1000000 end
+end
+return s
