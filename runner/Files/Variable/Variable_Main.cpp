@@ -45,6 +45,8 @@ CVariableList::~CVariableList()
 
 void CVariableList::Clear()
 {
+    // An empty list has empty buckets: a script's locals are cleared on every return, mostly empty.
+    if (m_head == nullptr) return;
     for (SVariableSlot* slot = m_head; slot != nullptr;) {
         SVariableSlot* next = slot->listNext;
         Value_Free(&slot->value);
