@@ -488,3 +488,40 @@ TEST_F(Nightmares, RestingFiguresTurnAFifthOfADegreeAStepAndKeepTheirPose)
     EXPECT_EQ(Real(b, "tex_pony_head"), 97);
     EXPECT_EQ(Real(a, "tex_pony_head"), 94);
 }
+
+TEST_F(Nightmares, ASwitchedOnFollowerTurnsAtOnceAndMovesFromItsNextAlarm)
+{
+    Enter();
+    CInstance* niv = Make(OBJ_Nightmare_Nivella, 400, 900);
+    double alarm = Real(niv, "alarm", 0);
+    EXPECT_GE(alarm, 8);
+    EXPECT_LE(alarm, 18);
+    // Switched off it neither turns nor moves, however often its alarm fires.
+    Step(20);
+    EXPECT_EQ(Real(niv, "speed"), 0);
+    EXPECT_EQ(Real(niv, "moddir"), 0);
+    SetReal(niv, "active", 1);
+    SetReal(niv, "follow", 1);
+    SetReal(niv, "alarm", 5);
+    Step();
+    EXPECT_EQ(Real(niv, "direction"), 90);
+    EXPECT_EQ(Real(niv, "moddir"), 360);
+    EXPECT_EQ(Real(niv, "speed"), 0);
+    Step(4);
+    EXPECT_EQ(Real(niv, "speed"), 0.75);
+    EXPECT_LT(Real(niv, "y"), 900);
+    EXPECT_GE(Real(niv, "alarm", 0), 7);
+}
+
+TEST_F(Nightmares, AWallTakesBackTheMotionIntoIt)
+{
+    Enter();
+    CInstance* n = Make(OBJ_Generic_Nightmare, 100, 100);
+    SetReal(n, "x", 103);
+    SetReal(n, "y", 104);
+    qvl_Object_Generic_Nightmare_Collision_44(n, n);
+    EXPECT_EQ(Real(n, "x"), 100);
+    EXPECT_EQ(Real(n, "y"), 104);
+    qvl_Object_Generic_Nightmare_Collision_45(n, n);
+    EXPECT_EQ(Real(n, "y"), 100);
+}
