@@ -206,9 +206,11 @@ bool FindTexture(CInstance* self, CInstance* other, Value* shapes, int row, cons
 void Transform(CInstance* self, CInstance* other, const Pose& pose, double facing, ShapeModelStyle style)
 {
     Call(self, other, BI_d3d_transform_set_identity);
-    Call(self, other, BI_d3d_transform_add_translation, {0, 0, -0.5 * pose.h});
-    Call(self, other, BI_d3d_transform_add_rotation_x, {pose.rx});
-    Call(self, other, BI_d3d_transform_add_translation, {0, 0, 0.5 * pose.h});
+    if (style.tilt) {
+        Call(self, other, BI_d3d_transform_add_translation, {0, 0, -0.5 * pose.h});
+        Call(self, other, BI_d3d_transform_add_rotation_x, {pose.rx});
+        Call(self, other, BI_d3d_transform_add_translation, {0, 0, 0.5 * pose.h});
+    }
     if (style.turn) Call(self, other, BI_d3d_transform_add_rotation_z, {pose.rz});
     Call(self, other, BI_d3d_transform_add_translation, {pose.px, pose.py, pose.pz});
     Call(self, other, BI_d3d_transform_add_rotation_z, {facing});

@@ -85,6 +85,7 @@ void ShapeModel_Write(CInstance* self, const ShapeModelData& model);
 // The steps of the pose that a model object's draw applies to each shape; the default is the full pose.
 struct ShapeModelStyle {
     bool turn = true;    // the shape's own turn about its vertical axis (zrotation)
+    bool tilt = true;    // the shape's own tilt about its x axis through its mid-height (xrotation)
     bool scale = false;  // a model-wide scale from the sizes of row 0's keys stretches offsets and sizes
 };
 

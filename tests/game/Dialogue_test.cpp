@@ -328,7 +328,10 @@ TEST_F(Dialogues, ClosingBlocksLeaveTheStoryAsTheirConversationSays)
              EXPECT_EQ(t.RoomIndex(), ROOM_Road_To_Dunhollow);
              EXPECT_EQ(t.GlobalReal("youdied"), 1);
          }},
-        {OBJ_Nightmare_Tobrin_Chat, ROOM_Test_Level, [](Dialogues& t) { t.Place(OBJ_Nightmare_Tobrin, 900, 3000); },
+        // The creature's own step is held still (as after a catch: talk 0), so that what the conversation's end
+        // wrote is what is seen; a following Tobrin's step would set its own pace in the same frame.
+        {OBJ_Nightmare_Tobrin_Chat, ROOM_Test_Level,
+         [](Dialogues& t) { t.SetReal(t.Place(OBJ_Nightmare_Tobrin, 900, 3000), "talk", 0); },
          [controlBack](Dialogues& t, CInstance* chat) {
              controlBack(t, chat);
              CInstance* creature = t.First(OBJ_Nightmare_Tobrin);
