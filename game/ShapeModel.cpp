@@ -141,10 +141,11 @@ double EasedFraction(CInstance* self, CInstance* other, const Value* flags, doub
 {
     double payload = Number(flags);
     int64_t m = std::isfinite(payload) && std::fabs(payload) < 9.2e18 ? static_cast<int64_t>(payload) : 0;
-    constexpr double HalfTurnPi = 3.14159265358979;
-    constexpr double ThreeQuarterTurn = 4.71238898038469;
-    if ((m & 1024) != 0) return Call(self, other, BI_sin, {t * 0.5 * HalfTurnPi});
-    if ((m & 2048) != 0) return Call(self, other, BI_sin, {t * 0.5 * HalfTurnPi + ThreeQuarterTurn}) + 1;
+    // Pi and 3 pi / 2 to 15 digits, as the models were made with.
+    constexpr double Pi = 3.14159265358979;
+    constexpr double ThreeHalvesPi = 4.71238898038469;
+    if ((m & 1024) != 0) return Call(self, other, BI_sin, {t * 0.5 * Pi});
+    if ((m & 2048) != 0) return Call(self, other, BI_sin, {t * 0.5 * Pi + ThreeHalvesPi}) + 1;
     return t;
 }
 
