@@ -3,6 +3,7 @@
 #include "ShapeModel.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace Game {
 
@@ -89,7 +90,7 @@ void PutShapeRow(Value* shapes, int r, const ShapeRow& row, const ShapeRowShared
     PutReal(shapes, r, 25, 0);
     PutReal(shapes, r, 26, 0);
     PutReal(shapes, r, zrotation, row.zrotation);
-    PutReal(shapes, r, 28, 0);
+    PutReal(shapes, r, easing, row.easing);
     PutReal(shapes, r, xrotation, row.xrotation);
     PutReal(shapes, r, 30, 0);
     PutReal(shapes, r, 31, 0);
@@ -133,10 +134,29 @@ bool KeyValues(Value* shapes, int row, int key, double (&values)[8])
     return true;
 }
 
+// Where ysize stands on a segment whose linear fraction is t, as the earlier key's easing flags say: the
+// flags' payload truncated to a 64-bit integer, bit 1024 a sine ease-out, else bit 2048 a sine ease-in,
+// else linear. The sines go through the script builtin, which rounds results below 1e-5 to 0.
+double EasedFraction(CInstance* self, CInstance* other, const Value* flags, double t)
+{
+    double payload = Number(flags);
+    int64_t m = std::isfinite(payload) && std::fabs(payload) < 9.2e18 ? static_cast<int64_t>(payload) : 0;
+    // Pi and 3 pi / 2 to 15 digits, as the models were made with.
+    constexpr double Pi = 3.14159265358979;
+    constexpr double ThreeHalvesPi = 4.71238898038469;
+    if ((m & 1024) != 0) return Call(self, other, BI_sin, {t * 0.5 * Pi});
+    if ((m & 2048) != 0) return Call(self, other, BI_sin, {t * 0.5 * Pi + ThreeHalvesPi}) + 1;
+    return t;
+}
+
+// Index of ysize in a pose.
+constexpr int PoseYSize = 4;
+
 // The row's eight pose values at `frame`, sizes whole: the key at that frame, an interpolation between
 // the keys around it, or the last key past them. A frame below the first key (outside every model of
-// the game) takes the first.
-bool KeyPose(Value* shapes, int row, const Value& frame, double (&values)[8])
+// the game) takes the first. With `ease`, ysize between two keys follows the earlier key's flags.
+bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Value& frame, double (&values)[8],
+             bool ease)
 {
     const Value* last = Cell(shapes, row, lastkey);
     if (last == nullptr) return false;
@@ -152,7 +172,13 @@ bool KeyPose(Value* shapes, int row, const Value& frame, double (&values)[8])
             double b[8];
             if (before == nullptr || !KeyValues(shapes, row, j - 1, values) || !KeyValues(shapes, row, j, b)) return false;
             double t = (frame.real - Number(before)) / (kf->real - Number(before));
-            for (int n = 0; n < 8; ++n) values[n] += t * (b[n] - values[n]);
+            double eased = t;
+            if (ease) {
+                const Value* flags = Cell(shapes, row, (j - 1) * KeyStride + easing);
+                if (flags == nullptr) return false;
+                eased = EasedFraction(self, other, flags, t);
+            }
+            for (int n = 0; n < 8; ++n) values[n] += (n == PoseYSize ? eased : t) * (b[n] - values[n]);
             return true;
         }
         if (Equal(kf->real, frame.real)) break;
@@ -162,10 +188,11 @@ bool KeyPose(Value* shapes, int row, const Value& frame, double (&values)[8])
 
 // The pose that the row is drawn with: offsets and sizes stretched by the model-wide scale (1, 1, 1
 // without one), sizes halved.
-bool FindPose(Value* shapes, int row, const Value& frame, const double (&scale)[3], Pose& pose)
+bool FindPose(CInstance* self, CInstance* other, Value* shapes, int row, const Value& frame,
+              const double (&scale)[3], bool ease, Pose& pose)
 {
     double v[8];
-    if (!KeyPose(shapes, row, frame, v)) return false;
+    if (!KeyPose(self, other, shapes, row, frame, v, ease)) return false;
     pose = {v[0] * scale[0], v[1] * scale[1], v[2] * scale[2], 0.5 * v[3] * scale[0],
             0.5 * v[4] * scale[1], v[5] * scale[2], v[6], v[7]};
     return true;
@@ -268,7 +295,8 @@ bool DrawShape(CInstance* self, CInstance* other, Value* slots, int row, double 
     Value_Copy(&frame, &slots[SLOT_frame]);
     Value tex = Value_MakeReal(-1);
     Pose pose{};
-    bool ok = FindTexture(self, other, shapes, row, frame, tex) && FindPose(shapes, row, frame, scale, pose);
+    bool ok = FindTexture(self, other, shapes, row, frame, tex) &&
+              FindPose(self, other, shapes, row, frame, scale, style.ease, pose);
     if (ok) {
         Draw_SetColour(White);
         Draw_SetAlpha(1);
@@ -335,7 +363,7 @@ void ShapeModelRenderer(CInstance* self, CInstance* other, double facing, ShapeM
     bool ok = slots != nullptr;
     if (ok && style.scale) {
         double v[8];
-        ok = KeyPose(&slots[SLOT_shapes], 0, slots[SLOT_frame], v);
+        ok = KeyPose(self, other, &slots[SLOT_shapes], 0, slots[SLOT_frame], v, false);
         for (int n = 0; n < 3; ++n) scale[n] = v[3 + n];
     }
     for (double i = 1; ok && Value_IsReal(&slots[SLOT_maxshape]) && !Greater(i, slots[SLOT_maxshape].real); i += 1) {
@@ -378,6 +406,13 @@ void ShapeModel_Animate(CInstance* self)
             Value_SetReal(&slots[SLOT_playanim], 0);
         }
     }
+}
+
+void ShapeModel_AnimateTurning(CInstance* self)
+{
+    constexpr double TurnPerStep = 0.2;
+    ShapeModel_Animate(self);
+    SetVar(self, VAR_direction, Var(self, VAR_direction) + TurnPerStep);
 }
 
 }  // namespace Game

@@ -38,6 +38,7 @@ enum : int {
     ysize = 23,
     zsize = 24,
     zrotation = 27,
+    easing = 28,     // flags of the segment that starts at this key: 1024 ease-out, 2048 ease-in of ysize
     xrotation = 29,
 };
 constexpr int KeyStride = 16;
@@ -58,6 +59,7 @@ struct ShapeRow {
     double xoffset, yoffset, zoffset;
     double xsize, ysize, zsize;
     double zrotation, xrotation;
+    double easing = 0;   // key 0's easing flags
 };
 
 // The columns that every shape row of a model holds alike; each shape has the one key, at frame 0.
@@ -87,6 +89,7 @@ struct ShapeModelStyle {
     bool turn = true;    // the shape's own turn about its vertical axis (zrotation)
     bool tilt = true;    // the shape's own tilt about its x axis through its mid-height (xrotation)
     bool scale = false;  // a model-wide scale from the sizes of row 0's keys stretches offsets and sizes
+    bool ease = false;   // between two keys, ysize follows the easing flags of the earlier key
 };
 
 // A model object's draw event: every shape row that is not hidden, posed by its keys at `frame`, drawn
@@ -98,5 +101,9 @@ void ShapeModelRenderer(CInstance* self, CInstance* other, double facing, ShapeM
 // A model object's animation step: moves `frame` by `animspeed` while `playanim` is on, wrapping,
 // stopping or reversing at 0 and `maxframe` as `loopanim` and `playbf` say.
 void ShapeModel_Animate(CInstance* self);
+
+// The turning animation step: the animation step, then `direction` += 0.2, so the model turns on the spot
+// once in 1800 steps.
+void ShapeModel_AnimateTurning(CInstance* self);
 
 }  // namespace Game

@@ -1,0 +1,22 @@
+// Tobrin_1_Object: Tobrin's story placement. The model stands facing 270; talking to it stops the player
+// and opens Tobrin's conversation, again after each one has ended.
+#include "TownModels.h"
+
+using namespace Game;
+
+namespace {
+constexpr double Heading = 270;
+}  // namespace
+
+void qvl_Object_Tobrin_1_Object_Create_0(CInstance* self, CInstance*) { ShapeModel_Write(self, TobrinModel); }
+void qvl_Object_Tobrin_1_Object_Step_0(CInstance* self, CInstance*) { ShapeModel_Animate(self); }
+
+void qvl_Object_Tobrin_1_Object_Draw_0(CInstance* self, CInstance* other)
+{
+    ShapeModelRenderer(self, other, Heading, Eased);
+}
+
+void qvl_Object_Tobrin_1_Object_Other_10(CInstance* self, CInstance* other)
+{
+    OpenConversation(self, other, OBJ_Tobrin_1_Chat);
+}

@@ -1,0 +1,139 @@
+// TownModels: the model tables of five town characters, each a copy of its modelling tool's rows, and the
+// talk of their story placements.
+#include "TownModels.h"
+
+#include <array>
+
+namespace Game {
+
+namespace {
+
+// The modelling tool's paths of the source images (carried in column 4, read by nothing).
+constexpr const char* MurkwellBody = "models/murkwell/body.png";
+constexpr const char* MurkwellFace = "models/murkwell/face.png";
+constexpr const char* MurkwellHair = "models/murkwell/hair.png";
+constexpr const char* MurkwellMark = "models/murkwell/mark.png";
+constexpr const char* TobrinBody = "models/tobrin/body.png";
+constexpr const char* TobrinFace = "models/tobrin/face.png";
+constexpr const char* TobrinHair = "models/tobrin/hair.png";
+constexpr const char* AshfeldBody = "models/ashfeld/body.png";
+constexpr const char* AshfeldFace = "models/ashfeld/face.png";
+constexpr const char* AshfeldHair = "models/ashfeld/hair.png";
+constexpr const char* NivellaCoat = "models/nivella/coat.png";
+constexpr const char* NivellaFace = "models/nivella/face.png";
+constexpr const char* NivellaMane = "models/nivella/mane.png";
+constexpr const char* WickfernCoat = "models/wickfern/coat.png";
+constexpr const char* WickfernFace = "models/wickfern/face.png";
+constexpr const char* WickfernMane = "models/wickfern/mane.png";
+
+constexpr ShapeRow MurkwellRows[] = {
+    // id type name                        image         texture variable                     bg   closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot
+    {6,  3, "pony neck",                   MurkwellBody, SLOT_tex_pony_neck,                  120, 1, 1,  0,    -2.5,   6,     1,    1,    1.5,  0, 0},
+    {22, 6, "pony horn",                   MurkwellBody, SLOT_tex_pony_horn,                  120, 0, 1,  0,    -5.5,   10.9,  1.5,  1.5,  2.2,  0, 135},
+    {7,  3, "pony head",                   MurkwellFace, SLOT_tex_pony_head,                  118, 1, 1,  0,    -3.5,   7.5,   4,    4,    4,    0, 0},
+    {8,  3, "pony head hide other faces",  MurkwellBody, SLOT_tex_pony_head_hide_other_faces, 120, 1, 1,  0,    -3.45,  7.45,  4.05, 4,    4.1,  0, 0},
+    {1,  3, "pony front right leg",        MurkwellBody, SLOT_tex_pony_front_right_leg,       120, 1, 0, -1.25,  2.25,  0,     1.5,  1.5,  3,    0, 0},
+    {2,  3, "pony front left leg",         MurkwellBody, SLOT_tex_pony_front_left_leg,        120, 1, 0,  1.25,  2.25,  0,     1.5,  1.5,  3,    0, 0},
+    {3,  3, "pony back left leg",          MurkwellBody, SLOT_tex_pony_back_left_leg,         120, 1, 0,  1.25, -2.25,  0,     1.5,  1.5,  3,    0, 0},
+    {4,  3, "pony back right leg",         MurkwellBody, SLOT_tex_pony_back_right_leg,        120, 1, 0, -1.25, -2.25,  0,     1.5,  1.5,  3,    0, 0},
+    {5,  3, "pony body",                   MurkwellBody, SLOT_tex_pony_body,                  120, 1, 1,  0,     0,     3,     4,    6,    3,    0, 0},
+    {18, 3, "pony hair 1",                 MurkwellHair, SLOT_tex_pony_hair_1,                119, 1, 1,  0.25, -2.9,   10.05, 5,    5,    2,    0, 0},
+    {19, 3, "pony hair 2",                 MurkwellHair, SLOT_tex_pony_hair_2,                119, 1, 1,  1.75, -2.9,   7.05,  2,    5,    5,    0, 0},
+    {20, 3, "pony hair 3",                 MurkwellHair, SLOT_tex_pony_hair_3,                119, 1, 1,  0.25, -1.4,   6.55,  5,    2,    5.5,  0, 0},
+    {21, 6, "pony tail 1",                 MurkwellHair, SLOT_tex_pony_tail_1,                119, 1, 1,  0,     3.1,   3.15,  2,    2,    5,    0, 88},
+    {23, 3, "pony cutie mark",             MurkwellMark, SLOT_tex_pony_cutie_mark,            121, 1, 1,  0,    -2.3,   4.05,  1.5,  1.5,  1.5,  0, 0},
+};
+
+// Murkwell's idle figure: row 9, the body, takes background 119 in place of 120.
+constexpr auto MurkwellIdleRows = [] {
+    std::array<ShapeRow, std::size(MurkwellRows)> rows = std::to_array(MurkwellRows);
+    rows[8].background = 119;
+    return rows;
+}();
+
+constexpr ShapeRow TobrinRows[] = {
+    // id type name                        image       texture variable                     bg   closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot   easing
+    {6,  3, "pony neck",                   TobrinBody, SLOT_tex_pony_neck,                  106, 1, 1,  0,    -2.5,   7,     1,    1,    1.5,  0, 0},
+    {7,  3, "pony head",                   TobrinFace, SLOT_tex_pony_head,                  104, 1, 1,  0,    -4,     8.5,   4,    5,    4,    0, 0},
+    {8,  3, "pony head hide other faces",  TobrinBody, SLOT_tex_pony_head_hide_other_faces, 106, 1, 1,  0,    -3.95,  8.45,  4.05, 5,    4.1,  0, 0},
+    {1,  3, "pony front right leg",        TobrinBody, SLOT_tex_pony_front_right_leg,       106, 1, 0, -1.25,  2.25,  0,     1.5,  1.5,  4,    0, 0},
+    {2,  3, "pony front left leg",         TobrinBody, SLOT_tex_pony_front_left_leg,        106, 1, 0,  1.25,  2.25,  0,     1.5,  1.5,  4,    0, 0},
+    {3,  3, "pony back left leg",          TobrinBody, SLOT_tex_pony_back_left_leg,         106, 1, 0,  1.25, -2.25,  0,     1.5,  1.5,  4,    0, 0},
+    {4,  3, "pony back right leg",         TobrinBody, SLOT_tex_pony_back_right_leg,        106, 1, 0, -1.25, -2.25,  0,     1.5,  1.5,  4,    0, 0},
+    {5,  3, "pony body",                   TobrinBody, SLOT_tex_pony_body,                  106, 1, 1,  0,     0,     4,     4,    6,    3,    0, 0},
+    {18, 3, "pony hair 1",                 TobrinHair, SLOT_tex_pony_hair_1,                105, 1, 1,  0.25, -3.45,  11.05, 5,    6,    3,    0, 0},
+    {19, 3, "pony hair 2",                 TobrinHair, SLOT_tex_pony_hair_2,                105, 1, 1,  1.75, -3.45,  8.05,  2,    6,    5,    0, 0,     1024},
+    {20, 3, "pony hair 3",                 TobrinHair, SLOT_tex_pony_hair_3,                105, 1, 1,  0.25, -1.4,   7.55,  5,    2,    5.5,  0, 0},
+    {21, 3, "pony tail 1",                 TobrinHair, SLOT_tex_pony_tail_1,                105, 1, 1,  0,     3.1,   6.4,   1,    5,    1,    0, -22.5},
+    {22, 3, "pony tail 2",                 TobrinHair, SLOT_tex_pony_tail_2,                105, 1, 1,  0,     6.75,  1.35,  3,    3,    7,    0, 0},
+};
+
+constexpr ShapeRow AshfeldRows[] = {
+    // id type name                        image        texture variable                     bg   closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot   easing
+    {6,  3, "pony neck",                   AshfeldBody, SLOT_tex_pony_neck,                  103, 1, 1,  0,    -2.5,   7,     1,    1,    1.5,  0, 0},
+    {7,  3, "pony head",                   AshfeldFace, SLOT_tex_pony_head,                  102, 1, 1,  0,    -4,     8.5,   4,    5,    4,    0, 0},
+    {8,  3, "pony head hide other faces",  AshfeldBody, SLOT_tex_pony_head_hide_other_faces, 103, 1, 1,  0,    -3.95,  8.45,  4.05, 5,    4.1,  0, 0},
+    {1,  3, "pony front right leg",        AshfeldBody, SLOT_tex_pony_front_right_leg,       103, 1, 0, -1.25,  2.25,  0,     1.5,  1.5,  4,    0, 0},
+    {2,  3, "pony front left leg",         AshfeldBody, SLOT_tex_pony_front_left_leg,        103, 1, 0,  1.25,  2.25,  0,     1.5,  1.5,  4,    0, 0},
+    {3,  3, "pony back left leg",          AshfeldBody, SLOT_tex_pony_back_left_leg,         103, 1, 0,  1.25, -2.25,  0,     1.5,  1.5,  4,    0, 0},
+    {4,  3, "pony back right leg",         AshfeldBody, SLOT_tex_pony_back_right_leg,        103, 1, 0, -1.25, -2.25,  0,     1.5,  1.5,  4,    0, 0},
+    {5,  3, "pony body",                   AshfeldBody, SLOT_tex_pony_body,                  103, 1, 1,  0,     0,     4,     4,    6,    3,    0, 0},
+    {18, 3, "pony hair 1",                 AshfeldHair, SLOT_tex_pony_hair_1,                95,  1, 1,  0.25, -3.45,  11.05, 5,    6,    2,    0, 0},
+    {19, 3, "pony hair 2",                 AshfeldHair, SLOT_tex_pony_hair_2,                95,  1, 1,  1.75, -3.45,  8.05,  2,    6,    5,    0, 0,     1024},
+    {20, 3, "pony hair 3",                 AshfeldHair, SLOT_tex_pony_hair_3,                95,  1, 1,  0.25, -1.4,   7.55,  5,    2,    5.5,  0, 0},
+    {21, 3, "pony tail 1",                 AshfeldHair, SLOT_tex_pony_tail_1,                95,  1, 1,  0,     3.1,   6.4,   1,    5,    1,    0, -22.5},
+    {22, 3, "pony tail 2",                 AshfeldHair, SLOT_tex_pony_tail_2,                95,  1, 1,  0,     6.75,  1.35,  3,    3,    7,    0, 0},
+};
+
+constexpr ShapeRow NivellaRows[] = {
+    // id type name                        image        texture variable                     bg   closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot
+    {6,  3, "pony neck",                   NivellaCoat, SLOT_tex_pony_neck,                  112, 1, 1,  0,    -2.5,   7,     1,    1,    1.5,  0, 0},
+    {7,  3, "pony head",                   NivellaFace, SLOT_tex_pony_head,                  110, 1, 1,  0,    -3.5,   8.5,   4,    4,    4,    0, 0},
+    {8,  3, "pony head hide other faces",  NivellaCoat, SLOT_tex_pony_head_hide_other_faces, 112, 1, 1,  0,    -3.45,  8.45,  4.05, 4,    4.1,  0, 0},
+    {1,  3, "pony front right leg",        NivellaCoat, SLOT_tex_pony_front_right_leg,       112, 1, 0, -1.25,  2.25,  0,     1.5,  1.5,  4,    0, 0},
+    {2,  3, "pony front left leg",         NivellaCoat, SLOT_tex_pony_front_left_leg,        112, 1, 0,  1.25,  2.25,  0,     1.5,  1.5,  4,    0, 0},
+    {3,  3, "pony back left leg",          NivellaCoat, SLOT_tex_pony_back_left_leg,         112, 1, 0,  1.25, -2.25,  0,     1.5,  1.5,  4,    0, 0},
+    {4,  3, "pony back right leg",         NivellaCoat, SLOT_tex_pony_back_right_leg,        112, 1, 0, -1.25, -2.25,  0,     1.5,  1.5,  4,    0, 0},
+    {5,  3, "pony body",                   NivellaCoat, SLOT_tex_pony_body,                  112, 1, 1,  0,     0,     4,     4,    6,    3,    0, 0},
+    {18, 3, "pony hair 1",                 NivellaMane, SLOT_tex_pony_hair_1,                111, 1, 1,  0.25, -2.9,   11.05, 5,    5,    2,    0, 0},
+    {19, 3, "pony hair 2",                 NivellaMane, SLOT_tex_pony_hair_2,                111, 1, 1,  1.75, -2.9,   8.05,  2,    5,    5,    0, 0},
+    {20, 3, "pony hair 3",                 NivellaMane, SLOT_tex_pony_hair_3,                111, 1, 1,  0.25, -1.4,   7.55,  5,    2,    5.5,  0, 0},
+    {21, 3, "pony tail 1",                 NivellaMane, SLOT_tex_pony_tail_1,                111, 1, 1,  0,     3.1,   6.4,   1,    5,    1,    0, -22.5},
+    {22, 3, "pony tail 2",                 NivellaMane, SLOT_tex_pony_tail_2,                111, 1, 1,  0,     6.75,  1.35,  3,    3,    7,    0, 0},
+};
+
+constexpr ShapeRow WickfernRows[] = {
+    // id type name                        image         texture variable                     bg   closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot
+    {6,  3, "pony neck",                   WickfernCoat, SLOT_tex_pony_neck,                  101, 1, 1,  0,    -2.5,   7,     1,    1,    1.5,  0, 0},
+    {7,  3, "pony head",                   WickfernFace, SLOT_tex_pony_head,                  99,  1, 1,  0,    -3.5,   8.5,   4,    4,    4,    0, 0},
+    {8,  3, "pony head hide other faces",  WickfernCoat, SLOT_tex_pony_head_hide_other_faces, 101, 1, 1,  0,    -3.45,  8.45,  4.05, 4,    4.1,  0, 0},
+    {1,  3, "pony front right leg",        WickfernCoat, SLOT_tex_pony_front_right_leg,       101, 1, 0, -1.25,  0.25,  0,     1.5,  2.75, 2.25, 0, 0},
+    {2,  3, "pony front left leg",         WickfernCoat, SLOT_tex_pony_front_left_leg,        101, 1, 0,  1.25,  0.25,  0,     1.5,  2.75, 2.25, 0, 0},
+    {3,  3, "pony back left leg",          WickfernCoat, SLOT_tex_pony_back_left_leg,         101, 1, 0,  1.25, -2.7,   0,     1.5,  1.5,  6.65, 0, 0},
+    {4,  3, "pony back right leg",         WickfernCoat, SLOT_tex_pony_back_right_leg,        101, 1, 0, -1.25, -2.7,   0,     1.5,  1.5,  6.65, 0, 0},
+    {5,  3, "pony body",                   WickfernCoat, SLOT_tex_pony_body,                  101, 1, 1,  0,    -0.9,   3,     4,    6,    3,    0, 67.5},
+    {18, 3, "pony hair 1",                 WickfernMane, SLOT_tex_pony_hair_1,                100, 1, 1,  0.25, -2.9,   11.05, 5,    5,    2,    0, 0},
+    {19, 3, "pony hair 2",                 WickfernMane, SLOT_tex_pony_hair_2,                100, 1, 1,  1.75, -2.9,   8.05,  2,    5,    5,    0, 0},
+    {20, 3, "pony hair 3",                 WickfernMane, SLOT_tex_pony_hair_3,                100, 1, 1,  0.25, -1.4,   7.55,  5,    2,    5.5,  0, 0},
+    {21, 3, "pony tail 1",                 WickfernMane, SLOT_tex_pony_tail_1,                100, 1, 1,  0,     3.1,   3,     1,    3.65, 1,    0, -22.5},
+    {22, 3, "pony tail 2",                 WickfernMane, SLOT_tex_pony_tail_2,                100, 1, 1,  0,     6.05,  0,     3,    3,    4.6,  0, 0},
+};
+
+}  // namespace
+
+const ShapeModelData MurkwellModel{MurkwellRows, {}};
+const ShapeModelData MurkwellIdleModel{MurkwellIdleRows, {}};
+const ShapeModelData TobrinModel{TobrinRows, {}};
+const ShapeModelData AshfeldModel{AshfeldRows, {}};
+const ShapeModelData NivellaModel{NivellaRows, {}};
+const ShapeModelData WickfernModel{WickfernRows, {}};
+
+void OpenConversation(CInstance* self, CInstance* other, int chat, bool createFirst)
+{
+    if (Instance_Exists(self, other, chat)) return;
+    if (createFirst) Instance_Create(0, 0, chat);
+    SetSlotOfAll(self, other, OBJ_obj_player, SLOT_canmove, 0);
+    if (!createFirst) Instance_Create(0, 0, chat);
+}
+
+}  // namespace Game

@@ -1,0 +1,27 @@
+// Wickfern_1: Wickfern's story placement, always facing 90. Talking to it stops the player and opens
+// Wickfern's conversation, again after each one has ended.
+#include "TownModels.h"
+
+using namespace Game;
+
+namespace {
+constexpr double Heading = 90;
+}  // namespace
+
+void qvl_Object_Wickfern_1_Create_0(CInstance* self, CInstance*)
+{
+    SetVar(self, VAR_direction, Heading);
+    ShapeModel_Write(self, WickfernModel);
+}
+
+void qvl_Object_Wickfern_1_Step_0(CInstance* self, CInstance*) { ShapeModel_Animate(self); }
+
+void qvl_Object_Wickfern_1_Draw_0(CInstance* self, CInstance* other)
+{
+    ShapeModelRenderer(self, other, Var(self, VAR_direction), Untwisted);
+}
+
+void qvl_Object_Wickfern_1_Other_10(CInstance* self, CInstance* other)
+{
+    OpenConversation(self, other, OBJ_Wickfern_1_Chat);
+}
