@@ -1,6 +1,8 @@
 // Assets: textures, masks, fonts and sounds made from the manifest's recipes. See Assets.h.
 #include "Assets.h"
 
+#include "Pictures.h"
+
 #include <png.h>
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,120 +27,7 @@ namespace Assets {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------------
-// Images
-// ---------------------------------------------------------------------------------------------------
-
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;  // rows top to bottom, 4 bytes a texel
-
-    Image(int w, int h) : width(w), height(h), rgba(size_t(w) * size_t(h) * 4, 0) {}
-    void Set(int x, int y, uint32_t rgb, uint8_t alpha = 255)
-    {
-        if (x < 0 || y < 0 || x >= width || y >= height) return;
-        uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-        p[0] = uint8_t(rgb >> 16);
-        p[1] = uint8_t(rgb >> 8);
-        p[2] = uint8_t(rgb);
-        p[3] = alpha;
-    }
-    uint8_t Alpha(int x, int y) const { return rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3]; }
-    void Fill(int x0, int y0, int x1, int y1, uint32_t rgb)
-    {
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++) Set(x, y, rgb);
-    }
-    void Disc(double cx, double cy, double r, uint32_t rgb)
-    {
-        for (int y = int(cy - r); y <= int(cy + r); y++)
-            for (int x = int(cx - r); x <= int(cx + r); x++)
-                if ((x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) <= r * r) Set(x, y, rgb);
-    }
-};
-
-uint32_t Colour(const Manifest::Resource& res, const char* key, uint32_t fallback)
-{
-    std::string text = res.Field(key);
-    if (text.empty()) return fallback;
-    return uint32_t(std::strtoul(text.c_str(), nullptr, 0)) & 0xFFFFFF;
-}
-
-// The colour scaled by factor (0 black, 1 itself, above 1 towards white).
-uint32_t Shade(uint32_t rgb, double factor)
-{
-    uint32_t out = 0;
-    for (int shift = 16; shift >= 0; shift -= 8) {
-        double c = double((rgb >> shift) & 0xFF);
-        c = factor <= 1 ? c * factor : c + (255 - c) * std::min(1.0, factor - 1);
-        out |= uint32_t(std::lround(std::clamp(c, 0.0, 255.0))) << shift;
-    }
-    return out;
-}
-
-uint32_t Mix(uint32_t a, uint32_t b, double t)
-{
-    uint32_t out = 0;
-    for (int shift = 16; shift >= 0; shift -= 8) {
-        double c = double((a >> shift) & 0xFF) * (1 - t) + double((b >> shift) & 0xFF) * t;
-        out |= uint32_t(std::lround(c)) << shift;
-    }
-    return out;
-}
-
-Image BackgroundImage(const Manifest::Resource& res, int w, int h)
-{
-    Image image(w, h);
-    uint32_t a = Colour(res, "colour", 0x808080), b = Colour(res, "colour2", Shade(a, 0.6));
-    std::string recipe = res.Field("recipe", "flat");
-    for (int y = 0; y < h; y++) {
-        for (int x = 0; x < w; x++) {
-            uint32_t c = a;
-            if (recipe == "gradient") c = Mix(a, b, h > 1 ? double(y) / (h - 1) : 0);
-            else if (recipe == "checker") c = ((x / 16) + (y / 16)) % 2 == 0 ? a : b;
-            image.Set(x, y, c);
-        }
-    }
-    return image;
-}
-
-// One frame of a sprite: frames of one sprite differ a little so that animation shows.
-Image SpriteImage(const Manifest::Resource& res, int w, int h, int frame, int frames)
-{
-    Image image(w, h);
-    uint32_t c = Colour(res, "colour", 0x808080);
-    std::string recipe = res.Field("recipe", "flat");
-    double step = frames > 1 ? 0.8 + 0.4 * frame / (frames - 1) : 1.0;
-    if (recipe == "box") {
-        image.Fill(0, 0, w, h, Shade(c, 0.5));
-        image.Fill(2, 2, w - 2, h - 2, Shade(c, step));
-    } else if (recipe == "fire") {
-        // A flame: a widening triangle from the top, its tip moving with the frame.
-        for (int y = 0; y < h; y++) {
-            double t = double(y) / h;
-            double half = w * 0.45 * t;
-            double centre = w / 2.0 + (frame % 2 == 0 ? 1 : -1) * (1 - t) * 2;
-            for (int x = 0; x < w; x++)
-                if (std::fabs(x + 0.5 - centre) <= half) image.Set(x, y, Mix(0xFFE040, c, t));
-        }
-    } else if (recipe == "tree") {
-        image.Fill(w * 3 / 8, h / 2, w * 5 / 8, h, 0x6B4423);
-        image.Disc(w / 2.0, h * 0.3, w * 0.45, c);
-        image.Disc(w / 2.0, h * 0.45, w * 0.4, Shade(c, 0.8));
-    } else if (recipe == "portrait") {
-        image.Fill(0, 0, w, h, Shade(c, 0.4));
-        image.Fill(3, 3, w - 3, h - 3, Shade(c, 1.3));
-        image.Disc(w / 2.0, h * 0.42, w * 0.22, c);
-        image.Fill(w / 4, h * 7 / 10, w * 3 / 4, h - 3, c);
-    } else if (recipe == "popup") {
-        image.Fill(0, 0, w, h, Shade(c, 0.5));
-        image.Fill(2, 2, w - 2, h - 2, c);
-        image.Disc(h / 2.0, h / 2.0, h * 0.3, 0xFFD700);
-    } else {
-        image.Fill(0, 0, w, h, Shade(c, step));
-    }
-    return image;
-}
+using Pictures::Image;
 
 void WritePng(png_structp png, png_bytep data, png_size_t length)
 {
@@ -277,7 +167,9 @@ bool FillImages(const Manifest::Game& manifest, DataFile::Game& game, std::strin
     for (size_t i = 0; i < manifest.backgrounds.size(); i++) {
         int w = 0, h = 0;
         if (!Size(manifest.backgrounds[i], w, h, error)) return false;
-        images.push_back(BackgroundImage(manifest.backgrounds[i], w, h));
+        Image image(w, h);
+        if (!Pictures::Background(manifest.backgrounds[i], w, h, image, error)) return false;
+        images.push_back(std::move(image));
         owners.push_back({false, i});
     }
     for (size_t i = 0; i < manifest.sprites.size(); i++) {
@@ -286,7 +178,9 @@ bool FillImages(const Manifest::Game& manifest, DataFile::Game& game, std::strin
         if (!Size(res, w, h, error)) return false;
         int frames = std::clamp(res.IntField("frames", 1), 1, 64);
         for (int f = 0; f < frames; f++) {
-            images.push_back(SpriteImage(res, w, h, f, frames));
+            Image image(w, h);
+            if (!Pictures::SpriteFrame(res, w, h, f, frames, image, error)) return false;
+            images.push_back(std::move(image));
             owners.push_back({true, i});
         }
     }
@@ -694,7 +588,37 @@ size_t WaveSampleCount(const std::vector<uint8_t>& wav)
     return 0;
 }
 
-bool FillSounds(const Manifest::Game& manifest, DataFile::Game& game, std::string& error)
+// 64-bit FNV-1a over a few byte strings: the name of a cached encoding.
+struct Fingerprint {
+    uint64_t value = 14695981039346656037ull;
+    void Add(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; i++) value = (value ^ bytes[i]) * 1099511628211ull;
+        value = (value ^ 0xFF) * 1099511628211ull;  // a separator between the parts
+    }
+    void Add(const std::string& text) { Add(text.data(), text.size()); }
+    std::string Hex() const
+    {
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+        return text;
+    }
+};
+
+// Bump when the way voices or music are made changes, so that older cached encodings are not used.
+constexpr const char* CACHE_VERSION = "sounds 1";
+
+// One voice line or music loop to encode: the tools' commands and the name of its cached Ogg file.
+struct Encoding {
+    const Manifest::Resource* res;
+    std::vector<std::string> speak;  // espeak-ng's command, none for music
+    std::vector<std::string> encode;
+    std::string wav, ogg, cached;
+};
+
+bool FillSounds(const Manifest::Game& manifest, const std::string& cacheFolder, DataFile::Game& game,
+                std::string& error)
 {
     if (manifest.sounds.empty()) return true;
     game.audioGroups = {"audiogroup_default"};
@@ -703,10 +627,10 @@ bool FillSounds(const Manifest::Game& manifest, DataFile::Game& game, std::strin
         error = std::string("no folder for the sound tools can be made: ") + std::strerror(errno);
         return false;
     }
+    std::error_code ignored;
+    if (!cacheFolder.empty()) std::filesystem::create_directories(cacheFolder, ignored);
     // First pass: effects are made here; voice texts and music loops go to files for the tools.
-    std::vector<std::vector<std::string>> speak, encode;
-    std::vector<std::string> speakLabels, encodeLabels;
-    std::vector<const Manifest::Resource*> encoded;
+    std::vector<Encoding> encodings;
     for (const Manifest::Resource& res : manifest.sounds) {
         std::string kind = res.Field("kind", "effect");
         double seconds = std::strtod(res.Field("seconds", "0.5").c_str(), nullptr);
@@ -714,7 +638,24 @@ bool FillSounds(const Manifest::Game& manifest, DataFile::Game& game, std::strin
             error = res.name + ": a length of " + res.Field("seconds") + " seconds is not possible";
             return false;
         }
+        if (kind == "effect") {
+            game.soundData.emplace_back(DataFile::WaveFile(Effect(res.index, seconds), RATE, 1));
+            DataFile::Sound sound;
+            sound.name = res.name;
+            sound.kind = DataFile::SOUND_UNCOMPRESSED;
+            sound.extension = ".wav";
+            sound.fileName = res.name + ".wav";
+            sound.dataIndex = int32_t(game.soundData.size() - 1);
+            Put(game.sounds, res.index, sound);
+            continue;
+        }
+        Encoding job;
+        job.res = &res;
         std::string base = work.path + "/" + std::to_string(res.index);
+        job.wav = base + ".wav";
+        job.ogg = base + ".ogg";
+        Fingerprint fingerprint;
+        fingerprint.Add(std::string(CACHE_VERSION));
         if (kind == "voice") {
             std::string text = res.Field("say", res.Field("text"));
             if (text.empty()) {
@@ -726,76 +667,93 @@ bool FillSounds(const Manifest::Game& manifest, DataFile::Game& game, std::strin
                 error = res.name + ": the speaker \"" + res.Field("speaker") + "\" is not known";
                 return false;
             }
+            job.speak = {"espeak-ng", "-v", speaker->voice, "-p", std::to_string(speaker->pitch), "-s",
+                         std::to_string(speaker->speed), "-w", job.wav, "-f", base + ".txt"};
+            fingerprint.Add(text);
+            for (size_t i = 1; i < 7; i++) fingerprint.Add(job.speak[i]);
             if (!WriteWhole(base + ".txt", std::vector<uint8_t>(text.begin(), text.end()))) {
                 error = res.name + ": the text cannot be written for espeak-ng";
                 return false;
             }
-            speak.push_back({"espeak-ng", "-v", speaker->voice, "-p", std::to_string(speaker->pitch), "-s",
-                             std::to_string(speaker->speed), "-w", base + ".wav", "-f", base + ".txt"});
-            speakLabels.push_back(res.name);
         } else if (kind == "music") {
             const Style* style = FindStyle(res.Field("style"));
             if (style == nullptr) {
                 error = res.name + ": the music style \"" + res.Field("style") + "\" is not known";
                 return false;
             }
-            if (!WriteWhole(base + ".wav", DataFile::WaveFile(Music(*style, res.index, seconds), RATE, 1))) {
+            std::vector<uint8_t> wav = DataFile::WaveFile(Music(*style, res.index, seconds), RATE, 1);
+            fingerprint.Add(wav.data(), wav.size());
+            if (!WriteWhole(job.wav, wav)) {
                 error = res.name + ": the music cannot be written for oggenc";
                 return false;
             }
-        } else if (kind == "effect") {
-            game.soundData.emplace_back(DataFile::WaveFile(Effect(res.index, seconds), RATE, 1));
-            DataFile::Sound sound;
-            sound.name = res.name;
-            sound.kind = DataFile::SOUND_UNCOMPRESSED;
-            sound.extension = ".wav";
-            sound.fileName = res.name + ".wav";
-            sound.dataIndex = int32_t(game.soundData.size() - 1);
-            Put(game.sounds, res.index, sound);
-            continue;
         } else {
             error = res.name + ": the sound kind \"" + kind + "\" is not known";
             return false;
         }
-        // The serial is the sound's index: the same input gives the same bytes on every build.
-        encode.push_back({"oggenc", "-Q", "-q", kind == "music" ? "4" : "2", "-s", std::to_string(1000 + res.index),
-                          "-o", base + ".ogg", base + ".wav"});
-        encodeLabels.push_back(res.name);
-        encoded.push_back(&res);
+        // The serial is fixed by the sound's index: the same input gives the same bytes on every build.
+        job.encode = {"oggenc", "-Q", "-q", kind == "music" ? "4" : "2", "-s", std::to_string(1000 + res.index),
+                      "-o", job.ogg, job.wav};
+        for (size_t i = 1; i < 6; i++) fingerprint.Add(job.encode[i]);
+        if (!cacheFolder.empty()) job.cached = cacheFolder + "/" + fingerprint.Hex() + ".ogg";
+        encodings.push_back(std::move(job));
+    }
+    // The tools run only for what the cache does not hold.
+    std::vector<std::vector<std::string>> speak, encode;
+    std::vector<std::string> speakLabels, encodeLabels;
+    std::vector<const Encoding*> spoken;
+    for (const Encoding& job : encodings) {
+        if (!job.cached.empty() && std::filesystem::exists(job.cached, ignored)) continue;
+        if (!job.speak.empty()) {
+            speak.push_back(job.speak);
+            speakLabels.push_back(job.res->name);
+            spoken.push_back(&job);
+        }
+        encode.push_back(job.encode);
+        encodeLabels.push_back(job.res->name);
     }
     if (!RunAll(speak, speakLabels, error)) return false;
-    for (size_t i = 0; i < speak.size(); i++) {
+    for (const Encoding* job : spoken) {
         std::vector<uint8_t> wav;
-        if (!ReadWhole(speak[i][8], wav) || WaveSampleCount(wav) < RATE / 10) {
-            error = speakLabels[i] + ": espeak-ng made no speech";
+        if (!ReadWhole(job->wav, wav) || WaveSampleCount(wav) < RATE / 10) {
+            error = job->res->name + ": espeak-ng made no speech";
             return false;
         }
     }
     if (!RunAll(encode, encodeLabels, error)) return false;
-    for (const Manifest::Resource* res : encoded) {
+    for (const Encoding& job : encodings) {
         std::vector<uint8_t> ogg;
-        if (!ReadWhole(work.path + "/" + std::to_string(res->index) + ".ogg", ogg) || ogg.size() < 4 ||
-            std::memcmp(ogg.data(), "OggS", 4) != 0) {
-            error = res->name + ": oggenc wrote no Ogg Vorbis stream";
+        bool fromCache = !job.cached.empty() && ReadWhole(job.cached, ogg);
+        if (!fromCache) ReadWhole(job.ogg, ogg);
+        if (ogg.size() < 4 || std::memcmp(ogg.data(), "OggS", 4) != 0) {
+            error = job.res->name + (fromCache ? ": the cached encoding " + job.cached + " is damaged; delete it"
+                                                : std::string(": oggenc wrote no Ogg Vorbis stream"));
             return false;
+        }
+        if (!fromCache && !job.cached.empty()) {
+            // Written beside and renamed, so that a build running at the same time never reads half a file.
+            std::string partial = job.cached + "." + std::to_string(getpid());
+            if (WriteWhole(partial, ogg)) std::filesystem::rename(partial, job.cached, ignored);
+            std::filesystem::remove(partial, ignored);
         }
         game.soundData.emplace_back(std::move(ogg));
         DataFile::Sound sound;
-        sound.name = res->name;
+        sound.name = job.res->name;
         sound.kind = DataFile::SOUND_COMPRESSED;
         sound.extension = ".ogg";
-        sound.fileName = res->name + ".ogg";
+        sound.fileName = job.res->name + ".ogg";
         sound.dataIndex = int32_t(game.soundData.size() - 1);
-        Put(game.sounds, res->index, sound);
+        Put(game.sounds, job.res->index, sound);
     }
     return true;
 }
 
 }  // namespace
 
-bool Fill(const Manifest::Game& manifest, DataFile::Game& game, std::string& error)
+bool Fill(const Manifest::Game& manifest, const std::string& cacheFolder, DataFile::Game& game, std::string& error)
 {
-    return FillImages(manifest, game, error) && FillFonts(manifest, game, error) && FillSounds(manifest, game, error);
+    return FillImages(manifest, game, error) && FillFonts(manifest, game, error) &&
+           FillSounds(manifest, cacheFolder, game, error);
 }
 
 }  // namespace Assets
