@@ -39,7 +39,9 @@ sed -i '/^room 1 /i\    instance 199002 Canmove_Equals_Zero 64 1408' "$work/game
 sed -i 's/^object 16 Canmove_Equals_Zero visible=0/object 16 Canmove_Equals_Zero sprite=12 visible=0/' \
     "$work/gamedata/objects.txt"
 grep -q "Canmove_Equals_Zero sprite=12" "$work/gamedata/objects.txt" || fail "the freeze trigger's line changed"
-"$bindir/mkgame" "$work/gamedata" "$work/game/game.unx" >"$work/mkgame.txt" 2>&1 || fail "mkgame: $(cat "$work/mkgame.txt")"
+# The portraits are plain stand-in pictures of one colour (the drawn faces vary).
+sed -i -E 's/recipe=portrait colour=0x[0-9A-F]+/recipe=flat colour=0xE0B062/' "$work/gamedata/resources.txt"
+MKGAME_CACHE="$bindir/asset-cache" "$bindir/mkgame" "$work/gamedata" "$work/game/game.unx" >"$work/mkgame.txt" 2>&1 || fail "mkgame: $(cat "$work/mkgame.txt")"
 
 : >"$log"
 (cd "$work/game" && RUNNER_TEST_INPUT_LOG="$log" exec ./runner -noaudio) >"$work/out.txt" 2>&1 &

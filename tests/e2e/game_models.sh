@@ -31,7 +31,12 @@ grep -q "Canmove_Equals_Zero sprite=12" "$work/gamedata/objects.txt" || fail "th
 # to (128, 128), so the guide stands in front of the camera.
 sed -i '/^    instance [0-9]* gj_Object /d' "$work/gamedata/rooms.txt"
 grep -q " gj_Object " "$work/gamedata/rooms.txt" && fail "the web client is still placed"
-"$bindir/mkgame" "$work/gamedata" "$work/game/game.unx" >"$work/mkgame.txt" 2>&1 || { cat "$work/mkgame.txt"; fail "mkgame"; }
+# The models are told apart by plain stand-in pictures of single colours (the drawn textures vary).
+sed -i -E -e 's/^(background 89 bg_89) .*/\1 width=64 height=64 recipe=flat colour=0x49ECC0/' \
+  -e 's/^(background 86 bg_86) .*/\1 width=64 height=64 recipe=flat colour=0xA37FAD/' \
+  -e 's/^(background 78 bg_78) .*/\1 width=64 height=64 recipe=checker colour=0xE7B225 colour2=0xE8505C/' \
+  "$work/gamedata/resources.txt"
+MKGAME_CACHE="$bindir/asset-cache" "$bindir/mkgame" "$work/gamedata" "$work/game/game.unx" >"$work/mkgame.txt" 2>&1 || { cat "$work/mkgame.txt"; fail "mkgame"; }
 
 : >"$log"
 (cd "$work/game" && RUNNER_TEST_INPUT_LOG="$log" exec ./runner -noaudio) >"$work/out.txt" 2>&1 &

@@ -57,7 +57,29 @@ for line in lines:
 open(path, "w").write("\n".join(out))
 PY
 grep -q "instance 190013" "$work/gamedata/rooms.txt" || fail "room 0 has no pieces"
-"$bindir/mkgame" "$work/gamedata" "$work/game/game.unx" >"$work/mkgame.txt" 2>&1 || { cat "$work/mkgame.txt"; fail "mkgame"; }
+# The pieces are told apart by plain stand-in pictures of single colours (the drawn textures vary).
+python3 - "$work/gamedata/resources.txt" <<'PY' || fail "cannot give the pieces plain pictures"
+import re, sys
+path = sys.argv[1]
+plain = {
+    "background 0 ": "width=64 height=64 recipe=checker colour=0x009E37 colour2=0x013C6E",
+    "background 45 ": "width=64 height=64 recipe=checker colour=0xC10254 colour2=0xC1A08B",
+    "background 65 ": "width=64 height=64 recipe=flat colour=0x168428",
+    "background 50 ": "width=64 height=64 recipe=flat colour=0xD662C9",
+    "background 71 ": "width=64 height=64 recipe=flat colour=0x635E4E",
+    "background 54 ": "width=64 height=64 recipe=checker colour=0xB4498D colour2=0xB4E7C4",
+    "sprite 38 ": "width=64 height=128 frames=1 xorigin=32 yorigin=128 recipe=flat colour=0x3DEAEB",
+    "sprite 40 ": "width=64 height=128 frames=1 xorigin=32 yorigin=128 recipe=flat colour=0xACDE4D",
+}
+lines = []
+for line in open(path):
+    for start, recipe in plain.items():
+        if line.startswith(start):
+            line = " ".join(line.split()[:3]) + " " + recipe + "\n"
+    lines.append(line)
+open(path, "w").write("".join(lines))
+PY
+MKGAME_CACHE="$bindir/asset-cache" "$bindir/mkgame" "$work/gamedata" "$work/game/game.unx" >"$work/mkgame.txt" 2>&1 || { cat "$work/mkgame.txt"; fail "mkgame"; }
 
 start_game
 wait_steps 90 60

@@ -33,19 +33,16 @@ pixel_at()
 wait_steps 5 120  # the start takes long on a busy machine
 window=$(timeout 10 xdotool search --sync --onlyvisible --name "^Dunhollow$" 2>/dev/null | head -n 1)
 [ -n "$window" ] || fail "no window with the game's caption"
+# The pop-up is a dark panel (every channel below 64) where the room shows light floor and sky.
+panel() { python3 -c 'import re,sys; v=[int(x) for x in re.findall(r"\d+", sys.argv[1])[:3]]; sys.exit(0 if len(v) == 3 and max(v) < 64 else 1)' "$1"; }
 pixel=$(pixel_at 480 464)
-case "$pixel" in
-  "srgb(241,150,65)"|"rgb(241,150,65)") fail "a pop-up before it was raised" ;;
-esac
+panel "$pixel" && fail "a pop-up before it was raised: pixel $pixel"
 
 wait_steps 60 120
 grep -q "call instance_create = " "$log" || fail "the pop-up was not created"
 pixel=$(pixel_at 480 464)
 [ -n "${GAME_SCREENSHOT:-}" ] && cp "$work/shot.png" "$GAME_SCREENSHOT"
-case "$pixel" in
-  "srgb(241,150,65)"|"rgb(241,150,65)") ;;
-  *) fail "no pop-up at the bottom centre of the window: pixel $pixel" ;;
-esac
+panel "$pixel" || fail "no pop-up at the bottom centre of the window: pixel $pixel"
 # Its top edge stands at y 208 of the overlay: above it the room's colour.
 pixel=$(pixel_at 480 410)
 case "$pixel" in

@@ -75,7 +75,7 @@ TEST(Bitmap32, FilledAndConvertedPixels)
     EXPECT_EQ(filled->GetWidth(), 1);
     EXPECT_EQ(filled->GetHeight(), 1);
     EXPECT_EQ(filled->GetData()->dataSize, 4);
-    EXPECT_EQ(PixelAt(*filled, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(PixelAt(*filled, 0, 0), 0xFF0000FFu);  // red: the bytes R, G, B, A
 
     Bitmap big(CBitmap32::CBitmap32Filled(100000, 100000, 0));
     EXPECT_FALSE(big->IsValid());
@@ -227,8 +227,9 @@ TEST(Bitmap32, Gradients)
     }
     // Engine colours are 0x00BBGGRR: pure red at the top of a vertical gradient.
     Bitmap vertical(CBitmap32::CBitmap32Gradient(1, 4, 0x0000FF, 0xFF0000, 1));
-    EXPECT_EQ(PixelAt(*vertical, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(PixelAt(*vertical, 0, 0), 0xFF0000FFu);
     EXPECT_EQ(PixelAt(*vertical, 0, 2), 0xFF800080u);
+    EXPECT_EQ(PixelAt(*vertical, 0, 3), 0xFFBF0040u);
 
     // Shapes towards colour2 in the middle; other kinds stay black; a 1 x 1 size divides by nothing.
     Bitmap rectangle(CBitmap32::CBitmap32Gradient(8, 8, 0x000000, 0xFFFFFF, 2));

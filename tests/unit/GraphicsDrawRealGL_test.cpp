@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Graphics/Graphics_3D_Primitive.h"
 #include "Files/Graphics/Graphics_3D_Transform.h"
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "RealGLFixture.h"
 
@@ -75,6 +77,26 @@ TEST_F(DrawRealGL, BlockAndRectanglesReachThePixels)
     uint32_t blend = RoomPixel(10, 48);  // half white over black
     for (int c = 0; c < 3; c++) EXPECT_LE(std::abs(Channel(blend, c) - 127), 1) << c;
     EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A background made from an engine colour (0x00BBGGRR) or a gradient of two shows those colours on the
+// screen, red as red and blue as blue.
+TEST_F(DrawRealGL, ColourAndGradientBackgroundsKeepRedAndBlue)
+{
+    Graphics::ClearAll(static_cast<int>(0xFF000000u));
+    CBackground red;
+    red.CreateColour(8, 8, 0x0000FF, false);
+    CBackground gradient;
+    gradient.CreateGradient(8, 8, 0xFF0000, 0xFF0000, 0, false);
+    ASSERT_GE(red.GetTexture(), 0);
+    ASSERT_GE(gradient.GetTexture(), 0);
+    Draw_SetAlpha(1.0f);
+    EXPECT_TRUE(GR_Texture_Draw(red.GetTexture(), 4, 4));
+    EXPECT_TRUE(GR_Texture_Draw(gradient.GetTexture(), 20, 4));
+    Graphics::Flush();
+    EXPECT_EQ(RoomPixel(8, 8), 0xFF0000FFu);    // R 255, G 0, B 0
+    EXPECT_EQ(RoomPixel(24, 8), 0xFFFF0000u);   // R 0, G 0, B 255
+    EXPECT_EQ(RoomPixel(40, 8), 0xFF000000u);
 }
 
 }  // namespace

@@ -1,132 +1,33 @@
 // Assets: textures, masks, fonts and sounds made from the manifest's recipes. See Assets.h.
 #include "Assets.h"
 
+#include "Pictures.h"
+
 #include <png.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <vector>
 
 namespace Assets {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------------
-// Images
-// ---------------------------------------------------------------------------------------------------
-
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;  // rows top to bottom, 4 bytes a texel
-
-    Image(int w, int h) : width(w), height(h), rgba(size_t(w) * size_t(h) * 4, 0) {}
-    void Set(int x, int y, uint32_t rgb, uint8_t alpha = 255)
-    {
-        if (x < 0 || y < 0 || x >= width || y >= height) return;
-        uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-        p[0] = uint8_t(rgb >> 16);
-        p[1] = uint8_t(rgb >> 8);
-        p[2] = uint8_t(rgb);
-        p[3] = alpha;
-    }
-    uint8_t Alpha(int x, int y) const { return rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3]; }
-    void Fill(int x0, int y0, int x1, int y1, uint32_t rgb)
-    {
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++) Set(x, y, rgb);
-    }
-    void Disc(double cx, double cy, double r, uint32_t rgb)
-    {
-        for (int y = int(cy - r); y <= int(cy + r); y++)
-            for (int x = int(cx - r); x <= int(cx + r); x++)
-                if ((x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) <= r * r) Set(x, y, rgb);
-    }
-};
-
-uint32_t Colour(const Manifest::Resource& res, const char* key, uint32_t fallback)
-{
-    std::string text = res.Field(key);
-    if (text.empty()) return fallback;
-    return uint32_t(std::strtoul(text.c_str(), nullptr, 0)) & 0xFFFFFF;
-}
-
-// The colour scaled by factor (0 black, 1 itself, above 1 towards white).
-uint32_t Shade(uint32_t rgb, double factor)
-{
-    uint32_t out = 0;
-    for (int shift = 16; shift >= 0; shift -= 8) {
-        double c = double((rgb >> shift) & 0xFF);
-        c = factor <= 1 ? c * factor : c + (255 - c) * std::min(1.0, factor - 1);
-        out |= uint32_t(std::lround(std::clamp(c, 0.0, 255.0))) << shift;
-    }
-    return out;
-}
-
-uint32_t Mix(uint32_t a, uint32_t b, double t)
-{
-    uint32_t out = 0;
-    for (int shift = 16; shift >= 0; shift -= 8) {
-        double c = double((a >> shift) & 0xFF) * (1 - t) + double((b >> shift) & 0xFF) * t;
-        out |= uint32_t(std::lround(c)) << shift;
-    }
-    return out;
-}
-
-Image BackgroundImage(const Manifest::Resource& res, int w, int h)
-{
-    Image image(w, h);
-    uint32_t a = Colour(res, "colour", 0x808080), b = Colour(res, "colour2", Shade(a, 0.6));
-    std::string recipe = res.Field("recipe", "flat");
-    for (int y = 0; y < h; y++) {
-        for (int x = 0; x < w; x++) {
-            uint32_t c = a;
-            if (recipe == "gradient") c = Mix(a, b, h > 1 ? double(y) / (h - 1) : 0);
-            else if (recipe == "checker") c = ((x / 16) + (y / 16)) % 2 == 0 ? a : b;
-            image.Set(x, y, c);
-        }
-    }
-    return image;
-}
-
-// One frame of a sprite: frames of one sprite differ a little so that animation shows.
-Image SpriteImage(const Manifest::Resource& res, int w, int h, int frame, int frames)
-{
-    Image image(w, h);
-    uint32_t c = Colour(res, "colour", 0x808080);
-    std::string recipe = res.Field("recipe", "flat");
-    double step = frames > 1 ? 0.8 + 0.4 * frame / (frames - 1) : 1.0;
-    if (recipe == "box") {
-        image.Fill(0, 0, w, h, Shade(c, 0.5));
-        image.Fill(2, 2, w - 2, h - 2, Shade(c, step));
-    } else if (recipe == "fire") {
-        // A flame: a widening triangle from the top, its tip moving with the frame.
-        for (int y = 0; y < h; y++) {
-            double t = double(y) / h;
-            double half = w * 0.45 * t;
-            double centre = w / 2.0 + (frame % 2 == 0 ? 1 : -1) * (1 - t) * 2;
-            for (int x = 0; x < w; x++)
-                if (std::fabs(x + 0.5 - centre) <= half) image.Set(x, y, Mix(0xFFE040, c, t));
-        }
-    } else if (recipe == "tree") {
-        image.Fill(w * 3 / 8, h / 2, w * 5 / 8, h, 0x6B4423);
-        image.Disc(w / 2.0, h * 0.3, w * 0.45, c);
-        image.Disc(w / 2.0, h * 0.45, w * 0.4, Shade(c, 0.8));
-    } else if (recipe == "portrait") {
-        image.Fill(0, 0, w, h, Shade(c, 0.4));
-        image.Fill(3, 3, w - 3, h - 3, Shade(c, 1.3));
-        image.Disc(w / 2.0, h * 0.42, w * 0.22, c);
-        image.Fill(w / 4, h * 7 / 10, w * 3 / 4, h - 3, c);
-    } else if (recipe == "popup") {
-        image.Fill(0, 0, w, h, Shade(c, 0.5));
-        image.Fill(2, 2, w - 2, h - 2, c);
-        image.Disc(h / 2.0, h / 2.0, h * 0.3, 0xFFD700);
-    } else {
-        image.Fill(0, 0, w, h, Shade(c, step));
-    }
-    return image;
-}
+using Pictures::Image;
 
 void WritePng(png_structp png, png_bytep data, png_size_t length)
 {
@@ -266,7 +167,9 @@ bool FillImages(const Manifest::Game& manifest, DataFile::Game& game, std::strin
     for (size_t i = 0; i < manifest.backgrounds.size(); i++) {
         int w = 0, h = 0;
         if (!Size(manifest.backgrounds[i], w, h, error)) return false;
-        images.push_back(BackgroundImage(manifest.backgrounds[i], w, h));
+        Image image(w, h);
+        if (!Pictures::Background(manifest.backgrounds[i], w, h, image, error)) return false;
+        images.push_back(std::move(image));
         owners.push_back({false, i});
     }
     for (size_t i = 0; i < manifest.sprites.size(); i++) {
@@ -275,7 +178,9 @@ bool FillImages(const Manifest::Game& manifest, DataFile::Game& game, std::strin
         if (!Size(res, w, h, error)) return false;
         int frames = std::clamp(res.IntField("frames", 1), 1, 64);
         for (int f = 0; f < frames; f++) {
-            images.push_back(SpriteImage(res, w, h, f, frames));
+            Image image(w, h);
+            if (!Pictures::SpriteFrame(res, w, h, f, frames, image, error)) return false;
+            images.push_back(std::move(image));
             owners.push_back({true, i});
         }
     }
@@ -364,11 +269,13 @@ bool FillFonts(const Manifest::Game& manifest, DataFile::Game& game, std::string
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Sounds: 22050 Hz mono 16-bit WAV
+// Sounds: effects synthesised as 22050 Hz mono WAV; voice lines spoken by espeak-ng and music loops
+// synthesised here, both encoded as Ogg Vorbis by oggenc (a fixed stream serial, so the bytes repeat)
 // ---------------------------------------------------------------------------------------------------
 
 constexpr uint32_t RATE = 22050;
 constexpr double PI = 3.14159265358979323846;
+constexpr int TOOLS_AT_ONCE = 6;
 
 // A small deterministic generator for noise.
 struct Noise {
@@ -383,13 +290,6 @@ struct Noise {
 int16_t Sample(double v)
 {
     return int16_t(std::lround(std::clamp(v, -1.0, 1.0) * 32000.0));
-}
-
-uint32_t Hash(const std::string& text)
-{
-    uint32_t h = 2166136261u;
-    for (unsigned char c : text) h = (h ^ c) * 16777619u;
-    return h;
 }
 
 // A short effect: a falling tone with some noise, pitched by the sound's index, fading out.
@@ -409,53 +309,328 @@ std::vector<int16_t> Effect(int index, double seconds)
     return out;
 }
 
-// A stand-in for a voice line: a few short syllable tones pitched from the text.
-std::vector<int16_t> Voice(const std::string& text)
+// ----- Music: a melody, a bass line, chords and drums over a chord progression, one loop long ------
+
+struct Style {
+    const char* name;
+    double bpm;
+    int root;                 // MIDI note of the key's tonic
+    bool minor;
+    int progression[8];       // scale degree (0-based) of each bar's chord
+    int melodyWave;           // 0 soft sine, 1 plucked, 2 bell
+    double drums;             // loudness of the drum kit (0 none)
+    double swing;
+};
+
+const Style STYLES[] = {
+    // Slow, minor, bells over a low drone and a heartbeat drum.
+    {"haunted", 72, 57, true, {0, 5, 3, 4, 0, 5, 6, 4}, 2, 0.5, 0.0},
+    // Walking pace, major, plucked melody, light drums.
+    {"outdoor", 96, 62, false, {0, 4, 5, 3, 0, 4, 3, 4}, 1, 0.6, 0.0},
+    // Lively, major, a festive tune with a full beat.
+    {"town", 120, 60, false, {0, 3, 4, 0, 5, 3, 4, 4}, 0, 1.0, 0.1},
+};
+
+const Style* FindStyle(const std::string& name)
 {
-    uint32_t h = Hash(text);
-    constexpr int SYLLABLES = 3;
-    constexpr size_t LENGTH = RATE / 12;
-    std::vector<int16_t> out;
-    for (int s = 0; s < SYLLABLES; s++) {
-        double freq = 180.0 + double((h >> (s * 8)) & 0x7F);
-        for (size_t i = 0; i < LENGTH; i++) {
-            double env = std::sin(PI * double(i) / LENGTH);
-            double p = 2 * PI * freq * double(i) / RATE;
-            out.push_back(Sample(0.4 * env * (std::sin(p) + 0.3 * std::sin(2 * p))));
-        }
-    }
-    return out;
+    for (const Style& style : STYLES)
+        if (name == style.name) return &style;
+    return nullptr;
 }
 
-// A melody loop: notes of a pentatonic scale over a bass note, every note ending at silence so that the
-// loop joins without a click.
-std::vector<int16_t> Music(int index, double seconds)
+double NoteFrequency(double midi)
 {
-    static const double SCALE[] = {261.63, 293.66, 329.63, 392.00, 440.00, 523.25};
-    constexpr double NOTE = 0.25;
-    size_t noteLength = size_t(NOTE * RATE);
-    size_t notes = std::max<size_t>(1, size_t(seconds / NOTE));
-    std::vector<int16_t> out;
-    out.reserve(notes * noteLength);
+    return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0);
+}
+
+// The MIDI note of scale degree d (any integer) in the style's key.
+int Degree(const Style& style, int d)
+{
+    static const int MAJOR[7] = {0, 2, 4, 5, 7, 9, 11};
+    static const int MINOR[7] = {0, 2, 3, 5, 7, 8, 10};
+    int octave = d >= 0 ? d / 7 : -((-d + 6) / 7);
+    int step = d - octave * 7;
+    return style.root + 12 * octave + (style.minor ? MINOR : MAJOR)[step];
+}
+
+// Adds a note into the loop; what rings past the end wraps to the start, so the loop joins seamlessly.
+void AddNote(std::vector<double>& mix, double start, double length, double freq, double volume, int wave)
+{
+    size_t n = mix.size();
+    size_t first = size_t(start * RATE);
+    size_t count = size_t((length + (wave == 2 ? 1.2 : 0.15)) * RATE);
+    double attack = wave == 0 ? 0.03 : 0.004;
+    for (size_t i = 0; i < count; i++) {
+        double t = double(i) / RATE;
+        double env;
+        if (wave == 0) env = std::min(1.0, t / attack) * (t < length ? 1.0 - 0.3 * t / length : 0.7 * std::exp(-(t - length) * 25));
+        else env = std::min(1.0, t / attack) * std::exp(-t * (wave == 1 ? 4.0 : 2.2));
+        double p = 2 * PI * freq * t;
+        double v;
+        if (wave == 2) v = std::sin(p) + 0.4 * std::sin(2.76 * p) * std::exp(-t * 6) + 0.2 * std::sin(5.4 * p) * std::exp(-t * 9);
+        else if (wave == 1) v = std::sin(p) + 0.5 * std::sin(2 * p) * std::exp(-t * 8) + 0.25 * std::sin(3 * p) * std::exp(-t * 12);
+        else v = std::sin(p) + 0.25 * std::sin(2 * p) + 0.1 * std::sin(3 * p);
+        mix[(first + i) % n] += volume * env * v;
+    }
+}
+
+void AddDrum(std::vector<double>& mix, double start, int kind, double volume, Noise& noise)
+{
+    size_t n = mix.size();
+    size_t first = size_t(start * RATE);
+    size_t count = size_t((kind == 0 ? 0.25 : kind == 1 ? 0.18 : 0.05) * RATE);
+    double phase = 0;
+    for (size_t i = 0; i < count; i++) {
+        double t = double(i) / RATE;
+        double v;
+        if (kind == 0) {  // kick: a sine falling from 120 to 45 Hz
+            phase += 2 * PI * (45 + 75 * std::exp(-t * 30)) / RATE;
+            v = std::sin(phase) * std::exp(-t * 12);
+        } else if (kind == 1) {  // snare: noise and a short tone
+            v = (0.7 * noise.Next() + 0.3 * std::sin(2 * PI * 190 * t)) * std::exp(-t * 22);
+        } else {  // hat: quiet noise tick
+            v = 0.5 * noise.Next() * std::exp(-t * 90);
+        }
+        mix[(first + i) % n] += volume * v;
+    }
+}
+
+std::vector<int16_t> Music(const Style& style, int index, double seconds)
+{
+    double beat = 60.0 / style.bpm;
+    int bars = std::max(1, int(std::lround(seconds / (4 * beat))));
+    std::vector<double> mix(size_t(bars * 4 * beat * RATE), 0.0);
     Noise pick{uint32_t(index) * 104729u + 3};
-    for (size_t n = 0; n < notes; n++) {
-        double freq = SCALE[size_t((pick.Next() + 1) * 3) % 6] * (index % 2 == 0 ? 0.5 : 1.0);
-        double bass = SCALE[(n / 8) % 3] / 4;
-        for (size_t i = 0; i < noteLength; i++) {
-            double t = double(i) / noteLength;
-            double env = std::min(1.0, t * 20) * (1 - t);
-            double time = double(i) / RATE;
-            double v = 0.3 * env * std::sin(2 * PI * freq * time) + 0.2 * std::sin(PI * t) * std::sin(2 * PI * bass * time);
-            out.push_back(Sample(v));
+    Noise hiss{uint32_t(index) * 7u + 11};
+    // The melody: chord tones on strong beats, steps between; each half of the eight-bar progression
+    // starts its picks afresh, so the second half repeats the first half's rhythm and contour.
+    int previous = 7;
+    for (int bar = 0; bar < bars; bar++) {
+        if (bar % 4 == 0) pick = Noise{uint32_t(index) * 104729u + 3};
+        int chord = style.progression[bar % 8];
+        double barStart = bar * 4 * beat;
+        // Chord pad and bass.
+        for (int k = 0; k < 3; k++)
+            AddNote(mix, barStart, 4 * beat * 0.95, NoteFrequency(Degree(style, chord + 2 * k)), 0.05, 0);
+        double bassNote = NoteFrequency(Degree(style, chord) - 24);
+        for (int b = 0; b < 4; b++) {
+            if (style.minor && b % 2 == 1) continue;
+            double bassFreq = b == 2 && !style.minor ? NoteFrequency(Degree(style, chord + 4) - 24) : bassNote;
+            AddNote(mix, barStart + b * beat, beat * (style.minor ? 1.9 : 0.9), bassFreq, 0.22, 1);
+        }
+        // Melody: eighth notes with rests, leaning towards chord tones.
+        for (int e = 0; e < 8; e++) {
+            double r = (pick.Next() + 1) / 2;
+            if (e % 2 == 1 && r < (style.minor ? 0.6 : 0.3)) continue;
+            int target;
+            if (e % 2 == 0) {
+                static const int TONES[3] = {0, 2, 4};
+                target = chord + TONES[size_t(r * 2.999)] + 7;
+                while (target - previous > 4) target -= 7;
+                while (previous - target > 4) target += 7;
+            } else {
+                target = previous + (r < 0.5 ? -1 : 1);
+            }
+            target = std::clamp(target, 3, 13);
+            previous = target;
+            double swing = e % 2 == 1 ? style.swing * beat : 0.0;
+            double length = beat / 2 * (e % 2 == 0 && r > 0.7 ? 1.8 : 0.9);
+            AddNote(mix, barStart + e * beat / 2 + swing, length, NoteFrequency(Degree(style, target)),
+                    style.melodyWave == 2 ? 0.16 : 0.2, style.melodyWave);
+        }
+        // Drums.
+        if (style.drums > 0) {
+            for (int b = 0; b < 4; b++) {
+                double at = barStart + b * beat;
+                if (style.minor) {
+                    if (b == 0 || b == 2) {
+                        AddDrum(mix, at, 0, 0.5 * style.drums, hiss);
+                        AddDrum(mix, at + beat * 0.3, 0, 0.3 * style.drums, hiss);
+                    }
+                    continue;
+                }
+                if (b % 2 == 0) AddDrum(mix, at, 0, 0.55 * style.drums, hiss);
+                else AddDrum(mix, at, 1, 0.3 * style.drums, hiss);
+                AddDrum(mix, at, 2, 0.15 * style.drums, hiss);
+                AddDrum(mix, at + beat / 2 + style.swing * beat, 2, 0.1 * style.drums, hiss);
+            }
         }
     }
+    double peak = 1e-9;
+    for (double v : mix) peak = std::max(peak, std::fabs(v));
+    std::vector<int16_t> out(mix.size());
+    for (size_t i = 0; i < mix.size(); i++) out[i] = Sample(mix[i] * 0.85 / peak);
     return out;
 }
 
-bool FillSounds(const Manifest::Game& manifest, DataFile::Game& game, std::string& error)
+// ----- Voices: each speaker's espeak-ng settings -----------------------------------------------
+
+struct Speaker {
+    const char* name;
+    const char* voice;  // espeak-ng voice and variant
+    int pitch;          // 0-99
+    int speed;          // words a minute
+};
+
+const Speaker SPEAKERS[] = {
+    {"Pearwillow", "en-us+f4", 85, 165},
+    {"Morrow", "en-gb+f2", 55, 160},
+    {"Ashfeld", "en-us+m3", 58, 175},
+    {"Tobrin", "en-us+m1", 42, 160},
+    {"Barrok", "en-us+m2", 28, 140},
+    {"Nivella", "en-gb+f3", 62, 150},
+    {"Mirrathe", "en-gb+f5", 40, 125},
+    {"Wickfern", "en-gb-scotland+m4", 45, 150},
+    {"Lesk", "en-us+m6", 35, 150},
+    {"Quilla", "en-us+f1", 75, 170},
+    {"Nightmare", "en-us+m7", 15, 115},
+};
+
+const Speaker* FindSpeaker(const std::string& name)
+{
+    for (const Speaker& speaker : SPEAKERS)
+        if (name == speaker.name) return &speaker;
+    return nullptr;
+}
+
+// ----- Running the encoding tools -----------------------------------------------------------------
+
+// Runs the commands (no shell; each an argument list), a few at a time; false with the failing
+// command's label in error when a command cannot start or ends with an error.
+bool RunAll(const std::vector<std::vector<std::string>>& commands, const std::vector<std::string>& labels,
+            std::string& error)
+{
+    std::map<pid_t, size_t> running;
+    size_t next = 0;
+    bool ok = true;
+    while (next < commands.size() || !running.empty()) {
+        while (ok && next < commands.size() && running.size() < size_t(TOOLS_AT_ONCE)) {
+            std::vector<char*> argv;
+            for (const std::string& arg : commands[next]) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            pid_t pid = 0;
+            int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+            posix_spawn_file_actions_destroy(&actions);
+            if (result != 0) {
+                error = labels[next] + ": " + commands[next][0] + " cannot be started (" + std::strerror(result) +
+                        "); scripts/install-deps installs it";
+                ok = false;
+                break;
+            }
+            running[pid] = next++;
+        }
+        if (!ok) next = commands.size();
+        if (running.empty()) break;
+        int status = 0;
+        pid_t done = waitpid(-1, &status, 0);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        auto it = running.find(done);
+        if (it == running.end()) continue;
+        if (ok && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+            error = labels[it->second] + ": " + commands[it->second][0] + " failed";
+            ok = false;
+        }
+        running.erase(it);
+    }
+    return ok;
+}
+
+// A folder for the tools' files, removed with everything in it when the holder goes.
+struct WorkFolder {
+    std::string path;
+    WorkFolder()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/mkgame-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data()) != nullptr) path = buffer.data();
+    }
+    ~WorkFolder()
+    {
+        if (path.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+bool ReadWhole(const std::string& path, std::vector<uint8_t>& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+// The samples of a 16-bit PCM WAV file (the data chunk), empty when it holds none.
+size_t WaveSampleCount(const std::vector<uint8_t>& wav)
+{
+    size_t at = 12;
+    while (at + 8 <= wav.size()) {
+        uint32_t size = uint32_t(wav[at + 4]) | uint32_t(wav[at + 5]) << 8 | uint32_t(wav[at + 6]) << 16 |
+                        uint32_t(wav[at + 7]) << 24;
+        if (std::memcmp(&wav[at], "data", 4) == 0) return std::min<size_t>(size, wav.size() - at - 8) / 2;
+        at += 8 + size_t(size) + (size & 1);
+    }
+    return 0;
+}
+
+// 64-bit FNV-1a over a few byte strings: the name of a cached encoding.
+struct Fingerprint {
+    uint64_t value = 14695981039346656037ull;
+    void Add(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; i++) value = (value ^ bytes[i]) * 1099511628211ull;
+        value = (value ^ 0xFF) * 1099511628211ull;  // a separator between the parts
+    }
+    void Add(const std::string& text) { Add(text.data(), text.size()); }
+    std::string Hex() const
+    {
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+        return text;
+    }
+};
+
+// Bump when the way voices or music are made changes, so that older cached encodings are not used.
+constexpr const char* CACHE_VERSION = "sounds 1";
+
+// One voice line or music loop to encode: the tools' commands and the name of its cached Ogg file.
+struct Encoding {
+    const Manifest::Resource* res;
+    std::vector<std::string> speak;  // espeak-ng's command, none for music
+    std::vector<std::string> encode;
+    std::string wav, ogg, cached;
+};
+
+bool FillSounds(const Manifest::Game& manifest, const std::string& cacheFolder, DataFile::Game& game,
+                std::string& error)
 {
     if (manifest.sounds.empty()) return true;
     game.audioGroups = {"audiogroup_default"};
+    WorkFolder work;
+    if (work.path.empty()) {
+        error = std::string("no folder for the sound tools can be made: ") + std::strerror(errno);
+        return false;
+    }
+    std::error_code ignored;
+    if (!cacheFolder.empty()) std::filesystem::create_directories(cacheFolder, ignored);
+    // First pass: effects are made here; voice texts and music loops go to files for the tools.
+    std::vector<Encoding> encodings;
     for (const Manifest::Resource& res : manifest.sounds) {
         std::string kind = res.Field("kind", "effect");
         double seconds = std::strtod(res.Field("seconds", "0.5").c_str(), nullptr);
@@ -463,27 +638,122 @@ bool FillSounds(const Manifest::Game& manifest, DataFile::Game& game, std::strin
             error = res.name + ": a length of " + res.Field("seconds") + " seconds is not possible";
             return false;
         }
-        std::vector<int16_t> samples;
-        if (kind == "voice") samples = Voice(res.Field("text", res.name));
-        else if (kind == "music") samples = Music(res.index, seconds);
-        else samples = Effect(res.index, seconds);
-        game.soundData.emplace_back(DataFile::WaveFile(samples, RATE, 1));
+        if (kind == "effect") {
+            game.soundData.emplace_back(DataFile::WaveFile(Effect(res.index, seconds), RATE, 1));
+            DataFile::Sound sound;
+            sound.name = res.name;
+            sound.kind = DataFile::SOUND_UNCOMPRESSED;
+            sound.extension = ".wav";
+            sound.fileName = res.name + ".wav";
+            sound.dataIndex = int32_t(game.soundData.size() - 1);
+            Put(game.sounds, res.index, sound);
+            continue;
+        }
+        Encoding job;
+        job.res = &res;
+        std::string base = work.path + "/" + std::to_string(res.index);
+        job.wav = base + ".wav";
+        job.ogg = base + ".ogg";
+        Fingerprint fingerprint;
+        fingerprint.Add(std::string(CACHE_VERSION));
+        if (kind == "voice") {
+            std::string text = res.Field("say", res.Field("text"));
+            if (text.empty()) {
+                error = res.name + ": a voice line needs its text";
+                return false;
+            }
+            const Speaker* speaker = FindSpeaker(res.Field("speaker"));
+            if (speaker == nullptr) {
+                error = res.name + ": the speaker \"" + res.Field("speaker") + "\" is not known";
+                return false;
+            }
+            job.speak = {"espeak-ng", "-v", speaker->voice, "-p", std::to_string(speaker->pitch), "-s",
+                         std::to_string(speaker->speed), "-w", job.wav, "-f", base + ".txt"};
+            fingerprint.Add(text);
+            for (size_t i = 1; i < 7; i++) fingerprint.Add(job.speak[i]);
+            if (!WriteWhole(base + ".txt", std::vector<uint8_t>(text.begin(), text.end()))) {
+                error = res.name + ": the text cannot be written for espeak-ng";
+                return false;
+            }
+        } else if (kind == "music") {
+            const Style* style = FindStyle(res.Field("style"));
+            if (style == nullptr) {
+                error = res.name + ": the music style \"" + res.Field("style") + "\" is not known";
+                return false;
+            }
+            std::vector<uint8_t> wav = DataFile::WaveFile(Music(*style, res.index, seconds), RATE, 1);
+            fingerprint.Add(wav.data(), wav.size());
+            if (!WriteWhole(job.wav, wav)) {
+                error = res.name + ": the music cannot be written for oggenc";
+                return false;
+            }
+        } else {
+            error = res.name + ": the sound kind \"" + kind + "\" is not known";
+            return false;
+        }
+        // The serial is fixed by the sound's index: the same input gives the same bytes on every build.
+        job.encode = {"oggenc", "-Q", "-q", kind == "music" ? "4" : "2", "-s", std::to_string(1000 + res.index),
+                      "-o", job.ogg, job.wav};
+        for (size_t i = 1; i < 6; i++) fingerprint.Add(job.encode[i]);
+        if (!cacheFolder.empty()) job.cached = cacheFolder + "/" + fingerprint.Hex() + ".ogg";
+        encodings.push_back(std::move(job));
+    }
+    // The tools run only for what the cache does not hold.
+    std::vector<std::vector<std::string>> speak, encode;
+    std::vector<std::string> speakLabels, encodeLabels;
+    std::vector<const Encoding*> spoken;
+    for (const Encoding& job : encodings) {
+        if (!job.cached.empty() && std::filesystem::exists(job.cached, ignored)) continue;
+        if (!job.speak.empty()) {
+            speak.push_back(job.speak);
+            speakLabels.push_back(job.res->name);
+            spoken.push_back(&job);
+        }
+        encode.push_back(job.encode);
+        encodeLabels.push_back(job.res->name);
+    }
+    if (!RunAll(speak, speakLabels, error)) return false;
+    for (const Encoding* job : spoken) {
+        std::vector<uint8_t> wav;
+        if (!ReadWhole(job->wav, wav) || WaveSampleCount(wav) < RATE / 10) {
+            error = job->res->name + ": espeak-ng made no speech";
+            return false;
+        }
+    }
+    if (!RunAll(encode, encodeLabels, error)) return false;
+    for (const Encoding& job : encodings) {
+        std::vector<uint8_t> ogg;
+        bool fromCache = !job.cached.empty() && ReadWhole(job.cached, ogg);
+        if (!fromCache) ReadWhole(job.ogg, ogg);
+        if (ogg.size() < 4 || std::memcmp(ogg.data(), "OggS", 4) != 0) {
+            error = job.res->name + (fromCache ? ": the cached encoding " + job.cached + " is damaged; delete it"
+                                                : std::string(": oggenc wrote no Ogg Vorbis stream"));
+            return false;
+        }
+        if (!fromCache && !job.cached.empty()) {
+            // Written beside and renamed, so that a build running at the same time never reads half a file.
+            std::string partial = job.cached + "." + std::to_string(getpid());
+            if (WriteWhole(partial, ogg)) std::filesystem::rename(partial, job.cached, ignored);
+            std::filesystem::remove(partial, ignored);
+        }
+        game.soundData.emplace_back(std::move(ogg));
         DataFile::Sound sound;
-        sound.name = res.name;
-        sound.kind = DataFile::SOUND_UNCOMPRESSED;
-        sound.extension = ".wav";
-        sound.fileName = res.name + ".wav";
+        sound.name = job.res->name;
+        sound.kind = DataFile::SOUND_COMPRESSED;
+        sound.extension = ".ogg";
+        sound.fileName = job.res->name + ".ogg";
         sound.dataIndex = int32_t(game.soundData.size() - 1);
-        Put(game.sounds, res.index, sound);
+        Put(game.sounds, job.res->index, sound);
     }
     return true;
 }
 
 }  // namespace
 
-bool Fill(const Manifest::Game& manifest, DataFile::Game& game, std::string& error)
+bool Fill(const Manifest::Game& manifest, const std::string& cacheFolder, DataFile::Game& game, std::string& error)
 {
-    return FillImages(manifest, game, error) && FillFonts(manifest, game, error) && FillSounds(manifest, game, error);
+    return FillImages(manifest, game, error) && FillFonts(manifest, game, error) &&
+           FillSounds(manifest, cacheFolder, game, error);
 }
 
 }  // namespace Assets

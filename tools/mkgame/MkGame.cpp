@@ -3,6 +3,9 @@
 //
 //   mkgame <gamedata folder> <output data file>   the game
 //   mkgame <output data file>                     a game with no rooms, for the runner's start-up tests
+//
+// Encoded voices and music are cached in asset-cache/ beside the output file, or in the folder that the
+// environment variable MKGAME_CACHE names.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -179,7 +182,14 @@ int main(int argc, char** argv)
     FillScripts(manifest, codes, game);
     FillObjects(manifest, codes, game);
     FillRooms(manifest, codes, game);
-    if (!Assets::Fill(manifest, game, error) || !DataFile::WriteFile(game, argv[2], error)) {
+    // Encoded sounds are cached beside the output (MKGAME_CACHE names another folder).
+    const char* cacheSetting = std::getenv("MKGAME_CACHE");
+    std::string output = argv[2];
+    std::string cacheFolder = cacheSetting != nullptr && *cacheSetting != '\0' ? cacheSetting
+                              : output.find('/') == std::string::npos
+                                  ? std::string("asset-cache")
+                                  : output.substr(0, output.rfind('/')) + "/asset-cache";
+    if (!Assets::Fill(manifest, cacheFolder, game, error) || !DataFile::WriteFile(game, argv[2], error)) {
         std::fprintf(stderr, "mkgame: %s\n", error.c_str());
         return 1;
     }

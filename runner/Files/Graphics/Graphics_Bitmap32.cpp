@@ -17,10 +17,11 @@ constexpr int STREAM_VERSION_SUBSTREAM = 800;
 constexpr uint32_t OPAQUE = 0xFF000000u;
 constexpr uint32_t ALPHA_STEP = 0x20000000u;   // 32 of alpha, in the top byte
 
-// An engine colour 0x00BBGGRR as an opaque pixel 0xFFRRGGBB.
+// An engine colour 0x00BBGGRR as an opaque pixel: the bytes red, green, blue, alpha in memory, the order
+// the textures are uploaded in.
 uint32_t EngineToPixel(uint32_t colour)
 {
-    return OPAQUE | (colour & 0xFFu) << 16 | (colour & 0xFF00u) | (colour >> 16 & 0xFFu);
+    return OPAQUE | (colour & 0xFFFFFFu);
 }
 
 }  // namespace
@@ -174,13 +175,14 @@ void CBitmap32::FromBitmapCore(IBitmap* bitmap, bool removeBack, bool smooth, bo
 
 namespace {
 
-// The colour at fraction t between two engine colours, as the bytes blue, green, red.
+// The colour at fraction t between two engine colours, as the bytes red, green, blue (the byte order of
+// the pixels, which the conversion of the 24-bit bitmap keeps).
 void GradientColour(uint32_t colour1, uint32_t colour2, double t, uint8_t* out)
 {
     for (int channel = 0; channel < 3; channel++) {
         double c1 = (colour1 >> (8 * channel)) & 0xFF;
         double c2 = (colour2 >> (8 * channel)) & 0xFF;
-        out[2 - channel] = uint8_t(std::lrint(c1 * (1 - t) + c2 * t));
+        out[channel] = uint8_t(std::lrint(c1 * (1 - t) + c2 * t));
     }
 }
 

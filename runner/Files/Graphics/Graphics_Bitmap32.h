@@ -13,7 +13,8 @@ class MemoryStream;
 // The pixel block and its byte count, as GetData hands them out.
 struct SBitmap32Data {
     int32_t dataSize;   // width x height x 4 when valid
-    uint32_t* pixels;   // memory-manager block; rows top to bottom, each pixel 0xAARRGGBB
+    uint32_t* pixels;   // memory-manager block; rows top to bottom, each pixel the bytes R, G, B, A
+                        // (0xAABBGGRR as a word), the order textures are uploaded in
 };
 
 // Unusable input (a null or unsupported bitmap, an unknown stream record, a rectangle that does not fit, a
