@@ -499,3 +499,19 @@ TEST_F(Props, TouchingAPropStopsVoiceLine45OnlyWhileItPlays)
         }
     }
 }
+
+TEST_F(Props, APropUnderThePlayerStopsVoiceLine45InTheCollisionStage)
+{
+    SetReal(player, "z", 0);
+    SetStandInResult("audio_is_playing", 1);
+    Step();
+    for (int object : {OBJ_Podium, OBJ_Table, OBJ_Random_Box}) {
+        CInstance* prop = Make(object, Real(player, "x"), Real(player, "y"));
+        Step();
+        std::vector<std::string> frame;
+        for (const auto& call : Calls()) frame.push_back(CallText(call));
+        EXPECT_TRUE(HasRun(frame, {"audio_is_playing(45)", "audio_stop_sound(45)"})) << object;
+        Instance_Destroy(prop);
+        Step();
+    }
+}
