@@ -34,7 +34,7 @@ constexpr ShapeRow Rows[] = {
 const ShapeModelData LeskModel{Rows, {}};
 
 // Placed by its offset and tilted about its own mid-height, never turned on its own.
-constexpr ShapeModelStyle LeskStyle{.turn = false, .tilt = true};
+constexpr ShapeModelStyle LeskStyle{.turn = false};
 
 constexpr double BuriedHeight = -15;
 constexpr double RiseStep = 0.1;

@@ -40,7 +40,7 @@ void PutCopy(Value* shapes, int row, int column, const Value& value)
     Value_Copy(Value_ArrayWriteSlot(shapes, Element(row, column)), &value);
 }
 
-void PutDefaultsRow(Value* shapes)
+void PutDefaultsRow(Value* shapes, const double (&scale)[3])
 {
     PutReal(shapes, 0, shapeid, 0);
     PutReal(shapes, 0, shapetype, 0);
@@ -56,7 +56,7 @@ void PutDefaultsRow(Value* shapes)
     PutReal(shapes, 0, keycolour, 16777215);
     PutReal(shapes, 0, keyalpha, 1);
     for (int column : {xoffset, yoffset, zoffset}) PutReal(shapes, 0, column, 0);
-    for (int column : {xsize, ysize, zsize}) PutReal(shapes, 0, column, 1);
+    for (int axis = 0; axis < 3; ++axis) PutReal(shapes, 0, xsize + axis, scale[axis]);
     for (int column = zsize + 1; column <= 31; ++column) PutReal(shapes, 0, column, 0);
 }
 
@@ -92,7 +92,7 @@ void PutShapeRow(Value* shapes, int r, const ShapeRow& row, const ShapeRowShared
     PutReal(shapes, r, zrotation, row.zrotation);
     PutReal(shapes, r, easing, row.easing);
     PutReal(shapes, r, xrotation, row.xrotation);
-    PutReal(shapes, r, 30, 0);
+    PutReal(shapes, r, yrotation, row.yrotation);
     PutReal(shapes, r, 31, 0);
 }
 
@@ -116,17 +116,19 @@ double Number(const Value* v)
     return Value_NumberOrZero(v);
 }
 
-// The eight pose values of a shape at one frame.
+// The nine pose values of a shape at one frame.
 struct Pose {
-    double px, py, pz, hx, hy, h, rz, rx;
+    double px, py, pz, hx, hy, h, rz, rx, ry;
 };
 
 // Pose columns, in the order of Pose.
-constexpr int PoseColumns[8] = {xoffset, yoffset, zoffset, xsize, ysize, zsize, zrotation, xrotation};
+constexpr int PoseColumns[] = {xoffset, yoffset, zoffset, xsize, ysize, zsize, zrotation, xrotation, yrotation};
+constexpr int PoseSize = sizeof PoseColumns / sizeof PoseColumns[0];
+using PoseValues = double[PoseSize];
 
-bool KeyValues(Value* shapes, int row, int key, double (&values)[8])
+bool KeyValues(Value* shapes, int row, int key, PoseValues& values)
 {
-    for (int n = 0; n < 8; ++n) {
+    for (int n = 0; n < PoseSize; ++n) {
         const Value* v = Cell(shapes, row, key * KeyStride + PoseColumns[n]);
         if (v == nullptr) return false;
         values[n] = Number(v);
@@ -152,10 +154,10 @@ double EasedFraction(CInstance* self, CInstance* other, const Value* flags, doub
 // Index of ysize in a pose.
 constexpr int PoseYSize = 4;
 
-// The row's eight pose values at `frame`, sizes whole: the key at that frame, an interpolation between
+// The row's pose values at `frame`, sizes whole: the key at that frame, an interpolation between
 // the keys around it, or the last key past them. A frame below the first key (outside every model of
 // the game) takes the first. With `ease`, ysize between two keys follows the earlier key's flags.
-bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Value& frame, double (&values)[8],
+bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Value& frame, PoseValues& values,
              bool ease)
 {
     const Value* last = Cell(shapes, row, lastkey);
@@ -169,7 +171,7 @@ bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Va
         if (Greater(kf->real, frame.real)) {
             if (j == 0) break;
             const Value* before = Cell(shapes, row, (j - 1) * KeyStride + keyframe);
-            double b[8];
+            PoseValues b;
             if (before == nullptr || !KeyValues(shapes, row, j - 1, values) || !KeyValues(shapes, row, j, b)) return false;
             double t = (frame.real - Number(before)) / (kf->real - Number(before));
             double eased = t;
@@ -178,7 +180,7 @@ bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Va
                 if (flags == nullptr) return false;
                 eased = EasedFraction(self, other, flags, t);
             }
-            for (int n = 0; n < 8; ++n) values[n] += (n == PoseYSize ? eased : t) * (b[n] - values[n]);
+            for (int n = 0; n < PoseSize; ++n) values[n] += (n == PoseYSize ? eased : t) * (b[n] - values[n]);
             return true;
         }
         if (Equal(kf->real, frame.real)) break;
@@ -191,10 +193,10 @@ bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Va
 bool FindPose(CInstance* self, CInstance* other, Value* shapes, int row, const Value& frame,
               const double (&scale)[3], bool ease, Pose& pose)
 {
-    double v[8];
+    PoseValues v;
     if (!KeyPose(self, other, shapes, row, frame, v, ease)) return false;
     pose = {v[0] * scale[0], v[1] * scale[1], v[2] * scale[2], 0.5 * v[3] * scale[0],
-            0.5 * v[4] * scale[1], v[5] * scale[2], v[6], v[7]};
+            0.5 * v[4] * scale[1], v[5] * scale[2], v[6], v[7], v[8]};
     return true;
 }
 
@@ -233,13 +235,18 @@ bool FindTexture(CInstance* self, CInstance* other, Value* shapes, int row, cons
 void Transform(CInstance* self, CInstance* other, const Pose& pose, double facing, ShapeModelStyle style)
 {
     Call(self, other, BI_d3d_transform_set_identity);
-    if (style.tilt) {
+    if (style.pivot != ShapePivot::none) {
         Call(self, other, BI_d3d_transform_add_translation, {0, 0, -0.5 * pose.h});
-        Call(self, other, BI_d3d_transform_add_rotation_x, {pose.rx});
+        if (style.pivot == ShapePivot::x) Call(self, other, BI_d3d_transform_add_rotation_x, {pose.rx});
+        else Call(self, other, BI_d3d_transform_add_rotation_y, {pose.ry});
         Call(self, other, BI_d3d_transform_add_translation, {0, 0, 0.5 * pose.h});
     }
     if (style.turn) Call(self, other, BI_d3d_transform_add_rotation_z, {pose.rz});
-    Call(self, other, BI_d3d_transform_add_translation, {pose.px, pose.py, pose.pz});
+    if (style.offsets != 0) {
+        auto offset = [&](unsigned axis, double value) { return (style.offsets & axis) != 0 ? value : 0.0; };
+        Call(self, other, BI_d3d_transform_add_translation,
+             {offset(AxisX, pose.px), offset(AxisY, pose.py), offset(AxisZ, pose.pz)});
+    }
     Call(self, other, BI_d3d_transform_add_rotation_z, {facing});
     Call(self, other, BI_d3d_transform_add_translation, {Var(self, VAR_x), Var(self, VAR_y), Slot(self, SLOT_z)});
 }
@@ -346,7 +353,7 @@ void ShapeModel_Write(CInstance* self, const ShapeModelData& model)
     SetSlot(self, SLOT_frame, 0);
     SetSlot(self, SLOT_maxshape, static_cast<double>(model.rows.size()));
     Value* shapes = &slots[SLOT_shapes];
-    PutDefaultsRow(shapes);
+    PutDefaultsRow(shapes, model.scale);
     int r = 1;
     for (const ShapeRow& row : model.rows) {
         PutShapeRow(shapes, r++, row, model.shared, slots[row.texvar]);
@@ -362,9 +369,11 @@ void ShapeModelRenderer(CInstance* self, CInstance* other, double facing, ShapeM
     double scale[3] = {1, 1, 1};
     bool ok = slots != nullptr;
     if (ok && style.scale) {
-        double v[8];
+        PoseValues v;
         ok = KeyPose(self, other, &slots[SLOT_shapes], 0, slots[SLOT_frame], v, false);
-        for (int n = 0; n < 3; ++n) scale[n] = v[3 + n];
+        for (int n = 0; n < 3; ++n) {
+            if ((style.scaled & (1u << n)) != 0) scale[n] = v[3 + n];
+        }
     }
     for (double i = 1; ok && Value_IsReal(&slots[SLOT_maxshape]) && !Greater(i, slots[SLOT_maxshape].real); i += 1) {
         ok = DrawShape(self, other, slots, static_cast<int>(i), facing, style, scale);

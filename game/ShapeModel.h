@@ -40,6 +40,7 @@ enum : int {
     zrotation = 27,
     easing = 28,     // flags of the segment that starts at this key: 1024 ease-out, 2048 ease-in of ysize
     xrotation = 29,
+    yrotation = 30,
 };
 constexpr int KeyStride = 16;
 constexpr int RowStride = 32000;  // element [row, column] is row x 32000 + column
@@ -60,6 +61,7 @@ struct ShapeRow {
     double xsize, ysize, zsize;
     double zrotation, xrotation;
     double easing = 0;   // key 0's easing flags
+    double yrotation = 0;
 };
 
 // The columns that every shape row of a model holds alike; each shape has the one key, at frame 0.
@@ -78,17 +80,26 @@ struct ShapeRowShared {
 struct ShapeModelData {
     std::span<const ShapeRow> rows;
     ShapeRowShared shared;
+    // Row 0's key sizes: the model-wide scale along x, y and z.
+    double scale[3] = {1, 1, 1};
 };
 
 // The create event's model block: the texture variables in row order, the model variables (version,
 // z, the animation variables, maxshape), then rows 0 .. maxshape of `shapes`, row 0 the defaults row.
 void ShapeModel_Write(CInstance* self, const ShapeModelData& model);
 
+// Axes of a style's scale and offsets.
+enum ShapeAxis : unsigned { AxisX = 1, AxisY = 2, AxisZ = 4, AllAxes = 7 };
+// The axis about which a shape is tilted around the middle of its height, if any.
+enum class ShapePivot { x, y, none };
+
 // The steps of the pose that a model object's draw applies to each shape; the default is the full pose.
 struct ShapeModelStyle {
     bool turn = true;    // the shape's own turn about its vertical axis (zrotation)
-    bool tilt = true;    // the shape's own tilt about its x axis through its mid-height (xrotation)
     bool scale = false;  // a model-wide scale from the sizes of row 0's keys stretches offsets and sizes
+    unsigned scaled = AllAxes;   // the axes that the model-wide scale stretches; the others keep 1
+    ShapePivot pivot = ShapePivot::x;  // tilt by xrotation (x) or yrotation (y), or none
+    unsigned offsets = AllAxes;  // the offset columns that move the shape; none: no offset translation
     bool ease = false;   // between two keys, ysize follows the easing flags of the earlier key
 };
 

@@ -1,0 +1,44 @@
+// Table: a laid table with a cup, a plate and food. Eating at it (the interaction key) adds one to the
+// well's count of tables eaten at and leaves an eaten table in its place; touching it cuts voice line
+// 45 short.
+#include "Props.h"
+
+using namespace Game;
+
+void qvl_Object_Table_Create_0(CInstance* self, CInstance*)
+{
+    ShapeModel_Write(self, LaidTableModel);
+}
+
+void qvl_Object_Table_Step_0(CInstance* self, CInstance*)
+{
+    ShapeModel_Animate(self);
+}
+
+void qvl_Object_Table_Draw_0(CInstance* self, CInstance* other)
+{
+    Prop_Draw(self, other, TableStyle);
+}
+
+void qvl_Object_Table_Collision_5(CInstance* self, CInstance* other)
+{
+    Prop_StopVoiceLine(self, other);
+}
+
+// Well_Object.eaten += 1 (the first well's count plus one, given to every well; nothing without a
+// well), then the eaten table takes this one's place.
+void qvl_Object_Table_Other_10(CInstance* self, CInstance* other)
+{
+    Value count = Value_MakeUndefined();
+    if (CInstance* well = First(OBJ_Well_Object)) Value_Copy(&count, &GameLink_InstanceSlots(well)[SLOT_eaten]);
+    if (Value_IsString(&count)) {
+        Value_Free(&count);
+        RuntimeError("unable to add a number to string");
+        return;
+    }
+    if (Value_IsReal(&count)) count.real += 1;
+    With(self, other, OBJ_Well_Object, [&count](CInstance* well, CInstance*) { SetSlotValue(well, SLOT_eaten, count); });
+    Value_Free(&count);
+    Instance_Create(static_cast<float>(Var(self, VAR_x)), static_cast<float>(Var(self, VAR_y)), OBJ_Table_Eaten);
+    Instance_Destroy(self);
+}
