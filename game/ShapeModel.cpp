@@ -91,7 +91,7 @@ void PutShapeRow(Value* shapes, int r, const ShapeRow& row, const ShapeRowShared
     PutReal(shapes, r, zrotation, row.zrotation);
     PutReal(shapes, r, 28, 0);
     PutReal(shapes, r, xrotation, row.xrotation);
-    PutReal(shapes, r, 30, 0);
+    PutReal(shapes, r, yrotation, row.yrotation);
     PutReal(shapes, r, 31, 0);
 }
 
@@ -120,13 +120,13 @@ struct Pose {
     double px, py, pz, hx, hy, h, rz, rx;
 };
 
-// Pose columns, in the order of Pose.
+// Pose columns, in the order of Pose; the last is the tilt's column of the draw's style.
 constexpr int PoseColumns[8] = {xoffset, yoffset, zoffset, xsize, ysize, zsize, zrotation, xrotation};
 
-bool KeyValues(Value* shapes, int row, int key, double (&values)[8])
+bool KeyValues(Value* shapes, int row, int key, double (&values)[8], int tilt)
 {
     for (int n = 0; n < 8; ++n) {
-        const Value* v = Cell(shapes, row, key * KeyStride + PoseColumns[n]);
+        const Value* v = Cell(shapes, row, key * KeyStride + (n == 7 ? tilt : PoseColumns[n]));
         if (v == nullptr) return false;
         values[n] = Number(v);
     }
@@ -136,7 +136,7 @@ bool KeyValues(Value* shapes, int row, int key, double (&values)[8])
 // The row's eight pose values at `frame`, sizes whole: the key at that frame, an interpolation between
 // the keys around it, or the last key past them. A frame below the first key (outside every model of
 // the game) takes the first.
-bool KeyPose(Value* shapes, int row, const Value& frame, double (&values)[8])
+bool KeyPose(Value* shapes, int row, const Value& frame, double (&values)[8], int tilt = xrotation)
 {
     const Value* last = Cell(shapes, row, lastkey);
     if (last == nullptr) return false;
@@ -150,22 +150,22 @@ bool KeyPose(Value* shapes, int row, const Value& frame, double (&values)[8])
             if (j == 0) break;
             const Value* before = Cell(shapes, row, (j - 1) * KeyStride + keyframe);
             double b[8];
-            if (before == nullptr || !KeyValues(shapes, row, j - 1, values) || !KeyValues(shapes, row, j, b)) return false;
+            if (before == nullptr || !KeyValues(shapes, row, j - 1, values, tilt) || !KeyValues(shapes, row, j, b, tilt)) return false;
             double t = (frame.real - Number(before)) / (kf->real - Number(before));
             for (int n = 0; n < 8; ++n) values[n] += t * (b[n] - values[n]);
             return true;
         }
         if (Equal(kf->real, frame.real)) break;
     }
-    return KeyValues(shapes, row, j > lastKey ? j - 1 : j, values);
+    return KeyValues(shapes, row, j > lastKey ? j - 1 : j, values, tilt);
 }
 
 // The pose that the row is drawn with: offsets and sizes stretched by the model-wide scale (1, 1, 1
 // without one), sizes halved.
-bool FindPose(Value* shapes, int row, const Value& frame, const double (&scale)[3], Pose& pose)
+bool FindPose(Value* shapes, int row, const Value& frame, const double (&scale)[3], ShapeModelStyle style, Pose& pose)
 {
     double v[8];
-    if (!KeyPose(shapes, row, frame, v)) return false;
+    if (!KeyPose(shapes, row, frame, v, style.tiltAboutY ? yrotation : xrotation)) return false;
     pose = {v[0] * scale[0], v[1] * scale[1], v[2] * scale[2], 0.5 * v[3] * scale[0],
             0.5 * v[4] * scale[1], v[5] * scale[2], v[6], v[7]};
     return true;
@@ -206,8 +206,13 @@ bool FindTexture(CInstance* self, CInstance* other, Value* shapes, int row, cons
 void Transform(CInstance* self, CInstance* other, const Pose& pose, double facing, ShapeModelStyle style)
 {
     Call(self, other, BI_d3d_transform_set_identity);
+    if (!style.posed) {
+        Call(self, other, BI_d3d_transform_add_rotation_z, {facing});
+        Call(self, other, BI_d3d_transform_add_translation, {Var(self, VAR_x), Var(self, VAR_y), Slot(self, SLOT_z)});
+        return;
+    }
     Call(self, other, BI_d3d_transform_add_translation, {0, 0, -0.5 * pose.h});
-    Call(self, other, BI_d3d_transform_add_rotation_x, {pose.rx});
+    Call(self, other, style.tiltAboutY ? BI_d3d_transform_add_rotation_y : BI_d3d_transform_add_rotation_x, {pose.rx});
     Call(self, other, BI_d3d_transform_add_translation, {0, 0, 0.5 * pose.h});
     if (style.turn) Call(self, other, BI_d3d_transform_add_rotation_z, {pose.rz});
     Call(self, other, BI_d3d_transform_add_translation, {pose.px, pose.py, pose.pz});
@@ -266,7 +271,7 @@ bool DrawShape(CInstance* self, CInstance* other, Value* slots, int row, double 
     Value_Copy(&frame, &slots[SLOT_frame]);
     Value tex = Value_MakeReal(-1);
     Pose pose{};
-    bool ok = FindTexture(self, other, shapes, row, frame, tex) && FindPose(shapes, row, frame, scale, pose);
+    bool ok = FindTexture(self, other, shapes, row, frame, tex) && FindPose(shapes, row, frame, scale, style, pose);
     if (ok) {
         Draw_SetColour(White);
         Draw_SetAlpha(1);
@@ -306,7 +311,7 @@ void ShapeModel_Write(CInstance* self, const ShapeModelData& model)
     if (slots == nullptr) return;
     for (const ShapeRow& row : model.rows) SetSlot(self, row.texvar, row.background);
     SetSlot(self, SLOT_version, ModelVersion);
-    SetSlot(self, SLOT_z, 0);
+    SetSlot(self, SLOT_z, model.z);
     SetSlot(self, SLOT_playanim, 0);
     SetSlot(self, SLOT_loopanim, 1);
     SetSlot(self, SLOT_playdir, 1);

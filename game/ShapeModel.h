@@ -39,6 +39,7 @@ enum : int {
     zsize = 24,
     zrotation = 27,
     xrotation = 29,
+    yrotation = 30,
 };
 constexpr int KeyStride = 16;
 constexpr int RowStride = 32000;  // element [row, column] is row x 32000 + column
@@ -58,6 +59,7 @@ struct ShapeRow {
     double xoffset, yoffset, zoffset;
     double xsize, ysize, zsize;
     double zrotation, xrotation;
+    double yrotation = 0;  // the tilt about y, drawn only by the renderer's tilt-about-y style
 };
 
 // The columns that every shape row of a model holds alike; each shape has the one key, at frame 0.
@@ -76,6 +78,7 @@ struct ShapeRowShared {
 struct ShapeModelData {
     std::span<const ShapeRow> rows;
     ShapeRowShared shared;
+    double z = 0;  // the height at which the model stands
 };
 
 // The create event's model block: the texture variables in row order, the model variables (version,
@@ -86,6 +89,8 @@ void ShapeModel_Write(CInstance* self, const ShapeModelData& model);
 struct ShapeModelStyle {
     bool turn = true;    // the shape's own turn about its vertical axis (zrotation)
     bool scale = false;  // a model-wide scale from the sizes of row 0's keys stretches offsets and sizes
+    bool tiltAboutY = false;  // the shape's tilt turns about y by its yrotation instead of about x
+    bool posed = true;   // false: the keys give only the sizes; no offset, tilt or turn of the shape's own
 };
 
 // A model object's draw event: every shape row that is not hidden, posed by its keys at `frame`, drawn
