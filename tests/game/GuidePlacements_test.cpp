@@ -3,62 +3,18 @@
 // standing figure's mark.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include "PlacementFixture.h"
 
-#include "Files/Code/Code_GameLink.h"
-#include "GameHarness.h"
-
-namespace {
-
-std::string CallText(const GameHarness::BuiltinCall& call)
-{
-    std::string text = call.name + "(";
-    for (size_t i = 0; i < call.args.size(); ++i) text += (i ? "," : "") + call.args[i];
-    return text + ")";
-}
-
-}  // namespace
-
-class GuidePlacements : public GameHarness {
+class GuidePlacements : public PlacementFixture {
 protected:
     void SetUp() override
     {
-        GameHarness::SetUp();
-        ASSERT_TRUE(Start(ROOM_Test_Level)) << Console();
-        player = First(OBJ_obj_player);
-        ASSERT_NE(player, nullptr);
-        // The player stands where the test puts it.
-        SetReal(player, "canmove", 0);
+        PlacementFixture::SetUp();
         SetGlobal("dontfollowme", 0);
-    }
-
-    CInstance* Make(int object, double x, double y)
-    {
-        CInstance* inst = Variable_FindReadTarget(Instance_Create(float(x), float(y), object));
-        EXPECT_NE(inst, nullptr);
-        return inst;
-    }
-
-    void PlacePlayer(double x, double y)
-    {
-        SetReal(player, "x", x);
-        SetReal(player, "y", y);
     }
 
     // The player's box (32 units, its bottom edge at y + 31) a gap above the guide's box.
     void PlayerAbove(CInstance* guide, double gap) { PlacePlayer(Real(guide, "x"), Real(guide, "y") - 31 - gap); }
-
-    size_t Count(int object) const { return InstancesOf(object).size(); }
-
-    bool Alive(CInstance* inst, int object) const
-    {
-        for (CInstance* i : InstancesOf(object)) {
-            if (i == inst) return true;
-        }
-        return false;
-    }
-
-    CInstance* player = nullptr;
 };
 
 TEST_F(GuidePlacements, TheGuideWalksTheMarkerPathWhileThePlayerKeepsUp)
@@ -190,10 +146,7 @@ TEST_F(GuidePlacements, TheLightBringerPassesX5344AndMakesTheBrightLight)
 
     // The ball: turned by direction and placed, its key giving only its size.
     SetReal(light, "direction", 30);
-    size_t at = Calls().size();
-    qvl_Object_Orsolin_Lightbringer_Draw_0(light, light);
-    std::vector<std::string> made;
-    for (size_t i = at; i < Calls().size(); ++i) made.push_back(CallText(Calls()[i]));
+    std::vector<std::string> made = Drawn(light, qvl_Object_Orsolin_Lightbringer_Draw_0);
     ASSERT_EQ(made.size(), 8u);
     EXPECT_EQ(made[2], "background_get_texture(112)");
     EXPECT_EQ(made[3], "d3d_transform_set_identity()");
@@ -230,11 +183,9 @@ TEST_F(GuidePlacements, EachPlacementStartsItsConversationAtItsTrigger)
     double d = Real(idle, "direction");
     Step();
     EXPECT_NEAR(Real(idle, "direction"), d + 0.2, 1e-6);
-    size_t at = Calls().size();
-    qvl_Object_Orsolin_Idle_Draw_0(idle, idle);
     int facings = 0;
-    for (size_t i = at; i < Calls().size(); ++i) {
-        if (CallText(Calls()[i]) == "d3d_transform_add_rotation_z(180)") ++facings;
+    for (const std::string& call : Drawn(idle, qvl_Object_Orsolin_Idle_Draw_0)) {
+        if (call == "d3d_transform_add_rotation_z(180)") ++facings;
     }
     EXPECT_EQ(facings, 26);
 }
