@@ -115,7 +115,7 @@ double Number(const Value* v)
     return Value_NumberOrZero(v);
 }
 
-// The eight pose values of a shape at one frame.
+// The eight pose values of a shape at one frame; rx is the tilt, about x or, in that style, about y.
 struct Pose {
     double px, py, pz, hx, hy, h, rz, rx;
 };
