@@ -2,6 +2,9 @@
 // horn, ten blocks of mane, six of tail and the mark, facing -y and standing on z = 0.
 #include "GuideModel.h"
 
+#include <algorithm>
+#include <array>
+
 namespace Game {
 
 namespace {
@@ -47,8 +50,19 @@ constexpr ShapeRow Rows[] = {
     {31, 3, "pony cutie mark",                Mark,  SLOT_tex_pony_cutie_mark,              MarkTex,  1, 1,     0,    -2.3,   5.05,   1.5,   1.5,   1.5,   0,  0},
 };
 
+// The standing figure's form: the mark is a slab across the body towards the tail, showing on both
+// flanks instead of on the chest.
+constexpr auto MarkVariantRows = [] {
+    std::array<ShapeRow, std::size(Rows)> rows{};
+    std::copy(std::begin(Rows), std::end(Rows), rows.begin());
+    rows.back().yoffset = 1.75;
+    rows.back().xsize = 4.05;
+    return rows;
+}();
+
 }  // namespace
 
 const ShapeModelData GuideModel{Rows, {}};
+const ShapeModelData GuideModelMarkVariant{MarkVariantRows, {}};
 
 }  // namespace Game

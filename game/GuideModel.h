@@ -6,5 +6,7 @@
 namespace Game {
 
 extern const ShapeModelData GuideModel;
+// The same model with the mark across the body's flanks, worn by the standing figure.
+extern const ShapeModelData GuideModelMarkVariant;
 
 }  // namespace Game

@@ -185,7 +185,7 @@ bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Va
         }
         if (Equal(kf->real, frame.real)) break;
     }
-    return KeyValues(shapes, row, j > lastKey ? j - 1 : j, values);
+    return KeyValues(shapes, row, j > lastKey ? j - 1 : j, values, tilt);
 }
 
 // The pose that the row is drawn with: offsets and sizes stretched by the model-wide scale (1, 1, 1
@@ -343,7 +343,7 @@ void ShapeModel_Write(CInstance* self, const ShapeModelData& model)
     if (slots == nullptr) return;
     for (const ShapeRow& row : model.rows) SetSlot(self, row.texvar, row.background);
     SetSlot(self, SLOT_version, ModelVersion);
-    SetSlot(self, SLOT_z, 0);
+    SetSlot(self, SLOT_z, model.z);
     SetSlot(self, SLOT_playanim, 0);
     SetSlot(self, SLOT_loopanim, 1);
     SetSlot(self, SLOT_playdir, 1);

@@ -82,6 +82,7 @@ struct ShapeModelData {
     ShapeRowShared shared;
     // Row 0's key sizes: the model-wide scale along x, y and z.
     double scale[3] = {1, 1, 1};
+    double z = 0;  // the height at which the model stands
 };
 
 // The create event's model block: the texture variables in row order, the model variables (version,

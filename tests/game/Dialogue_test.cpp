@@ -403,7 +403,8 @@ TEST_F(Dialogues, ClosingBlocksLeaveTheStoryAsTheirConversationSays)
              destroyed(t, chat);
              stillHeld(t);
              ASSERT_EQ(t.InstancesOf(OBJ_Orsolin_Lightbringer).size(), 1u);
-             EXPECT_EQ(t.Real(t.First(OBJ_Orsolin_Lightbringer), "x"), 5824);
+             // Created at 5824 in the key stage, it has glided 4 units in the same step's step stage.
+             EXPECT_EQ(t.Real(t.First(OBJ_Orsolin_Lightbringer), "x"), 5820);
              EXPECT_EQ(t.Real(t.First(OBJ_Orsolin_Lightbringer), "y"), 700);
          }},
         {OBJ_Quilla_3_Chat, ROOM_Test_Level, nullptr,

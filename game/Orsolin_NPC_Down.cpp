@@ -1,0 +1,9 @@
+// Orsolin_NPC_Down: a direction marker: the guide walks on down the room from here, facing that way.
+#include "GuideMarker.h"
+
+using namespace Game;
+
+void qvl_Object_Orsolin_NPC_Down_Collision_64(CInstance* self, CInstance* other)
+{
+    SteerGuide(self, other, 0, 3, 180);
+}

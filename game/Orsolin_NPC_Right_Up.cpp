@@ -1,0 +1,9 @@
+// Orsolin_NPC_Right_Up: a direction marker: the guide walks on right and up from here, facing that way.
+#include "GuideMarker.h"
+
+using namespace Game;
+
+void qvl_Object_Orsolin_NPC_Right_Up_Collision_64(CInstance* self, CInstance* other)
+{
+    SteerGuide(self, other, 3, -3, -45);
+}

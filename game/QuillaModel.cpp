@@ -1,0 +1,74 @@
+// QuillaModel: Quilla's model: neck, a head with the face on its front and a cover block around it,
+// four legs, body, nine blocks of mane, six of tail and the mark, facing -y and standing on z = 0.
+#include "QuillaModel.h"
+
+#include <algorithm>
+#include <array>
+
+namespace Game {
+
+namespace {
+
+// The modelling tool's paths of the five source images (carried in column 4, read by nothing).
+constexpr const char* Face = "models/quilla/face.png";
+constexpr const char* Hair1 = "models/quilla/hair_1.png";
+constexpr const char* Hair2 = "models/quilla/hair_2.png";
+constexpr const char* Body = "models/quilla/body.png";
+constexpr const char* Mark = "models/quilla/mark.png";
+
+// Background indices of the five images.
+constexpr double FaceTex = 80, Hair1Tex = 81, Hair2Tex = 82, BodyTex = 83, MarkTex = 84;
+
+constexpr ShapeRow Rows[] = {
+    // id type name                           image  texture variable                      background closed f11  xoffset yoffset zoffset xsize  ysize  zsize zrot xrot yrot
+    {6,  3, "pony neck",                      Body,  SLOT_tex_pony_neck,                    BodyTex,  1, 1,     0,    -2.5,   7,      1,     1,     1.5,   0,   0, 0},
+    {7,  3, "pony head",                      Face,  SLOT_tex_pony_head,                    FaceTex,  1, 1,     0,    -3.5,   8.5,    4,     4,     4,     0,   0, 0},
+    {8,  3, "pony head hide other faces",     Body,  SLOT_tex_pony_head_hide_other_faces,   BodyTex,  1, 1,     0,    -3.45,  8.45,   4.05,  4,     4.1,   0,   0, 0},
+    {1,  3, "pony front right leg",           Body,  SLOT_tex_pony_front_right_leg,         BodyTex,  1, 0,    -1.25,  2.25,  0,      1.5,   1.5,   4,     0,   0, 0},
+    {2,  3, "pony front left leg",            Body,  SLOT_tex_pony_front_left_leg,          BodyTex,  1, 0,     1.25,  2.25,  0,      1.5,   1.5,   4,     0,   0, 0},
+    {3,  3, "pony back left leg",             Body,  SLOT_tex_pony_back_left_leg,           BodyTex,  1, 0,     1.25, -2.25,  0,      1.5,   1.5,   4,     0,   0, 0},
+    {4,  3, "pony back right leg",            Body,  SLOT_tex_pony_back_right_leg,          BodyTex,  1, 0,    -1.25, -2.25,  0,      1.5,   1.5,   4,     0,   0, 0},
+    {5,  3, "pony body",                      Body,  SLOT_tex_pony_body,                    BodyTex,  1, 1,     0,     0,     4,      4,     6,     3,     0,   0, 0},
+    {12, 3, "pony hair 1",                    Hair1, SLOT_tex_pony_hair_1,                  Hair1Tex, 1, 1,     0,    -3.5,   12.5,   2.8,   8.5,   1.5,   135, 0, 0},
+    {20, 3, "pony hair 5",                    Hair2, SLOT_tex_pony_hair_5,                  Hair2Tex, 1, 1,     0,    -3.5,   12.5,   2.85,  8.5,   1.25,  135, 0, 0},
+    {19, 3, "pony hair 4",                    Hair2, SLOT_tex_pony_hair_4,                  Hair2Tex, 1, 1,     0,    -3.5,   12.55,  1.25,  10.05, 1.5,   135, 0, 0},
+    {13, 3, "pony hair 2",                    Hair1, SLOT_tex_pony_hair_2,                  Hair1Tex, 1, 1,     3,    -6.5,   7.5,    2,     2,     6.5,   0,   0, 0},
+    {21, 3, "pony hair 6",                    Hair2, SLOT_tex_pony_hair_6,                  Hair2Tex, 1, 1,     3,    -6.5,   7.45,   1.25,  2.05,  6.6,   0,   0, 0},
+    {22, 3, "pony hair 7",                    Hair2, SLOT_tex_pony_hair_7,                  Hair2Tex, 1, 1,     3,    -6.5,   7.45,   1.25,  2.05,  6.65,  90,  0, 0},
+    {14, 3, "pony hair 3",                    Hair1, SLOT_tex_pony_hair_3,                  Hair1Tex, 1, 1,    -3,    -0.5,   7.5,    2,     2,     6.5,   0,   0, 0},
+    {23, 3, "pony hair 8",                    Hair2, SLOT_tex_pony_hair_8,                  Hair2Tex, 1, 1,    -3,    -0.5,   7.45,   1.25,  2.05,  6.6,   0,   0, 0},
+    {24, 3, "pony hair 9",                    Hair2, SLOT_tex_pony_hair_9,                  Hair2Tex, 1, 1,    -3,    -0.5,   7.45,   1.25,  2.05,  6.6,   90,  0, 0},
+    {17, 3, "pony tail 1",                    Hair1, SLOT_tex_pony_tail_1,                  Hair1Tex, 1, 1,     0,     4.5,   5.5,    1.5,   3,     1.5,   0,   0, 0},
+    {25, 3, "pony tail 3",                    Hair2, SLOT_tex_pony_tail_3,                  Hair2Tex, 1, 1,     0,     4.5,   5.5,    0.75,  3.05,  1.55,  0,   0, 0},
+    {26, 3, "pony tail 4",                    Hair2, SLOT_tex_pony_tail_4,                  Hair2Tex, 1, 1,     0,     4.5,   5.5,    0.75,  3.05,  1.55,  0,   0, 90},
+    {18, 3, "pony tail 2",                    Hair1, SLOT_tex_pony_tail_2,                  Hair1Tex, 1, 1,     0,     5.1,   1.35,   2,     2,     5,     0,   0, 0},
+    {27, 3, "pony tail 5",                    Hair2, SLOT_tex_pony_tail_5,                  Hair2Tex, 1, 1,     0,     5.1,   1.3,    1,     2.05,  5.1,   0,   0, 0},
+    {28, 3, "pony tail 6",                    Hair2, SLOT_tex_pony_tail_6,                  Hair2Tex, 1, 1,     0,     5.1,   1.3,    1,     2.05,  5.1,   90,  0, 0},
+    {29, 3, "pony cutie mark",                Mark,  SLOT_tex_pony_cutie_mark,              MarkTex,  1, 1,     0,    -2.3,   5.05,   1.5,   1.5,   1.5,   0,   0, 0},
+};
+
+// The idle placement's eighteen cells: the mane and tail pieces flush with their neighbours, the mark a
+// slab across the body towards the tail. Indices are the model's rows, 1 .. 24.
+constexpr auto IdleRows = [] {
+    std::array<ShapeRow, std::size(Rows)> rows{};
+    std::copy(std::begin(Rows), std::end(Rows), rows.begin());
+    auto row = [&rows](int r) -> ShapeRow& { return rows[static_cast<size_t>(r - 1)]; };
+    row(11).zoffset = 12.5, row(11).zsize = 1.55;   // hair 4
+    row(13).zoffset = 7.5, row(13).zsize = 6.5;     // hair 6
+    row(14).zoffset = 7.5, row(14).zsize = 6.55;    // hair 7
+    row(16).zoffset = 7.5, row(16).zsize = 6.5;     // hair 8
+    row(17).zoffset = 7.5, row(17).zsize = 6.5;     // hair 9
+    row(19).ysize = 3;                              // tail 3
+    row(20).ysize = 3;                              // tail 4
+    row(22).zoffset = 1.35, row(22).zsize = 5;      // tail 5
+    row(23).zoffset = 1.35, row(23).zsize = 5;      // tail 6
+    row(24).yoffset = 1.75, row(24).xsize = 4.05;   // the mark
+    return rows;
+}();
+
+}  // namespace
+
+const ShapeModelData QuillaModel{Rows, {}};
+const ShapeModelData QuillaIdleModel{IdleRows, {}};
+
+}  // namespace Game

@@ -1,0 +1,29 @@
+// Quilla_2: Quilla's second appearance. She stands facing -y until the player comes nearer than 512,
+// then runs off head first towards smaller y for good.
+#include "QuillaModel.h"
+
+using namespace Game;
+
+namespace {
+constexpr double NearDistance = 512;
+constexpr double RunSpeed = -3;
+constexpr double Heading = 0;
+}  // namespace
+
+void qvl_Object_Quilla_2_Create_0(CInstance* self, CInstance*)
+{
+    ShapeModel_Write(self, QuillaModel);
+}
+
+void qvl_Object_Quilla_2_Step_0(CInstance* self, CInstance* other)
+{
+    ShapeModel_Animate(self);
+    if (Less(Call(self, other, BI_distance_to_object, {OBJ_obj_player}), NearDistance)) {
+        SetVar(self, VAR_vspeed, RunSpeed);
+    }
+}
+
+void qvl_Object_Quilla_2_Draw_0(CInstance* self, CInstance* other)
+{
+    ShapeModelRenderer(self, other, Heading, QuillaStyle);
+}

@@ -1,0 +1,25 @@
+// Quilla_3: Quilla at the centre of her third scene, standing turned to 270 (facing +x); the scene's
+// own objects look at her and place themselves beside her.
+#include "QuillaModel.h"
+
+using namespace Game;
+
+namespace {
+constexpr double Heading = 270;
+}
+
+void qvl_Object_Quilla_3_Create_0(CInstance* self, CInstance*)
+{
+    SetVar(self, VAR_direction, Heading);
+    ShapeModel_Write(self, QuillaModel);
+}
+
+void qvl_Object_Quilla_3_Step_0(CInstance* self, CInstance*)
+{
+    ShapeModel_Animate(self);
+}
+
+void qvl_Object_Quilla_3_Draw_0(CInstance* self, CInstance* other)
+{
+    ShapeModelRenderer(self, other, Var(self, VAR_direction), QuillaStyle);
+}

@@ -1,0 +1,19 @@
+// Quilla_NPC: Quilla as a standing figure without a story, turned by its direction.
+#include "QuillaModel.h"
+
+using namespace Game;
+
+void qvl_Object_Quilla_NPC_Create_0(CInstance* self, CInstance*)
+{
+    ShapeModel_Write(self, QuillaIdleModel);
+}
+
+void qvl_Object_Quilla_NPC_Step_0(CInstance* self, CInstance*)
+{
+    ShapeModel_Animate(self);
+}
+
+void qvl_Object_Quilla_NPC_Draw_0(CInstance* self, CInstance* other)
+{
+    ShapeModelRenderer(self, other, Var(self, VAR_direction), QuillaStyle);
+}
