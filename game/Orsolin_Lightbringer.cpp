@@ -16,7 +16,7 @@ constexpr ShapeRow Rows[] = {
     {1, 5, "shape 1",     "textures\\wood1.bmp", SLOT_tex_shape_1, 112,       1,     0,  0,      0,      0,      5,    5,    5,    0,   0},
 };
 
-const ShapeModelData LightModel{Rows, {}, FloatHeight};
+const ShapeModelData LightModel{.rows = Rows, .shared = {}, .z = FloatHeight};
 
 }  // namespace
 

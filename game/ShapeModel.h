@@ -60,8 +60,8 @@ struct ShapeRow {
     double xoffset, yoffset, zoffset;
     double xsize, ysize, zsize;
     double zrotation, xrotation;
-    double easing = 0;   // key 0's easing flags
-    double yrotation = 0;
+    double yrotation = 0;  // the tilt about y, drawn by the styles that pivot about y
+    double easing = 0;     // key 0's easing flags
 };
 
 // The columns that every shape row of a model holds alike; each shape has the one key, at frame 0.
