@@ -64,8 +64,10 @@ void ForEachChainSubtype(const CObject* object, int type, int lastSubtype, int c
 {
     int steps = 0;
     for (const CObject* o = object; o != nullptr && steps <= count; o = ParentOf(o), ++steps) {
-        int n = std::min(o->GetEventCount(type), lastSubtype + 1);
-        for (int subtype = 0; subtype < n; ++subtype) {
+        int slots = o->GetSlotCount(type);
+        for (int slot = 0; slot < slots; ++slot) {
+            int subtype = o->GetSlotSubtype(type, slot);
+            if (subtype > lastSubtype) break;
             if (o->GetEvent(type, subtype) != nullptr) visit(subtype);
         }
     }
