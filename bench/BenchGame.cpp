@@ -62,8 +62,11 @@ void qvl_Object_obj_control_Step_0(CInstance* self, CInstance* other)
 {
     const char* mode = std::getenv("BENCH_MODE");
     if (mode != nullptr && mode[0] == 's') {
-        std::printf("bench: first step %.1f ms after the process started\n",
-                    double(NowMicroseconds() - s_ProcessStart) / 1000.0);
+        timespec cpu;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::printf("bench: first step %.1f ms after the process started (%.1f ms of processor time)\n",
+                    double(NowMicroseconds() - s_ProcessStart) / 1000.0,
+                    double(cpu.tv_sec) * 1000.0 + double(cpu.tv_nsec) / 1e6);
         std::fflush(stdout);
         EndGame(self, other);
         return;
