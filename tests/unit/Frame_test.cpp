@@ -135,6 +135,18 @@ TEST_F(Frame, WaitFollowsTheRoomSpeedInSinglePrecision)
     EXPECT_EQ(Run_FrameWait(30, 10000), 23333);
 }
 
+TEST_F(Frame, TheFirstFrameAfterEnteringTheMainLoopRunsAtOnce)
+{
+    Run_FramePacing = true;
+    Run_EnterMainLoop();
+    Run_Frame();
+    ASSERT_EQ(s_Waits.size(), 1u);
+    EXPECT_EQ(s_Waits[0], 0) << "no frame period is slept before the first frame";
+    Run_Frame();
+    ASSERT_EQ(s_Waits.size(), 2u);
+    EXPECT_EQ(s_Waits[1], 16666) << "the frames after it are paced";
+}
+
 TEST_F(Frame, FramesArePacedByTheInjectedClock)
 {
     // Without a room: 60 frames per second.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "DeathTest.h"
@@ -208,6 +209,61 @@ TEST_F(Objects, CollisionWithAParentPairsWithEveryDescendantAndItself)
     // A rebuild starts afresh.
     Object_BuildCollisionList();
     EXPECT_EQ(Pairs().size(), 3u);
+}
+
+TEST_F(Objects, ListsOfThousandsOfGeneratedObjectsMatchTheEventLookup)
+{
+    // A few thousand objects in parent chains with random events, checked against the event lookup
+    // itself: every list must hold exactly the objects whose lookup finds the event, in ascending order,
+    // and the pairs must be every (a, b) whose lookup finds a collision event, each unordered pair once in
+    // the order a ascending, b ascending.
+    constexpr int kObjects = 2500;
+    int code = Bind(Nothing);
+    auto define = [&](int object, int type, int subtype) {
+        Object_FindByIndex(object)->AddEvent(type, subtype)->SetCode(CCode::CCodeFromIndex(code, false), "");
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    for (int i = 0; i < kObjects; ++i) AddObject(i > 0 && next(3) != 0 ? int(next(uint32_t(i))) : -1);
+    for (int i = 0; i < kObjects; ++i) {
+        if (next(4) == 0) define(i, EVENT_STEP, int(next(3)));
+        if (next(8) == 0) define(i, EVENT_ALARM, int(next(12)));
+        if (next(8) == 0) define(i, EVENT_KEYPRESS, int(next(129)));
+        if (next(6) == 0) define(i, EVENT_COLLISION, int(next(kObjects)));
+    }
+    Object_FindByIndex(7)->AddEvent(EVENT_STEP, 1);  // an empty slot is no event
+    Object_BuildEventLists();
+
+    struct Case {
+        int type, lastSubtype;
+    };
+    for (Case c : {Case{EVENT_STEP, 2}, Case{EVENT_ALARM, 11}, Case{EVENT_KEYPRESS, 128}}) {
+        for (int subtype = 0; subtype <= c.lastSubtype; ++subtype) {
+            std::vector<int> expected;
+            for (int i = 0; i < kObjects; ++i) {
+                if (Object_FindByIndex(i)->FindEvent(c.type, subtype) != nullptr) expected.push_back(i);
+            }
+            ASSERT_EQ(Listed(c.type, subtype), expected) << "type " << c.type << " subtype " << subtype;
+        }
+    }
+
+    std::vector<std::pair<int, int>> expected;
+    std::set<std::pair<int, int>> seen;
+    for (int a = 0; a < kObjects; ++a) {
+        for (int b = 0; b < kObjects; ++b) {
+            if (Object_FindByIndex(a)->FindEvent(EVENT_COLLISION, b) == nullptr) continue;
+            if (seen.insert({std::min(a, b), std::max(a, b)}).second) expected.emplace_back(a, b);
+        }
+    }
+    EXPECT_GT(expected.size(), size_t(kObjects));
+    EXPECT_EQ(Pairs(), expected);
+    for (int k = 0; k < Object_CollisionPairCount; ++k) {
+        ASSERT_EQ(Object_CollisionPairs[k].objectA, Object_FindByIndex(Object_CollisionPairs[k].a));
+        ASSERT_EQ(Object_CollisionPairs[k].objectB, Object_FindByIndex(Object_CollisionPairs[k].b));
+    }
 }
 
 TEST_F(Objects, AnEmptyGameBuildsEmptyLists)

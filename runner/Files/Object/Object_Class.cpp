@@ -82,10 +82,10 @@ void CObject::Clear()
 void CObject::ClearEvents()
 {
     for (SEventTable& table : m_events) {
-        for (int32_t i = 0; i < table.count; ++i) delete table.events[i];
+        for (int32_t i = 0; i < table.used; ++i) delete table.events[i];
         MemoryManager::Free(table.events);
-        table.events = nullptr;
-        table.count = 0;
+        MemoryManager::Free(table.subtypes);
+        table = SEventTable{};
     }
 }
 
@@ -225,16 +225,39 @@ bool CObject::LoadEvents(const SDataFileView& file, uint32_t at, int subtypeLimi
     return true;
 }
 
+int CObject::FindSlot(const SEventTable& table, int subtype)
+{
+    int low = 0, high = table.used;
+    while (low < high) {
+        int mid = (low + high) / 2;
+        if (table.subtypes[mid] < subtype) low = mid + 1; else high = mid;
+    }
+    return (low < table.used && table.subtypes[low] == subtype) ? low : -1;
+}
+
 CEvent* CObject::AddEvent(int type, int subtype)
 {
     if (type < 0 || type >= EVENT_TYPE_COUNT || subtype < 0) return nullptr;
     SEventTable& table = m_events[type];
-    if (subtype >= table.count) {
-        MemoryManager::ReAllocTyped(&table.events, uint32_t(subtype + 1) * sizeof(CEvent*), __FILE__, __LINE__);
-        table.count = subtype + 1;
+    int slot = FindSlot(table, subtype);
+    if (slot >= 0) return table.events[slot];
+    if (table.used == table.capacity) {
+        table.capacity = table.capacity < 4 ? 4 : table.capacity * 2;
+        MemoryManager::ReAllocTyped(&table.subtypes, uint32_t(table.capacity) * sizeof(int32_t), __FILE__, __LINE__);
+        MemoryManager::ReAllocTyped(&table.events, uint32_t(table.capacity) * sizeof(CEvent*), __FILE__, __LINE__);
     }
-    if (table.events[subtype] == nullptr) table.events[subtype] = new CEvent();
-    return table.events[subtype];
+    // Slots are mostly made in ascending order (as the file lists them), so the shift is usually empty.
+    int at = table.used;
+    while (at > 0 && table.subtypes[at - 1] > subtype) {
+        table.subtypes[at] = table.subtypes[at - 1];
+        table.events[at] = table.events[at - 1];
+        --at;
+    }
+    table.subtypes[at] = subtype;
+    table.events[at] = new CEvent();
+    ++table.used;
+    if (subtype >= table.count) table.count = subtype + 1;
+    return table.events[at];
 }
 
 int CObject::GetEventCount(int type) const
@@ -242,14 +265,25 @@ int CObject::GetEventCount(int type) const
     return (type >= 0 && type < EVENT_TYPE_COUNT) ? m_events[type].count : 0;
 }
 
+int CObject::GetSlotCount(int type) const
+{
+    return (type >= 0 && type < EVENT_TYPE_COUNT) ? m_events[type].used : 0;
+}
+
+int CObject::GetSlotSubtype(int type, int slot) const
+{
+    if (type < 0 || type >= EVENT_TYPE_COUNT || slot < 0 || slot >= m_events[type].used) return -1;
+    return m_events[type].subtypes[slot];
+}
+
 bool CObject::Compile()
 {
     for (int type = 0; type < EVENT_TYPE_COUNT; ++type) {
         const SEventTable& table = m_events[type];
-        for (int subtype = 0; subtype < table.count; ++subtype) {
+        for (int slot = 0; slot < table.used; ++slot) {
             Event_CurrentType = type;
-            Event_CurrentNumber = subtype;
-            if (table.events[subtype] != nullptr && !table.events[subtype]->Compile()) return false;
+            Event_CurrentNumber = table.subtypes[slot];
+            if (!table.events[slot]->Compile()) return false;
         }
     }
     return true;
@@ -266,9 +300,10 @@ CEvent* CObject::GetEvent(int type, int subtype) const
         return nullptr;
     }
     const SEventTable& table = m_events[type];
-    if (subtype >= table.count) return nullptr;
-    CEvent* event = table.events[subtype];
-    return (event != nullptr && event->IsDefined()) ? event : nullptr;
+    int slot = FindSlot(table, subtype);
+    if (slot < 0) return nullptr;
+    CEvent* event = table.events[slot];
+    return event->IsDefined() ? event : nullptr;
 }
 
 namespace {
@@ -313,9 +348,9 @@ CEvent* CObject::FindEvent(int type, int subtype, int* foundIn) const
 bool CObject::HasEvent(int type, int subtype) const
 {
     for (const CObject* o = this; o != nullptr; o = ParentByIndex(o)) {
-        if (type >= 0 && type < EVENT_TYPE_COUNT && subtype >= 0 && subtype < o->m_events[type].count) {
-            const CEvent* event = o->m_events[type].events[subtype];
-            if (event != nullptr && event->IsDefined()) return true;
+        if (type >= 0 && type < EVENT_TYPE_COUNT && subtype >= 0) {
+            int slot = FindSlot(o->m_events[type], subtype);
+            if (slot >= 0 && o->m_events[type].events[slot]->IsDefined()) return true;
         }
     }
     return false;

@@ -109,8 +109,13 @@ public:
     // The event slot of (type, subtype), made when empty; the table grows to the subtype. Null for a type
     // outside 0..11 or a negative subtype.
     CEvent* AddEvent(int type, int subtype);
-    // The table size of one event type.
+    // The table size of one event type: one more than its highest subtype with a slot.
     int GetEventCount(int type) const;
+    // The slots of one type in ascending subtype order: how many there are, and slot k's subtype. Walking
+    // them costs the events an object has, not the table size (a collision table reaches the highest
+    // object index it names).
+    int GetSlotCount(int type) const;
+    int GetSlotSubtype(int type, int slot) const;
 
     // Own list, and the with-descendants lists of this object and every ancestor (parent pointers).
     void AddInstance(CInstance* inst);
@@ -129,10 +134,18 @@ public:
     }
 
 private:
+    // Only the slots made are stored, in ascending subtype order, so that a collision event against a
+    // high object index costs one slot rather than a table of that length.
     struct SEventTable {
-        int32_t count;
-        CEvent** events;
+        int32_t count;      // one more than the highest subtype with a slot; 0 when none
+        int32_t used;       // slots held
+        int32_t capacity;
+        int32_t* subtypes;  // ascending
+        CEvent** events;    // the slot of subtypes[k]
     };
+
+    // The slot index of the subtype in the table, -1 when it has none.
+    static int FindSlot(const SEventTable& table, int subtype);
 
     void SetFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
     void ClearEvents();

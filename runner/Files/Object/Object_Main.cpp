@@ -1,32 +1,34 @@
-// Object_Main: the object registry (a hash of 512 buckets keyed by object index), the OBJT chunk
+// Object_Main: the object registry (an array indexed directly by object index), the OBJT chunk
 // loader, parent linking, preparation and the lookups.
 #include "Files/Object/Object_Main.h"
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Files/Base/Common.h"
 #include "Files/Object/Event_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Runner/Runner_Data.h"
-#include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-constexpr int kObjectBuckets = 512;
 // Event tables are indexed by subtype: key codes and other subtypes stay below this, collision
 // subtypes below the object count.
 constexpr int kSubtypeFloor = 256;
 
-Hash<CObject>* s_Objects = nullptr;
+// Objects are numbered densely, so the registry is an array indexed by object index; a slot is null
+// where no object has that index. Registry order is index order.
+std::vector<CObject*> s_Objects;
 int s_Count = 0;
 
-Hash<CObject>* Registry()
+void Insert(int index, CObject* object)
 {
-    if (s_Objects == nullptr) s_Objects = new Hash<CObject>(kObjectBuckets);
-    return s_Objects;
+    if (size_t(index) >= s_Objects.size()) s_Objects.resize(size_t(index) + 1, nullptr);
+    delete s_Objects[size_t(index)];
+    s_Objects[size_t(index)] = object;
 }
 
 // True when following parent indices up from parentIndex reaches the object itself.
@@ -47,7 +49,6 @@ bool ParentMakesCycle(const CObject* object, int parentIndex)
 void Object_Init()
 {
     Object_FreeAll();
-    s_Objects = new Hash<CObject>(kObjectBuckets);
 }
 
 bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
@@ -66,6 +67,7 @@ bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
         return false;
     }
     s_Count = int(count);
+    s_Objects.reserve(count);
     int subtypeLimit = int(count) > kSubtypeFloor ? int(count) : kSubtypeFloor;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t record;
@@ -82,7 +84,7 @@ bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
             return false;
         }
         CObject* object = new CObject(int(i));
-        Registry()->Insert(int(i), object);
+        Insert(int(i), object);
         if (!object->Load(file, record, Data_FormatVersion, subtypeLimit)) return false;
         object->SetName(name);
     }
@@ -92,9 +94,8 @@ bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
 
 void Object_LinkParents()
 {
-    if (s_Objects == nullptr) return;
-    HashIterator<CObject> it;
-    for (CObject* object = it.First(s_Objects); object != nullptr; object = it.Next()) {
+    for (CObject* object : s_Objects) {
+        if (object == nullptr) continue;
         int p = object->GetParentIndex();
         if (p < 0 || p > OBJECT_PARENT_LIMIT) continue;
         CObject* parent = Object_FindByIndex(p);
@@ -111,9 +112,9 @@ void Object_LinkParents()
 bool Object_Prepare()
 {
     g_Console.Output("Preparing %d objects:\n", s_Count);
-    if (s_Objects != nullptr) {
-        HashIterator<CObject> it;
-        for (CObject* object = it.First(s_Objects); object != nullptr; object = it.Next()) {
+    for (size_t i = 0; i < s_Objects.size(); ++i) {
+        CObject* object = s_Objects[i];
+        if (object != nullptr) {
             g_Console.Output("\tObjects %d: %s\n", object->GetIndex(), object->GetName() ? object->GetName() : "");
             Event_CurrentObject = object->GetIndex();
             if (!object->Compile()) return false;
@@ -130,7 +131,7 @@ int Object_GetCount()
 
 CObject* Object_FindByIndex(int index)
 {
-    return s_Objects != nullptr ? s_Objects->Find(index) : nullptr;
+    return (index >= 0 && size_t(index) < s_Objects.size()) ? s_Objects[size_t(index)] : nullptr;
 }
 
 bool Object_Exists(int index)
@@ -146,10 +147,11 @@ const char* Object_GetName(int index)
 
 int Object_Find(const char* name)
 {
-    if (s_Objects == nullptr || name == nullptr) return -1;
-    HashIterator<CObject> it;
-    for (CObject* object = it.First(s_Objects); object != nullptr; object = it.Next()) {
-        if (object->GetName() != nullptr && std::strcmp(object->GetName(), name) == 0) return object->GetIndex();
+    if (name == nullptr) return -1;
+    for (const CObject* object : s_Objects) {
+        if (object != nullptr && object->GetName() != nullptr && std::strcmp(object->GetName(), name) == 0) {
+            return object->GetIndex();
+        }
     }
     return -1;
 }
@@ -163,7 +165,7 @@ int Object_Add()
     std::memcpy(name, text, size_t(length) + 1);
     CObject* object = new CObject(index);
     object->AssignName(name);
-    Registry()->Insert(index, object);
+    Insert(index, object);
     ++s_Count;
     return index;
 }
@@ -178,28 +180,29 @@ bool Object_Delete(int index)
     for (CInstance* inst = subtree.Current(); inst != nullptr; inst = subtree.Next()) {
         for (CObject* a = object->GetParent(); a != nullptr; a = a->GetParent()) a->RemoveRecursiveInstance(inst);
     }
-    HashIterator<CObject> it;
-    for (CObject* o = it.First(s_Objects); o != nullptr; o = it.Next()) {
-        if (o->GetParent() == object) o->SetParentObject(nullptr);
+    for (CObject* o : s_Objects) {
+        if (o != nullptr && o->GetParent() == object) o->SetParentObject(nullptr);
     }
     SLinkedListIterator<CInstance> walk = object->GetInstanceIterator();
     for (CInstance* inst = walk.Current(); inst != nullptr; inst = walk.Next()) {
         if (inst->i_object == object) inst->i_object = nullptr;
     }
-    s_Objects->Delete(index, HASH_DELETE);
+    s_Objects[size_t(index)] = nullptr;
+    delete object;
     return true;
 }
 
 void Object_ClearInstanceLists()
 {
-    if (s_Objects == nullptr) return;
-    HashIterator<CObject> it;
-    for (CObject* object = it.First(s_Objects); object != nullptr; object = it.Next()) object->ClearInstanceLists();
+    for (CObject* object : s_Objects) {
+        if (object != nullptr) object->ClearInstanceLists();
+    }
 }
 
 void Object_FreeAll()
 {
     s_Count = 0;
-    delete s_Objects;
-    s_Objects = nullptr;
+    for (size_t i = s_Objects.size(); i-- > 0;) delete s_Objects[i];
+    s_Objects.clear();
+    s_Objects.shrink_to_fit();
 }

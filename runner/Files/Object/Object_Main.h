@@ -1,4 +1,4 @@
-// Object_Main: the object registry (a hash of 512 buckets keyed by object index), the OBJT chunk
+// Object_Main: the object registry (an array indexed directly by object index), the OBJT chunk
 // loader, parent linking, preparation and the lookups.
 #pragma once
 

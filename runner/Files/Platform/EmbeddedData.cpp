@@ -40,6 +40,7 @@ constexpr int TABLE_SIZE =
 
 alignas(16) uint8_t s_BuiltIn[TABLE_SIZE];
 bool s_BuiltInReady = false;
+bool s_BlobDrawn[EMBEDDED_BLOB_COUNT] = {};
 const uint8_t* s_Table = nullptr;
 
 void Put32LE(uint8_t* p, uint32_t value)
@@ -316,27 +317,35 @@ int DrawPNG(uint8_t* out)
     return int(q - out);
 }
 
+// The header only: every blob's place is fixed by the sizes of those before it, and the PNG, whose
+// size is known once it is written, comes last. The images are drawn by DrawBlob at their first request.
 void BuildTable()
 {
     uint8_t* table = s_BuiltIn;
-    memset(table, 0, sizeof(s_BuiltIn));
+    memset(table, 0, FIRST_BLOB);
     Put32LE(table, EMBEDDED_BLOB_COUNT);
     int offset = FIRST_BLOB;
     for (int index = 0; index < EMBEDDED_BLOB_COUNT; index++) {
-        int size;
-        if (index < SHAPE_BLOBS) {
-            DrawShape(table + offset, index);
-            size = SHAPE_BLOB_SIZE;
-        } else if (index == EMBEDDED_IMAGE_FONT) {
-            DrawGlyphSheet(table + offset);
-            size = SHEET_BLOB_SIZE;
-        } else {
-            size = DrawPNG(table + offset);
-        }
+        int size = index < SHAPE_BLOBS ? SHAPE_BLOB_SIZE : index == EMBEDDED_IMAGE_FONT ? SHEET_BLOB_SIZE : 0;
         Put32LE(table + 4 + 8 * index, uint32_t(size));
         Put32LE(table + 8 + 8 * index, uint32_t(offset));
-        offset += Align(size);
+        offset += Align(index == EMBEDDED_IMAGE_PNG ? PNG_MAX_SIZE : size);
     }
+}
+
+// Draws a blob of the built-in table the first time it is asked for.
+void DrawBlob(int index)
+{
+    if (s_Table != s_BuiltIn || s_BlobDrawn[index]) return;
+    uint8_t* blob = s_BuiltIn + Get32LE(s_BuiltIn + 8 + 8 * index);
+    if (index < SHAPE_BLOBS) {
+        DrawShape(blob, index);
+    } else if (index == EMBEDDED_IMAGE_FONT) {
+        DrawGlyphSheet(blob);
+    } else {
+        Put32LE(s_BuiltIn + 4 + 8 * index, uint32_t(DrawPNG(blob)));
+    }
+    s_BlobDrawn[index] = true;
 }
 
 }  // namespace
@@ -362,12 +371,14 @@ void EmbeddedData_SetTable(const void* table)
 const uint8_t* EmbeddedData_GetBlob(int index)
 {
     if (s_Table == nullptr || index < 0 || uint32_t(index) >= Get32LE(s_Table)) return nullptr;
+    DrawBlob(index);
     return s_Table + Get32LE(s_Table + 8 + 8 * index);
 }
 
 int EmbeddedData_GetSize(int index)
 {
     if (s_Table == nullptr || index < 0 || uint32_t(index) >= Get32LE(s_Table)) return 0;
+    DrawBlob(index);
     return int(Get32LE(s_Table + 4 + 8 * index));
 }
 

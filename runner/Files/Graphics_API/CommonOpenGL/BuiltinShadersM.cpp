@@ -212,19 +212,30 @@ int* FamilyTable(int family)
     }
 }
 
-void BuildBuiltinShaderFamily(int* table, const char* vertexBody, const char* fragmentBody, bool lit)
+// The vertex and fragment bodies of a family.
+void FamilyBodies(int family, const char** vertexBody, const char** fragmentBody)
 {
-    int variants = lit ? 16 : 4;
-    for (int variant = 0; variant < variants; variant++) {
-        char* vertex = AssembleBuiltinShaderSource(variant, BuiltinShader_Prefix, BuiltinShader_VertexHeader,
-                                                   vertexBody, lit);
-        char* fragment = AssembleBuiltinShaderSource(variant, BuiltinShader_Prefix, BuiltinShader_FragmentHeader,
-                                                     fragmentBody, lit);
-        table[variant] = Shader_Add(vertex, fragment, nullptr, nullptr, 0, nullptr);
-        MemoryManager::Free(vertex);
-        MemoryManager::Free(fragment);
-    }
+    *vertexBody = family == BUILTIN_LIT ? LitVertexBody : family == BUILTIN_COLOUR ? ColourVertexBody : TexturedVertexBody;
+    *fragmentBody = family == BUILTIN_COLOUR ? ColourFragmentBody : TexturedFragmentBody;
 }
+
+void BuildBuiltinShaderVariant(int family, int variant)
+{
+    const char* vertexBody;
+    const char* fragmentBody;
+    FamilyBodies(family, &vertexBody, &fragmentBody);
+    bool lit = family == BUILTIN_LIT;
+    char* vertex =
+        AssembleBuiltinShaderSource(variant, BuiltinShader_Prefix, BuiltinShader_VertexHeader, vertexBody, lit);
+    char* fragment =
+        AssembleBuiltinShaderSource(variant, BuiltinShader_Prefix, BuiltinShader_FragmentHeader, fragmentBody, lit);
+    FamilyTable(family)[variant] = Shader_Add(vertex, fragment, nullptr, nullptr, 0, nullptr);
+    MemoryManager::Free(vertex);
+    MemoryManager::Free(fragment);
+}
+
+// Set once the device is ready: from then on a variant asked for and not built yet is built then.
+bool s_BuildOnDemand = false;
 
 }  // namespace
 
@@ -243,11 +254,17 @@ char* AssembleBuiltinShaderSource(int variant, const char* prefix, const char* h
 
 void BuildBuiltinShaders()
 {
-    if (s_Textured[0] == -1) BuildBuiltinShaderFamily(s_Textured, TexturedVertexBody, TexturedFragmentBody, false);
-    if (s_TexturedNoNormal[0] == -1)
-        BuildBuiltinShaderFamily(s_TexturedNoNormal, TexturedVertexBody, TexturedFragmentBody, false);
-    if (s_Lit[0] == -1) BuildBuiltinShaderFamily(s_Lit, LitVertexBody, TexturedFragmentBody, true);
-    if (s_Colour[0] == -1) BuildBuiltinShaderFamily(s_Colour, ColourVertexBody, ColourFragmentBody, false);
+    for (int family = BUILTIN_TEXTURED; family <= BUILTIN_COLOUR; family++) {
+        int* table = FamilyTable(family);
+        for (int variant = 0; variant < BuiltinShader_VariantCount(family); variant++) {
+            if (table[variant] == -1) BuildBuiltinShaderVariant(family, variant);
+        }
+    }
+}
+
+void BuildBuiltinShadersOnDemand()
+{
+    s_BuildOnDemand = true;
 }
 
 void ResetBuiltinShaders()
@@ -267,6 +284,7 @@ int BuiltinShader_GetIndex(int family, int variant)
 {
     int* table = FamilyTable(family);
     if (table == nullptr || variant < 0 || variant >= BuiltinShader_VariantCount(family)) return -1;
+    if (table[variant] == -1 && s_BuildOnDemand) BuildBuiltinShaderVariant(family, variant);
     return table[variant];
 }
 

@@ -17,9 +17,13 @@ extern const char* const BuiltinShader_Prefix;
 extern const char* const BuiltinShader_VertexHeader;
 extern const char* const BuiltinShader_FragmentHeader;
 
+// Builds every variant not built yet.
 void BuildBuiltinShaders();
+// From now on BuiltinShader_GetIndex builds a variant at its first request (the start-up builds none).
+void BuildBuiltinShadersOnDemand();
 void ResetBuiltinShaders();
-// The shader-table index of a variant, -1 when it is not built or the variant does not exist.
+// The shader-table index of a variant, -1 when it is not built (and not built on demand) or the variant
+// does not exist.
 int BuiltinShader_GetIndex(int family, int variant);
 // The number of variants of a family (16 for the lit family, else 4).
 int BuiltinShader_VariantCount(int family);

@@ -169,7 +169,7 @@ void Graphics::CreateDeviceResources()
 {
     RecreateBlankTexture();
     Shader_RestoreAll();
-    BuildBuiltinShaders();
+    BuildBuiltinShadersOnDemand();
 }
 
 void Graphics::FreeDeviceResources()

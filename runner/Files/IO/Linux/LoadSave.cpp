@@ -130,34 +130,38 @@ bool LoadSave_BundleFileName(char* out, int outSize, const char* name)
 void* LoadSave_ReadFile(const char* path, int* outSize)
 {
     if (path == nullptr || path[0] == '\0') return nullptr;
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr) return nullptr;
-    setvbuf(file, nullptr, _IOFBF, 32768);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
 
     // Only regular files have a size to read: a directory opens too, but reports no usable length.
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        fclose(file);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
         return nullptr;
     }
     if (info.st_size > kMaxFileSize) {
         g_Console.Output("File \"%s\" is too large to be read\n", path);
-        fclose(file);
+        close(fd);
         return nullptr;
     }
     int size = int(info.st_size);
-    // One byte more than the data, cleared, so that a text file reads as a terminated string.
-    auto* block = static_cast<char*>(MemoryManager::Alloc(uint32_t(size) + 1, __FILE__, __LINE__, true));
+    // One byte more than the data, so that a text file reads as a terminated string. The file is read
+    // straight into the block (no stdio buffer, no clearing pass over what the read fills).
+    auto* block = static_cast<char*>(MemoryManager::Alloc(uint32_t(size) + 1, __FILE__, __LINE__, false));
 
     int got = 0;
     while (got < size) {
-        size_t wanted = size_t(size - got);
-        size_t read = fread(block + got, 1, wanted, file);
-        if (read < wanted) g_Console.Output("read underflow detected");
-        if (read == 0) break;
+        ssize_t read = ::read(fd, block + got, size_t(size - got));
+        if (read < 0 && errno == EINTR) continue;
+        if (read <= 0) {
+            g_Console.Output("read underflow detected");
+            break;
+        }
         got += int(read);
     }
-    fclose(file);
+    close(fd);
+    // What the file did not fill (it shrank since its size was taken) and the terminator are zero.
+    std::memset(block + got, 0, size_t(size - got) + 1);
     if (outSize != nullptr) *outSize = got;
     return block;
 }

@@ -1,0 +1,107 @@
+// BenchGame: the compiled code of the benchmark games that mkbench writes. Bunnies move by their speed
+// and bounce off the window's edges; the controller times the frames, prints the figures and ends the
+// game. BENCH_MODE=start ends it at the first step, printing the time since the process began.
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Files/Code/Code_GameLink.h"
+#include "Files/Code/Value.h"
+#include "Files/Room/Instance_Class.h"
+#include "BenchLayout.h"
+
+namespace {
+
+int64_t NowMicroseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// Taken while the program's static data is set up, before main runs.
+const int64_t s_ProcessStart = NowMicroseconds();
+
+SGameLinkBuiltin s_GameEnd{"game_end", -1};
+SGameLinkBuiltin* s_Builtins[] = {&s_GameEnd, nullptr};
+SGameLinkVariable* s_Variables[] = {nullptr};
+
+uint32_t s_Seed = 12345;
+float Random(float range)
+{
+    s_Seed = s_Seed * 1664525u + 1013904223u;
+    return float(s_Seed >> 8) / float(1u << 24) * range;
+}
+
+void EndGame(CInstance* self, CInstance* other)
+{
+    Value result;
+    Builtin_CallByIndex(self, other, &result, 0, s_GameEnd.slot, nullptr);
+}
+
+void qvl_Object_obj_bunny_Create_0(CInstance* self, CInstance*)
+{
+    self->SetHSpeed(Random(10.0f) - 5.0f);
+    self->SetVSpeed(Random(10.0f) - 5.0f);
+}
+
+void qvl_Object_obj_bunny_Step_0(CInstance* self, CInstance*)
+{
+    float x = self->GetX(), y = self->GetY();
+    if ((x < 0.0f && self->i_hspeed < 0.0f) || (x > BENCH_WIDTH - BENCH_SPRITE && self->i_hspeed > 0.0f))
+        self->SetHSpeed(-self->i_hspeed);
+    if ((y < 0.0f && self->i_vspeed < 0.0f) || (y > BENCH_HEIGHT - BENCH_SPRITE && self->i_vspeed > 0.0f))
+        self->SetVSpeed(-self->i_vspeed);
+}
+
+int s_Frames = 0;
+int64_t s_WindowStart = 0;
+
+void qvl_Object_obj_control_Step_0(CInstance* self, CInstance* other)
+{
+    const char* mode = std::getenv("BENCH_MODE");
+    if (mode != nullptr && mode[0] == 's') {
+        timespec cpu;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::printf("bench: first step %.1f ms after the process started (%.1f ms of processor time)\n",
+                    double(NowMicroseconds() - s_ProcessStart) / 1000.0,
+                    double(cpu.tv_sec) * 1000.0 + double(cpu.tv_nsec) / 1e6);
+        std::fflush(stdout);
+        EndGame(self, other);
+        return;
+    }
+    // Frames 0..29 warm up; then frames are counted for BENCH_SECONDS (default 3).
+    ++s_Frames;
+    if (s_Frames == 30) s_WindowStart = NowMicroseconds();
+    if (s_Frames <= 30) return;
+    const char* text = std::getenv("BENCH_SECONDS");
+    double seconds = text != nullptr ? std::atof(text) : 3.0;
+    int64_t elapsed = NowMicroseconds() - s_WindowStart;
+    if (elapsed >= int64_t(seconds * 1e6)) {
+        std::printf("bench: %.2f fps\n", double(s_Frames - 30) * 1e6 / double(elapsed));
+        std::fflush(stdout);
+        EndGame(self, other);
+    }
+}
+
+void qvl_Object_nothing(CInstance*, CInstance*) {}
+
+SGameLinkFunction s_Functions[BENCH_FUNCTIONS] = {
+    {"qvl_Object_obj_bunny_Create_0", qvl_Object_obj_bunny_Create_0},
+    {"qvl_Object_obj_bunny_Step_0", qvl_Object_obj_bunny_Step_0},
+    {"qvl_Object_obj_control_Step_0", qvl_Object_obj_control_Step_0},
+    {"qvl_Object_nothing", qvl_Object_nothing},
+};
+
+}  // namespace
+
+void GameLink_Fill(SGameLink* link)
+{
+    link->globalCount = 0;
+    link->instanceVariableCount = 0;
+    link->functionCount = BENCH_FUNCTIONS;
+    link->variables = s_Variables;
+    link->builtins = s_Builtins;
+    link->functions = s_Functions;
+}

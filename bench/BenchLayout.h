@@ -1,0 +1,13 @@
+// BenchLayout: what the benchmark games' data files (mkbench) and their compiled code (BenchGame) share.
+#pragma once
+
+constexpr int BENCH_WIDTH = 800;
+constexpr int BENCH_HEIGHT = 600;
+constexpr int BENCH_SPRITE = 32;
+
+// Rows of the function table, also the code entries of the data files.
+constexpr int BENCH_BUNNY_CREATE = 0;
+constexpr int BENCH_BUNNY_STEP = 1;
+constexpr int BENCH_CONTROL_STEP = 2;
+constexpr int BENCH_NOTHING = 3;
+constexpr int BENCH_FUNCTIONS = 4;

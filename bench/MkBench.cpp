@@ -1,0 +1,190 @@
+// mkbench: writes the benchmark games' data files.
+//   mkbench sprites N FILE   N bunnies (32 x 32 textured sprites) that move and bounce, and a controller
+//                            that times the frames; the room runs as fast as it can (speed 1000)
+//   mkbench objects N FILE   N objects in parent chains with step, alarm, key and collision events, and
+//                            a controller that ends the game at its first step
+//   mkbench large MB FILE    a data file of about MB megabytes, nearly all of it sound data
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BenchLayout.h"
+#include "datafile/DataFile.h"
+
+namespace {
+
+uint32_t s_Seed = 2024;
+uint32_t Next(uint32_t range)
+{
+    s_Seed = s_Seed * 1664525u + 1013904223u;
+    return (s_Seed >> 8) % range;
+}
+
+DataFile::Event Event(uint32_t type, uint32_t subtype, int code)
+{
+    DataFile::Event event;
+    event.type = type;
+    event.subtype = subtype;
+    event.actions.push_back(DataFile::Action{code, {}});
+    return event;
+}
+
+void AddCode(DataFile::Game& game)
+{
+    static const char* const names[BENCH_FUNCTIONS] = {"qvl_Object_obj_bunny_Create_0", "qvl_Object_obj_bunny_Step_0",
+                                                       "qvl_Object_obj_control_Step_0", "qvl_Object_nothing"};
+    for (const char* name : names) game.code.push_back(DataFile::CodeEntry{name, {}});
+}
+
+DataFile::Room MakeRoom(int speed)
+{
+    DataFile::Room room;
+    room.name = "rm_bench";
+    room.width = BENCH_WIDTH;
+    room.height = BENCH_HEIGHT;
+    room.speed = speed;
+    room.colour = 0x202020;
+    return room;
+}
+
+void Place(DataFile::Game& game, DataFile::Room& room, int object, int x, int y)
+{
+    DataFile::RoomInstance inst;
+    inst.id = int32_t(game.header.lastInstanceId + 1);
+    inst.object = object;
+    inst.x = x;
+    inst.y = y;
+    room.instances.push_back(inst);
+    game.header.lastInstanceId++;
+}
+
+// One 32 x 32 sprite: a light square with a dark border, drawn from a RAW texture page.
+void AddBunnySprite(DataFile::Game& game)
+{
+    const int side = BENCH_SPRITE, kind = 0;
+    std::vector<uint8_t> page(16 + size_t(side) * side * 4);
+    std::memcpy(page.data(), "RAW ", 4);
+    std::memcpy(&page[4], &side, 4);
+    std::memcpy(&page[8], &side, 4);
+    std::memcpy(&page[12], &kind, 4);
+    for (int y = 0; y < side; y++) {
+        for (int x = 0; x < side; x++) {
+            bool edge = x < 2 || y < 2 || x >= side - 2 || y >= side - 2;
+            uint8_t* p = &page[16 + (size_t(y) * side + x) * 4];
+            p[0] = edge ? 40 : uint8_t(120 + x * 4);
+            p[1] = edge ? 40 : uint8_t(120 + y * 4);
+            p[2] = edge ? 40 : 230;
+            p[3] = 255;
+        }
+    }
+    game.texturePages.push_back({0, page});
+    DataFile::TexturePageEntry entry;
+    entry.w = entry.h = entry.cropWidth = entry.cropHeight = entry.fullWidth = entry.fullHeight = side;
+    game.pageEntries.push_back(entry);
+    DataFile::Sprite sprite;
+    sprite.name = "spr_bunny";
+    sprite.width = sprite.height = side;
+    sprite.right = sprite.bottom = side - 1;
+    sprite.precise = false;
+    sprite.transparent = false;
+    sprite.frames = {0};
+    sprite.masks = {std::vector<uint8_t>(size_t(side) * side, 1)};
+    game.sprites = {sprite};
+}
+
+void Sprites(DataFile::Game& game, int count)
+{
+    AddBunnySprite(game);
+    DataFile::Object bunny;
+    bunny.name = "obj_bunny";
+    bunny.sprite = 0;
+    bunny.events = {Event(0, 0, BENCH_BUNNY_CREATE), Event(3, 0, BENCH_BUNNY_STEP)};
+    DataFile::Object control;
+    control.name = "obj_control";
+    control.visible = false;
+    control.events = {Event(3, 0, BENCH_CONTROL_STEP)};
+    game.objects = {bunny, control};
+    DataFile::Room room = MakeRoom(1000);
+    for (int i = 0; i < count; i++)
+        Place(game, room, 0, int(Next(BENCH_WIDTH - BENCH_SPRITE)), int(Next(BENCH_HEIGHT - BENCH_SPRITE)));
+    Place(game, room, 1, 0, 0);
+    game.rooms = {room};
+}
+
+void Objects(DataFile::Game& game, int count)
+{
+    DataFile::Object control;
+    control.name = "obj_control";
+    control.visible = false;
+    control.events = {Event(3, 0, BENCH_CONTROL_STEP)};
+    game.objects.push_back(control);
+    for (int i = 1; i <= count; i++) {
+        DataFile::Object object;
+        object.name = "obj_" + std::to_string(i);
+        object.visible = false;
+        // Chains of up to eight objects: each object but every eighth has the one before as parent.
+        if (i % 8 != 1) object.parent = i - 1;
+        if (Next(2) == 0) object.events.push_back(Event(3, Next(3), BENCH_NOTHING));
+        if (Next(4) == 0) object.events.push_back(Event(2, Next(12), BENCH_NOTHING));
+        if (Next(4) == 0) object.events.push_back(Event(9, 32 + Next(90), BENCH_NOTHING));
+        if (Next(3) == 0) object.events.push_back(Event(4, 1 + Next(uint32_t(count)), BENCH_NOTHING));
+        if (Next(4) == 0) object.events.push_back(Event(7, Next(20), BENCH_NOTHING));
+        game.objects.push_back(object);
+    }
+    DataFile::Room room = MakeRoom(60);
+    Place(game, room, 0, 0, 0);
+    game.rooms = {room};
+}
+
+void Large(DataFile::Game& game, int megabytes)
+{
+    // Sound data of one megabyte per entry, and a hundred thousand strings.
+    for (int i = 0; i < megabytes; i++) {
+        std::vector<uint8_t> data(1u << 20);
+        for (size_t k = 0; k < data.size(); k += 4096) data[k] = uint8_t(i + k);
+        game.soundData.push_back(data);
+    }
+    for (int i = 0; i < 100000; i++) game.strings.push_back("string number " + std::to_string(i));
+    Objects(game, 100);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: mkbench sprites|objects|large N FILE\n");
+        return 2;
+    }
+    std::string mode = argv[1];
+    int n = std::atoi(argv[2]);
+    if (n < 0 || n > 1000000) {
+        std::fprintf(stderr, "mkbench: N out of range\n");
+        return 2;
+    }
+    DataFile::Game game;
+    game.header.windowWidth = BENCH_WIDTH;
+    game.header.windowHeight = BENCH_HEIGHT;
+    game.header.windowFlags = 0;
+    game.header.caption = "Bench";
+    game.header.roomOrder = {0};
+    AddCode(game);
+    if (mode == "sprites") {
+        Sprites(game, n);
+    } else if (mode == "objects") {
+        Objects(game, n);
+    } else if (mode == "large") {
+        Large(game, n);
+    } else {
+        std::fprintf(stderr, "mkbench: unknown kind %s\n", mode.c_str());
+        return 2;
+    }
+    std::string error;
+    if (!DataFile::WriteFile(game, argv[3], error)) {
+        std::fprintf(stderr, "mkbench: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
