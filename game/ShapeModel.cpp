@@ -89,9 +89,9 @@ void PutShapeRow(Value* shapes, int r, const ShapeRow& row, const ShapeRowShared
     PutReal(shapes, r, 25, 0);
     PutReal(shapes, r, 26, 0);
     PutReal(shapes, r, zrotation, row.zrotation);
-    PutReal(shapes, r, 28, 0);
+    PutReal(shapes, r, easing, row.easing);
     PutReal(shapes, r, xrotation, row.xrotation);
-    PutReal(shapes, r, 30, 0);
+    PutReal(shapes, r, yrotation, row.yrotation);
     PutReal(shapes, r, 31, 0);
 }
 
@@ -115,17 +115,23 @@ double Number(const Value* v)
     return Value_NumberOrZero(v);
 }
 
-// The eight pose values of a shape at one frame.
+// The pose values of a shape at one frame; the tilt about y only for the style that reads it.
 struct Pose {
-    double px, py, pz, hx, hy, h, rz, rx;
+    double px, py, pz, hx, hy, h, rz, rx, ry;
 };
 
-// Pose columns, in the order of Pose.
-constexpr int PoseColumns[8] = {xoffset, yoffset, zoffset, xsize, ysize, zsize, zrotation, xrotation};
+// Pose columns, in the order of Pose. The last one is read only by the style that tilts about y.
+constexpr int PoseColumns[9] = {xoffset, yoffset, zoffset, xsize, ysize, zsize, zrotation, xrotation, yrotation};
+constexpr int PoseValues = 9;
 
-bool KeyValues(Value* shapes, int row, int key, double (&values)[8])
+int PoseCount(bool tiltY)
 {
-    for (int n = 0; n < 8; ++n) {
+    return tiltY ? PoseValues : PoseValues - 1;
+}
+
+bool KeyValues(Value* shapes, int row, int key, double (&values)[PoseValues], int count)
+{
+    for (int n = 0; n < count; ++n) {
         const Value* v = Cell(shapes, row, key * KeyStride + PoseColumns[n]);
         if (v == nullptr) return false;
         values[n] = Number(v);
@@ -136,8 +142,9 @@ bool KeyValues(Value* shapes, int row, int key, double (&values)[8])
 // The row's eight pose values at `frame`, sizes whole: the key at that frame, an interpolation between
 // the keys around it, or the last key past them. A frame below the first key (outside every model of
 // the game) takes the first.
-bool KeyPose(Value* shapes, int row, const Value& frame, double (&values)[8])
+bool KeyPose(Value* shapes, int row, const Value& frame, double (&values)[PoseValues], int count = PoseValues - 1)
 {
+    values[PoseValues - 1] = 0;
     const Value* last = Cell(shapes, row, lastkey);
     if (last == nullptr) return false;
     double lastKey = Number(last);
@@ -149,25 +156,26 @@ bool KeyPose(Value* shapes, int row, const Value& frame, double (&values)[8])
         if (Greater(kf->real, frame.real)) {
             if (j == 0) break;
             const Value* before = Cell(shapes, row, (j - 1) * KeyStride + keyframe);
-            double b[8];
-            if (before == nullptr || !KeyValues(shapes, row, j - 1, values) || !KeyValues(shapes, row, j, b)) return false;
+            double b[PoseValues];
+            if (before == nullptr || !KeyValues(shapes, row, j - 1, values, count) || !KeyValues(shapes, row, j, b, count))
+                return false;
             double t = (frame.real - Number(before)) / (kf->real - Number(before));
-            for (int n = 0; n < 8; ++n) values[n] += t * (b[n] - values[n]);
+            for (int n = 0; n < count; ++n) values[n] += t * (b[n] - values[n]);
             return true;
         }
         if (Equal(kf->real, frame.real)) break;
     }
-    return KeyValues(shapes, row, j > lastKey ? j - 1 : j, values);
+    return KeyValues(shapes, row, j > lastKey ? j - 1 : j, values, count);
 }
 
 // The pose that the row is drawn with: offsets and sizes stretched by the model-wide scale (1, 1, 1
 // without one), sizes halved.
-bool FindPose(Value* shapes, int row, const Value& frame, const double (&scale)[3], Pose& pose)
+bool FindPose(Value* shapes, int row, const Value& frame, const double (&scale)[3], bool tiltY, Pose& pose)
 {
-    double v[8];
-    if (!KeyPose(shapes, row, frame, v)) return false;
+    double v[PoseValues];
+    if (!KeyPose(shapes, row, frame, v, PoseCount(tiltY))) return false;
     pose = {v[0] * scale[0], v[1] * scale[1], v[2] * scale[2], 0.5 * v[3] * scale[0],
-            0.5 * v[4] * scale[1], v[5] * scale[2], v[6], v[7]};
+            0.5 * v[4] * scale[1], v[5] * scale[2], v[6], v[7], v[8]};
     return true;
 }
 
@@ -208,6 +216,7 @@ void Transform(CInstance* self, CInstance* other, const Pose& pose, double facin
     Call(self, other, BI_d3d_transform_set_identity);
     Call(self, other, BI_d3d_transform_add_translation, {0, 0, -0.5 * pose.h});
     Call(self, other, BI_d3d_transform_add_rotation_x, {pose.rx});
+    if (style.tiltY) Call(self, other, BI_d3d_transform_add_rotation_y, {pose.ry});
     Call(self, other, BI_d3d_transform_add_translation, {0, 0, 0.5 * pose.h});
     if (style.turn) Call(self, other, BI_d3d_transform_add_rotation_z, {pose.rz});
     Call(self, other, BI_d3d_transform_add_translation, {pose.px, pose.py, pose.pz});
@@ -266,7 +275,7 @@ bool DrawShape(CInstance* self, CInstance* other, Value* slots, int row, double 
     Value_Copy(&frame, &slots[SLOT_frame]);
     Value tex = Value_MakeReal(-1);
     Pose pose{};
-    bool ok = FindTexture(self, other, shapes, row, frame, tex) && FindPose(shapes, row, frame, scale, pose);
+    bool ok = FindTexture(self, other, shapes, row, frame, tex) && FindPose(shapes, row, frame, scale, style.tiltY, pose);
     if (ok) {
         Draw_SetColour(White);
         Draw_SetAlpha(1);
@@ -332,7 +341,7 @@ void ShapeModelRenderer(CInstance* self, CInstance* other, double facing, ShapeM
     double scale[3] = {1, 1, 1};
     bool ok = slots != nullptr;
     if (ok && style.scale) {
-        double v[8];
+        double v[PoseValues];
         ok = KeyPose(&slots[SLOT_shapes], 0, slots[SLOT_frame], v);
         for (int n = 0; n < 3; ++n) scale[n] = v[3 + n];
     }

@@ -38,7 +38,9 @@ enum : int {
     ysize = 23,
     zsize = 24,
     zrotation = 27,
+    easing = 28,     // how a key's values run to the next key; read only by renderer variants that name it
     xrotation = 29,
+    yrotation = 30,  // read only by the renderer style that tilts about y
 };
 constexpr int KeyStride = 16;
 constexpr int RowStride = 32000;  // element [row, column] is row x 32000 + column
@@ -58,6 +60,8 @@ struct ShapeRow {
     double xoffset, yoffset, zoffset;
     double xsize, ysize, zsize;
     double zrotation, xrotation;
+    double easing = 0;
+    double yrotation = 0;
 };
 
 // The columns that every shape row of a model holds alike; each shape has the one key, at frame 0.
@@ -86,6 +90,7 @@ void ShapeModel_Write(CInstance* self, const ShapeModelData& model);
 struct ShapeModelStyle {
     bool turn = true;    // the shape's own turn about its vertical axis (zrotation)
     bool scale = false;  // a model-wide scale from the sizes of row 0's keys stretches offsets and sizes
+    bool tiltY = false;  // the shape's tilt about the y axis through its mid-height (yrotation), after its x tilt
 };
 
 // A model object's draw event: every shape row that is not hidden, posed by its keys at `frame`, drawn
