@@ -185,7 +185,7 @@ bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Va
         }
         if (Equal(kf->real, frame.real)) break;
     }
-    return KeyValues(shapes, row, j > lastKey ? j - 1 : j, values);
+    return KeyValues(shapes, row, j > lastKey ? j - 1 : j, values, count);
 }
 
 // The pose that the row is drawn with: offsets and sizes stretched by the model-wide scale (1, 1, 1
@@ -237,8 +237,8 @@ void Transform(CInstance* self, CInstance* other, const Pose& pose, double facin
     Call(self, other, BI_d3d_transform_set_identity);
     if (style.pivot != ShapePivot::none) {
         Call(self, other, BI_d3d_transform_add_translation, {0, 0, -0.5 * pose.h});
-        if (style.pivot == ShapePivot::x) Call(self, other, BI_d3d_transform_add_rotation_x, {pose.rx});
-        else Call(self, other, BI_d3d_transform_add_rotation_y, {pose.ry});
+        if (style.pivot != ShapePivot::y) Call(self, other, BI_d3d_transform_add_rotation_x, {pose.rx});
+        if (style.pivot != ShapePivot::x) Call(self, other, BI_d3d_transform_add_rotation_y, {pose.ry});
         Call(self, other, BI_d3d_transform_add_translation, {0, 0, 0.5 * pose.h});
     }
     if (style.turn) Call(self, other, BI_d3d_transform_add_rotation_z, {pose.rz});

@@ -92,14 +92,14 @@ void ShapeModel_Write(CInstance* self, const ShapeModelData& model);
 // Axes of a style's scale and offsets.
 enum ShapeAxis : unsigned { AxisX = 1, AxisY = 2, AxisZ = 4, AllAxes = 7 };
 // The axis about which a shape is tilted around the middle of its height, if any.
-enum class ShapePivot { x, y, none };
+enum class ShapePivot { x, y, xy, none };
 
 // The steps of the pose that a model object's draw applies to each shape; the default is the full pose.
 struct ShapeModelStyle {
     bool turn = true;    // the shape's own turn about its vertical axis (zrotation)
     bool scale = false;  // a model-wide scale from the sizes of row 0's keys stretches offsets and sizes
     unsigned scaled = AllAxes;   // the axes that the model-wide scale stretches; the others keep 1
-    ShapePivot pivot = ShapePivot::x;  // tilt by xrotation (x) or yrotation (y), or none
+    ShapePivot pivot = ShapePivot::x;  // tilt by xrotation (x), yrotation (y), both in turn (xy), or none
     unsigned offsets = AllAxes;  // the offset columns that move the shape; none: no offset translation
     bool ease = false;   // between two keys, ysize follows the easing flags of the earlier key
 };

@@ -4,7 +4,7 @@
 // restarting the room, full screen).
 #include <cmath>
 
-#include "ShapeModel.h"
+#include "FillyModel.h"
 
 using namespace Game;
 
@@ -32,33 +32,6 @@ constexpr int PlayerSprite = 12;
 
 constexpr int KeyE = 69;
 
-// The player's pony model: sixteen blocks standing on z = 0, head towards -y, tail towards +y.
-constexpr const char* Coat = "models/player/coat.png";
-constexpr const char* Face = "models/player/face.png";
-constexpr const char* Mane = "models/player/mane.png";
-constexpr const char* Bow = "models/player/bow.png";
-constexpr double CoatTex = 78, FaceTex = 76, ManeTex = 77, BowTex = 79;
-
-constexpr ShapeRow PlayerRows[] = {
-    // id type name                          image texture variable                     background closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot
-    {6,  3, "pony neck",                     Coat, SLOT_tex_pony_neck,                  CoatTex, 1, 1,  0,     -2.5,   6,     1,    1,    1.5,  0,   0},
-    {7,  3, "pony head",                     Face, SLOT_tex_pony_head,                  FaceTex, 1, 1,  0,     -3.5,   7.5,   4,    4,    4,    0,   0},
-    {8,  3, "pony head hide other faces",    Coat, SLOT_tex_pony_head_hide_other_faces, CoatTex, 1, 1,  0,     -3.45,  7.45,  4.05, 4,    4.1,  0,   0},
-    {1,  3, "pony front right leg",          Coat, SLOT_tex_pony_front_right_leg,       CoatTex, 1, 0, -1.25,   2.25,  0,     1.5,  1.5,  3,    0,   0},
-    {2,  3, "pony front left leg",           Coat, SLOT_tex_pony_front_left_leg,        CoatTex, 1, 0,  1.25,   2.25,  0,     1.5,  1.5,  3,    0,   0},
-    {3,  3, "pony back left leg",            Coat, SLOT_tex_pony_back_left_leg,         CoatTex, 1, 0,  1.25,  -2.25,  0,     1.5,  1.5,  3,    0,   0},
-    {4,  3, "pony back right leg",           Coat, SLOT_tex_pony_back_right_leg,        CoatTex, 1, 0, -1.25,  -2.25,  0,     1.5,  1.5,  3,    0,   0},
-    {5,  3, "pony body",                     Coat, SLOT_tex_pony_body,                  CoatTex, 1, 1,  0,      0,     3,     4,    6,    3,    0,   0},
-    {12, 3, "pony hair 1",                   Mane, SLOT_tex_pony_hair_1,                ManeTex, 1, 1,  0,     -3.5,   11.5,  2.8,  8.5,  1.5,  135, 0},
-    {13, 3, "pony hair 2",                   Mane, SLOT_tex_pony_hair_2,                ManeTex, 1, 1,  3,     -6.5,   6.5,   2,    2,    6.5,  0,   0},
-    {14, 3, "pony hair 3",                   Mane, SLOT_tex_pony_hair_3,                ManeTex, 1, 1, -3,     -0.5,   6.5,   2,    2,    6.5,  0,   0},
-    {17, 3, "pony tail 1",                   Mane, SLOT_tex_pony_tail_1,                ManeTex, 1, 1,  0,      3.55,  6.05,  1,    2.5,  1,    0,   -45},
-    {18, 3, "pony tail 2",                   Mane, SLOT_tex_pony_tail_2,                ManeTex, 1, 1,  0,      6.1,   5.75,  2,    4,    2,    0,   0},
-    {19, 3, "pony tail 3",                   Mane, SLOT_tex_pony_tail_3,                ManeTex, 1, 1,  0,      7.1,   0.75,  2,    2,    5,    0,   0},
-    {20, 3, "pony bow 1",                    Bow,  SLOT_tex_pony_bow_1,                 BowTex,  1, 1, -0.3,    1,     11.05, 4,    2,    3,    -35, -22.5},
-    {21, 3, "pony bow 2",                    Bow,  SLOT_tex_pony_bow_2,                 BowTex,  1, 1, -1.85,   1,     11.05, 4,    2,    3,    35,  -22.5},
-};
-constexpr ShapeModelData PlayerModel{PlayerRows, {}};
 constexpr double ModelTurn = 270;  // the model's head lies towards -y; direction 0 points along +x
 
 // median(-movespeedmax, speed, movespeedmax)
@@ -262,7 +235,7 @@ void qvl_Object_obj_player_Create_0(CInstance* self, CInstance* other)
     SetSlot(self, SLOT_movespeedmax, MoveSpeedMax);
     SetSlot(self, SLOT_terminalvelocity, TerminalVelocity);
     SetSlot(self, SLOT_accel, Accel);
-    ShapeModel_Write(self, PlayerModel);
+    ShapeModel_Write(self, FillyModel);
     if (!Instance_Exists(self, other, OBJ_obj_camera)) {
         Instance_Create(static_cast<float>(Var(self, VAR_x)), static_cast<float>(Var(self, VAR_y)), OBJ_obj_camera);
     }

@@ -1,0 +1,82 @@
+// Barrok_1_Object: Barrok in the town. The talk key opens the conversation that the story has reached
+// (before the gem is found, with the gem, after the hand-over); once the gem is handed over he walks,
+// steered by the markers that his room places on his way, and a new instance stands where the walk ends.
+#include <cmath>
+
+#include "BarrokModel.h"
+
+using namespace Game;
+
+namespace {
+
+constexpr double StartHeading = 180;  // facing +y
+constexpr double WalkSpeed = 3;
+constexpr int ArrivedSprite = 12;
+constexpr double ArrivedX = 2080;
+constexpr double ArrivedY = 2656;
+constexpr double FlagEpsilon = 1e-10;
+
+// A story flag counts as set when it lies further than the epsilon from 0.
+bool FlagSet(int global)
+{
+    return std::fabs(Global(global)) > FlagEpsilon;
+}
+
+// A marker sets the whole motion: speeds along y and x, then the heading.
+void Steer(CInstance* self, double vspeed, double hspeed, double heading)
+{
+    SetVar(self, VAR_vspeed, vspeed);
+    SetVar(self, VAR_hspeed, hspeed);
+    SetSlot(self, SLOT_moddir, heading);
+}
+
+}  // namespace
+
+void qvl_Object_Barrok_1_Object_Create_0(CInstance* self, CInstance*)
+{
+    SetSlot(self, SLOT_moddir, StartHeading);
+    ShapeModel_Write(self, BarrokModel);
+    if (std::fabs(Global(GLOBAL_gavegem) - 1) <= FlagEpsilon) {
+        SetVar(self, VAR_sprite_index, ArrivedSprite);
+        SetVar(self, VAR_x, ArrivedX);
+        SetVar(self, VAR_y, ArrivedY);
+    }
+}
+
+void qvl_Object_Barrok_1_Object_Step_0(CInstance* self, CInstance*)
+{
+    ShapeModel_Animate(self);
+}
+
+// The markers: stop, walk towards +y, walk towards +x.
+void qvl_Object_Barrok_1_Object_Collision_97(CInstance* self, CInstance*)
+{
+    Steer(self, 0, 0, 180);
+}
+
+void qvl_Object_Barrok_1_Object_Collision_98(CInstance* self, CInstance*)
+{
+    Steer(self, WalkSpeed, 0, 180);
+}
+
+void qvl_Object_Barrok_1_Object_Collision_99(CInstance* self, CInstance*)
+{
+    Steer(self, 0, WalkSpeed, 270);
+}
+
+// The talk: the player stops; unless one of his conversations runs, the story's next one opens.
+void qvl_Object_Barrok_1_Object_Other_10(CInstance* self, CInstance* other)
+{
+    SetSlotOf(OBJ_obj_player, SLOT_canmove, 0);
+    for (int chat : {OBJ_Barrok_1_Chat, OBJ_Barrok_2_Chat, OBJ_Nivella_2_Chat}) {
+        if (Instance_Exists(self, other, chat)) return;
+    }
+    if (FlagSet(GLOBAL_gavegem)) Instance_Create(0, 0, OBJ_Nivella_2_Chat);
+    else if (FlagSet(GLOBAL_havegem)) Instance_Create(0, 0, OBJ_Barrok_2_Chat);
+    else Instance_Create(0, 0, OBJ_Barrok_1_Chat);
+}
+
+void qvl_Object_Barrok_1_Object_Draw_0(CInstance* self, CInstance* other)
+{
+    ShapeModelRenderer(self, other, Slot(self, SLOT_moddir), BarrokModelStyle);
+}

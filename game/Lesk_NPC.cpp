@@ -1,0 +1,24 @@
+// Lesk_NPC: Lesk lying where her room puts her, turning slowly on the spot.
+#include "LeskModel.h"
+
+using namespace Game;
+
+namespace {
+constexpr double TurnPerStep = 0.2;
+}  // namespace
+
+void qvl_Object_Lesk_NPC_Create_0(CInstance* self, CInstance*)
+{
+    ShapeModel_Write(self, LeskModel);
+}
+
+void qvl_Object_Lesk_NPC_Step_0(CInstance* self, CInstance*)
+{
+    ShapeModel_Animate(self);
+    SetVar(self, VAR_direction, Var(self, VAR_direction) + TurnPerStep);
+}
+
+void qvl_Object_Lesk_NPC_Draw_0(CInstance* self, CInstance* other)
+{
+    LeskModel_Draw(self, other);
+}

@@ -1,0 +1,24 @@
+// Mirrathe_NPC: the forest character standing where her room puts her, turning slowly on the spot.
+#include "MirratheModel.h"
+
+using namespace Game;
+
+namespace {
+constexpr double TurnPerStep = 0.2;
+}  // namespace
+
+void qvl_Object_Mirrathe_NPC_Create_0(CInstance* self, CInstance*)
+{
+    ShapeModel_Write(self, MirratheModel);
+}
+
+void qvl_Object_Mirrathe_NPC_Step_0(CInstance* self, CInstance*)
+{
+    ShapeModel_Animate(self);
+    SetVar(self, VAR_direction, Var(self, VAR_direction) + TurnPerStep);
+}
+
+void qvl_Object_Mirrathe_NPC_Draw_0(CInstance* self, CInstance* other)
+{
+    ShapeModelRenderer(self, other, Var(self, VAR_direction));
+}

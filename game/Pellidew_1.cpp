@@ -1,0 +1,39 @@
+// Pellidew_1: the lost filly walking away: she walks towards +y until her y reaches 513, and on leaving
+// the room through its +y side opens Quilla's third conversation, once, and is seen no more.
+#include "FillyModel.h"
+
+using namespace Game;
+
+namespace {
+constexpr double WalkEnd = 513;
+constexpr double LeftAt = 512;
+constexpr double Facing = 180;  // her head, towards -y in the model, faces the way she walks
+}  // namespace
+
+void qvl_Object_Pellidew_1_Create_0(CInstance* self, CInstance*)
+{
+    SetSlot(self, SLOT_didspawn, 0);
+    ShapeModel_Write(self, FillyModel);
+}
+
+void qvl_Object_Pellidew_1_Step_0(CInstance* self, CInstance*)
+{
+    ShapeModel_Animate(self);
+    if (Less(Var(self, VAR_y), WalkEnd)) SetVar(self, VAR_y, Var(self, VAR_y) + 1);
+}
+
+// Outside the room.
+void qvl_Object_Pellidew_1_Other_0(CInstance* self, CInstance*)
+{
+    if (Less(Var(self, VAR_y), LeftAt)) return;
+    if (Equal(Slot(self, SLOT_didspawn), 0)) {
+        Instance_Create(0, 0, OBJ_Quilla_3_Chat);
+        SetSlot(self, SLOT_didspawn, 1);
+    }
+    SetVar(self, VAR_visible, 0);
+}
+
+void qvl_Object_Pellidew_1_Draw_0(CInstance* self, CInstance* other)
+{
+    ShapeModelRenderer(self, other, Facing);
+}
