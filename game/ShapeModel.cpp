@@ -185,7 +185,7 @@ bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Va
         }
         if (Equal(kf->real, frame.real)) break;
     }
-    return KeyValues(shapes, row, j > lastKey ? j - 1 : j, values, count);
+    return KeyValues(shapes, row, j > lastKey ? j - 1 : j, values);
 }
 
 // The pose that the row is drawn with: offsets and sizes stretched by the model-wide scale (1, 1, 1
