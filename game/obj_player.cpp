@@ -312,7 +312,11 @@ void qvl_Object_obj_player_Collision_103(CInstance* self, CInstance* other)
     int guide = Equal(room, ROOM_Road_To_Dunhollow) ? OBJ_Orsolin_1
                 : Equal(room, ROOM_Dunhollow_Forest) ? OBJ_Orsolin_Guidance
                                                      : -1;
-    if (guide >= 0 && !Less(Call(self, other, BI_distance_to_object, {guide}), GuideRange)) return;
+    // Once the guidance is over (the forest's scene removes the guide) the way out is free again.
+    if (guide >= 0 && Instance_Exists(self, other, guide) &&
+        !Less(Call(self, other, BI_distance_to_object, {guide}), GuideRange)) {
+        return;
+    }
     Call(self, other, BI_room_goto, {Slot(other, SLOT_roomto)});
     SetGlobal(GLOBAL_spawnx, Slot(other, SLOT_sx));
     SetGlobal(GLOBAL_spawny, Slot(other, SLOT_sy));

@@ -36,7 +36,7 @@ grep -q "Ashfeld_1_Chat 0 0" "$work/gamedata/rooms.txt" || fail "the conversatio
 # out of the room (which would restart the room while the screenshot is taken).
 sed -i '/^    instance [0-9]* gj_Object /d' "$work/gamedata/rooms.txt"
 sed -i '/^room 1 /i\    instance 199002 Canmove_Equals_Zero 64 1408' "$work/gamedata/rooms.txt"
-sed -i 's/^object 16 Canmove_Equals_Zero visible=0/object 16 Canmove_Equals_Zero sprite=12 visible=0/' \
+sed -i -E 's/^object 16 Canmove_Equals_Zero( mask=[0-9]+)? /object 16 Canmove_Equals_Zero sprite=12 /' \
     "$work/gamedata/objects.txt"
 grep -q "Canmove_Equals_Zero sprite=12" "$work/gamedata/objects.txt" || fail "the freeze trigger's line changed"
 # The portraits are plain stand-in pictures of one colour (the drawn faces vary).

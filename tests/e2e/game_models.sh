@@ -24,7 +24,7 @@ cp "$runner" "$work/game/runner"
 cp -r "$srcdir/gamedata" "$work/gamedata"
 sed -i -e '/^room 1 /i\    instance 199001 Orsolin_1 88 1426' \
        -e '/^room 1 /i\    instance 199002 Canmove_Equals_Zero 64 1408' "$work/gamedata/rooms.txt"
-sed -i 's/^object 16 Canmove_Equals_Zero visible=0/object 16 Canmove_Equals_Zero sprite=12 visible=0/' \
+sed -i -E 's/^object 16 Canmove_Equals_Zero( mask=[0-9]+)? /object 16 Canmove_Equals_Zero sprite=12 /' \
     "$work/gamedata/objects.txt"
 grep -q "Canmove_Equals_Zero sprite=12" "$work/gamedata/objects.txt" || fail "the freeze trigger's line changed"
 # Without the web-service client in room 0 its game start does not move the player from the spawn point

@@ -58,6 +58,8 @@ protected:
         CInstance* piece = Variable_FindReadTarget(Instance_Create(float(x), float(y), object));
         EXPECT_NE(piece, nullptr);
         SetReal(piece, "sprite_index", PlayerSprite);
+        Value box = Value_MakeReal(PlayerSprite);  // the object's own mask gives way to the box
+        Variable_SetValue(piece, Variable_FindBuiltin("mask_index"), 0, &box);
         Value s = Value_MakeReal(scale);
         Variable_SetValue(piece, Variable_FindBuiltin("image_xscale"), 0, &s);
         Variable_SetValue(piece, Variable_FindBuiltin("image_yscale"), 0, &s);
@@ -181,9 +183,10 @@ TEST_F(Player, StopsAtAPieceEightUp)
 
 TEST_F(Player, FallingOutOfTheWorldRestartsTheRoomAndGivesThePopUpOnce)
 {
-    // Room 1 has no floor with a mask, and (unlike room 0) no Initialize_Globalvars that would clear the
-    // flag again when the room restarts: its player falls from the spawn point.
+    // Room 1 has (unlike room 0) no Initialize_Globalvars that would clear the flag again when the room
+    // restarts; its player, taken far off the room's floors, falls.
     StartRoom(ROOM_Road_To_Dunhollow);
+    SetReal(First(OBJ_obj_player), "x", -4000);
     bool restarted = false, sound = false;
     for (int i = 0; i < 200 && !restarted; ++i) {
         Step();
@@ -202,6 +205,7 @@ TEST_F(Player, FallingOutOfTheWorldRestartsTheRoomAndGivesThePopUpOnce)
 
     // A second fall gives no second pop-up (the first one goes by itself after 187 steps).
     double popUp = Real(First(OBJ_Ach_You_Died_Other_Object), "id");
+    SetReal(newPlayer, "x", -4000);
     for (int i = 0; i < 200; ++i) {
         Step();
         for (CInstance* other : InstancesOf(OBJ_Ach_You_Died_Other_Object)) ASSERT_EQ(Real(other, "id"), popUp);

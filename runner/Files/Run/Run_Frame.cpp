@@ -11,6 +11,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Brommet_Functions.h"
@@ -60,7 +61,8 @@ bool s_FramePresented = false;
 //   RUNNER_TEST_FRAMES=N       a game that ends because no room is current runs N frames first, so
 //                              that its window and input can be driven from outside;
 //   RUNNER_TEST_INPUT_LOG=path after each step, one line with the step number and the step's input
-//                              state is appended to that file, and one line for each async event;
+//                              state (and, with a compiled game, its room and global slots) is
+//                              appended to that file, and one line for each async event;
 //   RUNNER_TEST_CALLS=a;b;...  after step n, the builtin call number n ("name|argument|..."; an argument
 //                              that reads as a number whole is a real, else a string) runs, and its
 //                              result goes to the input log.
@@ -175,6 +177,16 @@ void WriteTestInputLine()
     WriteFlagList(file, "buttons_down", s.buttonDown[0], IO_BUTTON_COUNT, 1);
     WriteFlagList(file, "buttons_pressed", s.buttonPressed[0], IO_BUTTON_COUNT, 1);
     WriteFlagList(file, "buttons_released", s.buttonReleased[0], IO_BUTTON_COUNT, 1);
+    // With a compiled game: the current room and its global slots (reals, "_" for any other value).
+    if (Code_GameLink != nullptr && GameLink_GlobalSlots() != nullptr) {
+        std::fprintf(file, " room=%d globals=", Run_RoomIndex);
+        const Value* globals = GameLink_GlobalSlots();
+        for (int32_t i = 0; i < Code_GameLink->globalCount; i++) {
+            if (i > 0) std::fputc(',', file);
+            if (Value_IsReal(&globals[i])) std::fprintf(file, "%g", globals[i].real);
+            else std::fputc('_', file);
+        }
+    }
     std::fprintf(file, " mouse=%d,%d keyboard_string=%s\n", IO_PointerPositions[0].x, IO_PointerPositions[0].y,
                  IO_GetKeyboardString());
     std::fclose(file);

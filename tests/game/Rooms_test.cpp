@@ -1,0 +1,116 @@
+// The rooms as the game data lays them out: the player stands on the real floors of a room, walking into
+// a story trigger fires it, the room exits send the player on, and every room's fixed points (spawn
+// points, exits, triggers) lie on a floor with the masks the game code tests against.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "GameHarness.h"
+
+class Rooms : public GameHarness {
+protected:
+    CInstance* Enter(int room)
+    {
+        EXPECT_TRUE(Start(room)) << Console();
+        CInstance* player = First(OBJ_obj_player);
+        EXPECT_NE(player, nullptr);
+        return player;
+    }
+};
+
+TEST_F(Rooms, ThePlayerStandsOnTheRoadAndItsTriggersFireAsItWalks)
+{
+    CInstance* player = Enter(ROOM_Road_To_Dunhollow);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(Real(player, "x"), 64);
+    EXPECT_EQ(Real(player, "y"), 1408);
+    Step(60);
+    EXPECT_EQ(Real(player, "z"), 0) << "the player fell through the road";
+    EXPECT_EQ(Real(player, "zspeed"), 0);
+    EXPECT_EQ(RoomIndex(), ROOM_Road_To_Dunhollow);
+
+    // Walking on along +x: the first trigger sets the guide walking, the second walks the player to her.
+    CInstance* guide = First(OBJ_Orsolin_1);
+    ASSERT_NE(guide, nullptr);
+    KeyDown('w', 'w');
+    for (int i = 0; i < 200 && !InstancesOf(OBJ_Trigger_Orsolin_1).empty(); ++i) Step();
+    EXPECT_TRUE(InstancesOf(OBJ_Trigger_Orsolin_1).empty()) << "the guide's trigger never fired";
+    EXPECT_EQ(Real(guide, "move"), 1);
+    EXPECT_EQ(Real(player, "z"), 0);
+    for (int i = 0; i < 200 && Real(player, "movetopos") == 0; ++i) Step();
+    KeyUp('w', 'w');
+    EXPECT_EQ(Real(player, "movetopos"), 1) << "the walk-to trigger never fired";
+    EXPECT_EQ(Real(player, "postomovex"), 1120);
+    EXPECT_EQ(Real(player, "postomovey"), 1408);
+
+    // The guide reaches the meeting line beside the player's point and opens the conversation.
+    for (int i = 0; i < 300 && InstancesOf(OBJ_Orsolin_1_Chat).empty(); ++i) Step();
+    EXPECT_EQ(InstancesOf(OBJ_Orsolin_1_Chat).size(), 1u);
+    EXPECT_LE(Real(guide, "y"), 1408);
+    // The player's own walk ends beside her while she talks.
+    Step(200);
+    EXPECT_NEAR(Real(player, "x"), 1120, 3);
+    EXPECT_NEAR(Real(player, "y"), 1408, 3);
+    EXPECT_LT(Real(guide, "x") - Real(player, "x"), 128);
+}
+
+TEST_F(Rooms, EverySpawnPointAndStoryPointLiesOnAFloor)
+{
+    struct Point {
+        int room;
+        double x, y;
+    };
+    // The spawn points the exits and conversations set, the finale point, the walk targets.
+    const Point points[] = {
+        {ROOM_Road_To_Dunhollow, 64, 1408},       {ROOM_Road_To_Dunhollow, 1120, 1408},
+        {ROOM_Dunhollow_Forest, 448, 5008},       {ROOM_Mirrathe_Chat, 64, 224},
+        {ROOM_Dunhollow_Forest_Post_Mirrathe, 576, 32}, {ROOM_Deep_Dunhollow_Forest, 5728, 1728},
+        {ROOM_Brightmoor, 1888, 3360},            {ROOM_Brightmoor, 1888, 3104},
+        {ROOM_Brightmoor, 1888, 2400},            {ROOM_Brightmoor, 2400, 160},
+        {ROOM_Barrok_House, 320, 704},            {ROOM_Abandoned_House, 272, 368},
+        {ROOM_Evil_Brightmoor, 2400, 160},        {ROOM_Evil_Brightmoor, 1888, 2400},
+        {ROOM_Evil_Dunhollow, 608, 32},           {ROOM_Evil_Dunhollow, 5344, 1696},
+        {ROOM_Secret_House, 304, 752},            {ROOM_Orsolin_Save_Pellidew, 532, 288},
+        {ROOM_Leave_Dunhollow, 512, 32},
+    };
+    for (const Point& p : points) {
+        CInstance* player = Enter(p.room);
+        ASSERT_NE(player, nullptr) << "room " << p.room;
+        SetReal(player, "x", p.x);
+        SetReal(player, "y", p.y);
+        SetReal(player, "z", 0);
+        SetReal(player, "canmove", 1);
+        SetReal(player, "movetopos", 0);
+        Step(5);
+        if (RoomIndex() != p.room) continue;  // a trigger or exit at the point moved the story on
+        CInstance* now = First(OBJ_obj_player);
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(Real(now, "z"), 0) << "room " << p.room << " at (" << p.x << ", " << p.y << ")";
+    }
+}
+
+TEST_F(Rooms, TheObjectsThatCollideHaveMasksAndTheRoomsRunAtSixty)
+{
+    const Manifest::Game& game = Data();
+    // Every object with a collision event, and every object such an event names, carries a mask (its
+    // own or through its sprite), or the runner never pairs it; parents lend theirs to their children,
+    // so a parent without instances of its own may go without.
+    std::set<int> parents;
+    for (const auto& object : game.objects) {
+        if (object.parent >= 0) parents.insert(object.parent);
+    }
+    auto masked = [&](const std::string& name) {
+        for (const auto& object : game.objects) {
+            if (object.name == name) return object.mask >= 0 || object.sprite >= 0 || parents.count(object.index) > 0;
+        }
+        return false;
+    };
+    for (const char* name : {"obj_floor_sq256", "obj_floor_sq64", "obj_ramp_r64", "obj_ramp_u128", "obj_platform_sq32",
+                             "Room_Exit", "Trigger_Orsolin_1", "Trigger_Quilla_1", "Trigger_Quilla_3",
+                             "Orsolin_NPC_Up", "Tobrin_Enable_Follow", "Player_Enter_Brightmoor",
+                             "Dunhollow_Grass_Object_X256", "obj_player"}) {
+        EXPECT_TRUE(masked(name)) << name;
+    }
+    for (const auto& room : game.rooms) EXPECT_EQ(room.speed, 60) << room.name;
+    ASSERT_EQ(game.rooms.size(), 15u);
+}
