@@ -26,9 +26,15 @@ sed -i -e '/^room 1 /i\    instance 199001 Well_Object 64 1480' \
        -e '/^room 1 /i\    instance 199004 Red_Gem 40 1430' \
        -e '/^room 1 /i\    instance 199005 PTL_Ladder 95 1430' \
        -e '/^room 1 /i\    instance 199006 Canmove_Equals_Zero 64 1408' "$work/gamedata/rooms.txt"
-sed -i 's/^object 16 Canmove_Equals_Zero visible=0/object 16 Canmove_Equals_Zero sprite=12 visible=0/' \
+sed -i -E 's/^object 16 Canmove_Equals_Zero( mask=[0-9]+)? /object 16 Canmove_Equals_Zero sprite=12 /' \
     "$work/gamedata/objects.txt"
 grep -q "Canmove_Equals_Zero sprite=12" "$work/gamedata/objects.txt" || fail "the freeze trigger's line changed"
+# The textures counted below are given plain stand-in colours in this copy, so that their pixels can be
+# counted whatever the generated pictures look like.
+sed -i -E -e 's/^(background 59 bg_59) .*/\1 width=64 height=64 recipe=flat colour=0xC9AA02/' \
+  -e 's/^(background 72 bg_72) .*/\1 width=64 height=64 recipe=checker colour=0x9AD7FF colour2=0x9B7636/' \
+  -e 's/^(background 111 bg_111) .*/\1 width=64 height=64 recipe=checker colour=0x0E61F6 colour2=0x0F002D/' \
+  "$work/gamedata/resources.txt"
 # Without the web-service client its game start does not move the player away from the spawn point.
 sed -i '/^    instance [0-9]* gj_Object /d' "$work/gamedata/rooms.txt"
 grep -q " gj_Object " "$work/gamedata/rooms.txt" && fail "the web client is still placed"

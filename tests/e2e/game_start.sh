@@ -33,7 +33,7 @@ window=$(game_window)
 # overlay writes its two lines of dark text in the top left corner.
 import -window "$window" "$work/shot.png" 2>/dev/null || fail "cannot take a screenshot"
 [ -n "${GAME_SCREENSHOT:-}" ] && cp "$work/shot.png" "$GAME_SCREENSHOT"
-pixel=$(convert "$work/shot.png" -format '%[pixel:p{900,500}]' info: 2>/dev/null)
+pixel=$(convert "$work/shot.png" -format '%[pixel:p{900,100}]' info: 2>/dev/null)
 case "$pixel" in
   "srgb(135,206,235)"|"rgb(135,206,235)"|"skyblue") ;;
   *) fail "the room's colour is not drawn: pixel $pixel" ;;

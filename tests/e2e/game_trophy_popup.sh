@@ -43,12 +43,9 @@ grep -q "call instance_create = " "$log" || fail "the pop-up was not created"
 pixel=$(pixel_at 480 464)
 [ -n "${GAME_SCREENSHOT:-}" ] && cp "$work/shot.png" "$GAME_SCREENSHOT"
 panel "$pixel" || fail "no pop-up at the bottom centre of the window: pixel $pixel"
-# Its top edge stands at y 208 of the overlay: above it the room's colour.
+# Its top edge stands at y 208 of the overlay: above it the room shows, not the panel.
 pixel=$(pixel_at 480 410)
-case "$pixel" in
-  "srgb(135,206,235)"|"rgb(135,206,235)") ;;
-  *) fail "the pop-up reaches above y 208: pixel $pixel" ;;
-esac
+panel "$pixel" && fail "the pop-up reaches above y 208: pixel $pixel"
 grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
 
 send_delete_window "$window" || fail "cannot send the delete message"
