@@ -51,6 +51,16 @@ std::vector<std::string> CodeNames(const std::vector<uint8_t>& bytes)
     return names;
 }
 
+// How many function names begin with prefix.
+int FunctionsNamed(const char* prefix)
+{
+    int count = 0;
+    for (int k = 0; k < GAME_FUNCTION_COUNT; ++k) {
+        if (std::strncmp(GameLink_Functions[k].name, prefix, std::strlen(prefix)) == 0) ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 TEST(GameData, CodeEntriesNameTheFunctionTableInOrder)
@@ -63,13 +73,54 @@ TEST(GameData, CodeEntriesNameTheFunctionTableInOrder)
     }
 }
 
+TEST(GameData, LinkTablesHoldTheCompiledGameCounts)
+{
+    // The compiled game binds 747 functions by position and 216 variables and 76 builtins by name.
+    // Its 161 instance slots are not all named yet: the 148 below are those its code reads or writes.
+    struct Count {
+        const char* what;
+        int expected;
+        int actual;
+    };
+    const int builtinVariables = GAME_VARIABLE_COUNT - GAME_INSTANCE_VARIABLE_COUNT - GAME_GLOBAL_COUNT;
+    const Count counts[] = {
+        {"functions", 747, GAME_FUNCTION_COUNT},
+        {"object events", 639, FunctionsNamed("qvl_Object_")},
+        {"scripts", 38, FunctionsNamed("qvl_Script_")},
+        {"room creation codes", 13, FunctionsNamed("qvl_Room_")},
+        {"instance creation codes", 57, FunctionsNamed("qvl_RoomCC_")},
+        {"builtin variables", 25, builtinVariables},
+        {"instance variables", 148, GAME_INSTANCE_VARIABLE_COUNT},
+        {"globals", 30, GAME_GLOBAL_COUNT},
+        {"variables", 203, GAME_VARIABLE_COUNT},
+        {"builtins", 76, GAME_BUILTIN_COUNT},
+    };
+    for (const Count& c : counts) EXPECT_EQ(c.actual, c.expected) << c.what;
+}
+
+TEST(GameData, InstanceCreationCodeSitsAtTheCodeIndexInItsName)
+{
+    // qvl_RoomCC_<room>_<n>_Create is code index n; the room codes fill the gaps, the first of them
+    // right after the object events and scripts.
+    int checked = 0;
+    int firstRoomCode = -1;
+    for (int k = 0; k < GAME_FUNCTION_COUNT; ++k) {
+        const std::string name = GameLink_Functions[k].name;
+        if (name.rfind("qvl_Room_", 0) == 0 && firstRoomCode < 0) firstRoomCode = k;
+        if (name.rfind("qvl_RoomCC_", 0) != 0) continue;
+        const std::string rest = name.substr(0, name.size() - std::strlen("_Create"));
+        EXPECT_EQ(rest.substr(rest.rfind('_') + 1), std::to_string(k)) << name;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 57);
+    EXPECT_EQ(firstRoomCode, 639 + 38);
+}
+
 TEST(GameData, TablesHaveTheCompiledGameShape)
 {
     // The variable table is the builtin variables, then the instance slots, then the globals; every
     // list ends with a null.
     EXPECT_EQ(GAME_VARIABLE_COUNT, 25 + GAME_INSTANCE_VARIABLE_COUNT + GAME_GLOBAL_COUNT);
-    EXPECT_EQ(GAME_GLOBAL_COUNT, 30);
-    EXPECT_EQ(GAME_BUILTIN_COUNT, 76);
     EXPECT_EQ(GameLink_VariableList[GAME_VARIABLE_COUNT], nullptr);
     EXPECT_EQ(GameLink_BuiltinList[GAME_BUILTIN_COUNT], nullptr);
     EXPECT_STREQ(GameLink_Variables[VAR_x].name, "x");
