@@ -9,19 +9,11 @@
 #include <cmath>
 #include <regex>
 
-#include "Files/Code/Code_GameLink.h"
-#include "GameHarness.h"
+#include "Fixtures.h"
+
+using ModelDraws::CallText;
 
 namespace {
-
-constexpr int Stride = 32000;
-
-std::string CallText(const GameHarness::BuiltinCall& call)
-{
-    std::string text = call.name + "(";
-    for (size_t i = 0; i < call.args.size(); ++i) text += (i ? "," : "") + call.args[i];
-    return text + ")";
-}
 
 // Texture handles differ from run to run: every "ptr <n>" argument reads "tex".
 std::string WithoutHandles(const std::string& call)
@@ -32,7 +24,7 @@ std::string WithoutHandles(const std::string& call)
 
 }  // namespace
 
-class Props : public GameHarness {
+class Props : public GameFixture {
 protected:
     void SetUp() override
     {
@@ -46,21 +38,6 @@ protected:
     CInstance* Make(int object, double x = 600, double y = 700)
     {
         return Variable_FindReadTarget(Instance_Create(float(x), float(y), object));
-    }
-
-    static const Value* Cell(CInstance* inst, int row, int column)
-    {
-        return Value_ArrayPeek(&GameLink_InstanceSlots(inst)[SLOT_shapes], row * Stride + column);
-    }
-    static double CellReal(CInstance* inst, int row, int column)
-    {
-        const Value* v = Cell(inst, row, column);
-        return v != nullptr && Value_IsReal(v) ? v->real : NAN;
-    }
-    static std::string CellText(CInstance* inst, int row, int column)
-    {
-        const Value* v = Cell(inst, row, column);
-        return v != nullptr && Value_IsString(v) ? Value_GetText(v) : "<not a text>";
     }
 
     // The builtin calls that one run of an event makes, texture handles read as "tex".
@@ -78,8 +55,6 @@ protected:
     {
         return std::search(calls.begin(), calls.end(), run.begin(), run.end()) != calls.end();
     }
-
-    size_t Count(int object) const { return InstancesOf(object).size(); }
 
     CInstance* player = nullptr;
 };
