@@ -35,6 +35,18 @@ constexpr std::array<ShapeRow, 8> LongHeadFigureRows(const char* Body, const cha
     return rows;
 }
 
+// The smaller figure: legs 3 high, and body, neck, head and shell a unit lower.
+constexpr std::array<ShapeRow, 8> SmallFigureRows(const char* Body, const char* Face, double B, double H)
+{
+    std::array<ShapeRow, 8> rows = PonyFigureRows(Body, Face, B, H);
+    rows[0].zoffset = 6;     // neck
+    rows[1].zoffset = 7.5;   // head
+    rows[2].zoffset = 7.45;  // shell
+    for (size_t leg = 3; leg < 7; ++leg) rows[leg].zsize = 3;
+    rows[7].zoffset = 3;     // body
+    return rows;
+}
+
 // Three blocks of mane and two of tail, the first tail block tilted, in a mane texture M.
 constexpr std::array<ShapeRow, 5> PonyManeRows(const char* Hair, double M)
 {
