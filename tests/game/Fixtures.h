@@ -187,8 +187,8 @@ protected:
     }
 };
 
-// The fixture of the character placement tests: room 0 with the player held still where the test puts it.
-class PlacementFixture : public GameFixture {
+// A game fixture in room 0, the test level, with its player.
+class TestLevelFixture : public GameFixture {
 protected:
     void SetUp() override
     {
@@ -196,6 +196,18 @@ protected:
         ASSERT_TRUE(Start(ROOM_Test_Level)) << Console();
         player = First(OBJ_obj_player);
         ASSERT_NE(player, nullptr);
+    }
+
+    CInstance* player = nullptr;
+};
+
+// The fixture of the character placement tests: room 0 with the player held still where the test puts it.
+class PlacementFixture : public TestLevelFixture {
+protected:
+    void SetUp() override
+    {
+        TestLevelFixture::SetUp();
+        if (HasFatalFailure()) return;
         SetReal(player, "canmove", 0);
     }
 
@@ -204,8 +216,6 @@ protected:
         SetReal(player, "x", x);
         SetReal(player, "y", y);
     }
-
-    CInstance* player = nullptr;
 };
 
 // The fixture of the character tests: one run of a draw event checked against quoted rows.

@@ -21,15 +21,12 @@ constexpr int BoxSprite = 12;  // 32 x 32, origin at its corner, solid over its 
 
 }  // namespace
 
-class LevelPieces : public GameFixture {
+class LevelPieces : public TestLevelFixture {
 protected:
     void SetUp() override
     {
-        GameHarness::SetUp();
-        ASSERT_TRUE(Load()) << Console();
-        ASSERT_TRUE(Start(ROOM_Test_Level)) << Console();
-        player = First(OBJ_obj_player);
-        ASSERT_NE(player, nullptr);
+        TestLevelFixture::SetUp();
+        if (HasFatalFailure()) return;
         // The game start leaves the player at z -1; the pieces are tried from z 0.
         SetReal(player, "z", 0);
     }
@@ -73,8 +70,6 @@ protected:
         return static_cast<int>(Value_ToPointer(&v));
     }
     int BackgroundTexture(int background) { return Background_Get(background)->GetTexture(); }
-
-    CInstance* player = nullptr;
 };
 
 TEST_F(LevelPieces, FlatPiecesAndPicturesTakeTheirExtentsFromZ)

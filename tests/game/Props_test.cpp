@@ -24,16 +24,8 @@ std::string WithoutHandles(const std::string& call)
 
 }  // namespace
 
-class Props : public GameFixture {
+class Props : public TestLevelFixture {
 protected:
-    void SetUp() override
-    {
-        GameHarness::SetUp();
-        ASSERT_TRUE(Start(ROOM_Test_Level)) << Console();
-        player = First(OBJ_obj_player);
-        ASSERT_NE(player, nullptr);
-    }
-
     // The new instance, or null when its create event removed it.
     CInstance* Make(int object, double x = 600, double y = 700)
     {
@@ -55,8 +47,6 @@ protected:
     {
         return std::search(calls.begin(), calls.end(), run.begin(), run.end()) != calls.end();
     }
-
-    CInstance* player = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------------

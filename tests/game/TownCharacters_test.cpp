@@ -40,14 +40,12 @@ const Story Stories[] = {
 
 }  // namespace
 
-class TownCharacters : public GameFixture {
+class TownCharacters : public TestLevelFixture {
 protected:
     void SetUp() override
     {
-        GameHarness::SetUp();
-        ASSERT_TRUE(Start(ROOM_Test_Level)) << Console();
-        player = First(OBJ_obj_player);
-        ASSERT_NE(player, nullptr);
+        TestLevelFixture::SetUp();
+        if (HasFatalFailure()) return;
         // The game start leaves the player at z -1; it stands on z 0 where the test puts it.
         SetReal(player, "z", 0);
         px = Real(player, "x");
@@ -92,7 +90,6 @@ protected:
     // Murkwell's horn is the one open cone.
     static double CellClosed(const Quoted& r) { return r.xrot == 135 ? 0 : 1; }
 
-    CInstance* player = nullptr;
     double px = 0, py = 0;
 };
 
