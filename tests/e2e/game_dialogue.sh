@@ -35,15 +35,9 @@ hold_player_on_spawn
 sed -i -E 's/recipe=portrait colour=0x[0-9A-F]+/recipe=flat colour=0xE0B062/' "$work/gamedata/resources.txt"
 make_game
 
-start_game
 # The first line has 60 characters, typed at one every two frames: 150 steps show it whole.
-wait_steps 150 90
-grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
+shoot_game 150 90
 grep -q "Trying to draw non-existing sprite" "$work/out.txt" && fail "a sprite of the dialogue is missing"
-
-window=$(game_window)
-[ -n "$window" ] || fail "no window with the game's caption"
-screenshot "$window"
 
 # The 480 x 272 overlay is drawn twice as large: the box (480 x 36) covers the top 72 rows.
 box=$(shot_pixel 940 60)

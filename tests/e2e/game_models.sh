@@ -28,13 +28,7 @@ sed -i -E -e 's/^(background 89 bg_89) .*/\1 width=64 height=64 recipe=flat colo
   "$work/gamedata/resources.txt"
 make_game
 
-start_game
-wait_steps 20 60
-grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
-
-window=$(game_window)
-[ -n "$window" ] || fail "no window with the game's caption"
-screenshot "$window"
+shoot_game 20 60
 
 need_colour "the guide's body" "rgb(73,236,192)" 400
 need_colour "the guide's mane" "rgb(163,127,173)" 100

@@ -30,13 +30,7 @@ sed -i -E -e 's/^(background 59 bg_59) .*/\1 width=64 height=64 recipe=flat colo
 without_web_client
 make_game
 
-start_game
-wait_steps 20 60
-grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
-
-window=$(game_window)
-[ -n "$window" ] || fail "no window with the game's caption"
-screenshot "$window"
+shoot_game 20 60
 
 need_colour "the well's base ring" "rgb(201,170,2)" 3000
 need_colour "the table's wood" "rgb(154,215,255)" 500

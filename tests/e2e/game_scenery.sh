@@ -75,13 +75,7 @@ open(path, "w").write("".join(lines))
 PY
 make_game
 
-start_game
-wait_steps 90 60
-grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
-
-window=$(game_window)
-[ -n "$window" ] || fail "no window with the game's caption"
-screenshot "$window"
+shoot_game 90 60
 
 # The pieces are told apart by their generated textures (0xRRGGBB, within 2 per channel: the draw
 # colour white carries its lowest bit clear). The player looks level from 24 units up, so the flat floor

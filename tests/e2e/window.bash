@@ -156,6 +156,18 @@ game_window()
   timeout 10 xdotool search --sync --onlyvisible --name "^Dunhollow$" 2>/dev/null | head -n 1
 }
 
+# shoot_game steps seconds: the game started, run for that many steps (given that many seconds at most)
+# without an error report, its window in $window and its picture taken (see screenshot).
+shoot_game()
+{
+  start_game
+  wait_steps "$1" "$2"
+  grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
+  window=$(game_window)
+  [ -n "$window" ] || fail "no window with the game's caption"
+  screenshot "$window"
+}
+
 # screenshot window: the window's picture in $work/shot.png, kept as $GAME_SCREENSHOT when that is set.
 screenshot()
 {
