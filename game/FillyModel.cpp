@@ -2,6 +2,8 @@
 // blocks on the mane.
 #include "FillyModel.h"
 
+#include "PonyRows.h"
+
 namespace Game {
 
 namespace {
@@ -12,16 +14,9 @@ constexpr const char* Mane = "models/player/mane.png";
 constexpr const char* Bow = "models/player/bow.png";
 constexpr double CoatTex = 78, FaceTex = 76, ManeTex = 77, BowTex = 79;
 
-constexpr ShapeRow Rows[] = {
+// The smaller figure, then three blocks of mane, three of tail and the bow.
+constexpr auto Rows = JoinedRows(SmallFigureRows(Coat, Face, CoatTex, FaceTex), std::to_array<ShapeRow>({
     // id type name                          image texture variable                     background closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot
-    {6,  3, "pony neck",                     Coat, SLOT_tex_pony_neck,                  CoatTex, 1, 1,  0,     -2.5,   6,     1,    1,    1.5,  0,   0},
-    {7,  3, "pony head",                     Face, SLOT_tex_pony_head,                  FaceTex, 1, 1,  0,     -3.5,   7.5,   4,    4,    4,    0,   0},
-    {8,  3, "pony head hide other faces",    Coat, SLOT_tex_pony_head_hide_other_faces, CoatTex, 1, 1,  0,     -3.45,  7.45,  4.05, 4,    4.1,  0,   0},
-    {1,  3, "pony front right leg",          Coat, SLOT_tex_pony_front_right_leg,       CoatTex, 1, 0, -1.25,   2.25,  0,     1.5,  1.5,  3,    0,   0},
-    {2,  3, "pony front left leg",           Coat, SLOT_tex_pony_front_left_leg,        CoatTex, 1, 0,  1.25,   2.25,  0,     1.5,  1.5,  3,    0,   0},
-    {3,  3, "pony back left leg",            Coat, SLOT_tex_pony_back_left_leg,         CoatTex, 1, 0,  1.25,  -2.25,  0,     1.5,  1.5,  3,    0,   0},
-    {4,  3, "pony back right leg",           Coat, SLOT_tex_pony_back_right_leg,        CoatTex, 1, 0, -1.25,  -2.25,  0,     1.5,  1.5,  3,    0,   0},
-    {5,  3, "pony body",                     Coat, SLOT_tex_pony_body,                  CoatTex, 1, 1,  0,      0,     3,     4,    6,    3,    0,   0},
     {12, 3, "pony hair 1",                   Mane, SLOT_tex_pony_hair_1,                ManeTex, 1, 1,  0,     -3.5,   11.5,  2.8,  8.5,  1.5,  135, 0},
     {13, 3, "pony hair 2",                   Mane, SLOT_tex_pony_hair_2,                ManeTex, 1, 1,  3,     -6.5,   6.5,   2,    2,    6.5,  0,   0},
     {14, 3, "pony hair 3",                   Mane, SLOT_tex_pony_hair_3,                ManeTex, 1, 1, -3,     -0.5,   6.5,   2,    2,    6.5,  0,   0},
@@ -30,7 +25,7 @@ constexpr ShapeRow Rows[] = {
     {19, 3, "pony tail 3",                   Mane, SLOT_tex_pony_tail_3,                ManeTex, 1, 1,  0,      7.1,   0.75,  2,    2,    5,    0,   0},
     {20, 3, "pony bow 1",                    Bow,  SLOT_tex_pony_bow_1,                 BowTex,  1, 1, -0.3,    1,     11.05, 4,    2,    3,    -35, -22.5},
     {21, 3, "pony bow 2",                    Bow,  SLOT_tex_pony_bow_2,                 BowTex,  1, 1, -1.85,   1,     11.05, 4,    2,    3,    35,  -22.5},
-};
+}));
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "PonyRows.h"
+
 namespace Game {
 
 namespace {
@@ -20,17 +22,11 @@ constexpr const char* Mark = "models/guide/mark.png";
 // Background indices of the six images.
 constexpr double BodyTex = 89, FaceTex = 85, Hair1Tex = 86, Hair2Tex = 87, Hair3Tex = 88, MarkTex = 90;
 
-constexpr ShapeRow Rows[] = {
+// The horn, the common figure, then ten blocks of mane, six of tail and the mark.
+constexpr auto Rows = JoinedRows(std::to_array<ShapeRow>({
     // id type name                           image  texture variable                      background closed f11  xoffset yoffset zoffset xsize  ysize  zsize zrot xrot
     {24, 6, "pony horn",                      Body,  SLOT_tex_pony_horn,                    BodyTex,  0, 1,     0,    -5.5,   11.6,   2,     2,     3,     0,  135},
-    {6,  3, "pony neck",                      Body,  SLOT_tex_pony_neck,                    BodyTex,  1, 1,     0,    -2.5,   7,      1,     1,     1.5,   0,  0},
-    {7,  3, "pony head",                      Face,  SLOT_tex_pony_head,                    FaceTex,  1, 1,     0,    -3.5,   8.5,    4,     4,     4,     0,  0},
-    {8,  3, "pony head hide other faces",     Body,  SLOT_tex_pony_head_hide_other_faces,   BodyTex,  1, 1,     0,    -3.45,  8.45,   4.05,  4,     4.1,   0,  0},
-    {1,  3, "pony front right leg",           Body,  SLOT_tex_pony_front_right_leg,         BodyTex,  1, 0,    -1.25,  2.25,  0,      1.5,   1.5,   4,     0,  0},
-    {2,  3, "pony front left leg",            Body,  SLOT_tex_pony_front_left_leg,          BodyTex,  1, 0,     1.25,  2.25,  0,      1.5,   1.5,   4,     0,  0},
-    {3,  3, "pony back left leg",             Body,  SLOT_tex_pony_back_left_leg,           BodyTex,  1, 0,     1.25, -2.25,  0,      1.5,   1.5,   4,     0,  0},
-    {4,  3, "pony back right leg",            Body,  SLOT_tex_pony_back_right_leg,          BodyTex,  1, 0,    -1.25, -2.25,  0,      1.5,   1.5,   4,     0,  0},
-    {5,  3, "pony body",                      Body,  SLOT_tex_pony_body,                    BodyTex,  1, 1,     0,     0,     4,      4,     6,     3,     0,  0},
+}), PonyFigureRows(Body, Face, BodyTex, FaceTex), std::to_array<ShapeRow>({
     {12, 3, "pony hair 1",                    Hair1, SLOT_tex_pony_hair_1,                  Hair1Tex, 1, 1,     0,    -3.5,   12.5,   2.8,   8.5,   1.5,   135, 0},
     {25, 3, "pony hair 5",                    Hair2, SLOT_tex_pony_hair_5,                  Hair2Tex, 1, 1,     0,    -3.5,   12.55,  0.3,   11.35, 1.5,   135, 0},
     {26, 3, "pony hair 6",                    Hair3, SLOT_tex_pony_hair_6,                  Hair3Tex, 1, 1,    -0.2,  -3.7,   12.55,  0.3,   11.35, 1.5,   135, 0},
@@ -48,7 +44,7 @@ constexpr ShapeRow Rows[] = {
     {22, 3, "pony tail 5",                    Hair2, SLOT_tex_pony_tail_5,                  Hair2Tex, 1, 1,     0,     6.75,  1.5,    2.05,  0.3,   6.45,  0,  0},
     {23, 3, "pony tail 6",                    Hair3, SLOT_tex_pony_tail_6,                  Hair3Tex, 1, 1,     0,     6.45,  1.5,    2.05,  0.3,   6.45,  0,  0},
     {31, 3, "pony cutie mark",                Mark,  SLOT_tex_pony_cutie_mark,              MarkTex,  1, 1,     0,    -2.3,   5.05,   1.5,   1.5,   1.5,   0,  0},
-};
+}));
 
 // The standing figure's form: the mark is a slab across the body towards the tail, showing on both
 // flanks instead of on the chest.

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "PonyRows.h"
 #include "StorySupport.h"
 
 namespace Game {
@@ -15,27 +16,12 @@ constexpr const char* Face = "models\\nightmare\\face.png";
 
 constexpr double RestingTurn = 0.2;
 
-// The figure's rows 1 .. 8 for a body texture B and a head texture H.
-constexpr std::array<ShapeRow, 8> Rows(double B, double H)
-{
-    return {{
-        // id type name                        image texture variable                     bg closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot
-        {6, 3, "pony neck",                    Body, SLOT_tex_pony_neck,                  B, 1, 1,  0,    -2.5,   7,     1,    1,    1.5, 0, 0},
-        {7, 3, "pony head",                    Face, SLOT_tex_pony_head,                  H, 1, 1,  0,    -3.5,   8.5,   4,    4,    4,   0, 0},
-        {8, 3, "pony head hide other faces",   Body, SLOT_tex_pony_head_hide_other_faces, B, 1, 1,  0,    -3.45,  8.45,  4.05, 4,    4.1, 0, 0},
-        {1, 3, "pony front right leg",         Body, SLOT_tex_pony_front_right_leg,       B, 1, 0, -1.25,  2.25,  0,     1.5,  1.5,  4,   0, 0},
-        {2, 3, "pony front left leg",          Body, SLOT_tex_pony_front_left_leg,        B, 1, 0,  1.25,  2.25,  0,     1.5,  1.5,  4,   0, 0},
-        {3, 3, "pony back left leg",           Body, SLOT_tex_pony_back_left_leg,         B, 1, 0,  1.25, -2.25,  0,     1.5,  1.5,  4,   0, 0},
-        {4, 3, "pony back right leg",          Body, SLOT_tex_pony_back_right_leg,        B, 1, 0, -1.25, -2.25,  0,     1.5,  1.5,  4,   0, 0},
-        {5, 3, "pony body",                    Body, SLOT_tex_pony_body,                  B, 1, 1,  0,     0,     4,     4,    6,    3,   0, 0},
-    }};
-}
 
 }  // namespace
 
 void NightmareModel_Write(CInstance* self, double body, double head)
 {
-    const std::array<ShapeRow, 8> rows = Rows(body, head);
+    const std::array<ShapeRow, 8> rows = PonyFigureRows(Body, Face, body, head);
     ShapeModel_Write(self, {rows, {}});
 }
 

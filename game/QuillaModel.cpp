@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "PonyRows.h"
+
 namespace Game {
 
 namespace {
@@ -19,16 +21,9 @@ constexpr const char* Mark = "models/quilla/mark.png";
 // Background indices of the five images.
 constexpr double FaceTex = 80, Hair1Tex = 81, Hair2Tex = 82, BodyTex = 83, MarkTex = 84;
 
-constexpr ShapeRow Rows[] = {
+// The common figure, then nine blocks of mane, six of tail and the mark.
+constexpr auto Rows = JoinedRows(PonyFigureRows(Body, Face, BodyTex, FaceTex), std::to_array<ShapeRow>({
     // id type name                           image  texture variable                      background closed f11  xoffset yoffset zoffset xsize  ysize  zsize zrot xrot yrot
-    {6,  3, "pony neck",                      Body,  SLOT_tex_pony_neck,                    BodyTex,  1, 1,     0,    -2.5,   7,      1,     1,     1.5,   0,   0, 0},
-    {7,  3, "pony head",                      Face,  SLOT_tex_pony_head,                    FaceTex,  1, 1,     0,    -3.5,   8.5,    4,     4,     4,     0,   0, 0},
-    {8,  3, "pony head hide other faces",     Body,  SLOT_tex_pony_head_hide_other_faces,   BodyTex,  1, 1,     0,    -3.45,  8.45,   4.05,  4,     4.1,   0,   0, 0},
-    {1,  3, "pony front right leg",           Body,  SLOT_tex_pony_front_right_leg,         BodyTex,  1, 0,    -1.25,  2.25,  0,      1.5,   1.5,   4,     0,   0, 0},
-    {2,  3, "pony front left leg",            Body,  SLOT_tex_pony_front_left_leg,          BodyTex,  1, 0,     1.25,  2.25,  0,      1.5,   1.5,   4,     0,   0, 0},
-    {3,  3, "pony back left leg",             Body,  SLOT_tex_pony_back_left_leg,           BodyTex,  1, 0,     1.25, -2.25,  0,      1.5,   1.5,   4,     0,   0, 0},
-    {4,  3, "pony back right leg",            Body,  SLOT_tex_pony_back_right_leg,          BodyTex,  1, 0,    -1.25, -2.25,  0,      1.5,   1.5,   4,     0,   0, 0},
-    {5,  3, "pony body",                      Body,  SLOT_tex_pony_body,                    BodyTex,  1, 1,     0,     0,     4,      4,     6,     3,     0,   0, 0},
     {12, 3, "pony hair 1",                    Hair1, SLOT_tex_pony_hair_1,                  Hair1Tex, 1, 1,     0,    -3.5,   12.5,   2.8,   8.5,   1.5,   135, 0, 0},
     {20, 3, "pony hair 5",                    Hair2, SLOT_tex_pony_hair_5,                  Hair2Tex, 1, 1,     0,    -3.5,   12.5,   2.85,  8.5,   1.25,  135, 0, 0},
     {19, 3, "pony hair 4",                    Hair2, SLOT_tex_pony_hair_4,                  Hair2Tex, 1, 1,     0,    -3.5,   12.55,  1.25,  10.05, 1.5,   135, 0, 0},
@@ -45,7 +40,7 @@ constexpr ShapeRow Rows[] = {
     {27, 3, "pony tail 5",                    Hair2, SLOT_tex_pony_tail_5,                  Hair2Tex, 1, 1,     0,     5.1,   1.3,    1,     2.05,  5.1,   0,   0, 0},
     {28, 3, "pony tail 6",                    Hair2, SLOT_tex_pony_tail_6,                  Hair2Tex, 1, 1,     0,     5.1,   1.3,    1,     2.05,  5.1,   90,  0, 0},
     {29, 3, "pony cutie mark",                Mark,  SLOT_tex_pony_cutie_mark,              MarkTex,  1, 1,     0,    -2.3,   5.05,   1.5,   1.5,   1.5,   0,   0, 0},
-};
+}));
 
 // The idle placement's eighteen cells: the mane and tail pieces flush with their neighbours, the mark a
 // slab across the body towards the tail. Indices are the model's rows, 1 .. 24.

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "PonyRows.h"
+
 namespace Game {
 
 namespace {
@@ -51,56 +53,12 @@ constexpr auto MurkwellIdleRows = [] {
     return rows;
 }();
 
-constexpr ShapeRow TobrinRows[] = {
-    // id type name                        image       texture variable                     bg   closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot yrot easing
-    {6,  3, "pony neck",                   TobrinBody, SLOT_tex_pony_neck,                  106, 1, 1,  0,    -2.5,   7,     1,    1,    1.5,  0, 0},
-    {7,  3, "pony head",                   TobrinFace, SLOT_tex_pony_head,                  104, 1, 1,  0,    -4,     8.5,   4,    5,    4,    0, 0},
-    {8,  3, "pony head hide other faces",  TobrinBody, SLOT_tex_pony_head_hide_other_faces, 106, 1, 1,  0,    -3.95,  8.45,  4.05, 5,    4.1,  0, 0},
-    {1,  3, "pony front right leg",        TobrinBody, SLOT_tex_pony_front_right_leg,       106, 1, 0, -1.25,  2.25,  0,     1.5,  1.5,  4,    0, 0},
-    {2,  3, "pony front left leg",         TobrinBody, SLOT_tex_pony_front_left_leg,        106, 1, 0,  1.25,  2.25,  0,     1.5,  1.5,  4,    0, 0},
-    {3,  3, "pony back left leg",          TobrinBody, SLOT_tex_pony_back_left_leg,         106, 1, 0,  1.25, -2.25,  0,     1.5,  1.5,  4,    0, 0},
-    {4,  3, "pony back right leg",         TobrinBody, SLOT_tex_pony_back_right_leg,        106, 1, 0, -1.25, -2.25,  0,     1.5,  1.5,  4,    0, 0},
-    {5,  3, "pony body",                   TobrinBody, SLOT_tex_pony_body,                  106, 1, 1,  0,     0,     4,     4,    6,    3,    0, 0},
-    {18, 3, "pony hair 1",                 TobrinHair, SLOT_tex_pony_hair_1,                105, 1, 1,  0.25, -3.45,  11.05, 5,    6,    3,    0, 0},
-    {19, 3, "pony hair 2",                 TobrinHair, SLOT_tex_pony_hair_2,                105, 1, 1,  1.75, -3.45,  8.05,  2,    6,    5,    0, 0,     0, 1024},
-    {20, 3, "pony hair 3",                 TobrinHair, SLOT_tex_pony_hair_3,                105, 1, 1,  0.25, -1.4,   7.55,  5,    2,    5.5,  0, 0},
-    {21, 3, "pony tail 1",                 TobrinHair, SLOT_tex_pony_tail_1,                105, 1, 1,  0,     3.1,   6.4,   1,    5,    1,    0, -22.5},
-    {22, 3, "pony tail 2",                 TobrinHair, SLOT_tex_pony_tail_2,                105, 1, 1,  0,     6.75,  1.35,  3,    3,    7,    0, 0},
-};
+// Tobrin and Ashfeld: the long-headed figure and its mane; they differ only in their images, their
+// textures and the depth of hair 1.
+constexpr auto TobrinRows = JoinedRows(LongHeadFigureRows(TobrinBody, TobrinFace, 106, 104), LongManeRows(TobrinHair, 105, 3));
+constexpr auto AshfeldRows = JoinedRows(LongHeadFigureRows(AshfeldBody, AshfeldFace, 103, 102), LongManeRows(AshfeldHair, 95, 2));
 
-constexpr ShapeRow AshfeldRows[] = {
-    // id type name                        image        texture variable                     bg   closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot yrot easing
-    {6,  3, "pony neck",                   AshfeldBody, SLOT_tex_pony_neck,                  103, 1, 1,  0,    -2.5,   7,     1,    1,    1.5,  0, 0},
-    {7,  3, "pony head",                   AshfeldFace, SLOT_tex_pony_head,                  102, 1, 1,  0,    -4,     8.5,   4,    5,    4,    0, 0},
-    {8,  3, "pony head hide other faces",  AshfeldBody, SLOT_tex_pony_head_hide_other_faces, 103, 1, 1,  0,    -3.95,  8.45,  4.05, 5,    4.1,  0, 0},
-    {1,  3, "pony front right leg",        AshfeldBody, SLOT_tex_pony_front_right_leg,       103, 1, 0, -1.25,  2.25,  0,     1.5,  1.5,  4,    0, 0},
-    {2,  3, "pony front left leg",         AshfeldBody, SLOT_tex_pony_front_left_leg,        103, 1, 0,  1.25,  2.25,  0,     1.5,  1.5,  4,    0, 0},
-    {3,  3, "pony back left leg",          AshfeldBody, SLOT_tex_pony_back_left_leg,         103, 1, 0,  1.25, -2.25,  0,     1.5,  1.5,  4,    0, 0},
-    {4,  3, "pony back right leg",         AshfeldBody, SLOT_tex_pony_back_right_leg,        103, 1, 0, -1.25, -2.25,  0,     1.5,  1.5,  4,    0, 0},
-    {5,  3, "pony body",                   AshfeldBody, SLOT_tex_pony_body,                  103, 1, 1,  0,     0,     4,     4,    6,    3,    0, 0},
-    {18, 3, "pony hair 1",                 AshfeldHair, SLOT_tex_pony_hair_1,                95,  1, 1,  0.25, -3.45,  11.05, 5,    6,    2,    0, 0},
-    {19, 3, "pony hair 2",                 AshfeldHair, SLOT_tex_pony_hair_2,                95,  1, 1,  1.75, -3.45,  8.05,  2,    6,    5,    0, 0,     0, 1024},
-    {20, 3, "pony hair 3",                 AshfeldHair, SLOT_tex_pony_hair_3,                95,  1, 1,  0.25, -1.4,   7.55,  5,    2,    5.5,  0, 0},
-    {21, 3, "pony tail 1",                 AshfeldHair, SLOT_tex_pony_tail_1,                95,  1, 1,  0,     3.1,   6.4,   1,    5,    1,    0, -22.5},
-    {22, 3, "pony tail 2",                 AshfeldHair, SLOT_tex_pony_tail_2,                95,  1, 1,  0,     6.75,  1.35,  3,    3,    7,    0, 0},
-};
-
-constexpr ShapeRow NivellaRows[] = {
-    // id type name                        image        texture variable                     bg   closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot
-    {6,  3, "pony neck",                   NivellaCoat, SLOT_tex_pony_neck,                  112, 1, 1,  0,    -2.5,   7,     1,    1,    1.5,  0, 0},
-    {7,  3, "pony head",                   NivellaFace, SLOT_tex_pony_head,                  110, 1, 1,  0,    -3.5,   8.5,   4,    4,    4,    0, 0},
-    {8,  3, "pony head hide other faces",  NivellaCoat, SLOT_tex_pony_head_hide_other_faces, 112, 1, 1,  0,    -3.45,  8.45,  4.05, 4,    4.1,  0, 0},
-    {1,  3, "pony front right leg",        NivellaCoat, SLOT_tex_pony_front_right_leg,       112, 1, 0, -1.25,  2.25,  0,     1.5,  1.5,  4,    0, 0},
-    {2,  3, "pony front left leg",         NivellaCoat, SLOT_tex_pony_front_left_leg,        112, 1, 0,  1.25,  2.25,  0,     1.5,  1.5,  4,    0, 0},
-    {3,  3, "pony back left leg",          NivellaCoat, SLOT_tex_pony_back_left_leg,         112, 1, 0,  1.25, -2.25,  0,     1.5,  1.5,  4,    0, 0},
-    {4,  3, "pony back right leg",         NivellaCoat, SLOT_tex_pony_back_right_leg,        112, 1, 0, -1.25, -2.25,  0,     1.5,  1.5,  4,    0, 0},
-    {5,  3, "pony body",                   NivellaCoat, SLOT_tex_pony_body,                  112, 1, 1,  0,     0,     4,     4,    6,    3,    0, 0},
-    {18, 3, "pony hair 1",                 NivellaMane, SLOT_tex_pony_hair_1,                111, 1, 1,  0.25, -2.9,   11.05, 5,    5,    2,    0, 0},
-    {19, 3, "pony hair 2",                 NivellaMane, SLOT_tex_pony_hair_2,                111, 1, 1,  1.75, -2.9,   8.05,  2,    5,    5,    0, 0},
-    {20, 3, "pony hair 3",                 NivellaMane, SLOT_tex_pony_hair_3,                111, 1, 1,  0.25, -1.4,   7.55,  5,    2,    5.5,  0, 0},
-    {21, 3, "pony tail 1",                 NivellaMane, SLOT_tex_pony_tail_1,                111, 1, 1,  0,     3.1,   6.4,   1,    5,    1,    0, -22.5},
-    {22, 3, "pony tail 2",                 NivellaMane, SLOT_tex_pony_tail_2,                111, 1, 1,  0,     6.75,  1.35,  3,    3,    7,    0, 0},
-};
+constexpr auto NivellaRows = JoinedRows(PonyFigureRows(NivellaCoat, NivellaFace, 112, 110), PonyManeRows(NivellaMane, 111));
 
 constexpr ShapeRow WickfernRows[] = {
     // id type name                        image         texture variable                     bg   closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot

@@ -10,13 +10,8 @@ bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 srcdir="${RUNNER_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
 source "$(dirname "$0")/window.bash"
 
-work=$(mktemp -d)
-trap cleanup EXIT
-export HOME="$work/home"
-mkdir -p "$HOME" "$work/game"
-log="$work/input.log"
-cp "$runner" "$work/game/runner"
-cp -r "$srcdir/gamedata" "$work/gamedata"
+runner_folder
+copy_gamedata
 
 # The floors, ramps, platform and box get the 32 x 32 box mask (sprite 12), scaled per instance.
 for object in obj_floor_sq256 obj_ramp_r64 obj_ramp_d128 obj_platform_sq32 Moving_Box_Object; do
@@ -24,8 +19,7 @@ for object in obj_floor_sq256 obj_ramp_r64 obj_ramp_d128 obj_platform_sq32 Movin
 done
 # Without the web-service client in room 0 its game start does not move the player from the spawn point
 # to (128, 128), so the pieces below stand in front of the camera.
-sed -i '/^    instance [0-9]* gj_Object /d' "$work/gamedata/rooms.txt"
-grep -q " gj_Object " "$work/gamedata/rooms.txt" && fail "the web client is still placed"
+without_web_client
 grep -q "obj_floor_sq256 sprite=12" "$work/gamedata/objects.txt" || fail "cannot give the floor a mask"
 python3 - "$work/gamedata/rooms.txt" <<'PY' || fail "cannot add the pieces to room 0"
 import sys
@@ -79,16 +73,9 @@ for line in open(path):
     lines.append(line)
 open(path, "w").write("".join(lines))
 PY
-MKGAME_CACHE="$bindir/asset-cache" "$bindir/mkgame" "$work/gamedata" "$work/game/game.unx" >"$work/mkgame.txt" 2>&1 || { cat "$work/mkgame.txt"; fail "mkgame"; }
+make_game
 
-start_game
-wait_steps 90 60
-grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
-
-window=$(game_window)
-[ -n "$window" ] || fail "no window with the game's caption"
-import -window "$window" "$work/shot.png" 2>/dev/null || fail "cannot take a screenshot"
-[ -n "${GAME_SCREENSHOT:-}" ] && cp "$work/shot.png" "$GAME_SCREENSHOT"
+shoot_game 90 60
 
 # The pieces are told apart by their generated textures (0xRRGGBB, within 2 per channel: the draw
 # colour white carries its lowest bit clear). The player looks level from 24 units up, so the flat floor
@@ -130,7 +117,4 @@ for line in bad:
 sys.exit(1 if bad else 0)
 PY
 
-send_delete_window "$window" || fail "cannot send the delete message"
-wait_runner 20
-[ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
-echo "PASS"
+close_and_pass "$window"

@@ -7,14 +7,8 @@ runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
-work=$(mktemp -d)
-trap cleanup EXIT
-export HOME="$work/home"
-mkdir -p "$HOME" "$work/game"
-log="$work/input.log"
-cp "$runner" "$work/game/runner"
-[ -f "$bindir/game.unx" ] || fail "no game.unx in the build tree"
-cp "$bindir/game.unx" "$work/game/game.unx"
+runner_folder
+built_game
 
 start_game
 
@@ -31,17 +25,13 @@ window=$(game_window)
 
 # Room 0 is cleared with its colour (0xBBGGRR 0xEBCE87: sky blue) where nothing draws, and the title
 # overlay writes its two lines of dark text in the top left corner.
-import -window "$window" "$work/shot.png" 2>/dev/null || fail "cannot take a screenshot"
-[ -n "${GAME_SCREENSHOT:-}" ] && cp "$work/shot.png" "$GAME_SCREENSHOT"
-pixel=$(convert "$work/shot.png" -format '%[pixel:p{900,100}]' info: 2>/dev/null)
+screenshot "$window"
+pixel=$(shot_pixel 900 100)
 case "$pixel" in
   "srgb(135,206,235)"|"rgb(135,206,235)"|"skyblue") ;;
   *) fail "the room's colour is not drawn: pixel $pixel" ;;
 esac
-darkest=$(convert "$work/shot.png" -crop 320x48+0+0 -colorspace gray -format '%[fx:int(255*minima)]' info: 2>/dev/null)
+darkest=$(darkest_grey 320x48+0+0)
 [ -n "$darkest" ] && [ "$darkest" -lt 80 ] || fail "no title text in the top left corner (darkest grey $darkest)"
 
-send_delete_window "$window" || fail "cannot send the delete message"
-wait_runner 20
-[ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
-echo "PASS"
+close_and_pass "$window"

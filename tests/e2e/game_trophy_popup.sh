@@ -9,17 +9,13 @@ runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
-game_folder
-[ -f "$bindir/game.unx" ] || fail "no game.unx in the build tree"
-cp "$bindir/game.unx" "$work/game/game.unx"
+runner_folder
+built_game
 unset WEBSERVICE_ADDRESS WEBSERVICE_KEY
 
 # Object 165 is the pop-up of the town trophy; its picture is filled with 0xF19641.
 calls="$(printf ';%.0s' $(seq 9))instance_create|224|272|165"
-: >"$log"
-(cd "$work/game" && RUNNER_TEST_INPUT_LOG="$log" RUNNER_TEST_CALLS="$calls" exec ./runner -noaudio) \
-  >"$work/out.txt" 2>&1 &
-pid=$!
+RUNNER_TEST_CALLS="$calls" start_game
 
 # pixel_at x y: the colour of the window at (x, y) while the runner is held still.
 pixel_at()
@@ -27,11 +23,11 @@ pixel_at()
   kill -STOP "$pid"
   import -window "$window" "$work/shot.png" 2>/dev/null || { kill -CONT "$pid"; fail "cannot take a screenshot"; }
   kill -CONT "$pid"
-  convert "$work/shot.png" -format "%[pixel:p{$1,$2}]" info: 2>/dev/null
+  shot_pixel "$1" "$2"
 }
 
 wait_steps 5 120  # the start takes long on a busy machine
-window=$(timeout 10 xdotool search --sync --onlyvisible --name "^Dunhollow$" 2>/dev/null | head -n 1)
+window=$(game_window)
 [ -n "$window" ] || fail "no window with the game's caption"
 # The pop-up is a dark panel (every channel below 64) where the room shows light floor and sky.
 panel() { python3 -c 'import re,sys; v=[int(x) for x in re.findall(r"\d+", sys.argv[1])[:3]]; sys.exit(0 if len(v) == 3 and max(v) < 64 else 1)' "$1"; }
@@ -48,7 +44,4 @@ pixel=$(pixel_at 480 410)
 panel "$pixel" && fail "the pop-up reaches above y 208: pixel $pixel"
 grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
 
-send_delete_window "$window" || fail "cannot send the delete message"
-wait_runner 20
-[ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
-echo "PASS"
+close_and_pass "$window"

@@ -24,16 +24,62 @@ fail()
   exit 1
 }
 
-# A private folder with the runner, the game's data file beside it and a private HOME.
-game_folder()
+# A private folder with a copy of the runner in $work/game and a private HOME.
+runner_folder()
 {
   work=$(mktemp -d)
   trap cleanup EXIT
   export HOME="$work/home"
-  mkdir -p "$HOME" "$work/game/assets"
-  cp "$runner" "$work/game/runner"
-  "$bindir/mkgame" "$work/game/game.unx" || fail "mkgame"
+  mkdir -p "$HOME" "$work/game"
   log="$work/input.log"
+  cp "$runner" "$work/game/runner"
+}
+
+# A private folder with the runner, the game's data file beside it and a private HOME.
+game_folder()
+{
+  runner_folder
+  mkdir -p "$work/game/assets"
+  "$bindir/mkgame" "$work/game/game.unx" || fail "mkgame"
+}
+
+# The game's data file of the build tree beside the runner.
+built_game()
+{
+  [ -f "$bindir/game.unx" ] || fail "no game.unx in the build tree"
+  cp "$bindir/game.unx" "$work/game/game.unx"
+}
+
+# A copy of the game's manifest in $work/gamedata, for a test to change before make_game.
+copy_gamedata()
+{
+  [ -x "$bindir/mkgame" ] || fail "no mkgame in the build tree"
+  cp -r "$srcdir/gamedata" "$work/gamedata"
+}
+
+# The copy without the web-service client in room 0: its game start then leaves the player on the spawn
+# point (64, 1408) instead of moving it to (128, 128).
+without_web_client()
+{
+  sed -i '/^    instance [0-9]* gj_Object /d' "$work/gamedata/rooms.txt"
+  grep -q " gj_Object " "$work/gamedata/rooms.txt" && fail "the web client is still placed"
+}
+
+# The freeze trigger, given the player's box mask, placed on the spawn point: the player stands still at
+# z 0 from its first step on instead of falling out of the room.
+hold_player_on_spawn()
+{
+  sed -i '/^room 1 /i\    instance 199099 Canmove_Equals_Zero 64 1408' "$work/gamedata/rooms.txt"
+  sed -i -E 's/^object 16 Canmove_Equals_Zero( mask=[0-9]+)? /object 16 Canmove_Equals_Zero sprite=12 /' \
+      "$work/gamedata/objects.txt"
+  grep -q "Canmove_Equals_Zero sprite=12" "$work/gamedata/objects.txt" || fail "the freeze trigger's line changed"
+}
+
+# The copy of the manifest built into the game's data file beside the runner.
+make_game()
+{
+  MKGAME_CACHE="$bindir/asset-cache" "$bindir/mkgame" "$work/gamedata" "$work/game/game.unx" >"$work/mkgame.txt" 2>&1 ||
+    fail "mkgame: $(cat "$work/mkgame.txt")"
 }
 
 # icon_png width height file: an opaque red PNG of that size.
@@ -110,6 +156,55 @@ game_window()
   timeout 10 xdotool search --sync --onlyvisible --name "^Dunhollow$" 2>/dev/null | head -n 1
 }
 
+# shoot_game steps seconds: the game started, run for that many steps (given that many seconds at most)
+# without an error report, its window in $window and its picture taken (see screenshot).
+shoot_game()
+{
+  start_game
+  wait_steps "$1" "$2"
+  grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
+  window=$(game_window)
+  [ -n "$window" ] || fail "no window with the game's caption"
+  screenshot "$window"
+}
+
+# screenshot window: the window's picture in $work/shot.png, kept as $GAME_SCREENSHOT when that is set.
+screenshot()
+{
+  import -window "$1" "$work/shot.png" 2>/dev/null || fail "cannot take a screenshot"
+  [ -n "${GAME_SCREENSHOT:-}" ] && cp "$work/shot.png" "$GAME_SCREENSHOT"
+}
+
+# shot_pixel x y: the screenshot's colour there, as ImageMagick names it ("srgb(r,g,b)").
+shot_pixel() { convert "$work/shot.png" -format "%[pixel:p{$1,$2}]" info: 2>/dev/null; }
+
+# colour_near "srgb(r,g,b)" r g b: true when the colour is within 8 of (r, g, b) in each channel.
+colour_near()
+{
+  python3 - "$@" <<'PY'
+import re, sys
+got = [int(v) for v in re.findall(r"\d+", sys.argv[1])[:3]]
+want = [int(v) for v in sys.argv[2:5]]
+sys.exit(0 if len(got) == 3 and all(abs(a - b) <= 8 for a, b in zip(got, want)) else 1)
+PY
+}
+
+# darkest_grey geometry: the darkest grey level (0 .. 255) of the screenshot within WxH+X+Y.
+darkest_grey()
+{
+  convert "$work/shot.png" -crop "$1" -colorspace gray -format '%[fx:int(255*minima)]' info: 2>/dev/null
+}
+
+# need_colour what colour least: the screenshot shows the colour (within a few levels) on at least that
+# many pixels.
+need_colour()
+{
+  local n
+  n=$(convert "$work/shot.png" -alpha off -fuzz 4% -fill white -opaque "$2" -fill black +opaque white \
+        -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null)
+  [ -n "$n" ] && [ "$n" -ge "$3" ] || fail "$1 ($2) shows on $n pixels, expected at least $3"
+}
+
 # between_steps command...: the runner is stopped while the command sends its events, so that all of
 # them reach the same step.
 between_steps()
@@ -173,4 +268,13 @@ wait_runner()
   wait "$pid"
   status=$?
   pid=""
+}
+
+# close_and_pass window: the window closed as a window manager closes it; the runner must end with status 0.
+close_and_pass()
+{
+  send_delete_window "$1" || fail "cannot send the delete message"
+  wait_runner 20
+  [ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
+  echo "PASS"
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "Files/Code/Code_GameLink.h"
-#include "GameHarness.h"
+#include "Fixtures.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ float AlphaAfter(float start, double step, int steps)
 
 }  // namespace
 
-class Fades : public GameHarness {
+class Fades : public GameFixture {
 protected:
     // Room 0 with its player removed: long fades run without the player falling through the floorless
     // test room (and restarting it).
@@ -30,21 +30,6 @@ protected:
     {
         ASSERT_TRUE(Start()) << Console();
         for (CInstance* player : InstancesOf(OBJ_obj_player)) Instance_Destroy(player);
-    }
-
-    CInstance* Make(int object)
-    {
-        CInstance* inst = Variable_FindReadTarget(Instance_Create(0, 0, object));
-        EXPECT_NE(inst, nullptr);
-        return inst;
-    }
-
-    bool Alive(CInstance* inst, int object) const
-    {
-        for (CInstance* live : InstancesOf(object)) {
-            if (live == inst) return true;
-        }
-        return false;
     }
 
     // The arguments, as reals, of the last 3-D projection of the step that comes right after a flat

@@ -8,8 +8,7 @@
 
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Global.h"
-#include "GameHarness.h"
-#include "ModelDraws.h"
+#include "Fixtures.h"
 
 using namespace ModelDraws;
 

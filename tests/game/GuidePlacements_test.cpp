@@ -3,7 +3,7 @@
 // standing figure's mark.
 #include <gtest/gtest.h>
 
-#include "PlacementFixture.h"
+#include "Fixtures.h"
 
 class GuidePlacements : public PlacementFixture {
 protected:
@@ -146,7 +146,7 @@ TEST_F(GuidePlacements, TheLightBringerPassesX5344AndMakesTheBrightLight)
 
     // The ball: turned by direction and placed, its key giving only its size.
     SetReal(light, "direction", 30);
-    std::vector<std::string> made = Drawn(light, qvl_Object_Orsolin_Lightbringer_Draw_0);
+    std::vector<std::string> made = DrawCalls(light, qvl_Object_Orsolin_Lightbringer_Draw_0);
     ASSERT_EQ(made.size(), 8u);
     EXPECT_EQ(made[2], "background_get_texture(112)");
     EXPECT_EQ(made[3], "d3d_transform_set_identity()");
@@ -184,7 +184,7 @@ TEST_F(GuidePlacements, EachPlacementStartsItsConversationAtItsTrigger)
     Step();
     EXPECT_NEAR(Real(idle, "direction"), d + 0.2, 1e-6);
     int facings = 0;
-    for (const std::string& call : Drawn(idle, qvl_Object_Orsolin_Idle_Draw_0)) {
+    for (const std::string& call : DrawCalls(idle, qvl_Object_Orsolin_Idle_Draw_0)) {
         if (call == "d3d_transform_add_rotation_z(180)") ++facings;
     }
     EXPECT_EQ(facings, 26);

@@ -6,18 +6,11 @@
 #include <algorithm>
 
 #include "Files/Code/Code_GameLink.h"
-#include "GameHarness.h"
+#include "Fixtures.h"
 #include "GameSupport.h"
 
-class HauntedConversions : public GameHarness {
+class HauntedConversions : public GameFixture {
 protected:
-    CInstance* Make(int object, double x = 0, double y = 0)
-    {
-        CInstance* inst = Variable_FindReadTarget(Instance_Create(float(x), float(y), object));
-        EXPECT_NE(inst, nullptr);
-        return inst;
-    }
-
     // True when the piece's my_tex is the texture handle of the background.
     bool Textured(CInstance* piece, int background)
     {

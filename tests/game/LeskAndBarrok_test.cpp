@@ -6,8 +6,7 @@
 
 #include <cmath>
 
-#include "GameHarness.h"
-#include "ModelDraws.h"
+#include "Fixtures.h"
 
 using namespace ModelDraws;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GameHarness.h"
-#include "ModelDraws.h"
+#include "Fixtures.h"
 
 using namespace ModelDraws;
 

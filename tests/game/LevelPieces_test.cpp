@@ -13,7 +13,7 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Sprite/TexturePage.h"
 #include "Files/Variable/Variable_BuiltIn.h"
-#include "GameHarness.h"
+#include "Fixtures.h"
 
 namespace {
 
@@ -21,25 +21,14 @@ constexpr int BoxSprite = 12;  // 32 x 32, origin at its corner, solid over its 
 
 }  // namespace
 
-class LevelPieces : public GameHarness {
+class LevelPieces : public TestLevelFixture {
 protected:
     void SetUp() override
     {
-        GameHarness::SetUp();
-        ASSERT_TRUE(Load()) << Console();
-        ASSERT_TRUE(Start(ROOM_Test_Level)) << Console();
-        player = First(OBJ_obj_player);
-        ASSERT_NE(player, nullptr);
+        TestLevelFixture::SetUp();
+        if (HasFatalFailure()) return;
         // The game start leaves the player at z -1; the pieces are tried from z 0.
         SetReal(player, "z", 0);
-    }
-
-    // A new instance of object at (x, y), its events run as the room would run them.
-    CInstance* Make(int object, double x, double y)
-    {
-        CInstance* inst = Variable_FindReadTarget(Instance_Create(float(x), float(y), object));
-        EXPECT_NE(inst, nullptr);
-        return inst;
     }
 
     // Gives an instance the box mask stretched to w x h.
@@ -81,8 +70,6 @@ protected:
         return static_cast<int>(Value_ToPointer(&v));
     }
     int BackgroundTexture(int background) { return Background_Get(background)->GetTexture(); }
-
-    CInstance* player = nullptr;
 };
 
 TEST_F(LevelPieces, FlatPiecesAndPicturesTakeTheirExtentsFromZ)

@@ -4,32 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_GameLink.h"
-#include "GameHarness.h"
+#include "Fixtures.h"
+
+using namespace ModelDraws;
 
 namespace {
 
 constexpr unsigned XK_space = 0x20;
-
-std::string Num(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
-std::string CallText(const GameHarness::BuiltinCall& call)
-{
-    std::string text = call.name + "(";
-    for (size_t i = 0; i < call.args.size(); ++i) text += (i ? "," : "") + call.args[i];
-    return text + ")";
-}
 
 // A shape row as the model's table lists it: the columns that the nightmare renderer draws with.
 struct Quoted {
@@ -53,7 +37,7 @@ const Quoted LeskExtraRows[] = {
 
 }  // namespace
 
-class Nightmares : public GameHarness {
+class Nightmares : public GameFixture {
 protected:
     void Enter(int room = ROOM_Test_Level)
     {
@@ -73,15 +57,6 @@ protected:
         SetReal(inst, "yprevious", y);
     }
 
-    CInstance* Make(int object, double x = 0, double y = 0)
-    {
-        CInstance* inst = Variable_FindReadTarget(Instance_Create(float(x), float(y), object));
-        EXPECT_NE(inst, nullptr);
-        return inst;
-    }
-
-    size_t Count(int object) const { return InstancesOf(object).size(); }
-
     // Taps space until the conversation is gone (a line shown whole, then the next page, ...).
     void TalkThrough(int chat)
     {
@@ -92,35 +67,13 @@ protected:
         EXPECT_EQ(Count(chat), 0u);
     }
 
-    // The builtin calls that one run of a draw event makes.
-    std::vector<std::string> Drawn(CInstance* inst, TCompiledEvent draw)
-    {
-        size_t before = Calls().size();
-        draw(inst, inst);
-        std::vector<std::string> made;
-        for (size_t i = before; i < Calls().size(); ++i) made.push_back(CallText(Calls()[i]));
-        return made;
-    }
-
     // The calls of one row: the texture, the placement by offset (a tilted row first turns about its
     // mid-height), the block, and the reset.
     static std::vector<std::string> Expected(const Quoted& r, double heading, double x, double y, double z,
                                              bool tilts)
     {
-        std::vector<std::string> calls = {"background_get_texture(" + Num(r.background) + ")",
-                                          "d3d_transform_set_identity()"};
-        if (tilts) {
-            calls.push_back("d3d_transform_add_translation(0,0," + Num(-0.5 * r.zsize) + ")");
-            calls.push_back("d3d_transform_add_rotation_x(" + Num(r.xrot) + ")");
-            calls.push_back("d3d_transform_add_translation(0,0," + Num(0.5 * r.zsize) + ")");
-        }
-        calls.push_back("d3d_transform_add_translation(" + Num(r.x) + "," + Num(r.y) + "," + Num(r.z) + ")");
-        calls.push_back("d3d_transform_add_rotation_z(" + Num(heading) + ")");
-        calls.push_back("d3d_transform_add_translation(" + Num(x) + "," + Num(y) + "," + Num(z) + ")");
-        calls.push_back("d3d_draw_block(" + Num(-0.5 * r.xsize) + "," + Num(-0.5 * r.ysize) + "," + Num(r.zsize) +
-                        "," + Num(0.5 * r.xsize) + "," + Num(0.5 * r.ysize) + ",0,<tex>,1,1)");
-        calls.push_back("d3d_transform_set_identity()");
-        return calls;
+        const Row row{double(r.background), r.x, r.y, r.z, r.xsize, r.ysize, r.zsize, 0, r.xrot};
+        return ModelDraws::Expected(row, {.turn = false, .tiltX = tilts, .z = z}, heading, x, y);
     }
 
     // Checks a whole draw against the quoted rows; the texture argument is masked out, but each
@@ -132,7 +85,7 @@ protected:
         EXPECT_EQ(made.front(), "draw_get_color()");
         EXPECT_EQ(made[1], "draw_get_alpha()");
         size_t at = 2;
-        std::map<int, std::string> handles;
+        HandleCheck handles;
         for (size_t r = 0; r < rows.size(); ++r) {
             auto expected = Expected(rows[r], heading, x, y, z, tilts);
             ASSERT_LE(at + expected.size(), made.size()) << "row " << r + 1;
@@ -142,17 +95,11 @@ protected:
             ASSERT_NE(texEnd, std::string::npos) << block << " (call " << at + expected.size() - 2 << ")";
             std::string handle = block.substr(tex, texEnd - tex);
             block.replace(tex, texEnd - tex, "<tex>");
-            handles.emplace(rows[r].background, handle);
-            EXPECT_EQ(handles[rows[r].background], handle) << "row " << r + 1;
+            handles.Add(rows[r].background, handle, r + 1);
             for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(made[at + k], expected[k]) << "row " << r + 1;
             at += expected.size();
         }
         EXPECT_EQ(at, made.size());
-        if (handles.size() > 1) {
-            std::set<std::string> distinct;
-            for (auto& [bg, h] : handles) distinct.insert(h);
-            EXPECT_EQ(distinct.size(), handles.size());
-        }
     }
 
     static std::vector<Quoted> WithBackgrounds(double body, double head)
@@ -411,23 +358,23 @@ TEST_F(Nightmares, OneCreatureFrameDrawsTheModelsRows)
     CInstance* n = Make(OBJ_Generic_Nightmare, 320, 640);
     SetReal(n, "moddir", 90);
     SetReal(n, "z", -3);
-    ExpectRows(Drawn(n, qvl_Object_Generic_Nightmare_Draw_0), WithBackgrounds(95, 94), 90, 320, 640, -3, false);
+    ExpectRows(DrawCalls(n, qvl_Object_Generic_Nightmare_Draw_0), WithBackgrounds(95, 94), 90, 320, 640, -3, false);
     // One key per row: any frame draws the same pose.
     SetReal(n, "frame", 37);
-    ExpectRows(Drawn(n, qvl_Object_Generic_Nightmare_Draw_0), WithBackgrounds(95, 94), 90, 320, 640, -3, false);
+    ExpectRows(DrawCalls(n, qvl_Object_Generic_Nightmare_Draw_0), WithBackgrounds(95, 94), 90, 320, 640, -3, false);
     // Wickfern always faces 270.
     CInstance* w = Make(OBJ_Nightmare_Wickfern, 10, 20);
     SetReal(w, "z", 0);
     SetReal(w, "moddir", 45);
-    ExpectRows(Drawn(w, qvl_Object_Nightmare_Wickfern_Draw_0), WithBackgrounds(95, 94), 270, 10, 20, 0, false);
+    ExpectRows(DrawCalls(w, qvl_Object_Nightmare_Wickfern_Draw_0), WithBackgrounds(95, 94), 270, 10, 20, 0, false);
     // The boss turns by direction - 90, the resting figures by direction.
     CInstance* boss = Make(OBJ_Nightmare_Endwrath, 5344, 1796);
-    ExpectRows(Drawn(boss, qvl_Object_Nightmare_Endwrath_Draw_0), WithBackgrounds(98, 96), 0, 5344, 1796, 0, false);
+    ExpectRows(DrawCalls(boss, qvl_Object_Nightmare_Endwrath_Draw_0), WithBackgrounds(98, 96), 0, 5344, 1796, 0, false);
     CInstance* rest = Make(OBJ_Nightmare_Endwrath_NPC, 50, 60);
     SetReal(rest, "direction", 30);
-    ExpectRows(Drawn(rest, qvl_Object_Nightmare_Endwrath_NPC_Draw_0), WithBackgrounds(92, 97), 30, 50, 60, 0, false);
+    ExpectRows(DrawCalls(rest, qvl_Object_Nightmare_Endwrath_NPC_Draw_0), WithBackgrounds(92, 97), 30, 50, 60, 0, false);
     CInstance* npc = Make(OBJ_Nightmare_NPC, 70, 80);
-    ExpectRows(Drawn(npc, qvl_Object_Nightmare_NPC_Draw_0), WithBackgrounds(95, 94), 0, 70, 80, 0, false);
+    ExpectRows(DrawCalls(npc, qvl_Object_Nightmare_NPC_Draw_0), WithBackgrounds(95, 94), 0, 70, 80, 0, false);
 }
 
 TEST_F(Nightmares, LesksFormDrawsItsThirteenRowsWithTheTailTilted)
@@ -436,7 +383,7 @@ TEST_F(Nightmares, LesksFormDrawsItsThirteenRowsWithTheTailTilted)
     CInstance* lesk = Make(OBJ_Nightmare_Lesk, 500, 600);
     std::vector<Quoted> rows = WithBackgrounds(92, 97);
     rows.insert(rows.end(), std::begin(LeskExtraRows), std::end(LeskExtraRows));
-    ExpectRows(Drawn(lesk, qvl_Object_Nightmare_Lesk_Draw_0), rows, 90, 500, 600, -15, true);
+    ExpectRows(DrawCalls(lesk, qvl_Object_Nightmare_Lesk_Draw_0), rows, 90, 500, 600, -15, true);
 }
 
 TEST_F(Nightmares, TheModelsHoldTheirTablesAndKeepThemWhenTexturesChange)

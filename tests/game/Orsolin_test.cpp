@@ -2,38 +2,9 @@
 // on, and the conversation each starts once.
 #include <gtest/gtest.h>
 
-#include "Files/Code/Code_GameLink.h"
-#include "GameHarness.h"
+#include "Fixtures.h"
 
-class Orsolin : public GameHarness {
-protected:
-    void SetUp() override
-    {
-        GameHarness::SetUp();
-        ASSERT_TRUE(Start(ROOM_Test_Level)) << Console();
-        player = First(OBJ_obj_player);
-        ASSERT_NE(player, nullptr);
-        // The player stands where the test puts it: no walking, no falling.
-        SetReal(player, "canmove", 0);
-    }
-
-    CInstance* Make(int object, double x, double y)
-    {
-        CInstance* inst = Variable_FindReadTarget(Instance_Create(float(x), float(y), object));
-        EXPECT_NE(inst, nullptr);
-        return inst;
-    }
-
-    void PlacePlayer(double x, double y)
-    {
-        SetReal(player, "x", x);
-        SetReal(player, "y", y);
-    }
-
-    size_t Count(int object) const { return InstancesOf(object).size(); }
-
-    CInstance* player = nullptr;
-};
+class Orsolin : public PlacementFixture {};
 
 TEST_F(Orsolin, FirstPlacementWaitsWalksToTheMeetingLineAndOpensItsConversation)
 {

@@ -9,19 +9,11 @@
 #include <cmath>
 #include <regex>
 
-#include "Files/Code/Code_GameLink.h"
-#include "GameHarness.h"
+#include "Fixtures.h"
+
+using ModelDraws::CallText;
 
 namespace {
-
-constexpr int Stride = 32000;
-
-std::string CallText(const GameHarness::BuiltinCall& call)
-{
-    std::string text = call.name + "(";
-    for (size_t i = 0; i < call.args.size(); ++i) text += (i ? "," : "") + call.args[i];
-    return text + ")";
-}
 
 // Texture handles differ from run to run: every "ptr <n>" argument reads "tex".
 std::string WithoutHandles(const std::string& call)
@@ -32,35 +24,12 @@ std::string WithoutHandles(const std::string& call)
 
 }  // namespace
 
-class Props : public GameHarness {
+class Props : public TestLevelFixture {
 protected:
-    void SetUp() override
-    {
-        GameHarness::SetUp();
-        ASSERT_TRUE(Start(ROOM_Test_Level)) << Console();
-        player = First(OBJ_obj_player);
-        ASSERT_NE(player, nullptr);
-    }
-
     // The new instance, or null when its create event removed it.
     CInstance* Make(int object, double x = 600, double y = 700)
     {
         return Variable_FindReadTarget(Instance_Create(float(x), float(y), object));
-    }
-
-    static const Value* Cell(CInstance* inst, int row, int column)
-    {
-        return Value_ArrayPeek(&GameLink_InstanceSlots(inst)[SLOT_shapes], row * Stride + column);
-    }
-    static double CellReal(CInstance* inst, int row, int column)
-    {
-        const Value* v = Cell(inst, row, column);
-        return v != nullptr && Value_IsReal(v) ? v->real : NAN;
-    }
-    static std::string CellText(CInstance* inst, int row, int column)
-    {
-        const Value* v = Cell(inst, row, column);
-        return v != nullptr && Value_IsString(v) ? Value_GetText(v) : "<not a text>";
     }
 
     // The builtin calls that one run of an event makes, texture handles read as "tex".
@@ -78,10 +47,6 @@ protected:
     {
         return std::search(calls.begin(), calls.end(), run.begin(), run.end()) != calls.end();
     }
-
-    size_t Count(int object) const { return InstancesOf(object).size(); }
-
-    CInstance* player = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------------

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "PlacementFixture.h"
+#include "Fixtures.h"
+
+using namespace ModelDraws;
 
 namespace {
-
-constexpr int Stride = 32000;
 
 // A part row of Quilla's model as the table lists it: background, offset, size, turn about z, tilt
 // about y.
@@ -31,18 +31,7 @@ constexpr Quoted QuotedRows[] = {
 
 }  // namespace
 
-class Quilla : public PlacementFixture {
-protected:
-    static const Value* Cell(CInstance* inst, int row, int column)
-    {
-        return Value_ArrayPeek(&GameLink_InstanceSlots(inst)[SLOT_shapes], row * Stride + column);
-    }
-    static double CellReal(CInstance* inst, int row, int column)
-    {
-        const Value* v = Cell(inst, row, column);
-        return v != nullptr && Value_IsReal(v) ? v->real : NAN;
-    }
-};
+class Quilla : public PlacementFixture {};
 
 TEST_F(Quilla, EachPlacementWritesHerModel)
 {
@@ -105,7 +94,7 @@ TEST_F(Quilla, HerModelIsDrawnTiltedAboutYAndTurnedByEachPlacementsHeading)
         CInstance* q = Make(c.object, 320, 416);
         SetReal(q, "direction", c.object == OBJ_Quilla_3 ? 270 : 45);  // read only by the last two
         if (c.object == OBJ_Quilla_NPC) SetReal(q, "direction", 0);
-        std::vector<std::string> made = Drawn(q, c.draw);
+        std::vector<std::string> made = DrawCalls(q, c.draw);
         ASSERT_EQ(made.size(), 2u + 11 * 24) << c.object;
         EXPECT_EQ(made[0], "draw_get_color()");
         EXPECT_EQ(made[1], "draw_get_alpha()");
@@ -114,20 +103,10 @@ TEST_F(Quilla, HerModelIsDrawnTiltedAboutYAndTurnedByEachPlacementsHeading)
             // The idle copy has its own hair 7, tail 4 and mark.
             if (c.object == OBJ_Quilla_NPC && (r.row == 14 || r.row == 20 || r.row == 24)) continue;
             size_t at = 2 + 11 * static_cast<size_t>(r.row - 1);
-            EXPECT_EQ(made[at], "background_get_texture(" + Num(r.background) + ")") << r.row;
-            EXPECT_EQ(made[at + 1], "d3d_transform_set_identity()");
-            EXPECT_EQ(made[at + 2], "d3d_transform_add_translation(0,0," + Num(-0.5 * r.zsize) + ")") << r.row;
-            EXPECT_EQ(made[at + 3], "d3d_transform_add_rotation_y(" + Num(r.yrot) + ")") << r.row;
-            EXPECT_EQ(made[at + 4], "d3d_transform_add_translation(0,0," + Num(0.5 * r.zsize) + ")") << r.row;
-            EXPECT_EQ(made[at + 5], "d3d_transform_add_rotation_z(" + Num(r.zrot) + ")") << r.row;
-            EXPECT_EQ(made[at + 6], "d3d_transform_add_translation(" + Num(r.x) + "," + Num(r.y) + "," + Num(r.z) + ")")
-                << r.row;
-            EXPECT_EQ(made[at + 7], "d3d_transform_add_rotation_z(" + Num(c.heading) + ")") << c.object;
-            EXPECT_EQ(made[at + 8], "d3d_transform_add_translation(320,416,0)");
-            std::string block = "d3d_draw_block(" + Num(-0.5 * r.xsize) + "," + Num(-0.5 * r.ysize) + "," +
-                                Num(r.zsize) + "," + Num(0.5 * r.xsize) + "," + Num(0.5 * r.ysize) + ",0,";
-            EXPECT_EQ(made[at + 9].substr(0, block.size()), block) << r.row;
-            EXPECT_EQ(made[at + 10], "d3d_transform_set_identity()");
+            const Row row{double(r.background), r.x, r.y, r.z, r.xsize, r.ysize, r.zsize, r.zrot, 0, r.yrot};
+            std::vector<std::string> drawn(made.begin() + at, made.begin() + at + 11);
+            EXPECT_EQ(drawn, Expected(row, {.tiltX = false, .tiltY = true}, c.heading, 320, 416, Handle(drawn[9])))
+                << "row " << r.row << ", object " << c.object;
         }
         if (c.object == OBJ_Quilla_NPC) {
             // Its tail 4 is 3 deep, its mark a slab 4.05 wide towards the tail.

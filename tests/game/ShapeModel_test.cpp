@@ -4,42 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <map>
 
-#include "Files/Code/Code_GameLink.h"
-#include "GameHarness.h"
+#include "Fixtures.h"
 #include "ShapeModel.h"
 
+using namespace ModelDraws;
+
 namespace {
-
-constexpr int Stride = 32000;
-
-std::string Num(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
-// A builtin call as text: name(arg,arg,...).
-std::string CallText(const GameHarness::BuiltinCall& call)
-{
-    std::string text = call.name + "(";
-    for (size_t i = 0; i < call.args.size(); ++i) text += (i ? "," : "") + call.args[i];
-    return text + ")";
-}
-
-std::string Text(const char* name, std::initializer_list<std::string> args)
-{
-    std::string text = std::string(name) + "(";
-    bool first = true;
-    for (const std::string& a : args) {
-        text += (first ? "" : ",") + a;
-        first = false;
-    }
-    return text + ")";
-}
 
 // A shape row as the Part lists it: the columns that the renderer draws with.
 struct Quoted {
@@ -79,7 +50,7 @@ const Quoted PlayerRows[] = {
 
 }  // namespace
 
-class ShapeModel : public GameHarness {
+class ShapeModel : public GameFixture {
 protected:
     void SetUp() override
     {
@@ -87,64 +58,14 @@ protected:
         ASSERT_TRUE(Start(ROOM_Test_Level)) << Console();
     }
 
-    CInstance* Make(int object, double x = 300, double y = 300)
-    {
-        CInstance* inst = Variable_FindReadTarget(Instance_Create(float(x), float(y), object));
-        EXPECT_NE(inst, nullptr);
-        return inst;
-    }
-
-    static Value* Shapes(CInstance* inst) { return &GameLink_InstanceSlots(inst)[SLOT_shapes]; }
-    static const Value* Cell(CInstance* inst, int row, int column)
-    {
-        return Value_ArrayPeek(Shapes(inst), row * Stride + column);
-    }
-    static double CellReal(CInstance* inst, int row, int column)
-    {
-        const Value* v = Cell(inst, row, column);
-        return v != nullptr && Value_IsReal(v) ? v->real : NAN;
-    }
-    static std::string CellText(CInstance* inst, int row, int column)
-    {
-        const Value* v = Cell(inst, row, column);
-        return v != nullptr && Value_IsString(v) ? Value_GetText(v) : "<not a text>";
-    }
-    static void Put(CInstance* inst, int row, int column, double value)
-    {
-        Value_SetReal(Value_ArrayWriteSlot(Shapes(inst), row * Stride + column), value);
-    }
-
-    // The builtin calls that one run of a draw event makes.
-    template <class Draw>
-    std::vector<std::string> Drawn(CInstance* inst, Draw draw)
-    {
-        size_t before = Calls().size();
-        draw(inst, inst);
-        std::vector<std::string> made;
-        for (size_t i = before; i < Calls().size(); ++i) made.push_back(CallText(Calls()[i]));
-        return made;
-    }
+    CInstance* Make(int object, double x = 300, double y = 300) { return GameFixture::Make(object, x, y); }
 
     // The calls that the renderer makes for a row drawn at (x, y, 0) with a facing; the texture argument
     // is the answer of background_get_texture, which the caller checks by background.
     static std::vector<std::string> Expected(const Quoted& r, double facing, double x, double y, const std::string& tex)
     {
-        std::string hx = Num(0.5 * r.xsize), hy = Num(0.5 * r.ysize), h = Num(r.zsize);
-        std::string nhx = Num(-0.5 * r.xsize), nhy = Num(-0.5 * r.ysize);
-        const char* shape = r.type == 6 ? "d3d_draw_cone" : "d3d_draw_block";
-        std::string primitive = r.type == 6 ? Text(shape, {nhx, nhy, h, hx, hy, "0", tex, "1", "1", "0", "24"})
-                                            : Text(shape, {nhx, nhy, h, hx, hy, "0", tex, "1", "1"});
-        return {Text("background_get_texture", {Num(r.background)}),
-                "d3d_transform_set_identity()",
-                Text("d3d_transform_add_translation", {"0", "0", Num(-0.5 * r.zsize)}),
-                Text("d3d_transform_add_rotation_x", {Num(r.xrot)}),
-                Text("d3d_transform_add_translation", {"0", "0", Num(0.5 * r.zsize)}),
-                Text("d3d_transform_add_rotation_z", {Num(r.zrot)}),
-                Text("d3d_transform_add_translation", {Num(r.x), Num(r.y), Num(r.z)}),
-                Text("d3d_transform_add_rotation_z", {Num(facing)}),
-                Text("d3d_transform_add_translation", {Num(x), Num(y), "0"}),
-                primitive,
-                "d3d_transform_set_identity()"};
+        const Row row{double(r.background), r.x, r.y, r.z, r.xsize, r.ysize, r.zsize, r.zrot, r.xrot, 0, r.type, 0};
+        return ModelDraws::Expected(row, {}, facing, x, y, tex);
     }
 
     // Checks a model's whole draw against the quoted rows, the texture handles one per background.
@@ -154,20 +75,14 @@ protected:
         ASSERT_EQ(made.size(), 2 + 11 * N);
         EXPECT_EQ(made[0], "draw_get_color()");
         EXPECT_EQ(made[1], "draw_get_alpha()");
-        std::map<int, std::string> handles;
-        std::map<std::string, int> backgrounds;
+        HandleCheck handles;
         for (size_t r = 0; r < N; ++r) {
             size_t at = 2 + 11 * r;
-            std::string drawn = made[at + 9];
-            std::string tex = drawn.substr(drawn.find("ptr "));
-            tex = tex.substr(0, tex.find(','));
+            std::string tex = Handle(made[at + 9]);
             auto expected = Expected(rows[r], facing, x, y, tex);
             for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(made[at + k], expected[k]) << "row " << r + 1;
             // Every row of one background draws with one texture, and no two backgrounds share one.
-            handles.emplace(rows[r].background, tex);
-            backgrounds.emplace(tex, rows[r].background);
-            EXPECT_EQ(handles[rows[r].background], tex) << "row " << r + 1;
-            EXPECT_EQ(backgrounds[tex], rows[r].background) << "row " << r + 1;
+            handles.Add(rows[r].background, tex, r + 1);
         }
     }
 };
@@ -227,21 +142,21 @@ TEST_F(ShapeModel, TheGuideIsDrawnRowByRowAtTwoFramesWithItsHeading)
 {
     CInstance* g = Make(OBJ_Orsolin_1, 320, 1600);
     SetReal(g, "direction", 90);
-    ExpectRows(Drawn(g, qvl_Object_Orsolin_1_Draw_0), GuideRows, 90, 320, 1600);
+    ExpectRows(DrawCalls(g, qvl_Object_Orsolin_1_Draw_0), GuideRows, 90, 320, 1600);
     // One key per row: frame 30 is past it and draws the same.
     SetReal(g, "frame", 30);
-    ExpectRows(Drawn(g, qvl_Object_Orsolin_1_Draw_0), GuideRows, 90, 320, 1600);
+    ExpectRows(DrawCalls(g, qvl_Object_Orsolin_1_Draw_0), GuideRows, 90, 320, 1600);
     // The other placements take the heading from moddir; direction plays no part.
     CInstance* g4 = Make(OBJ_Orsolin_4, 500, 400);
     SetReal(g4, "direction", 33);
-    ExpectRows(Drawn(g4, qvl_Object_Orsolin_4_Draw_0), GuideRows, 90, 500, 400);
+    ExpectRows(DrawCalls(g4, qvl_Object_Orsolin_4_Draw_0), GuideRows, 90, 500, 400);
 }
 
 TEST_F(ShapeModel, ChangingATextureVariableAfterCreationLeavesTheModelAlone)
 {
     CInstance* g = Make(OBJ_Orsolin_2);
     SetReal(g, "tex_pony_horn", 85);
-    auto made = Drawn(g, qvl_Object_Orsolin_2_Draw_0);
+    auto made = DrawCalls(g, qvl_Object_Orsolin_2_Draw_0);
     ASSERT_GT(made.size(), 2u);
     EXPECT_EQ(made[2], "background_get_texture(89)");
 }
@@ -271,7 +186,7 @@ TEST_F(ShapeModel, PoseBetweenKeysIsInterpolatedColumnByColumn)
     };
     for (const Case& c : cases) {
         SetReal(g, "frame", c.frame);
-        auto made = Drawn(g, qvl_Object_Orsolin_2_Draw_0);
+        auto made = DrawCalls(g, qvl_Object_Orsolin_2_Draw_0);
         ASSERT_EQ(made.size(), 13u) << c.frame;
         EXPECT_EQ(made[5], "d3d_transform_add_rotation_x(" + c.rotx + ")") << c.frame;
         EXPECT_EQ(made[7], "d3d_transform_add_rotation_z(" + c.rotz + ")") << c.frame;
@@ -284,7 +199,7 @@ TEST_F(ShapeModel, AStyleWithoutTheShapesOwnTurnLeavesOutThatRotation)
 {
     CInstance* g = Make(OBJ_Orsolin_2, 0, 0);
     SetReal(g, "maxshape", 10);  // row 10, hair 1, is turned by 135
-    auto made = Drawn(g, [](CInstance* self, CInstance* other) { Game::ShapeModelRenderer(self, other, 45, {.turn = false}); });
+    auto made = DrawCalls(g, [](CInstance* self, CInstance* other) { Game::ShapeModelRenderer(self, other, 45, {.turn = false}); });
     ASSERT_EQ(made.size(), 2u + 10 * 10);
     const auto row10 = std::vector<std::string>(made.end() - 10, made.end());
     EXPECT_EQ(row10[4], "d3d_transform_add_translation(0,0,0.75)");
@@ -297,10 +212,10 @@ TEST_F(ShapeModel, AStyleWithAModelWideScaleStretchesOffsetsAndSizes)
     CInstance* g = Make(OBJ_Orsolin_2, 0, 0);
     SetReal(g, "maxshape", 1);
     auto scaled = [&] {
-        return Drawn(g, [](CInstance* self, CInstance* other) { Game::ShapeModelRenderer(self, other, 0, {.scale = true}); });
+        return DrawCalls(g, [](CInstance* self, CInstance* other) { Game::ShapeModelRenderer(self, other, 0, {.scale = true}); });
     };
     // Row 0's sizes (1, 1, 1) draw what the plain style draws.
-    EXPECT_EQ(scaled(), Drawn(g, qvl_Object_Orsolin_2_Draw_0));
+    EXPECT_EQ(scaled(), DrawCalls(g, qvl_Object_Orsolin_2_Draw_0));
     // Scale (2, 1, 3): the horn's offset (0, -5.5, 11.6) and size (2, 2, 3) stretch; its pivot follows.
     Put(g, 0, 22, 2);
     Put(g, 0, 24, 3);
@@ -315,7 +230,7 @@ TEST_F(ShapeModel, AStyleWithAModelWideScaleStretchesOffsetsAndSizes)
 TEST_F(ShapeModel, RowsHiddenTypedAndTexturedByTheirColumns)
 {
     CInstance* g = Make(OBJ_Orsolin_2, 0, 0);
-    auto made = [&] { return Drawn(g, qvl_Object_Orsolin_2_Draw_0); };
+    auto made = [&] { return DrawCalls(g, qvl_Object_Orsolin_2_Draw_0); };
     auto count = [](const std::vector<std::string>& calls, const std::string& prefix) {
         int n = 0;
         for (const std::string& c : calls) n += c.rfind(prefix, 0) == 0;
@@ -403,7 +318,7 @@ TEST_F(ShapeModel, ThePlayersModelRecordAndDrawing)
     double x = Real(p, "x"), y = Real(p, "y");
     for (double frame : {0.0, 12.5, 59.0}) {
         SetReal(p, "frame", frame);
-        ExpectRows(Drawn(p, qvl_Object_obj_player_Draw_0), PlayerRows, 620, x, y);
+        ExpectRows(DrawCalls(p, qvl_Object_obj_player_Draw_0), PlayerRows, 620, x, y);
     }
     EXPECT_EQ(Real(p, "moddir"), 620);
 }

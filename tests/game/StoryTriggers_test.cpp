@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "Files/Code/Code_GameLink.h"
-#include "GameHarness.h"
+#include "Fixtures.h"
 
-class StoryTriggers : public GameHarness {
+class StoryTriggers : public GameFixture {
 protected:
     void Enter(int room = ROOM_Test_Level)
     {
@@ -23,21 +23,6 @@ protected:
         SetReal(camera, "watch", 0);
         SetReal(camera, "watchobj", -1);
     }
-
-    CInstance* Make(int object, double x = 0, double y = 0)
-    {
-        CInstance* inst = Variable_FindReadTarget(Instance_Create(float(x), float(y), object));
-        EXPECT_NE(inst, nullptr);
-        return inst;
-    }
-
-    bool Alive(CInstance* inst, int object) const
-    {
-        std::vector<CInstance*> live = InstancesOf(object);
-        return std::find(live.begin(), live.end(), inst) != live.end();
-    }
-
-    size_t Count(int object) const { return InstancesOf(object).size(); }
 
     double Bearing(double x, double y)
     {

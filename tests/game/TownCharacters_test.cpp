@@ -9,27 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Files/Code/Code_GameLink.h"
-#include "GameHarness.h"
+#include "Fixtures.h"
 #include "TownModels.h"
 
+using namespace ModelDraws;
+
 namespace {
-
-constexpr int Stride = 32000;
-
-std::string Num(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
-std::string Joined(const std::string& name, const std::vector<std::string>& args)
-{
-    std::string text = name + "(";
-    for (size_t i = 0; i < args.size(); ++i) text += (i ? "," : "") + args[i];
-    return text + ")";
-}
 
 // A shape row as the model's table lists it: the columns that a draw reads.
 struct Quoted {
@@ -55,29 +40,18 @@ const Story Stories[] = {
 
 }  // namespace
 
-class TownCharacters : public GameHarness {
+class TownCharacters : public TestLevelFixture {
 protected:
     void SetUp() override
     {
-        GameHarness::SetUp();
-        ASSERT_TRUE(Start(ROOM_Test_Level)) << Console();
-        player = First(OBJ_obj_player);
-        ASSERT_NE(player, nullptr);
+        TestLevelFixture::SetUp();
+        if (HasFatalFailure()) return;
         // The game start leaves the player at z -1; it stands on z 0 where the test puts it.
         SetReal(player, "z", 0);
         px = Real(player, "x");
         py = Real(player, "y");
         Step();  // input before the first frame is dropped
     }
-
-    CInstance* Make(int object, double x, double y)
-    {
-        CInstance* inst = Variable_FindReadTarget(Instance_Create(float(x), float(y), object));
-        EXPECT_NE(inst, nullptr);
-        return inst;
-    }
-
-    size_t Count(int object) const { return InstancesOf(object).size(); }
 
     // The talk key, with the player free to move beforehand.
     void Talk()
@@ -94,35 +68,6 @@ protected:
         Step();
     }
 
-    static const Value* Cell(CInstance* inst, int row, int column)
-    {
-        return Value_ArrayPeek(&GameLink_InstanceSlots(inst)[SLOT_shapes], row * Stride + column);
-    }
-    static double CellReal(CInstance* inst, int row, int column)
-    {
-        const Value* v = Cell(inst, row, column);
-        return v != nullptr && Value_IsReal(v) ? v->real : NAN;
-    }
-    static std::string CellText(CInstance* inst, int row, int column)
-    {
-        const Value* v = Cell(inst, row, column);
-        return v != nullptr && Value_IsString(v) ? Value_GetText(v) : "<not a text>";
-    }
-    static void Put(CInstance* inst, int row, int column, double value)
-    {
-        Value_SetReal(Value_ArrayWriteSlot(&GameLink_InstanceSlots(inst)[SLOT_shapes], row * Stride + column), value);
-    }
-
-    // The builtin calls of one run of an object's draw event.
-    std::vector<std::string> Drawn(CInstance* inst, void (*draw)(CInstance*, CInstance*))
-    {
-        size_t before = Calls().size();
-        draw(inst, inst);
-        std::vector<std::string> made;
-        for (size_t i = before; i < Calls().size(); ++i) made.push_back(Joined(Calls()[i].name, Calls()[i].args));
-        return made;
-    }
-
     // A drawn model: the colour and alpha saved, then ten calls per row, no row turned about its own axis.
     static constexpr size_t CallsPerRow = 10;
 
@@ -135,35 +80,16 @@ protected:
         EXPECT_EQ(made[1], "draw_get_alpha()");
         for (const Quoted& r : quoted) {
             size_t at = 2 + CallsPerRow * (r.row - 1);
-            std::string hx = Num(0.5 * r.xsize), hy = Num(0.5 * r.ysize), h = Num(r.zsize);
-            std::string primitive = made[at + 8];
-            std::string tex = primitive.substr(primitive.find("ptr "));
-            tex = tex.substr(0, tex.find(','));
-            std::vector<std::string> box = {Num(-0.5 * r.xsize), Num(-0.5 * r.ysize), h, hx, hy, "0", tex, "1", "1"};
-            if (r.type == 6) {
-                box.push_back(CellClosed(r));
-                box.push_back("24");
-            }
-            const std::vector<std::string> expected = {
-                Joined("background_get_texture", {Num(r.background)}),
-                "d3d_transform_set_identity()",
-                Joined("d3d_transform_add_translation", {"0", "0", Num(-0.5 * r.zsize)}),
-                Joined("d3d_transform_add_rotation_x", {Num(r.xrot)}),
-                Joined("d3d_transform_add_translation", {"0", "0", Num(0.5 * r.zsize)}),
-                Joined("d3d_transform_add_translation", {Num(r.x), Num(r.y), Num(r.z)}),
-                Joined("d3d_transform_add_rotation_z", {Num(facing)}),
-                Joined("d3d_transform_add_translation", {Num(x), Num(y), "0"}),
-                Joined(r.type == 6 ? "d3d_draw_cone" : "d3d_draw_block", box),
-                "d3d_transform_set_identity()",
-            };
+            const Row row{double(r.background), r.x, r.y, r.z, r.xsize, r.ysize, r.zsize, 0, r.xrot, 0, r.type,
+                          CellClosed(r)};
+            const std::vector<std::string> expected = Expected(row, {.turn = false}, facing, x, y, Handle(made[at + 8]));
             for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(made[at + k], expected[k]) << "row " << r.row;
         }
     }
 
     // Murkwell's horn is the one open cone.
-    static std::string CellClosed(const Quoted& r) { return r.xrot == 135 ? "0" : "1"; }
+    static double CellClosed(const Quoted& r) { return r.xrot == 135 ? 0 : 1; }
 
-    CInstance* player = nullptr;
     double px = 0, py = 0;
 };
 
@@ -311,13 +237,13 @@ TEST_F(TownCharacters, OneFrameOfEachModelDrawsItsRows)
     // Murkwell: rows 2 (the open horn), 9 (the body) and 13 (the tail cone), facing 180 whatever direction says.
     CInstance* murkwell = Make(OBJ_Murkwell_1, 320, 640);
     SetReal(murkwell, "direction", 45);
-    ExpectRows(Drawn(murkwell, qvl_Object_Murkwell_1_Draw_0), 14,
+    ExpectRows(DrawCalls(murkwell, qvl_Object_Murkwell_1_Draw_0), 14,
                {{2, 120, 6, 0, -5.5, 10.9, 1.5, 1.5, 2.2, 135}, {9, 120, 3, 0, 0, 3, 4, 6, 3, 0},
                 {13, 119, 6, 0, 3.1, 3.15, 2, 2, 5, 88}, {14, 121, 3, 0, -2.3, 4.05, 1.5, 1.5, 1.5, 0}},
                180, 320, 640);
     CInstance* murkwellIdle = Make(OBJ_Murkwell_NPC, 100, 200);
     SetReal(murkwellIdle, "direction", 45);
-    ExpectRows(Drawn(murkwellIdle, qvl_Object_Murkwell_NPC_Draw_0), 14, {{9, 119, 3, 0, 0, 3, 4, 6, 3, 0}}, 45,
+    ExpectRows(DrawCalls(murkwellIdle, qvl_Object_Murkwell_NPC_Draw_0), 14, {{9, 119, 3, 0, 0, 3, 4, 6, 3, 0}}, 45,
                100, 200);
 
     // Tobrin: facing 270; the idle figure by its direction.
@@ -326,19 +252,19 @@ TEST_F(TownCharacters, OneFrameOfEachModelDrawsItsRows)
                                         {12, 105, 3, 0, 3.1, 6.4, 1, 5, 1, -22.5}};
     CInstance* tobrinStory = Make(OBJ_Tobrin_1_Object, 320, 640);
     SetReal(tobrinStory, "direction", 45);
-    ExpectRows(Drawn(tobrinStory, qvl_Object_Tobrin_1_Object_Draw_0), 13, tobrin, 270, 320, 640);
+    ExpectRows(DrawCalls(tobrinStory, qvl_Object_Tobrin_1_Object_Draw_0), 13, tobrin, 270, 320, 640);
     CInstance* tobrinIdle = Make(OBJ_Tobrin_NPC, 320, 640);
     SetReal(tobrinIdle, "direction", 45);
-    ExpectRows(Drawn(tobrinIdle, qvl_Object_Tobrin_NPC_Draw_0), 13, tobrin, 45, 320, 640);
+    ExpectRows(DrawCalls(tobrinIdle, qvl_Object_Tobrin_NPC_Draw_0), 13, tobrin, 45, 320, 640);
 
     // Ashfeld: the story placement turned to 270 by its create event; the idle figure by its direction.
     const std::vector<Quoted> ashfeld = {{2, 102, 3, 0, -4, 8.5, 4, 5, 4, 0},
                                          {9, 95, 3, 0.25, -3.45, 11.05, 5, 6, 2, 0},
                                          {13, 95, 3, 0, 6.75, 1.35, 3, 3, 7, 0}};
-    ExpectRows(Drawn(Make(OBJ_Ashfeld_1, 64, 96), qvl_Object_Ashfeld_1_Draw_0), 13, ashfeld, 270, 64, 96);
+    ExpectRows(DrawCalls(Make(OBJ_Ashfeld_1, 64, 96), qvl_Object_Ashfeld_1_Draw_0), 13, ashfeld, 270, 64, 96);
     CInstance* ashfeldIdle = Make(OBJ_Ashfeld_NPC, 64, 96);
     SetReal(ashfeldIdle, "direction", 10);
-    ExpectRows(Drawn(ashfeldIdle, qvl_Object_Ashfeld_NPC_Draw_0), 13, ashfeld, 10, 64, 96);
+    ExpectRows(DrawCalls(ashfeldIdle, qvl_Object_Ashfeld_NPC_Draw_0), 13, ashfeld, 10, 64, 96);
 
     // Nivella: both placements by their direction.
     const std::vector<Quoted> nivella = {{3, 112, 3, 0, -3.45, 8.45, 4.05, 4, 4.1, 0},
@@ -346,18 +272,18 @@ TEST_F(TownCharacters, OneFrameOfEachModelDrawsItsRows)
                                          {12, 111, 3, 0, 3.1, 6.4, 1, 5, 1, -22.5}};
     CInstance* nivellaStory = Make(OBJ_Nivella_1_Object, 200, 300);
     SetReal(nivellaStory, "direction", 120);
-    ExpectRows(Drawn(nivellaStory, qvl_Object_Nivella_1_Object_Draw_0), 13, nivella, 120, 200, 300);
-    ExpectRows(Drawn(Make(OBJ_Nivella_NPC, 200, 300), qvl_Object_Nivella_NPC_Draw_0), 13, nivella, 0, 200, 300);
+    ExpectRows(DrawCalls(nivellaStory, qvl_Object_Nivella_1_Object_Draw_0), 13, nivella, 120, 200, 300);
+    ExpectRows(DrawCalls(Make(OBJ_Nivella_NPC, 200, 300), qvl_Object_Nivella_NPC_Draw_0), 13, nivella, 0, 200, 300);
 
     // Wickfern: the story placement facing 90; an idle figure turned to 90 draws the same calls.
     const std::vector<Quoted> wickfern = {{4, 101, 3, -1.25, 0.25, 0, 1.5, 2.75, 2.25, 0},
                                           {8, 101, 3, 0, -0.9, 3, 4, 6, 3, 67.5},
                                           {13, 100, 3, 0, 6.05, 0, 3, 3, 4.6, 0}};
-    auto story = Drawn(Make(OBJ_Wickfern_1, 200, 300), qvl_Object_Wickfern_1_Draw_0);
+    auto story = DrawCalls(Make(OBJ_Wickfern_1, 200, 300), qvl_Object_Wickfern_1_Draw_0);
     ExpectRows(story, 13, wickfern, 90, 200, 300);
     CInstance* wickfernIdle = Make(OBJ_Wickfern_NPC, 200, 300);
     SetReal(wickfernIdle, "direction", 90);
-    EXPECT_EQ(Drawn(wickfernIdle, qvl_Object_Wickfern_NPC_Draw_0), story);
+    EXPECT_EQ(DrawCalls(wickfernIdle, qvl_Object_Wickfern_NPC_Draw_0), story);
 }
 
 TEST_F(TownCharacters, IdleFiguresTurnAFifthOfADegreeEachStep)
@@ -407,7 +333,7 @@ TEST_F(TownCharacters, TheEasedStyleShapesYSizeBetweenKeysByTheEarlierKeysFlags)
                           {1023.9, 4}, {1024.9, out}, {2048.7, in}, {4096, 4},   {6144, in}};
     for (const Case& c : cases) {
         secondKey(c.flags);
-        auto made = Drawn(tobrin, qvl_Object_Tobrin_NPC_Draw_0);
+        auto made = DrawCalls(tobrin, qvl_Object_Tobrin_NPC_Draw_0);
         // The eased fraction takes one call of the script's sine.
         bool eased = c.ysize != 4;
         ASSERT_EQ(made.size(), 2 + CallsPerRow * 13 + (eased ? 1 : 0)) << c.flags;
@@ -434,7 +360,7 @@ TEST_F(TownCharacters, TheEasedStyleShapesYSizeBetweenKeysByTheEarlierKeysFlags)
     Put(nivella, 10, 39, 6);
     Put(nivella, 10, 28, 1024);
     SetReal(nivella, "frame", 5);
-    auto made = Drawn(nivella, qvl_Object_Nivella_NPC_Draw_0);
+    auto made = DrawCalls(nivella, qvl_Object_Nivella_NPC_Draw_0);
     ASSERT_EQ(made.size(), 2 + CallsPerRow * 13);
     EXPECT_EQ(made[2 + CallsPerRow * 9 + 8].rfind("d3d_draw_block(-1,-2,5,1,2,0,", 0), 0u)
         << made[2 + CallsPerRow * 9 + 8];
