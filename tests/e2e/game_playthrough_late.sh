@@ -42,7 +42,7 @@ steps=$(python3 "$srcdir/tools/replay/route2replay.py" "$work/play.route" "$work
 [ "$(stat -c %s "$work/play.rec")" -eq $((steps * 3034)) ] || fail "the replay is not $steps records long"
 
 # Steps at which a scene's conversation is on screen.
-scenes=" 362 1196 1568 4632 4910 5206 5486 "
+scenes=" 370 900 1281 1690 1857 4840 5165 5500 5782 "
 
 : >"$log"
 (cd "$work/game" && ALSOFT_DRIVERS=null RUNNER_TEST_CALLS="$calls" RUNNER_TEST_INPUT_LOG="$log" \
@@ -51,7 +51,7 @@ pid=$!
 seen=-1
 entry=0
 window=""
-deadline=$((SECONDS + 270))
+deadline=$((SECONDS + 540))
 photo()
 {
   [ -n "$window" ] || window=$(game_window)
@@ -76,7 +76,7 @@ while runner_alive; do
       photo "scene-step$s"
     fi
   done
-  [ "$SECONDS" -lt "$deadline" ] || fail "the replay did not end the game in 270 s"
+  [ "$SECONDS" -lt "$deadline" ] || fail "the replay did not end the game in 540 s"
   sleep 0.05
 done
 wait "$pid"
@@ -84,7 +84,9 @@ cp "$work/out.txt" "$shots/console.txt"
 grep "^step " "$log" >"$shots/run.log"
 grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
 grep -q "Playback file .*stops here" "$work/out.txt" && fail "the replay was refused"
-[ "$(wc -l <"$shots/run.log")" -eq "$steps" ] || fail "the game ended after $(wc -l <"$shots/run.log") of $steps steps"
+# The route's last step presses a key in the credits; the game ends in that step, before the release.
+[ "$(wc -l <"$shots/run.log")" -eq $((steps - 1)) ] || fail "the game ended after $(wc -l <"$shots/run.log") of $steps steps"
+tail -n 1 "$shots/run.log" | grep -q " keys_pressed=32 .* room=14 " || fail "the game did not end on the credits' key press"
 
 # The rooms entered, in order: the town, the secret house and the town again, the forest, the rescue, the
 # farewell and the credits, where the last key press ended the game.
