@@ -65,7 +65,8 @@ bool s_FramePresented = false;
 //                              appended to that file, and one line for each async event;
 //   RUNNER_TEST_CALLS=a;b;...  after step n, the builtin call number n ("name|argument|..."; an argument
 //                              that reads as a number whole is a real, else a string) runs, and its
-//                              result goes to the input log.
+//                              result goes to the input log; "global|k|value" sets the compiled
+//                              game's global slot k (the k-th global of its variable table) instead.
 // ---------------------------------------------------------------------------------------------------
 
 int32_t s_TestFramesLeft = 0;
@@ -115,6 +116,22 @@ void RunTestCall()
         parts.push_back(call.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
         if (bar == std::string::npos) break;
         at = bar + 1;
+    }
+    if (parts[0] == "global" && parts.size() == 3) {
+        // The compiled game keeps its globals in slots of its own, out of reach of variable_global_set.
+        Value* globals = Code_GameLink != nullptr ? GameLink_GlobalSlots() : nullptr;
+        char* rest = nullptr;
+        long slot = std::strtol(parts[1].c_str(), &rest, 10);
+        if (globals == nullptr || rest == parts[1].c_str() || *rest != '\0' || slot < 0 ||
+            slot >= Code_GameLink->globalCount) {
+            AppendToTestLog("call global " + parts[1] + " unknown\n");
+            return;
+        }
+        Value value = Value_MakeReal(std::strtod(parts[2].c_str(), nullptr));
+        Value_AssignReuse(&globals[slot], &value);
+        Value_Free(&value);
+        AppendToTestLog("call global " + parts[1] + " = " + ValueText(&globals[slot]) + "\n");
+        return;
     }
     int id = -1;
     if (!Function_FindId(parts[0].c_str(), &id)) {

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The late playthrough: the runner starts in the title room, the test hook sets the story's globals as the
+# earlier rooms leave them (gem given, crank used, key found, the haunted house discovered, the spawn point
+# of the abandoned house's door) and goes to the haunted town (room 9); the route in
+# fixtures/playthrough-late.route, turned into a replay by our route tool, then plays the town, the secret
+# house, the haunted forest, the rescue and the farewell to the credits, whose key press ends the game. The
+# rooms entered, the story flags and the trophies are read from the hook's per-step log; a screenshot of
+# each room entry and of the scenes' conversations goes into playthrough-late/ of the build tree.
+set -uo pipefail
+runner="$1"
+bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
+srcdir="${RUNNER_SOURCE_DIR:-$(dirname "$0")/../..}"
+source "$(dirname "$0")/window.bash"
+
+work=$(mktemp -d)
+trap cleanup EXIT
+export HOME="$work/home"
+mkdir -p "$HOME" "$work/game"
+log="$work/input.log"
+shots="$bindir/playthrough-late"
+rm -rf "$shots"
+mkdir -p "$shots"
+cp "$runner" "$work/game/runner"
+[ -f "$bindir/game.unx" ] || fail "no game.unx in the build tree"
+cp "$bindir/game.unx" "$work/game/game.unx"
+
+# The hook's calls, one after each of the first steps: the globals by their slots in the game's table of
+# globals, then the room change. The replay waits those steps before the route begins in room 9.
+calls=$(python3 - "$srcdir/gamedata/variables.txt" <<'PY'
+import sys
+names = [l.split()[1] for l in open(sys.argv[1]) if l.startswith("global ")]
+start = {"pastaon": 1, "checkpointroom": 8, "adandondoorlock": 0, "havegem": 1, "haveCRANK": 1,
+         "spawnx": 2400, "spawny": 160, "enteredbright": 1, "havekey": 1, "gavegem": 1,
+         "townofhumbleorigins": 1, "horsebones": 1}
+print(";".join("global|%d|%s" % (names.index(k), v) for k, v in start.items()) + ";room_goto|9")
+PY
+) || fail "cannot read the game's globals"
+ncalls=$(tr ';' '\n' <<<"$calls" | wc -l)
+{ echo "pointer 480 272"; echo "wait $((ncalls + 1))"; cat "$srcdir/tests/e2e/fixtures/playthrough-late.route"; } \
+  >"$work/play.route"
+steps=$(python3 "$srcdir/tools/replay/route2replay.py" "$work/play.route" "$work/play.rec") || fail "the route tool failed"
+[ "$(stat -c %s "$work/play.rec")" -eq $((steps * 3034)) ] || fail "the replay is not $steps records long"
+
+# Steps at which a scene's conversation is on screen.
+scenes=" 370 900 1281 1690 1857 4840 5165 5500 5782 "
+
+: >"$log"
+(cd "$work/game" && ALSOFT_DRIVERS=null RUNNER_TEST_CALLS="$calls" RUNNER_TEST_INPUT_LOG="$log" \
+   exec ./runner -playback "$work/play.rec") >"$work/out.txt" 2>&1 &
+pid=$!
+seen=-1
+entry=0
+window=""
+deadline=$((SECONDS + 540))
+photo()
+{
+  [ -n "$window" ] || window=$(game_window)
+  kill -STOP "$pid"
+  import -window "$window" "$shots/$1.png" 2>/dev/null
+  kill -CONT "$pid"
+}
+while runner_alive; do
+  line=$(grep "^step " "$log" 2>/dev/null | tail -n 1)
+  room=$(sed -n 's/.* room=\([0-9]*\) .*/\1/p' <<<"$line")
+  step=$(sed -n 's/^step \([0-9]*\) .*/\1/p' <<<"$line")
+  if [ -n "$room" ] && [ "$room" != "$seen" ]; then
+    seen=$room
+    entry=$((entry + 1))
+    # The entry's first frames are drawn; the runner holds still while its window is photographed.
+    sleep 0.3
+    photo "$(printf 'entry%02d-room%02d' "$entry" "$room")"
+  fi
+  for s in $scenes; do
+    if [ -n "$step" ] && [ "$step" -ge "$s" ]; then
+      scenes=${scenes/ $s / }
+      photo "scene-step$s"
+    fi
+  done
+  [ "$SECONDS" -lt "$deadline" ] || fail "the replay did not end the game in 540 s"
+  sleep 0.05
+done
+wait "$pid"
+cp "$work/out.txt" "$shots/console.txt"
+grep "^step " "$log" >"$shots/run.log"
+grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
+grep -q "Playback file .*stops here" "$work/out.txt" && fail "the replay was refused"
+# The route's last step presses a key in the credits; the game ends in that step, before the release.
+[ "$(wc -l <"$shots/run.log")" -eq $((steps - 1)) ] || fail "the game ended after $(wc -l <"$shots/run.log") of $steps steps"
+tail -n 1 "$shots/run.log" | grep -q " keys_pressed=32 .* room=14 " || fail "the game did not end on the credits' key press"
+
+# The rooms entered, in order: the town, the secret house and the town again, the forest, the rescue, the
+# farewell and the credits, where the last key press ended the game.
+rooms=$(sed -n 's/.* room=\([0-9]*\) .*/\1/p' "$shots/run.log" | uniq | tr '\n' ' ')
+echo "rooms: $rooms"
+[ "$rooms" = "0 9 11 9 10 12 13 14 " ] || fail "rooms entered: $rooms, expected 0 9 11 9 10 12 13 14"
+
+# The story flags and trophies at the end, by the game's table of globals.
+python3 - "$srcdir/gamedata/variables.txt" "$shots/run.log" <<'PY' || fail "the flags at the end are not the route's"
+import sys
+names = [l.split()[1] for l in open(sys.argv[1]) if l.startswith("global ")]
+last = open(sys.argv[2]).read().splitlines()[-1]
+values = last.split(" globals=")[1].split(" ")[0].split(",")
+flags = dict(zip(names, values))
+print("flags: " + " ".join("%s=%s" % (k, v) for k, v in flags.items() if not k.startswith("gj_")))
+expect = {
+    # The story as the earlier rooms left it; room 12 is the last checkpoint, the spawn point the bright
+    # light's.
+    "havegem": "1", "gavegem": "1", "haveCRANK": "1", "havekey": "1", "pastaon": "1", "enteredbright": "1",
+    "checkpointroom": "12", "spawnx": "532", "spawny": "288",
+    # Trophies: the filly from home (the secret house) and the light from heaven (the rescue) are raised;
+    # the pony was never caught and never fell.
+    "thefillyfromhome": "1", "thelightfromheaven": "1", "youdied": "0", "youdiedother": "0",
+    "townofhumbleorigins": "1", "horsebones": "1",
+}
+wrong = ["%s=%s (expected %s)" % (k, flags.get(k), v) for k, v in expect.items() if flags.get(k) != v]
+assert not wrong, "; ".join(wrong)
+PY
+echo "PASS"
