@@ -433,8 +433,14 @@ TEST_F(D3DGroup, RecordingsUploadTheirTrianglesOnceAndBatchTheirLines)
     recorder.AddPrimitive(PR_LINELIST, 5, v);
     recorder.Draw(0, 0, 0);
     recorder.Draw(1, 2, 3);
-    EXPECT_EQ(RecordingGL::CountOf("GenBuffers"), 1);
-    EXPECT_EQ(RecordingGL::CountOf("BufferData"), 1);
+    // Uploads of the recording are static; the batch streams the lines through a buffer of its own.
+    auto staticUploads = [] {
+        int n = 0;
+        for (const RecordingGL::Call& call : RecordingGL::CallsOf("BufferData")) n += call.args[3] == GL_STATIC_DRAW;
+        return n;
+    };
+    EXPECT_EQ(RecordingGL::CountOf("GenBuffers"), 2);
+    EXPECT_EQ(staticUploads(), 1);
     int lines = 0, triangles = 0;
     for (const DrawCapture::Draw& d : Flushed()) {
         if (d.mode == GL_LINES) lines += d.count;
@@ -447,7 +453,7 @@ TEST_F(D3DGroup, RecordingsUploadTheirTrianglesOnceAndBatchTheirLines)
     recorder.SetColour(0);
     recorder.Recolour(0x00FF00);
     recorder.Draw(0, 0, 0);
-    EXPECT_EQ(RecordingGL::CountOf("BufferData"), 2);
+    EXPECT_EQ(staticUploads(), 2);
     float world[16];
     Graphics::GetMatrix(MATRIX_WORLD, world);
     EXPECT_EQ(world[12], 0.0f);

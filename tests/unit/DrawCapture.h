@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -20,12 +21,14 @@ namespace DrawCapture {
 struct Draw {
     GLenum mode;
     int count;
-    std::vector<uint8_t> bytes;  // count x 36 bytes from the batch store: read with the stride of the draw
+    std::vector<uint8_t> bytes;     // vertices x 36 bytes from the batch store: read with the stride of the draw
+    std::vector<uint16_t> indices;  // of an indexed draw: the vertex of each of its count places
 
+    // The vertex at place i of the draw, through the indices of an indexed draw.
     template <typename V>
     const V& At(int i) const
     {
-        return reinterpret_cast<const V*>(bytes.data())[i];
+        return reinterpret_cast<const V*>(bytes.data())[indices.empty() ? i : indices[static_cast<size_t>(i)]];
     }
 };
 
@@ -37,7 +40,23 @@ inline std::vector<Draw>& Draws()
 
 inline void CaptureDrawArrays(GLenum mode, GLint, GLsizei count)
 {
-    Draw draw{mode, count, std::vector<uint8_t>(static_cast<size_t>(count) * 36)};
+    Draw draw{mode, count, std::vector<uint8_t>(static_cast<size_t>(count) * 36), {}};
+    std::memcpy(draw.bytes.data(), Graphics::BatchData(), draw.bytes.size());
+    Draws().push_back(draw);
+}
+
+// Quads are drawn through the shared index table: indices is a byte offset into it when the index buffer
+// is bound, else a pointer into it.
+inline void CaptureDrawElements(GLenum mode, GLsizei count, GLenum, const void* indices)
+{
+    const uint16_t* table = Graphics::QuadIndexTable();
+    uintptr_t address = reinterpret_cast<uintptr_t>(indices);
+    uintptr_t start = reinterpret_cast<uintptr_t>(table);
+    const uint16_t* first = address >= start ? static_cast<const uint16_t*>(indices) : table + address / 2;
+    Draw draw{mode, count, {}, std::vector<uint16_t>(first, first + count)};
+    int vertices = 0;
+    for (uint16_t index : draw.indices) vertices = std::max(vertices, index + 1);
+    draw.bytes.resize(static_cast<size_t>(vertices) * 36);
     std::memcpy(draw.bytes.data(), Graphics::BatchData(), draw.bytes.size());
     Draws().push_back(draw);
 }
@@ -48,6 +67,7 @@ protected:
     {
         RecordingGL::Install();
         g_GL.DrawArrays = &CaptureDrawArrays;
+        g_GL.DrawElements = &CaptureDrawElements;
         Graphics::SetInitialised();
         Graphics::ResetState();
         Graphics::ResetBatch();

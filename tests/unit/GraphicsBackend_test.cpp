@@ -166,12 +166,12 @@ TEST_F(GraphicsBackend, DifferentKeysFlushAndFansAndLineStripsNeverJoin)
 
 TEST_F(GraphicsBackend, ReservationsBeyondTheBatchFlushFirstAndNeverOverflow)
 {
-    ASSERT_NE(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, 24, 16000), nullptr);
-    ASSERT_NE(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, 24, 381), nullptr);  // 16,381 in all
+    for (int i = 0; i < 3; i++) ASSERT_NE(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, 24, 16384), nullptr);
+    ASSERT_NE(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, 24, 16381), nullptr);  // 65,533 in all
     EXPECT_EQ(CountOf("DrawArrays"), 0);
     ASSERT_NE(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, 24, 1), nullptr);
     ASSERT_EQ(CountOf("DrawArrays"), 1);
-    EXPECT_EQ(CallsOf("DrawArrays")[0].args[2], 16381);
+    EXPECT_EQ(CallsOf("DrawArrays")[0].args[2], 65533);
     EXPECT_EQ(Graphics::BatchUsed(), 1);
 
     EXPECT_EQ(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, 36, 16385), nullptr);
@@ -190,6 +190,84 @@ TEST_F(GraphicsBackend, ReservationsBeyondTheBatchFlushFirstAndNeverOverflow)
     VertexFormat_Free(format);
 }
 
+// Quads of one pattern join up to the 16-bit index limit and are drawn as indexed triangles from the
+// stream buffer; another pattern, texture or a plain triangle list starts a new batch.
+TEST_F(GraphicsBackend, QuadsJoinIntoIndexedDrawsThroughTheSharedIndexBuffer)
+{
+    const uint16_t* table = Graphics::QuadIndexTable();
+    EXPECT_EQ(std::vector<uint16_t>(table, table + 12), (std::vector<uint16_t>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}));
+    const uint16_t* across = table + QUAD_INDEX_COUNT;
+    EXPECT_EQ(std::vector<uint16_t>(across, across + 12), (std::vector<uint16_t>{0, 1, 3, 1, 2, 3, 4, 5, 7, 5, 6, 7}));
+    EXPECT_EQ(table[QUAD_INDEX_COUNT - 1], 65535 - 3);
+
+    for (int i = 0; i < 4; i++) ASSERT_NE(Graphics::ReserveQuads(QUAD_FOLLOWING, nullptr, 24, 4096), nullptr);
+    EXPECT_EQ(Graphics::BatchUsed(), 65536);
+    EXPECT_EQ(CountOf("DrawElements"), 0);
+    ASSERT_NE(Graphics::ReserveQuads(QUAD_FOLLOWING, nullptr, 24, 1), nullptr);  // the batch is full: drawn first
+    ASSERT_NE(Graphics::ReserveQuads(QUAD_ACROSS, nullptr, 24, 2), nullptr);     // another pattern
+    ASSERT_NE(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, 24, 3), nullptr);  // not quads
+    Graphics::Flush();
+    auto draws = CallsOf("DrawElements");
+    ASSERT_EQ(draws.size(), 3u);
+    const double offsetAcross = double(QUAD_INDEX_COUNT * sizeof(uint16_t));
+    EXPECT_EQ(draws[0].args, (std::vector<double>{GL_TRIANGLES, 16384 * 6, GL_UNSIGNED_SHORT, 0}));
+    EXPECT_EQ(draws[1].args, (std::vector<double>{GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, 0}));
+    EXPECT_EQ(draws[2].args, (std::vector<double>{GL_TRIANGLES, 12, GL_UNSIGNED_SHORT, 0}));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(draws[2].pointers[0]), uintptr_t(offsetAcross));
+    ASSERT_EQ(CountOf("DrawArrays"), 1);
+
+    // One stream and one index buffer for all of it; the indices are uploaded once, the vertices per draw
+    // into fresh storage of just the bytes drawn.
+    EXPECT_EQ(CountOf("GenBuffers"), 2);
+    std::vector<double> streamSizes;
+    int indexUploads = 0;
+    for (const auto& call : CallsOf("BufferData")) {
+        if (call.args[0] == GL_ELEMENT_ARRAY_BUFFER) {
+            indexUploads++;
+            EXPECT_EQ(call.args[1], 2.0 * QUAD_INDEX_COUNT * QUAD_PATTERNS);
+            EXPECT_EQ(call.args[3], GL_STATIC_DRAW);
+        } else {
+            EXPECT_EQ(call.args[3], GL_STREAM_DRAW);
+            streamSizes.push_back(call.args[1]);
+        }
+    }
+    EXPECT_EQ(indexUploads, 1);
+    EXPECT_EQ(streamSizes, (std::vector<double>{65536 * 24, 4 * 24, 8 * 24, 3 * 24}));
+    // Neither buffer stays bound after a draw.
+    auto binds = CallsOf("BindBuffer");
+    ASSERT_GE(binds.size(), 2u);
+    EXPECT_EQ(binds.back().args[1], 0);
+
+    // Bad requests are refused without touching the batch.
+    EXPECT_EQ(Graphics::ReserveQuads(QUAD_PATTERNS, nullptr, 24, 1), nullptr);
+    EXPECT_EQ(Graphics::ReserveQuads(QUAD_FOLLOWING, nullptr, 24, 4097), nullptr);
+    EXPECT_EQ(Graphics::ReserveQuads(QUAD_FOLLOWING, nullptr, 24, -1), nullptr);
+    EXPECT_EQ(Graphics::BatchPrimitive(), -1);
+
+    // Freed buffers are deleted and made again when next needed.
+    Graphics::FreeBatchBuffers();
+    EXPECT_EQ(CountOf("DeleteBuffers"), 2);
+    Graphics::ReserveQuads(QUAD_FOLLOWING, nullptr, 24, 1);
+    Graphics::Flush();
+    EXPECT_EQ(CountOf("GenBuffers"), 4);
+}
+
+TEST_F(GraphicsBackend, WithoutBufferObjectsTheBatchDrawsFromMemory)
+{
+    g_GraphicsCapabilities.bufferObjects = false;
+    auto* quad = static_cast<uint8_t*>(Graphics::ReserveQuads(QUAD_ACROSS, nullptr, 24, 1));
+    Graphics::Flush();
+    g_GraphicsCapabilities.bufferObjects = true;
+    EXPECT_EQ(CountOf("GenBuffers"), 0);
+    EXPECT_EQ(CountOf("BindBuffer"), 0);
+    auto draws = CallsOf("DrawElements");
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].pointers[0], Graphics::QuadIndexTable() + QUAD_INDEX_COUNT);
+    auto pointers = CallsOf("VertexAttribPointer");
+    ASSERT_FALSE(pointers.empty());
+    EXPECT_EQ(static_cast<const uint8_t*>(pointers[0].pointers[0]), quad + 12);  // the position of the first vertex
+}
+
 TEST_F(GraphicsBackend, FlushOfAnEmptyBatchStillSendsRequestedStates)
 {
     g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 0);
@@ -205,14 +283,14 @@ TEST_F(GraphicsBackend, TextureCoordinateComesFirstInTheBatchVertex)
     g_RenderStateManager.SetRenderState(RS_FOGENABLE, 1);
     Graphics::Flush();
     Calls().clear();
-    auto* v = static_cast<SVertex*>(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, 24, 3));
+    Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, 24, 3);
     Graphics::Flush();
     auto programs = CallsOf("UseProgram");
     ASSERT_FALSE(programs.empty());
     EXPECT_EQ(programs[0].args[0], BuiltinProgram(BUILTIN_TEXTURED, 1));  // fog variant
     auto pointers = CallsOf("VertexAttribPointer");
     ASSERT_EQ(pointers.size(), 3u);
-    const uint8_t* base = reinterpret_cast<const uint8_t*>(v);
+    // The vertices are in the stream buffer: attribute addresses are offsets into it.
     struct {
         double location, size, type, normalised;
         ptrdiff_t offset;
@@ -223,7 +301,7 @@ TEST_F(GraphicsBackend, TextureCoordinateComesFirstInTheBatchVertex)
         EXPECT_EQ(pointers[i].args[2], expected[i].type);
         EXPECT_EQ(pointers[i].args[3], expected[i].normalised);
         EXPECT_EQ(pointers[i].args[4], 24);
-        EXPECT_EQ(static_cast<const uint8_t*>(pointers[i].pointers[0]) - base, expected[i].offset);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(pointers[i].pointers[0]), uintptr_t(expected[i].offset));
     }
     // Every array enabled for the draw is disabled after it.
     EXPECT_EQ(CountOf("EnableVertexAttribArray"), 3);

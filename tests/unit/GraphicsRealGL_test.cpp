@@ -2,6 +2,9 @@
 // the built-in programs compile and link, and a clear and a drawn triangle reach the pixels.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "RealGLFixture.h"
 
 namespace {
@@ -55,6 +58,46 @@ TEST_F(GraphicsRealGL, ADrawnTriangleReachesThePixels)
     Graphics::Flush();
     EXPECT_EQ(Pixel(SIZE - 8, SIZE - 8), 0xFF000000u);
     EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A quad through the index buffer lights exactly the pixels of its two triangles sent as a plain triangle
+// list, for both patterns, from the stream buffer and from memory: four corners of different colours on
+// a shape that is no parallelogram, so that each pattern's diagonal shows.
+TEST_F(GraphicsRealGL, QuadsDrawTheSamePixelsAsTheirTriangles)
+{
+    const SVertexColoured corners[4] = {{-0.9f, -0.8f, 0, 0xFF0000FFu},
+                                        {0.7f, -0.95f, 0, 0xFF00FF00u},
+                                        {0.85f, 0.6f, 0, 0xFFFF0000u},
+                                        {-0.6f, 0.9f, 0, 0x80FFFFFFu}};
+    const int orders[QUAD_PATTERNS][6] = {{0, 1, 2, 2, 3, 0}, {0, 1, 3, 1, 2, 3}};
+    auto readAll = [] {
+        std::vector<uint8_t> pixels(SIZE * SIZE * 4);
+        g_GL.ReadPixels(0, 0, SIZE, SIZE, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    for (bool buffered : {true, false}) {
+        g_GraphicsCapabilities.bufferObjects = buffered;
+        std::vector<uint8_t> patternPixels[QUAD_PATTERNS];
+        for (int pattern = 0; pattern < QUAD_PATTERNS; pattern++) {
+            Graphics::ClearAll(static_cast<int>(0xFF000000u));
+            auto* quad = static_cast<SVertexColoured*>(Graphics::ReserveQuads(pattern, nullptr, 16, 1));
+            ASSERT_NE(quad, nullptr);
+            for (int k = 0; k < 4; k++) quad[k] = corners[k];
+            Graphics::Flush();
+            patternPixels[pattern] = readAll();
+
+            Graphics::ClearAll(static_cast<int>(0xFF000000u));
+            auto* list = static_cast<SVertexColoured*>(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, 16, 6));
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < 6; i++) list[i] = corners[orders[pattern][i]];
+            Graphics::Flush();
+            EXPECT_TRUE(readAll() == patternPixels[pattern]) << "pattern " << pattern << " buffered " << buffered;
+        }
+        // The two diagonals shade differently, so the comparison above could tell them apart.
+        EXPECT_FALSE(patternPixels[0] == patternPixels[1]);
+        EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    g_GraphicsCapabilities.bufferObjects = true;
 }
 
 }  // namespace

@@ -73,6 +73,8 @@ inline bool Prepare()
 {
     GLFunctions_UseSystem();
     if (Context().context == EGL_NO_CONTEXT) return false;
+    // The batch's buffer objects may have been named by a recording driver in an earlier test.
+    Graphics::ForgetBatchBuffers();
     Graphics::SetInitialised();
     Graphics::ResetState();
     Graphics::ResetBatch();

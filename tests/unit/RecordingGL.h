@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Graphics_API/CommonOpenGL/GLFunctions.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 
 namespace RecordingGL {
 
@@ -223,6 +224,8 @@ inline void Answer_Uniform4fv(GLint location, GLsizei count, const GLfloat* v)
 inline void Install()
 {
     State() = Driver{};
+    // Buffer names made by another driver mean nothing to this one.
+    Graphics::ForgetBatchBuffers();
 #define RECORDING_GL_ENTRY(result, name, params, ...) g_GL.name = &Stub_##name;
     GL_FUNCTION_LIST(RECORDING_GL_ENTRY)
 #undef RECORDING_GL_ENTRY

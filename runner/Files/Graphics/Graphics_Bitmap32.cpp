@@ -414,21 +414,9 @@ IBitmap* CBitmap32::CreateBitmap32() const
 // Colour helpers
 // ---------------------------------------------------------------------------------------------------
 
-uint32_t Colour_AlphaToByte(float alpha)
-{
-    if (!(alpha > 0.0f)) return 0;
-    if (alpha > 1.0f) alpha = 1.0f;
-    return uint32_t(alpha * 255.0f);
-}
-
 uint32_t Colour_FromBytes(uint8_t a, uint8_t b, uint8_t c, uint32_t alpha)
 {
     return alpha << 24 | uint32_t(a) << 16 | uint32_t(b) << 8 | c;
-}
-
-uint32_t Colour_WithAlphaByte(int colour, uint32_t alpha)
-{
-    return alpha << 24 | (uint32_t(colour) & 0xFFFFFFu);
 }
 
 uint32_t Colour_MergeF(int colour1, int colour2, float amount)

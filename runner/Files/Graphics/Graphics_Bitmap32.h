@@ -84,10 +84,18 @@ private:
 // ---------------------------------------------------------------------------------------------------
 
 // Alpha held to 0..1, times 255, truncated (0.5 gives 127).
-uint32_t Colour_AlphaToByte(float alpha);
+inline uint32_t Colour_AlphaToByte(float alpha)
+{
+    if (!(alpha > 0.0f)) return 0;
+    if (alpha > 1.0f) alpha = 1.0f;
+    return uint32_t(alpha * 255.0f);
+}
 // alpha << 24 | a << 16 | b << 8 | c.
 uint32_t Colour_FromBytes(uint8_t a, uint8_t b, uint8_t c, uint32_t alpha);
 // alpha << 24 over the low 24 bits of colour.
-uint32_t Colour_WithAlphaByte(int colour, uint32_t alpha);
+inline uint32_t Colour_WithAlphaByte(int colour, uint32_t alpha)
+{
+    return alpha << 24 | (uint32_t(colour) & 0xFFFFFFu);
+}
 // Each of the three low bytes mixed by amount, rounded to nearest, in single precision; the top byte 0.
 uint32_t Colour_MergeF(int colour1, int colour2, float amount);

@@ -598,11 +598,6 @@ void GR_D3D_SetDepth(float depth)
     g_GraphicsDisplay.depth = std::max(-16000.0f, std::min(16000.0f, depth));
 }
 
-float GR_D3D_GetDepth()
-{
-    return g_GraphicsDisplay.depth;
-}
-
 void GR_D3D_ClearAll()
 {
     Graphics::Clear(0, 1.0f, 0, 7);

@@ -144,7 +144,10 @@ bool GR_D3D_GetViewCullOff();
 bool GR_D3D_Set3DMode(bool on);
 // In 3-D mode the depth held to -16000..16000; in 2-D mode 0.
 void GR_D3D_SetDepth(float depth);
-float GR_D3D_GetDepth();
+inline float GR_D3D_GetDepth()
+{
+    return g_GraphicsDisplay.depth;
+}
 void GR_D3D_ClearAll();
 bool GR_D3D_StartFrame();
 bool GR_D3D_EndFrame(bool present);

@@ -104,29 +104,28 @@ SQuadCorners PlaceQuad(float x, float y, float left, float top, float right, flo
     return q;
 }
 
-void PutVertex(SVertex* v, float x, float y, uint32_t colour, float u, float tv)
+inline void PutVertex(SVertex* v, float x, float y, float z, uint32_t colour, float u, float tv)
 {
     v->u = u;
     v->v = tv;
     v->colour = colour;
     v->x = x;
     v->y = y;
-    v->z = GR_D3D_GetDepth();
+    v->z = z;
 }
 
-// Six vertices TL, TR, BR, BR, BL, TL of a quad with per-corner colours (TL, TR, BR, BL).
+// The four corners TL, TR, BR, BL of a quad with per-corner colours (TL, TR, BR, BL), drawn as the
+// triangles the pattern makes of them.
 bool EmitCorners(SGLTexture* texture, const SQuadCorners& q, float u0, float v0, float u1, float v1,
-                 const uint32_t colours[4])
+                 const uint32_t colours[4], int pattern = QUAD_FOLLOWING)
 {
-    auto* v = static_cast<SVertex*>(Graphics::ReserveVertices(PR_TRIANGLELIST, texture, sizeof(SVertex), 6));
+    auto* v = static_cast<SVertex*>(Graphics::ReserveQuads(pattern, texture, sizeof(SVertex), 1));
     if (v == nullptr) return false;
-    const float us[4] = {u0, u1, u1, u0};
-    const float vs[4] = {v0, v0, v1, v1};
-    static const int order[6] = {0, 1, 2, 2, 3, 0};
-    for (int i = 0; i < 6; i++) {
-        int k = order[i];
-        PutVertex(&v[i], q.x[k], q.y[k], colours[k], us[k], vs[k]);
-    }
+    float z = GR_D3D_GetDepth();
+    PutVertex(&v[0], q.x[0], q.y[0], z, colours[0], u0, v0);
+    PutVertex(&v[1], q.x[1], q.y[1], z, colours[1], u1, v0);
+    PutVertex(&v[2], q.x[2], q.y[2], z, colours[2], u1, v1);
+    PutVertex(&v[3], q.x[3], q.y[3], z, colours[3], u0, v1);
     return true;
 }
 
@@ -519,18 +518,10 @@ bool GR_Texture_DrawPartTPE(STexturePageEntry* entry, float left, float top, flo
     float u1 = (entry->x + (p.left + p.width) * sx) * page->texelWidth;
     float v1 = (entry->y + (p.top + p.height) * sy) * page->texelHeight;
 
-    auto* v = static_cast<SVertex*>(Graphics::ReserveVertices(PR_TRIANGLELIST, page->texture, sizeof(SVertex), 6));
-    if (v == nullptr) return false;
     uint32_t colours[4];
     CornerColours(WithAlpha(colour, alpha), Draw_CornerIdFlag, colours);
-    const float us[4] = {u0, u1, u1, u0};
-    const float vs[4] = {v0, v0, v1, v1};
-    static const int order[6] = {0, 1, 3, 1, 2, 3};  // TL, TR, BL, TR, BR, BL
-    for (int i = 0; i < 6; i++) {
-        int k = order[i];
-        PutVertex(&v[i], q.x[k], q.y[k], colours[k], us[k], vs[k]);
-    }
-    return true;
+    // Triangles TL, TR, BL and TR, BR, BL: the part's diagonal runs the other way from a whole sprite's.
+    return EmitCorners(page->texture, q, u0, v0, u1, v1, colours, QUAD_ACROSS);
 }
 
 bool GR_Texture_DrawGeneral(int id, float left, float top, float width, float height, float x, float y, float xscale,
@@ -609,15 +600,16 @@ bool GR_Texture_DrawTiled(int id, float xorig, float yorig, float x, float y, fl
         return start;
     };
     int column = firstTile(x, tileW, htiled, clipLeft);
+    float z = GR_D3D_GetDepth();
     while (clipLeft + clipWidth > column) {
         int row = firstTile(y, tileH, vtiled, clipTop);
         while (clipTop + clipHeight > row) {
             auto* v = static_cast<SVertex*>(Graphics::ReserveVertices(PR_TRIANGLEFAN, entry->texture, sizeof(SVertex), 4));
             if (v == nullptr) return false;
-            PutVertex(&v[0], column + left, row + top, word, 0, 0);
-            PutVertex(&v[1], column + right, row + top, word, u1, 0);
-            PutVertex(&v[2], column + right, row + bottom, word, u1, v1);
-            PutVertex(&v[3], column + left, row + bottom, word, 0, v1);
+            PutVertex(&v[0], column + left, row + top, z, word, 0, 0);
+            PutVertex(&v[1], column + right, row + top, z, word, u1, 0);
+            PutVertex(&v[2], column + right, row + bottom, z, word, u1, v1);
+            PutVertex(&v[3], column + left, row + bottom, z, word, 0, v1);
             if (!vtiled) break;
             row += tileH;
         }
@@ -667,24 +659,23 @@ bool GR_Texture_DrawTiledTPE(STexturePageEntry* entry, float xorig, float yorig,
     uint32_t colours[4];  // BL, TL, TR, BR
     for (int k = 0; k < 4; k++) colours[k] = Draw_CornerIdFlag ? WithCornerId(base, k) : base;
 
-    // Whole rows are reserved at once; a row longer than the batch is split into batch-sized runs.
-    int capacityQuads = Graphics::MaxBatchVertices() / 6;
+    // Whole rows are reserved at once; a row longer than the batch is split into batch-sized runs. Each
+    // quad's corners are BL, TL, TR, BR: triangles BL, TL, TR and TR, BR, BL.
+    int capacityQuads = Graphics::MaxBatchVertices() / 4;
     int quadsPerReserve = nx <= capacityQuads ? (capacityQuads / nx) * nx : capacityQuads;
     int total = nx * ny;
+    float z = GR_D3D_GetDepth();
     for (int done = 0; done < total;) {
         int count = total - done < quadsPerReserve ? total - done : quadsPerReserve;
-        auto* v = static_cast<SVertex*>(
-            Graphics::ReserveVertices(PR_TRIANGLELIST, page->texture, sizeof(SVertex), count * 6));
+        auto* v = static_cast<SVertex*>(Graphics::ReserveQuads(QUAD_FOLLOWING, page->texture, sizeof(SVertex), count));
         if (v == nullptr) return false;
-        for (int i = 0; i < count; i++, done++, v += 6) {
+        for (int i = 0; i < count; i++, done++, v += 4) {
             float qx = firstX + (done % nx) * pw;
             float qy = firstY + (done / nx) * ph;
-            PutVertex(&v[0], qx, qy + quadH, colours[0], u0, v1);
-            PutVertex(&v[1], qx, qy, colours[1], u0, v0);
-            PutVertex(&v[2], qx + quadW, qy, colours[2], u1, v0);
-            PutVertex(&v[3], qx + quadW, qy, colours[2], u1, v0);
-            PutVertex(&v[4], qx + quadW, qy + quadH, colours[3], u1, v1);
-            PutVertex(&v[5], qx, qy + quadH, colours[0], u0, v1);
+            PutVertex(&v[0], qx, qy + quadH, z, colours[0], u0, v1);
+            PutVertex(&v[1], qx, qy, z, colours[1], u0, v0);
+            PutVertex(&v[2], qx + quadW, qy, z, colours[2], u1, v0);
+            PutVertex(&v[3], qx + quadW, qy + quadH, z, colours[3], u1, v1);
         }
     }
     return true;

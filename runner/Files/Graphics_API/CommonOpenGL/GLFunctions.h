@@ -33,6 +33,8 @@
       x, y, w, h, format, type, p)                                                                       \
     X(void, PixelStorei, (GLenum pname, GLint param), pname, param)                                      \
     X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count), mode, first, count)                   \
+    X(void, DrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices), mode, count, type, \
+      indices)                                                                                           \
     X(void, VertexAttribPointer,                                                                         \
       (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer), \
       index, size, type, normalized, stride, pointer)                                                    \

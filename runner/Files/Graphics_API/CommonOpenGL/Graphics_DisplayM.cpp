@@ -176,6 +176,7 @@ void Graphics::FreeDeviceResources()
 {
     FreeShaderManagerResources();
     FreeTextureResources();
+    FreeBatchBuffers();
     GR_Texture_FlushAll();
 }
 

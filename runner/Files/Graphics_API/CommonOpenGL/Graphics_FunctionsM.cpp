@@ -12,6 +12,7 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/CommonOpenGL/BuiltinShadersM.h"
 #include "Files/Graphics_API/CommonOpenGL/GLFunctions.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/ShaderManagerM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Run/Run_Global.h"
@@ -24,14 +25,23 @@
 
 namespace {
 
+// One reservation holds at most BATCH_VERTICES vertices of up to 36 bytes; reservations join into a batch
+// of up to BATCH_STORE_VERTICES, as many as 16-bit indices can number.
 constexpr int BATCH_VERTICES = 16384;
-constexpr int BATCH_JOIN_LIMIT = 16381;  // leaves room for the three vertices that join two strips
-constexpr uint32_t BATCH_BYTES = BATCH_VERTICES * 36;
+constexpr uint32_t RESERVE_BYTES = BATCH_VERTICES * 36;
+constexpr int BATCH_STORE_VERTICES = QUAD_BATCH_QUADS * 4;
+constexpr int BATCH_JOIN_LIMIT = BATCH_STORE_VERTICES - 3;  // leaves room for the vertices that join two strips
+constexpr uint32_t BATCH_BYTES = BATCH_STORE_VERTICES * 36;
 constexpr int MAX_ENABLED_ATTRIBS = 16;
+constexpr int NO_QUADS = -1;
 
 struct SBatch {
     uint8_t* store = nullptr;
+    uint16_t* indices = nullptr;  // the shared index table, also the index buffer's contents
+    GLuint vertexBuffer = 0;      // the stream every flush refills
+    GLuint indexBuffer = 0;
     int primitive = -1;
+    int quads = NO_QUADS;  // the quad pattern of a batch of quads
     SGLTexture* texture = nullptr;
     int format = 0;
     int stride = 0;
@@ -163,6 +173,77 @@ void MatchFormatAttributes(const SShader* program, const SVertexFormat* format, 
 const void* AttribAddress(uintptr_t base, uint32_t offset)
 {
     return reinterpret_cast<const void*>(base + offset);
+}
+
+void SetPlainAttribPointers(const SShader* program, int format, uintptr_t base);
+
+// Binds the program for a draw of the format and points its attributes at the vertices (an offset into
+// the bound buffer object when one is bound); false when there is no program to draw with.
+bool SetUpDraw(const void* vertices, int format)
+{
+    SShader* program = FixedShader_SelectProgram(format);
+    if (program == nullptr) return false;
+    uintptr_t base = reinterpret_cast<uintptr_t>(vertices);
+    if (!VertexFormat_IsHandle(format)) {
+        SetPlainAttribPointers(program, format, base);
+    } else {
+        const SVertexFormat* record = VertexFormat_Get(format);
+        auto pointer = [record, base](int location, int e) {
+            if (location < 0) return;
+            const SGLVertexElement& gl = record->glElements[e];
+            g_GL.VertexAttribPointer(static_cast<GLuint>(location), static_cast<GLint>(gl.components), gl.glType,
+                                     gl.normalised ? GL_TRUE : GL_FALSE, record->stride,
+                                     AttribAddress(base, record->elements[e].offset));
+        };
+        MatchFormatAttributes(program, record, pointer);
+    }
+    return true;
+}
+
+// Draws quads of the pattern from the vertices through the shared index table.
+void DrawQuads(int pattern, int quads, const void* vertices, int format)
+{
+    const uint16_t* table = Graphics::QuadIndexTable() + static_cast<size_t>(pattern) * QUAD_INDEX_COUNT;
+    const void* indices = table;
+    if (g_GraphicsCapabilities.bufferObjects) {
+        if (s_Batch.indexBuffer == 0) {
+            g_GL.GenBuffers(1, &s_Batch.indexBuffer);
+            g_GL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_Batch.indexBuffer);
+            g_GL.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                            static_cast<GLsizeiptr>(sizeof(uint16_t)) * QUAD_INDEX_COUNT * QUAD_PATTERNS,
+                            Graphics::QuadIndexTable(), GL_STATIC_DRAW);
+        } else {
+            g_GL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_Batch.indexBuffer);
+        }
+        indices = reinterpret_cast<const void*>(sizeof(uint16_t) * static_cast<size_t>(pattern) * QUAD_INDEX_COUNT);
+    }
+    if (SetUpDraw(vertices, format)) {
+        g_GL.DrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, indices);
+        Graphics::DisableVertexAttribs();
+    }
+    if (g_GraphicsCapabilities.bufferObjects) g_GL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+// Draws what the batch holds: its vertices go to the stream buffer object, or are read from the store
+// when there are no buffer objects.
+void DrawBatch()
+{
+    int count = s_Batch.used;
+    if (s_Batch.quads != NO_QUADS) count -= count % 4;
+    const void* vertices = BatchStore();
+    bool buffered = g_GraphicsCapabilities.bufferObjects;
+    if (buffered) {
+        if (s_Batch.vertexBuffer == 0) g_GL.GenBuffers(1, &s_Batch.vertexBuffer);
+        g_GL.BindBuffer(GL_ARRAY_BUFFER, s_Batch.vertexBuffer);
+        // Fresh storage for every batch, so the driver never waits for a draw still reading the last one.
+        g_GL.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * s_Batch.stride, vertices, GL_STREAM_DRAW);
+        vertices = nullptr;
+    }
+    if (s_Batch.quads != NO_QUADS)
+        DrawQuads(s_Batch.quads, count / 4, vertices, s_Batch.format);
+    else
+        Graphics::DrawPrimitives(s_Batch.primitive, count, vertices, s_Batch.format);
+    if (buffered) g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void SetPlainAttribPointers(const SShader* program, int format, uintptr_t base)
@@ -577,27 +658,31 @@ int Graphics::MaxBatchVertices()
     return BATCH_VERTICES;
 }
 
-void* Graphics::ReserveVertices(int primitive, SGLTexture* texture, int format, int count)
+namespace {
+
+void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int count)
 {
     int stride = primitive == s_Batch.primitive && format == s_Batch.format ? s_Batch.stride
                                                                             : VertexFormat_GetStride(format);
     if (count < 0 || count > BATCH_VERTICES || stride <= 0 ||
-        static_cast<uint64_t>(count) * static_cast<uint64_t>(stride) > BATCH_BYTES) {
+        static_cast<uint64_t>(count) * static_cast<uint64_t>(stride) > RESERVE_BYTES) {
         g_Console.Output("Graphics::ReserveVertices: %d vertices of %d bytes do not fit the vertex batch\n", count,
                          stride);
         return nullptr;
     }
 
-    bool joins = s_Batch.primitive != -1 && primitive == s_Batch.primitive && texture == s_Batch.texture &&
-                 format == s_Batch.format && s_Batch.primitive != PR_TRIANGLEFAN &&
-                 s_Batch.primitive != PR_LINESTRIP && s_Batch.used + count <= BATCH_JOIN_LIMIT &&
+    int limit = quads != NO_QUADS ? BATCH_STORE_VERTICES : BATCH_JOIN_LIMIT;
+    bool joins = s_Batch.primitive != -1 && primitive == s_Batch.primitive && quads == s_Batch.quads &&
+                 texture == s_Batch.texture && format == s_Batch.format && s_Batch.primitive != PR_TRIANGLEFAN &&
+                 s_Batch.primitive != PR_LINESTRIP && s_Batch.used + count <= limit &&
                  static_cast<uint64_t>(s_Batch.used + 3 + count) * static_cast<uint64_t>(s_Batch.stride) <=
                      BATCH_BYTES &&
                  g_RenderStateManager.RenderDirtyMask() == 0 && g_RenderStateManager.SamplerDirtyMask() == 0 &&
                  !Shader_Changed();
     if (!joins) {
-        Flush();
+        Graphics::Flush();
         s_Batch.primitive = primitive;
+        s_Batch.quads = quads;
         s_Batch.texture = texture;
         s_Batch.format = format;
         s_Batch.stride = stride;
@@ -610,6 +695,49 @@ void* Graphics::ReserveVertices(int primitive, SGLTexture* texture, int format, 
     uint8_t* result = BatchStore() + static_cast<size_t>(s_Batch.stride) * static_cast<size_t>(s_Batch.used);
     s_Batch.used += count;
     return result;
+}
+
+}  // namespace
+
+void* Graphics::ReserveVertices(int primitive, SGLTexture* texture, int format, int count)
+{
+    return Reserve(primitive, NO_QUADS, texture, format, count);
+}
+
+void* Graphics::ReserveQuads(int pattern, SGLTexture* texture, int format, int count)
+{
+    if (pattern < 0 || pattern >= QUAD_PATTERNS || count < 0 || count > BATCH_VERTICES / 4) {
+        g_Console.Output("Graphics::ReserveQuads: %d quads of pattern %d do not fit the vertex batch\n", count, pattern);
+        return nullptr;
+    }
+    return Reserve(PR_TRIANGLELIST, pattern, texture, format, count * 4);
+}
+
+const uint16_t* Graphics::QuadIndexTable()
+{
+    if (s_Batch.indices == nullptr) {
+        static const uint16_t Patterns[QUAD_PATTERNS][6] = {{0, 1, 2, 2, 3, 0}, {0, 1, 3, 1, 2, 3}};
+        s_Batch.indices = static_cast<uint16_t*>(MemoryManager::Alloc(
+            static_cast<uint32_t>(sizeof(uint16_t) * QUAD_INDEX_COUNT * QUAD_PATTERNS), __FILE__, __LINE__, false));
+        uint16_t* out = s_Batch.indices;
+        for (const auto& pattern : Patterns)
+            for (int quad = 0; quad < QUAD_BATCH_QUADS; quad++)
+                for (uint16_t corner : pattern) *out++ = static_cast<uint16_t>(quad * 4 + corner);
+    }
+    return s_Batch.indices;
+}
+
+void Graphics::ForgetBatchBuffers()
+{
+    s_Batch.vertexBuffer = 0;
+    s_Batch.indexBuffer = 0;
+}
+
+void Graphics::FreeBatchBuffers()
+{
+    if (s_Batch.vertexBuffer != 0) g_GL.DeleteBuffers(1, &s_Batch.vertexBuffer);
+    if (s_Batch.indexBuffer != 0) g_GL.DeleteBuffers(1, &s_Batch.indexBuffer);
+    ForgetBatchBuffers();
 }
 
 void Graphics::ReleaseVertices(int count)
@@ -626,7 +754,7 @@ void Graphics::Flush()
         ReportFlushError(1);
         Graphics::SetTexture(g_BaseTextureStage, s_Batch.texture);
         ReportFlushError(2);
-        DrawPrimitives(s_Batch.primitive, s_Batch.used, BatchStore(), s_Batch.format);
+        DrawBatch();
         ReportFlushError(3);
         ResetBatch();
         s_Batch.flushCount++;
@@ -639,6 +767,7 @@ void Graphics::Flush()
 void Graphics::ResetBatch()
 {
     s_Batch.primitive = -1;
+    s_Batch.quads = NO_QUADS;
     s_Batch.used = 0;
     s_Batch.joinPosition = 0;
 }
@@ -746,22 +875,7 @@ SShader* FixedShader_SelectProgram(int format)
 void Graphics::DrawPrimitives(int primitive, int count, const void* vertices, int format)
 {
     GLenum mode = Graphics_PrimitiveMode(primitive);
-    SShader* program = FixedShader_SelectProgram(format);
-    if (program == nullptr) return;
-    uintptr_t base = reinterpret_cast<uintptr_t>(vertices);
-    if (!VertexFormat_IsHandle(format)) {
-        SetPlainAttribPointers(program, format, base);
-    } else {
-        const SVertexFormat* record = VertexFormat_Get(format);
-        auto pointer = [record, base](int location, int e) {
-            if (location < 0) return;
-            const SGLVertexElement& gl = record->glElements[e];
-            g_GL.VertexAttribPointer(static_cast<GLuint>(location), static_cast<GLint>(gl.components), gl.glType,
-                                     gl.normalised ? GL_TRUE : GL_FALSE, record->stride,
-                                     AttribAddress(base, record->elements[e].offset));
-        };
-        MatchFormatAttributes(program, record, pointer);
-    }
+    if (!SetUpDraw(vertices, format)) return;
     g_GL.DrawArrays(mode, 0, count);
     DisableVertexAttribs();
 }

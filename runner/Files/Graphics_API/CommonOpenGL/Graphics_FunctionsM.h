@@ -45,6 +45,13 @@ enum EPrimitive {
     PR_TRIANGLEFAN = 6,
 };
 
+// How a quad's four stored vertices make its two triangles (the vertex order of each triangle is kept):
+// QUAD_FOLLOWING 0,1,2 and 2,3,0; QUAD_ACROSS 0,1,3 and 1,2,3.
+enum EQuadPattern { QUAD_FOLLOWING = 0, QUAD_ACROSS = 1, QUAD_PATTERNS = 2 };
+// Quads in one draw: their vertices are numbered by 16-bit indices.
+constexpr int QUAD_BATCH_QUADS = 16384;
+constexpr int QUAD_INDEX_COUNT = QUAD_BATCH_QUADS * 6;
+
 // The OpenGL element table entry of one element of a script-defined vertex format.
 struct SGLVertexElement {
     uint32_t glType;       // GL_FLOAT or GL_UNSIGNED_BYTE
@@ -117,6 +124,9 @@ void ClearAll(int colour);
 
 // The vertex batch.
 void* ReserveVertices(int primitive, SGLTexture* texture, int format, int count);
+// Room for count quads of four vertices each (corners in the order the pattern names), drawn as two
+// triangles per quad through the shared index buffer; count is at most MaxBatchVertices() / 4.
+void* ReserveQuads(int pattern, SGLTexture* texture, int format, int count);
 void ReleaseVertices(int count);
 void Flush();
 int MaxBatchVertices();
@@ -125,6 +135,14 @@ void ResetBatch();
 void DisableVertexAttribs();
 // Drops the batch's texture when that texture is being freed.
 void ForgetBatchTexture(SGLTexture* texture);
+
+// Forgets the batch's buffer objects without deleting them, for a context that does not know their names;
+// they are made again when next needed.
+void ForgetBatchBuffers();
+// Deletes the batch's buffer objects (the device's resources are being freed).
+void FreeBatchBuffers();
+// The shared index table: QUAD_INDEX_COUNT indices for each pattern, one pattern after the other.
+const uint16_t* QuadIndexTable();
 
 // Non-empty flushes since the timing stack's frame began.
 int FlushCount();
