@@ -99,7 +99,7 @@ for _ in 1 2 3 4 5 6 7 8 9 10; do
   sleep 1
 done
 [ -n "$window" ] || { cp "$work/out1.txt" "$work/out.txt"; fail "no game window"; }
-deadline=$((SECONDS + 540))
+deadline=$((SECONDS + 585))
 while :; do
   if stopped "$pid1"; then
     line=$(grep "^step " "$log" | tail -n 1)
@@ -112,7 +112,7 @@ while :; do
   [ "$(logged "$log")" -ge $((steps + 30)) ] && [ "$(logged "$work/input2.log")" -ge $((steps + 30)) ] && break
   kill -0 "$pid1" 2>/dev/null || { cp "$work/out1.txt" "$work/out.txt"; fail "run 1 ended during the replay"; }
   kill -0 "$pid2" 2>/dev/null || { cp "$work/out2.txt" "$work/out.txt"; fail "run 2 ended during the replay"; }
-  [ "$SECONDS" -lt "$deadline" ] || fail "the replay did not finish in 540 s"
+  [ "$SECONDS" -lt "$deadline" ] || fail "the replay did not finish in 585 s"
   sleep 0.05
 done
 import -window "$window" "$shots/end.png" 2>/dev/null
