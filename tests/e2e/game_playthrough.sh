@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# The playthrough: the route in fixtures/playthrough.route, turned into a replay file by our route tool,
-# drives the real runner on the real game (with OpenAL Soft's wave writer as its sound device). The
-# rooms entered, in order, the story flags at the end and the trophies raised are read from the test
-# hook's per-step log; a screenshot of each room entry goes into playthrough/ of the build tree. Two runs
-# must agree step for step (the replay is deterministic).
+# The playthrough: the route in fixtures/playthrough.route (followed by fixtures/playthrough-late.route
+# when that exists), turned into a replay file by our route tool, drives the real runner on the real game
+# (with OpenAL Soft's wave writer as its sound device), as fast as the machine draws. The rooms entered,
+# in order, the story flags at the end and the trophies raised are read from the test hook's per-step
+# log; a screenshot of each room entry and of each conversation goes into playthrough/ of the build
+# tree. Two runs, side by side, must agree step for step (the replay is deterministic).
 set -uo pipefail
 runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 srcdir="${RUNNER_SOURCE_DIR:-$(dirname "$0")/../..}"
 source "$(dirname "$0")/window.bash"
+pid2=""
+# Both runs go when the script ends, also the one window.bash does not know of.
+cleanup_runs()
+{
+  if [ -n "$pid2" ] && kill -0 "$pid2" 2>/dev/null; then kill -CONT "$pid2"; kill -KILL "$pid2"; fi
+  cleanup
+}
 
 work=$(mktemp -d)
-trap cleanup EXIT
+trap cleanup_runs EXIT
 export HOME="$work/home"
 mkdir -p "$HOME" "$work/game"
 log="$work/input.log"
@@ -21,99 +29,155 @@ mkdir -p "$shots"
 cp "$runner" "$work/game/runner"
 [ -f "$bindir/game.unx" ] || fail "no game.unx in the build tree"
 cp "$bindir/game.unx" "$work/game/game.unx"
-steps=$(python3 "$srcdir/tools/replay/route2replay.py" "$srcdir/tests/e2e/fixtures/playthrough.route" \
+routes=("$srcdir/tests/e2e/fixtures/playthrough.route")
+[ -f "$srcdir/tests/e2e/fixtures/playthrough-late.route" ] && routes+=("$srcdir/tests/e2e/fixtures/playthrough-late.route")
+steps=$(python3 "$srcdir/tools/replay/route2replay.py" --marks "$work/marks.txt" "${routes[@]}" \
         "$work/play.rec") || fail "the route tool failed"
 [ "$(stat -c %s "$work/play.rec")" -eq $((steps * 3034)) ] || fail "the replay is not $steps records long"
-cat >"$work/alsoft.conf" <<CONF
+# ---------------------------------------------------------------------------------------------------
+# What the playthrough must reach. The route of rooms 0-8 (playthrough.route) ends as the player enters
+# room 9; the rooms entered up to there and the story flags and trophies at that step are checked.
+# With the late segment (playthrough-late.route) the rooms after room 9 and the flags at the last step
+# are checked as well. Flags are global slots, by their names in gamedata/variables.txt.
+early_rooms="0 1 2 3 4 5 8 7 9"
+early_flags="checkpointroom=9 spawnx=2400 spawny=160 enteredbright=1 havegem=1 gavegem=1 haveCRANK=1
+  havekey=1 adandondoorlock=0 pastaon=1 mirrathetalked=0
+  dontfollowme=0 youdied=0 youdiedother=0 townofhumbleorigins=1 lapiggie=1 imfireproof=1 horsebones=1
+  thefillyfromhome=0 thelightfromheaven=0"
+late_rooms=""   # the rooms entered after room 9, e.g. "10 12 13 14"
+late_flags=""   # name=value ... at the last step of the late segment
+# ---------------------------------------------------------------------------------------------------
+
+# A wave-writer configuration per run: conf_for n.
+conf_for()
+{
+  cat >"$work/alsoft$1.conf" <<CONF
 [general]
 drivers = wave
 frequency = 22050
 channels = stereo
 sample-type = int16
 [wave]
-file = $work/out.wav
+file = $work/out$1.wav
 CONF
-
-# play run_number: one run of the replay, its log kept as run<n>.log; screenshots of room entries in run 1.
-play()
-{
-  : >"$log"
-  (cd "$work/game" && ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave RUNNER_TEST_INPUT_LOG="$log" \
-     exec ./runner -playback "$work/play.rec") >"$work/out.txt" 2>&1 &
-  pid=$!
-  local seen=-1 deadline=$((SECONDS + 240)) room line window=""
-  while :; do
-    line=$(tail -n 1 "$log" 2>/dev/null)
-    room=$(sed -n 's/.* room=\([0-9]*\) .*/\1/p' <<<"$line")
-    if [ -n "$room" ] && [ "$room" != "$seen" ]; then
-      seen=$room
-      if [ "$1" -eq 1 ]; then
-        [ -n "$window" ] || window=$(game_window)
-        # The entry's first frames are drawn; the runner holds still while its window is photographed.
-        sleep 0.3
-        kill -STOP "$pid"
-        import -window "$window" "$shots/room$(printf %02d "$room").png" 2>/dev/null
-        kill -CONT "$pid"
-      fi
-    fi
-    [ "$(wc -l <"$log")" -ge $((steps + 30)) ] && break
-    runner_alive || fail "the runner ended during the replay"
-    [ "$SECONDS" -lt "$deadline" ] || fail "the replay did not finish in 240 s"
-    sleep 0.05
-  done
-  [ "$1" -eq 1 ] && import -window "$window" "$shots/end.png" 2>/dev/null
-  send_delete_window "$(game_window)"
-  wait_runner 30
-  grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
-  grep -q "Playback file .*stops here" "$work/out.txt" && fail "the replay was refused"
-  grep "^step " "$log" | head -n "$steps" >"$work/run$1.log"
-  cp "$work/run$1.log" "$shots/run$1.log"
 }
 
-play 1
-cp "$work/out.txt" "$shots/console.txt"
+# start_run n [VAR=value...]: run n of the replay in the background, unpaced, its pid in pid<n>.
+start_run()
+{
+  local n="$1"
+  shift
+  conf_for "$n"
+  : >"$work/input$n.log"
+  (cd "$work/game" && exec env ALSOFT_CONF="$work/alsoft$n.conf" ALSOFT_DRIVERS=wave \
+     RUNNER_TEST_UNPACED=1 RUNNER_TEST_INPUT_LOG="$work/input$n.log" "$@" ./runner -playback "$work/play.rec") \
+    >"$work/out$n.txt" 2>&1 &
+  eval "pid$n=$!"
+}
+
+stopped() { [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = T ]; }
+logged() { grep -c "^step " "$1" 2>/dev/null; }
+
+# Run 2 plays beside run 1, its window moved off the screen so that it hides nothing of run 1's. Run 1
+# stops itself 40 steps after each room's first step (the room has faded in) and when each
+# conversation's first line stands in its box; each stop is photographed.
+log="$work/input2.log"
+cp /dev/null "$work/out.txt"
+start_run 2
+window2=$(game_window)
+[ -n "$window2" ] || { cp "$work/out2.txt" "$work/out.txt"; fail "no game window"; }
+xdotool windowmove "$window2" 2000 0 || fail "the second run's window cannot be moved away"
+stops="r40"
+while read -r step label; do stops="$stops,$step"; done <"$work/marks.txt"
+log="$work/input1.log"
+start_run 1 RUNNER_TEST_STOP_STEPS="$stops"
+pid=$pid1
+window=""
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+  window=$(xdotool search --sync --onlyvisible --name "^Dunhollow$" 2>/dev/null | grep -vx "$window2" | head -n 1)
+  [ -n "$window" ] && break
+  sleep 1
+done
+[ -n "$window" ] || { cp "$work/out1.txt" "$work/out.txt"; fail "no game window"; }
+deadline=$((SECONDS + 585))
+while :; do
+  if stopped "$pid1"; then
+    line=$(grep "^step " "$log" | tail -n 1)
+    step=$(sed -n 's/^step \([0-9]*\) .*/\1/p' <<<"$line")
+    label=$(awk -v s="$step" '$1 == s {print $2}' "$work/marks.txt")
+    [ -n "$label" ] || label="room$(printf %02d "$(sed -n 's/.* room=\([0-9]*\) .*/\1/p' <<<"$line")")"
+    import -window "$window" "$shots/$(printf %05d "$step")-$label.png" 2>/dev/null
+    kill -CONT "$pid1"
+  fi
+  [ "$(logged "$log")" -ge $((steps + 30)) ] && [ "$(logged "$work/input2.log")" -ge $((steps + 30)) ] && break
+  kill -0 "$pid1" 2>/dev/null || { cp "$work/out1.txt" "$work/out.txt"; fail "run 1 ended during the replay"; }
+  kill -0 "$pid2" 2>/dev/null || { cp "$work/out2.txt" "$work/out.txt"; fail "run 2 ended during the replay"; }
+  [ "$SECONDS" -lt "$deadline" ] || fail "the replay did not finish in 585 s"
+  sleep 0.05
+done
+import -window "$window" "$shots/end.png" 2>/dev/null
+kill -TERM "$pid2"
+wait "$pid2" 2>/dev/null
+pid2=""
+send_delete_window "$window"
+wait_runner 30
+for n in 1 2; do
+  grep -q "ERROR!!! :: " "$work/out$n.txt" && { cp "$work/out$n.txt" "$work/out.txt"; fail "run $n reported an error"; }
+  grep -q "Playback file .*stops here" "$work/out$n.txt" && { cp "$work/out$n.txt" "$work/out.txt"; fail "the replay was refused"; }
+  grep "^step " "$work/input$n.log" | head -n "$steps" >"$work/run$n.log"
+  cp "$work/run$n.log" "$shots/run$n.log"
+done
+cp "$work/out1.txt" "$work/out.txt"
+cp "$work/out1.txt" "$shots/console.txt"
 
 # The rooms entered, in order.
 rooms=$(sed -n 's/.* room=\([0-9]*\) .*/\1/p' "$work/run1.log" | uniq | tr '\n' ' ')
 echo "rooms: $rooms"
-[ "$rooms" = "0 1 2 " ] || fail "rooms entered: $rooms, expected 0 1 2"
+expected="$early_rooms${late_rooms:+ $late_rooms}"
+[ -f "$srcdir/tests/e2e/fixtures/playthrough-late.route" ] || expected="$early_rooms"
+[ "$rooms" = "$expected " ] || fail "rooms entered: $rooms, expected $expected"
 
-# The story flags and trophies at the end, by the game's table of globals.
-python3 - "$srcdir/gamedata/variables.txt" "$work/run1.log" <<'PY' || fail "the flags at the end are not the route's"
+# The story flags and trophies: at the first step in room 9 (the end of the early route) and, with the
+# late segment, at the last step.
+python3 - "$srcdir/gamedata/variables.txt" "$work/run1.log" "$early_flags" "$late_flags" <<'PY' \
+  || fail "the flags are not the route's"
 import sys
 names = [l.split()[1] for l in open(sys.argv[1]) if l.startswith("global ")]
-last = open(sys.argv[2]).read().splitlines()[-1]
-values = last.split(" globals=")[1].split(" ")[0].split(",")
-flags = dict(zip(names, values))
-print("flags: " + " ".join("%s=%s" % (k, v) for k, v in flags.items() if not k.startswith("gj_")))
-expect = {
-    # Room 2 is the checkpoint the forest sets; the spawn point is the forest's.
-    "checkpointroom": "2", "spawnx": "448", "spawny": "5008",
-    # Story steps not reached yet: gem, crank, key, town, haunted house.
-    "havegem": "0", "gavegem": "0", "haveCRANK": "0", "havekey": "0", "pastaon": "0", "enteredbright": "0",
-    "mirrathetalked": "0",
-    # No trophy is raised on the way to the forest.
-    "dontfollowme": "0", "youdied": "0", "youdiedother": "0", "townofhumbleorigins": "0", "lapiggie": "0",
-    "imfireproof": "0", "horsebones": "0", "thefillyfromhome": "0", "thelightfromheaven": "0",
-}
-wrong = ["%s=%s (expected %s)" % (k, flags.get(k), v) for k, v in expect.items() if flags.get(k) != v]
-assert not wrong, "; ".join(wrong)
+lines = open(sys.argv[2]).read().splitlines()
+
+def flags_of(line):
+    values = line.split(" globals=")[1].split(" ")[0].split(",")
+    return dict(zip(names, values))
+
+def check(where, line, expect):
+    flags = flags_of(line)
+    print("flags %s: %s" % (where, " ".join("%s=%s" % (k, v) for k, v in flags.items() if not k.startswith("gj_"))))
+    wanted = dict(item.split("=", 1) for item in expect.split())
+    wrong = ["%s=%s (expected %s)" % (k, flags.get(k), v) for k, v in wanted.items() if flags.get(k) != v]
+    assert not wrong, where + ": " + "; ".join(wrong)
+
+entry = next(l for l in lines if " room=9 " in l)
+check("on entering room 9", entry, sys.argv[3])
+if sys.argv[4].strip():
+    check("at the end", lines[-1], sys.argv[4])
 PY
 
 # Sound was written while the voices of the conversation and the music played.
-[ -s "$work/out.wav" ] || fail "no sound was written"
-python3 - "$work/out.wav" <<'PY' || fail "the recorded sound is silent"
-import struct, sys
+[ -s "$work/out1.wav" ] || fail "no sound was written"
+python3 - "$work/out1.wav" <<'PY' || fail "the recorded sound is silent"
+import array, sys
 data = open(sys.argv[1], "rb").read()
 pcm = data[44:]
-samples = struct.unpack("<%dh" % (len(pcm) // 2), pcm[:len(pcm) // 2 * 2])
-loud = sum(1 for s in samples[::7] if abs(s) > 200)
-print("loud samples: %d of %d" % (loud, len(samples[::7])))
+samples = array.array("h")
+samples.frombytes(pcm[:len(pcm) // 2 * 2])
+if sys.byteorder != "little":
+    samples.byteswap()
+some = samples[::7]
+loud = sum(1 for s in some if abs(s) > 200)
+print("loud samples: %d of %d" % (loud, len(some)))
 assert loud > 0
 PY
 
-# A second run ends with the same log, step for step.
-[ "${PLAYTHROUGH_ONCE:-}" = 1 ] && { echo "PASS (one run only)"; exit 0; }
-play 2
+# The second run ends with the same log, step for step.
 cmp -s "$work/run1.log" "$work/run2.log" || { diff "$work/run1.log" "$work/run2.log" | head -n 10; fail "the second run differs"; }
 echo "PASS"

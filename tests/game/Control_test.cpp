@@ -50,15 +50,25 @@ TEST_F(Control, TheRoomStartCreatesThePlayerOnlyWhereThereIsNone)
     EXPECT_EQ(InstancesOf(OBJ_obj_player).size(), 1u) << "room 0 places its own";
     EXPECT_EQ(InstancesOf(OBJ_obj_overlay).size(), 1u);
 
+    // A story room places its own player, which takes the spawn point; the title overlay stays behind.
     SetGlobal("spawnx", 300);
     SetGlobal("spawny", 400);
-    GotoRoom(ROOM_Road_To_Dunhollow);  // a room without a player of its own
+    GotoRoom(ROOM_Road_To_Dunhollow);
     ASSERT_EQ(InstancesOf(OBJ_obj_player).size(), 1u);
     CInstance* player = First(OBJ_obj_player);
     EXPECT_EQ(Real(player, "x"), 300);
     EXPECT_EQ(Real(player, "y"), 400);
-    EXPECT_EQ(InstancesOf(OBJ_obj_overlay).size(), 1u);
+    EXPECT_EQ(InstancesOf(OBJ_obj_overlay).size(), 0u);
     EXPECT_EQ(InstancesOf(OBJ_obj_camera).size(), 1u);
+
+    // Without a player the room start makes one at the control object, and the overlay with it.
+    Instance_Destroy(player);
+    Step();
+    CInstance* control = First(OBJ_CONTROL);
+    ASSERT_NE(control, nullptr);
+    qvl_Object_CONTROL_Other_4(control, control);
+    ASSERT_EQ(InstancesOf(OBJ_obj_player).size(), 1u);
+    EXPECT_EQ(InstancesOf(OBJ_obj_overlay).size(), 1u);
 }
 
 TEST_F(Control, TheProjectionLooksFromTheCameraAlongThePlayersView)

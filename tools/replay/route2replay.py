@@ -7,6 +7,8 @@ Route lines ('#' starts a comment; counts are steps at 60 per second):
   pointer X Y          where the mouse pointer stays from now on (the window's centre: no turning)
   wait N               N steps with no key held
   walk KEYS N          the keys held together for N steps (KEYS: letters joined by '+', e.g. W or W+A)
+  pulse KEYS ON OFF N  N times: the keys held for ON steps, then let go for OFF steps (a slower walk,
+                       e.g. to keep pace with a character)
   turn DX              one step with the pointer DX pixels left (+) or right (-) of its place: the
                        player turns by DX x 0.3467 degrees
   press KEY [N]        KEY pressed in one step, let go in the next, then N more steps (default 0)
@@ -15,7 +17,13 @@ Route lines ('#' starts a comment; counts are steps at 60 per second):
                        presses (default 4)
 Keys: letters and digits by name, SPACE, ENTER, ESCAPE.
 
-Usage: route2replay.py ROUTE OUT  (prints the number of steps written)
+Several routes are played one after another, as one replay (the later one goes on from where the
+earlier one left the game).
+
+Usage: route2replay.py [--marks FILE] ROUTE... OUT  (prints the number of steps written)
+  --marks FILE  writes one line "STEP dialogue-N" for each talk: the step (counted from 1, as the
+                runner's input log counts them) at which the conversation's first line stands complete
+                in its box, a moment worth a screenshot.
 """
 import struct
 import sys
@@ -43,6 +51,7 @@ def key_code(name):
 class Replay:
     def __init__(self):
         self.records = []
+        self.marks = []         # (step, label)
         self.held = set()       # keys down in the previous step
         self.last_key = 0
         self.pointer = (0, 0)
@@ -79,14 +88,15 @@ def count(word, line_no):
     return n
 
 
-def build(lines):
-    replay = Replay()
+def build(lines, replay=None):
+    """Adds the route's steps to the replay (a new one by default) and returns the replay."""
+    replay = replay if replay is not None else Replay()
     for line_no, raw in enumerate(lines, 1):
         words = raw.split("#", 1)[0].split()
         if not words:
             continue
         verb, args = words[0].lower(), words[1:]
-        need = {"pointer": 2, "wait": 1, "walk": 2, "turn": 1, "press": (1, 2), "talk": (1, 2)}.get(verb)
+        need = {"pointer": 2, "wait": 1, "walk": 2, "pulse": 4, "turn": 1, "press": (1, 2), "talk": (1, 2)}.get(verb)
         if need is None:
             raise RouteError("line %d: unknown action %r" % (line_no, verb))
         low, high = need if isinstance(need, tuple) else (need, need)
@@ -101,6 +111,14 @@ def build(lines):
             keys = [key_code(k) for k in args[0].split("+")]
             for _ in range(count(args[1], line_no)):
                 replay.step(keys)
+        elif verb == "pulse":
+            keys = [key_code(k) for k in args[0].split("+")]
+            on, off = count(args[1], line_no), count(args[2], line_no)
+            for _ in range(count(args[3], line_no)):
+                for _ in range(on):
+                    replay.step(keys)
+                for _ in range(off):
+                    replay.step([])
         elif verb == "turn":
             try:
                 dx = int(args[0])
@@ -115,27 +133,41 @@ def build(lines):
                 replay.step([])
         elif verb == "talk":
             gap = count(args[1], line_no) if len(args) > 1 else 4
-            for _ in range(2 * count(args[0], line_no)):
+            pages = count(args[0], line_no)
+            if pages > 0:
+                # After the first press (the typing completed) and one more step the line is whole.
+                replay.marks.append((len(replay.records) + 2, "dialogue-%d" % (len(replay.marks) + 1)))
+            for _ in range(2 * pages):
                 replay.step([32])
                 for _ in range(max(gap, 1)):
                     replay.step([])
-    return replay.records
+    return replay
 
 
 def main(argv):
-    if len(argv) != 3:
-        sys.stderr.write("usage: route2replay.py ROUTE OUT\n")
+    args = argv[1:]
+    marks_path = None
+    if len(args) >= 2 and args[0] == "--marks":
+        marks_path, args = args[1], args[2:]
+    if len(args) < 2:
+        sys.stderr.write("usage: route2replay.py [--marks FILE] ROUTE... OUT\n")
         return 2
-    try:
-        with open(argv[1], encoding="utf-8") as f:
-            records = build(f.read().splitlines())
-    except (OSError, RouteError) as e:
-        sys.stderr.write("route2replay: %s\n" % e)
-        return 1
-    with open(argv[2], "wb") as f:
-        for r in records:
+    replay = Replay()
+    for path in args[:-1]:
+        try:
+            with open(path, encoding="utf-8") as f:
+                build(f.read().splitlines(), replay)
+        except (OSError, RouteError) as e:
+            sys.stderr.write("route2replay: %s: %s\n" % (path, e))
+            return 1
+    with open(args[-1], "wb") as f:
+        for r in replay.records:
             f.write(r)
-    print(len(records))
+    if marks_path is not None:
+        with open(marks_path, "w") as f:
+            for step, label in replay.marks:
+                f.write("%d %s\n" % (step, label))
+    print(len(replay.records))
     return 0
 
 

@@ -3,6 +3,7 @@
 #include "Files/Run/Run_Frame.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +67,13 @@ bool s_FramePresented = false;
 //   RUNNER_TEST_CALLS=a;b;...  after step n, the builtin call number n ("name|argument|..."; an argument
 //                              that reads as a number whole is a real, else a string) runs, and its
 //                              result goes to the input log; "global|k|value" sets the compiled
-//                              game's global slot k (the k-th global of its variable table) instead.
+//                              game's global slot k (the k-th global of its variable table) instead;
+//   RUNNER_TEST_UNPACED=1      frames follow each other without waiting for the room speed's pace
+//                              (a replay runs as fast as the machine draws; the steps stay the same);
+//   RUNNER_TEST_STOP_STEPS=a,b once the frame of step a (b, ...; rising numbers) has been shown, the
+//                              runner stops itself (SIGSTOP, before the next frame) so that the test
+//                              can photograph that very frame, and goes on when continued (SIGCONT);
+//                              an item "rN" stops it likewise N steps after each room's first step.
 // ---------------------------------------------------------------------------------------------------
 
 int32_t s_TestFramesLeft = 0;
@@ -74,6 +81,12 @@ const char* s_TestInputLog = nullptr;
 int32_t s_TestStep = 0;
 std::string s_TestCalls;
 size_t s_TestCallAt = 0;
+std::vector<int32_t> s_TestStopSteps;  // rising; the ones passed are dropped from the front
+size_t s_TestStopAt = 0;
+bool s_TestStopPending = false;
+int32_t s_TestStopAfterRoom = -1;  // steps after a room's first step; -1: no stops at rooms
+int32_t s_TestRoomSeen = -1;
+int32_t s_TestRoomFirstStep = 0;
 
 void AppendToTestLog(const std::string& line)
 {
@@ -167,6 +180,43 @@ void ReadTestHooks()
     s_TestCalls = calls != nullptr ? calls : "";
     s_TestCallAt = 0;
     Async_EventObserver = s_TestInputLog != nullptr ? LogAsyncEvent : nullptr;
+    const char* unpaced = std::getenv("RUNNER_TEST_UNPACED");
+    if (unpaced != nullptr && std::strcmp(unpaced, "1") == 0) Run_FramePacing = false;
+    s_TestStopSteps.clear();
+    s_TestStopAt = 0;
+    s_TestStopPending = false;
+    s_TestStopAfterRoom = -1;
+    s_TestRoomSeen = -1;
+    if (const char* stops = std::getenv("RUNNER_TEST_STOP_STEPS")) {
+        for (const char* at = stops; *at != '\0';) {
+            bool afterRoom = *at == 'r';
+            if (afterRoom) at++;
+            char* rest = nullptr;
+            long step = std::strtol(at, &rest, 10);
+            if (rest == at) break;
+            if (afterRoom && step >= 0 && step < 0x7FFFFFFF) s_TestStopAfterRoom = static_cast<int32_t>(step);
+            else if (!afterRoom && step > 0 && step < 0x7FFFFFFF) s_TestStopSteps.push_back(static_cast<int32_t>(step));
+            if (*rest != ',') break;
+            at = rest + 1;
+        }
+    }
+}
+
+// After a listed step (the test hook RUNNER_TEST_STOP_STEPS), the runner stops at the start of the
+// next frame, when the step's frame has been handed to the window.
+void MarkTestStop()
+{
+    if (s_TestStopAfterRoom >= 0) {
+        if (Run_RoomIndex != s_TestRoomSeen) {
+            s_TestRoomSeen = Run_RoomIndex;
+            s_TestRoomFirstStep = s_TestStep;
+        }
+        if (s_TestStep == s_TestRoomFirstStep + s_TestStopAfterRoom) s_TestStopPending = true;
+    }
+    while (s_TestStopAt < s_TestStopSteps.size() && s_TestStopSteps[s_TestStopAt] < s_TestStep) s_TestStopAt++;
+    if (s_TestStopAt >= s_TestStopSteps.size() || s_TestStopSteps[s_TestStopAt] != s_TestStep) return;
+    s_TestStopAt++;
+    s_TestStopPending = true;
 }
 
 // " name=a,b,c" with the indices whose flag is set.
@@ -295,6 +345,10 @@ int64_t Run_FrameWait(int speed, int64_t elapsed)
 
 void Run_Frame()
 {
+    if (s_TestStopPending) {
+        s_TestStopPending = false;
+        std::raise(SIGSTOP);
+    }
     MemoryManager::Tick();
 
     int64_t now = Run_FrameClock.now();
@@ -335,6 +389,7 @@ void Run_Frame()
     if (!s_TestCalls.empty() && New_Room != -1 && Run_StepStages.async != nullptr) Run_StepStages.async();
     Graphics::EndFrame();
     s_FramePresented = New_Room < 0 && Run_DrawEvents && Graphics::SwapFlag();
+    MarkTestStop();
 
     if (Run_NextGame != nullptr) New_Room = -400;
 
