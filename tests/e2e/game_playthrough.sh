@@ -44,8 +44,12 @@ early_flags="checkpointroom=9 spawnx=2400 spawny=160 enteredbright=1 havegem=1 g
   havekey=1 adandondoorlock=0 pastaon=1 mirrathetalked=0
   dontfollowme=0 youdied=0 youdiedother=0 townofhumbleorigins=1 lapiggie=1 imfireproof=1 horsebones=1
   thefillyfromhome=0 thelightfromheaven=0"
-late_rooms=""   # the rooms entered after room 9, e.g. "10 12 13 14"
-late_flags=""   # name=value ... at the last step of the late segment
+# The late segment: the secret house and back, the haunted forest, the rescue, the farewell and the
+# credits, whose key press ends the game in the route's last step.
+late_rooms="11 9 10 12 13 14"
+late_flags="checkpointroom=12 spawnx=532 spawny=288 enteredbright=1 havegem=1 gavegem=1 haveCRANK=1
+  havekey=1 pastaon=1 youdied=0 youdiedother=0 townofhumbleorigins=1 lapiggie=1 imfireproof=1 horsebones=1
+  thefillyfromhome=1 thelightfromheaven=1"
 # ---------------------------------------------------------------------------------------------------
 
 # A wave-writer configuration per run: conf_for n.
@@ -77,6 +81,15 @@ start_run()
 
 stopped() { [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = T ]; }
 logged() { grep -c "^step " "$1" 2>/dev/null; }
+# finished n: run n has played the whole replay: it logged 30 steps past its end, or the game ended
+# itself in the last step (the credits' key press) after logging the steps before it.
+finished()
+{
+  local p
+  eval "p=\$pid$1"
+  [ "$(logged "$work/input$1.log")" -ge $((steps + 30)) ] && return 0
+  ! kill -0 "$p" 2>/dev/null && [ "$(logged "$work/input$1.log")" -ge $((steps - 1)) ]
+}
 
 # Run 2 plays beside run 1, its window moved off the screen so that it hides nothing of run 1's. Run 1
 # stops itself 40 steps after each room's first step (the room has faded in) and when each
@@ -109,17 +122,19 @@ while :; do
     import -window "$window" "$shots/$(printf %05d "$step")-$label.png" 2>/dev/null
     kill -CONT "$pid1"
   fi
-  [ "$(logged "$log")" -ge $((steps + 30)) ] && [ "$(logged "$work/input2.log")" -ge $((steps + 30)) ] && break
-  kill -0 "$pid1" 2>/dev/null || { cp "$work/out1.txt" "$work/out.txt"; fail "run 1 ended during the replay"; }
-  kill -0 "$pid2" 2>/dev/null || { cp "$work/out2.txt" "$work/out.txt"; fail "run 2 ended during the replay"; }
+  finished 1 && finished 2 && break
+  kill -0 "$pid1" 2>/dev/null || finished 1 || { cp "$work/out1.txt" "$work/out.txt"; fail "run 1 ended during the replay"; }
+  kill -0 "$pid2" 2>/dev/null || finished 2 || { cp "$work/out2.txt" "$work/out.txt"; fail "run 2 ended during the replay"; }
   [ "$SECONDS" -lt "$deadline" ] || fail "the replay did not finish in 585 s"
   sleep 0.05
 done
-import -window "$window" "$shots/end.png" 2>/dev/null
-kill -TERM "$pid2"
+if runner_alive; then
+  import -window "$window" "$shots/end.png" 2>/dev/null
+  send_delete_window "$window"
+fi
+kill -TERM "$pid2" 2>/dev/null
 wait "$pid2" 2>/dev/null
 pid2=""
-send_delete_window "$window"
 wait_runner 30
 for n in 1 2; do
   grep -q "ERROR!!! :: " "$work/out$n.txt" && { cp "$work/out$n.txt" "$work/out.txt"; fail "run $n reported an error"; }
