@@ -113,6 +113,7 @@ for _ in 1 2 3 4 5 6 7 8 9 10; do
 done
 [ -n "$window" ] || { cp "$work/out1.txt" "$work/out.txt"; fail "no game window"; }
 deadline=$((SECONDS + 585))
+polls=0
 while :; do
   if stopped "$pid1"; then
     line=$(grep "^step " "$log" | tail -n 1)
@@ -122,9 +123,13 @@ while :; do
     import -window "$window" "$shots/$(printf %05d "$step")-$label.png" 2>/dev/null
     kill -CONT "$pid1"
   fi
-  finished 1 && finished 2 && break
-  kill -0 "$pid1" 2>/dev/null || finished 1 || { cp "$work/out1.txt" "$work/out.txt"; fail "run 1 ended during the replay"; }
-  kill -0 "$pid2" 2>/dev/null || finished 2 || { cp "$work/out2.txt" "$work/out.txt"; fail "run 2 ended during the replay"; }
+  # The logs are counted twice a second only: reading them is not free while both runs write them.
+  polls=$((polls + 1))
+  if [ $((polls % 10)) -eq 0 ]; then
+    finished 1 && finished 2 && break
+    kill -0 "$pid1" 2>/dev/null || finished 1 || { cp "$work/out1.txt" "$work/out.txt"; fail "run 1 ended during the replay"; }
+    kill -0 "$pid2" 2>/dev/null || finished 2 || { cp "$work/out2.txt" "$work/out.txt"; fail "run 2 ended during the replay"; }
+  fi
   [ "$SECONDS" -lt "$deadline" ] || fail "the replay did not finish in 585 s"
   sleep 0.05
 done
