@@ -234,6 +234,24 @@ TEST_F(Player, AWallAlongXPutsYBack)
     EXPECT_GT(Real(player, "y"), y0 - 9) << "stopped at the wall";
 }
 
+// The town's house walls are wall pieces with their own masks: the pony stops at them as at any wall.
+TEST_F(Player, TheTownsHouseWallsStopThePony)
+{
+    StartOnFloor();
+    double x0 = Real(player, "x"), y0 = Real(player, "y");
+    Instance_Create(float(x0 + 40), float(y0 - 32), OBJ_House_Wall_Ver_Outside_Brightmoor_Object);
+    Instance_Create(float(x0 - 32), float(y0 - 40), OBJ_House_Wall_Hor_Outside_Brightmoor_Object);
+    KeyDown('w', 'w');
+    Step(120);
+    KeyUp('w', 'w');
+    EXPECT_GT(Real(player, "x"), x0 + 5);
+    EXPECT_LT(Real(player, "x"), x0 + 9) << "stopped at the wall along y";
+    KeyDown('a', 'a');
+    Step(120);
+    EXPECT_LT(Real(player, "y"), y0 - 30);
+    EXPECT_GT(Real(player, "y"), y0 - 37) << "stopped at the wall along x";
+}
+
 TEST_F(Player, TalkKeyReachesTheNearestTalkerOfEachFamilyWithin48)
 {
     StartOnFloor();
