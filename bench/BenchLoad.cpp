@@ -1,5 +1,5 @@
-// bench_load: times the load of a data file through the runner's own path (the whole-file read and both
-// passes over its chunks) against a plain read() of the same file into fresh memory, and prints both
+// bench_load: times the load of a data file through the runner's own path (the file mapped, or read where
+// it cannot be mapped, and both passes over its chunks) against a plain read() of the same file into fresh memory, and prints both
 // rates. Each is run three times in turn; the best of each is printed.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Files/IO/Linux/LoadSave.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"
 
@@ -44,17 +43,24 @@ double PlainRead(const char* path, size_t* bytes)
     return took;
 }
 
-// The runner's load: the file read whole, then the header pass and the full pass over the chunks.
-double RunnerLoad(const char* path)
+// Keeps the page-touching loop from being optimised away.
+volatile unsigned s_Sink;
+
+// The runner's load: the file made the data file in memory, then the header pass and the full pass over
+// the chunks; *touched gets the time with one byte of every page read after that as well, which is what
+// a game that uses every resource in the file pays in the end (a mapped file's pages arrive when first
+// touched).
+double RunnerLoad(const char* path, double* touched)
 {
     double start = Seconds();
-    int size = 0;
-    auto* data = static_cast<uint8_t*>(LoadSave_ReadFile(path, &size));
-    if (data == nullptr) return -1;
-    Runner_SetGameData(data, uint32_t(size));
-    bool ok = ProcessHeaderChunks(data, uint32_t(size)) && LoadGameData();
+    if (!Runner_ReadGameFile(path)) return -1;
+    bool ok = ProcessHeaderChunks(g_LoadedGame.data, g_LoadedGame.size) && LoadGameData();
     double took = Seconds() - start;
     if (!ok) std::fprintf(stderr, "bench_load: the runner could not load %s\n", path);
+    unsigned sum = 0;
+    for (uint32_t at = 0; at < g_LoadedGame.size; at += 4096) sum += g_LoadedGame.data[at];
+    s_Sink = sum;
+    *touched = Seconds() - start;
     return ok ? took : -1;
 }
 
@@ -68,16 +74,19 @@ int main(int argc, char** argv)
     }
     MemoryManager::Init();
     size_t bytes = 0;
-    double bestRead = 1e9, bestLoad = 1e9;
+    double bestRead = 1e9, bestLoad = 1e9, bestTouched = 1e9;
     for (int round = 0; round < 3; round++) {
         double r = PlainRead(argv[1], &bytes);
-        double l = RunnerLoad(argv[1]);
+        double t = 0;
+        double l = RunnerLoad(argv[1], &t);
         if (r < 0 || l < 0) return 1;
         if (r < bestRead) bestRead = r;
         if (l < bestLoad) bestLoad = l;
+        if (t < bestTouched) bestTouched = t;
     }
     double mb = double(bytes) / 1e6;
-    std::printf("load: %.0f MB, plain read() %.0f MB/s, runner %.0f MB/s, runner/read time %.2f\n", mb,
-                mb / bestRead, mb / bestLoad, bestLoad / bestRead);
+    std::printf("load: %.0f MB, plain read() %.0f MB/s, runner %.0f MB/s (%.0f MB/s with every page touched), "
+                "runner with every page touched/read time %.2f\n",
+                mb, mb / bestRead, mb / bestLoad, mb / bestTouched, bestTouched / bestRead);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -430,6 +431,15 @@ TEST_F(DataLoad, StartUpReadsTheFileAndOptionsIniBesideIt)
     EXPECT_FALSE(g_LoadedGame.externalCallsOff);
     EXPECT_EQ(Script_Find("scr_add"), 0);
 
+    // The file is mapped, as the process's own copy: a write into the image never reaches the file.
+    EXPECT_TRUE(g_LoadedGame.dataMapped);
+    std::vector<uint8_t> before = Bytes(SmallGame());
+    ASSERT_EQ(g_LoadedGame.size, before.size());
+    g_LoadedGame.data[8] ^= 0xFF;
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> after((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, before);
+
     g_CommandLine.debug = false;
     g_CommandLine.steam = false;
     g_GameOptions.orientPortrait = true;
@@ -491,6 +501,38 @@ TEST_F(DataLoad, ATextGamesScriptsCompileAndCallEachOtherInBothEngines)
     Code_CompiledGameMode = true;
     VM_Shutdown();
     Variable_Shutdown();
+}
+
+// Files that cannot be mapped are read; a file that cannot be read leaves the loaded data as it was; a
+// mapped image is given back, not freed, when other data replaces it.
+TEST_F(DataLoad, TheDataFileIsMappedOrReadAndGivenBackEitherWay)
+{
+    char pattern[] = "/tmp/runner-map-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    std::ofstream(folder + "/empty.unx").close();
+    std::ofstream(folder + "/small.unx") << "FORM";
+
+    ASSERT_TRUE(Runner_ReadGameFile((folder + "/small.unx").c_str()));
+    EXPECT_TRUE(g_LoadedGame.dataMapped);
+    EXPECT_EQ(g_LoadedGame.size, 4u);
+    EXPECT_EQ(std::memcmp(g_LoadedGame.data, "FORM", 4), 0);
+
+    uint8_t* kept = g_LoadedGame.data;
+    EXPECT_FALSE(Runner_ReadGameFile((folder + "/missing.unx").c_str()));
+    EXPECT_FALSE(Runner_ReadGameFile(folder.c_str()));
+    EXPECT_EQ(g_LoadedGame.data, kept);
+    EXPECT_TRUE(g_LoadedGame.dataMapped);
+
+    // An empty file has nothing to map: it is read, as zero bytes.
+    ASSERT_TRUE(Runner_ReadGameFile((folder + "/empty.unx").c_str()));
+    EXPECT_FALSE(g_LoadedGame.dataMapped);
+    EXPECT_EQ(g_LoadedGame.size, 0u);
+
+    ASSERT_TRUE(Runner_ReadGameFile((folder + "/small.unx").c_str()));
+    Load(Bytes(SmallGame()));
+    EXPECT_FALSE(g_LoadedGame.dataMapped);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -404,10 +404,44 @@ bool Chunk_OffsetList(const uint8_t* body, uint32_t length, uint32_t* count, con
 // Reading the game
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// Gives back the data block this unit owns (embedded data belongs to the link block).
+void ReleaseGameData()
+{
+    SLoadedGame& game = g_LoadedGame;
+    if (game.data == nullptr || (Code_GameLink != nullptr && game.data == Code_GameLink->data)) return;
+    if (game.dataMapped)
+        LoadSave_UnmapFile(game.data, int(game.size));
+    else
+        MemoryManager::Free(game.data);
+    game.data = nullptr;
+    game.dataMapped = false;
+}
+
+}  // namespace
+
 void Runner_SetGameData(uint8_t* data, uint32_t size)
 {
-    if (g_LoadedGame.data != nullptr && g_LoadedGame.data != data) MemoryManager::Free(g_LoadedGame.data);
+    if (g_LoadedGame.data != data) ReleaseGameData();
+    g_LoadedGame.dataMapped = false;
     SetFile(data, size);
+}
+
+bool Runner_ReadGameFile(const char* path)
+{
+    int size = 0;
+    bool mapped = true;
+    auto* data = static_cast<uint8_t*>(LoadSave_MapFile(path, &size));
+    if (data == nullptr) {
+        mapped = false;
+        data = static_cast<uint8_t*>(LoadSave_ReadFile(path, &size));
+        if (data == nullptr) return false;
+    }
+    ReleaseGameData();
+    SetFile(data, uint32_t(size));
+    g_LoadedGame.dataMapped = mapped;
+    return true;
 }
 
 bool Runner_ReadGame()
@@ -441,14 +475,11 @@ bool Runner_ReadGame()
     if (embedded) {
         Runner_SetGameData(static_cast<uint8_t*>(Code_GameLink->data), Code_GameLink->dataSize);
     } else {
-        int size = 0;
-        uint8_t* data = static_cast<uint8_t*>(LoadSave_ReadFile(game.fileName, &size));
-        if (data == nullptr) {
+        if (!Runner_ReadGameFile(game.fileName)) {
             g_Console.Output("FAILED to load File %s\n", game.fileName);
             return false;
         }
-        g_Console.Output("Loaded File %s(%d)\n", game.fileName, size);
-        Runner_SetGameData(data, uint32_t(size));
+        g_Console.Output("Loaded File %s(%u)\n", game.fileName, game.size);
     }
     if (game.size >= 4) {
         uint32_t magic = DataFile_U32(game.data);
@@ -687,9 +718,8 @@ void FreeGameData()
     Code_FreeTables();
     // The texture-page entries and their handles point into the data block.
     TexturePage_Clear();
-    // The data block was read by this unit (embedded data belongs to the link block); shut-down is the
-    // end of its use.
-    if (Code_GameLink == nullptr || game.data != Code_GameLink->data) MemoryManager::Free(game.data);
+    // Shut-down is the end of the data block's use.
+    ReleaseGameData();
     Data_FileBase = nullptr;
     Data_FileSize = 0;
     if (s_OwnLink != nullptr) {
