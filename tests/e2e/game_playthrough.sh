@@ -18,17 +18,12 @@ cleanup_runs()
   cleanup
 }
 
-work=$(mktemp -d)
+runner_folder
 trap cleanup_runs EXIT
-export HOME="$work/home"
-mkdir -p "$HOME" "$work/game"
-log="$work/input.log"
+built_game
 shots="$bindir/playthrough"
 rm -rf "$shots"
 mkdir -p "$shots"
-cp "$runner" "$work/game/runner"
-[ -f "$bindir/game.unx" ] || fail "no game.unx in the build tree"
-cp "$bindir/game.unx" "$work/game/game.unx"
 routes=("$srcdir/tests/e2e/fixtures/playthrough.route")
 [ -f "$srcdir/tests/e2e/fixtures/playthrough-late.route" ] && routes+=("$srcdir/tests/e2e/fixtures/playthrough-late.route")
 steps=$(python3 "$srcdir/tools/replay/route2replay.py" --marks "$work/marks.txt" "${routes[@]}" \

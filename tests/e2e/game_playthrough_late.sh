@@ -12,17 +12,11 @@ bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 srcdir="${RUNNER_SOURCE_DIR:-$(dirname "$0")/../..}"
 source "$(dirname "$0")/window.bash"
 
-work=$(mktemp -d)
-trap cleanup EXIT
-export HOME="$work/home"
-mkdir -p "$HOME" "$work/game"
-log="$work/input.log"
+runner_folder
+built_game
 shots="$bindir/playthrough-late"
 rm -rf "$shots"
 mkdir -p "$shots"
-cp "$runner" "$work/game/runner"
-[ -f "$bindir/game.unx" ] || fail "no game.unx in the build tree"
-cp "$bindir/game.unx" "$work/game/game.unx"
 
 # The hook's calls, one after each of the first steps: the globals by their slots in the game's table of
 # globals, then the room change. The replay waits those steps before the route begins in room 9.
