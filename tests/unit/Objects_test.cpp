@@ -211,6 +211,19 @@ TEST_F(Objects, CollisionWithAParentPairsWithEveryDescendantAndItself)
     EXPECT_EQ(Pairs().size(), 3u);
 }
 
+TEST_F(Objects, CollisionPairsInAParentCycleAreListedOnceAndTheWalkEnds)
+{
+    // p and q are each other's parent (neither the loader nor object_set_parent lets this through, but
+    // the pair walk must still end). r's partners are the subtree of p: the cycle and lone below it.
+    int p = AddObject(), q = AddObject(p), r = AddObject(), lone = AddObject(q);
+    Object_FindByIndex(p)->SetParent(Object_FindByIndex(q));
+    Define(p, EVENT_COLLISION, r, Nothing);
+    Define(r, EVENT_COLLISION, p, Nothing);
+    Define(lone, EVENT_COLLISION, lone, Nothing);
+    Object_BuildCollisionList();
+    EXPECT_EQ(Pairs(), (std::vector<std::pair<int, int>>{{p, r}, {q, r}, {r, lone}, {lone, lone}}));
+}
+
 TEST_F(Objects, ListsOfThousandsOfGeneratedObjectsMatchTheEventLookup)
 {
     // A few thousand objects in parent chains with random events, checked against the event lookup
