@@ -149,6 +149,8 @@ private:
 
     void SetFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
     void ClearEvents();
+    // Room for the event slots of one type that the loader is about to make, when its table is empty.
+    void ReserveSlots(int type, uint32_t slots);
     bool LoadPhysics(const SDataFileView& file, uint32_t* at, int formatVersion);
     bool LoadEvents(const SDataFileView& file, uint32_t at, int subtypeLimit);
 

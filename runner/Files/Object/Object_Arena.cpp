@@ -1,0 +1,105 @@
+// Object_Arena: the blocks that hold the records the OBJT loader makes.
+#include "Files/Object/Object_Arena.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// Blocks of this size or more are laid out on huge-page boundaries and filled in at once; smaller ones
+// are plain memory that is faulted in as it is used.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kLargeBlock = size_t(1) << 20;
+// No block is larger (a damaged file may claim any number of objects).
+constexpr size_t kMaxBlock = size_t(64) << 20;
+// Larger records are left to the memory manager.
+constexpr size_t kMaxTake = size_t(1) << 16;
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+struct SBlock {
+    void* allocation;  // the memory-manager block
+    uintptr_t start;   // the usable range [start, end)
+    uintptr_t end;
+};
+
+std::vector<SBlock> s_Blocks;
+size_t s_NextBlock = kHugePage;  // the size of the next block opened when the open one is full
+bool s_Open = false;
+uintptr_t s_Next = 0;  // the next free byte of the open block (the last one in s_Blocks)
+
+void OpenBlock(size_t bytes)
+{
+    if (bytes > kMaxBlock) bytes = kMaxBlock;
+    SBlock block{};
+    if (bytes >= kLargeBlock) {
+        bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+        block.allocation = MemoryManager::Alloc(uint32_t(bytes + kHugePage), __FILE__, __LINE__, false);
+        block.start = (reinterpret_cast<uintptr_t>(block.allocation) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+        block.end = block.start + bytes;
+        // Both are requests: without huge pages the block is filled in with small ones, and when neither
+        // is possible it is faulted in as it is used.
+        void* start = reinterpret_cast<void*>(block.start);
+        madvise(start, bytes, MADV_HUGEPAGE);
+        madvise(start, bytes, MADV_POPULATE_WRITE);
+    } else {
+        bytes = (bytes + 7) & ~size_t(7);
+        block.allocation = MemoryManager::Alloc(uint32_t(bytes + 8), __FILE__, __LINE__, false);
+        block.start = (reinterpret_cast<uintptr_t>(block.allocation) + 7) & ~uintptr_t(7);
+        block.end = block.start + bytes;
+    }
+    s_Blocks.push_back(block);
+    s_Next = block.start;
+}
+
+}  // namespace
+
+void ObjectArena::Begin(size_t bytes)
+{
+    OpenBlock(bytes > 0 ? bytes : 8);
+    s_Open = true;
+}
+
+void ObjectArena::End()
+{
+    s_Open = false;
+}
+
+void* ObjectArena::Take(size_t bytes)
+{
+    if (!s_Open || bytes > kMaxTake) return nullptr;
+    bytes = (bytes + 7) & ~size_t(7);
+    if (bytes > s_Blocks.back().end - s_Next) {
+        // What the estimate left out: blocks of 2 MB, then twice as much each time.
+        OpenBlock(s_NextBlock);
+        if (s_NextBlock < kMaxBlock) s_NextBlock *= 2;
+    }
+    void* p = reinterpret_cast<void*>(s_Next);
+    s_Next += bytes;
+    return p;
+}
+
+bool ObjectArena::Owns(const void* p)
+{
+    uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    for (const SBlock& block : s_Blocks) {
+        if (at >= block.start && at < block.end) return true;
+    }
+    return false;
+}
+
+void ObjectArena::Release()
+{
+    for (const SBlock& block : s_Blocks) MemoryManager::Free(block.allocation);
+    s_Blocks.clear();
+    s_Blocks.shrink_to_fit();
+    s_NextBlock = kHugePage;
+    s_Open = false;
+    s_Next = 0;
+}
