@@ -16,6 +16,8 @@ constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kLargeBlock = size_t(1) << 20;
 // No block is larger (a damaged file may claim any number of objects).
 constexpr size_t kMaxBlock = size_t(64) << 20;
+// The least size of a further block.
+constexpr size_t kMinNextBlock = size_t(64) << 10;
 // Larger records are left to the memory manager.
 constexpr size_t kMaxTake = size_t(1) << 16;
 
@@ -30,9 +32,18 @@ struct SBlock {
 };
 
 std::vector<SBlock> s_Blocks;
-size_t s_NextBlock = kHugePage;  // the size of the next block opened when the open one is full
+size_t s_NextBlock = 0;  // the size of the next block opened when the open one is full
 bool s_Open = false;
 uintptr_t s_Next = 0;  // the next free byte of the open block (the last one in s_Blocks)
+
+// Asks for the range (on huge-page boundaries) in huge pages and has it filled in at once. Both are
+// requests: without huge pages it is filled in with small ones, and when neither is possible it is
+// faulted in as it is used.
+void FillIn(uintptr_t start, size_t bytes)
+{
+    madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(start), bytes, MADV_POPULATE_WRITE);
+}
 
 void OpenBlock(size_t bytes)
 {
@@ -43,11 +54,7 @@ void OpenBlock(size_t bytes)
         block.allocation = MemoryManager::Alloc(uint32_t(bytes + kHugePage), __FILE__, __LINE__, false);
         block.start = (reinterpret_cast<uintptr_t>(block.allocation) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
         block.end = block.start + bytes;
-        // Both are requests: without huge pages the block is filled in with small ones, and when neither
-        // is possible it is faulted in as it is used.
-        void* start = reinterpret_cast<void*>(block.start);
-        madvise(start, bytes, MADV_HUGEPAGE);
-        madvise(start, bytes, MADV_POPULATE_WRITE);
+        FillIn(block.start, bytes);
     } else {
         bytes = (bytes + 7) & ~size_t(7);
         block.allocation = MemoryManager::Alloc(uint32_t(bytes + 8), __FILE__, __LINE__, false);
@@ -63,6 +70,7 @@ void OpenBlock(size_t bytes)
 void ObjectArena::Begin(size_t bytes)
 {
     OpenBlock(bytes > 0 ? bytes : 8);
+    s_NextBlock = bytes / 8 > kMinNextBlock ? bytes / 8 : kMinNextBlock;
     s_Open = true;
 }
 
@@ -76,7 +84,7 @@ void* ObjectArena::Take(size_t bytes)
     if (!s_Open || bytes > kMaxTake) return nullptr;
     bytes = (bytes + 7) & ~size_t(7);
     if (bytes > s_Blocks.back().end - s_Next) {
-        // What the estimate left out: blocks of 2 MB, then twice as much each time.
+        // What the estimate left out: blocks of an eighth of the first, then twice as much each time.
         OpenBlock(s_NextBlock);
         if (s_NextBlock < kMaxBlock) s_NextBlock *= 2;
     }
@@ -99,7 +107,29 @@ void ObjectArena::Release()
     for (const SBlock& block : s_Blocks) MemoryManager::Free(block.allocation);
     s_Blocks.clear();
     s_Blocks.shrink_to_fit();
-    s_NextBlock = kHugePage;
+    s_NextBlock = 0;
     s_Open = false;
     s_Next = 0;
+}
+
+void* ObjectArena::AllocLarge(size_t bytes)
+{
+    if (bytes == 0) return nullptr;
+    // The memory-manager block's address is kept in the word in front of the array.
+    bool large = bytes >= kLargeBlock;
+    size_t span = large ? (bytes + kHugePage - 1) & ~(kHugePage - 1) : bytes;
+    size_t extra = large ? kHugePage + 16 : 16;
+    void* allocation = MemoryManager::Alloc(uint32_t(span + extra), __FILE__, __LINE__, false);
+    uintptr_t start = reinterpret_cast<uintptr_t>(allocation) + 16;
+    if (large) {
+        start = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+        FillIn(start, span);
+    }
+    reinterpret_cast<void**>(start)[-1] = allocation;
+    return reinterpret_cast<void*>(start);
+}
+
+void ObjectArena::FreeLarge(void* block)
+{
+    if (block != nullptr) MemoryManager::Free(static_cast<void**>(block)[-1]);
 }

@@ -20,4 +20,9 @@ bool Owns(const void* p);
 // Frees every block; nothing in them may be in use any more.
 void Release();
 
+// A block of bytes for one large array (the collision pairs), laid out and filled in like the arena's
+// large blocks; null for 0 bytes. Freed with FreeLarge only.
+void* AllocLarge(size_t bytes);
+void FreeLarge(void* block);
+
 }  // namespace ObjectArena

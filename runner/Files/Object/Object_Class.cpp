@@ -139,6 +139,7 @@ void CObject::ClearEvents()
         FreeMemory(table.subtypes);
         table = SEventTable{};
     }
+    m_slotTypes = 0;
 }
 
 void CObject::SetName(const char* name)
@@ -313,6 +314,7 @@ CEvent* CObject::AddEvent(int type, int subtype)
     table.subtypes[at] = subtype;
     table.events[at] = NewEvent();
     ++table.used;
+    m_slotTypes |= 1u << type;
     if (subtype >= table.count) table.count = subtype + 1;
     return table.events[at];
 }

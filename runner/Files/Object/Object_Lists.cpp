@@ -4,12 +4,14 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Object/Event_Names.h"
+#include "Files/Object/Object_Arena.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Platform/List.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 SEventObjectList Object_EventLists[12][EVENT_LIST_SUBTYPES];
@@ -55,11 +57,41 @@ void ForEachChainSubtype(const CObject* object, int type, int lastSubtype, int c
 {
     int steps = 0;
     for (const CObject* o = object; o != nullptr && steps <= count; o = ParentOf(o), ++steps) {
+        if ((o->GetSlotTypes() & (1u << type)) == 0) continue;
         int slots = o->GetSlotCount(type);
         for (int slot = 0; slot < slots; ++slot) {
             int subtype = o->GetSlotSubtype(type, slot);
             if (subtype > lastSubtype) break;
             if (o->GetEvent(type, subtype) != nullptr) visit(subtype);
+        }
+    }
+}
+
+// Builds the lists of several types (bit k of types for type k) for subtypes 0..lastSubtype[type], in
+// one walk of each object's parent chain for all of them: objects are taken in ascending order, so
+// every list comes out ascending. seen[] keeps a subtype met twice in one chain from being listed
+// twice.
+void BuildChainLists(uint32_t types, const int* lastSubtype)
+{
+    int count = Object_GetCount();
+    std::vector<int32_t> seen(size_t(EVENT_TYPE_COUNT) * EVENT_LIST_SUBTYPES, -1);
+    for (int index = 0; index < count; ++index) {
+        const CObject* object = Object_FindByIndex(index);
+        if (object == nullptr) continue;
+        int steps = 0;
+        for (const CObject* o = object; o != nullptr && steps <= count; o = ParentOf(o), ++steps) {
+            for (uint32_t held = o->GetSlotTypes() & types; held != 0; held &= held - 1) {
+                int type = std::countr_zero(held);
+                int slots = o->GetSlotCount(type);
+                for (int slot = 0; slot < slots; ++slot) {
+                    int subtype = o->GetSlotSubtype(type, slot);
+                    if (subtype > lastSubtype[type]) break;
+                    int32_t& last = seen[size_t(type) * EVENT_LIST_SUBTYPES + size_t(subtype)];
+                    if (last == index || o->GetEvent(type, subtype) == nullptr) continue;
+                    last = index;
+                    Append(type, subtype, index);
+                }
+            }
         }
     }
 }
@@ -181,19 +213,9 @@ void Object_BuildEventList(int type, int lastSubtype)
         }
         return;
     }
-    // One walk of each object's parent chain finds every subtype it answers; objects are taken in
-    // ascending order, so every list comes out ascending. seen[] keeps a subtype met twice in one chain
-    // from being listed twice.
-    std::vector<int> seen(size_t(lastSubtype) + 1, -1);
-    for (int index = 0; index < count; ++index) {
-        const CObject* object = Object_FindByIndex(index);
-        if (object == nullptr) continue;
-        ForEachChainSubtype(object, type, lastSubtype, count, [&](int subtype) {
-            if (seen[size_t(subtype)] == index) return;
-            seen[size_t(subtype)] = index;
-            Append(type, subtype, index);
-        });
-    }
+    int last[EVENT_TYPE_COUNT] = {};
+    last[type] = lastSubtype;
+    BuildChainLists(1u << type, last);
 }
 
 void Object_BuildCollisionList()
@@ -221,8 +243,8 @@ void Object_BuildCollisionList()
         pairs = kMaxPairs;
     }
     s_PairCapacity = int32_t(pairs);
-    Object_CollisionPairs = static_cast<SCollisionPair*>(
-        MemoryManager::Alloc(uint32_t(pairs) * sizeof(SCollisionPair), __FILE__, __LINE__, false));
+    Object_CollisionPairs =
+        static_cast<SCollisionPair*>(ObjectArena::AllocLarge(size_t(pairs) * sizeof(SCollisionPair)));
     walk.ForEachPair([&](int32_t i, int32_t j, CObject* a) {
         if (Object_CollisionPairCount == s_PairCapacity) return;
         Object_CollisionPairs[Object_CollisionPairCount++] = SCollisionPair{i, j, a, Object_FindByIndex(j)};
@@ -231,16 +253,22 @@ void Object_BuildCollisionList()
 
 void Object_BuildEventLists()
 {
-    Object_BuildEventList(EVENT_CREATE, 0);
-    Object_BuildEventList(EVENT_DESTROY, 0);
-    Object_BuildEventList(EVENT_ALARM, 12);
-    Object_BuildEventList(EVENT_STEP, 16);
-    Object_BuildEventList(EVENT_KEYBOARD, 128);
-    Object_BuildEventList(EVENT_MOUSE, 128);
-    Object_BuildEventList(EVENT_OTHER, 128);
-    Object_BuildEventList(EVENT_DRAW, 0);
-    Object_BuildEventList(EVENT_KEYPRESS, 128);
-    Object_BuildEventList(EVENT_KEYRELEASE, 128);
+    // Every type but collisions (whose pairs follow) in one walk of the chains.
+    struct SListed {
+        int type, lastSubtype;
+    };
+    static constexpr SListed kListed[] = {{EVENT_CREATE, 0},     {EVENT_DESTROY, 0},  {EVENT_ALARM, 12},
+                                          {EVENT_STEP, 16},      {EVENT_KEYBOARD, 128}, {EVENT_MOUSE, 128},
+                                          {EVENT_OTHER, 128},    {EVENT_DRAW, 0},      {EVENT_KEYPRESS, 128},
+                                          {EVENT_KEYRELEASE, 128}};
+    int last[EVENT_TYPE_COUNT] = {};
+    uint32_t types = 0;
+    for (const SListed& listed : kListed) {
+        for (int subtype = 0; subtype < EVENT_LIST_SUBTYPES; ++subtype) Object_EventListCounts[listed.type][subtype] = 0;
+        last[listed.type] = listed.lastSubtype;
+        types |= 1u << listed.type;
+    }
+    BuildChainLists(types, last);
     Object_BuildCollisionList();
 }
 
@@ -255,12 +283,12 @@ void Object_FreeEventLists()
             Object_EventListCounts[type][subtype] = 0;
         }
     }
-    MemoryManager::Free(Object_CollisionPairs);
+    ObjectArena::FreeLarge(Object_CollisionPairs);
     Object_CollisionPairs = nullptr;
     Object_CollisionPairCount = 0;
     s_PairCapacity = 0;
     if (s_RetiredPairs != nullptr) {
-        for (int32_t k = 0; k < s_RetiredPairs->GetCount(); ++k) MemoryManager::Free(s_RetiredPairs->Get(k));
+        for (int32_t k = 0; k < s_RetiredPairs->GetCount(); ++k) ObjectArena::FreeLarge(s_RetiredPairs->Get(k));
         delete s_RetiredPairs;
         s_RetiredPairs = nullptr;
     }

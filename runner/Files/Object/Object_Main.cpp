@@ -23,9 +23,9 @@ namespace {
 // subtypes below the object count.
 constexpr int kSubtypeFloor = 256;
 
-// The arena bytes allowed for each object beside its record: its events (an event, its slot and its
-// subtype take 36 bytes) and its name.
-constexpr size_t kRecordExtra = 128;
+// The arena bytes allowed for each object beside its record: about two events (an event, its slot, its
+// subtype and its code take about 210 bytes) and its name. What more there is goes to further blocks.
+constexpr size_t kRecordExtra = 448;
 
 // The console lines of the object preparation are written in batches of about this many bytes.
 constexpr size_t kConsoleBatch = 32768;
