@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "Platform/MemoryManager.h"
@@ -34,6 +35,8 @@ struct SBlock {
 std::vector<SBlock> s_Blocks;
 size_t s_NextBlock = 0;  // the size of the next block opened when the open one is full
 bool s_Open = false;
+// Only the loading thread takes from the arena: code objects made by other threads meanwhile stay out.
+std::thread::id s_Loader;
 uintptr_t s_Next = 0;  // the next free byte of the open block (the last one in s_Blocks)
 
 // Asks for the range (on huge-page boundaries) in huge pages and has it filled in at once. Both are
@@ -71,6 +74,7 @@ void ObjectArena::Begin(size_t bytes)
 {
     OpenBlock(bytes > 0 ? bytes : 8);
     s_NextBlock = bytes / 8 > kMinNextBlock ? bytes / 8 : kMinNextBlock;
+    s_Loader = std::this_thread::get_id();
     s_Open = true;
 }
 
@@ -81,7 +85,7 @@ void ObjectArena::End()
 
 void* ObjectArena::Take(size_t bytes)
 {
-    if (!s_Open || bytes > kMaxTake) return nullptr;
+    if (!s_Open || bytes > kMaxTake || std::this_thread::get_id() != s_Loader) return nullptr;
     bytes = (bytes + 7) & ~size_t(7);
     if (bytes > s_Blocks.back().end - s_Next) {
         // What the estimate left out: blocks of an eighth of the first, then twice as much each time.

@@ -1,5 +1,5 @@
 // Object_Arena: the blocks that hold the records the OBJT loader makes (the objects, their events, event
-// tables and names) instead of an allocation each. Fresh memory is dear (every new page costs a fault), so
+// tables, names and the events' code objects) instead of an allocation each. Fresh memory is dear (every new page costs a fault), so
 // a large block is asked for in huge pages and filled in at once. Records in a block are destroyed in
 // place and their memory stays with the block until Object_FreeAll releases every block.
 #pragma once
@@ -13,7 +13,7 @@ void Begin(size_t bytes);
 // Closes the open block: Take hands out nothing more.
 void End();
 // bytes (rounded up to 8) from the open block; more blocks are opened as it fills. Null when no block
-// is open.
+// is open, for a large record, and on any thread but the one that opened it.
 void* Take(size_t bytes);
 // True when p lies in one of the blocks.
 bool Owns(const void* p);
