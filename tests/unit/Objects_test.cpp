@@ -211,6 +211,19 @@ TEST_F(Objects, CollisionWithAParentPairsWithEveryDescendantAndItself)
     EXPECT_EQ(Pairs().size(), 3u);
 }
 
+TEST_F(Objects, CollisionPairsInAParentCycleAreListedOnceAndTheWalkEnds)
+{
+    // p and q are each other's parent (neither the loader nor object_set_parent lets this through, but
+    // the pair walk must still end). r's partners are the subtree of p: the cycle and lone below it.
+    int p = AddObject(), q = AddObject(p), r = AddObject(), lone = AddObject(q);
+    Object_FindByIndex(p)->SetParent(Object_FindByIndex(q));
+    Define(p, EVENT_COLLISION, r, Nothing);
+    Define(r, EVENT_COLLISION, p, Nothing);
+    Define(lone, EVENT_COLLISION, lone, Nothing);
+    Object_BuildCollisionList();
+    EXPECT_EQ(Pairs(), (std::vector<std::pair<int, int>>{{p, r}, {q, r}, {r, lone}, {lone, lone}}));
+}
+
 TEST_F(Objects, ListsOfThousandsOfGeneratedObjectsMatchTheEventLookup)
 {
     // A few thousand objects in parent chains with random events, checked against the event lookup
@@ -484,6 +497,63 @@ TEST_F(ObjectLoad, AParentCycleIsRefused)
     int parented = (Object_FindByIndex(0)->GetParent() != nullptr) + (Object_FindByIndex(1)->GetParent() != nullptr);
     EXPECT_EQ(parented, 1);
     EXPECT_FALSE(Object_FindByIndex(0)->HasEvent(EVENT_STEP, 0)) << "lookups end";
+}
+
+TEST_F(ObjectLoad, LoadedObjectsStayChangeableAndAreFreedWhole)
+{
+    // The loader's records share a few blocks: growing a loaded table, replacing a loaded event's code
+    // or name, deleting a loaded object and loading again must neither free nor lose any of them (the
+    // address checker of the test build reports either).
+    DataFile::Game game = Game(14);
+    DataFile::Object a = MakeObject("obj_a"), b = MakeObject("obj_b");
+    a.events.push_back(MakeEvent(EVENT_STEP, 0, 1));
+    b.parent = 0;
+    b.events.push_back(MakeEvent(EVENT_ALARM, 3, 2));
+    game.objects = {a, b};
+    ASSERT_TRUE(Load(game));
+
+    CObject* loaded = Object_FindByIndex(0);
+    for (int subtype : {2, 1, 5, 4}) Define(0, EVENT_STEP, subtype, Nothing);
+    EXPECT_EQ(loaded->GetSlotCount(EVENT_STEP), 5);
+    const int subtypes[] = {0, 1, 2, 4, 5};
+    for (int slot = 0; slot < 5; ++slot) EXPECT_EQ(loaded->GetSlotSubtype(EVENT_STEP, slot), subtypes[slot]);
+    EXPECT_EQ(loaded->GetEvent(EVENT_STEP, 0)->GetCode()->GetCompiledEntry(), &m_functions[1]);
+    loaded->GetEvent(EVENT_STEP, 0)->SetCode(CCode::CCodeFromIndex(3, false), "");
+    EXPECT_EQ(loaded->GetEvent(EVENT_STEP, 0)->GetCode()->GetCompiledEntry(), &m_functions[3]);
+    Object_FindByIndex(1)->SetName("obj_renamed");
+    EXPECT_EQ(Object_Find("obj_renamed"), 1);
+    EXPECT_TRUE(Object_FindByIndex(1)->HasEvent(EVENT_STEP, 5)) << "inherited from the grown table";
+    Object_Delete(0);
+    EXPECT_EQ(Object_Add(), 2);
+
+    ASSERT_TRUE(Load(game));
+    EXPECT_EQ(Object_Find("obj_b"), 1);
+    EXPECT_EQ(Object_FindByIndex(0)->GetSlotCount(EVENT_STEP), 1);
+}
+
+TEST_F(ObjectLoad, ALoadBeyondTheArenasEstimateKeepsEveryRecord)
+{
+    // Thousands of objects with more events each than the arena allows for: the large block fills and
+    // further blocks take the rest.
+    constexpr int kObjects = 3000, kEvents = 8;
+    DataFile::Game game = Game(14);
+    for (int i = 0; i < kObjects; ++i) {
+        DataFile::Object object = MakeObject(("obj_" + std::to_string(i)).c_str());
+        for (int e = 0; e < kEvents; ++e) object.events.push_back(MakeEvent(EVENT_OTHER, uint32_t(10 + e), e % 4));
+        game.objects.push_back(object);
+    }
+    ASSERT_TRUE(Load(game));
+    ASSERT_EQ(Object_GetCount(), kObjects);
+    for (int i = 0; i < kObjects; ++i) {
+        const CObject* object = Object_FindByIndex(i);
+        ASSERT_EQ(object->GetName(), "obj_" + std::to_string(i));
+        ASSERT_EQ(object->GetSlotCount(EVENT_OTHER), kEvents);
+        for (int e = 0; e < kEvents; ++e) {
+            const CEvent* event = object->GetEvent(EVENT_OTHER, 10 + e);
+            ASSERT_NE(event, nullptr);
+            ASSERT_EQ(event->GetCode()->GetCompiledEntry(), &m_functions[e % 4]) << i << " " << e;
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Phase3.h"
 #include "Files/Code/Code_Phase4.h"
 #include "Files/Code/Code_VMBuffer.h"
+#include "Files/Object/Object_Arena.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/List.h"
 #include "Platform/MemoryManager.h"
@@ -67,6 +68,17 @@ CCode* CCode::CCodeFromText(const char* text, bool isExpression)
     code->m_sourceText = code->m_text;
     code->m_textCode = true;
     return code;
+}
+
+void* CCode::operator new(size_t bytes)
+{
+    void* slot = ObjectArena::Take(bytes);
+    return slot != nullptr ? slot : ::operator new(bytes);
+}
+
+void CCode::operator delete(void* p)
+{
+    if (!ObjectArena::Owns(p)) ::operator delete(p);
 }
 
 CCode::~CCode()

@@ -2,6 +2,7 @@
 // that decide which form a code index names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Files/Code/Value.h"
@@ -40,6 +41,9 @@ public:
     // From text: not compiled, not in the global list.
     static CCode* CCodeFromText(const char* text, bool isExpression);
     virtual ~CCode();
+    // Code objects made while the object loader runs (its events' code) live in its arena.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* p);
 
     CCode(const CCode&) = delete;
     CCode& operator=(const CCode&) = delete;

@@ -3,11 +3,13 @@
 #include "Files/Object/Object_Class.h"
 
 #include <cstring>
+#include <new>
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
 #include "Files/Object/Event_Class.h"
+#include "Files/Object/Object_Arena.h"
 #include "Files/Object/Event_Names.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Instance_Class.h"
@@ -49,6 +51,56 @@ const char* SDataFileView::Text(uint32_t offset) const
 }
 
 // ---------------------------------------------------------------------------------------------------
+// Record memory: while the OBJT loader runs, an object's events, event tables, name and physics points
+// come from its arena; otherwise, and for whatever the arena does not hold, from the memory manager.
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+void* TakeMemory(uint32_t bytes)
+{
+    void* p = ObjectArena::Take(bytes);
+    return p != nullptr ? p : MemoryManager::Alloc(bytes, __FILE__, __LINE__, false);
+}
+
+void FreeMemory(void* p)
+{
+    if (p != nullptr && !ObjectArena::Owns(p)) MemoryManager::Free(p);
+}
+
+CEvent* NewEvent()
+{
+    void* slot = ObjectArena::Take(sizeof(CEvent));
+    return slot != nullptr ? new (slot) CEvent() : new CEvent();
+}
+
+void DeleteEvent(CEvent* event)
+{
+    if (event != nullptr && ObjectArena::Owns(event)) {
+        event->~CEvent();
+    } else {
+        delete event;
+    }
+}
+
+// Grows a slot array holding used entries to capacity entries. An array in the arena cannot grow in
+// place: it is copied to a memory-manager block and left where it was.
+template <typename T>
+void GrowSlots(T** items, int32_t used, int32_t capacity)
+{
+    uint32_t bytes = uint32_t(capacity) * sizeof(T);
+    if (*items != nullptr && ObjectArena::Owns(*items)) {
+        T* grown = static_cast<T*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, true));
+        std::memcpy(grown, *items, size_t(used) * sizeof(T));
+        *items = grown;
+        return;
+    }
+    MemoryManager::ReAllocTyped(items, bytes, __FILE__, __LINE__);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
 // Construction and names
 // ---------------------------------------------------------------------------------------------------
 
@@ -70,10 +122,10 @@ void CObject::Clear()
     m_depth = 0;
     m_parentIndex = -1;
     m_mask = -1;
-    MemoryManager::Free(m_name);
+    FreeMemory(m_name);
     m_name = nullptr;
     m_parent = nullptr;
-    MemoryManager::Free(m_physics.points);
+    FreeMemory(m_physics.points);
     m_physics = SObjectPhysics{};
     ClearEvents();
     ClearInstanceLists();
@@ -82,22 +134,27 @@ void CObject::Clear()
 void CObject::ClearEvents()
 {
     for (SEventTable& table : m_events) {
-        for (int32_t i = 0; i < table.used; ++i) delete table.events[i];
-        MemoryManager::Free(table.events);
-        MemoryManager::Free(table.subtypes);
+        for (int32_t i = 0; i < table.used; ++i) DeleteEvent(table.events[i]);
+        FreeMemory(table.events);
+        FreeMemory(table.subtypes);
         table = SEventTable{};
     }
+    m_slotTypes = 0;
 }
 
 void CObject::SetName(const char* name)
 {
-    MemoryManager::Free(m_name);
-    m_name = (name != nullptr && name[0] != '\0') ? String_Duplicate(name) : nullptr;
+    FreeMemory(m_name);
+    m_name = nullptr;
+    if (name == nullptr || name[0] == '\0') return;
+    uint32_t size = uint32_t(std::strlen(name)) + 1;
+    m_name = static_cast<char*>(TakeMemory(size));
+    std::memcpy(m_name, name, size);
 }
 
 void CObject::AssignName(char* block)
 {
-    MemoryManager::Free(m_name);
+    FreeMemory(m_name);
     m_name = block;
 }
 
@@ -183,7 +240,7 @@ bool CObject::LoadPhysics(const SDataFileView& file, uint32_t* at, int formatVer
     m_physics.pointCount = pointCount;
     if (pointCount > 0) {
         uint32_t bytes = uint32_t(pointCount) * 8;
-        m_physics.points = static_cast<float*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, false));
+        m_physics.points = static_cast<float*>(TakeMemory(bytes));
         std::memcpy(m_physics.points, file.base + points, bytes);
     }
     *at = points + uint32_t(pointCount) * 8;
@@ -208,6 +265,7 @@ bool CObject::LoadEvents(const SDataFileView& file, uint32_t at, int subtypeLimi
             g_Console.Output("Object %d: bad event list of type %u\n", m_index, type);
             return false;
         }
+        ReserveSlots(int(type), entryCount);
         for (uint32_t i = 0; i < entryCount; ++i) {
             uint32_t entry, subtype;
             if (!file.U32(list + 4 + 4 * i, &entry) || entry == 0 || !file.U32(entry, &subtype) ||
@@ -243,8 +301,8 @@ CEvent* CObject::AddEvent(int type, int subtype)
     if (slot >= 0) return table.events[slot];
     if (table.used == table.capacity) {
         table.capacity = table.capacity < 4 ? 4 : table.capacity * 2;
-        MemoryManager::ReAllocTyped(&table.subtypes, uint32_t(table.capacity) * sizeof(int32_t), __FILE__, __LINE__);
-        MemoryManager::ReAllocTyped(&table.events, uint32_t(table.capacity) * sizeof(CEvent*), __FILE__, __LINE__);
+        GrowSlots(&table.subtypes, table.used, table.capacity);
+        GrowSlots(&table.events, table.used, table.capacity);
     }
     // Slots are mostly made in ascending order (as the file lists them), so the shift is usually empty.
     int at = table.used;
@@ -254,10 +312,24 @@ CEvent* CObject::AddEvent(int type, int subtype)
         --at;
     }
     table.subtypes[at] = subtype;
-    table.events[at] = new CEvent();
+    table.events[at] = NewEvent();
     ++table.used;
+    m_slotTypes |= 1u << type;
     if (subtype >= table.count) table.count = subtype + 1;
     return table.events[at];
+}
+
+void CObject::ReserveSlots(int type, uint32_t slots)
+{
+    SEventTable& table = m_events[type];
+    if (table.capacity != 0 || slots == 0) return;
+    // A damaged list may claim far more entries than it holds distinct subtypes: past this the table
+    // grows as slots are made.
+    constexpr uint32_t kMostReserved = 1024;
+    if (slots > kMostReserved) slots = kMostReserved;
+    table.subtypes = static_cast<int32_t*>(TakeMemory(slots * sizeof(int32_t)));
+    table.events = static_cast<CEvent**>(TakeMemory(slots * sizeof(CEvent*)));
+    table.capacity = int32_t(slots);
 }
 
 int CObject::GetEventCount(int type) const

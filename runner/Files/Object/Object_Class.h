@@ -116,6 +116,8 @@ public:
     // object index it names).
     int GetSlotCount(int type) const;
     int GetSlotSubtype(int type, int slot) const;
+    // The types with at least one slot: bit k for type k. One word to test before the tables.
+    uint32_t GetSlotTypes() const { return m_slotTypes; }
 
     // Own list, and the with-descendants lists of this object and every ancestor (parent pointers).
     void AddInstance(CInstance* inst);
@@ -149,6 +151,8 @@ private:
 
     void SetFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
     void ClearEvents();
+    // Room for the event slots of one type that the loader is about to make, when its table is empty.
+    void ReserveSlots(int type, uint32_t slots);
     bool LoadPhysics(const SDataFileView& file, uint32_t* at, int formatVersion);
     bool LoadEvents(const SDataFileView& file, uint32_t at, int subtypeLimit);
 
@@ -157,6 +161,7 @@ private:
     int32_t m_depth = 0;
     int32_t m_parentIndex = -1;
     int32_t m_mask = -1;
+    uint32_t m_slotTypes = 0;
     char* m_name = nullptr;
     int32_t m_index;
     SObjectPhysics m_physics{};

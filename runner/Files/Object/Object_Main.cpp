@@ -4,10 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "Files/Base/Common.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Object/Event_Class.h"
+#include "Files/Object/Object_Arena.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Runner/Runner_Data.h"
@@ -19,17 +23,48 @@ namespace {
 // subtypes below the object count.
 constexpr int kSubtypeFloor = 256;
 
+// The arena bytes allowed for each object beside its record: about two events (an event, its slot, its
+// subtype and its code take about 210 bytes) and its name. What more there is goes to further blocks.
+constexpr size_t kRecordExtra = 448;
+
+// The console lines of the object preparation are written in batches of about this many bytes.
+constexpr size_t kConsoleBatch = 32768;
+
 // Objects are numbered densely, so the registry is an array indexed by object index; a slot is null
 // where no object has that index. Registry order is index order.
 std::vector<CObject*> s_Objects;
 int s_Count = 0;
 
+// The loader's objects live in its arena; others are single allocations.
+CObject* NewObject(int index)
+{
+    void* slot = ObjectArena::Take(sizeof(CObject));
+    return slot != nullptr ? new (slot) CObject(index) : new CObject(index);
+}
+
+void DeleteObject(CObject* object)
+{
+    if (object != nullptr && ObjectArena::Owns(object)) {
+        object->~CObject();
+    } else {
+        delete object;
+    }
+}
+
 void Insert(int index, CObject* object)
 {
     if (size_t(index) >= s_Objects.size()) s_Objects.resize(size_t(index) + 1, nullptr);
-    delete s_Objects[size_t(index)];
+    DeleteObject(s_Objects[size_t(index)]);
     s_Objects[size_t(index)] = object;
 }
+
+// Closes the arena when the loader returns, whichever way.
+struct SArenaLoad {
+    explicit SArenaLoad(size_t bytes) { ObjectArena::Begin(bytes); }
+    ~SArenaLoad() { ObjectArena::End(); }
+    SArenaLoad(const SArenaLoad&) = delete;
+    SArenaLoad& operator=(const SArenaLoad&) = delete;
+};
 
 // True when following parent indices up from parentIndex reaches the object itself.
 bool ParentMakesCycle(const CObject* object, int parentIndex)
@@ -69,6 +104,14 @@ bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
     s_Count = int(count);
     s_Objects.reserve(count);
     int subtypeLimit = int(count) > kSubtypeFloor ? int(count) : kSubtypeFloor;
+    // The arena is sized for the objects the chunk names, with room for a few events and a name each.
+    size_t records = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t record;
+        file.U32(chunk + 4 + 4 * i, &record);
+        if (record != 0) ++records;
+    }
+    SArenaLoad arena(records * (sizeof(CObject) + kRecordExtra));
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t record;
         file.U32(chunk + 4 + 4 * i, &record);
@@ -83,7 +126,7 @@ bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
             g_Console.Output("Object_Load: the name of object %u lies outside the data file\n", i);
             return false;
         }
-        CObject* object = new CObject(int(i));
+        CObject* object = NewObject(int(i));
         Insert(int(i), object);
         if (!object->Load(file, record, Data_FormatVersion, subtypeLimit)) return false;
         object->SetName(name);
@@ -112,14 +155,29 @@ void Object_LinkParents()
 bool Object_Prepare()
 {
     g_Console.Output("Preparing %d objects:\n", s_Count);
+    // Every object has its line. A console write each would cost more than the rest of the preparation,
+    // so the lines go out in batches; when text code is compiled, a failure prints an error, and the
+    // lines before it are written first.
+    const bool compilesText = !Code_HasBytecode && !Code_CompiledGameMode;
+    std::string lines;
+    auto flush = [&lines]() {
+        if (!lines.empty()) g_Console.Output("%s", lines.c_str());
+        lines.clear();
+    };
     for (size_t i = 0; i < s_Objects.size(); ++i) {
         CObject* object = s_Objects[i];
         if (object != nullptr) {
-            g_Console.Output("\tObjects %d: %s\n", object->GetIndex(), object->GetName() ? object->GetName() : "");
+            lines += "\tObjects ";
+            lines += std::to_string(object->GetIndex());
+            lines += ": ";
+            if (object->GetName() != nullptr) lines += object->GetName();
+            lines += '\n';
+            if (compilesText || lines.size() >= kConsoleBatch) flush();
             Event_CurrentObject = object->GetIndex();
             if (!object->Compile()) return false;
         }
     }
+    flush();
     Object_LinkParents();
     return true;
 }
@@ -188,7 +246,7 @@ bool Object_Delete(int index)
         if (inst->i_object == object) inst->i_object = nullptr;
     }
     s_Objects[size_t(index)] = nullptr;
-    delete object;
+    DeleteObject(object);
     return true;
 }
 
@@ -202,7 +260,8 @@ void Object_ClearInstanceLists()
 void Object_FreeAll()
 {
     s_Count = 0;
-    for (size_t i = s_Objects.size(); i-- > 0;) delete s_Objects[i];
+    for (size_t i = s_Objects.size(); i-- > 0;) DeleteObject(s_Objects[i]);
     s_Objects.clear();
     s_Objects.shrink_to_fit();
+    ObjectArena::Release();
 }
