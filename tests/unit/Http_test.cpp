@@ -289,9 +289,9 @@ TEST_F(Http, WithoutLibcurlRequestsFail)
         EXPECT_EQ(reply.fields.at("http_status"), "0");
         EXPECT_EQ(reply.fields.at("result"), "");
     }
-    size_t said = console.find("HTTP requests are unavailable: libcurl-not-installed.so.4");
+    size_t said = console.find("HTTP requests unavailable: libcurl-not-installed.so.4");
     EXPECT_NE(said, std::string::npos) << console;
-    EXPECT_EQ(console.find("HTTP requests are unavailable", said + 1), std::string::npos) << console;
+    EXPECT_EQ(console.find("HTTP requests unavailable", said + 1), std::string::npos) << console;
     EXPECT_FALSE(LoadSave_HttpBusy());
 
     LoadSave_HttpSetLibrary("libcurl.so.4");

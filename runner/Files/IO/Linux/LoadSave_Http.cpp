@@ -5,12 +5,12 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstring>
 
 #include "Files/Base/Common.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/SharedLibrary.h"
 
 namespace {
 
@@ -33,36 +33,17 @@ SCurl s_Curl;
 ECurlState s_CurlState = ECurlState::NotTried;
 const char* s_CurlLibraryName = "libcurl.so.4";
 
-// Loads libcurl and looks up its functions the first time; false when that failed, which the console is
-// told once. The library stays loaded to the end of the process.
+// Loads libcurl and looks up its functions the first time; false when that failed (the console is told
+// once).
 bool LoadCurl()
 {
     if (s_CurlState != ECurlState::NotTried) return s_CurlState == ECurlState::Loaded;
-    s_CurlState = ECurlState::Unavailable;
-    void* library = dlopen(s_CurlLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* why = dlerror();
-        g_Console.Output("HTTP requests are unavailable: %s\n", why != nullptr ? why : s_CurlLibraryName);
-        return false;
-    }
-    SCurl loaded;
-    const char* missing = nullptr;
-#define CURL_LOOKUP(name)                                                                                    \
-    if (missing == nullptr) {                                                                                \
-        void* address = dlsym(library, "curl_" #name);                                                      \
-        if (address == nullptr) missing = "curl_" #name;                                                     \
-        loaded.name = reinterpret_cast<decltype(loaded.name)>(address);                                      \
-    }
-    CURL_FUNCTIONS(CURL_LOOKUP)
-#undef CURL_LOOKUP
-    if (missing != nullptr) {
-        g_Console.Output("HTTP requests are unavailable: %s has no %s\n", s_CurlLibraryName, missing);
-        dlclose(library);
-        return false;
-    }
-    s_Curl = loaded;
-    s_CurlState = ECurlState::Loaded;
-    return true;
+#define CURL_SYMBOL(name) {"curl_" #name, reinterpret_cast<void**>(&s_Curl.name)},
+    const SLibrarySymbol symbols[] = {CURL_FUNCTIONS(CURL_SYMBOL)};
+#undef CURL_SYMBOL
+    bool loaded = SharedLibrary_Load(s_CurlLibraryName, "HTTP requests", symbols, sizeof symbols / sizeof symbols[0]);
+    s_CurlState = loaded ? ECurlState::Loaded : ECurlState::Unavailable;
+    return loaded;
 }
 
 bool s_CurlInitialised = false;
