@@ -18,6 +18,7 @@
 #include "Files/Graphics_API/CommonOpenGL/GLFunctions.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/Graphics_ScreenM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/Platform/Linux/TFormM.h"
@@ -118,6 +119,14 @@ TEST(GLWindow, OpensATitledWindowThatTheBackEndDrawsInto)
     Graphics::EndFrame();
     EXPECT_TRUE(Graphics::SwapFlag());
     if (GLWindow.doubleBuffered) glXSwapBuffers(g_XDisplay, g_XWindow);
+
+    // The screen texture is made on first use: a render target of the screen size, made once.
+    SGLTexture* screen = Display_GetScreenTexture();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(GLTexture_GetWidth(screen), 320);
+    EXPECT_EQ(GLTexture_GetHeight(screen), 200);
+    EXPECT_NE(screen->framebuffer, 0u);
+    EXPECT_EQ(Display_GetScreenTexture(), screen);
 
     // Cursors: values outside 0 .. -22 are ignored.
     GR_Window_SetCursor(-1);

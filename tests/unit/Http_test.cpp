@@ -270,3 +270,34 @@ TEST_F(Http, RefusedUrlsAndArguments)
 }
 
 }  // namespace
+
+// libcurl is loaded on the first request; when it cannot be, every request fails like one that reaches
+// no server, the console says why once, and the next library loaded serves requests again.
+TEST_F(Http, WithoutLibcurlRequestsFail)
+{
+    LoadSave_HttpSetLibrary("libcurl-not-installed.so.4");
+    int headers = BuildDsMap(1, "X-Test", 0.0, "yes", nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(LoadSave_IsLoopbackUrl("http://127.0.0.1/"));
+    Call(F_HttpGet, {Str(Url("/get"))});
+    Call(F_HttpPostString, {Str(Url("/echo")), Str("a=1")});
+    Call(F_HttpRequest, {Str(Url("/get")), Str("GET"), Value_MakeReal(headers), Value_MakeReal(-1)});
+    Wait(3);
+    std::string console = testing::internal::GetCapturedStdout();
+    for (const auto& reply : s_Replies) {
+        EXPECT_EQ(reply.fields.at("status"), "-1");
+        EXPECT_EQ(reply.fields.at("http_status"), "0");
+        EXPECT_EQ(reply.fields.at("result"), "");
+    }
+    size_t said = console.find("HTTP requests unavailable: libcurl-not-installed.so.4");
+    EXPECT_NE(said, std::string::npos) << console;
+    EXPECT_EQ(console.find("HTTP requests unavailable", said + 1), std::string::npos) << console;
+    EXPECT_FALSE(LoadSave_HttpBusy());
+
+    LoadSave_HttpSetLibrary("libcurl.so.4");
+    s_Replies.clear();
+    Call(F_HttpRequest, {Str(Url("/get")), Str("GET"), Value_MakeReal(headers), Value_MakeReal(-1)});
+    Wait(1);
+    EXPECT_EQ(s_Replies[0].fields.at("result"), "hello");
+    EXPECT_TRUE(LoadSave_IsLoopbackUrl("http://127.0.0.1/"));
+}

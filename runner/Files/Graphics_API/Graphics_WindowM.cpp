@@ -207,17 +207,32 @@ int GR_Window_GetVisibleRects(double, double, double, double, int)
 // Cursors
 // ---------------------------------------------------------------------------------------------------
 
+// Made again at every screen-size change: the previous blank cursor is released, and the new one is made
+// when the cursor is first hidden (Xlib loads its cursor library for the first cursor a program makes,
+// which a game that never hides the cursor need not wait for at start-up).
 void GR_Window_CreateBlankCursor()
 {
     if (!HaveWindow()) return;
-    // Made again at every screen-size change: the previous blank cursor is released first.
     if (s_BlankCursor != 0) XFreeCursor(g_XDisplay, s_BlankCursor);
     if (s_BlankPixmap != 0) XFreePixmap(g_XDisplay, s_BlankPixmap);
-    static const char zeros[8] = {};
-    s_BlankPixmap = XCreateBitmapFromData(g_XDisplay, g_XWindow, zeros, 8, 8);
-    XColor black = {};
-    s_BlankCursor = XCreatePixmapCursor(g_XDisplay, s_BlankPixmap, s_BlankPixmap, &black, &black, 0, 0);
+    s_BlankCursor = 0;
+    s_BlankPixmap = 0;
 }
+
+namespace {
+
+Cursor BlankCursor()
+{
+    if (s_BlankCursor == 0) {
+        static const char zeros[8] = {};
+        s_BlankPixmap = XCreateBitmapFromData(g_XDisplay, g_XWindow, zeros, 8, 8);
+        XColor black = {};
+        s_BlankCursor = XCreatePixmapCursor(g_XDisplay, s_BlankPixmap, s_BlankPixmap, &black, &black, 0, 0);
+    }
+    return s_BlankCursor;
+}
+
+}  // namespace
 
 void GR_Window_ReleaseCursors()
 {
@@ -245,7 +260,7 @@ void GR_Window_SetCursor(int value)
             s_FontCursor = 0;
         }
         if (value == -1) {
-            XDefineCursor(g_XDisplay, g_XWindow, s_BlankCursor);
+            XDefineCursor(g_XDisplay, g_XWindow, BlankCursor());
         } else {
             s_FontCursor = XCreateFontCursor(g_XDisplay, CursorShapes[-value]);
             XDefineCursor(g_XDisplay, g_XWindow, s_FontCursor);

@@ -22,6 +22,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/SharedLibrary.h"
 
 namespace {
 
@@ -49,23 +50,48 @@ bool EntryNameStaysInside(const char* name)
     }
 }
 
+// The libzip functions the extraction calls. libzip is loaded on the first extraction: linking it would
+// map and relocate it and its cryptography library at every start of the program.
+#define ZIP_FUNCTIONS(X) \
+    X(open) X(close) X(get_num_entries) X(get_name) X(fopen) X(fread) X(fclose) X(stat) X(stat_init)
+
+struct SZip {
+#define ZIP_SLOT(name) decltype(&::zip_##name) name = nullptr;
+    ZIP_FUNCTIONS(ZIP_SLOT)
+#undef ZIP_SLOT
+};
+
+SZip s_Zip;
+
+// False when libzip cannot be loaded (the console is told once).
+bool LoadZip()
+{
+    static const bool loaded = [] {
+#define ZIP_SYMBOL(name) {"zip_" #name, reinterpret_cast<void**>(&s_Zip.name)},
+        const SLibrarySymbol symbols[] = {ZIP_FUNCTIONS(ZIP_SYMBOL)};
+#undef ZIP_SYMBOL
+        return SharedLibrary_Load("libzip.so.4", "Unzipping", symbols, sizeof symbols / sizeof symbols[0]);
+    }();
+    return loaded;
+}
+
 void ExtractEntry(zip_t* zip, const char* destDir, const char* entryName)
 {
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    zip_file_t* entry = zip_fopen(zip, entryName, ZIP_FL_NOCASE);
-    if (entry == nullptr || zip_stat(zip, entryName, ZIP_FL_NOCASE, &stat) != 0 ||
+    s_Zip.stat_init(&stat);
+    zip_file_t* entry = s_Zip.fopen(zip, entryName, ZIP_FL_NOCASE);
+    if (entry == nullptr || s_Zip.stat(zip, entryName, ZIP_FL_NOCASE, &stat) != 0 ||
         (stat.valid & ZIP_STAT_SIZE) == 0) {
-        if (entry != nullptr) zip_fclose(entry);
+        if (entry != nullptr) s_Zip.fclose(entry);
         g_Console.Output("UNZIP: cannot read entry %s\n", entryName);
         return;
     }
     if (stat.size == 0) {
-        zip_fclose(entry);
+        s_Zip.fclose(entry);
         return;
     }
     if (stat.size > UNZIP_MAX_ENTRY_SIZE) {
-        zip_fclose(entry);
+        s_Zip.fclose(entry);
         g_Console.Output("UNZIP: entry %s is too large to extract\n", entryName);
         return;
     }
@@ -73,12 +99,12 @@ void ExtractEntry(zip_t* zip, const char* destDir, const char* entryName)
     auto* buffer = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, true));
     uint32_t got = 0;
     while (got < size) {
-        zip_int64_t read = zip_fread(entry, buffer + got, size - got);
+        zip_int64_t read = s_Zip.fread(entry, buffer + got, size - got);
         if (read <= 0) break;
         if (static_cast<uint64_t>(read) < size - got) g_Console.Output("read underflow detected\n");
         got += static_cast<uint32_t>(read);
     }
-    zip_fclose(entry);
+    s_Zip.fclose(entry);
 
     if (got != size) {
         // A damaged entry is not written: a file with missing bytes would pass for a whole one.
@@ -169,15 +195,15 @@ void Command_ScreenSave(const char* fileName)
 int Command_Unzip(const char* archive, const char* destDir, int maxNames, int nameSize, char* names)
 {
     int error = 0;
-    zip_t* zip = archive != nullptr ? zip_open(archive, ZIP_RDONLY, &error) : nullptr;
+    zip_t* zip = archive != nullptr && LoadZip() ? s_Zip.open(archive, ZIP_RDONLY, &error) : nullptr;
     if (zip == nullptr) {
         g_Console.Output("Unable to open %s for decompression", archive != nullptr ? archive : "");
         return 0;
     }
     if (destDir == nullptr) destDir = "";
-    zip_int64_t count = zip_get_num_entries(zip, 0);
+    zip_int64_t count = s_Zip.get_num_entries(zip, 0);
     for (zip_int64_t index = 0; index < count; ++index) {
-        const char* entryName = zip_get_name(zip, static_cast<zip_uint64_t>(index), 0);
+        const char* entryName = s_Zip.get_name(zip, static_cast<zip_uint64_t>(index), 0);
         bool inside = EntryNameStaysInside(entryName);
         if (names != nullptr && nameSize > 0 && index < maxNames) {
             char* slot = names + index * nameSize;
@@ -193,7 +219,7 @@ int Command_Unzip(const char* archive, const char* destDir, int maxNames, int na
         }
         ExtractEntry(zip, destDir, entryName);
     }
-    zip_close(zip);
+    s_Zip.close(zip);
     return static_cast<int>(count);
 }
 

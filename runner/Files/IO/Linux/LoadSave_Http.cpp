@@ -1,4 +1,6 @@
-// LoadSave_Http: HTTP and HTTPS requests over libcurl's multi interface (see the header).
+// LoadSave_Http: HTTP and HTTPS requests over libcurl's multi interface (see the header). libcurl is
+// loaded on first use: linking it would make every start of the program map and relocate the dozens of
+// libraries it depends on, for a feature most games never use.
 #include "Files/IO/Linux/LoadSave_Http.h"
 
 #include <arpa/inet.h>
@@ -8,8 +10,41 @@
 
 #include "Files/Base/Common.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/SharedLibrary.h"
 
 namespace {
+
+// The libcurl functions this transport calls, looked up in the library when it is loaded.
+#define CURL_FUNCTIONS(X)                                                                                    \
+    X(global_init) X(global_cleanup) X(easy_init) X(easy_cleanup) X(easy_reset) X(easy_setopt)              \
+    X(easy_getinfo) X(easy_strerror) X(multi_init) X(multi_cleanup) X(multi_add_handle)                     \
+    X(multi_remove_handle) X(multi_perform) X(multi_info_read) X(slist_append) X(slist_free_all) X(url)     \
+    X(url_cleanup) X(url_set) X(url_get) X(free)
+
+struct SCurl {
+#define CURL_SLOT(name) decltype(&::curl_##name) name = nullptr;
+    CURL_FUNCTIONS(CURL_SLOT)
+#undef CURL_SLOT
+};
+
+enum class ECurlState { NotTried, Loaded, Unavailable };
+
+SCurl s_Curl;
+ECurlState s_CurlState = ECurlState::NotTried;
+const char* s_CurlLibraryName = "libcurl.so.4";
+
+// Loads libcurl and looks up its functions the first time; false when that failed (the console is told
+// once).
+bool LoadCurl()
+{
+    if (s_CurlState != ECurlState::NotTried) return s_CurlState == ECurlState::Loaded;
+#define CURL_SYMBOL(name) {"curl_" #name, reinterpret_cast<void**>(&s_Curl.name)},
+    const SLibrarySymbol symbols[] = {CURL_FUNCTIONS(CURL_SYMBOL)};
+#undef CURL_SYMBOL
+    bool loaded = SharedLibrary_Load(s_CurlLibraryName, "HTTP requests", symbols, sizeof symbols / sizeof symbols[0]);
+    s_CurlState = loaded ? ECurlState::Loaded : ECurlState::Unavailable;
+    return loaded;
+}
 
 bool s_CurlInitialised = false;
 CURLM* s_Multi = nullptr;
@@ -32,22 +67,23 @@ char* CopyText(const char* text)
 // (127.example.com) is an outside host.
 bool LoadSave_IsLoopbackUrl(const char* url)
 {
-    CURLU* parsed = curl_url();
-    if (parsed == nullptr || url == nullptr) {
-        curl_url_cleanup(parsed);
+    if (url == nullptr || !LoadCurl()) return false;
+    CURLU* parsed = s_Curl.url();
+    if (parsed == nullptr) {
+        s_Curl.url_cleanup(parsed);
         return false;
     }
     bool loopback = false;
     char* host = nullptr;
-    if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host != nullptr) {
+    if (s_Curl.url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+        s_Curl.url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host != nullptr) {
         in_addr v4{};
         loopback = std::strcmp(host, "localhost") == 0 ||
                    (inet_pton(AF_INET, host, &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127) ||
                    std::strcmp(host, "[::1]") == 0 || std::strcmp(host, "::1") == 0;
     }
-    curl_free(host);
-    curl_url_cleanup(parsed);
+    s_Curl.free(host);
+    s_Curl.url_cleanup(parsed);
     return loopback;
 }
 
@@ -97,21 +133,21 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user)
 
 void ReleaseHandles()
 {
-    if (s_Easy != nullptr) curl_easy_cleanup(s_Easy);
-    if (s_Multi != nullptr) curl_multi_cleanup(s_Multi);
+    if (s_Easy != nullptr) s_Curl.easy_cleanup(s_Easy);
+    if (s_Multi != nullptr) s_Curl.multi_cleanup(s_Multi);
     s_Easy = nullptr;
     s_Multi = nullptr;
 }
 
 void Start(HTTP_REQ_CONTEXT_LINUX* request)
 {
-    if (!s_CurlInitialised) {
-        curl_global_init(CURL_GLOBAL_ALL);
+    if (!s_CurlInitialised && LoadCurl()) {
+        s_Curl.global_init(CURL_GLOBAL_ALL);
         s_CurlInitialised = true;
     }
-    if (s_Multi == nullptr) {
-        s_Multi = curl_multi_init();
-        s_Easy = curl_easy_init();
+    if (s_CurlInitialised && s_Multi == nullptr) {
+        s_Multi = s_Curl.multi_init();
+        s_Easy = s_Curl.easy_init();
     }
     if (s_Multi == nullptr || s_Easy == nullptr) {
         g_Console.Output("Error starting http request\n");
@@ -122,29 +158,29 @@ void Start(HTTP_REQ_CONTEXT_LINUX* request)
         return;
     }
     // Every request starts from libcurl's defaults, whatever the previous one set.
-    curl_easy_reset(s_Easy);
-    curl_easy_setopt(s_Easy, CURLOPT_URL, request->url);
-    curl_easy_setopt(s_Easy, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(s_Easy, CURLOPT_WRITEDATA, request);
-    curl_easy_setopt(s_Easy, CURLOPT_HEADERFUNCTION, WriteHeader);
-    curl_easy_setopt(s_Easy, CURLOPT_HEADERDATA, request);
-    curl_easy_setopt(s_Easy, CURLOPT_USERAGENT, "libcurl-agent/1.0");
+    s_Curl.easy_reset(s_Easy);
+    s_Curl.easy_setopt(s_Easy, CURLOPT_URL, request->url);
+    s_Curl.easy_setopt(s_Easy, CURLOPT_WRITEFUNCTION, WriteBody);
+    s_Curl.easy_setopt(s_Easy, CURLOPT_WRITEDATA, request);
+    s_Curl.easy_setopt(s_Easy, CURLOPT_HEADERFUNCTION, WriteHeader);
+    s_Curl.easy_setopt(s_Easy, CURLOPT_HEADERDATA, request);
+    s_Curl.easy_setopt(s_Easy, CURLOPT_USERAGENT, "libcurl-agent/1.0");
     // Only web addresses are fetched; no redirect is followed.
-    curl_easy_setopt(s_Easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(s_Easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(s_Easy, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
-    curl_easy_setopt(s_Easy, CURLOPT_TIMEOUT_MS, s_TimeoutMs);
+    s_Curl.easy_setopt(s_Easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    s_Curl.easy_setopt(s_Easy, CURLOPT_NOSIGNAL, 1L);
+    s_Curl.easy_setopt(s_Easy, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
+    s_Curl.easy_setopt(s_Easy, CURLOPT_TIMEOUT_MS, s_TimeoutMs);
     // Certificates are checked for every server but one on this machine's loopback range.
     bool loopback = LoadSave_IsLoopbackUrl(request->url);
-    curl_easy_setopt(s_Easy, CURLOPT_SSL_VERIFYPEER, loopback ? 0L : 1L);
-    curl_easy_setopt(s_Easy, CURLOPT_SSL_VERIFYHOST, loopback ? 0L : 2L);
+    s_Curl.easy_setopt(s_Easy, CURLOPT_SSL_VERIFYPEER, loopback ? 0L : 1L);
+    s_Curl.easy_setopt(s_Easy, CURLOPT_SSL_VERIFYHOST, loopback ? 0L : 2L);
     if (request->bodyLength > 0) {
-        curl_easy_setopt(s_Easy, CURLOPT_POSTFIELDSIZE, long(request->bodyLength));
-        curl_easy_setopt(s_Easy, CURLOPT_COPYPOSTFIELDS, reinterpret_cast<const char*>(request->data));
+        s_Curl.easy_setopt(s_Easy, CURLOPT_POSTFIELDSIZE, long(request->bodyLength));
+        s_Curl.easy_setopt(s_Easy, CURLOPT_COPYPOSTFIELDS, reinterpret_cast<const char*>(request->data));
     }
-    if (request->method != nullptr) curl_easy_setopt(s_Easy, CURLOPT_CUSTOMREQUEST, request->method);
-    if (request->headerList != nullptr) curl_easy_setopt(s_Easy, CURLOPT_HTTPHEADER, request->headerList);
-    curl_multi_add_handle(s_Multi, s_Easy);
+    if (request->method != nullptr) s_Curl.easy_setopt(s_Easy, CURLOPT_CUSTOMREQUEST, request->method);
+    if (request->headerList != nullptr) s_Curl.easy_setopt(s_Easy, CURLOPT_HTTPHEADER, request->headerList);
+    s_Curl.multi_add_handle(s_Multi, s_Easy);
     request->state = ASYNC_STATE_STARTED;
     s_Current = request;
 }
@@ -161,13 +197,13 @@ void StartOrQueue(HTTP_REQ_CONTEXT_LINUX* request)
 void Finish(HTTP_REQ_CONTEXT_LINUX* request, CURLcode result)
 {
     long code = 0;
-    curl_easy_getinfo(s_Easy, CURLINFO_RESPONSE_CODE, &code);
+    s_Curl.easy_getinfo(s_Easy, CURLINFO_RESPONSE_CODE, &code);
     request->httpStatus = int32_t(code);
     if (result != CURLE_OK) {
         // A failed or refused transfer delivers no body: what arrived may be cut anywhere.
         request->failed = true;
         request->dataLength = 0;
-        g_Console.Output("HTTP request %d failed: %s\n", request->id, curl_easy_strerror(result));
+        g_Console.Output("HTTP request %d failed: %s\n", request->id, s_Curl.easy_strerror(result));
     }
     if (request->responseHeaders != nullptr && request->responseHeaderLength > 0) {
         Async_ParseResponseHeaders(request, request->responseHeaders);
@@ -183,11 +219,11 @@ HTTP_REQ_CONTEXT_LINUX::HTTP_REQ_CONTEXT_LINUX(const char* urlText, const char* 
     : HTTP_REQ_CONTEXT(urlText, bufferSize, onComplete, onCleanup, user)
 {
     if (methodText != nullptr) method = CopyText(methodText);
-    if (headerText != nullptr) {
+    if (headerText != nullptr && LoadCurl()) {
         curl_slist* list = nullptr;
         char* save = nullptr;
         for (char* line = strtok_r(headerText, "\r\n", &save); line != nullptr; line = strtok_r(nullptr, "\r\n", &save)) {
-            curl_slist* grown = curl_slist_append(list, line);
+            curl_slist* grown = s_Curl.slist_append(list, line);
             if (grown != nullptr) list = grown;
         }
         headerList = list;
@@ -208,12 +244,12 @@ HTTP_REQ_CONTEXT_LINUX::~HTTP_REQ_CONTEXT_LINUX()
 {
     if (s_Current == this) {
         // Deleted while its transfer runs (shut-down): the handle must not write into it any more.
-        if (s_Multi != nullptr && s_Easy != nullptr) curl_multi_remove_handle(s_Multi, s_Easy);
+        if (s_Multi != nullptr && s_Easy != nullptr) s_Curl.multi_remove_handle(s_Multi, s_Easy);
         s_Current = nullptr;
     }
     MemoryManager::Free(method);
     MemoryManager::Free(responseHeaders);
-    curl_slist_free_all(static_cast<curl_slist*>(headerList));
+    if (headerList != nullptr) s_Curl.slist_free_all(static_cast<curl_slist*>(headerList));
 }
 
 int LoadSave_HttpBodyLength(const HTTP_REQ_CONTEXT* request)
@@ -244,17 +280,17 @@ void LoadSave_HttpPoll()
 {
     if (s_Current == nullptr || s_Multi == nullptr) return;
     int running = 0;
-    curl_multi_perform(s_Multi, &running);
+    s_Curl.multi_perform(s_Multi, &running);
     if (running > 0) return;
     CURLcode result = CURLE_OK;
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(s_Multi, &left)) {
+    while (CURLMsg* message = s_Curl.multi_info_read(s_Multi, &left)) {
         if (message->msg == CURLMSG_DONE) result = message->data.result;
     }
     HTTP_REQ_CONTEXT_LINUX* finished = s_Current;
     s_Current = nullptr;
     Finish(finished, result);
-    curl_multi_remove_handle(s_Multi, s_Easy);
+    s_Curl.multi_remove_handle(s_Multi, s_Easy);
 
     // The oldest waiting request is the last one met from the head of the list (newest first).
     HTTP_REQ_CONTEXT_LINUX* oldest = nullptr;
@@ -273,10 +309,10 @@ void LoadSave_HttpPoll()
 void LoadSave_HttpShutdown()
 {
     if (!s_CurlInitialised) return;
-    if (s_Current != nullptr && s_Multi != nullptr && s_Easy != nullptr) curl_multi_remove_handle(s_Multi, s_Easy);
+    if (s_Current != nullptr && s_Multi != nullptr && s_Easy != nullptr) s_Curl.multi_remove_handle(s_Multi, s_Easy);
     s_Current = nullptr;
     ReleaseHandles();
-    curl_global_cleanup();
+    s_Curl.global_cleanup();
     s_CurlInitialised = false;
 }
 
@@ -288,4 +324,11 @@ void LoadSave_HttpSetTimeout(long milliseconds)
 bool LoadSave_HttpBusy()
 {
     return s_Current != nullptr;
+}
+
+void LoadSave_HttpSetLibrary(const char* name)
+{
+    LoadSave_HttpShutdown();
+    s_CurlLibraryName = name;
+    s_CurlState = ECurlState::NotTried;
 }

@@ -1,4 +1,4 @@
-// LoadSave_Http: HTTP and HTTPS requests over libcurl, one transfer at a time, advanced by the async stage
+// LoadSave_Http: HTTP and HTTPS requests over libcurl (loaded when the first request is made), one transfer at a time, advanced by the async stage
 // once per frame. Each request is a request of the async queue; when its transfer ends it is finished with
 // its body, response code and response header map, and the queue calls its completion routine.
 #pragma once
@@ -51,3 +51,6 @@ void LoadSave_HttpSetTimeout(long milliseconds);
 bool LoadSave_IsLoopbackUrl(const char* url);
 // True while a transfer runs (for tests and shut-down).
 bool LoadSave_HttpBusy();
+// Ends any transfer and names the shared library libcurl is loaded from at the next request (by default
+// "libcurl.so.4"; for tests). A library loaded before stays mapped.
+void LoadSave_HttpSetLibrary(const char* name);
