@@ -1,10 +1,12 @@
 // Object_Arena: the blocks that hold the records the OBJT loader makes (the objects, their events, event
-// tables, names and the events' code objects) instead of an allocation each. Fresh memory is dear (every new page costs a fault), so
-// a large block is asked for in huge pages and filled in at once. Records in a block are destroyed in
+// tables, names and the events' code objects) instead of an allocation each. Fresh memory is dear (every
+// new page costs a fault), so a large block is asked for in huge pages and filled in at once. Records in a block are destroyed in
 // place and their memory stays with the block until Object_FreeAll releases every block.
 #pragma once
 
 #include <cstddef>
+#include <new>
+#include <utility>
 
 namespace ObjectArena {
 
@@ -19,6 +21,24 @@ void* Take(size_t bytes);
 bool Owns(const void* p);
 // Frees every block; nothing in them may be in use any more.
 void Release();
+
+// A T made in the arena while it is open, else with plain new; Delete destroys either kind.
+template <typename T, typename... Args>
+T* New(Args&&... args)
+{
+    void* slot = Take(sizeof(T));
+    return slot != nullptr ? new (slot) T(std::forward<Args>(args)...) : new T(std::forward<Args>(args)...);
+}
+
+template <typename T>
+void Delete(T* p)
+{
+    if (p != nullptr && Owns(p)) {
+        p->~T();
+    } else {
+        delete p;
+    }
+}
 
 // A block of bytes for one large array (the collision pairs), laid out and filled in like the arena's
 // large blocks; null for 0 bytes. Freed with FreeLarge only.

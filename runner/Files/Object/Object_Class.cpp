@@ -3,7 +3,6 @@
 #include "Files/Object/Object_Class.h"
 
 #include <cstring>
-#include <new>
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
@@ -68,21 +67,6 @@ void FreeMemory(void* p)
     if (p != nullptr && !ObjectArena::Owns(p)) MemoryManager::Free(p);
 }
 
-CEvent* NewEvent()
-{
-    void* slot = ObjectArena::Take(sizeof(CEvent));
-    return slot != nullptr ? new (slot) CEvent() : new CEvent();
-}
-
-void DeleteEvent(CEvent* event)
-{
-    if (event != nullptr && ObjectArena::Owns(event)) {
-        event->~CEvent();
-    } else {
-        delete event;
-    }
-}
-
 // Grows a slot array holding used entries to capacity entries. An array in the arena cannot grow in
 // place: it is copied to a memory-manager block and left where it was.
 template <typename T>
@@ -134,7 +118,7 @@ void CObject::Clear()
 void CObject::ClearEvents()
 {
     for (SEventTable& table : m_events) {
-        for (int32_t i = 0; i < table.used; ++i) DeleteEvent(table.events[i]);
+        for (int32_t i = 0; i < table.used; ++i) ObjectArena::Delete(table.events[i]);
         FreeMemory(table.events);
         FreeMemory(table.subtypes);
         table = SEventTable{};
@@ -312,7 +296,7 @@ CEvent* CObject::AddEvent(int type, int subtype)
         --at;
     }
     table.subtypes[at] = subtype;
-    table.events[at] = NewEvent();
+    table.events[at] = ObjectArena::New<CEvent>();
     ++table.used;
     m_slotTypes |= 1u << type;
     if (subtype >= table.count) table.count = subtype + 1;

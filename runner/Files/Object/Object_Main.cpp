@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -35,26 +34,10 @@ constexpr size_t kConsoleBatch = 32768;
 std::vector<CObject*> s_Objects;
 int s_Count = 0;
 
-// The loader's objects live in its arena; others are single allocations.
-CObject* NewObject(int index)
-{
-    void* slot = ObjectArena::Take(sizeof(CObject));
-    return slot != nullptr ? new (slot) CObject(index) : new CObject(index);
-}
-
-void DeleteObject(CObject* object)
-{
-    if (object != nullptr && ObjectArena::Owns(object)) {
-        object->~CObject();
-    } else {
-        delete object;
-    }
-}
-
 void Insert(int index, CObject* object)
 {
     if (size_t(index) >= s_Objects.size()) s_Objects.resize(size_t(index) + 1, nullptr);
-    DeleteObject(s_Objects[size_t(index)]);
+    ObjectArena::Delete(s_Objects[size_t(index)]);
     s_Objects[size_t(index)] = object;
 }
 
@@ -126,7 +109,7 @@ bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
             g_Console.Output("Object_Load: the name of object %u lies outside the data file\n", i);
             return false;
         }
-        CObject* object = NewObject(int(i));
+        CObject* object = ObjectArena::New<CObject>(int(i));
         Insert(int(i), object);
         if (!object->Load(file, record, Data_FormatVersion, subtypeLimit)) return false;
         object->SetName(name);
@@ -246,7 +229,7 @@ bool Object_Delete(int index)
         if (inst->i_object == object) inst->i_object = nullptr;
     }
     s_Objects[size_t(index)] = nullptr;
-    DeleteObject(object);
+    ObjectArena::Delete(object);
     return true;
 }
 
@@ -260,7 +243,7 @@ void Object_ClearInstanceLists()
 void Object_FreeAll()
 {
     s_Count = 0;
-    for (size_t i = s_Objects.size(); i-- > 0;) DeleteObject(s_Objects[i]);
+    for (size_t i = s_Objects.size(); i-- > 0;) ObjectArena::Delete(s_Objects[i]);
     s_Objects.clear();
     s_Objects.shrink_to_fit();
     ObjectArena::Release();

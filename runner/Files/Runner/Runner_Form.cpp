@@ -424,7 +424,6 @@ void ReleaseGameData()
 void Runner_SetGameData(uint8_t* data, uint32_t size)
 {
     if (g_LoadedGame.data != data) ReleaseGameData();
-    g_LoadedGame.dataMapped = false;
     SetFile(data, size);
 }
 
