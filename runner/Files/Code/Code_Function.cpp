@@ -52,6 +52,11 @@ void Builtin_Add(const char* name, TRoutine routine, int argCount)
     entry->callCount = -1;
 }
 
+void Builtin_AddTable(const SBuiltinRecord* table, int count)
+{
+    for (int i = 0; i < count; i++) Builtin_Add(table[i].name, table[i].routine, table[i].argCount);
+}
+
 void Builtin_Replace(const char* name, TRoutine routine)
 {
     if (name == nullptr) return;

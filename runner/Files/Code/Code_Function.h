@@ -20,6 +20,17 @@ struct SBuiltinFunction {
     int32_t callCount;  // -1 at registration; the tree interpreter counts its calls here
 };
 
+// One row of a builtin group's table. A group is one table at file scope, in the order its registrar
+// lists the names, registered with one Builtin_AddTable call.
+struct SBuiltinRecord {
+    const char* name;
+    TRoutine routine;
+    int32_t argCount;  // -1: any number
+};
+
+// Every builtin routine is declared and defined with this signature.
+#define BUILTIN(NAME) void NAME(Value* result, CInstance* self, CInstance* other, int argc, Value* args)
+
 // Function ids: builtins from 0, scripts from 100000, script_execute outside compiled-game mode 499999,
 // extension functions from 500000.
 constexpr int32_t FUNCTION_ID_SCRIPT = 100000;
@@ -33,6 +44,13 @@ constexpr int32_t FUNCTION_ID_EXTENSION = 500000;
 // Appends a builtin (the name copied); the table starts with room for 500 entries and doubles when full. A name longer than 63
 // characters is refused with a console line and nothing is added.
 void Builtin_Add(const char* name, TRoutine routine, int argCount);
+// Appends every row of a group's table in order.
+void Builtin_AddTable(const SBuiltinRecord* table, int count);
+template <int N>
+inline void Builtin_AddTable(const SBuiltinRecord (&table)[N])
+{
+    Builtin_AddTable(table, N);
+}
 // Gives the first entry of that name the new routine; nothing when there is none.
 void Builtin_Replace(const char* name, TRoutine routine);
 // Fills the outputs (any may be null) for a valid index; leaves them alone otherwise.
