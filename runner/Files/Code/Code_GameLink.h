@@ -63,6 +63,10 @@ Value* Builtin_CallByIndex(CInstance* self, CInstance* other, Value* result, int
 // Sets result to real 0, then runs the script's compiled function. Returns result.
 Value* Script_CallByIndex(CInstance* self, CInstance* other, Value* result, int argc, int scriptIndex,
                           Value** args);
+// Runs the extension function of a function id (500000 and above) with copies of the argument values:
+// native functions through their library, script functions with the arguments in argument0 ..
+// argument15. An id that names no function leaves result as it is. Returns result.
+Value* Extension_CallByIndex(CInstance* self, CInstance* other, Value* result, int argc, int id, Value** args);
 
 // ---------------------------------------------------------------------------------------------------
 // The with-statement:

@@ -153,7 +153,8 @@ int Call(SCodeExecContext* context, SCodeNode* node, Value* result)
     if (status == EXEC_OK) {
         int id = node->id;
         if (id >= FUNCTION_ID_EXTENSION) {
-            Extension_CallNative(id - FUNCTION_ID_EXTENSION, count, args, result);
+            if (!Extension_Call(id - FUNCTION_ID_EXTENSION, context->self, context->other, count, args, result))
+                status = EXEC_ERROR;
         } else if (id < FUNCTION_ID_SCRIPT) {
             SBuiltinFunction* function = Builtin_GetFunction(id);
             Value_Free(result);

@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Phase3.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Script/Script_Main.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -234,7 +235,9 @@ struct Printer {
     {
         int id = node->id;
         if (id >= FUNCTION_ID_EXTENSION) {
-            out->Output("extension %s (", Extension_GetFunctionName(id - FUNCTION_ID_EXTENSION));
+            char* name = Extension_GetFunctionName(id - FUNCTION_ID_EXTENSION);
+            out->Output("extension %s (", name != nullptr ? name : "");
+            MemoryManager::Free(name);
         } else if (id < FUNCTION_ID_SCRIPT) {
             const char* name = "";
             Builtin_GetEntry(id, &name, nullptr, nullptr);

@@ -528,7 +528,8 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
         return ReplaceArguments(sp, count, &result);
     }
     if (id >= FUNCTION_ID_EXTENSION || id < 0) {
-        if (id >= FUNCTION_ID_EXTENSION) Extension_CallNative(id - FUNCTION_ID_EXTENSION, count, args, &result);
+        if (id >= FUNCTION_ID_EXTENSION)
+            Extension_Call(id - FUNCTION_ID_EXTENSION, context->self, context->other, count, args, &result);
         return ReplaceArguments(sp, count, &result);
     }
     if (id == FUNCTION_ID_SCRIPT_EXECUTE) {
@@ -931,12 +932,11 @@ uint32_t VM_OriginalWord(const uint8_t* address)
 
 Value* Extension_CallByIndex(CInstance* self, CInstance* other, Value* result, int argc, int id, Value** args)
 {
-    (void)self, (void)other;
     if (argc < 0) argc = 0;
     Value* copies = static_cast<Value*>(
         MemoryManager::Alloc(uint32_t((argc > 0 ? argc : 1) * sizeof(Value)), __FILE__, __LINE__, true));
     for (int i = 0; i < argc; ++i) Value_Copy(&copies[i], args[i]);
-    Extension_CallNative(id - FUNCTION_ID_EXTENSION, argc, copies, result);
+    Extension_Call(id - FUNCTION_ID_EXTENSION, self, other, argc, copies, result);
     for (int i = 0; i < argc; ++i) Value_Free(&copies[i]);
     MemoryManager::Free(copies);
     return result;

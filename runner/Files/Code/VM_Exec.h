@@ -94,9 +94,6 @@ extern SVMStepRequest VM_StepRequest;
 extern const char* const* VM_EvalStrings;
 extern int32_t VM_EvalStringCount;
 
-// Runs extension function id (500000 and above) for compiled code with copies of the arguments.
-Value* Extension_CallByIndex(CInstance* self, CInstance* other, Value* result, int argc, int id, Value** args);
-
 // Start-up step "VM Init" and the shut-down entry.
 void VM_Init();
 void VM_Shutdown();

@@ -1,90 +1,486 @@
-// Extension_Main: extension packages and the lookup of their functions.
+// Extension_Main: the extension packages of the game: the package list read from the EXTN chunk, their
+// preparation into callable functions, the initialisation and finalisation runs, and the calls.
 #include "Files/Extension/Extension_Main.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Exec.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Value.h"
+#include "Files/Extension/Extension_Class.h"
+#include "Files/Room/Instance_Class.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Support/Support_DLL.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Platform/MemoryManager.h"
 
-// No package is loaded yet, so no extension function exists.
-int Extension_FindFunctionId(const char* name)
+namespace {
+
+// A package in this folder takes no part in the game.
+constexpr const char* kDroppedFolder = "BrommetGames";
+// Extension ids index the binding tables; ids from the data file above this are refused.
+constexpr int kMaxExtensionId = 1 << 20;
+constexpr int kCodeNameSize = 256;
+constexpr int kNoArgCount = -100;
+
+// Record sizes of the EXTN chunk: the fixed words before each record's offset or type list.
+constexpr uint32_t kPackageHeader = 16;
+constexpr uint32_t kFileHeader = 20;
+constexpr uint32_t kFunctionHeader = 24;
+
+// ---------------------------------------------------------------------------------------------------
+// State
+// ---------------------------------------------------------------------------------------------------
+
+int s_PackageCount = 0;
+CExtensionPackage** s_Packages = nullptr;
+
+// The binding tables, indexed by extension id from 0 to the highest id; empty before preparation.
+struct SExtensionBinding {
+    int native;  // the native definition, -1 none
+    int kind;
+    CCode* code;
+    char* codeText;  // the text that the code was compiled from (the code borrows it)
+    CExtensionFunction* function;
+};
+int s_TableSize = 0;
+SExtensionBinding* s_Bindings = nullptr;
+
+void FreeBindings()
 {
-    (void)name;
-    return -1;
+    for (int i = 0; i < s_TableSize; ++i) {
+        delete s_Bindings[i].code;
+        MemoryManager::Free(s_Bindings[i].codeText);
+    }
+    MemoryManager::Free(s_Bindings);
+    s_Bindings = nullptr;
+    s_TableSize = 0;
 }
 
-int Extension_GetFunctionArgCount(int id)
+const SExtensionBinding* Binding(int extId)
 {
-    (void)id;
-    return -100;
+    return extId >= 0 && extId < s_TableSize ? &s_Bindings[extId] : nullptr;
 }
 
-// Seam: the chunk is accepted and no package is loaded until extensions are built.
-bool Extension_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
+// ---------------------------------------------------------------------------------------------------
+// The EXTN chunk
+// ---------------------------------------------------------------------------------------------------
+
+// A record of fixed words followed by a list of count words (count at countAt); null with a fault when
+// either does not lie inside the file.
+const uint8_t* ReadRecord(uint32_t offset, uint32_t header, uint32_t countAt, const char* what, uint32_t* count)
 {
-    (void)body;
-    (void)length;
-    (void)fileBase;
+    const uint8_t* record = DataFile_At(offset, header, what);
+    if (record == nullptr) return nullptr;
+    *count = DataFile_U32(record + countAt);
+    if (*count > UINT32_MAX / 4 || DataFile_At(offset + header, *count * 4, what) == nullptr) {
+        if (!DataFile_HasFault()) DataFile_Damaged("%s at offset %u lists %u entries", what, offset, *count);
+        return nullptr;
+    }
+    return record;
+}
+
+bool LoadFunction(CExtensionFunction* function, uint32_t offset, const char* package)
+{
+    char what[160];
+    snprintf(what, sizeof what, "function record of extension package %s", package);
+    uint32_t argCount = 0;
+    const uint8_t* record = ReadRecord(offset, kFunctionHeader, 20, what, &argCount);
+    if (record == nullptr) return false;
+    const char* name = DataFile_Text(DataFile_U32(record), what);
+    const char* external = DataFile_Text(DataFile_U32(record + 16), what);
+    if (DataFile_HasFault()) return false;
+    function->SetName(name);
+    function->SetId(int32_t(DataFile_U32(record + 4)));
+    function->SetCallType(int32_t(DataFile_U32(record + 8)));
+    function->SetReturnType(int32_t(DataFile_U32(record + 12)));
+    function->SetExternalName(external);
+    function->SetArgCount(int32_t(argCount));
+    // Types past the 16th are read and dropped.
+    for (uint32_t a = 0; a < argCount && a < EXTENSION_MAX_ARGS; ++a)
+        function->SetArgType(int(a), int32_t(DataFile_U32(record + kFunctionHeader + 4 * a)));
     return true;
 }
+
+bool LoadFile(CExtensionFile* file, uint32_t offset, const char* package)
+{
+    char what[160];
+    snprintf(what, sizeof what, "file record of extension package %s", package);
+    uint32_t functionCount = 0;
+    const uint8_t* record = ReadRecord(offset, kFileHeader, 16, what, &functionCount);
+    if (record == nullptr) return false;
+    const char* fileName = DataFile_Text(DataFile_U32(record), what);
+    const char* finalFunction = DataFile_Text(DataFile_U32(record + 4), what);
+    const char* initFunction = DataFile_Text(DataFile_U32(record + 8), what);
+    if (DataFile_HasFault()) return false;
+    file->SetFileName(fileName);
+    file->SetFinalFunction(finalFunction);
+    file->SetInitFunction(initFunction);
+    file->SetKind(int32_t(DataFile_U32(record + 12)));
+    file->Functions().SetCount(int(functionCount));
+    for (uint32_t k = 0; k < functionCount; ++k) {
+        uint32_t at = DataFile_U32(record + kFileHeader + 4 * k);
+        if (at != 0 && !LoadFunction(file->Functions().Get(int(k)), at, package)) return false;
+    }
+    return true;
+}
+
+bool LoadPackage(CExtensionPackage* package, uint32_t offset)
+{
+    uint32_t fileCount = 0;
+    const uint8_t* record = ReadRecord(offset, kPackageHeader, 12, "extension package record", &fileCount);
+    if (record == nullptr) return false;
+    const char* folder = DataFile_Text(DataFile_U32(record), "extension package folder name");
+    const char* name = DataFile_Text(DataFile_U32(record + 4), "extension package name");
+    const char* auxiliary = DataFile_Text(DataFile_U32(record + 8), "extension package text");
+    if (DataFile_HasFault()) return false;
+    package->SetFolderName(folder);
+    package->SetName(name);
+    package->SetAuxiliaryText(auxiliary);
+    package->Files().SetCount(int(fileCount));
+    for (uint32_t f = 0; f < fileCount; ++f) {
+        uint32_t at = DataFile_U32(record + kPackageHeader + 4 * f);
+        if (at != 0 && !LoadFile(package->Files().Get(int(f)), at, name != nullptr ? name : "")) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Preparation
+// ---------------------------------------------------------------------------------------------------
+
+void BindNative(SExtensionBinding* binding, CExtensionFile* file, CExtensionFunction* function)
+{
+    int types[EXTENSION_MAX_ARGS];
+    for (int a = 0; a < EXTENSION_MAX_ARGS; ++a)
+        types[a] = function->GetArgType(a) == EXTENSION_TYPE_STRING ? DLL_TYPE_STRING : DLL_TYPE_REAL;
+    int result = function->GetReturnType() == EXTENSION_TYPE_STRING ? DLL_TYPE_STRING : DLL_TYPE_REAL;
+    int callType = function->GetCallType() == EXTENSION_CALL_CDECL ? DLL_CALL_CDECL : DLL_CALL_STDCALL;
+    const char* library = file->GetFileName() != nullptr ? file->GetFileName() : "";
+    const char* symbol = function->GetExternalName() != nullptr ? function->GetExternalName() : "";
+    binding->native = DLL_Define(library, symbol, callType, function->GetArgCount(), types, result);
+    binding->kind = EXTENSION_KIND_NATIVE;
+}
+
+bool CompileScript(SExtensionBinding* binding, CExtensionPackage* package, CExtensionFunction* function)
+{
+    binding->code = nullptr;
+    if (function->GetCode() == nullptr || function->GetCode()[0] == '\0') return true;
+    binding->codeText = function->TakeCode();
+    binding->code = CCode::CCodeFromText(binding->codeText, false);
+    char name[kCodeNameSize];
+    snprintf(name, sizeof name, "Extension.%s.%s", package->GetName() != nullptr ? package->GetName() : "",
+             function->GetName() != nullptr ? function->GetName() : "");
+    if (!binding->code->Compile(name)) {
+        char* message = String_Concat(nullptr, "COMPILATION ERROR in extension package ",
+                                      package->GetName() != nullptr ? package->GetName() : "", "\n",
+                                      Code_ErrorText != nullptr ? Code_ErrorText : "");
+        ShowErrorMessage(message, true);
+        MemoryManager::Free(message);
+        return false;
+    }
+    binding->kind = EXTENSION_KIND_SCRIPT;
+    return true;
+}
+
+// Runs one initialisation or finalisation function: a script of that name, else a function of the same
+// package. The run's result is discarded.
+bool RunFileFunction(CExtensionPackage* package, const char* name, const char* missing)
+{
+    auto* scratch = new CInstance(0.0f, 0.0f, 0, 0, false);
+    Value result;
+    bool ok = true;
+    int script = Script_Find(name);
+    if (script >= 0) {
+        if (!Script_Execute(script, scratch, scratch, 0, &result, nullptr)) {
+            ShowErrorMessage(Code_ErrorText != nullptr ? Code_ErrorText : "", true);
+            ok = false;
+        }
+    } else if (CExtensionFunction* function = package->FindFunction(name)) {
+        Extension_Call(function->GetId(), scratch, scratch, 0, nullptr, &result);
+    } else {
+        char message[1100];
+        snprintf(message, sizeof message, missing, name);
+        ShowErrorMessage(message, true);
+        ok = false;
+    }
+    Value_Free(&result);
+    delete scratch;
+    return ok;
+}
+
+bool RunFileFunctions(bool initialisation)
+{
+    for (int p = 0; p < s_PackageCount; ++p) {
+        CExtensionPackage* package = s_Packages[p];
+        if (package == nullptr) continue;
+        for (int f = 0; f < package->Files().Count(); ++f) {
+            CExtensionFile* file = package->Files().Get(f);
+            const char* name = initialisation ? file->GetInitFunction() : file->GetFinalFunction();
+            if (name == nullptr || name[0] == '\0') continue;
+            if (!RunFileFunction(package, name,
+                                 initialisation ? "Could not locate initialization function %s"
+                                                : "Could not locate finalization function %s"))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The first function of the packages (in order) that has the id.
+CExtensionFunction* FunctionWithId(int extId, bool named)
+{
+    for (int p = 0; p < s_PackageCount; ++p) {
+        if (s_Packages[p] == nullptr) continue;
+        for (int f = 0; f < s_Packages[p]->Files().Count(); ++f) {
+            const CExtensionFile* file = s_Packages[p]->Files().Get(f);
+            for (int k = 0; k < file->Functions().Count(); ++k) {
+                CExtensionFunction* function = file->Functions().Get(k);
+                if (function->GetId() != extId) continue;
+                if (!named || (function->GetName() != nullptr && function->GetName()[0] != '\0')) return function;
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The package list
+// ---------------------------------------------------------------------------------------------------
+
+void Extension_Reset()
+{
+    FreeBindings();
+    for (int p = 0; p < s_PackageCount; ++p) delete s_Packages[p];
+    MemoryManager::Free(s_Packages);
+    s_Packages = nullptr;
+    s_PackageCount = 0;
+}
+
+int Extension_GetPackageCount()
+{
+    return s_PackageCount;
+}
+
+CExtensionPackage* Extension_GetPackage(int index)
+{
+    return index >= 0 && index < s_PackageCount ? s_Packages[index] : nullptr;
+}
+
+void Extension_AddPackage(CExtensionPackage* package)
+{
+    MemoryManager::ReAllocTyped(&s_Packages, uint32_t(s_PackageCount + 1) * sizeof(CExtensionPackage*), __FILE__,
+                                __LINE__);
+    s_Packages[s_PackageCount++] = package;
+}
+
+bool Extension_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
+{
+    (void)fileBase;
+    Extension_Reset();
+    uint32_t count = 0;
+    const uint8_t* list = nullptr;
+    if (!Chunk_OffsetList(body, length, &count, &list, "extension package list")) return false;
+    if (count > 0) {
+        s_Packages = static_cast<CExtensionPackage**>(
+            MemoryManager::Alloc(count * uint32_t(sizeof(CExtensionPackage*)), __FILE__, __LINE__, true));
+    }
+    s_PackageCount = int(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t offset = DataFile_U32(list + 4 * i);
+        if (offset == 0) continue;
+        // Every package made draws its default folder name, which the record then replaces.
+        s_Packages[i] = new CExtensionPackage();
+        if (!LoadPackage(s_Packages[i], offset)) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Preparation
+// ---------------------------------------------------------------------------------------------------
 
 bool Extension_Prepare()
 {
+    FreeBindings();
+    for (int p = 0; p < s_PackageCount; ++p) {
+        CExtensionPackage* package = s_Packages[p];
+        if (package == nullptr) continue;
+        if (package->GetFolderName() != nullptr && strcmp(package->GetFolderName(), kDroppedFolder) == 0) {
+            delete package;
+            s_Packages[p] = nullptr;
+            continue;
+        }
+        for (int f = 0; f < package->Files().Count(); ++f) {
+            const CExtensionFile* file = package->Files().Get(f);
+            for (int c = 0; c < file->Constants().Count(); ++c) {
+                const CExtensionConstant* constant = file->Constants().Get(c);
+                Code_Constant_Define(constant->GetName() != nullptr ? constant->GetName() : "", constant->GetValue());
+            }
+        }
+    }
+
+    int highest = 0;
+    for (int p = 0; p < s_PackageCount; ++p) {
+        if (s_Packages[p] == nullptr) continue;
+        for (int f = 0; f < s_Packages[p]->Files().Count(); ++f) {
+            const CExtensionFile* file = s_Packages[p]->Files().Get(f);
+            for (int k = 0; k < file->Functions().Count(); ++k) {
+                const CExtensionFunction* function = file->Functions().Get(k);
+                int id = function->GetId();
+                if (id > kMaxExtensionId) {
+                    g_Console.Output("extension function %s: id %d is out of range\n",
+                                     function->GetName() != nullptr ? function->GetName() : "", id);
+                } else if (id > highest) {
+                    highest = id;
+                }
+            }
+        }
+    }
+
+    s_TableSize = highest + 1;
+    s_Bindings = static_cast<SExtensionBinding*>(
+        MemoryManager::Alloc(uint32_t(s_TableSize) * sizeof(SExtensionBinding), __FILE__, __LINE__, true));
+    for (int i = 0; i < s_TableSize; ++i) s_Bindings[i].native = -1;
+
+    for (int p = 0; p < s_PackageCount; ++p) {
+        CExtensionPackage* package = s_Packages[p];
+        if (package == nullptr) continue;
+        for (int f = 0; f < package->Files().Count(); ++f) {
+            CExtensionFile* file = package->Files().Get(f);
+            for (int k = 0; k < file->Functions().Count(); ++k) {
+                CExtensionFunction* function = file->Functions().Get(k);
+                function->SetPackage(package);
+                // A function without an id (or with one out of range) gets no binding.
+                int id = function->GetId();
+                if (id < 0 || id >= s_TableSize) continue;
+                // A later function with the same id owns the entry.
+                SExtensionBinding* binding = &s_Bindings[id];
+                delete binding->code;
+                MemoryManager::Free(binding->codeText);
+                *binding = {-1, EXTENSION_KIND_NATIVE, nullptr, nullptr, function};
+                switch (file->GetKind()) {
+                case EXTENSION_FILE_NATIVE: BindNative(binding, file, function); break;
+                case EXTENSION_FILE_SCRIPT:
+                    if (!CompileScript(binding, package, function)) return false;
+                    break;
+                case EXTENSION_FILE_OTHER:
+                    function->SetCode(nullptr);
+                    binding->kind = EXTENSION_KIND_OTHER;
+                    break;
+                default: break;
+                }
+            }
+        }
+    }
     return true;
 }
 
-// ---- Seam until extensions are built.
 bool Extension_CallInitFunctions()
 {
-    return true;
+    return RunFileFunctions(true);
 }
 
 bool Extension_CallFinalFunctions()
 {
-    return true;
+    return RunFileFunctions(false);
 }
 
-const char* Extension_GetFunctionName(int index)
-{
-    (void)index;
-    return "";
-}
+// ---------------------------------------------------------------------------------------------------
+// Lookups
+// ---------------------------------------------------------------------------------------------------
 
-int Extension_GetFunctionKind(int index)
+int Extension_FindFunctionId(const char* name)
 {
-    (void)index;
-    return 0;
-}
-
-void Extension_CallNative(int index, int argc, Value* args, Value* result)
-{
-    (void)index;
-    (void)argc;
-    (void)args;
-    (void)result;
-}
-// ---- end of seam
-
-// ---- Seam until native library calls are built: no library can be opened, so no definition is made.
-int DLL_Define(const char* library, const char* function, int callType, int argCount, const int* argTypes,
-               bool resultIsString)
-{
-    (void)library;
-    (void)function;
-    (void)callType;
-    (void)argCount;
-    (void)argTypes;
-    (void)resultIsString;
+    if (name == nullptr) return -1;
+    for (int p = 0; p < s_PackageCount; ++p) {
+        if (s_Packages[p] == nullptr) continue;
+        if (CExtensionFunction* function = s_Packages[p]->FindFunction(name)) return function->GetId();
+    }
     return -1;
 }
 
-void DLL_Call(int id, int argCount, Value* args, Value* result)
+// A negative count goes on to the next package; the last count found is the answer.
+int Extension_GetFunctionArgCount(int extId)
 {
-    (void)id;
-    (void)argCount;
-    (void)args;
-    Value_SetReal(result, 0.0);
+    int count = kNoArgCount;
+    for (int p = 0; p < s_PackageCount; ++p) {
+        if (s_Packages[p] == nullptr) continue;
+        CExtensionFunction* function = s_Packages[p]->FindFunctionById(extId);
+        if (function == nullptr) continue;
+        count = function->GetArgCount();
+        if (count >= 0) break;
+    }
+    return count;
 }
 
-void DLL_Free(const char* library)
+char* Extension_GetFunctionName(int extId)
 {
-    (void)library;
+    CExtensionFunction* function = FunctionWithId(extId, true);
+    return function != nullptr ? String_Duplicate(function->GetName()) : nullptr;
 }
-// ---- end of seam
+
+int Extension_GetFunctionKind(int extId)
+{
+    const SExtensionBinding* binding = Binding(extId);
+    return binding != nullptr ? binding->kind : EXTENSION_KIND_NATIVE;
+}
+
+CCode* Extension_GetFunctionCode(int extId)
+{
+    const SExtensionBinding* binding = Binding(extId);
+    return binding != nullptr ? binding->code : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Calls
+// ---------------------------------------------------------------------------------------------------
+
+bool Extension_CallNative(int extId, int argc, Value* args, Value* result)
+{
+    const SExtensionBinding* binding = Binding(extId);
+    if (binding == nullptr) return false;
+    switch (binding->kind) {
+    case EXTENSION_KIND_NATIVE: DLL_Call(binding->native, argc, args, result); return true;
+    case EXTENSION_KIND_OTHER: return true;
+    default: return false;
+    }
+}
+
+bool Extension_Call(int extId, CInstance* self, CInstance* other, int argc, Value* args, Value* result)
+{
+    const SExtensionBinding* binding = Binding(extId);
+    if (binding == nullptr) return false;
+    if (binding->kind != EXTENSION_KIND_SCRIPT) return Extension_CallNative(extId, argc, args, result);
+    if (binding->code == nullptr) return false;
+    if (argc < 0) argc = 0;
+    if (argc > SCRIPT_ARGUMENT_SLOTS) argc = SCRIPT_ARGUMENT_SLOTS;
+
+    // The caller's argument slots are moved aside for the run and moved back after it, so that nested
+    // calls see their own arguments.
+    Value saved[SCRIPT_ARGUMENT_SLOTS];
+    memcpy(static_cast<void*>(saved), Variable_Arguments, sizeof saved);
+    for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; ++i) {
+        Variable_Arguments[i] = Value();
+        if (i < argc) Value_Copy(&Variable_Arguments[i], &args[i]);
+    }
+    bool ok = Code_ExecuteValue(self, other, binding->code, result);
+    if (!ok) {
+        char* name = Extension_GetFunctionName(extId);
+        char* text = String_Concat(nullptr, "In extension function ", name != nullptr ? name : "", ": \n",
+                                   Code_ErrorText != nullptr ? Code_ErrorText : "");
+        MemoryManager::Free(Code_ErrorText);
+        Code_ErrorText = text;
+        MemoryManager::Free(name);
+    }
+    for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; ++i) Value_Free(&Variable_Arguments[i]);
+    memcpy(static_cast<void*>(Variable_Arguments), saved, sizeof saved);
+    return ok;
+}

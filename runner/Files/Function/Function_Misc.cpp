@@ -10,7 +10,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/Value.h"
-#include "Files/Extension/Extension_Main.h"
+#include "Files/Support/Support_DLL.h"
 #include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Object/Event_Class.h"
