@@ -21,6 +21,9 @@ bool WriteOBJT(const Game& game, ChunkBuilder& chunk);
 bool WriteROOM(const Game& game, ChunkBuilder& chunk);
 bool WriteSHDR(const Game& game, ChunkBuilder& chunk);
 
+// Chunks_Extensions.cpp
+bool WriteEXTN(const Game& game, ChunkBuilder& chunk);
+
 // Chunks_Textures.cpp
 bool WriteTPAG(const Game& game, ChunkBuilder& chunk);
 bool WriteTXTR(const Game& game, ChunkBuilder& chunk);

@@ -21,7 +21,7 @@ struct ChunkSlot {
 };
 
 constexpr ChunkSlot CHUNK_ORDER[] = {
-    {"GEN8", WriteGEN8, false}, {"OPTN", WriteOPTN, false}, {"EXTN", nullptr, false},
+    {"GEN8", WriteGEN8, false}, {"OPTN", WriteOPTN, false}, {"EXTN", WriteEXTN, false},
     {"SOND", WriteSOND, false}, {"AGRP", WriteAGRP, false},   {"SPRT", WriteSPRT, false},
     {"BGND", WriteBGND, false},   {"PATH", WritePATH, false},   {"SCPT", WriteSCPT, false},
     {"SHDR", WriteSHDR, false},   {"FONT", WriteFONT, false},   {"TMLN", WriteTMLN, false},

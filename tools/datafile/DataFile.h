@@ -361,6 +361,43 @@ struct Shader {
     int32_t version = -1;
 };
 
+// A function of an extension file (EXTN function record): the name scripts call it by, its extension id
+// (500000 plus the id in the runner's function ids), the call type (12 cdecl, any other stdcall), the
+// return and argument types (1 string, 2 real), and the symbol of a native library or the section of a
+// script text. The argument count is the number of argument types.
+struct ExtensionFunction {
+    std::string name;
+    int32_t id = 0;
+    int32_t callType = 12;
+    int32_t returnType = 2;
+    std::string externalName;
+    std::vector<int32_t> argTypes;
+};
+
+// Kinds of an extension file.
+constexpr int32_t EXTENSION_NATIVE = 1;
+constexpr int32_t EXTENSION_SCRIPT = 2;
+constexpr int32_t EXTENSION_EMPTY = 3;
+constexpr int32_t EXTENSION_OTHER = 4;
+
+// A file of an extension package: for a native library its file name is the library the runner opens.
+// An empty function slot is written as offset 0.
+struct ExtensionFile {
+    std::string fileName;
+    int32_t kind = EXTENSION_NATIVE;
+    std::optional<std::string> initFunction;
+    std::optional<std::string> finalFunction;
+    std::vector<std::optional<ExtensionFunction>> functions;
+};
+
+// An extension package (EXTN package record); an empty file slot is written as offset 0.
+struct ExtensionPackage {
+    std::string name;
+    std::string folderName;
+    std::optional<std::string> auxiliaryText;
+    std::vector<std::optional<ExtensionFile>> files;
+};
+
 struct Game {
     Header header;
     Options options;
@@ -385,6 +422,7 @@ struct Game {
     std::vector<std::optional<Background>> backgrounds;  // no entries: no BGND chunk
     std::vector<std::optional<Path>> paths;              // no entries: no PATH chunk
     std::vector<std::optional<Shader>> shaders;          // no entries: no SHDR chunk
+    std::vector<std::optional<ExtensionPackage>> extensions;  // no entries: no EXTN chunk
 };
 
 // A font of the characters first..last of the font file at path, rasterised by FreeType at size pixels per

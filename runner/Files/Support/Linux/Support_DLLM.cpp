@@ -74,8 +74,11 @@ void* DLL_LoadLibrary(const char* name, char* pathOut, int pathOutSize)
     if (pathOutSize <= 0) return nullptr;
     pathOut[0] = '\0';
     if (name == nullptr) name = "";
-    if (!(LoadSave_SaveFileExists(name) && LoadSave_SaveFileName(pathOut, pathOutSize, name)) &&
-        !(LoadSave_BundleFileExists(name) && LoadSave_BundleFileName(pathOut, pathOutSize, name))) {
+    // An absolute path stands for itself wherever it lies: only a relative name is looked for in the save
+    // area and the bundle.
+    bool relative = name[0] != '/';
+    if (!(relative && LoadSave_SaveFileExists(name) && LoadSave_SaveFileName(pathOut, pathOutSize, name)) &&
+        !(relative && LoadSave_BundleFileExists(name) && LoadSave_BundleFileName(pathOut, pathOutSize, name))) {
         if (strlen(name) >= size_t(pathOutSize)) {
             g_Console.Output("error trying to load %.64s... - the name is too long\n", name);
             return nullptr;
