@@ -1,6 +1,7 @@
 // File-system utilities, the clock and the Linux text helpers.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <cstring>
 #include <string>
 
@@ -118,6 +119,7 @@ TEST(SupportClock, SleepAndBusyWait)
     const Case cases[] = {
         {Clock_SleepMicroseconds, 2500}, {Clock_BusyWait, 2000}, {Clock_SleepMicroseconds, 0},
         {Clock_SleepMicroseconds, -50}, {Clock_BusyWait, 0}, {Clock_BusyWait, -7},
+        {Clock_SleepWait, 2500}, {Clock_SleepWait, 600}, {Clock_SleepWait, 0}, {Clock_SleepWait, -3},
     };
     for (const Case& c : cases) {
         int64_t start = Clock_GetMicroseconds();
@@ -126,6 +128,20 @@ TEST(SupportClock, SleepAndBusyWait)
         EXPECT_GE(elapsed, c.microseconds) << c.microseconds;
         EXPECT_LT(elapsed, c.microseconds > 0 ? c.microseconds + 200000 : 1000) << c.microseconds;
     }
+}
+
+// The frame's wait sleeps: a 40 ms wait costs the thread a few milliseconds of processor time at most.
+TEST(SupportClock, SleepWaitLeavesTheProcessorFree)
+{
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    int64_t start = Clock_GetMicroseconds();
+    Clock_SleepWait(40000);
+    int64_t elapsed = Clock_GetMicroseconds() - start;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    int64_t busy = (after.tv_sec - before.tv_sec) * 1000000 + (after.tv_nsec - before.tv_nsec) / 1000;
+    EXPECT_GE(elapsed, 40000);
+    EXPECT_LT(busy, 10000);
 }
 
 TEST(SupportText, HashToNewline)

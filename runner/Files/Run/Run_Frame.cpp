@@ -272,7 +272,7 @@ bool RunStage(void (*stage)())
 
 SFrameClock Run_DefaultFrameClock()
 {
-    return SFrameClock{Clock_GetMicroseconds, Clock_BusyWait};
+    return SFrameClock{Clock_GetMicroseconds, Clock_SleepWait};
 }
 
 SStepStages Run_DefaultStepStages()

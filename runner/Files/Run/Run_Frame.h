@@ -13,7 +13,7 @@ struct SFrameClock {
     void (*wait)(int64_t microseconds);
 };
 extern SFrameClock Run_FrameClock;
-// The monotonic clock and its busy wait.
+// The monotonic clock and its sleeping wait.
 SFrameClock Run_DefaultFrameClock();
 
 // The step's stages in their order. An entry left null is a service not present in this build and is

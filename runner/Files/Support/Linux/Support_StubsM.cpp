@@ -1,5 +1,7 @@
-// Support_StubsM: small Linux-side helpers: the "#" line break of shown texts, 16-bit text length, busy wait.
+// Support_StubsM: small Linux-side helpers: the "#" line break of shown texts, 16-bit text length, the clock's waits.
 #include "Files/Support/Linux/Support_StubsM.h"
+
+#include <time.h>
 
 #include "Files/Support/Linux/Support_FileM.h"
 
@@ -45,6 +47,21 @@ void Clock_BusyWait(int64_t microseconds)
         remaining -= now - start;
         start = now;
     }
+}
+
+void Clock_SleepWait(int64_t microseconds)
+{
+    // The scheduler may wake a sleeper late by a fraction of a millisecond: the last one is spun.
+    constexpr int64_t SPIN_MICROSECONDS = 1000;
+    int64_t end = Clock_GetMicroseconds() + microseconds;
+    int64_t sleep = microseconds - SPIN_MICROSECONDS;
+    if (sleep > 0) {
+        timespec span{static_cast<time_t>(sleep / 1000000), static_cast<long>(sleep % 1000000) * 1000};
+        while (nanosleep(&span, &span) != 0) {
+        }
+    }
+    int64_t remaining = end - Clock_GetMicroseconds();
+    if (remaining > 0) Clock_BusyWait(remaining);
 }
 
 bool Video_Play(const char*, bool) { return true; }

@@ -1,4 +1,4 @@
-// Support_StubsM: small Linux-side helpers: the "#" line break of shown texts, 16-bit text length, busy wait.
+// Support_StubsM: small Linux-side helpers: the "#" line break of shown texts, 16-bit text length, the clock's waits.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,9 @@ int String16_Length(const uint16_t* text);
 
 // Spins on the clock, without sleeping, until the time has passed; returns at once for 0 or less.
 void Clock_BusyWait(int64_t microseconds);
+// Sleeps until about a millisecond before the time has passed, then spins the rest, so that a paced frame
+// costs no processor time while it waits yet ends on time; returns at once for 0 or less.
+void Clock_SleepWait(int64_t microseconds);
 
 // Videos are not played on this platform: nothing happens and the answer is true.
 bool Video_Play(const char* file, bool loop);
