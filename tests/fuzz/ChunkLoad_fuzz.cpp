@@ -1,9 +1,10 @@
 // ChunkLoad_fuzz: libFuzzer target over the chunk readers as the two chunk passes call them, one chunk at a
 // time: a small valid game file, one of its chunks (chosen by the first input byte) overwritten with the
 // rest of the input at the chunk offset named by the next two bytes, then every chunk handed to the first
-// and the second pass's handling of one chunk, in file order, as the passes do. The builtins are
-// registered only when the general header is the chunk under test, so that the other readers run at
-// thousands of inputs a second. A reader's failure must be a recorded fault.
+// and the second pass's handling of one chunk, in file order, as the passes do. The first pass's reading
+// of the general header registers every builtin, which costs as much as a hundred inputs; it is left to
+// DataFile_fuzz, so that here the readers run at thousands of inputs a second (the second pass reads the
+// header with the same checks). A reader's failure must be a recorded fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_Function.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -133,7 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     size_t end = chunk + 8 + U32(file.data() + chunk + 4);
     size_t at = chunk + (size_t(input[1]) | size_t(input[2]) << 8) % (end - chunk);
     for (size_t i = 3; i < size && at < end; i++, at++) file[at] = input[i];
-    bool headerUnderTest = IsHeader(file.data() + chunk);
 
     auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(file.size()), __FILE__, __LINE__, false));
     std::memcpy(image, file.data(), file.size());
@@ -147,9 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     Room_Init();
     Option_Init();
 
-    // The first pass; the general header's reading registers every builtin, so it runs only under test.
+    // The first pass, without the general header.
     bool loaded = Walk(image, imageSize, [&](const uint8_t* tag, const uint8_t* body, uint32_t length) {
-        if (IsHeader(tag) && !headerUnderTest) return true;
+        if (IsHeader(tag)) return true;
         bool read = ProcessHeaderChunk(tag, body, length);
         CheckFault(read, tag);
         return read;
@@ -164,13 +164,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     }
     if (loaded) Room_CheckOrder();
 
-    if (headerUnderTest) Builtin_FreeAll();
     Script_FreeAll();
     TimeLine_FreeAll();
     Object_FreeAll();
     Room_FreeAll();
     Option_FreeAll();
     FreeGameData();
+    GR_Texture_FreeAll();
     GameOptions_SetIniDisplayName(nullptr);
     Runner_SetProjectName(nullptr);
     return 0;

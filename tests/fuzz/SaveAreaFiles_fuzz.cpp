@@ -1,7 +1,6 @@
 // SaveAreaFiles_fuzz: libFuzzer target over the files that the runner reads back from its save area: the
 // high-score table and the achievement cache. The first input byte chooses the file; the rest is written
 // as that file into a private save area, which the reader then reads as at start-up.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -43,12 +42,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The readers name damaged files on the console; nobody reads it here.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
-    char pattern[] = "/tmp/runner-fuzz-save-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
+    // A memory file system where there is one: the cache reader writes the file back, synced to disk.
+    char shared[] = "/dev/shm/runner-fuzz-save-XXXXXX";
+    char temporary[] = "/tmp/runner-fuzz-save-XXXXXX";
+    char* pattern = mkdtemp(shared) != nullptr ? shared : temporary;
+    if (pattern == temporary && mkdtemp(temporary) == nullptr) std::abort();
     s_Root = pattern;
     std::atexit(RemoveRoot);
     std::filesystem::create_directories(s_Root + "/home/.config/fuzzgame");
-    if (chdir(s_Root.c_str()) != 0) std::abort();
     setenv("HOME", (s_Root + "/home").c_str(), 1);
     if (!MemoryManager::Initialised()) MemoryManager::Init();
     Runner_SetProjectName("fuzzgame");
