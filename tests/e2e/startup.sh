@@ -125,16 +125,19 @@ elif kind == "object":
 open(path, "wb").write(data)
 PY
 }
+# The room order and object cases need a game with a room and objects: the views test's game.
 cases=(
-  'empty|Damaged data file: the file has no general header chunk (GEN8)'
-  'version|Unknown bytecode version 0 in the data file: this runner reads versions 1 to 14'
-  'order|Damaged data file: entry 0 of the room order names room 9999, which does not exist'
-  'object|Damaged data file: the OBJT chunk could not be read'
+  'empty|mkgame|Damaged data file: the file has no general header chunk (GEN8)'
+  'version|mkgame|Unknown bytecode version 0 in the data file: this runner reads versions 1 to 14'
+  'order|mkviewsgame|Damaged data file: entry 0 of the room order names room 9999, which does not exist'
+  'object|mkviewsgame|Damaged data file: the OBJT chunk could not be read'
 )
 for entry in "${cases[@]}"; do
   kind="${entry%%|*}"
-  line="${entry#*|}"
-  "$bindir/mkgame" "$work/game/game.unx" || { echo "FAIL: mkgame"; exit 1; }
+  rest="${entry#*|}"
+  writer="${rest%%|*}"
+  line="${rest#*|}"
+  "$bindir/$writer" "$work/game/game.unx" || { echo "FAIL: $writer"; exit 1; }
   damage "$kind" || { echo "FAIL: damage $kind"; exit 1; }
   (cd / && timeout 120 "$work/game/runner" -noaudio -headless >"$work/out.txt" 2>&1)
   status=$?
