@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         int before = buffer.GetPosition();
         buffer.Read(type, &value);
         Value_Free(&value);
-        if (kind != BUFFER_WRAP && buffer.GetPosition() >= buffer.GetUsedSize() && buffer.GetPosition() == before) break;
+        bool stuck = buffer.GetPosition() >= buffer.GetUsedSize() && buffer.GetPosition() == before;
+        if (kind != BUFFER_WRAP && stuck) break;
     }
     for (int at = -2; at < buffer.GetSize() + 2 && at < 64; at += 7) {
         buffer.Peek(at, BUFFER_STRING, &value);

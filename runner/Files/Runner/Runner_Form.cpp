@@ -103,7 +103,9 @@ int64_t KeptWord(const uint8_t* at)
 // The general header must hold its fixed fields and its whole room order.
 bool CheckHeader(const uint8_t* body, uint32_t length)
 {
-    if (body == nullptr || length < kHeaderMinimum) return DataFile_Damaged("the general header of %u bytes is too short", length);
+    if (body == nullptr || length < kHeaderMinimum) {
+        return DataFile_Damaged("the general header of %u bytes is too short", length);
+    }
     // Every later field and chunk layout depends on the version: one not known cannot be read safely.
     int version = body[1];
     if (version < DATAFILE_OLDEST_VERSION || version > DATAFILE_NEWEST_VERSION) {
