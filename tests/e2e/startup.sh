@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Start-up of the real runner: the console lines of every start-up step in order on a data file written
 # by mkgame, the game ending by itself, the one clear line and status 1 without an X display, and status 1
-# with the unknown chunk named (a tag of control bytes escaped) when the data file cannot be loaded.
+# with the unknown chunk named (a tag of control bytes escaped) when the data file cannot be loaded, and
+# status 1 with a clear message for damaged files: no header, an unknown version, a room order naming no
+# room, a damaged object.
 set -uo pipefail
 runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
@@ -91,6 +93,57 @@ for entry in "${cases[@]}"; do
   grep -q -F -x "Failed to load the game" "$work/out.txt" || fail "tag $tag: no \"Failed to load the game\""
   grep -q -F "Run_Start" "$work/out.txt" && fail "tag $tag: the game was started"
   LC_ALL=C grep -q $'[\001\033]' "$work/out.txt" && fail "tag $tag: a control byte reached the console"
+done
+
+# Files that cannot run: each ends at once with its message and status 1, before the game starts.
+damage() {
+  python3 - "$work/game/game.unx" "$1" <<'PY'
+import struct, sys
+path, kind = sys.argv[1], sys.argv[2]
+data = bytearray(open(path, "rb").read())
+def body(tag):
+    at = 8
+    while at + 8 <= len(data):
+        length = struct.unpack_from("<I", data, at + 4)[0]
+        if data[at:at + 4] == tag:
+            return at + 8
+        at += 8 + length
+    raise SystemExit("no chunk " + tag.decode())
+if kind == "empty":
+    data = bytearray(b"FORM\0\0\0\0")
+elif kind == "version":
+    data[body(b"GEN8") + 1] = 0
+elif kind == "order":
+    struct.pack_into("<I", data, body(b"GEN8") + 0x84, 9999)
+elif kind == "object":
+    objects = body(b"OBJT")
+    count = struct.unpack_from("<I", data, objects)[0]
+    record = next(o for o in struct.unpack_from("<%dI" % count, data, objects + 4) if o)
+    points = struct.unpack_from("<I", data, record + 32 + 32)[0]
+    # After the 32 fixed bytes, the 48 of physics and its points: 13 event-type lists, one more than there are.
+    struct.pack_into("<I", data, record + 32 + 48 + 8 * points, 13)
+open(path, "wb").write(data)
+PY
+}
+# The room order and object cases need a game with a room and objects: the views test's game.
+cases=(
+  'empty|mkgame|Damaged data file: the file has no general header chunk (GEN8)'
+  'version|mkgame|Unknown bytecode version 0 in the data file: this runner reads versions 1 to 14'
+  'order|mkviewsgame|Damaged data file: entry 0 of the room order names room 9999, which does not exist'
+  'object|mkviewsgame|Damaged data file: the OBJT chunk could not be read'
+)
+for entry in "${cases[@]}"; do
+  kind="${entry%%|*}"
+  rest="${entry#*|}"
+  writer="${rest%%|*}"
+  line="${rest#*|}"
+  "$bindir/$writer" "$work/game/game.unx" || { echo "FAIL: $writer"; exit 1; }
+  damage "$kind" || { echo "FAIL: damage $kind"; exit 1; }
+  (cd / && timeout 120 "$work/game/runner" -noaudio -headless >"$work/out.txt" 2>&1)
+  status=$?
+  [ "$status" -eq 1 ] || fail "$kind: exit status $status, expected 1"
+  grep -q -F -- "$line" "$work/out.txt" || fail "$kind: no line \"$line\""
+  grep -q -F "Run_Start" "$work/out.txt" && fail "$kind: the game was started"
 done
 
 echo "PASS"

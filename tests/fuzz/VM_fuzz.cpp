@@ -13,7 +13,9 @@
 
 namespace {
 
-// True when no branch of the code can jump backwards (a popenv's jump back ends with its instances).
+// True when no branch of the code can jump backwards (a popenv's jump back ends with its instances). The
+// walk steps over instructions exactly as the machine does, so that no branch hides in what the walk takes
+// for operand bytes.
 bool OnlyForwardJumps(const uint8_t* code, int32_t size)
 {
     for (int32_t at = 0; at + 4 <= size;) {
@@ -21,7 +23,7 @@ bool OnlyForwardJumps(const uint8_t* code, int32_t size)
         std::memcpy(&word, code + at, 4);
         uint8_t opcode = VMWord_Opcode(word);
         if ((opcode == VMO_B || opcode == VMO_BT || opcode == VMO_BF) && VMWord_BranchOffset(word) <= 0) return false;
-        at += VMInstruction_Size(code + at);
+        at += VM_InstructionSize(word);
     }
     return true;
 }

@@ -60,6 +60,10 @@ Game SmallGame()
     game.variables = {{"counter", {{0, 0}, {0, 16}}}};
     game.functions = {{"scr_add", {{0, 8}}}};
     game.strings = {"hello", "world"};
+    Room room;
+    room.name = "rm_first";
+    game.rooms = {room, room};
+    game.rooms[1]->name = "rm_second";
     return game;
 }
 
@@ -389,6 +393,79 @@ TEST_F(DataLoad, ADamagedFileEndsTheLoadWithStatusOne)
     RUNNER_EXPECT_EXIT(Runner_GetResolution(), 1, "Damaged data file: the frame's length 12");
 }
 
+// A file that cannot run ends the load at once with its message and status 1, never as a game that
+// starts without part of itself or ends with status 0.
+TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool firstPass;  // the fault is met by the first pass, else by the second
+        std::string message;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty FORM", {'F', 'O', 'R', 'M', 0, 0, 0, 0}, true,
+                     "Damaged data file: the file has no general header chunk \\(GEN8\\)"});
+    std::vector<uint8_t> headerless = Bytes(SmallGame());
+    std::memcpy(&headerless[ChunkBody(headerless, "GEN8") - 8], "DAFL", 4);
+    cases.push_back({"no general header", headerless, true, "Damaged data file: the file has no general header"});
+    for (uint8_t version : {0, 15, 255}) {
+        std::vector<uint8_t> bytes = Bytes(SmallGame());
+        bytes[ChunkBody(bytes, "GEN8") + 1] = version;
+        cases.push_back({"version", bytes, true,
+                         "Unknown bytecode version " + std::to_string(version) +
+                             " in the data file: this runner reads versions 1 to 14"});
+    }
+    Game strayOrder = SmallGame();
+    strayOrder.header.roomOrder = {0, 7};
+    cases.push_back({"room order", Bytes(strayOrder), false,
+                     "Damaged data file: entry 1 of the room order names room 7, which does not exist"});
+    Game damagedObject = SmallGame();
+    Object object;
+    object.name = "obj_thing";
+    object.events = {{0, 0, {{TESTGAME_CREATE, {}}}}};
+    damagedObject.objects = {object, object};
+    std::vector<uint8_t> objectBytes = Bytes(damagedObject);
+    // Object 1's count of event-type lists (after its 32 fixed bytes and 48 bytes of physics) made huge.
+    size_t record = Get32(objectBytes, ChunkBody(objectBytes, "OBJT") + 8);
+    Put32(objectBytes, record + 32 + 48, 0x10000);
+    cases.push_back({"object", objectBytes, false, "Damaged data file: the OBJT chunk could not be read"});
+
+    for (const Case& c : cases) {
+        const std::string& message = c.message;
+        Load(c.bytes);
+        if (c.firstPass) {
+            RUNNER_EXPECT_EXIT(Runner_GetResolution(), 1, message) << c.name;
+        } else {
+            testing::internal::CaptureStdout();
+            bool first = ProcessHeaderChunks(g_LoadedGame.data, g_LoadedGame.size);
+            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(first) << c.name;
+            RUNNER_EXPECT_EXIT(LoadGameData(), 1, message) << c.name;
+        }
+        Unload();
+    }
+}
+
+// Every chunk reader's failure reaches the fault of the data file, also where the reader itself only
+// told the console: the walk stops at that chunk.
+TEST_F(DataLoad, AReaderThatFailsStopsTheSecondPassWithAFault)
+{
+    Game game = SmallGame();
+    Object object;
+    object.name = "obj_thing";
+    game.objects = {object};
+    std::vector<uint8_t> bytes = Bytes(game);
+    size_t record = Get32(bytes, ChunkBody(bytes, "OBJT") + 4);
+    Put32(bytes, record + 32 + 48, 13);  // 13 event-type lists: one more than there are event types
+    std::string console;
+    EXPECT_FALSE(LoadBoth(bytes, &console));
+    EXPECT_TRUE(DataFile_HasFault());
+    EXPECT_STREQ(DataFile_FaultText(), "Damaged data file: the OBJT chunk could not be read");
+    EXPECT_NE(console.find("Object 0: 13 event types in its event table\n"), std::string::npos) << console;
+    EXPECT_EQ(console.find("Process Chunk: ROOM"), std::string::npos) << "the walk goes on after the damage";
+}
+
 TEST_F(DataLoad, AMissingDataFileEndsStartUp)
 {
     Runner_SetGameFileName("/nonexistent-folder/game.unx");
@@ -462,6 +539,7 @@ TEST_F(DataLoad, ATextGamesScriptsCompileAndCallEachOtherInBothEngines)
     game.code.clear();
     game.variables.clear();
     game.functions.clear();
+    game.rooms.clear();  // rooms of a text game carry their code as text; these scripts need none
     game.scripts = {
         Script{"scr_add", -1, std::string("return argument0 + argument1")},
         Script{"scr_twice", -1, std::string("var a; a = scr_add(argument0, argument0); return a * 2")},

@@ -16,6 +16,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Run/Run_Global.h"
+#include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/TexturePage.h"
 #include "Files/IO/IO_Main.h"
 
@@ -401,7 +402,7 @@ TEST_F(Textures, PagesAndEntriesAreWrittenAndLoaded)
     EXPECT_EQ(TexturePage_GetEntry(0)->origW, 4);
 }
 
-TEST_F(Textures, DamagedPageDataIsReportedAndSkipped)
+TEST_F(Textures, DamagedPageDataIsAFault)
 {
     DataFile::Game game;
     game.texturePages.push_back({0, RawImage(1, 1, {5})});
@@ -420,21 +421,25 @@ TEST_F(Textures, DamagedPageDataIsReportedAndSkipped)
     uint32_t outside = uint32_t(written.bytes.size()) + 100;
     std::memcpy(tpag + 8, &outside, 4);
 
+    // A page index outside the list is only named; an entry outside the chunk damages the file.
     testing::internal::CaptureStdout();
     TexturePage_KeepChunk(tpag, tpagLength);
-    TXTR_Load(txtr, txtrLength, written.bytes.data());
+    EXPECT_FALSE(TXTR_Load(txtr, txtrLength, written.bytes.data()));
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("what!!!!\n"), std::string::npos);
-    EXPECT_NE(out.find("lies outside its chunk"), std::string::npos);
+    EXPECT_NE(out.find("Damaged data file: TPAG entry 1 at offset"), std::string::npos) << out;
+    EXPECT_TRUE(DataFile_HasFault());
     EXPECT_EQ(TexturePage_GetEntry(0)->texture, -1) << "left as it was";
     EXPECT_EQ(TexturePage_GetEntry(1), nullptr);
+    DataFile_ClearFault();
 
     // A TXTR chunk whose count runs past its body loads nothing.
     std::vector<uint8_t> shortBody = {200, 0, 0, 0};
     testing::internal::CaptureStdout();
-    TXTR_Load(shortBody.data(), 4, shortBody.data());
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Damaged data file"), std::string::npos);
+    EXPECT_FALSE(TXTR_Load(shortBody.data(), 4, shortBody.data()));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Damaged data file: the TXTR page list"), std::string::npos);
     EXPECT_EQ(TexturePage_PageCount(), 0);
+    DataFile_ClearFault();
 }
 
 TEST_F(Textures, ForgedAndStaleHandlesDrawNothingAndAreReported)

@@ -756,6 +756,12 @@ int VM_ItemSize(int type)
     }
 }
 
+int VM_InstructionSize(uint32_t word)
+{
+    uint8_t opcode = VMWord_Opcode(word);
+    return 4 + ((opcode & 0x40) ? kOperandSize[VMWord_Type1(word)] : 0);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The frame pool
 // ---------------------------------------------------------------------------------------------------

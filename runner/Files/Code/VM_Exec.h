@@ -103,6 +103,10 @@ void VM_Shutdown();
 // ---------------------------------------------------------------------------------------------------
 
 int VM_ItemSize(int type);
+// The byte size of the instruction word at code as the machine steps over it: the word, and for opcodes
+// with bit 0x40 the operand bytes of its first type (type 7, a string operand, has four here, unlike the
+// data-file walk of Code_OperandSize). Whatever checks code that the machine will run steps with this.
+int VM_InstructionSize(uint32_t word);
 
 // The type of the item an operator leaves for the operand types (left beneath, right on top); shared by
 // the machine and the code check, so both agree on what the stack holds.

@@ -24,8 +24,6 @@ constexpr int kMaxGrowth = 1024;
 // The stacks kept at jump targets, in items over the whole code.
 constexpr size_t kMaxStoredItems = 4u << 20;
 
-constexpr int kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
-
 bool IsValueType(int type) { return type >= 0 && type <= 6; }
 
 struct Checker {
@@ -90,7 +88,7 @@ struct Checker {
             case VMO_PUSHENV: case VMO_POPENV: case VMO_PUSH: case VMO_CALL: case VMO_BREAK: break;
             default: return Fail(at, "unknown instruction");
             }
-            int length = 4 + ((op & 0x40) ? kOperandSize[VMWord_Type1(word)] : 0);
+            int length = VM_InstructionSize(word);
             if (at + length > size) return Fail(at, "the instruction runs past the end of the code");
             if (IsBranch(op) && !(op == VMO_POPENV && ((word >> 16) & 0xFF) == 0xF0)) {
                 int32_t target = Target(at, word);
@@ -137,7 +135,7 @@ struct Checker {
             if (at != start && isTarget[size_t(at) / 4]) return Join(at, at, stack);
             uint32_t word = WordAt(at);
             uint8_t op = VMWord_Opcode(word);
-            int length = 4 + ((op & 0x40) ? kOperandSize[VMWord_Type1(word)] : 0);
+            int length = VM_InstructionSize(word);
             int t1 = VMWord_Type1(word), t2 = VMWord_Type2(word);
             size_t before = stack.size();
             bool next = true;  // the instruction can be followed by the next one

@@ -103,11 +103,17 @@ int64_t KeptWord(const uint8_t* at)
 // The general header must hold its fixed fields and its whole room order.
 bool CheckHeader(const uint8_t* body, uint32_t length)
 {
-    int version = body != nullptr && length >= 2 ? body[1] : 0;
-    uint32_t orderAt = Room_OrderOffset(version);
-    if (length < kHeaderMinimum || length < orderAt + 4) {
+    if (body == nullptr || length < kHeaderMinimum) {
         return DataFile_Damaged("the general header of %u bytes is too short", length);
     }
+    // Every later field and chunk layout depends on the version: one not known cannot be read safely.
+    int version = body[1];
+    if (version < DATAFILE_OLDEST_VERSION || version > DATAFILE_NEWEST_VERSION) {
+        return DataFile_LoadError("Unknown bytecode version %d in the data file: this runner reads versions %d to %d",
+                                  version, DATAFILE_OLDEST_VERSION, DATAFILE_NEWEST_VERSION);
+    }
+    uint32_t orderAt = Room_OrderOffset(version);
+    if (length < orderAt + 4) return DataFile_Damaged("the general header of %u bytes is too short", length);
     uint32_t rooms = DataFile_U32(body + orderAt);
     if (rooms > (length - orderAt - 4) / 4) {
         return DataFile_Damaged("the general header's room order of %u rooms does not fit", rooms);
@@ -503,35 +509,48 @@ bool RunnerLoadGame()
     return false;
 }
 
+bool ProcessHeaderChunk(const uint8_t* tag, const uint8_t* body, uint32_t length)
+{
+    if (length == 0) return true;
+    bool loaded = true;
+    if (TagIs(tag, "GEN8") || TagIs(tag, "GEN7") || TagIs(tag, "GENL")) {
+        loaded = ReadHeaderFirstPass(body, length);
+    } else if (TagIs(tag, "VARI")) {
+        g_Console.Output("VARI_Load()\n");
+        loaded = VARI_Load(body, length, g_LoadedGame.data);
+        if (loaded) {
+            g_CodeTables.variables = body;
+            g_CodeTables.variableWords = length / 4;
+        }
+    } else if (TagIs(tag, "STRG")) {
+        g_Console.Output("ID_STRG\n");
+        loaded = STRG_Load(body, length, g_LoadedGame.data);
+    } else if (TagIs(tag, "CODE")) {
+        g_Console.Output("Code_Load()\n");
+        loaded = Code_Load(body, length, g_LoadedGame.data);
+    }
+    if (!loaded && !DataFile_HasFault()) {
+        char text[DATAFILE_TAG_TEXT_SIZE];
+        DataFile_Damaged("the %s chunk could not be read", DataFile_TagText(tag, text));
+    }
+    return !DataFile_HasFault();
+}
+
 bool ProcessHeaderChunks(uint8_t* data, uint32_t size)
 {
     DataFile_ClearFault();
     SetFile(data, size);
     g_LoadedGame.debuggerPort = kDefaultDebuggerPort;
     if (!CheckFrame(data, size)) return false;
-    return WalkChunks(data, size, [](const char* tag, const uint8_t* header, const uint8_t* body, uint32_t length) {
-        if (length == 0) return true;
-        if (TagIs(header, "GEN8") || TagIs(header, "GEN7") || TagIs(header, "GENL")) {
-            return ReadHeaderFirstPass(body, length);
-        }
-        if (TagIs(header, "VARI")) {
-            g_Console.Output("VARI_Load()\n");
-            if (!VARI_Load(body, length, g_LoadedGame.data)) return false;
-            g_CodeTables.variables = body;
-            g_CodeTables.variableWords = length / 4;
-            return true;
-        }
-        if (TagIs(header, "STRG")) {
-            g_Console.Output("ID_STRG\n");
-            return STRG_Load(body, length, g_LoadedGame.data);
-        }
-        if (TagIs(header, "CODE")) {
-            g_Console.Output("Code_Load()\n");
-            return Code_Load(body, length, g_LoadedGame.data);
-        }
-        (void)tag;
-        return true;
+    bool hasHeader = false;
+    bool walked = WalkChunks(data, size, [&](const char*, const uint8_t* header, const uint8_t* body, uint32_t length) {
+        if (length != 0 && (TagIs(header, "GEN8") || TagIs(header, "GEN7") || TagIs(header, "GENL"))) hasHeader = true;
+        return ProcessHeaderChunk(header, body, length);
     });
+    if (!walked) return false;
+    // Without the general header there is no room order, no window and no version to read the rest by.
+    if (!hasHeader) return DataFile_Damaged("the file has no general header chunk (GEN8)");
+    return true;
 }
 
 void Runner_GetResolution()
@@ -560,6 +579,67 @@ bool GEN8_Load(const uint8_t* body, uint32_t length, const uint8_t*)
     return true;
 }
 
+bool ProcessChunk(const uint8_t* tagBytes, const uint8_t* body, uint32_t length, bool* unknown)
+{
+    char tag[DATAFILE_TAG_TEXT_SIZE];
+    DataFile_TagText(tagBytes, tag);
+    g_Console.Output("Process Chunk: %s   %d\n", tag, int(length));
+    if (length == 0) return true;
+    const uint8_t* base = g_LoadedGame.data;
+    bool newAudio = g_GameOptions.newAudio;
+    bool loaded = true;
+    if (TagIs(tagBytes, "GEN8")) {
+        loaded = GEN8_Load(body, length, base);
+    } else if (TagIs(tagBytes, "GEN7") || TagIs(tagBytes, "GENL")) {
+        g_LoadedGame.dataVersion = 700;
+        loaded = GEN8_Load(body, length, base);
+    } else if (TagIs(tagBytes, "OPTN")) {
+        // False also for options of another layout version, which change nothing and are no fault; the
+        // reader records its damage itself.
+        Option_Load(body, length, base);
+    } else if (TagIs(tagBytes, "EXTN")) {
+        loaded = Extension_Load(body, length, base);
+    } else if (TagIs(tagBytes, "SOND")) {
+        loaded = newAudio ? Audio_Load(body, length, base) : Sound_Init(body, length, base);
+    } else if (TagIs(tagBytes, "AGRP")) {
+        if (newAudio) loaded = AudioGroup_Load(body, length, base);
+    } else if (TagIs(tagBytes, "SPRT")) {
+        loaded = Sprite_Load(body, length, base);
+    } else if (TagIs(tagBytes, "BGND")) {
+        loaded = Background_Load(body, length, base);
+    } else if (TagIs(tagBytes, "PATH")) {
+        loaded = Path_LoadChunk(body, length, base);
+    } else if (TagIs(tagBytes, "SCPT")) {
+        loaded = Script_Load(body, length, base);
+    } else if (TagIs(tagBytes, "SHDR")) {
+        loaded = Shader_LoadChunk(body, length, base);
+    } else if (TagIs(tagBytes, "FONT")) {
+        loaded = Font_Load(body, length, base);
+    } else if (TagIs(tagBytes, "TMLN")) {
+        loaded = TimeLine_Load(body, length, base);
+    } else if (TagIs(tagBytes, "OBJT")) {
+        loaded = Object_Load(body, length, base);
+    } else if (TagIs(tagBytes, "ROOM")) {
+        loaded = Room_Load(body, length, base);
+    } else if (TagIs(tagBytes, "TPAG")) {
+        TexturePage_KeepChunk(body, length);
+    } else if (TagIs(tagBytes, "FUNC")) {
+        loaded = FUNC_Load(body, length, base);
+    } else if (TagIs(tagBytes, "TXTR")) {
+        loaded = TXTR_Load(body, length, base);
+    } else if (TagIs(tagBytes, "AUDO")) {
+        loaded = newAudio ? Audio_WAVs(body, length, base, 0) : Wave_Init(body, length, base);
+    } else if (!(TagIs(tagBytes, "CODE") || TagIs(tagBytes, "DAFL") || TagIs(tagBytes, "VARI") ||
+                 TagIs(tagBytes, "STRG") || TagIs(tagBytes, "HELP") || TagIs(tagBytes, "STAT"))) {
+        g_Console.Output("unknown Chunk %s:%d\n", tag, int32_t(DataFile_U32(tagBytes)));
+        if (unknown != nullptr) *unknown = true;
+    }
+    // A reader that fails without naming the damage (some report on the console only) still makes the
+    // file a damaged one: the game must not start with part of a registry missing.
+    if (!loaded && !DataFile_HasFault()) DataFile_Damaged("the %s chunk could not be read", tag);
+    return !DataFile_HasFault();
+}
+
 bool ProcessChunks(uint8_t* data, uint32_t size)
 {
     DataFile_ClearFault();
@@ -579,57 +659,11 @@ bool ProcessChunks(uint8_t* data, uint32_t size)
 
     bool result = true;
     if (!CheckFrame(data, size)) return false;
-    bool walked = WalkChunks(data, size, [&](const char* tag, const uint8_t* header, const uint8_t* body, uint32_t length) {
-        g_Console.Output("Process Chunk: %s   %d\n", tag, int(length));
-        if (length == 0) return true;
-        const uint8_t* base = g_LoadedGame.data;
-        bool newAudio = g_GameOptions.newAudio;
-        if (TagIs(header, "GEN8")) {
-            GEN8_Load(body, length, base);
-        } else if (TagIs(header, "GEN7") || TagIs(header, "GENL")) {
-            g_LoadedGame.dataVersion = 700;
-            GEN8_Load(body, length, base);
-        } else if (TagIs(header, "OPTN")) {
-            Option_Load(body, length, base);
-        } else if (TagIs(header, "EXTN")) {
-            Extension_Load(body, length, base);
-        } else if (TagIs(header, "SOND")) {
-            newAudio ? Audio_Load(body, length, base) : Sound_Init(body, length, base);
-        } else if (TagIs(header, "AGRP")) {
-            if (newAudio) AudioGroup_Load(body, length, base);
-        } else if (TagIs(header, "SPRT")) {
-            Sprite_Load(body, length, base);
-        } else if (TagIs(header, "BGND")) {
-            Background_Load(body, length, base);
-        } else if (TagIs(header, "PATH")) {
-            Path_LoadChunk(body, length, base);
-        } else if (TagIs(header, "SCPT")) {
-            Script_Load(body, length, base);
-        } else if (TagIs(header, "SHDR")) {
-            Shader_LoadChunk(body, length, base);
-        } else if (TagIs(header, "FONT")) {
-            Font_Load(body, length, base);
-        } else if (TagIs(header, "TMLN")) {
-            TimeLine_Load(body, length, base);
-        } else if (TagIs(header, "OBJT")) {
-            Object_Load(body, length, base);
-        } else if (TagIs(header, "ROOM")) {
-            Room_Load(body, length, base);
-        } else if (TagIs(header, "TPAG")) {
-            TexturePage_KeepChunk(body, length);
-        } else if (TagIs(header, "FUNC")) {
-            FUNC_Load(body, length, base);
-        } else if (TagIs(header, "TXTR")) {
-            TXTR_Load(body, length, base);
-        } else if (TagIs(header, "AUDO")) {
-            newAudio ? Audio_WAVs(body, length, base, 0) : Wave_Init(body, length, base);
-        } else if (!(TagIs(header, "CODE") || TagIs(header, "DAFL") || TagIs(header, "VARI") ||
-                     TagIs(header, "STRG") || TagIs(header, "HELP") || TagIs(header, "STAT"))) {
-            g_Console.Output("unknown Chunk %s:%d\n", tag, int32_t(DataFile_U32(header)));
-            result = false;
-        }
-        // The loaders' own results are not consulted; a damaged chunk stops the walk.
-        return !DataFile_HasFault();
+    bool walked = WalkChunks(data, size, [&](const char*, const uint8_t* header, const uint8_t* body, uint32_t length) {
+        bool unknown = false;
+        bool loaded = ProcessChunk(header, body, length, &unknown);
+        if (unknown) result = false;
+        return loaded;
     });
     if (!walked) return false;
     GameLink_Bind();
@@ -640,6 +674,7 @@ bool LoadGameData()
 {
     g_Console.Output("LoadGameData()\n");
     bool result = ProcessChunks(g_LoadedGame.data, g_LoadedGame.size);
+    if (!DataFile_HasFault()) Room_CheckOrder();
     if (DataFile_HasFault()) {
         EndLoad(DataFile_FaultText());
         return false;

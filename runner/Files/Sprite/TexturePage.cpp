@@ -65,16 +65,16 @@ int MakeHandle(int slot)
     return TPE_HANDLE_BASE + ((s_Slots[slot].generation << HANDLE_SLOT_BITS) | slot);
 }
 
-// Rewrites each kept TPAG entry's page index into the texture id of its page.
-void RewriteEntries(const uint8_t* fileBase)
+// Rewrites each kept TPAG entry's page index into the texture id of its page; false, with a recorded
+// data-file fault, when the entry list or an entry lies outside the chunk.
+bool RewriteEntries(const uint8_t* fileBase)
 {
     MemoryManager::Free(s_Entries);
     s_Entries = nullptr;
     s_EntryCount = 0;
     uint32_t count = 0;
     if (!BodyU32(s_PageEntryChunk, s_PageEntryChunkLength, 0, &count) || count > (s_PageEntryChunkLength - 4) / 4) {
-        g_Console.Output("Damaged data file: the TPAG entry list does not fit its chunk\n");
-        return;
+        return DataFile_Damaged("the TPAG entry list does not fit its chunk");
     }
     s_Entries = static_cast<STexturePageEntry**>(
         MemoryManager::Alloc(count * uint32_t(sizeof(STexturePageEntry*)), __FILE__, __LINE__, true));
@@ -85,8 +85,7 @@ void RewriteEntries(const uint8_t* fileBase)
         int64_t at = InBody(s_PageEntryChunk, s_PageEntryChunkLength, fileBase, offset, sizeof(STexturePageEntry));
         // The entries are used in place, so they must lie inside the chunk on 16-bit boundaries.
         if (at < 0 || (offset & 1) != 0) {
-            g_Console.Output("Damaged data file: TPAG entry %u at offset %u lies outside its chunk\n", i, offset);
-            continue;
+            return DataFile_Damaged("TPAG entry %u at offset %u lies outside its chunk", i, offset);
         }
         auto* entry = reinterpret_cast<STexturePageEntry*>(const_cast<uint8_t*>(s_PageEntryChunk) + at);
         s_Entries[i] = entry;
@@ -96,6 +95,7 @@ void RewriteEntries(const uint8_t* fileBase)
         else
             g_Console.Output("what!!!!\n");
     }
+    return true;
 }
 
 }  // namespace
@@ -117,8 +117,7 @@ bool TXTR_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
     s_PageCount = 0;
     uint32_t count = 0;
     if (!BodyU32(body, length, 0, &count) || count > (length - 4) / 4) {
-        g_Console.Output("Damaged data file: the TXTR page list does not fit its chunk\n");
-        return true;
+        return DataFile_Damaged("the TXTR page list does not fit its chunk");
     }
     s_PageTextures =
         static_cast<int*>(MemoryManager::Alloc(count * uint32_t(sizeof(int)), __FILE__, __LINE__, true));
@@ -129,8 +128,7 @@ bool TXTR_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
         if (recordOffset == 0) continue;  // no page record: the page gets no texture
         int64_t record = InBody(body, length, fileBase, recordOffset, 8);
         if (record < 0) {
-            g_Console.Output("Damaged data file: TXTR page %u at offset %u lies outside its chunk\n", k, recordOffset);
-            continue;
+            return DataFile_Damaged("TXTR page %u at offset %u lies outside its chunk", k, recordOffset);
         }
         uint32_t flags = ReadU32(body + record);
         uint32_t imageOffset = ReadU32(body + record + 4);
@@ -140,16 +138,14 @@ bool TXTR_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
             // The image may run at most to the end of the chunk; that is the size the decoders see.
             int64_t at = InBody(body, length, fileBase, imageOffset, 1);
             if (at < 0) {
-                g_Console.Output("Damaged data file: the image of TXTR page %u lies outside its chunk\n", k);
-                continue;
+                return DataFile_Damaged("the image of TXTR page %u lies outside its chunk", k);
             }
             image = body + at;
             imageSize = length - uint32_t(at);
         }
         s_PageTextures[k] = GR_Texture_CreateFromPage(image, int(imageSize), false, (flags & 1) != 0);
     }
-    if (s_PageEntryChunk != nullptr) RewriteEntries(fileBase);
-    return true;
+    return s_PageEntryChunk == nullptr || RewriteEntries(fileBase);
 }
 
 const int* TexturePage_TextureIds()
