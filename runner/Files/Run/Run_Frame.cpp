@@ -24,6 +24,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Networking/Networking_Manager.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_CommandLine.h"
@@ -281,6 +282,7 @@ SStepStages Run_DefaultStepStages()
     stages.ioUpdate = IO_Update;
     stages.platformStep = BrommetFunctions_Update;
     stages.beginStep = [] { HandleStep(1); };
+    stages.networking = Network_Process;
     stages.timeLine = HandleTimeLine;
     stages.alarm = HandleAlarm;
     stages.keyboard = HandleKeyboard;
