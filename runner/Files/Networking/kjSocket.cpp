@@ -181,6 +181,7 @@ kjSocket::kjSocket(int existing, int socketType, bool withBuffer) : kjSocket(soc
 kjSocket::~kjSocket()
 {
     MemoryManager::Free(packetBuffer);
+    MemoryManager::Free(m_sendBuffer);
     MemoryManager::Free(m_heldDatagram);
     delete debugBuffer;
     CloseDescriptor();
@@ -693,6 +694,15 @@ int kjSocket::Available()
 // Framing and delivery
 // ---------------------------------------------------------------------------------------------------
 
+uint8_t* kjSocket::SendSpace(int size)
+{
+    if (size > m_sendBufferSize) {
+        m_sendBuffer = static_cast<uint8_t*>(MemoryManager::ReAlloc(m_sendBuffer, uint32_t(size), __FILE__, __LINE__));
+        m_sendBufferSize = size;
+    }
+    return m_sendBuffer;
+}
+
 int kjSocket::SendPacket(const void* data, int length)
 {
     if (length < 0 || length > NETWORK_MAX_PACKET - int(FRAME_HEADER_SIZE)) return -1;
@@ -700,13 +710,12 @@ int kjSocket::SendPacket(const void* data, int length)
         g_Console.Output("WRI : ");
         Network_HexDump(&g_Console, static_cast<const uint8_t*>(data), length);
     }
-    if (packetBuffer == nullptr) AllocPacketBuffer(length + int(FRAME_HEADER_SIZE));
-    GrowPacketBuffer(length + int(FRAME_HEADER_SIZE));
-    Network_WriteWord(packetBuffer, FRAME_MAGIC);
-    Network_WriteWord(packetBuffer + 4, FRAME_HEADER_SIZE);
-    Network_WriteWord(packetBuffer + 8, uint32_t(length));
-    if (length > 0) std::memcpy(packetBuffer + FRAME_HEADER_SIZE, data, size_t(length));
-    return Send(packetBuffer, length + int(FRAME_HEADER_SIZE));
+    uint8_t* packet = SendSpace(length + int(FRAME_HEADER_SIZE));
+    Network_WriteWord(packet, FRAME_MAGIC);
+    Network_WriteWord(packet + 4, FRAME_HEADER_SIZE);
+    Network_WriteWord(packet + 8, uint32_t(length));
+    if (length > 0) std::memcpy(packet + FRAME_HEADER_SIZE, data, size_t(length));
+    return Send(packet, length + int(FRAME_HEADER_SIZE));
 }
 
 int kjSocket::SendUDP(const char* host, int toPort, const void* data, int length, bool framed)
@@ -714,15 +723,14 @@ int kjSocket::SendUDP(const char* host, int toPort, const void* data, int length
     if (length < 0 || length > NETWORK_MAX_PACKET - int(FRAME_HEADER_SIZE)) return -1;
     int header = framed ? int(FRAME_HEADER_SIZE) : 0;
     int size = length + header;
-    if (packetBuffer == nullptr) AllocPacketBuffer(size > 0 ? size : 1);
-    GrowPacketBuffer(size);
+    uint8_t* datagram = SendSpace(size > 0 ? size : 1);
     if (framed) {
-        Network_WriteWord(packetBuffer, FRAME_MAGIC);
-        Network_WriteWord(packetBuffer + 4, FRAME_HEADER_SIZE);
-        Network_WriteWord(packetBuffer + 8, uint32_t(length));
+        Network_WriteWord(datagram, FRAME_MAGIC);
+        Network_WriteWord(datagram + 4, FRAME_HEADER_SIZE);
+        Network_WriteWord(datagram + 8, uint32_t(length));
     }
-    if (length > 0) std::memcpy(packetBuffer + header, data, size_t(length));
-    int result = SendTo(host, toPort, packetBuffer, size);
+    if (length > 0) std::memcpy(datagram + header, data, size_t(length));
+    int result = SendTo(host, toPort, datagram, size);
     return result < 0 ? result : size;
 }
 

@@ -149,8 +149,6 @@ public:
     IBuffer* debugBuffer = nullptr;
     uint8_t* packetBuffer = nullptr;
     int packetBufferSize = 0;
-    uint8_t* copyBuffer = nullptr;
-    int copyBufferSize = 0;
     int id = 0;
     char addressText[16] = {};
     int port = 0;
@@ -165,7 +163,12 @@ private:
     void GrowPacketBuffer(int size);
     void CloseDescriptor();
     bool SendHeld();
+    // Room for an outgoing packet. Packets are built apart from the packet buffer, which may hold a
+    // received packet while an event or an acknowledgement sends on the same socket.
+    uint8_t* SendSpace(int size);
 
+    uint8_t* m_sendBuffer = nullptr;
+    int m_sendBufferSize = 0;
     int m_holds = 0;
     bool m_doomed = false;
     // The test hook's datagram kept back to go out after the next one (reordering).
