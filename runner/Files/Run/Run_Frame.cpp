@@ -386,9 +386,12 @@ void Run_Frame()
     IO_DrawVirtualKeys();
     WriteTestInputLine();
     RunTestCall();
-    // A game kept running without a room by the test hook cuts its steps short before the async stage:
-    // the calls' async events are delivered here instead.
-    if (!s_TestCalls.empty() && New_Room != -1 && Run_StepStages.async != nullptr) Run_StepStages.async();
+    // A game kept running without a room by the test hook cuts its steps short before the network pass
+    // and the async stage: the calls' sockets are serviced and their async events delivered here instead.
+    if (!s_TestCalls.empty() && New_Room != -1) {
+        if (Run_StepStages.networking != nullptr) Run_StepStages.networking();
+        if (Run_StepStages.async != nullptr) Run_StepStages.async();
+    }
     Graphics::EndFrame();
     s_FramePresented = New_Room < 0 && Run_DrawEvents && Graphics::SwapFlag();
     MarkTestStop();
