@@ -23,6 +23,7 @@
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Networking.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
@@ -31,6 +32,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Networking/Networking_Manager.h"
 #include "Files/Platform/EmbeddedData.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Room/Instance_Class.h"
@@ -62,7 +64,7 @@ struct SBuiltinGroup {
 
 // The order decides which routine a name finally has. Registrars to come:
 // InitParticleFunctions, InitPhysicsFunctions,
-// InitNetworkingFunctions, InitSteamFunctions, InitPushFunctions, InitWin8Functions.
+// InitSteamFunctions, InitPushFunctions, InitWin8Functions.
 const SBuiltinGroup s_BuiltinGroups[] = {
     {"HighScore..", {HighScore_LoadFile}},
     {"Game..", {InitGameFunctions}},
@@ -80,7 +82,7 @@ const SBuiltinGroup s_BuiltinGroups[] = {
     {"Physics..", {}},
     {"Gamepad..", {InitGamepadFunctions}},
     {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
-    {"Networking..", {}},
+    {"Networking..", {InitNetworkingFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions}},
     {"Brommet..", {InitBrommetFunctions}},
 };
@@ -187,6 +189,7 @@ void Runner_Shutdown()
     HighScore_SaveIfChanged();
     Builtin_FreeAll();
     BrommetFunctions_Shutdown();
+    Network_Shutdown();
     LoadSave_HttpShutdown();
     Code_FreeArguments();
     VM_Shutdown();

@@ -29,7 +29,8 @@ struct SBuiltinRecord {
 };
 
 // Every builtin routine is declared and defined with this signature.
-#define BUILTIN(NAME) void NAME(Value* result, CInstance* self, CInstance* other, int argc, Value* args)
+#define BUILTIN(NAME) \
+    void NAME(Value* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, int argc, Value* args)
 
 // Function ids: builtins from 0, scripts from 100000, script_execute outside compiled-game mode 499999,
 // extension functions from 500000.

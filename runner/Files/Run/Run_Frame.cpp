@@ -24,6 +24,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Networking/Networking_Manager.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_CommandLine.h"
@@ -281,6 +282,7 @@ SStepStages Run_DefaultStepStages()
     stages.ioUpdate = IO_Update;
     stages.platformStep = BrommetFunctions_Update;
     stages.beginStep = [] { HandleStep(1); };
+    stages.networking = Network_Process;
     stages.timeLine = HandleTimeLine;
     stages.alarm = HandleAlarm;
     stages.keyboard = HandleKeyboard;
@@ -384,9 +386,12 @@ void Run_Frame()
     IO_DrawVirtualKeys();
     WriteTestInputLine();
     RunTestCall();
-    // A game kept running without a room by the test hook cuts its steps short before the async stage:
-    // the calls' async events are delivered here instead.
-    if (!s_TestCalls.empty() && New_Room != -1 && Run_StepStages.async != nullptr) Run_StepStages.async();
+    // A game kept running without a room by the test hook cuts its steps short before the network pass
+    // and the async stage: the calls' sockets are serviced and their async events delivered here instead.
+    if (!s_TestCalls.empty() && New_Room != -1) {
+        if (Run_StepStages.networking != nullptr) Run_StepStages.networking();
+        if (Run_StepStages.async != nullptr) Run_StepStages.async();
+    }
     Graphics::EndFrame();
     s_FramePresented = New_Room < 0 && Run_DrawEvents && Graphics::SwapFlag();
     MarkTestStop();

@@ -1,0 +1,358 @@
+// Function_Networking: the sixteen network_ builtins that give game code TCP and UDP sockets and servers,
+// named by their slot in the socket table; what arrives comes back through the async networking event.
+#include "Files/Function/Function_Networking.h"
+
+#include <cstdio>
+
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Value.h"
+#include "Files/Networking/Networking_Manager.h"
+#include "Files/Networking/Networking_Reliable.h"
+#include "Files/Networking/kjServer.h"
+#include "Files/Networking/kjSocket.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// The largest client count a server accepts on this platform.
+constexpr int MAX_SERVER_CLIENTS = 1014;
+// The packet buffer of a socket made by game code.
+constexpr int SOCKET_PACKET_BUFFER = 65536;
+
+// Checks the count and the kinds of the arguments ('r' a real, 's' a string), reporting the first
+// mismatch through the non-fatal error report.
+bool ArgumentsAre(int argc, const Value* args, const char* kinds)
+{
+    int wanted = 0;
+    while (kinds[wanted] != '\0') wanted++;
+    if (argc != wanted) {
+        ShowErrorReport("Illegal argument count", false);
+        return false;
+    }
+    for (int i = 0; i < wanted; ++i) {
+        bool ok = kinds[i] == 's' ? Value_IsString(&args[i]) : Value_IsReal(&args[i]);
+        if (!ok) {
+            ShowErrorReport("Illegal argument type", false);
+            return false;
+        }
+    }
+    return true;
+}
+
+int Int(const Value* arg)
+{
+    return Real_ToInt32(arg->real);
+}
+
+const char* Text(const Value* arg)
+{
+    const char* text = Value_GetText(arg);
+    return text != nullptr ? text : "";
+}
+
+void SetResult(Value* result, double d)
+{
+    Value_Free(result);
+    Value_SetReal(result, d);
+}
+
+// The network start-up, once before the first socket: nothing to do on this platform.
+void NetworkStartup() {}
+
+// The data and size of a send: the size is taken from the buffer's start and never reaches beyond it.
+bool SendRange(int bufferId, int size, const uint8_t** data, int* length)
+{
+    IBuffer* buffer = BufferPool_Get(bufferId);
+    if (buffer == nullptr || size < 0) return false;
+    *data = buffer->GetData();
+    *length = size < buffer->GetSize() ? size : buffer->GetSize();
+    return true;
+}
+
+int CreateSocket(int type, bool bound, int port)
+{
+    NetworkStartup();
+    if (type == SOCKET_TYPE_BLUETOOTH) ShowErrorReport("Error: Bluetooth not yet implemented", false);
+    int slot = Network_AllocSocketSlot();
+    if (slot < 0) {
+        ShowErrorReport("Cannot allocate any more sockets", false);
+        return -1;
+    }
+    auto* socket = new kjSocket(type);
+    socket->id = slot;
+    socket->AllocPacketBuffer(SOCKET_PACKET_BUFFER);
+    Network_Slots[slot].socket = socket;
+    if (bound) {
+        socket->CreateSocket();
+        socket->BindAny(port);
+    } else if (type == SOCKET_TYPE_UDP) {
+        socket->CreateSocket();
+    }
+    return slot;
+}
+
+int CreateServer(const Value* args, bool raw)
+{
+    int type = Int(&args[0]);
+    int port = Int(&args[1]);
+    int maximum = Int(&args[2]);
+    if (maximum > MAX_SERVER_CLIENTS) {
+        char message[128];
+        std::snprintf(message, sizeof message, "Maximum number of clients for server must be less than %d on this platform",
+                      MAX_SERVER_CLIENTS);
+        ShowErrorReport(message, false);
+        return -1;
+    }
+    if (maximum < 1) {
+        ShowErrorReport("Maximum number of clients for server cannot be less than 1", false);
+        return -1;
+    }
+    if (type == SOCKET_TYPE_BLUETOOTH) ShowErrorReport("Error: Bluetooth not yet implemented", false);
+    NetworkStartup();
+    int slot = Network_AllocSocketSlot();
+    if (slot < 0) {
+        ShowErrorReport("Cannot allocate anymore sockets", false);
+        return -1;
+    }
+    auto* server = new kjServer(raw);
+    Network_Slots[slot].server = server;
+    if (server->Init(type, port, maximum, false) < 0) {
+        delete server;
+        Network_Slots[slot] = SSocketSlot{false, false, nullptr, nullptr};
+        return -1;
+    }
+    server->SetId(slot);
+    return slot;
+}
+
+// The client socket of a slot (not a server's), or null.
+kjSocket* ClientSocket(int id)
+{
+    if (id < 0 || id >= NETWORK_SOCKET_SLOTS || !Network_Slots[id].used) return nullptr;
+    return Network_Slots[id].socket;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Sockets and servers
+// ---------------------------------------------------------------------------------------------------
+
+BUILTIN(F_NetworkCreateSocket)
+{
+    SetResult(result, -1.0);
+    if (!ArgumentsAre(argc, args, "r")) return;
+    SetResult(result, CreateSocket(Int(&args[0]), false, 0));
+}
+
+BUILTIN(F_NetworkCreateSocketExt)
+{
+    SetResult(result, -1.0);
+    if (!ArgumentsAre(argc, args, "rr")) return;
+    SetResult(result, CreateSocket(Int(&args[0]), true, Int(&args[1])));
+}
+
+BUILTIN(F_NetworkCreateServer)
+{
+    SetResult(result, -1.0);
+    if (!ArgumentsAre(argc, args, "rrr")) return;
+    SetResult(result, CreateServer(args, false));
+}
+
+BUILTIN(F_NetworkCreateServerRaw)
+{
+    SetResult(result, -1.0);
+    if (!ArgumentsAre(argc, args, "rrr")) return;
+    SetResult(result, CreateServer(args, true));
+}
+
+BUILTIN(F_NetworkConnect)
+{
+    SetResult(result, 0.0);
+    if (!ArgumentsAre(argc, args, "rsr")) return;
+    NetworkStartup();
+    kjSocket* socket = ClientSocket(Int(&args[0]));
+    if (socket == nullptr) {
+        ShowErrorReport("Illegal socket index", false);
+        return;
+    }
+    // A blocking handshake services the servers of the table, whose events may destroy this socket.
+    socket->Hold();
+    int code = socket->ConnectWithHandshake(Text(&args[1]), Int(&args[2]));
+    kjSocket::Unhold(socket);
+    SetResult(result, code);
+}
+
+BUILTIN(F_NetworkConnectRaw)
+{
+    SetResult(result, 0.0);
+    if (!ArgumentsAre(argc, args, "rsr")) return;
+    NetworkStartup();
+    kjSocket* socket = ClientSocket(Int(&args[0]));
+    if (socket == nullptr) return;
+    SetResult(result, socket->Connect(Text(&args[1]), Int(&args[2])));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Sending
+// ---------------------------------------------------------------------------------------------------
+
+BUILTIN(F_NetworkSendPacket)
+{
+    SetResult(result, -1.0);
+    if (!ArgumentsAre(argc, args, "rrr")) return;
+    kjSocket* socket = Network_SocketOfId(Int(&args[0]));
+    const uint8_t* data = nullptr;
+    int length = 0;
+    if (socket == nullptr || !SendRange(Int(&args[1]), Int(&args[2]), &data, &length)) return;
+    SetResult(result, socket->SendPacket(data, length));
+}
+
+BUILTIN(F_NetworkSendRaw)
+{
+    SetResult(result, -1.0);
+    if (!ArgumentsAre(argc, args, "rrr")) return;
+    kjSocket* socket = Network_SocketOfId(Int(&args[0]));
+    const uint8_t* data = nullptr;
+    int length = 0;
+    if (socket == nullptr || !SendRange(Int(&args[1]), Int(&args[2]), &data, &length)) return;
+    SetResult(result, socket->Send(data, length));
+}
+
+BUILTIN(F_NetworkSendBroadcast)
+{
+    SetResult(result, -1.0);
+    if (!ArgumentsAre(argc, args, "rrrr")) return;
+    const uint8_t* data = nullptr;
+    int length = 0;
+    if (BufferPool_Get(Int(&args[2])) == nullptr) {
+        ShowErrorReport("Illegal Buffer ID", false);
+        return;
+    }
+    kjSocket* socket = Network_SocketOfId(Int(&args[0]));
+    if (socket == nullptr || !SendRange(Int(&args[2]), Int(&args[3]), &data, &length)) return;
+    int code = socket->SendBroadcast(Int(&args[1]), data, length);
+    SetResult(result, code == 0 ? length : code);
+}
+
+BUILTIN(F_NetworkSendUDP)
+{
+    SetResult(result, -1.0);
+    if (!ArgumentsAre(argc, args, "rsrrr")) return;
+    int id = Int(&args[0]);
+    kjSocket* socket = Network_SocketOfId(id);
+    int buffer = Int(&args[3]);
+    int size = Int(&args[4]);
+    if (socket == nullptr || BufferPool_Get(buffer) == nullptr || size < 0) return;
+    if (socket->reliable) {
+        SetResult(result, Rely_SendReliable(id, Text(&args[1]), Int(&args[2]), buffer, size));
+    } else {
+        SetResult(result, Network_SendBufferUDP(id, Text(&args[1]), Int(&args[2]), buffer, size, true));
+    }
+}
+
+BUILTIN(F_NetworkSendUDPRaw)
+{
+    SetResult(result, -1.0);
+    if (!ArgumentsAre(argc, args, "rsrrr")) return;
+    int size = Int(&args[4]);
+    if (size < 0) return;
+    SetResult(result, Network_SendBufferUDP(Int(&args[0]), Text(&args[1]), Int(&args[2]), Int(&args[3]), size, false));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The rest
+// ---------------------------------------------------------------------------------------------------
+
+BUILTIN(F_NetworkResolve)
+{
+    Value_Free(result);
+    Value_SetString(result, "");
+    if (!ArgumentsAre(argc, args, "s")) return;
+    char* text = Network_ResolveToText(Text(&args[0]));
+    if (text == nullptr) return;
+    Value_Free(result);
+    Value_SetStringOwned(result, text);
+}
+
+BUILTIN(F_NetworkReceivePacket)
+{
+    SetResult(result, 0.0);
+    if (!ArgumentsAre(argc, args, "rrr")) return;
+    // Received data comes only through the data event.
+    if (BufferPool_Get(Int(&args[1])) == nullptr) ShowErrorReport("Illegal Buffer ID", false);
+}
+
+BUILTIN(F_NetworkDestroy)
+{
+    SetResult(result, -1.0);
+    if (!ArgumentsAre(argc, args, "r")) return;
+    Network_FreeSocketSlot(Int(&args[0]));
+}
+
+BUILTIN(F_NetworkSetTimeout)
+{
+    SetResult(result, 0.0);
+    if (!ArgumentsAre(argc, args, "rrr")) return;
+    kjSocket* socket = Network_SocketOfId(Int(&args[0]));
+    if (socket == nullptr) return;
+    SetResult(result, socket->SetTimeouts(Int(&args[1]), Int(&args[2])) == 0 ? 0.0 : -1.0);
+}
+
+BUILTIN(F_NetworkSetConfig)
+{
+    SetResult(result, 0.0);
+    if (!ArgumentsAre(argc, args, "rr")) return;
+    double value = args[1].real;
+    switch (Int(&args[0])) {
+    case 0:
+        Network_ConnectTimeout = Int(&args[1]);
+        break;
+    case 1:
+        Network_NonBlockingConnect = value > 0.5;
+        break;
+    case 2:
+    case 3:
+        if (kjSocket* socket = ClientSocket(Int(&args[1]))) socket->reliable = Int(&args[0]) == 2;
+        break;
+    default:
+        ShowErrorReport("network_set_config : unknown parameter", false);
+        SetResult(result, -1.0);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Registration
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+const SBuiltinRecord s_NetworkingFunctions[] = {
+    {"network_create_socket", F_NetworkCreateSocket, 1},
+    {"network_create_socket_ext", F_NetworkCreateSocketExt, 2},
+    {"network_create_server", F_NetworkCreateServer, 3},
+    {"network_create_server_raw", F_NetworkCreateServerRaw, 3},
+    {"network_connect", F_NetworkConnect, 3},
+    {"network_connect_raw", F_NetworkConnectRaw, 3},
+    {"network_send_packet", F_NetworkSendPacket, 3},
+    {"network_send_raw", F_NetworkSendRaw, 3},
+    {"network_send_broadcast", F_NetworkSendBroadcast, 4},
+    {"network_send_udp", F_NetworkSendUDP, 5},
+    {"network_send_udp_raw", F_NetworkSendUDPRaw, 5},
+    {"network_resolve", F_NetworkResolve, 1},
+    {"network_receive_packet", F_NetworkReceivePacket, 3},
+    {"network_destroy", F_NetworkDestroy, 1},
+    {"network_set_timeout", F_NetworkSetTimeout, 3},
+    {"network_set_config", F_NetworkSetConfig, 2},
+};
+
+}  // namespace
+
+void InitNetworkingFunctions()
+{
+    Network_InitSocketTable();
+    Network_ReadUdpFaultsFromEnvironment();
+    Builtin_AddTable(s_NetworkingFunctions);
+}

@@ -1,0 +1,265 @@
+// Networking_Manager: the table of 64 socket slots whose indexes are the socket ids game code sees, the
+// per-frame network pass, and the networking events (async event 68) raised at once with their map.
+#include "Files/Networking/Networking_Manager.h"
+
+#include <cctype>
+
+#include "Files/Base/Common.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Networking/Networking_Reliable.h"
+#include "Files/Networking/kjServer.h"
+#include "Files/Networking/kjSocket.h"
+#include "Files/Object/Event_Class.h"
+#include "Files/Object/Event_Names.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Lists.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Instance_Class.h"
+#include "Files/Run/Run_Async.h"
+
+SSocketSlot Network_Slots[NETWORK_SOCKET_SLOTS];
+
+namespace {
+
+// The one map of every networking event; -1 until the first event.
+int s_EventMap = -1;
+
+bool ValidSlot(int slot)
+{
+    return slot >= 0 && slot < NETWORK_SOCKET_SLOTS;
+}
+
+// The map made on first use, emptied before every later event. A map that game code has destroyed is
+// made anew rather than written through a dead id.
+int PrepareEventMap()
+{
+    if (s_EventMap >= 0 && DsMapGet(s_EventMap) != nullptr) {
+        DsMapClear(s_EventMap);
+    } else {
+        s_EventMap = DsMapCreate();
+    }
+    return s_EventMap;
+}
+
+// The socket whose address and port an event of this id reports.
+kjSocket* ReportedSocket(int id)
+{
+    kjSocket* socket = Network_SocketOfId(id);
+    return socket;
+}
+
+// Runs the networking event on every instance of every object that has it, with async_load set to the
+// map. Data events go through the event of the instance's object index, the others through the
+// instance's own event, as the rest of the runner does for them.
+void RaiseEvent(bool dataEvent)
+{
+    int saved = Async_LoadMap;
+    Async_LoadMap = s_EventMap;
+    if (Async_EventObserver != nullptr) Async_EventObserver(ASYNC_EVENT_NETWORKING);
+    for (int32_t i = 0; i < Object_EventListCounts[EVENT_OTHER][ASYNC_EVENT_NETWORKING]; ++i) {
+        const CObject* object = Object_FindByIndex(Object_EventLists[EVENT_OTHER][ASYNC_EVENT_NETWORKING].items[i]);
+        if (object == nullptr) continue;
+        for (SLinkedListNode<CInstance>* node = object->GetInstances().GetHead(); node != nullptr;) {
+            CInstance* inst = node->item;
+            node = node->next;
+            if (inst == nullptr || inst->GetMarked()) continue;
+            if (dataEvent) {
+                PerformEvent(inst, inst, inst->GetObjectIndex(), EVENT_OTHER, ASYNC_EVENT_NETWORKING);
+            } else {
+                PerformInstanceEvent(inst, inst, EVENT_OTHER, ASYNC_EVENT_NETWORKING);
+            }
+        }
+    }
+    Async_LoadMap = saved;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The socket table
+// ---------------------------------------------------------------------------------------------------
+
+void Network_InitSocketTable()
+{
+    // A table left over from an earlier pass is closed first, so that no descriptor is lost.
+    for (int slot = 0; slot < NETWORK_SOCKET_SLOTS; ++slot) Network_FreeSocketSlot(slot);
+    for (SSocketSlot& slot : Network_Slots) slot = SSocketSlot{false, false, nullptr, nullptr};
+}
+
+int Network_AllocSocketSlot()
+{
+    for (int slot = 0; slot < NETWORK_SOCKET_SLOTS; ++slot) {
+        if (Network_Slots[slot].used) continue;
+        Network_Slots[slot] = SSocketSlot{true, false, nullptr, nullptr};
+        return slot;
+    }
+    return -1;
+}
+
+void Network_FreeSocketSlot(int slot)
+{
+    if (!ValidSlot(slot) || !Network_Slots[slot].used) return;
+    SSocketSlot& entry = Network_Slots[slot];
+    kjSocket* socket = entry.socket;
+    kjServer* server = entry.server;
+    entry = SSocketSlot{false, false, nullptr, nullptr};
+    if (server != nullptr) {
+        // The server's clients stay open in their slots and are serviced like client sockets from now on.
+        for (SSocketSlot& other : Network_Slots) {
+            if (other.used && other.accepted && other.socket != nullptr && server->RemoveSocket(other.socket))
+                other.accepted = false;
+        }
+        kjServer::Discard(server);
+    } else if (socket != nullptr) {
+        for (SSocketSlot& other : Network_Slots) {
+            if (other.used && other.server != nullptr) other.server->RemoveSocket(socket);
+        }
+        kjSocket::Discard(socket);
+    }
+    Rely_ForgetSocket(slot);
+}
+
+int Network_FindSlotOfSocket(kjSocket* socket)
+{
+    if (socket == nullptr) return -1;
+    for (int slot = 0; slot < NETWORK_SOCKET_SLOTS; ++slot)
+        if (Network_Slots[slot].used && Network_Slots[slot].socket == socket) return slot;
+    return -1;
+}
+
+int Network_FreeSlotOfSocket(kjSocket* socket)
+{
+    int slot = Network_FindSlotOfSocket(socket);
+    if (slot >= 0) Network_FreeSocketSlot(slot);
+    return slot;
+}
+
+kjSocket* Network_SocketOfId(int id)
+{
+    if (!ValidSlot(id) || !Network_Slots[id].used) return nullptr;
+    if (Network_Slots[id].server != nullptr) return Network_Slots[id].server->ListeningSocket();
+    return Network_Slots[id].socket;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The network pass
+// ---------------------------------------------------------------------------------------------------
+
+void Network_Process()
+{
+    // Event code may free or fill any slot while the pass walks the table: every slot is read afresh, and
+    // what is being worked on is held until the work is done.
+    for (int slot = 0; slot < NETWORK_SOCKET_SLOTS; ++slot) {
+        if (!Network_Slots[slot].used) continue;
+        if (kjSocket* socket = Network_Slots[slot].socket) {
+            socket->Hold();
+            socket->Poll();
+            const SSocketSlot& now = Network_Slots[slot];
+            if (now.used && now.socket == socket && now.server == nullptr && !now.accepted && !socket->Doomed() &&
+                socket->packetBuffer != nullptr && !socket->Busy()) {
+                if (socket->type == SOCKET_TYPE_TCP) {
+                    socket->ReceiveTCP(nullptr);
+                } else if (socket->type == SOCKET_TYPE_UDP) {
+                    socket->ReceiveUDP();
+                }
+            }
+            kjSocket::Unhold(socket);
+        } else if (kjServer* server = Network_Slots[slot].server) {
+            server->Hold();
+            server->Process();
+            kjServer::Unhold(server);
+        }
+    }
+    Rely_Process();
+}
+
+void Network_ProcessServers()
+{
+    for (int slot = 0; slot < NETWORK_SOCKET_SLOTS; ++slot) {
+        kjServer* server = Network_Slots[slot].used ? Network_Slots[slot].server : nullptr;
+        if (server == nullptr) continue;
+        server->Hold();
+        server->Process();
+        kjServer::Unhold(server);
+    }
+}
+
+void Network_Shutdown()
+{
+    for (int slot = 0; slot < NETWORK_SOCKET_SLOTS; ++slot) Network_FreeSocketSlot(slot);
+    Rely_Reset();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Events
+// ---------------------------------------------------------------------------------------------------
+
+void Network_PostConnectEvent(int serverId, int socketId, int port, const char* address, bool connected)
+{
+    int map = PrepareEventMap();
+    DsMapAddRealDirect(map, "type", connected ? NETWORK_EVENT_CONNECT : NETWORK_EVENT_DISCONNECT);
+    DsMapAddRealDirect(map, "id", serverId);
+    DsMapAddRealDirect(map, "socket", socketId);
+    DsMapAddRealDirect(map, "port", port);
+    DsMapAddStringDirect(map, "ip", address != nullptr ? address : "");
+    RaiseEvent(false);
+}
+
+void Network_PostNonBlockingConnectEvent(int socketId, bool succeeded)
+{
+    int map = PrepareEventMap();
+    kjSocket* socket = ReportedSocket(socketId);
+    DsMapAddRealDirect(map, "type", NETWORK_EVENT_NONBLOCKING_CONNECT);
+    DsMapAddRealDirect(map, "socket", socketId);
+    DsMapAddRealDirect(map, "succeeded", succeeded ? 1.0 : 0.0);
+    DsMapAddStringDirect(map, "ip", socket != nullptr ? socket->addressText : "");
+    DsMapAddRealDirect(map, "port", socket != nullptr ? socket->port : 0);
+    RaiseEvent(false);
+}
+
+void Network_PostDataEvent(int socketId, int bufferId, int size)
+{
+    int map = PrepareEventMap();
+    kjSocket* socket = ReportedSocket(socketId);
+    DsMapAddRealDirect(map, "type", NETWORK_EVENT_DATA);
+    DsMapAddRealDirect(map, "id", socketId);
+    DsMapAddRealDirect(map, "buffer", bufferId);
+    DsMapAddRealDirect(map, "size", size);
+    DsMapAddStringDirect(map, "ip", socket != nullptr ? socket->addressText : "");
+    DsMapAddRealDirect(map, "port", socket != nullptr ? socket->port : 0);
+    RaiseEvent(true);
+}
+
+int Network_SendBufferUDP(int socketId, const char* host, int port, int bufferId, int size, bool framed)
+{
+    kjSocket* socket = Network_SocketOfId(socketId);
+    IBuffer* buffer = BufferPool_Get(bufferId);
+    if (socket == nullptr || buffer == nullptr) return -1;
+    if (size == -1) size = buffer->GetUsedSize();
+    // Never more than the buffer holds.
+    if (size < 0) return -1;
+    if (size > buffer->GetSize()) size = buffer->GetSize();
+    return socket->SendUDP(host, port, buffer->GetData(), size, framed);
+}
+
+int Network_EventMap()
+{
+    return s_EventMap;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Hex dump
+// ---------------------------------------------------------------------------------------------------
+
+void Network_HexDump(tagIConsole* console, const uint8_t* data, int length)
+{
+    for (int row = 0; row < length; row += 16) {
+        int end = row + 16 < length ? row + 16 : length;
+        console->Output("%08x :: ", row);
+        for (int i = row; i < end; ++i) console->Output(" %02x", data[i]);
+        console->Output("\t");
+        for (int i = row; i < end; ++i) console->Output(" %c", std::isalnum(data[i]) ? char(data[i]) : '.');
+        console->Output("\n");
+    }
+}
