@@ -171,13 +171,14 @@ float CPhysicsJoint::GetValue(int32_t which) const
 {
     b2Joint* j = m_joint;
     CPhysicsWorld* roomWorld = Run_Room != nullptr ? Run_Room->GetPhysicsWorld() : nullptr;
-    auto* revolute = static_cast<b2RevoluteJoint*>(j);
-    auto* prismatic = static_cast<b2PrismaticJoint*>(j);
-    auto* wheel = static_cast<b2WheelJoint*>(j);
-    auto* distance = static_cast<b2DistanceJoint*>(j);
-    auto* pulley = static_cast<b2PulleyJoint*>(j);
-    auto* friction = static_cast<b2FrictionJoint*>(j);
-    auto* weld = static_cast<b2WeldJoint*>(j);
+    // Each cast is made only in the branch that has checked the kind.
+    auto revolute = [j] { return static_cast<b2RevoluteJoint*>(j); };
+    auto prismatic = [j] { return static_cast<b2PrismaticJoint*>(j); };
+    auto wheel = [j] { return static_cast<b2WheelJoint*>(j); };
+    auto distance = [j] { return static_cast<b2DistanceJoint*>(j); };
+    auto pulley = [j] { return static_cast<b2PulleyJoint*>(j); };
+    auto friction = [j] { return static_cast<b2FrictionJoint*>(j); };
+    auto weld = [j] { return static_cast<b2WeldJoint*>(j); };
     int32_t k = m_kind;
     switch (which) {
     case 0: return j->GetAnchorA().x;
@@ -188,47 +189,47 @@ float CPhysicsJoint::GetValue(int32_t which) const
     case 5: return j->GetReactionForce(StepTime(roomWorld)).y;
     case 6: return j->GetReactionTorque(StepTime(roomWorld));
     case 7:
-        if (k == PHYSICS_JOINT_REVOLUTE) return revolute->GetMotorSpeed();
-        if (k == PHYSICS_JOINT_PRISMATIC) return prismatic->GetMotorSpeed();
-        if (k == PHYSICS_JOINT_WHEEL) return wheel->GetMotorSpeed();
+        if (k == PHYSICS_JOINT_REVOLUTE) return revolute()->GetMotorSpeed();
+        if (k == PHYSICS_JOINT_PRISMATIC) return prismatic()->GetMotorSpeed();
+        if (k == PHYSICS_JOINT_WHEEL) return wheel()->GetMotorSpeed();
         return 0.0f;
     case 8:
-        if (k == PHYSICS_JOINT_REVOLUTE) return revolute->GetJointAngle();
-        if (k == PHYSICS_JOINT_WELD) return weld->GetReferenceAngle();
+        if (k == PHYSICS_JOINT_REVOLUTE) return revolute()->GetJointAngle();
+        if (k == PHYSICS_JOINT_WELD) return weld()->GetReferenceAngle();
         return 0.0f;
     case 9:
-        if (k == PHYSICS_JOINT_REVOLUTE) return revolute->GetMotorTorque(StepTime(m_world));
-        if (k == PHYSICS_JOINT_WHEEL) return wheel->GetMotorTorque(StepTime(m_world));
+        if (k == PHYSICS_JOINT_REVOLUTE) return revolute()->GetMotorTorque(StepTime(m_world));
+        if (k == PHYSICS_JOINT_WHEEL) return wheel()->GetMotorTorque(StepTime(m_world));
         return 0.0f;
     case 10:
-        if (k == PHYSICS_JOINT_REVOLUTE) return revolute->GetMaxMotorTorque();
-        if (k == PHYSICS_JOINT_WHEEL) return wheel->GetMaxMotorTorque();
+        if (k == PHYSICS_JOINT_REVOLUTE) return revolute()->GetMaxMotorTorque();
+        if (k == PHYSICS_JOINT_WHEEL) return wheel()->GetMaxMotorTorque();
         return 0.0f;
     case 11:
-        if (k == PHYSICS_JOINT_PRISMATIC) return prismatic->GetJointTranslation();
-        if (k == PHYSICS_JOINT_WHEEL) return wheel->GetJointTranslation();
+        if (k == PHYSICS_JOINT_PRISMATIC) return prismatic()->GetJointTranslation();
+        if (k == PHYSICS_JOINT_WHEEL) return wheel()->GetJointTranslation();
         return 0.0f;
     case 12:
-        if (k == PHYSICS_JOINT_PRISMATIC) return prismatic->GetJointSpeed();
-        if (k == PHYSICS_JOINT_WHEEL) return wheel->GetJointLinearSpeed();
+        if (k == PHYSICS_JOINT_PRISMATIC) return prismatic()->GetJointSpeed();
+        if (k == PHYSICS_JOINT_WHEEL) return wheel()->GetJointLinearSpeed();
         return 0.0f;
-    case 13: return k == PHYSICS_JOINT_PRISMATIC ? prismatic->GetMotorForce(StepTime(m_world)) : 0.0f;
-    case 14: return k == PHYSICS_JOINT_PRISMATIC ? prismatic->GetMaxMotorForce() : 0.0f;
+    case 13: return k == PHYSICS_JOINT_PRISMATIC ? prismatic()->GetMotorForce(StepTime(m_world)) : 0.0f;
+    case 14: return k == PHYSICS_JOINT_PRISMATIC ? prismatic()->GetMaxMotorForce() : 0.0f;
     case 15:
-        if (k == PHYSICS_JOINT_DISTANCE) return distance->GetLength();
-        if (k == PHYSICS_JOINT_PULLEY) return pulley->GetLengthA();
+        if (k == PHYSICS_JOINT_DISTANCE) return distance()->GetLength();
+        if (k == PHYSICS_JOINT_PULLEY) return pulley()->GetLengthA();
         return 0.0f;
-    case 16: return k == PHYSICS_JOINT_PULLEY ? pulley->GetLengthB() : 0.0f;
+    case 16: return k == PHYSICS_JOINT_PULLEY ? pulley()->GetLengthB() : 0.0f;
     case 17:
         return k == PHYSICS_JOINT_DISTANCE || k == PHYSICS_JOINT_WHEEL || k == PHYSICS_JOINT_WELD ? m_dampingRatio : 0.0f;
     case 18:
         return k == PHYSICS_JOINT_DISTANCE || k == PHYSICS_JOINT_WHEEL || k == PHYSICS_JOINT_WELD ? m_frequency : 0.0f;
-    case 19: return k == PHYSICS_JOINT_REVOLUTE ? revolute->GetLowerLimit() * DEGREES : 0.0f;
-    case 20: return k == PHYSICS_JOINT_REVOLUTE ? revolute->GetUpperLimit() * DEGREES : 0.0f;
-    case 21: return k == PHYSICS_JOINT_REVOLUTE ? (revolute->IsLimitEnabled() ? 1.0f : 0.0f) : 0.0f;
-    case 22: return k == PHYSICS_JOINT_ROPE ? distance->GetMaxLength() : 0.0f;
-    case 23: return k == PHYSICS_JOINT_FRICTION ? friction->GetMaxTorque() : 0.0f;
-    case 24: return k == PHYSICS_JOINT_FRICTION ? friction->GetMaxForce() : 0.0f;
+    case 19: return k == PHYSICS_JOINT_REVOLUTE ? revolute()->GetLowerLimit() * DEGREES : 0.0f;
+    case 20: return k == PHYSICS_JOINT_REVOLUTE ? revolute()->GetUpperLimit() * DEGREES : 0.0f;
+    case 21: return k == PHYSICS_JOINT_REVOLUTE ? (revolute()->IsLimitEnabled() ? 1.0f : 0.0f) : 0.0f;
+    case 22: return k == PHYSICS_JOINT_ROPE ? distance()->GetMaxLength() : 0.0f;
+    case 23: return k == PHYSICS_JOINT_FRICTION ? friction()->GetMaxTorque() : 0.0f;
+    case 24: return k == PHYSICS_JOINT_FRICTION ? friction()->GetMaxForce() : 0.0f;
     default: return 0.0f;
     }
 }
@@ -236,19 +237,19 @@ float CPhysicsJoint::GetValue(int32_t which) const
 void CPhysicsJoint::SetValue(int32_t which, float value)
 {
     b2Joint* j = m_joint;
-    auto* revolute = static_cast<b2RevoluteJoint*>(j);
-    auto* distance = static_cast<b2DistanceJoint*>(j);
+    auto revolute = [j] { return static_cast<b2RevoluteJoint*>(j); };
+    auto distance = [j] { return static_cast<b2DistanceJoint*>(j); };
     int32_t k = m_kind;
     switch (which) {
     case 7:
         if (k != PHYSICS_JOINT_REVOLUTE && k != PHYSICS_JOINT_PRISMATIC && k != PHYSICS_JOINT_WHEEL) return;
         WakeBodies(j);
-        if (k == PHYSICS_JOINT_REVOLUTE) revolute->SetMotorSpeed(value);
+        if (k == PHYSICS_JOINT_REVOLUTE) revolute()->SetMotorSpeed(value);
         if (k == PHYSICS_JOINT_PRISMATIC) static_cast<b2PrismaticJoint*>(j)->SetMotorSpeed(value);
         if (k == PHYSICS_JOINT_WHEEL) static_cast<b2WheelJoint*>(j)->SetMotorSpeed(value);
         return;
     case 10:
-        if (k == PHYSICS_JOINT_REVOLUTE) revolute->SetMaxMotorTorque(value);
+        if (k == PHYSICS_JOINT_REVOLUTE) revolute()->SetMaxMotorTorque(value);
         if (k == PHYSICS_JOINT_WHEEL) static_cast<b2WheelJoint*>(j)->SetMaxMotorTorque(value);
         return;
     case 14:
@@ -257,13 +258,13 @@ void CPhysicsJoint::SetValue(int32_t which, float value)
     case 15:
         if (k != PHYSICS_JOINT_DISTANCE) return;
         // A distance joint keeps its length between equal limits: they move with it.
-        distance->SetLength(value);
-        if (value >= distance->GetMaxLength()) {
-            distance->SetMaxLength(value);
-            distance->SetMinLength(value);
+        distance()->SetLength(value);
+        if (value >= distance()->GetMaxLength()) {
+            distance()->SetMaxLength(value);
+            distance()->SetMinLength(value);
         } else {
-            distance->SetMinLength(value);
-            distance->SetMaxLength(value);
+            distance()->SetMinLength(value);
+            distance()->SetMaxLength(value);
         }
         return;
     case 17:
@@ -276,17 +277,17 @@ void CPhysicsJoint::SetValue(int32_t which, float value)
     case 20:
         if (k != PHYSICS_JOINT_REVOLUTE) return;
         {
-            float lower = which == 19 ? value * PHYSICS_PI / 180.0f : revolute->GetLowerLimit();
-            float upper = which == 20 ? value * PHYSICS_PI / 180.0f : revolute->GetUpperLimit();
+            float lower = which == 19 ? value * PHYSICS_PI / 180.0f : revolute()->GetLowerLimit();
+            float upper = which == 20 ? value * PHYSICS_PI / 180.0f : revolute()->GetUpperLimit();
             Physics_Assert(lower <= upper, L"lower <= upper");
-            revolute->SetLimits(lower, upper);
+            revolute()->SetLimits(lower, upper);
         }
         return;
     case 21:
-        if (k == PHYSICS_JOINT_REVOLUTE) revolute->EnableLimit(value > 0.5f);
+        if (k == PHYSICS_JOINT_REVOLUTE) revolute()->EnableLimit(value > 0.5f);
         return;
     case 22:
-        if (k == PHYSICS_JOINT_ROPE) distance->SetMaxLength(value);
+        if (k == PHYSICS_JOINT_ROPE) distance()->SetMaxLength(value);
         return;
     case 23:
         if (k == PHYSICS_JOINT_FRICTION) static_cast<b2FrictionJoint*>(j)->SetMaxTorque(value);
