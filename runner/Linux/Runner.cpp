@@ -24,6 +24,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Networking.h"
+#include "Files/Function/Function_Physics.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
@@ -63,8 +64,7 @@ struct SBuiltinGroup {
 };
 
 // The order decides which routine a name finally has. Registrars to come:
-// InitParticleFunctions, InitPhysicsFunctions,
-// InitSteamFunctions, InitPushFunctions, InitWin8Functions.
+// InitParticleFunctions, InitSteamFunctions, InitPushFunctions, InitWin8Functions.
 const SBuiltinGroup s_BuiltinGroups[] = {
     {"HighScore..", {HighScore_LoadFile}},
     {"Game..", {InitGameFunctions}},
@@ -79,7 +79,7 @@ const SBuiltinGroup s_BuiltinGroups[] = {
     {"Misc..", {InitMiscFunctions}},
     {"DS..", {InitDsFunctions}},
     {"Sound..", {InitSoundFunctions}},
-    {"Physics..", {}},
+    {"Physics..", {InitPhysicsFunctions}},
     {"Gamepad..", {InitGamepadFunctions}},
     {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},

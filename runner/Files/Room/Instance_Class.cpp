@@ -9,6 +9,7 @@
 #include "Files/Code/Value.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -72,6 +73,7 @@ CInstance::~CInstance()
     // A pending change of object leaves the instance in its previous object's lists.
     if (i_previousobject != nullptr) i_previousobject->RemoveInstance(this);
     if (i_object != nullptr) i_object->RemoveInstance(this);
+    if (i_physicsobject != nullptr) Physics_DeleteInstanceObject(this);
     if (i_slots != nullptr) {
         uint32_t count = MemoryManager::GetSize(i_slots) / sizeof(Value);
         for (uint32_t i = 0; i < count; ++i) Value_Free(&i_slots[i]);

@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Value.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Data.h"
@@ -172,7 +173,8 @@ CRoom::CRoom()
 
 CRoom::~CRoom()
 {
-    // The physics world belongs to the physics subsystem, which releases it with the room's physics.
+    // The world goes first: it takes the bodies from the instances that Clear deletes below.
+    delete physicsworld;
     physicsworld = nullptr;
     FreeRecords();
     MemoryManager::Free(caption);
@@ -271,6 +273,13 @@ bool CRoom::LoadFromChunk(const uint8_t* rec, const uint8_t*)
         gravityx = Real_ToInt32(RoomRecord_F32(rec, ROOM_GRAVITY_X));
         gravityy = Real_ToInt32(RoomRecord_F32(rec, ROOM_GRAVITY_Y));
         pixeltometre = RoomRecord_F32(rec, ROOM_PIXEL_TO_METRE);
+    }
+    if (physics) {
+        // A scale that is not a positive number would make every length infinite; the world keeps the default.
+        float scale = std::isfinite(pixeltometre) && pixeltometre > 0.0f ? pixeltometre : 0.1f;
+        auto* world = new CPhysicsWorld(scale, speed);
+        world->SetGravity(static_cast<float>(gravityx), static_cast<float>(gravityy));
+        SetPhysicsWorld(world);
     }
 
     // Backgrounds: one entry per layer; entries beyond the eighth have no layer and are not read.
@@ -389,6 +398,7 @@ void CRoom::CreateFromRoom(const CRoom* source, bool createInstances)
     gravityx = source->gravityx;
     gravityy = source->gravityy;
     pixeltometre = source->pixeltometre;
+    if (source->physicsworld != nullptr) SetPhysicsWorld(new CPhysicsWorld(*source->physicsworld));
     for (int i = 0; i < ROOM_LAYERS; ++i) {
         *backgrounds[i] = *source->backgrounds[i];
         int32_t surface = views[i]->surface_id;
@@ -427,6 +437,7 @@ void CRoom::CreateFromRoom(const CRoom* source, bool createInstances)
                 inst->i_imageblend = c & 0xFFFFFF;
                 inst->i_imagealpha = static_cast<float>(c >> 24) / 255.0f;
                 inst->SetImageAngle(RoomRecord_F32(r, INST_ROTATION));
+                Physics_CreateInstanceBody(inst, physicsworld);
                 active.InsertByDepth(inst);
                 inst->AddToIDRegistry();
                 pendingids[pendingcount++] = inst->GetID();
@@ -510,6 +521,7 @@ void CRoom::SetCodeText(const char* text)
 
 void CRoom::SetPhysicsWorld(CPhysicsWorld* world)
 {
+    if (physicsworld != nullptr && physicsworld != world) delete physicsworld;
     physicsworld = world;
 }
 
@@ -522,6 +534,7 @@ CInstance* CRoom::CreateInstance(float x, float y, int objectIndex)
     int id = Room_GetLastInstanceID() + 1;
     Room_SetLastInstanceID(id);
     CInstance* inst = new CInstance(x, y, id, objectIndex, true);
+    Physics_CreateInstanceBody(inst, physicsworld);
     active.InsertByDepth(inst);
     inst->AddToIDRegistry();
     return inst;

@@ -8,6 +8,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Buffer/Buffer_Vertex.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/IO_Record.h"
@@ -129,6 +130,7 @@ void CommandLine_Parse(const char* text)
             if (!gameGiven) {
                 g_CommandLine.debug = true;
                 g_CommandLine.debugFlags = 2;
+                Physics_InitAssertHook();
             }
         } else if (strcmp(token, "-trace") == 0) {
             g_CommandLine.trace = true;

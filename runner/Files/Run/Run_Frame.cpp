@@ -17,6 +17,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Brommet_Functions.h"
 #include "Files/Graphics/DebugOverlay.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Events.h"
@@ -526,12 +527,12 @@ void UpdateActiveLists()
     }
 }
 
-bool HandleInstanceMovement(bool)
+bool HandleInstanceMovement(bool hasPaths)
 {
     if (Run_Room == nullptr) return false;
-    if (Run_Room->GetPhysicsWorld() != nullptr) {
-        // The physics world moves the instances and raises their collision events itself; its step
-        // arrives with the physics subsystem.
+    if (CPhysicsWorld* world = Run_Room->GetPhysicsWorld()) {
+        // The physics world moves the instances and raises their collision events itself.
+        PhysicsWorldUpdate(world, Run_Room->GetSpeed(), hasPaths);
         return true;
     }
     uint64_t stamp = NextCreationStamp();

@@ -12,6 +12,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Physics.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Conversions of this group: int and flag values are narrowed to single precision before rounding.
@@ -314,14 +315,6 @@ bool GV_DisplayAA(CInstance*, int, Value* out) { return Real(out, 0.0); }
 bool GV_DeltaTime(CInstance*, int, Value* out) { return Real(out, static_cast<double>(Run_StepDelta)); }
 bool GV_WebGLEnabled(CInstance*, int, Value* out) { return Real(out, 1.0); }
 
-// ---------------------------------------------------------------------------------------------------
-// Physics: this build has no physics bodies or worlds, so every access fails as it does for an
-// instance without a body.
-// ---------------------------------------------------------------------------------------------------
-
-bool GV_Physics(CInstance*, int, Value*) { return false; }
-bool SV_Physics(CInstance*, int, const Value*) { return false; }
-
 #undef NEED_SELF_GET
 #undef NEED_SELF_SET
 
@@ -390,20 +383,7 @@ void InitInstanceVariables()
     Variable_AddBuiltin("async_load", GV_AsyncLoad, nullptr, false);
     Variable_AddBuiltin("iap_data", GV_IAPData, nullptr, false);
 
-    static const char* const kPhysicsSettable[] = {
-        "phy_rotation",          "phy_position_x",        "phy_position_y",     "phy_angular_velocity",
-        "phy_linear_velocity_x", "phy_linear_velocity_y", "phy_speed_x",        "phy_speed_y",
-        "phy_angular_damping",   "phy_linear_damping",    "phy_bullet",         "phy_fixed_rotation",
-        "phy_active",
-    };
-    static const char* const kPhysicsReadOnly[] = {
-        "phy_mass",      "phy_inertia",    "phy_com_x",          "phy_com_y",
-        "phy_speed",     "phy_dynamic",    "phy_kinematic",      "phy_sleeping",
-        "phy_position_xprevious", "phy_position_yprevious", "phy_collision_points", "phy_collision_x",
-        "phy_collision_y", "phy_col_normal_x", "phy_col_normal_y",
-    };
-    for (const char* name : kPhysicsSettable) Variable_AddBuiltin(name, GV_Physics, SV_Physics, true);
-    for (const char* name : kPhysicsReadOnly) Variable_AddBuiltin(name, GV_Physics, nullptr, false);
+    Variable_AddPhysicsBuiltins();
 
     Variable_AddBuiltin("display_aa", GV_DisplayAA, nullptr, false);
     Variable_AddBuiltin("delta_time", GV_DeltaTime, nullptr, false);

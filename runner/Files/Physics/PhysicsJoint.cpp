@@ -1,0 +1,452 @@
+// PhysicsJoint: the joint registry, the joint records and the world's joint constructors.
+#include "Files/Physics/PhysicsJoint.h"
+
+#include <unordered_map>
+
+#include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Global.h"
+
+namespace {
+
+std::unordered_map<int32_t, CPhysicsJoint*> s_Joints;
+int32_t s_LastJointId = 0;
+
+CPhysicsJoint* RecordOf(const b2Joint* joint)
+{
+    return reinterpret_cast<CPhysicsJoint*>(const_cast<b2Joint*>(joint)->GetUserData().pointer);
+}
+
+void WakeBodies(b2Joint* joint)
+{
+    joint->GetBodyA()->SetAwake(true);
+    joint->GetBodyB()->SetAwake(true);
+}
+
+// 1 / the update speed of a world: the time of one step (0 for a world that does not step).
+float StepTime(const CPhysicsWorld* world)
+{
+    return world != nullptr && world->GetUpdateSpeed() != 0 ? 1.0f / static_cast<float>(world->GetUpdateSpeed()) : 0.0f;
+}
+
+constexpr float DEGREES = 180.0f / PHYSICS_PI;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The registry
+// ---------------------------------------------------------------------------------------------------
+
+int32_t PhysicsJoint_NextID() { return ++s_LastJointId; }
+
+int32_t PhysicsJoint_KindOf(const b2Joint* joint)
+{
+    if (const CPhysicsJoint* record = PhysicsJoint_FindByJoint(joint)) return record->GetKind();
+    return static_cast<int32_t>(joint->GetType());
+}
+
+CPhysicsJoint* PhysicsJoint_Create(CPhysicsWorld* world, const b2JointDef* def, int32_t kind)
+{
+    b2Joint* joint = world->GetB2World()->CreateJoint(def);
+    auto* record = new CPhysicsJoint(world, joint, PhysicsJoint_NextID(), kind);
+    joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(record);
+    s_Joints[record->GetID()] = record;
+    return record;
+}
+
+CPhysicsJoint* PhysicsJoint_Find(int32_t id)
+{
+    auto it = s_Joints.find(id);
+    return it != s_Joints.end() ? it->second : nullptr;
+}
+
+CPhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint)
+{
+    if (joint == nullptr) return nullptr;
+    CPhysicsJoint* record = RecordOf(joint);
+    return record != nullptr && PhysicsJoint_Find(record->GetID()) == record ? record : nullptr;
+}
+
+void PhysicsJoint_Forget(const b2Joint* joint)
+{
+    CPhysicsJoint* record = PhysicsJoint_FindByJoint(joint);
+    if (record == nullptr) return;
+    s_Joints.erase(record->GetID());
+    delete record;
+}
+
+bool PhysicsJoint_Delete(CPhysicsWorld* world, int32_t id)
+{
+    CPhysicsJoint* record = PhysicsJoint_Find(id);
+    if (record == nullptr) return false;
+    b2World* kit = record->GetWorld()->GetB2World();
+    (void)world;
+    // A gear joint refers to the joint going away and would reach it again in the next step: it goes first.
+    if (record->GetKind() == PHYSICS_JOINT_REVOLUTE || record->GetKind() == PHYSICS_JOINT_PRISMATIC) {
+        for (b2Joint* j = kit->GetJointList(); j != nullptr;) {
+            b2Joint* next = j->GetNext();
+            if (j->GetType() == e_gearJoint) {
+                auto* gear = static_cast<b2GearJoint*>(j);
+                if (gear->GetJoint1() == record->GetJoint() || gear->GetJoint2() == record->GetJoint()) {
+                    CPhysicsJoint* gearRecord = PhysicsJoint_FindByJoint(j);
+                    if (gearRecord != nullptr) s_Joints.erase(gearRecord->GetID());
+                    delete gearRecord;
+                    kit->DestroyJoint(j);
+                    next = kit->GetJointList();
+                }
+            }
+            j = next;
+        }
+    }
+    s_Joints.erase(id);
+    kit->DestroyJoint(record->GetJoint());
+    delete record;
+    return true;
+}
+
+void PhysicsJoint_FreeRegistry()
+{
+    for (auto& entry : s_Joints) delete entry.second;
+    s_Joints.clear();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------------------------------
+
+void CPhysicsJoint::EnableMotor(bool on)
+{
+    switch (m_kind) {
+    case PHYSICS_JOINT_WHEEL:
+        WakeBodies(m_joint);
+        static_cast<b2WheelJoint*>(m_joint)->EnableMotor(on);
+        break;
+    case PHYSICS_JOINT_PRISMATIC:
+        WakeBodies(m_joint);
+        static_cast<b2PrismaticJoint*>(m_joint)->EnableMotor(on);
+        break;
+    case PHYSICS_JOINT_REVOLUTE:
+        WakeBodies(m_joint);
+        static_cast<b2RevoluteJoint*>(m_joint)->EnableMotor(on);
+        break;
+    default:
+        break;
+    }
+}
+
+void CPhysicsJoint::SetSpring(float frequency, float dampingRatio)
+{
+    m_frequency = frequency;
+    m_dampingRatio = dampingRatio;
+    ApplySpring();
+}
+
+void CPhysicsJoint::ApplySpring()
+{
+    float stiffness = 0.0f, damping = 0.0f;
+    b2Body* a = m_joint->GetBodyA();
+    b2Body* b = m_joint->GetBodyB();
+    switch (m_kind) {
+    case PHYSICS_JOINT_DISTANCE:
+        if (m_frequency > 0.0f) b2LinearStiffness(stiffness, damping, m_frequency, m_dampingRatio, a, b);
+        static_cast<b2DistanceJoint*>(m_joint)->SetStiffness(stiffness);
+        static_cast<b2DistanceJoint*>(m_joint)->SetDamping(damping);
+        break;
+    case PHYSICS_JOINT_WHEEL:
+        if (m_frequency > 0.0f) b2LinearStiffness(stiffness, damping, m_frequency, m_dampingRatio, a, b);
+        static_cast<b2WheelJoint*>(m_joint)->SetStiffness(stiffness);
+        static_cast<b2WheelJoint*>(m_joint)->SetDamping(damping);
+        break;
+    case PHYSICS_JOINT_WELD:
+        if (m_frequency > 0.0f) b2AngularStiffness(stiffness, damping, m_frequency, m_dampingRatio, a, b);
+        static_cast<b2WeldJoint*>(m_joint)->SetStiffness(stiffness);
+        static_cast<b2WeldJoint*>(m_joint)->SetDamping(damping);
+        break;
+    default:
+        break;
+    }
+}
+
+float CPhysicsJoint::GetValue(int32_t which) const
+{
+    b2Joint* j = m_joint;
+    CPhysicsWorld* roomWorld = Run_Room != nullptr ? Run_Room->GetPhysicsWorld() : nullptr;
+    // Each cast is made only in the branch that has checked the kind.
+    auto revolute = [j] { return static_cast<b2RevoluteJoint*>(j); };
+    auto prismatic = [j] { return static_cast<b2PrismaticJoint*>(j); };
+    auto wheel = [j] { return static_cast<b2WheelJoint*>(j); };
+    auto distance = [j] { return static_cast<b2DistanceJoint*>(j); };
+    auto pulley = [j] { return static_cast<b2PulleyJoint*>(j); };
+    auto friction = [j] { return static_cast<b2FrictionJoint*>(j); };
+    auto weld = [j] { return static_cast<b2WeldJoint*>(j); };
+    int32_t k = m_kind;
+    switch (which) {
+    case 0: return j->GetAnchorA().x;
+    case 1: return j->GetAnchorA().y;
+    case 2: return j->GetAnchorB().x;
+    case 3: return j->GetAnchorB().y;
+    case 4: return j->GetReactionForce(StepTime(roomWorld)).x;
+    case 5: return j->GetReactionForce(StepTime(roomWorld)).y;
+    case 6: return j->GetReactionTorque(StepTime(roomWorld));
+    case 7:
+        if (k == PHYSICS_JOINT_REVOLUTE) return revolute()->GetMotorSpeed();
+        if (k == PHYSICS_JOINT_PRISMATIC) return prismatic()->GetMotorSpeed();
+        if (k == PHYSICS_JOINT_WHEEL) return wheel()->GetMotorSpeed();
+        return 0.0f;
+    case 8:
+        if (k == PHYSICS_JOINT_REVOLUTE) return revolute()->GetJointAngle();
+        if (k == PHYSICS_JOINT_WELD) return weld()->GetReferenceAngle();
+        return 0.0f;
+    case 9:
+        if (k == PHYSICS_JOINT_REVOLUTE) return revolute()->GetMotorTorque(StepTime(m_world));
+        if (k == PHYSICS_JOINT_WHEEL) return wheel()->GetMotorTorque(StepTime(m_world));
+        return 0.0f;
+    case 10:
+        if (k == PHYSICS_JOINT_REVOLUTE) return revolute()->GetMaxMotorTorque();
+        if (k == PHYSICS_JOINT_WHEEL) return wheel()->GetMaxMotorTorque();
+        return 0.0f;
+    case 11:
+        if (k == PHYSICS_JOINT_PRISMATIC) return prismatic()->GetJointTranslation();
+        if (k == PHYSICS_JOINT_WHEEL) return wheel()->GetJointTranslation();
+        return 0.0f;
+    case 12:
+        if (k == PHYSICS_JOINT_PRISMATIC) return prismatic()->GetJointSpeed();
+        if (k == PHYSICS_JOINT_WHEEL) return wheel()->GetJointLinearSpeed();
+        return 0.0f;
+    case 13: return k == PHYSICS_JOINT_PRISMATIC ? prismatic()->GetMotorForce(StepTime(m_world)) : 0.0f;
+    case 14: return k == PHYSICS_JOINT_PRISMATIC ? prismatic()->GetMaxMotorForce() : 0.0f;
+    case 15:
+        if (k == PHYSICS_JOINT_DISTANCE) return distance()->GetLength();
+        if (k == PHYSICS_JOINT_PULLEY) return pulley()->GetLengthA();
+        return 0.0f;
+    case 16: return k == PHYSICS_JOINT_PULLEY ? pulley()->GetLengthB() : 0.0f;
+    case 17:
+        return k == PHYSICS_JOINT_DISTANCE || k == PHYSICS_JOINT_WHEEL || k == PHYSICS_JOINT_WELD ? m_dampingRatio : 0.0f;
+    case 18:
+        return k == PHYSICS_JOINT_DISTANCE || k == PHYSICS_JOINT_WHEEL || k == PHYSICS_JOINT_WELD ? m_frequency : 0.0f;
+    case 19: return k == PHYSICS_JOINT_REVOLUTE ? revolute()->GetLowerLimit() * DEGREES : 0.0f;
+    case 20: return k == PHYSICS_JOINT_REVOLUTE ? revolute()->GetUpperLimit() * DEGREES : 0.0f;
+    case 21: return k == PHYSICS_JOINT_REVOLUTE ? (revolute()->IsLimitEnabled() ? 1.0f : 0.0f) : 0.0f;
+    case 22: return k == PHYSICS_JOINT_ROPE ? distance()->GetMaxLength() : 0.0f;
+    case 23: return k == PHYSICS_JOINT_FRICTION ? friction()->GetMaxTorque() : 0.0f;
+    case 24: return k == PHYSICS_JOINT_FRICTION ? friction()->GetMaxForce() : 0.0f;
+    default: return 0.0f;
+    }
+}
+
+void CPhysicsJoint::SetValue(int32_t which, float value)
+{
+    b2Joint* j = m_joint;
+    auto revolute = [j] { return static_cast<b2RevoluteJoint*>(j); };
+    auto distance = [j] { return static_cast<b2DistanceJoint*>(j); };
+    int32_t k = m_kind;
+    switch (which) {
+    case 7:
+        if (k != PHYSICS_JOINT_REVOLUTE && k != PHYSICS_JOINT_PRISMATIC && k != PHYSICS_JOINT_WHEEL) return;
+        WakeBodies(j);
+        if (k == PHYSICS_JOINT_REVOLUTE) revolute()->SetMotorSpeed(value);
+        if (k == PHYSICS_JOINT_PRISMATIC) static_cast<b2PrismaticJoint*>(j)->SetMotorSpeed(value);
+        if (k == PHYSICS_JOINT_WHEEL) static_cast<b2WheelJoint*>(j)->SetMotorSpeed(value);
+        return;
+    case 10:
+        if (k == PHYSICS_JOINT_REVOLUTE) revolute()->SetMaxMotorTorque(value);
+        if (k == PHYSICS_JOINT_WHEEL) static_cast<b2WheelJoint*>(j)->SetMaxMotorTorque(value);
+        return;
+    case 14:
+        if (k == PHYSICS_JOINT_PRISMATIC) static_cast<b2PrismaticJoint*>(j)->SetMaxMotorForce(value);
+        return;
+    case 15:
+        if (k != PHYSICS_JOINT_DISTANCE) return;
+        // A distance joint keeps its length between equal limits: they move with it.
+        distance()->SetLength(value);
+        if (value >= distance()->GetMaxLength()) {
+            distance()->SetMaxLength(value);
+            distance()->SetMinLength(value);
+        } else {
+            distance()->SetMinLength(value);
+            distance()->SetMaxLength(value);
+        }
+        return;
+    case 17:
+        if (k == PHYSICS_JOINT_DISTANCE || k == PHYSICS_JOINT_WHEEL || k == PHYSICS_JOINT_WELD) SetSpring(m_frequency, value);
+        return;
+    case 18:
+        if (k == PHYSICS_JOINT_DISTANCE || k == PHYSICS_JOINT_WHEEL || k == PHYSICS_JOINT_WELD) SetSpring(value, m_dampingRatio);
+        return;
+    case 19:
+    case 20:
+        if (k != PHYSICS_JOINT_REVOLUTE) return;
+        {
+            float lower = which == 19 ? value * PHYSICS_PI / 180.0f : revolute()->GetLowerLimit();
+            float upper = which == 20 ? value * PHYSICS_PI / 180.0f : revolute()->GetUpperLimit();
+            Physics_Assert(lower <= upper, L"lower <= upper");
+            revolute()->SetLimits(lower, upper);
+        }
+        return;
+    case 21:
+        if (k == PHYSICS_JOINT_REVOLUTE) revolute()->EnableLimit(value > 0.5f);
+        return;
+    case 22:
+        if (k == PHYSICS_JOINT_ROPE) distance()->SetMaxLength(value);
+        return;
+    case 23:
+        if (k == PHYSICS_JOINT_FRICTION) static_cast<b2FrictionJoint*>(j)->SetMaxTorque(value);
+        return;
+    case 24:
+        if (k == PHYSICS_JOINT_FRICTION) static_cast<b2FrictionJoint*>(j)->SetMaxForce(value);
+        return;
+    default:
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The world's joint constructors
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+void WakePair(CPhysicsObject* a, CPhysicsObject* b)
+{
+    a->GetBody()->SetAwake(true);
+    b->GetBody()->SetAwake(true);
+}
+
+}  // namespace
+
+int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2, float y2,
+                                           bool collide)
+{
+    WakePair(a, b);
+    b2DistanceJointDef def;
+    float s = m_scale;
+    def.Initialize(a->GetBody(), b->GetBody(), b2Vec2(x1 * s, y1 * s), b2Vec2(x2 * s, y2 * s));
+    def.collideConnected = collide;
+    return PhysicsJoint_Create(this, &def, PHYSICS_JOINT_DISTANCE)->GetID();
+}
+
+int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2, float y2,
+                                       float maxLength, bool collide)
+{
+    WakePair(a, b);
+    b2DistanceJointDef def;
+    def.bodyA = a->GetBody();
+    def.bodyB = b->GetBody();
+    float s = m_scale;
+    def.localAnchorA = a->GetBody()->GetLocalPoint(b2Vec2(x1 * s, y1 * s));
+    def.localAnchorB = b->GetBody()->GetLocalPoint(b2Vec2(x2 * s, y2 * s));
+    def.minLength = 0.0f;
+    def.maxLength = maxLength * s;
+    def.length = maxLength * s;
+    def.collideConnected = collide;
+    return PhysicsJoint_Create(this, &def, PHYSICS_JOINT_ROPE)->GetID();
+}
+
+int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float lowerAngle,
+                                           float upperAngle, bool enableLimit, float maxMotorTorque, float motorSpeed,
+                                           bool enableMotor, bool collide)
+{
+    WakePair(a, b);
+    b2RevoluteJointDef def;
+    def.Initialize(a->GetBody(), b->GetBody(), b2Vec2(x * m_scale, y * m_scale));
+    Physics_Assert(lowerAngle <= upperAngle, L"lower <= upper");
+    def.lowerAngle = lowerAngle;
+    def.upperAngle = upperAngle;
+    def.enableLimit = enableLimit;
+    def.maxMotorTorque = maxMotorTorque;
+    def.motorSpeed = motorSpeed;
+    def.enableMotor = enableMotor;
+    def.collideConnected = collide;
+    return PhysicsJoint_Create(this, &def, PHYSICS_JOINT_REVOLUTE)->GetID();
+}
+
+int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX,
+                                            float axisY, float lower, float upper, bool enableLimit, float maxMotorForce,
+                                            float motorSpeed, bool enableMotor, bool collide)
+{
+    WakePair(a, b);
+    b2PrismaticJointDef def;
+    def.Initialize(a->GetBody(), b->GetBody(), b2Vec2(x * m_scale, y * m_scale), b2Vec2(axisX, axisY));
+    def.lowerTranslation = lower * m_scale;
+    def.upperTranslation = upper * m_scale;
+    def.enableLimit = enableLimit;
+    def.maxMotorForce = maxMotorForce;
+    def.motorSpeed = motorSpeed;
+    def.enableMotor = enableMotor;
+    def.collideConnected = collide;
+    return PhysicsJoint_Create(this, &def, PHYSICS_JOINT_PRISMATIC)->GetID();
+}
+
+int32_t CPhysicsWorld::CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, float groundAX, float groundAY,
+                                         float groundBX, float groundBY, float localAX, float localAY, float localBX,
+                                         float localBY, float ratio, bool collide)
+{
+    WakePair(a, b);
+    b2PulleyJointDef def;
+    b2Vec2 anchorA = a->GetBody()->GetWorldPoint(b2Vec2(localAX, localAY));
+    b2Vec2 anchorB = b->GetBody()->GetWorldPoint(b2Vec2(localBX, localBY));
+    def.Initialize(a->GetBody(), b->GetBody(), b2Vec2(groundAX * m_scale, groundAY * m_scale),
+                   b2Vec2(groundBX * m_scale, groundBY * m_scale), anchorA, anchorB,
+                   ratio);
+    def.collideConnected = collide;
+    return PhysicsJoint_Create(this, &def, PHYSICS_JOINT_PULLEY)->GetID();
+}
+
+int32_t CPhysicsWorld::CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX, float axisY,
+                                        bool enableMotor, float maxMotorTorque, float motorSpeed, float frequency,
+                                        float dampingRatio, bool collide)
+{
+    WakePair(a, b);
+    b2WheelJointDef def;
+    def.Initialize(a->GetBody(), b->GetBody(), b2Vec2(x * m_scale, y * m_scale), b2Vec2(axisX, axisY));
+    def.enableMotor = enableMotor;
+    def.maxMotorTorque = maxMotorTorque;
+    def.motorSpeed = motorSpeed;
+    def.collideConnected = collide;
+    CPhysicsJoint* record = PhysicsJoint_Create(this, &def, PHYSICS_JOINT_WHEEL);
+    record->SetSpring(frequency, dampingRatio);
+    return record->GetID();
+}
+
+int32_t CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float angle,
+                                       float frequency, float dampingRatio, bool collide)
+{
+    WakePair(a, b);
+    b2WeldJointDef def;
+    def.Initialize(a->GetBody(), b->GetBody(), b2Vec2(x * m_scale, y * m_scale));
+    def.referenceAngle = -angle * PHYSICS_PI / 180.0f;
+    def.collideConnected = collide;
+    CPhysicsJoint* record = PhysicsJoint_Create(this, &def, PHYSICS_JOINT_WELD);
+    record->SetSpring(frequency, dampingRatio);
+    return record->GetID();
+}
+
+int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce,
+                                           float maxTorque, bool collide)
+{
+    WakePair(a, b);
+    b2FrictionJointDef def;
+    def.Initialize(a->GetBody(), b->GetBody(), b2Vec2(x * m_scale, y * m_scale));
+    Physics_Assert(maxForce >= 0.0f && maxTorque >= 0.0f, L"b2IsValid(force) && force >= 0.0f");
+    def.maxForce = maxForce;
+    def.maxTorque = maxTorque;
+    def.collideConnected = collide;
+    return PhysicsJoint_Create(this, &def, PHYSICS_JOINT_FRICTION)->GetID();
+}
+
+int32_t CPhysicsWorld::CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* joint1, CPhysicsJoint* joint2,
+                                       float ratio)
+{
+    auto usable = [](const CPhysicsJoint* j) {
+        return j->GetKind() == PHYSICS_JOINT_REVOLUTE || j->GetKind() == PHYSICS_JOINT_PRISMATIC;
+    };
+    if (!usable(joint1) || !usable(joint2)) return -1;
+    WakePair(a, b);
+    b2GearJointDef def;
+    def.bodyA = a->GetBody();
+    def.bodyB = b->GetBody();
+    def.joint1 = joint1->GetJoint();
+    def.joint2 = joint2->GetJoint();
+    def.ratio = ratio;
+    return PhysicsJoint_Create(this, &def, PHYSICS_JOINT_GEAR)->GetID();
+}

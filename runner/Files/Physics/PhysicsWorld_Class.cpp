@@ -1,0 +1,902 @@
+// PhysicsWorld_Class: the room's physics world, instance bodies, contacts and debug drawing (see the header).
+#include "Files/Physics/PhysicsWorld_Class.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Object/Event_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Lists.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsJoint.h"
+#include "Files/Room/Instance_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Global.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// The check hook and the live worlds
+// ---------------------------------------------------------------------------------------------------
+
+bool s_AssertHook = false;
+char s_AssertContext[512];
+
+// Every world alive, so that a body is always destroyed through the world that made it.
+std::vector<CPhysicsWorld*> s_Worlds;
+
+CPhysicsWorld* WorldOfBody(const b2Body* body)
+{
+    for (CPhysicsWorld* w : s_Worlds)
+        if (w->GetB2World() == body->GetWorld()) return w;
+    return nullptr;
+}
+
+CInstance* InstanceOf(const b2Body* body)
+{
+    return reinterpret_cast<CInstance*>(const_cast<b2Body*>(body)->GetUserData().pointer);
+}
+
+// Forgets fixtures and joints that Box2D removes by itself (with their body).
+class TDestructionListener : public b2DestructionListener {
+public:
+    explicit TDestructionListener(CPhysicsWorld* world) : m_world(world) {}
+    void SayGoodbye(b2Joint* joint) override
+    {
+        PhysicsJoint_Forget(joint);
+    }
+    void SayGoodbye(b2Fixture* fixture) override { m_world->ForgetFixture(fixture); }
+
+private:
+    CPhysicsWorld* m_world;
+};
+
+}  // namespace
+
+void Physics_InitAssertHook()
+{
+    s_AssertHook = true;
+    s_AssertContext[0] = '\0';
+}
+
+void Physics_RemoveAssertHook() { s_AssertHook = false; }
+
+bool Physics_AssertHookInstalled() { return s_AssertHook; }
+
+void Physics_SetAssertContext(const char* text)
+{
+    if (!s_AssertHook || text == nullptr) return;
+    std::snprintf(s_AssertContext, sizeof s_AssertContext, "%s", text);
+}
+
+void Physics_Assert(bool condition, const wchar_t* text)
+{
+    if (condition || !s_AssertHook) return;
+    char message[1024];
+    std::snprintf(message, sizeof message, "%ls %s", text, s_AssertContext);
+    ShowErrorReport(message, false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// CPhysicsObject
+// ---------------------------------------------------------------------------------------------------
+
+CPhysicsObject::CPhysicsObject(b2Body* body, int32_t category, float offsetX, float offsetY)
+    : m_body(body), m_offset(offsetX, offsetY), m_previous(body->GetPosition()), m_category(category) {}
+
+CPhysicsObject::~CPhysicsObject()
+{
+    if (m_body != nullptr) {
+        CPhysicsWorld* world = WorldOfBody(m_body);
+        if (world != nullptr) {
+            for (b2JointEdge* edge = m_body->GetJointList(); edge != nullptr;) {
+                b2JointEdge* next = edge->next;
+                if (CPhysicsJoint* record = PhysicsJoint_FindByJoint(edge->joint)) world->DeleteJoint(record->GetID());
+                edge = next;
+            }
+            world->DestroyBody(this);
+        }
+    }
+    if (m_fixtures != nullptr) MemoryManager::Free(m_fixtures);
+}
+
+int32_t CPhysicsObject::AddFixture(b2Fixture* fixture)
+{
+    int32_t index = m_nextIndex++;
+    for (b2Fixture* f = m_body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+        if (f != fixture) continue;
+        if (m_fixtureCount == m_fixtureCapacity) {
+            m_fixtureCapacity = m_fixtureCapacity == 0 ? 4 : m_fixtureCapacity * 2;
+            m_fixtures = static_cast<SFixtureSlot*>(MemoryManager::ReAlloc(
+                m_fixtures, static_cast<uint32_t>(m_fixtureCapacity * sizeof(SFixtureSlot)), __FILE__, __LINE__));
+        }
+        m_fixtures[m_fixtureCount++] = SFixtureSlot{index, fixture};
+        break;
+    }
+    return index;
+}
+
+b2Fixture* CPhysicsObject::FindFixture(int32_t index) const
+{
+    for (int32_t i = 0; i < m_fixtureCount; ++i)
+        if (m_fixtures[i].index == index) return m_fixtures[i].fixture;
+    return nullptr;
+}
+
+bool CPhysicsObject::RemoveFixture(int32_t index)
+{
+    for (int32_t i = 0; i < m_fixtureCount; ++i) {
+        if (m_fixtures[i].index != index) continue;
+        b2Fixture* fixture = m_fixtures[i].fixture;
+        if (CPhysicsWorld* world = WorldOfBody(m_body)) world->ForgetFixture(fixture);
+        m_body->DestroyFixture(fixture);
+        m_fixtures[i] = m_fixtures[--m_fixtureCount];
+        return true;
+    }
+    return false;
+}
+
+float CPhysicsObject::GetFixtureFriction(int32_t index) const
+{
+    b2Fixture* f = FindFixture(index);
+    return f != nullptr ? f->GetFriction() : 0.0f;
+}
+
+float CPhysicsObject::GetFixtureDensity(int32_t index) const
+{
+    b2Fixture* f = FindFixture(index);
+    return f != nullptr ? f->GetDensity() : 0.0f;
+}
+
+float CPhysicsObject::GetFixtureRestitution(int32_t index) const
+{
+    b2Fixture* f = FindFixture(index);
+    return f != nullptr ? f->GetRestitution() : 0.0f;
+}
+
+void CPhysicsObject::SetFixtureFriction(int32_t index, float v)
+{
+    if (b2Fixture* f = FindFixture(index)) f->SetFriction(v);
+}
+
+void CPhysicsObject::SetFixtureRestitution(int32_t index, float v)
+{
+    if (b2Fixture* f = FindFixture(index)) f->SetRestitution(v);
+}
+
+void CPhysicsObject::SetFixtureDensity(int32_t index, float v)
+{
+    if (b2Fixture* f = FindFixture(index)) {
+        f->SetDensity(v);
+        m_body->ResetMassData();
+    }
+}
+
+void CPhysicsObject::SetPosition(float x, float y)
+{
+    m_body->SetTransform(b2Vec2(x, y), m_body->GetAngle());
+    m_body->SetAwake(true);
+}
+
+void CPhysicsObject::SetRotation(float degrees)
+{
+    m_body->SetTransform(m_body->GetPosition(), degrees * PHYSICS_PI / 180.0f);
+    m_body->SetAwake(true);
+}
+
+void CPhysicsObject::SetLinearVelocity(float vx, float vy)
+{
+    if (vx * vx + vy * vy > 0.0f && m_body->GetType() == b2_staticBody) m_body->SetType(b2_kinematicBody);
+    m_body->SetLinearVelocity(b2Vec2(vx, vy));
+    m_body->SetAwake(true);
+}
+
+void CPhysicsObject::SetAngularVelocity(float degreesPerSecond)
+{
+    m_body->SetAngularVelocity(degreesPerSecond * PHYSICS_PI / 180.0f);
+    m_body->SetAwake(true);
+}
+
+void CPhysicsObject::ApplyForce(float px, float py, float fx, float fy)
+{
+    m_body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py), true);
+}
+
+void CPhysicsObject::ApplyImpulse(float px, float py, float ix, float iy)
+{
+    m_body->ApplyLinearImpulse(b2Vec2(ix, iy), b2Vec2(px, py), true);
+}
+
+void CPhysicsObject::ApplyLocalForce(float px, float py, float fx, float fy)
+{
+    m_body->ApplyForce(m_body->GetWorldVector(b2Vec2(fx, fy)), m_body->GetWorldPoint(b2Vec2(px, py)), true);
+}
+
+void CPhysicsObject::ApplyLocalImpulse(float px, float py, float ix, float iy)
+{
+    m_body->ApplyLinearImpulse(m_body->GetWorldVector(b2Vec2(ix, iy)), m_body->GetWorldPoint(b2Vec2(px, py)), true);
+}
+
+void CPhysicsObject::ApplyTorque(float torque) { m_body->ApplyTorque(torque, true); }
+
+void CPhysicsObject::ApplyAngularImpulse(float impulse) { m_body->ApplyAngularImpulse(impulse, true); }
+
+void CPhysicsObject::SetMassData(float mass, float centreX, float centreY, float inertia)
+{
+    b2MassData data;
+    data.mass = mass;
+    data.center.Set(centreX, centreY);
+    data.I = inertia;
+    m_body->SetMassData(&data);
+    m_body->SetAwake(true);
+}
+
+void CPhysicsObject::DebugDraw(float pixelsPerMetre)
+{
+    if (m_body == nullptr) return;
+    DebugDrawFixtures(pixelsPerMetre);
+    DebugDrawJoints(pixelsPerMetre);
+}
+
+void CPhysicsObject::DebugDrawFixtures(float k)
+{
+    b2Vec2 p = m_body->GetPosition();
+    float angle = m_body->GetAngle();
+    float c = std::cos(angle), s = std::sin(angle);
+    for (b2Fixture* f = m_body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+        const b2Shape* shape = f->GetShape();
+        if (shape->GetType() == b2Shape::e_polygon) {
+            const auto* poly = static_cast<const b2PolygonShape*>(shape);
+            for (int32 i = 0; i < poly->m_count; ++i) {
+                b2Vec2 a = poly->m_vertices[i], b = poly->m_vertices[(i + 1) % poly->m_count];
+                Draw_Line((p.x + a.x * c - a.y * s) * k, (p.y + a.x * s + a.y * c) * k, (p.x + b.x * c - b.y * s) * k,
+                          (p.y + b.x * s + b.y * c) * k);
+            }
+        } else if (shape->GetType() == b2Shape::e_circle) {
+            float r = shape->m_radius;
+            Draw_Ellipse((p.x - r) * k, (p.y - r) * k, (p.x + r) * k, (p.y + r) * k, true);
+        }
+    }
+}
+
+void CPhysicsObject::DebugDrawJoints(float k)
+{
+    for (b2JointEdge* edge = m_body->GetJointList(); edge != nullptr; edge = edge->next) {
+        b2Joint* joint = edge->joint;
+        b2Vec2 a = joint->GetAnchorA(), b = joint->GetAnchorB();
+        switch (PhysicsJoint_KindOf(joint)) {
+        case PHYSICS_JOINT_REVOLUTE:
+            Draw_Line(a.x * k - 2.0f, a.y * k - 2.0f, a.x * k + 2.0f, a.y * k + 2.0f);
+            Draw_Line(a.x * k - 2.0f, a.y * k + 2.0f, a.x * k + 2.0f, a.y * k - 2.0f);
+            break;
+        case PHYSICS_JOINT_PRISMATIC: {
+            b2Vec2 p = m_body->GetPosition();
+            Draw_Line(a.x * k, a.y * k, p.x * k, p.y * k);
+            break;
+        }
+        case PHYSICS_JOINT_DISTANCE:
+            Draw_Line(a.x * k, a.y * k, b.x * k, b.y * k);
+            break;
+        case PHYSICS_JOINT_PULLEY: {
+            auto* pulley = static_cast<b2PulleyJoint*>(joint);
+            b2Vec2 ga = pulley->GetGroundAnchorA(), gb = pulley->GetGroundAnchorB();
+            if (joint->GetBodyA() == m_body)
+                Draw_Line(a.x * k, a.y * k, ga.x * k, ga.y * k);
+            else
+                Draw_Line(b.x * k, b.y * k, gb.x * k, gb.y * k);
+            Draw_Line(ga.x * k, ga.y * k, gb.x * k, gb.y * k);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Box2D callbacks
+// ---------------------------------------------------------------------------------------------------
+
+void CRunnerContactListener::BeginContact(b2Contact* contact)
+{
+    if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) m_world->RecordContact(contact);
+}
+
+void CRunnerContactListener::PostSolve(b2Contact* contact, const b2ContactImpulse*) { m_world->RecordContact(contact); }
+
+bool CRunnerContactFilter::ShouldCollide(b2Fixture* a, b2Fixture* b)
+{
+    const b2Filter& fa = a->GetFilterData();
+    const b2Filter& fb = b->GetFilterData();
+    if (fa.groupIndex == fb.groupIndex && fa.groupIndex != 0) return fa.groupIndex > 0;
+    SPhysicsFilterBits ba = PhysicsFilter_Unpack(a->GetUserData().pointer);
+    SPhysicsFilterBits bb = PhysicsFilter_Unpack(b->GetUserData().pointer);
+    return (ba.mask & bb.category) != 0 && (ba.category & bb.mask) != 0;
+}
+
+float CPhysicsDebugRender::Scale() const { return 1.0f / m_world->GetPixelToMetreScale(); }
+
+int CPhysicsDebugRender::ToColour(const b2Color& colour)
+{
+    auto byte = [](float v) { return static_cast<int>(static_cast<int64_t>(v * 256.0f) & 0xFF); };
+    return byte(colour.b) << 16 | byte(colour.g) << 8 | byte(colour.r);
+}
+
+void CPhysicsDebugRender::DrawPolygon(const b2Vec2* v, int32 count, const b2Color& colour)
+{
+    float k = Scale();
+    Draw_SetColour(ToColour(colour));
+    for (int32 i = 0; i < count; ++i) {
+        const b2Vec2& a = v[i];
+        const b2Vec2& b = v[(i + 1) % count];
+        Draw_Line(a.x * k, a.y * k, b.x * k, b.y * k);
+    }
+}
+
+void CPhysicsDebugRender::DrawSolidPolygon(const b2Vec2* v, int32 count, const b2Color& colour)
+{
+    float k = Scale();
+    Draw_SetColour(ToColour(colour));
+    for (int32 i = 2; i < count; ++i)
+        Draw_Triangle(v[0].x * k, v[0].y * k, v[i - 1].x * k, v[i - 1].y * k, v[i].x * k, v[i].y * k, false);
+}
+
+void CPhysicsDebugRender::DrawCircle(const b2Vec2& c, float r, const b2Color& colour)
+{
+    float k = Scale();
+    Draw_SetColour(ToColour(colour));
+    Draw_Ellipse((c.x - r) * k, (c.y - r) * k, (c.x + r) * k, (c.y + r) * k, true);
+}
+
+void CPhysicsDebugRender::DrawSolidCircle(const b2Vec2& c, float r, const b2Vec2&, const b2Color& colour)
+{
+    float k = Scale();
+    Draw_SetColour(ToColour(colour));
+    Draw_Ellipse((c.x - r) * k, (c.y - r) * k, (c.x + r) * k, (c.y + r) * k, false);
+}
+
+void CPhysicsDebugRender::DrawParticles(const b2Vec2* centres, float r, const SParticleColour* colours, int32 count)
+{
+    float k = Scale();
+    for (int32 i = 0; i < count; ++i) {
+        if (colours != nullptr) Draw_SetColour(colours[i].r | colours[i].g << 8 | colours[i].b << 16);
+        const b2Vec2& c = centres[i];
+        Draw_Ellipse((c.x - r) * k, (c.y - r) * k, (c.x + r) * k, (c.y + r) * k, true);
+    }
+}
+
+void CPhysicsDebugRender::DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour)
+{
+    float k = Scale();
+    Draw_SetColour(ToColour(colour));
+    Draw_Line(p1.x * k, p1.y * k, p2.x * k, p2.y * k);
+}
+
+void CPhysicsDebugRender::DrawTransform(const b2Transform& xf)
+{
+    float k = Scale();
+    const float axis = 0.4f;
+    b2Vec2 p = xf.p;
+    b2Vec2 x = p + axis * xf.q.GetXAxis();
+    b2Vec2 y = p + axis * xf.q.GetYAxis();
+    Draw_SetColour(0x0000FF);
+    Draw_Line(p.x * k, p.y * k, x.x * k, x.y * k);
+    Draw_SetColour(0xFF0000);
+    Draw_Line(p.x * k, p.y * k, y.x * k, y.y * k);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The world
+// ---------------------------------------------------------------------------------------------------
+
+CPhysicsWorld::CPhysicsWorld(float pixelToMetreScale, int32_t updateSpeed)
+    : m_updateSpeed(updateSpeed), m_iterations(10), m_scale(pixelToMetreScale)
+{
+    m_world = new b2World(b2Vec2(0.0f, 10.0f));
+    Init();
+}
+
+CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld& other)
+    : m_updateSpeed(other.m_updateSpeed), m_iterations(other.m_iterations), m_scale(other.m_scale)
+{
+    m_world = new b2World(other.m_world->GetGravity());
+    Init();
+}
+
+void CPhysicsWorld::Init()
+{
+    std::memset(static_cast<void*>(&m_dispatching), 0, sizeof m_dispatching);
+    m_paused = false;
+    m_currentContact = nullptr;
+    m_groups = nullptr;
+    m_groupCount = 0;
+    m_listener = new CRunnerContactListener(this);
+    m_world->SetContactListener(m_listener);
+    m_filter = new CRunnerContactFilter();
+    m_world->SetContactFilter(m_filter);
+    m_destruction = new TDestructionListener(this);
+    m_world->SetDestructionListener(m_destruction);
+    for (SCollisionCategory& c : m_categories) c = SCollisionCategory{-1, 0, 0};
+    m_debugRender = new CPhysicsDebugRender(this);
+    m_world->SetDebugDraw(m_debugRender);
+    m_particles = new TParticleSystem(m_world);
+    m_particles->SetGroupGoneListener(&CPhysicsWorld::ParticleGroupGone, this);
+    s_Worlds.push_back(this);
+}
+
+CPhysicsWorld::~CPhysicsWorld()
+{
+    for (int32_t i = 0; i < m_groupCount; ++i)
+        if (GetParticleGroup(i) != nullptr) DestroyParticleGroupAt(i);
+    m_world->SetContactListener(nullptr);
+    delete m_listener;
+    // Every instance whose body lives here loses it now, whether or not this is the current room's world,
+    // so that no instance keeps a body of a deleted world; then the joints' records go.
+    DeleteInstanceBodies();
+    DeleteAllJoints();
+    delete m_particles;
+    m_world->SetDestructionListener(nullptr);
+    delete m_destruction;
+    delete m_world;
+    delete m_debugRender;
+    delete m_filter;
+    ReleaseGroupShape();
+    if (m_groups != nullptr) MemoryManager::Free(m_groups);
+    for (size_t i = 0; i < s_Worlds.size(); ++i) {
+        if (s_Worlds[i] == this) {
+            s_Worlds.erase(s_Worlds.begin() + static_cast<long>(i));
+            break;
+        }
+    }
+}
+
+void CPhysicsWorld::SetGravity(float x, float y)
+{
+    m_world->SetGravity(b2Vec2(x, y));
+    if (x == 0.0f && y == 0.0f) return;
+    for (b2Body* b = m_world->GetBodyList(); b != nullptr; b = b->GetNext())
+        if (b->GetType() == b2_dynamicBody) b->SetAwake(true);
+}
+
+void CPhysicsWorld::RotateOffset(float angle, b2Vec2 offset, b2Vec2* out)
+{
+    if (offset.x == 0.0f && offset.y == 0.0f) {
+        *out = offset;
+        return;
+    }
+    float c = std::cos(angle), s = std::sin(angle);
+    out->Set(offset.x * c - offset.y * s, offset.y * c + offset.x * s);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Collision categories
+// ---------------------------------------------------------------------------------------------------
+
+int32_t CPhysicsWorld::FindCollisionCategory(int32_t objectIndex) const
+{
+    for (int32_t i = 0; i < PHYSICS_CATEGORIES; ++i)
+        if (m_categories[i].owner == objectIndex) return i;
+    return -1;
+}
+
+int32_t CPhysicsWorld::AssignCollisionCategory(int32_t ownerIndex)
+{
+    int32_t slot = FindCollisionCategory(ownerIndex);
+    if (slot >= 0) return slot;
+    for (int32_t i = 0; i < PHYSICS_CATEGORIES; ++i) {
+        if (m_categories[i].owner != -1) continue;
+        m_categories[i] = SCollisionCategory{ownerIndex, 1u << i, 0u};
+        return i;
+    }
+    const char* name = Object_GetName(ownerIndex);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Unable to assign a collision category for object %s.\nConsider using parenting to reduce collision "
+                  "overheads where possible.",
+                  name != nullptr ? name : "<undefined>");
+    ShowErrorReport(text, false);
+    return -1;
+}
+
+namespace {
+
+int32_t PairCount(int32_t objectIndex)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < Object_CollisionPairCount; ++i) {
+        const SCollisionPair& p = Object_CollisionPairs[i];
+        if (p.a == objectIndex || p.b == objectIndex) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+int32_t CPhysicsWorld::FindCategoryOwner(int32_t objectIndex, int32_t pairCount) const
+{
+    int32_t owner = objectIndex;
+    // A bounded walk: a damaged parent chain that loops ends after as many steps as there are objects.
+    for (int32_t guard = 0; guard < 100000; ++guard) {
+        CObject* object = Object_FindByIndex(owner);
+        if (object == nullptr) break;
+        int32_t parent = object->GetParentIndex();
+        if (!Object_Exists(parent) || parent == owner || PairCount(parent) != pairCount) break;
+        owner = parent;
+    }
+    return owner;
+}
+
+int32_t CPhysicsWorld::GetCollisionCategory(int32_t objectIndex)
+{
+    std::vector<int32_t> others;
+    for (int32_t i = 0; i < Object_CollisionPairCount; ++i) {
+        const SCollisionPair& p = Object_CollisionPairs[i];
+        if (p.a == objectIndex)
+            others.push_back(p.b);
+        else if (p.b == objectIndex)
+            others.push_back(p.a);
+    }
+    if (others.empty()) return -1;
+    int32_t owner = FindCategoryOwner(objectIndex, static_cast<int32_t>(others.size()));
+    int32_t slot = AssignCollisionCategory(owner);
+    if (slot < 0) return -1;
+    for (int32_t other : others) {
+        for (int32_t j = 0; j < PHYSICS_CATEGORIES; ++j) {
+            if (m_categories[j].owner != other) continue;
+            m_categories[slot].maskBits |= m_categories[j].categoryBits;
+            m_categories[j].maskBits |= m_categories[slot].categoryBits;
+        }
+    }
+    return slot;
+}
+
+void CPhysicsWorld::UpdateCollisionFilters()
+{
+    for (b2Body* b = m_world->GetBodyList(); b != nullptr; b = b->GetNext()) {
+        CInstance* inst = InstanceOf(b);
+        if (inst == nullptr || inst->i_physicsobject == nullptr) continue;
+        int32_t slot = inst->i_physicsobject->GetCollisionCategory();
+        if (slot < 0) continue;
+        SPhysicsFilterBits bits{m_categories[slot].categoryBits, m_categories[slot].maskBits};
+        for (b2Fixture* f = b->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+            if (f->GetUserData().pointer == PhysicsFilter_Pack(bits)) continue;
+            f->GetUserData().pointer = PhysicsFilter_Pack(bits);
+            f->Refilter();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Bodies
+// ---------------------------------------------------------------------------------------------------
+
+int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY)
+{
+    if (!fixture->FinaliseShape(instance)) return -1;
+    b2FixtureDef* def = fixture->GetDefinition();
+    if (def->shape == nullptr || def->shape->GetChildCount() == 0) {
+        const char* name = Object_GetName(instance->GetObjectIndex());
+        char text[512];
+        std::snprintf(text, sizeof text, "No fixture shape data present for %s\n", name != nullptr ? name : "<undefined>");
+        ShowErrorMessage(text, true);
+        return -1;
+    }
+    int32_t slot = GetCollisionCategory(instance->GetObjectIndex());
+    SPhysicsFilterBits bits = slot >= 0 ? SPhysicsFilterBits{m_categories[slot].categoryBits, m_categories[slot].maskBits}
+                                        : SPhysicsFilterBits{0u, 0u};
+    *fixture->GetFilterBits() = bits;
+    def->filter.categoryBits = static_cast<uint16_t>(bits.category);
+    def->filter.maskBits = static_cast<uint16_t>(bits.mask);
+    def->userData.pointer = PhysicsFilter_Pack(bits);
+
+    if (CPhysicsObject* object = instance->i_physicsobject) {
+        if (object->GetBody() == nullptr) return -1;
+        return object->AddFixture(object->GetBody()->CreateFixture(def));
+    }
+    b2BodyDef bodyDef;
+    if (def->density > 0.0f)
+        bodyDef.type = b2_dynamicBody;
+    else if (fixture->GetKinematic())
+        bodyDef.type = b2_kinematicBody;
+    else
+        bodyDef.type = b2_staticBody;
+    bodyDef.linearDamping = fixture->GetLinearDamping();
+    bodyDef.angularDamping = fixture->GetAngularDamping();
+    bodyDef.angle = instance->i_imageangle * PHYSICS_PI / -180.0f;
+    bodyDef.awake = fixture->GetAwake();
+    bodyDef.userData.pointer = reinterpret_cast<uintptr_t>(instance);
+    b2Vec2 rotated;
+    RotateOffset(bodyDef.angle, b2Vec2(offsetX, offsetY), &rotated);
+    bodyDef.position.Set((instance->i_x - rotated.x) * m_scale, (instance->i_y - rotated.y) * m_scale);
+    b2Body* body = m_world->CreateBody(&bodyDef);
+    b2Fixture* kitFixture = body->CreateFixture(def);
+    auto* object = new CPhysicsObject(body, slot, offsetX, offsetY);
+    instance->i_physicsobject = object;
+    int32_t index = object->AddFixture(kitFixture);
+    UpdateCollisionFilters();
+    return index;
+}
+
+void CPhysicsWorld::DestroyBody(CPhysicsObject* object)
+{
+    if (object->GetBody() == nullptr) return;
+    m_world->DestroyBody(object->GetBody());
+    object->ForgetBody();
+}
+
+void CPhysicsWorld::DeleteInstanceBodies()
+{
+    for (b2Body* b = m_world->GetBodyList(); b != nullptr;) {
+        b2Body* next = b->GetNext();
+        CInstance* inst = InstanceOf(b);
+        if (inst != nullptr && inst->i_physicsobject != nullptr && inst->i_physicsobject->GetBody() == b) {
+            CPhysicsObject* object = inst->i_physicsobject;
+            inst->i_physicsobject = nullptr;
+            // The next body may go with this one's joints only, never with the body itself.
+            delete object;
+            next = m_world->GetBodyList();
+        }
+        b = next;
+    }
+}
+
+void CPhysicsWorld::DeleteAllJoints()
+{
+    for (b2Joint* j = m_world->GetJointList(); j != nullptr;) {
+        b2Joint* next = j->GetNext();
+        if (CPhysicsJoint* record = PhysicsJoint_FindByJoint(j)) {
+            PhysicsJoint_Delete(this, record->GetID());
+            next = m_world->GetJointList();
+        }
+        j = next;
+    }
+}
+
+bool CPhysicsWorld::DeleteJoint(int32_t jointId) { return PhysicsJoint_Delete(this, jointId); }
+
+bool CPhysicsWorld::TestOverlap(CInstance* a, CInstance* b, float x, float y, float angle)
+{
+    if (a == nullptr || b == nullptr || a->i_physicsobject == nullptr || b->i_physicsobject == nullptr) return false;
+    b2Body* ba = a->i_physicsobject->GetBody();
+    b2Body* bb = b->i_physicsobject->GetBody();
+    if (ba == nullptr || bb == nullptr) return false;
+    b2Transform xf(b2Vec2(x, y), b2Rot(angle));
+    for (b2Fixture* fa = ba->GetFixtureList(); fa != nullptr; fa = fa->GetNext()) {
+        if (fa->GetShape()->GetChildCount() == 0) continue;
+        for (b2Fixture* fb = bb->GetFixtureList(); fb != nullptr; fb = fb->GetNext()) {
+            if (fb->GetShape()->GetChildCount() == 0) continue;
+            if (b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, xf, bb->GetTransform())) return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The frame
+// ---------------------------------------------------------------------------------------------------
+
+void CPhysicsWorld::StepPathInstances()
+{
+    if (Run_Room == nullptr) return;
+    for (InstanceListIterator it{Run_Room->GetActiveList()->GetHead()}; it.Current() != nullptr;) {
+        CInstance* inst = it.Current();
+        it.Next();
+        if (inst->i_pathindex < 0) continue;
+        if (inst->StepPath()) PerformInstanceEvent(inst, inst, 7, 8);
+        CPhysicsObject* object = inst->i_physicsobject;
+        if (object != nullptr && object->GetBody() != nullptr && object->GetBody()->GetType() != b2_dynamicBody)
+            object->SetPosition(inst->i_x * m_scale, inst->i_y * m_scale);
+    }
+}
+
+void CPhysicsWorld::StorePreviousPositions()
+{
+    for (b2Body* b = m_world->GetBodyList(); b != nullptr; b = b->GetNext()) {
+        CInstance* inst = InstanceOf(b);
+        if (inst != nullptr && inst->i_physicsobject != nullptr) inst->i_physicsobject->SetPreviousPosition(b->GetPosition());
+    }
+}
+
+void CPhysicsWorld::WriteBackInstances()
+{
+    float k = 1.0f / m_scale;
+    for (b2Body* b = m_world->GetBodyList(); b != nullptr; b = b->GetNext()) {
+        CInstance* inst = InstanceOf(b);
+        if (inst == nullptr || inst->i_physicsobject == nullptr) continue;
+        float angle = b->GetAngle();
+        b2Vec2 rotated;
+        RotateOffset(angle, inst->i_physicsobject->GetBindOffset(), &rotated);
+        inst->i_x = b->GetPosition().x * k + rotated.x;
+        inst->i_y = b->GetPosition().y * k + rotated.y;
+        inst->SetImageAngle(-(angle * 180.0f / PHYSICS_PI));
+        inst->SetBBoxDirty(true);
+    }
+}
+
+void CPhysicsWorld::DispatchContacts()
+{
+    while (SPhysicsContactRecord* popped = m_contacts.Pop()) {
+        // The record is copied out of the stack, so that events which record or remove fixtures cannot move
+        // it; removing one of its own fixtures clears the copy too (ForgetFixture).
+        m_dispatching = *popped;
+        if (m_dispatching.fixtureA == nullptr || m_dispatching.fixtureB == nullptr) continue;
+        CInstance* a = InstanceOf(m_dispatching.fixtureA->GetBody());
+        CInstance* b = InstanceOf(m_dispatching.fixtureB->GetBody());
+        m_currentContact = &m_dispatching;
+        if (a != nullptr && b != nullptr) {
+            int32_t objectA = a->GetObjectIndex(), objectB = b->GetObjectIndex();
+            PerformInstanceEvent(a, b, 4, objectB);
+            PerformInstanceEvent(b, a, 4, objectA);
+        }
+        m_currentContact = nullptr;
+    }
+}
+
+void CPhysicsWorld::StepParticles(float dt) { m_particles->Step(dt); }
+
+void PhysicsWorldUpdate(CPhysicsWorld* world, int32_t roomSpeed, bool anyInstanceOnPath)
+{
+    if (world == nullptr || roomSpeed <= 0) return;
+    if (anyInstanceOnPath) world->StepPathInstances();
+    if (world->m_paused) return;
+    world->StorePreviousPositions();
+    float step = 1.0f / static_cast<float>(world->m_updateSpeed);
+    float remaining = static_cast<float>(world->m_updateSpeed) / static_cast<float>(roomSpeed);
+    while (remaining > 0.0f) {
+        float dt = remaining > 1.0f ? step : step * remaining;
+        world->m_world->Step(dt, world->m_iterations, world->m_iterations);
+        world->StepParticles(dt);
+        remaining -= 1.0f;
+    }
+    world->m_world->ClearForces();
+    world->WriteBackInstances();
+    world->DispatchContacts();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Contacts
+// ---------------------------------------------------------------------------------------------------
+
+void CPhysicsWorld::ForgetFixture(b2Fixture* fixture)
+{
+    for (int32_t i = 0; i < m_contacts.GetCount(); ++i) {
+        SPhysicsContactRecord* r = m_contacts.Get(i);
+        if (r->fixtureA == fixture) r->fixtureA = nullptr;
+        if (r->fixtureB == fixture) r->fixtureB = nullptr;
+    }
+    if (m_dispatching.fixtureA == fixture) m_dispatching.fixtureA = nullptr;
+    if (m_dispatching.fixtureB == fixture) m_dispatching.fixtureB = nullptr;
+}
+
+SPhysicsContactRecord* CPhysicsWorld::GetCurrentContact(CInstance* instance)
+{
+    SPhysicsContactRecord* r = m_currentContact;
+    if (r == nullptr || instance == nullptr) return nullptr;
+    if (r->fixtureA != nullptr && InstanceOf(r->fixtureA->GetBody()) == instance) return r;
+    if (r->fixtureB != nullptr && InstanceOf(r->fixtureB->GetBody()) == instance) return r;
+    return nullptr;
+}
+
+int32_t CPhysicsWorld::GetCurrentContactPointCount(CInstance* instance)
+{
+    SPhysicsContactRecord* r = GetCurrentContact(instance);
+    return r != nullptr ? r->GetPointCount() : 0;
+}
+
+bool CPhysicsWorld::GetCurrentContactPoint(CInstance* instance, int32_t index, float* x, float* y)
+{
+    SPhysicsContactRecord* r = GetCurrentContact(instance);
+    int32_t point = 0;
+    int32_t m = r != nullptr ? r->FindPoint(index, &point) : -1;
+    if (m < 0) return false;
+    float k = 1.0f / m_scale;
+    *x = r->worldManifolds[m].points[point].x * k;
+    *y = r->worldManifolds[m].points[point].y * k;
+    return true;
+}
+
+bool CPhysicsWorld::GetCurrentContactNormal(CInstance* instance, int32_t index, float* nx, float* ny)
+{
+    SPhysicsContactRecord* r = GetCurrentContact(instance);
+    int32_t point = 0;
+    int32_t m = r != nullptr ? r->FindPoint(index, &point) : -1;
+    if (m < 0) return false;
+    *nx = r->worldManifolds[m].normal.x;
+    *ny = r->worldManifolds[m].normal.y;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Debug drawing
+// ---------------------------------------------------------------------------------------------------
+
+uint32_t CPhysicsWorld::MapDebugFlags(uint32_t scriptFlags)
+{
+    uint32_t kit = 0;
+    if (scriptFlags & 1u) kit |= b2Draw::e_shapeBit;
+    if (scriptFlags & 2u) kit |= b2Draw::e_jointBit;
+    if (scriptFlags & 4u) kit |= b2Draw::e_centerOfMassBit;
+    if (scriptFlags & 8u) kit |= b2Draw::e_aabbBit;
+    if (scriptFlags & 64u) kit |= b2Draw::e_pairBit;
+    return kit;
+}
+
+void CPhysicsWorld::DrawDebug(uint32_t flags)
+{
+    m_debugRender->SetFlags(MapDebugFlags(flags));
+    m_world->DebugDraw();
+    m_debugRender->SetFlags(0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Instances and the current room
+// ---------------------------------------------------------------------------------------------------
+
+CPhysicsWorld* Physics_CurrentWorld() { return Run_Room != nullptr ? Run_Room->GetPhysicsWorld() : nullptr; }
+
+void Physics_DeleteInstanceObject(CInstance* instance)
+{
+    CPhysicsObject* object = instance->i_physicsobject;
+    instance->i_physicsobject = nullptr;
+    delete object;
+}
+
+void Physics_CreateInstanceBody(CInstance* instance, CPhysicsWorld* world)
+{
+    CObject* object = instance->GetObject();
+    if (world == nullptr || object == nullptr) return;
+    const SObjectPhysics* p = object->GetPhysicsData();
+    if (p == nullptr || !p->usesPhysics || !Sprite_Exists(instance->i_spriteindex)) return;
+    const char* name = object->GetName() != nullptr ? object->GetName() : "<undefined>";
+    char text[512];
+    float scale = world->GetPixelToMetreScale();
+    int32_t id = PhysicsFixture_Create();
+    CPhysicsFixture* fixture = PhysicsFixture_Find(id);
+    float offsetX = 0.0f, offsetY = 0.0f;
+    if (p->shape == 1 || p->shape == 2) {
+        fixture->SetPolygonShape();
+        bool reverse = instance->i_imagescalex * instance->i_imagescaley < 0.0f;
+        for (int32_t n = 0; n < p->pointCount; ++n) {
+            int32_t i = reverse ? p->pointCount - 1 - n : n;
+            fixture->AddPoint(p->points[2 * i] * scale * instance->i_imagescalex,
+                              p->points[2 * i + 1] * scale * instance->i_imagescaley);
+        }
+    } else if (p->shape == 0) {
+        if (p->pointCount < 2) {
+            std::snprintf(text, sizeof text, "Corrupt shape data for %s\n", name);
+            ShowErrorMessage(text, false);
+        }
+        float k = instance->i_imagescalex;
+        if (std::fabs(instance->i_imagescalex - instance->i_imagescaley) >= 0.0001f) {
+            k = 1.0f;
+            std::snprintf(text, sizeof text, "Image scale for physics object using circle collision should not vary across axes: %s\n",
+                          name);
+            ShowErrorMessage(text, false);
+        }
+        if (p->pointCount >= 2) {
+            offsetX = -p->points[0] * k;
+            offsetY = -p->points[1] * k;
+            fixture->SetCircleShape(p->points[2] * scale * k);
+        }
+    }
+    fixture->SetAngularDamping(p->angularDamping);
+    fixture->SetLinearDamping(p->linearDamping);
+    fixture->SetSensor(p->sensor);
+    fixture->SetCollisionGroup(static_cast<int16_t>(p->group));
+    fixture->SetDensity(p->density);
+    fixture->SetRestitution(p->restitution);
+    fixture->SetFriction(p->friction);
+    fixture->SetAwake(p->awake);
+    if (p->kinematic) fixture->SetKinematic();
+    world->BindFixture(fixture, instance, offsetX, offsetY);
+    PhysicsFixture_Delete(id);
+}

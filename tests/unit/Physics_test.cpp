@@ -1,0 +1,629 @@
+// The physics world: the builtin table, bodies falling and landing, restitution and friction, contacts
+// raising collision events on both instances, categories from collision events, joints holding, the phy_
+// variables, checks of script values, and particles settling, keeping their count and moving by their flags.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BuiltinCall.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_Physics.h"
+#include "Files/Object/Event_Names.h"
+#include "Files/Object/Object_Lists.h"
+#include "Files/Physics/PhysicsJoint.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "ObjectWorld.h"
+#include "ReportCapture.h"
+
+namespace {
+
+struct SCollisionSeen {
+    int self, other;
+    int points;
+};
+std::vector<SCollisionSeen> s_Collisions;
+
+void RecordCollision(CInstance* self, CInstance* other)
+{
+    CPhysicsWorld* world = Physics_CurrentWorld();
+    s_Collisions.push_back({self->GetID(), other->GetID(), world->GetCurrentContactPointCount(self)});
+}
+
+bool GetVar(CInstance* inst, const char* name, int index, Value* out)
+{
+    return Variable_GetBuiltin(Variable_FindBuiltin(name))->getter(inst, index, out);
+}
+
+bool SetVar(CInstance* inst, const char* name, const Value* in)
+{
+    const SBuiltinVariable* v = Variable_GetBuiltin(Variable_FindBuiltin(name));
+    return v->setter != nullptr && v->setter(inst, 0, in);
+}
+
+class Physics : public ObjectWorld {
+protected:
+    void SetUp() override
+    {
+        ObjectWorld::SetUp();
+        Builtin_FreeAll();
+        InitPhysicsFunctions();
+        InitBuiltinVariables();
+        s_Collisions.clear();
+        m_room.SetSpeed(60);
+    }
+    void TearDown() override
+    {
+        ObjectWorld::TearDown();
+        m_room.SetPhysicsWorld(nullptr);
+        Builtin_FreeAll();
+    }
+
+public:
+    // Calls a builtin with self (and other) set.
+    OwnedValue As(CInstance* self, const char* name, std::initializer_list<OwnedValue> arguments)
+    {
+        OwnedValue result;
+        int id = -1;
+        EXPECT_TRUE(Function_FindId(name, &id)) << name;
+        SBuiltinFunction* entry = Builtin_GetFunction(id);
+        EXPECT_EQ(entry->argCount, static_cast<int>(arguments.size())) << name;
+        std::vector<Value> args(arguments.size());
+        int i = 0;
+        for (const OwnedValue& a : arguments) Value_Copy(&args[i++], &a.v);
+        Builtin_SetCurrent(entry);
+        entry->routine(&result.v, self, self, static_cast<int>(args.size()), args.data());
+        Builtin_SetCurrent(nullptr);
+        for (Value& a : args) Value_Free(&a);
+        return result;
+    }
+
+protected:
+    CPhysicsWorld* MakeWorld(double scale = 0.1)
+    {
+        CallBuiltin("physics_world_create", {Real(scale)});
+        return m_room.GetPhysicsWorld();
+    }
+
+    CInstance* Place(int object, float x, float y)
+    {
+        CInstance* inst = AddInstance(object);
+        inst->i_x = x;
+        inst->i_y = y;
+        return inst;
+    }
+
+    // A box (half sizes in pixels) or, with halfHeight 0, a circle bound to the instance.
+    int BindShape(CInstance* inst, float halfWidth, float halfHeight, float density, float restitution = 0.0f,
+                  float friction = 0.2f)
+    {
+        int f = static_cast<int>(CallBuiltin("physics_fixture_create", {}).Real());
+        if (halfHeight > 0.0f)
+            CallBuiltin("physics_fixture_set_box_shape", {Real(f), Real(halfWidth), Real(halfHeight)});
+        else
+            CallBuiltin("physics_fixture_set_circle_shape", {Real(f), Real(halfWidth)});
+        CallBuiltin("physics_fixture_set_density", {Real(f), Real(density)});
+        CallBuiltin("physics_fixture_set_restitution", {Real(f), Real(restitution)});
+        CallBuiltin("physics_fixture_set_friction", {Real(f), Real(friction)});
+        int index = static_cast<int>(As(inst, "physics_fixture_bind", {Real(f), Real(-1)}).Real());
+        CallBuiltin("physics_fixture_delete", {Real(f)});
+        return index;
+    }
+
+    // Two objects that collide with each other; their collision events record what they see.
+    void CollidingPair(int* a, int* b)
+    {
+        *a = AddObject();
+        *b = AddObject();
+        Define(*a, EVENT_COLLISION, *b, RecordCollision);
+        Define(*b, EVENT_COLLISION, *a, RecordCollision);
+        Object_BuildEventLists();
+    }
+
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i) PhysicsWorldUpdate(m_room.GetPhysicsWorld(), m_room.GetSpeed(), false);
+    }
+
+    double Var(CInstance* inst, const char* name, int index = 0)
+    {
+        Value v = Value_MakeReal(-12345.0);
+        EXPECT_TRUE(GetVar(inst, name, index, &v)) << name;
+        return v.real;
+    }
+};
+
+TEST_F(Physics, TheGroupRegistersItsNinetyEightNamesInOrder)
+{
+    EXPECT_EQ(Builtin_Count(), 98);
+    EXPECT_EQ(Physics_BuiltinCount(), 98);
+    const char* name = nullptr;
+    int argc = -2;
+    Builtin_GetEntry(0, &name, nullptr, &argc);
+    EXPECT_STREQ(name, "physics_world_create");
+    Builtin_GetEntry(97, &name, nullptr, nullptr);
+    EXPECT_STREQ(name, "physics_particle_set_gravity_scale");
+    struct SRow {
+        int index;
+        const char* name;
+        int argc;
+    };
+    for (const SRow& r : {SRow{33, "physics_test_overlap", 4}, SRow{41, "physics_joint_distance_create", 7},
+                          SRow{44, "physics_joint_prismatic_create", 13}, SRow{54, "physics_particle_create", 8},
+                          SRow{62, "physics_particle_draw_ext", 9}, SRow{67, "physics_particle_group_circle", 2},
+                          SRow{69, "physics_particle_group_polygon", 1}}) {
+        Builtin_GetEntry(r.index, &name, nullptr, &argc);
+        EXPECT_STREQ(name, r.name);
+        EXPECT_EQ(argc, r.argc) << r.name;
+    }
+}
+
+TEST_F(Physics, ABodyDroppedFromRestLandsWhenGravityAndScaleSay)
+{
+    int ball, ground;
+    CollidingPair(&ball, &ground);
+    CPhysicsWorld* world = MakeWorld(0.1);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->GetUpdateIterations(), 10);
+    EXPECT_EQ(world->GetUpdateSpeed(), 60);
+    // 200 pixels = 20 metres of fall at 10 m/s^2: two seconds, 120 frames at 60 steps per second.
+    CInstance* b = Place(ball, 100.0f, 100.0f);
+    BindShape(b, 5.0f, 5.0f, 1.0f);
+    CInstance* g = Place(ground, 100.0f, 310.0f);
+    BindShape(g, 200.0f, 5.0f, 0.0f);
+    int landed = -1;
+    for (int frame = 1; frame <= 200 && landed < 0; ++frame) {
+        Frames(1);
+        if (!s_Collisions.empty()) landed = frame;
+    }
+    EXPECT_NEAR(landed, 120, 3);
+    Frames(60);
+    EXPECT_NEAR(b->i_y, 300.0f, 1.0f) << "resting on the ground's top at 305, half a box above it";
+    EXPECT_NEAR(g->i_y, 310.0f, 0.001f) << "the static ground is written back in place";
+    EXPECT_NEAR(Var(b, "phy_position_y"), b->i_y, 0.01);
+}
+
+TEST_F(Physics, ContactsRaiseTheCollisionEventOnceOnBothInstances)
+{
+    int box, ground;
+    CollidingPair(&box, &ground);
+    MakeWorld(0.1);
+    CInstance* b = Place(box, 50.0f, 294.0f);
+    BindShape(b, 5.0f, 5.0f, 1.0f);
+    CInstance* g = Place(ground, 50.0f, 310.0f);
+    BindShape(g, 100.0f, 10.0f, 0.0f);
+    Frames(30);
+    s_Collisions.clear();
+    Frames(1);
+    ASSERT_EQ(s_Collisions.size(), 2u) << "one record, two events";
+    EXPECT_EQ(s_Collisions[0].self + s_Collisions[0].other, b->GetID() + g->GetID());
+    EXPECT_EQ(s_Collisions[0].self, s_Collisions[1].other);
+    EXPECT_EQ(s_Collisions[1].self, s_Collisions[0].other);
+    EXPECT_EQ(s_Collisions[0].points, 2) << "a box resting flat touches at two points";
+    EXPECT_EQ(s_Collisions[1].points, 2);
+    // Outside the event nothing is current.
+    EXPECT_EQ(m_room.GetPhysicsWorld()->GetCurrentContactPointCount(b), 0);
+    float x, y;
+    EXPECT_FALSE(m_room.GetPhysicsWorld()->GetCurrentContactPoint(b, 0, &x, &y));
+
+    // Twice the room speed: two sub-steps, one record with two manifolds.
+    CallBuiltin("physics_world_update_speed", {Real(120)});
+    s_Collisions.clear();
+    Frames(1);
+    ASSERT_EQ(s_Collisions.size(), 2u);
+    EXPECT_EQ(s_Collisions[0].points, 4);
+}
+
+TEST_F(Physics, OnlyObjectsWithCollisionEventsTouch)
+{
+    int a, b;
+    CollidingPair(&a, &b);
+    int loner = AddObject();
+    Object_BuildEventLists();
+    MakeWorld(0.1);
+    CInstance* ground = Place(b, 100.0f, 200.0f);
+    BindShape(ground, 100.0f, 10.0f, 0.0f);
+    CInstance* falls = Place(loner, 60.0f, 150.0f);
+    BindShape(falls, 5.0f, 5.0f, 1.0f);
+    CInstance* lands = Place(a, 140.0f, 150.0f);
+    BindShape(lands, 5.0f, 5.0f, 1.0f);
+    Frames(90);
+    EXPECT_NEAR(lands->i_y, 185.0f, 1.0f);
+    EXPECT_GT(falls->i_y, 230.0f) << "an object without collision events passes through";
+    CPhysicsWorld* world = m_room.GetPhysicsWorld();
+    EXPECT_EQ(world->FindCollisionCategory(loner), -1);
+    int sa = world->FindCollisionCategory(a), sb = world->FindCollisionCategory(b);
+    ASSERT_GE(sa, 0);
+    ASSERT_GE(sb, 0);
+    EXPECT_EQ(world->GetCategorySlot(sa).maskBits, 1u << sb);
+    EXPECT_EQ(world->GetCategorySlot(sb).maskBits, 1u << sa);
+}
+
+TEST_F(Physics, RestitutionAndFrictionChangeTheReboundAndTheSlide)
+{
+    int ball, ground;
+    CollidingPair(&ball, &ground);
+    MakeWorld(0.1);
+    CInstance* g = Place(ground, 400.0f, 310.0f);
+    BindShape(g, 400.0f, 10.0f, 0.0f, 0.0f, 1.0f);
+    // Two balls fall 100 pixels; the bouncy one rises again.
+    CInstance* dull = Place(ball, 100.0f, 190.0f);
+    BindShape(dull, 5.0f, 0.0f, 1.0f, 0.0f);
+    CInstance* bouncy = Place(ball, 200.0f, 190.0f);
+    BindShape(bouncy, 5.0f, 0.0f, 1.0f, 0.9f);
+    float highest = 1e9f;
+    Frames(90);
+    for (int i = 0; i < 40; ++i) {
+        Frames(1);
+        highest = std::min(highest, bouncy->i_y);
+    }
+    EXPECT_NEAR(dull->i_y, 295.0f, 1.0f);
+    EXPECT_LT(highest, 240.0f) << "a restitution of 0.9 sends the ball most of the way back";
+
+    // Two boxes slide from the same speed: the slippery one goes further.
+    CInstance* rough = Place(ball, 300.0f, 294.0f);
+    BindShape(rough, 5.0f, 5.0f, 1.0f, 0.0f, 1.0f);
+    CInstance* smooth = Place(ball, 500.0f, 294.0f);
+    BindShape(smooth, 5.0f, 5.0f, 1.0f, 0.0f, 0.0f);
+    Frames(5);
+    m_room.GetPhysicsWorld()->SetGravity(0.0f, 10.0f);
+    for (CInstance* inst : {rough, smooth}) {
+        Value v = Value_MakeReal(100.0);
+        ASSERT_TRUE(SetVar(inst, "phy_linear_velocity_x", &v));
+    }
+    Frames(60);
+    EXPECT_LT(rough->i_x - 300.0f, 60.0f);
+    EXPECT_GT(smooth->i_x - 500.0f, 90.0f);
+}
+
+TEST_F(Physics, EachJointHoldsItsConstraint)
+{
+    int obj = AddObject();
+    MakeWorld(0.1);
+    struct SCase {
+        const char* name;
+        std::function<int(Physics*, CInstance*, CInstance*)> make;
+        std::function<void(CInstance*, CInstance*, int)> check;
+    };
+    auto distance = [](CInstance* a, CInstance* b) { return std::hypot(a->i_x - b->i_x, a->i_y - b->i_y); };
+    const SCase cases[] = {
+        {"distance",
+         [](Physics* t, CInstance* a, CInstance* b) {
+             return static_cast<int>(t->As(a, "physics_joint_distance_create",
+                                           {Real(a->GetID()), Real(b->GetID()), Real(a->i_x), Real(a->i_y), Real(b->i_x),
+                                            Real(b->i_y), Real(0)})
+                                         .Real());
+         },
+         [&](CInstance* a, CInstance* b, int) { EXPECT_NEAR(distance(a, b), 100.0, 1.0); }},
+        {"rope",
+         [](Physics* t, CInstance* a, CInstance* b) {
+             return static_cast<int>(t->As(a, "physics_joint_rope_create",
+                                           {Real(a->GetID()), Real(b->GetID()), Real(a->i_x), Real(a->i_y), Real(b->i_x),
+                                            Real(b->i_y), Real(150), Real(0)})
+                                         .Real());
+         },
+         [&](CInstance* a, CInstance* b, int id) {
+             EXPECT_LE(distance(a, b), 151.0);
+             EXPECT_GT(distance(a, b), 140.0) << "the rope pays out to its length";
+             EXPECT_NEAR(PhysicsJoint_Find(id)->GetValue(22), 15.0, 0.001);
+         }},
+        {"revolute",
+         [](Physics* t, CInstance* a, CInstance* b) {
+             return static_cast<int>(t->As(a, "physics_joint_revolute_create",
+                                           {Real(a->GetID()), Real(b->GetID()), Real(a->i_x), Real(a->i_y), Real(0),
+                                            Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)})
+                                         .Real());
+         },
+         [&](CInstance* a, CInstance* b, int id) {
+             EXPECT_NEAR(distance(a, b), 100.0, 1.0);
+             EXPECT_NEAR(PhysicsJoint_Find(id)->GetValue(0), a->i_x * 0.1, 0.05) << "anchors read in metres";
+         }},
+        {"weld",
+         [](Physics* t, CInstance* a, CInstance* b) {
+             return static_cast<int>(t->As(a, "physics_joint_weld_create",
+                                           {Real(a->GetID()), Real(b->GetID()), Real(a->i_x), Real(a->i_y), Real(90),
+                                            Real(0), Real(0), Real(0)})
+                                         .Real());
+         },
+         [&](CInstance*, CInstance*, int id) { EXPECT_NEAR(PhysicsJoint_Find(id)->GetValue(8), -PHYSICS_PI / 2, 1e-5); }},
+        {"prismatic",
+         [](Physics* t, CInstance* a, CInstance* b) {
+             return static_cast<int>(t->As(a, "physics_joint_prismatic_create",
+                                           {Real(a->GetID()), Real(b->GetID()), Real(a->i_x), Real(a->i_y), Real(1),
+                                            Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)})
+                                         .Real());
+         },
+         [&](CInstance* a, CInstance* b, int) { EXPECT_NEAR(b->i_y, a->i_y, 1.0) << "b slides along x only"; }},
+        {"wheel",
+         [](Physics* t, CInstance* a, CInstance* b) {
+             return static_cast<int>(t->As(a, "physics_joint_wheel_create",
+                                           {Real(a->GetID()), Real(b->GetID()), Real(b->i_x), Real(b->i_y), Real(0),
+                                            Real(1), Real(0), Real(0), Real(0), Real(4), Real(0.7), Real(0)})
+                                         .Real());
+         },
+         [&](CInstance* a, CInstance* b, int id) {
+             EXPECT_NEAR(b->i_x, a->i_x + 100.0f, 1.0f) << "the wheel stays on its vertical axis";
+             EXPECT_NEAR(PhysicsJoint_Find(id)->GetValue(18), 4.0, 1e-6);
+         }},
+        {"pulley",
+         [](Physics* t, CInstance* a, CInstance* b) {
+             return static_cast<int>(t->As(a, "physics_joint_pulley_create",
+                                           {Real(a->GetID()), Real(b->GetID()), Real(a->i_x), Real(a->i_y - 100),
+                                            Real(b->i_x), Real(b->i_y - 100), Real(0), Real(0), Real(0), Real(0), Real(1),
+                                            Real(0)})
+                                         .Real());
+         },
+         [&](CInstance*, CInstance*, int id) {
+             CPhysicsJoint* j = PhysicsJoint_Find(id);
+             auto* p = static_cast<b2PulleyJoint*>(j->GetJoint());
+             EXPECT_NEAR(p->GetCurrentLengthA() + p->GetCurrentLengthB(), 20.0, 0.1);
+         }},
+    };
+    float column = 100.0f;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // a: a static anchor; b: a dynamic box 100 pixels to its right, pulled down by gravity.
+        CInstance* a = Place(obj, column, 100.0f);
+        BindShape(a, 5.0f, 5.0f, c.name == std::string("pulley") ? 1.0f : 0.0f);
+        CInstance* b = Place(obj, column + 100.0f, 100.0f);
+        BindShape(b, 5.0f, 5.0f, 1.0f);
+        int id = c.make(this, a, b);
+        ASSERT_GT(id, 0);
+        Frames(120);
+        c.check(a, b, id);
+        column += 400.0f;
+    }
+}
+
+TEST_F(Physics, JointsGoWithTheirBodiesAndBadIdsAreReported)
+{
+    int obj = AddObject();
+    MakeWorld(0.1);
+    CInstance* a = Place(obj, 0.0f, 0.0f);
+    BindShape(a, 5.0f, 5.0f, 1.0f);
+    CInstance* b = Place(obj, 50.0f, 0.0f);
+    BindShape(b, 5.0f, 5.0f, 1.0f);
+    auto revolute = [&] {
+        return static_cast<int>(As(a, "physics_joint_revolute_create",
+                                   {Real(a->GetID()), Real(b->GetID()), Real(25), Real(0), Real(-45), Real(45), Real(1),
+                                    Real(0), Real(0), Real(0), Real(0)})
+                                    .Real());
+    };
+    int r1 = revolute(), r2 = revolute();
+    EXPECT_EQ(r2, r1 + 1);
+    EXPECT_NEAR(PhysicsJoint_Find(r1)->GetValue(19), -45.0, 1e-4);
+    CallBuiltin("physics_joint_set_value", {Real(r1), Real(20), Real(30)});
+    EXPECT_NEAR(PhysicsJoint_Find(r1)->GetValue(20), 30.0, 1e-4);
+    EXPECT_NEAR(PhysicsJoint_Find(r1)->GetValue(19), -45.0, 1e-4) << "the lower limit is kept";
+    EXPECT_EQ(PhysicsJoint_Find(r1)->GetValue(22), 0.0f) << "a value the kind lacks reads 0";
+    int gear = static_cast<int>(
+        As(a, "physics_joint_gear_create", {Real(a->GetID()), Real(b->GetID()), Real(r1), Real(r2), Real(1)}).Real());
+    EXPECT_GT(gear, r2);
+    EXPECT_NE(MessageOf([&] {
+                  As(a, "physics_joint_gear_create", {Real(a->GetID()), Real(b->GetID()), Real(r1), Real(999), Real(1)});
+              }).find("A joint does not exist"),
+              std::string::npos);
+    EXPECT_NE(MessageOf([&] {
+                  As(a, "physics_joint_rope_create",
+                     {Real(a->GetID()), Real(123456), Real(0), Real(0), Real(0), Real(0), Real(1), Real(0)});
+              }).find("Unable to find instance: 123456"),
+              std::string::npos);
+    // Deleting a joint that a gear uses takes the gear with it; the body takes the rest.
+    CallBuiltin("physics_joint_delete", {Real(r1)});
+    EXPECT_EQ(PhysicsJoint_Find(r1), nullptr);
+    EXPECT_EQ(PhysicsJoint_Find(gear), nullptr);
+    Frames(2);
+    Physics_DeleteInstanceObject(b);
+    EXPECT_EQ(PhysicsJoint_Find(r2), nullptr);
+    EXPECT_EQ(MessageOf([&] { CallBuiltin("physics_joint_delete", {Real(r2)}); }), "") << "silent";
+}
+
+TEST_F(Physics, FixturesAndBodiesFollowTheirRules)
+{
+    int obj = AddObject();
+    MakeWorld(0.1);
+    // Polygon points must be convex and clockwise on screen; a ninth is refused.
+    int f = static_cast<int>(CallBuiltin("physics_fixture_create", {}).Real());
+    CallBuiltin("physics_fixture_set_polygon_shape", {Real(f)});
+    EXPECT_EQ(MessageOf([&] {
+                  for (auto [x, y] : {std::pair{0, 0}, {10, 0}, {10, 10}})
+                      CallBuiltin("physics_fixture_add_point", {Real(f), Real(x), Real(y)});
+              }),
+              "");
+    CallBuiltin("physics_fixture_set_polygon_shape", {Real(f)});
+    std::string report = ReportOf([&] {
+        for (auto [x, y] : {std::pair{0, 0}, {10, 10}, {10, 0}})
+            CallBuiltin("physics_fixture_add_point", {Real(f), Real(x), Real(y)});
+    });
+    EXPECT_NE(report.find("The fixture must be a polygon shape"), std::string::npos);
+
+    // Bind offset: the body origin sits left of the instance, and a step without motion keeps it in place.
+    CallBuiltin("physics_fixture_set_circle_shape", {Real(f), Real(10)});
+    CInstance* a = Place(obj, 100.0f, 100.0f);
+    EXPECT_EQ(As(a, "physics_fixture_bind_ext", {Real(f), Real(-1), Real(16), Real(0)}).Real(), 0.0);
+    EXPECT_NEAR(a->i_physicsobject->GetBody()->GetPosition().x, 8.4f, 1e-5);
+    EXPECT_EQ(As(a, "physics_fixture_bind", {Real(f), Real(-1)}).Real(), 1.0) << "a second fixture, index 1";
+    Frames(1);
+    EXPECT_NEAR(a->i_x, 100.0f, 1e-3);
+    EXPECT_EQ(As(a, "physics_remove_fixture", {Real(-1), Real(0)}).Real(), 1.0);
+    EXPECT_EQ(As(a, "physics_remove_fixture", {Real(-1), Real(0)}).Real(), 0.0);
+    EXPECT_EQ(As(a, "physics_get_friction", {Real(7)}).Real(), 0.0);
+    EXPECT_EQ(As(a, "physics_test_overlap", {Real(100), Real(100), Real(0), Real(-3)}).Real(), 1.0);
+
+    // A static body given a speed becomes kinematic.
+    EXPECT_EQ(Var(a, "phy_kinematic"), 0.0);
+    Value v = Value_MakeReal(2.0);
+    EXPECT_TRUE(SetVar(a, "phy_speed_x", &v));
+    EXPECT_EQ(Var(a, "phy_kinematic"), 1.0);
+    EXPECT_NEAR(Var(a, "phy_speed_x"), 2.0, 1e-4);
+    Frames(1);
+    EXPECT_NEAR(a->i_x, 102.0f, 1e-3);
+
+    // Without a body: M8 and -1.
+    CInstance* none = Place(obj, 0.0f, 0.0f);
+    std::string m8 = MessageOf([&] { EXPECT_EQ(As(none, "physics_get_friction", {Real(0)}).Real(), -1.0); });
+    EXPECT_EQ(m8, "The instance does not have an associated physics representation");
+    Value out = Value_MakeReal(7.0);
+    EXPECT_FALSE(GetVar(none, "phy_position_x", 0, &out));
+}
+
+TEST_F(Physics, ValuesBox2DCannotTakeAreRefused)
+{
+    int obj = AddObject();
+    testing::internal::CaptureStdout();
+    CallBuiltin("physics_world_create", {Real(0)});
+    EXPECT_EQ(m_room.GetPhysicsWorld(), nullptr);
+    MakeWorld(0.1);
+    CInstance* a = Place(obj, 10.0f, 10.0f);
+    BindShape(a, 5.0f, 5.0f, 1.0f);
+    CallBuiltin("physics_world_gravity", {Real(NAN), Real(10)});
+    As(a, "physics_apply_force", {Real(0), Real(0), Real(INFINITY), Real(0)});
+    As(a, "physics_mass_properties", {Real(NAN), Real(0), Real(0), Real(1)});
+    Value nan = Value_MakeReal(NAN);
+    EXPECT_FALSE(SetVar(a, "phy_position_x", &nan));
+    CallBuiltin("physics_particle_create", {Real(0), Real(1e300), Real(0), Real(0), Real(0), Real(0), Real(1), Real(0)});
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("physics_world_gravity: argument is not a finite number"), std::string::npos);
+    Frames(10);
+    EXPECT_TRUE(std::isfinite(a->i_y));
+    EXPECT_GT(a->i_y, 10.0f) << "gravity still pulls";
+    EXPECT_EQ(m_room.GetPhysicsWorld()->GetParticleSystem()->GetParticleCount(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Particles
+// ---------------------------------------------------------------------------------------------------
+
+class Particles : public Physics {
+protected:
+    // A tank: floor and two walls, inside x 0..200, floor top at y 300.
+    void Tank()
+    {
+        int wall = AddObject();
+        MakeWorld(0.1);
+        for (auto [x, y, w, h] : {std::tuple{100.0f, 310.0f, 120.0f, 10.0f}, {-10.0f, 200.0f, 10.0f, 120.0f},
+                                  {210.0f, 200.0f, 10.0f, 120.0f}})
+            BindShape(Place(wall, x, y), w, h, 0.0f);
+        CallBuiltin("physics_particle_set_radius", {Real(3)});
+    }
+
+    int Group(uint32_t flags, uint32_t groupFlags, float x, float y, float half)
+    {
+        CallBuiltin("physics_particle_group_begin", {Real(flags), Real(groupFlags), Real(x), Real(y), Real(0), Real(0),
+                                                     Real(0), Real(0), Real(0xFF), Real(1), Real(1), Real(0)});
+        CallBuiltin("physics_particle_group_box", {Real(half), Real(half), Real(0)});
+        return static_cast<int>(CallBuiltin("physics_particle_group_end", {}).Real());
+    }
+
+    TParticleSystem* System() { return m_room.GetPhysicsWorld()->GetParticleSystem(); }
+};
+
+TEST_F(Particles, APoolSettlesInTheTankAndKeepsItsCount)
+{
+    Tank();
+    int g = Group(0, 0, 100.0f, 200.0f, 30.0f);
+    ASSERT_EQ(g, 0);
+    int count = static_cast<int>(CallBuiltin("physics_particle_count", {}).Real());
+    ASSERT_GT(count, 50);
+    EXPECT_EQ(CallBuiltin("physics_particle_group_count", {Real(g)}).Real(), count);
+    Frames(240);
+    EXPECT_EQ(System()->GetParticleCount(), count);
+    const b2Vec2* p = System()->GetPositionBuffer();
+    const b2Vec2* v = System()->GetVelocityBuffer();
+    float speed = 0.0f, total = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        total += v[i].Length();
+        EXPECT_LT(p[i].y * 10.0f, 300.5f) << "no particle falls through the floor";
+        EXPECT_GT(p[i].x * 10.0f, -0.5f);
+        EXPECT_LT(p[i].x * 10.0f, 200.5f);
+        speed = std::max(speed, v[i].Length());
+    }
+    EXPECT_LT(total / count * 10.0f, 20.0f) << "only a ripple is left (mean pixels per second)";
+    EXPECT_LT(speed * 10.0f, 150.0f) << "no particle still flies (pixels per second)";
+    double centre = CallBuiltin("physics_particle_group_get_centre_y", {Real(g)}).Real();
+    EXPECT_GT(centre, 240.0) << "it sank to the floor";
+    Frames(30);
+    EXPECT_NEAR(CallBuiltin("physics_particle_group_get_centre_y", {Real(g)}).Real(), centre, 2.0) << "and stays there";
+}
+
+TEST_F(Particles, ARigidGroupKeepsItsShapeWhileWaterSpreads)
+{
+    Tank();
+    int water = Group(0, 0, 50.0f, 250.0f, 18.0f);
+    int rigid = Group(0, PARTICLE_GROUP_RIGID, 150.0f, 250.0f, 18.0f);
+    auto width = [&](int g) {
+        TParticleGroup* group = m_room.GetPhysicsWorld()->GetParticleGroup(g);
+        const b2Vec2* p = System()->GetPositionBuffer();
+        float lo = 1e9f, hi = -1e9f;
+        for (int i = group->GetBufferIndex(); i < group->GetBufferIndex() + group->GetParticleCount(); ++i) {
+            lo = std::min(lo, p[i].x);
+            hi = std::max(hi, p[i].x);
+        }
+        return (hi - lo) * 10.0f;
+    };
+    float w0 = width(water), r0 = width(rigid);
+    Frames(180);
+    EXPECT_GT(width(water), w0 + 15.0f) << "water spreads over the floor";
+    EXPECT_NEAR(width(rigid), r0, 1.5f) << "a rigid group keeps its width";
+    EXPECT_EQ(CallBuiltin("physics_particle_get_group_flags", {Real(rigid)}).Real(), PARTICLE_GROUP_RIGID);
+}
+
+TEST_F(Particles, DataBuffersRegionsAndGroupSlots)
+{
+    Tank();
+    int i = static_cast<int>(
+        CallBuiltin("physics_particle_create", {Real(0), Real(100), Real(200), Real(0), Real(0), Real(0xFF), Real(0.5), Real(5)})
+            .Real());
+    ASSERT_EQ(i, 0);
+    int buffer = BufferPool_Create(64, 1, 1);
+    IBuffer* b = BufferPool_Get(buffer);
+    EXPECT_EQ(CallBuiltin("physics_particle_get_data_particle", {Real(i), Real(buffer), Real(2 | 8 | 16)}).Real(), -1.0);
+    EXPECT_EQ(b->GetPosition(), 0) << "the buffer's position is left where it was";
+    float xy[2];
+    uint32_t colour;
+    int32_t category;
+    std::memcpy(xy, b->GetData(), 8);
+    std::memcpy(&colour, b->GetData() + 8, 4);
+    std::memcpy(&category, b->GetData() + 12, 4);
+    EXPECT_NEAR(xy[0], 100.0f, 1e-3);
+    EXPECT_NEAR(xy[1], 200.0f, 1e-3);
+    EXPECT_EQ(colour, 0x7FFF0000u);
+    EXPECT_EQ(category, 5);
+
+    // Group slots are reused and grow 1, 3, 6.
+    int g0 = Group(0, 0, 100.0f, 100.0f, 6.0f);
+    int g1 = Group(0, 0, 100.0f, 150.0f, 6.0f);
+    EXPECT_EQ(g0, 0);
+    EXPECT_EQ(g1, 1);
+    EXPECT_EQ(m_room.GetPhysicsWorld()->GetParticleGroupSlotCount(), 3);
+    CallBuiltin("physics_particle_group_delete", {Real(g0)});
+    EXPECT_EQ(Group(0, 0, 100.0f, 200.0f, 6.0f), 0);
+    // A circle region removes the single particle at the next step.
+    int before = System()->GetParticleCount();
+    CallBuiltin("physics_particle_delete_region_circle", {Real(100), Real(200), Real(1)});
+    Frames(1);
+    EXPECT_LT(System()->GetParticleCount(), before);
+    EXPECT_NE(MessageOf([] { CallBuiltin("physics_particle_delete_region_poly", {Real(9999)}); })
+                  .find("Data structure with index does not exist."),
+              std::string::npos);
+    BufferPool_Delete(buffer);
+}
+
+TEST_F(Particles, WithoutAWorldEachBuiltinNamesItself)
+{
+    EXPECT_NE(MessageOf([] { CallBuiltin("physics_particle_get_radius", {}); })
+                  .find("physics_particle_radius() The current room does not have a physics world representation"),
+              std::string::npos);
+    EXPECT_NE(MessageOf([] { CallBuiltin("physics_particle_draw", {Real(0), Real(0), Real(0), Real(0)}); })
+                  .find("physics_particles_draw() The current room"),
+              std::string::npos);
+}
+
+}  // namespace
