@@ -29,6 +29,7 @@
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_SaveGame.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Linux/Support_FileM.h"
@@ -278,6 +279,7 @@ SFrameClock Run_DefaultFrameClock()
 SStepStages Run_DefaultStepStages()
 {
     SStepStages stages{};
+    stages.applyQueuedLoad = [] { GameLoad_ApplyQueued(); };
     stages.ioUpdate = IO_Update;
     stages.platformStep = BrommetFunctions_Update;
     stages.beginStep = [] { HandleStep(1); };
