@@ -166,7 +166,8 @@ protected:
         Value_Copy(&a->GetSlots()[0], &real);
         Value_Copy(&a->GetSlots()[1], &text);
         Value nested = Array2({Value_MakeReal(1.0), Value_MakeString("x")}, {Value_MakeInt64(7)});
-        Value outer = Array2({nested, Value_MakeUndefined()}, {Value_MakeInt32(3), Value_MakeString("y")});
+        Value outer = Array2({nested, Value_MakeUndefined(), Value_MakePointer(reinterpret_cast<void*>(intptr_t(42)))},
+                             {Value_MakeInt32(3), Value_MakeString("y")});
         Value_Copy(&b->GetSlots()[0], &outer);
         b->GetSlots()[1] = Value_MakeInt64(1234567890123LL);
         b->SetAlarm(3, 17);
@@ -327,7 +328,11 @@ TEST_F(SaveGame, RoundTripRestoresTheGameAndSavesTheSameBytes)
     EXPECT_EQ(a->GetSlots()[0].real, 2.5);
     EXPECT_STREQ(a->GetSlots()[1].str, "hello");
     EXPECT_EQ(Value_ArrayPeek(Value_ArrayPeek(&b->GetSlots()[0], 0), 1)->str, std::string("x"));
+    // The integer and pointer kinds keep their payload (a texture handle is such a pointer).
     EXPECT_EQ(Value_GetKind(&b->GetSlots()[1]), VALUE_INT64);
+    EXPECT_EQ(b->GetSlots()[1].i64, 1234567890123LL);
+    EXPECT_EQ(Value_ArrayPeek(&b->GetSlots()[0], 2)->ptr, reinterpret_cast<void*>(intptr_t(42)));
+    EXPECT_EQ(Value_ArrayPeek(&b->GetSlots()[0], 32000)->i32, 3);
     EXPECT_TRUE(b->i_deactivated);
     EXPECT_EQ(b->GetAlarm(3), 17);
     EXPECT_EQ(b->i_direction, 45.5f);
