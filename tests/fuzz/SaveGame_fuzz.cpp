@@ -50,6 +50,19 @@ void MakeWorld()
     Run_SetRoom(rooms[0]);
 }
 
+// Before the process's static storage goes, so that the leak check finds nothing of the world left.
+void FreeWorld()
+{
+    Run_SetRoom(nullptr);
+    Run_ReplaceLiveRooms(nullptr, 0);
+    Object_FreeAll();
+    Room_FreeAll();
+    BufferPool_FreeAll();
+    IO_End();
+    Variable_Shutdown();
+    Code_FreeTables();
+}
+
 // Queues a copy of the bytes and applies it.
 bool Apply(const uint8_t* data, size_t size)
 {
@@ -66,6 +79,7 @@ bool Apply(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     MakeWorld();
+    atexit(FreeWorld);
     return 0;
 }
 
