@@ -95,16 +95,13 @@ after=$(sed -n "s/^call position 5 = //p" "$log")
 flags_after=$(grep "^step 2 " "$log" | sed 's/.* globals=\([^ ]*\) .*/\1/')
 [ "$flags_after" = "$flags_before" ] || fail "story flags and trophies: $flags_after after the load, $flags_before when saved"
 
-# The same scene: above the horizon (the camera, the sky and the trees) the loaded picture is the saved one,
-# where the title screen is not. The floor's textures are named by texture handles, which a fresh runner
-# hands out in the order it first uses them, so the floor is left out of the comparison.
-top() { convert "$1" -crop 960x270+0+0 +repage "$1.top.png" 2>/dev/null; }
-rmse() { compare -metric RMSE "$1.top.png" "$2.top.png" null: 2>&1 | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p'; }
-for shot in saved loaded title; do top "$work/$shot.png"; done
+# The same scene: the loaded picture is the saved one but for the scene's one step, where the title screen
+# is not.
+rmse() { compare -metric RMSE "$1" "$2" null: 2>&1 | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p'; }
 near=$(rmse "$work/saved.png" "$work/loaded.png")
 far=$(rmse "$work/saved.png" "$work/title.png")
-echo "picture difference above the horizon: loaded $near, title $far"
+echo "picture difference: loaded $near, title $far"
 [ -n "${GAME_SCREENSHOT:-}" ] && cp "$work/loaded.png" "$GAME_SCREENSHOT"
-python3 -c 'import sys; n, f = float(sys.argv[1]), float(sys.argv[2]); sys.exit(0 if n < 0.02 and f > 0.1 else 1)' \
+python3 -c 'import sys; n, f = float(sys.argv[1]), float(sys.argv[2]); sys.exit(0 if n < 0.03 and f > 0.1 else 1)' \
   "$near" "$far" || fail "the picture after the load ($near) is not the saved scene (title: $far)"
 echo "PASS"
