@@ -8,6 +8,9 @@ void qvl_Script_gj_init(CInstance* self, CInstance* other, Value*, int argc, Val
 {
     Value* globals = GameLink_GlobalSlots();
     if (globals == nullptr) return;
+    // The key and the session tokens are secrets: never printed, never written into a saved game.
+    for (int slot : {GLOBAL_gj_privatekey, GLOBAL_gj_token, GLOBAL_gj_temptoken})
+        Variable_MarkSecret(GameLink_GlobalVariableId(slot));
     Gj::SetGlobalText(GLOBAL_gj_user, "");
     Gj::SetGlobalText(GLOBAL_gj_token, "");
     for (int i = 0; i < 2; ++i) {

@@ -42,6 +42,7 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_SaveGame.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Form.h"
@@ -184,6 +185,7 @@ void Runner_Shutdown()
 {
     // The sounds point into the data file: the audio engine ends before the file is freed.
     Sound_Quit();
+    GameLoad_Reset();
     File_Shutdown();
     AsyncSaveLoad_Reset();
     HighScore_SaveIfChanged();

@@ -601,8 +601,8 @@ TEST_F(ValueMemory, SavedScalarsKeepTheirKindWord)
     ASSERT_TRUE(Value_Deserialise(&out, &buffer));
     EXPECT_EQ(out.real, -0.25);
     ASSERT_TRUE(Value_Deserialise(&out, &buffer));
-    EXPECT_EQ(out.kind, VALUE_INT32);  // the saved form holds no payload for it
-    EXPECT_EQ(out.i32, 0);
+    EXPECT_EQ(out.kind, VALUE_INT32);  // the saved form keeps the integer kinds' payload
+    EXPECT_EQ(out.i32, 5);
     ASSERT_TRUE(Value_Deserialise(&out, &buffer));
     EXPECT_TRUE(Value_IsUndefined(&out));
     ASSERT_TRUE(Value_Deserialise(&out, &buffer));

@@ -268,12 +268,14 @@ int IBuffer::Read(int type, Value* out)
     AlignPosition();
     if (!WrapPosition() || m_position >= m_size) {
         out->real = -3;
+        m_readShort = true;
         return 0;
     }
     if (type == BUFFER_STRING || type == BUFFER_TEXT) {
         int end = m_usedSize < m_size ? m_usedSize : m_size;
         int stop = m_position;
         while (stop < end && m_data[stop] != 0) ++stop;
+        if (type == BUFFER_STRING && stop >= end) m_readShort = true;
         int length = stop > m_position ? stop - m_position : 0;
         char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, BUFFER_FILE, __LINE__, true));
         if (length > 0) std::memcpy(text, m_data + m_position, size_t(length));
@@ -284,6 +286,7 @@ int IBuffer::Read(int type, Value* out)
     int n = Buffer_SizeOfType(type);
     if (int64_t(m_position) + n > m_size && m_type != BUFFER_WRAP) {
         out->real = -3;
+        m_readShort = true;
         return 0;
     }
     uint8_t bytes[8] = {0};
@@ -846,6 +849,13 @@ uint32_t IBuffer::ReadU32()
     Read(BUFFER_U32, &m_scratch);
     double d = Value_IsReal(&m_scratch) ? m_scratch.real : 0.0;
     return (d >= 0.0 && d < 4294967296.0) ? uint32_t(d) : 0u;
+}
+
+float IBuffer::ReadF32()
+{
+    Value_SetReal(&m_scratch, 0.0);
+    Read(BUFFER_F32, &m_scratch);
+    return Value_IsReal(&m_scratch) ? float(m_scratch.real) : 0.0f;
 }
 
 double IBuffer::ReadF64()

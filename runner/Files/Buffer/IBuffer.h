@@ -88,6 +88,10 @@ public:
     int GetPosition() const { return m_position; }
     int GetType() const { return m_type; }
     int GetAlignment() const { return m_alignment; }
+    // Set by a typed read that found too few bytes (a number past the end, a text without its 0 byte);
+    // kept until cleared, so that a reader of many items checks once whether all of them were there.
+    bool GetReadShort() const { return m_readShort; }
+    void ClearReadShort() { m_readShort = false; }
 
     // With -1 the position is taken; the used size is raised to it (set to it with force), capped at size.
     void UpdateUsedSize(int position, bool force);
@@ -117,6 +121,7 @@ public:
     int ReadByte();
     int32_t ReadS32();
     uint32_t ReadU32();
+    float ReadF32();
     double ReadF64();
     bool ReadBool();
     // A new memory-manager text, or null for the null marker and for a failed read.
@@ -139,6 +144,7 @@ protected:
     int32_t m_phase = 0;
     Value m_scratch;
     bool m_ownsBlock = true;
+    bool m_readShort = false;
 };
 
 class Buffer_Standard : public IBuffer {

@@ -36,6 +36,25 @@ Value* GameLink_GlobalSlots()
     return GameLink_Globals != nullptr ? GameLink_Globals->values : nullptr;
 }
 
+int GameLink_GlobalVariableId(int slot)
+{
+    if (Code_GameLink == nullptr || Code_GameLink->variables == nullptr) return -1;
+    if (slot < 0 || slot >= Code_GameLink->globalCount) return -1;
+    int rows = 0;
+    while (Code_GameLink->variables[rows] != nullptr) ++rows;
+    int row = rows - Code_GameLink->globalCount + slot;
+    return row >= 0 ? Code_GameLink->variables[row]->id : -1;
+}
+
+int GameLink_GlobalSlotOfId(int id)
+{
+    if (id < 0 || Code_GameLink == nullptr) return -1;
+    for (int slot = 0; slot < Code_GameLink->globalCount; ++slot) {
+        if (GameLink_GlobalVariableId(slot) == id) return slot;
+    }
+    return -1;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Calls by index
 // ---------------------------------------------------------------------------------------------------

@@ -54,6 +54,11 @@ SGameLinkFunction* GameLink_GetFunction(int codeIndex);
 // data file is loaded). Slot k is the k-th instance or global name of the game's variable table.
 Value* GameLink_InstanceSlots(CInstance* inst);
 Value* GameLink_GlobalSlots();
+// The variable table lists the builtin variables, then the instance variables, then the globals: global
+// slot k is the k-th of its last global-count rows. The runner's variable id of a global slot (-1 outside
+// the slots), and the global slot of a variable id (-1 when it names none).
+int GameLink_GlobalVariableId(int slot);
+int GameLink_GlobalSlotOfId(int id);
 
 // Calls the builtin of a linked slot with copies of the argument values (the callee borrows them). The
 // result is released first. A slot outside the builtin table (a name the linker could not bind) is an
@@ -128,6 +133,8 @@ CInstance* Variable_FindReadTarget(int target);
 // A builtin variable set in every live instance of a target; none raises the runtime error "Unable to
 // find any instance for object index '%d'".
 bool Variable_SetValueByTarget(int target, int id, int arrayIndex, const Value* in);
+// Marks a variable (by the runner's id) as a secret: its value is never printed and never saved.
+void Variable_MarkSecret(int id);
 // The fatal runtime error of the runner's error report (it may return while a game is chained).
 void RuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A value of the game's options.ini (the file beside the data file), null when the file or key is absent.

@@ -237,6 +237,17 @@ void Serialise(const Value* v, IBuffer* buffer, SArrayPath& path)
     case VALUE_STRING:
         buffer->WriteString(v->str);
         break;
+    // The integer kinds and the pointer kind (which holds a checked handle, such as a texture's) keep
+    // their payload: without it a loaded game would lose its textures and its 64-bit counts.
+    case VALUE_INT64:
+        buffer->WriteS64(v->i64);
+        break;
+    case VALUE_INT32:
+        buffer->WriteS32(v->i32);
+        break;
+    case VALUE_PTR:
+        buffer->WriteS64(int64_t(reinterpret_cast<intptr_t>(v->ptr)));
+        break;
     case VALUE_ARRAY: {
         // A block met again on its own path is written as an array without a block.
         const ValueArray* block = v->arr;
@@ -286,6 +297,17 @@ bool Deserialise(Value* v, IBuffer* buffer, int depth)
     case VALUE_STRING:
         v->str = buffer->ReadString();
         return true;
+    case VALUE_INT32:
+        v->i32 = buffer->ReadS32();
+        return true;
+    case VALUE_INT64:
+    case VALUE_PTR: {
+        Value bits;
+        buffer->Read(BUFFER_U64, &bits);
+        if ((kind & VALUE_KIND_MASK) == VALUE_INT64) v->i64 = bits.i64;
+        else v->ptr = reinterpret_cast<void*>(intptr_t(bits.i64));
+        return true;
+    }
     case VALUE_ARRAY:
         break;
     default:

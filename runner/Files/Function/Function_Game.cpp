@@ -10,6 +10,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_SaveGame.h"
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Object/Event_Class.h"
 #include "Files/Object/Event_Names.h"
@@ -828,12 +829,6 @@ GAME_BUILTIN(F_GameRestart)
 }
 
 // Saving and loading games arrive with the saved-game format; until then these answer -1 and do nothing.
-GAME_BUILTIN(F_GameSaveLoad)
-{
-    UNUSED_ARGS;
-    Value_SetReal(result, -1.0);
-}
-
 GAME_BUILTIN(F_Transition)
 {
     UNUSED_ARGS;
@@ -1077,10 +1072,10 @@ void InitGameFunctions()
         {"room_restart", F_RoomRestart, 0},
         {"game_end", F_GameEnd, 0},
         {"game_restart", F_GameRestart, 0},
-        {"game_load", F_GameSaveLoad, 1},
-        {"game_save", F_GameSaveLoad, 1},
-        {"game_save_buffer", F_GameSaveLoad, 1},
-        {"game_load_buffer", F_GameSaveLoad, 1},
+        {"game_load", F_GameLoad, 1},
+        {"game_save", F_GameSave, 1},
+        {"game_save_buffer", F_GameSaveBuffer, 1},
+        {"game_load_buffer", F_GameLoadBuffer, 1},
         {"transition_define", F_Transition, 2},
         {"transition_exists", F_Transition, 1},
         {"sleep", F_Sleep, 1},

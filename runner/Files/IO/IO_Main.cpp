@@ -567,19 +567,32 @@ void IO_SaveVirtualKeys(IBuffer* buffer)
     }
 }
 
+int IO_ReadVirtualKeys(IBuffer* buffer, SVirtualKey* entries, int32_t* count)
+{
+    int32_t version = 0;
+    if (!ReadBlockField(buffer, BUFFER_S32, &version)) return -1;
+    if (version != IO_VIRTUAL_KEY_VERSION) return 0;
+    if (!ReadBlockField(buffer, BUFFER_S32, count) || *count < 0 || *count > IO_VIRTUAL_KEY_SLOTS) return -1;
+    for (int32_t i = 0; i < *count; ++i)
+        if (!ReadBlockEntry(buffer, &entries[i])) return -1;
+    return 1;
+}
+
+void IO_SetVirtualKeys(const SVirtualKey* entries, int32_t count)
+{
+    if (IO_VirtualKeys == nullptr || count < 0 || count > IO_VIRTUAL_KEY_SLOTS) return;
+    IO_VirtualKeyCount = count;
+    if (count > 0) std::memcpy(IO_VirtualKeys, entries, sizeof(SVirtualKey) * static_cast<size_t>(count));
+}
+
 bool IO_LoadVirtualKeys(IBuffer* buffer)
 {
     if (buffer == nullptr || IO_VirtualKeys == nullptr) return false;
-    int32_t version = 0;
-    int32_t count = 0;
-    if (!ReadBlockField(buffer, BUFFER_S32, &version) || version != IO_VIRTUAL_KEY_VERSION) return false;
-    if (!ReadBlockField(buffer, BUFFER_S32, &count) || count < 0 || count > IO_VIRTUAL_KEY_SLOTS) return false;
     // Read whole before anything changes, so a block that ends early leaves the table as it was.
     SVirtualKey entries[IO_VIRTUAL_KEY_SLOTS];
-    for (int32_t i = 0; i < count; ++i)
-        if (!ReadBlockEntry(buffer, &entries[i])) return false;
-    IO_VirtualKeyCount = count;
-    if (count > 0) std::memcpy(IO_VirtualKeys, entries, sizeof(SVirtualKey) * static_cast<size_t>(count));
+    int32_t count = 0;
+    if (IO_ReadVirtualKeys(buffer, entries, &count) != 1) return false;
+    IO_SetVirtualKeys(entries, count);
     return true;
 }
 

@@ -176,6 +176,11 @@ void IO_SaveVirtualKeys(IBuffer* buffer);
 // False, with the table untouched, for another version, a count outside 0..128, a block that ends early
 // or no table; otherwise the count and the entries are replaced.
 bool IO_LoadVirtualKeys(IBuffer* buffer);
+// The two halves of a load: the block read into entries (IO_VIRTUAL_KEY_SLOTS of them) and count without
+// changing the table (1 read whole, 0 another version, -1 damaged or ended early), and the table's count
+// and entries replaced (nothing without a table).
+int IO_ReadVirtualKeys(IBuffer* buffer, SVirtualKey* entries, int32_t* count);
+void IO_SetVirtualKeys(const SVirtualKey* entries, int32_t count);
 
 // Draws the shown entries as opaque white rectangles in window pixels, placed over the application
 // surface by the GUI size (or the window size where it is not set). Run once per frame after the step.

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
+#include "Files/Base/Common.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Value.h"
 #include "Files/Object/Object_Class.h"
@@ -276,6 +279,121 @@ void CInstance::SetAlarm(int index, int steps)
 int CInstance::GetAlarm(int index) const
 {
     return index >= 0 && index < 12 ? i_timer[index] : -1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The saved-game record
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The smallest slot-value record: the kind word of a value that holds nothing more.
+constexpr int kMinValueRecord = 4;
+
+int SlotCount(const CInstance* inst)
+{
+    return inst->GetSlots() != nullptr ? int(MemoryManager::GetSize(inst->GetSlots()) / sizeof(Value)) : 0;
+}
+
+}  // namespace
+
+void CInstance::Serialise(IBuffer* b)
+{
+    if (i_bboxdirty) Compute_BoundingBox(this);
+    b->WriteS32(i_id);
+    b->WriteBool(i_deactivated);
+    b->WriteS32(i_objindex);
+    b->WriteS32(i_spriteindex);
+    for (float f : {i_imageindex, i_imagespeed, i_imagescalex, i_imagescaley, i_imageangle, i_imagealpha})
+        b->WriteF32(f);
+    b->WriteU32(i_imageblend);
+    b->WriteS32(i_maskindex);
+    b->WriteF32(i_depth);
+    b->WriteBool(i_precise);
+    for (float f : {i_x, i_y, i_xstart, i_ystart, i_xprevious, i_yprevious, i_direction, i_speed, i_friction,
+                    i_gravitydir, i_gravity, i_hspeed, i_vspeed})
+        b->WriteF32(f);
+    // The box is held {left, top, right, bottom}; the record orders it left, right, top, bottom.
+    for (int edge : {0, 2, 1, 3}) b->WriteS32(i_bbox[edge]);
+    for (bool flag : {i_visible, i_solid, i_persistent}) b->WriteBool(flag);
+    for (int32_t alarm : i_timer) b->WriteS32(alarm);
+    b->WriteBool(i_marked);
+    b->WriteS32(i_pathindex);
+    for (float f : {i_pathposition, i_pathpositionprevious, i_pathspeed, i_pathscale, i_pathorientation})
+        b->WriteF32(f);
+    b->WriteS32(i_pathend);
+    b->WriteF32(i_pathxstart);
+    b->WriteF32(i_pathystart);
+    b->WriteS32(i_timelineindex);
+    for (float f : {i_timelinepositionprevious, i_timelineposition, i_timelinespeed}) b->WriteF32(f);
+    for (bool flag : {i_timelinerunning, i_timelineloop, i_outsideroom}) b->WriteBool(flag);
+    if (i_variables != nullptr) i_variables->Save(b);
+    if (i_slots != nullptr) {
+        int count = SlotCount(this);
+        b->WriteS32(count);
+        for (int i = 0; i < count; ++i) Value_Serialise(&i_slots[i], b);
+    }
+}
+
+bool CInstance::Deserialise(IBuffer* b)
+{
+    i_id = b->ReadS32();
+    i_deactivated = b->ReadBool();
+    int32_t object = b->ReadS32();
+    if (b->GetReadShort()) return false;
+    if (Object_FindByIndex(object) == nullptr) {
+        g_Console.Output("WARNING: Game load failed, instance %d is of object %d, which the game does not have\n",
+                         i_id, object);
+        return false;
+    }
+    SetObjectIndex(object, false);
+    i_spriteindex = b->ReadS32();
+    for (float* f : {&i_imageindex, &i_imagespeed, &i_imagescalex, &i_imagescaley, &i_imageangle, &i_imagealpha})
+        *f = b->ReadF32();
+    i_imageblend = b->ReadU32();
+    i_maskindex = b->ReadS32();
+    i_depth = b->ReadF32();
+    i_precise = b->ReadBool();
+    for (float* f : {&i_x, &i_y, &i_xstart, &i_ystart, &i_xprevious, &i_yprevious, &i_direction, &i_speed,
+                     &i_friction, &i_gravitydir, &i_gravity, &i_hspeed, &i_vspeed})
+        *f = b->ReadF32();
+    for (int edge : {0, 2, 1, 3}) i_bbox[edge] = b->ReadS32();
+    for (bool* flag : {&i_visible, &i_solid, &i_persistent}) *flag = b->ReadBool();
+    for (int32_t& alarm : i_timer) alarm = b->ReadS32();
+    i_marked = b->ReadBool();
+    i_pathindex = b->ReadS32();
+    for (float* f : {&i_pathposition, &i_pathpositionprevious, &i_pathspeed, &i_pathscale, &i_pathorientation})
+        *f = b->ReadF32();
+    i_pathend = b->ReadS32();
+    i_pathxstart = b->ReadF32();
+    i_pathystart = b->ReadF32();
+    i_timelineindex = b->ReadS32();
+    for (float* f : {&i_timelinepositionprevious, &i_timelineposition, &i_timelinespeed}) *f = b->ReadF32();
+    for (bool* flag : {&i_timelinerunning, &i_timelineloop, &i_outsideroom}) *flag = b->ReadBool();
+    i_bboxdirty = true;
+    if (b->GetReadShort()) return false;
+
+    if (i_variables != nullptr) return i_variables->Load(b) && !b->GetReadShort();
+    if (i_slots == nullptr) return true;
+    int32_t stored = b->ReadS32();
+    // Every value record takes at least its kind word: a count beyond the bytes left is damage.
+    if (b->GetReadShort() || stored < 0 || stored > (b->GetSize() - b->GetPosition()) / kMinValueRecord) return false;
+    int count = SlotCount(this);
+    if (stored != count) g_Console.Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+    for (int32_t i = 0; i < stored; ++i) {
+        // Values beyond the game's slots are read to stay in step and dropped.
+        Value excess;
+        Value* into = i < count ? &i_slots[i] : &excess;
+        bool ok = Value_Deserialise(into, b) && !b->GetReadShort();
+        Value_Free(&excess);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void CInstance::ClearIDRegistry()
+{
+    if (s_IdRegistry != nullptr) s_IdRegistry->Clear(HASH_KEEP);
 }
 
 void CInstance::AddToIDRegistry()

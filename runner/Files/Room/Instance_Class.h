@@ -11,6 +11,7 @@ class CVariableList;
 class CCode;
 class CPhysicsObject;
 class CSkeletonInstance;
+class IBuffer;
 
 // Instance ids start here; smaller non-negative numbers are object indices.
 constexpr int32_t INSTANCE_ID_FIRST = 100000;
@@ -76,9 +77,18 @@ public:
     // Sets the id; with rehash the registry entry moves to the new id.
     void SetID(int id, bool rehash);
 
+    // The instance record of a saved game. Serialise recomputes an out-of-date box first. Deserialise fills
+    // a new instance linked nowhere (the loader links it when the load is applied): the object's defaults,
+    // then every stored field; false, changing nothing outside the instance, when the record ends early,
+    // names an object the game does not have or holds a damaged variable.
+    void Serialise(IBuffer* buffer);
+    bool Deserialise(IBuffer* buffer);
+
     // The instance-id registry (512 buckets).
     void AddToIDRegistry();
     void RemoveFromIDRegistry();
+    // Empties the registry; the instances stay (a saved game is being loaded).
+    static void ClearIDRegistry();
     // Null for a negative id or an id no instance has.
     static CInstance* FindByID(int id);
     // Deletes every instance in the registry (shut-down).

@@ -5,8 +5,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "Files/Background/Background_Main.h"
+#include "Files/Base/Common.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Value.h"
@@ -783,4 +787,195 @@ void CRoom::ClearTileRecords()
 {
     MemoryManager::Free(tilerecords);
     tilerecords = NewBlock(0, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The saved-game record
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The smallest stored tile and instance records (a variable or slot count closes an instance record).
+constexpr int kTileRecordBytes = 56;
+constexpr int kInstanceRecordBytes = 256;
+
+int BytesLeft(const IBuffer* b)
+{
+    return b->GetSize() - b->GetPosition();
+}
+
+void WriteBackground(IBuffer* b, const SRoomBackground& g)
+{
+    b->WriteBool(g.visible);
+    b->WriteBool(g.foreground);
+    b->WriteS32(g.index);
+    b->WriteF32(g.x);
+    b->WriteF32(g.y);
+    b->WriteBool(g.htiled);
+    b->WriteBool(g.vtiled);
+    for (float f : {g.hspeed, g.vspeed, g.xscale, g.yscale}) b->WriteF32(f);
+    b->WriteS32(int32_t(g.blend));
+    b->WriteF32(g.alpha);
+}
+
+void ReadBackground(IBuffer* b, SRoomBackground* g)
+{
+    g->visible = b->ReadBool();
+    g->foreground = b->ReadBool();
+    g->index = b->ReadS32();
+    g->x = b->ReadF32();
+    g->y = b->ReadF32();
+    g->htiled = b->ReadBool();
+    g->vtiled = b->ReadBool();
+    for (float* f : {&g->hspeed, &g->vspeed, &g->xscale, &g->yscale}) *f = b->ReadF32();
+    g->blend = uint32_t(b->ReadS32());
+    g->alpha = b->ReadF32();
+}
+
+// The view's region is stored as whole numbers, truncated toward zero.
+void WriteView(IBuffer* b, const SRoomView& v)
+{
+    b->WriteBool(v.visible);
+    for (float f : {v.xview, v.yview, v.wview, v.hview}) b->WriteS32(Real_ToInt32(f));
+    for (int32_t n : {v.xport, v.yport, v.wport, v.hport}) b->WriteS32(n);
+    b->WriteF32(v.angle);
+    for (int32_t n : {v.hborder, v.vborder, v.hspeed, v.vspeed, v.object, v.surface_id}) b->WriteS32(n);
+}
+
+void ReadView(IBuffer* b, SRoomView* v)
+{
+    v->visible = b->ReadBool();
+    for (float* f : {&v->xview, &v->yview, &v->wview, &v->hview}) *f = float(b->ReadS32());
+    for (int32_t* n : {&v->xport, &v->yport, &v->wport, &v->hport}) *n = b->ReadS32();
+    v->angle = b->ReadF32();
+    for (int32_t* n : {&v->hborder, &v->vborder, &v->hspeed, &v->vspeed, &v->object, &v->surface_id})
+        *n = b->ReadS32();
+}
+
+void WriteTile(IBuffer* b, const STile& t)
+{
+    b->WriteF32(t.x);
+    b->WriteF32(t.y);
+    for (int32_t n : {t.background, t.left, t.top, t.width, t.height}) b->WriteS32(n);
+    b->WriteF32(t.depth);
+    b->WriteS32(t.id);
+    b->WriteF32(t.xscale);
+    b->WriteF32(t.yscale);
+    b->WriteS32(int32_t(t.blend));
+    b->WriteF32(t.alpha);
+    b->WriteBool(t.visible);
+}
+
+void ReadTile(IBuffer* b, STile* t)
+{
+    t->x = b->ReadF32();
+    t->y = b->ReadF32();
+    for (int32_t* n : {&t->background, &t->left, &t->top, &t->width, &t->height}) *n = b->ReadS32();
+    t->depth = b->ReadF32();
+    t->id = b->ReadS32();
+    t->xscale = b->ReadF32();
+    t->yscale = b->ReadF32();
+    t->blend = uint32_t(b->ReadS32());
+    t->alpha = b->ReadF32();
+    t->visible = b->ReadBool();
+}
+
+// A stored count is damage when it is negative or its records could not fit in the bytes left.
+bool CountFits(IBuffer* b, int32_t count, int recordBytes)
+{
+    return !b->GetReadShort() && count >= 0 && count <= BytesLeft(b) / recordBytes;
+}
+
+// Reads count instance records into new instances of the list: by depth into the active list, appended in
+// order to the deactivated one.
+bool ReadInstances(IBuffer* b, InstanceList* list, bool byDepth)
+{
+    int32_t count = b->ReadS32();
+    if (!CountFits(b, count, kInstanceRecordBytes)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        CInstance* inst = new CInstance(0.0f, 0.0f, 0, 0, false);
+        bool ok = inst->Deserialise(b);
+        if (byDepth) {
+            list->InsertByDepth(inst);
+        } else {
+            list->Append(inst);
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void CRoom::Serialise(IBuffer* b)
+{
+    if (physics) ShowErrorReport("ERROR: game_save unavailable for rooms using physics", true);
+    b->WriteString(caption);
+    b->WriteS32(width);
+    b->WriteS32(height);
+    b->WriteS32(speed);
+    b->WriteBool(persistent);
+    b->WriteU32(colour);
+    b->WriteBool(showcolour);
+    b->WriteString(codetext);
+    for (const SRoomBackground* g : backgrounds) WriteBackground(b, *g);
+    b->WriteBool(enableviews);
+    for (const SRoomView* v : views) WriteView(b, *v);
+    b->WriteS32(tilecount);
+    for (int32_t i = 0; i < tilecount; ++i) WriteTile(b, tiles[i]);
+    for (InstanceList* list : {&active, &deactivated}) {
+        b->WriteS32(list->GetCount());
+        for (CInstance* inst = list->GetHead(); inst != nullptr; inst = inst->GetListNext()) inst->Serialise(b);
+    }
+}
+
+bool CRoom::Deserialise(IBuffer* b)
+{
+    SetCaption(nullptr);
+    caption = b->ReadString();
+    width = b->ReadS32();
+    height = b->ReadS32();
+    speed = b->ReadS32();
+    persistent = b->ReadBool();
+    colour = b->ReadU32();
+    showcolour = b->ReadBool();
+    SetCodeText(nullptr);
+    codetext = b->ReadString();
+    for (SRoomBackground* g : backgrounds) ReadBackground(b, g);
+    enableviews = b->ReadBool();
+    for (SRoomView* v : views) ReadView(b, v);
+
+    int32_t count = b->ReadS32();
+    if (!CountFits(b, count, kTileRecordBytes)) return false;
+    MemoryManager::Free(tiles);
+    tiles = count > 0 ? static_cast<STile*>(MemoryManager::Alloc(uint32_t(count) * sizeof(STile), __FILE__, __LINE__, true))
+                      : nullptr;
+    tilecount = 0;
+    tilecapacity = count;
+    for (int32_t i = 0; i < count; ++i) {
+        STile tile;
+        ReadTile(b, &tile);
+        // The tile keeps its stored id, and the id counter keeps the value the saved game gave it.
+        int index = AddTile(&tile);
+        tiles[index].id = tile.id;
+        Room_SetLastTileID(Room_GetLastTileID() - 1);
+    }
+    if (b->GetReadShort()) return false;
+    return ReadInstances(b, &active, true) && ReadInstances(b, &deactivated, false);
+}
+
+void CRoom::LinkLoadedInstances()
+{
+    for (CInstance* inst = active.GetHead(); inst != nullptr; inst = inst->GetListNext()) {
+        if (inst->GetObject() != nullptr && !inst->i_deactivated) inst->GetObject()->AddInstance(inst);
+        inst->AddToIDRegistry();
+    }
+    for (CInstance* inst = deactivated.GetHead(); inst != nullptr; inst = inst->GetListNext()) inst->AddToIDRegistry();
+}
+
+void CRoom::DiscardInstances()
+{
+    for (InstanceList* list : {&active, &deactivated}) {
+        while (CInstance* inst = list->GetHead()) list->Remove(inst, 1);
+    }
 }

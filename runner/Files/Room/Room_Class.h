@@ -8,6 +8,7 @@
 
 class CCode;
 class CPhysicsWorld;
+class IBuffer;
 
 // One background layer.
 struct SRoomBackground {
@@ -98,6 +99,19 @@ public:
     void ClearDeactivatedInstances();
     // Every layer moves by its speeds, visible or not.
     void ScrollBackgrounds();
+
+    // The room record of a saved game. Serialise reports a room with physics as a fatal error first and
+    // then writes it without any physics state. Deserialise fills this new live room with the stored
+    // fields, tiles and instances (in its lists, but outside the objects' lists and the id registry); false
+    // when the record ends early or holds a damaged instance, and the room then holds what was read until
+    // DiscardInstances.
+    void Serialise(IBuffer* buffer);
+    bool Deserialise(IBuffer* buffer);
+    // The instances of a loaded room enter the id registry, and the active ones their objects' lists.
+    void LinkLoadedInstances();
+    // Deletes every instance without touching the id registry or the objects' lists (a loaded room whose
+    // load was refused).
+    void DiscardInstances();
 
     // Stored instance records: a new record with the next instance id (returned); the live room is not
     // touched. Clearing does nothing (the stored instances stay).

@@ -4,6 +4,7 @@
 #include "Files/Room/Room_Draw.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -572,8 +573,9 @@ void Room_UpdateWindowSize()
         for (int i = 0; i < ROOM_LAYERS; i++) {
             const SRoomView* v = room->GetView(i);
             if (v == nullptr || !v->visible) continue;
-            width = std::max(width, v->xport + v->wport);
-            height = std::max(height, v->yport + v->hport);
+            // Ports set by a script or a saved game may be anything: the sum is taken wide and held in range.
+            width = int(std::clamp<int64_t>(std::max<int64_t>(width, int64_t(v->xport) + v->wport), 8, INT32_MAX));
+            height = int(std::clamp<int64_t>(std::max<int64_t>(height, int64_t(v->yport) + v->hport), 8, INT32_MAX));
         }
     } else {
         width = room->GetWidth();

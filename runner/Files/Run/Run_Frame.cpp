@@ -31,6 +31,7 @@
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_SaveGame.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Linux/Support_FileM.h"
@@ -70,6 +71,7 @@ bool s_FramePresented = false;
 //                              that reads as a number whole is a real, else a string) runs, and its
 //                              result goes to the input log; "global|k|value" sets the compiled
 //                              game's global slot k (the k-th global of its variable table) instead;
+//                              "position|object" logs the place "x,y" of the object's first instance;
 //   RUNNER_TEST_UNPACED=1      frames follow each other without waiting for the room speed's pace
 //                              (a replay runs as fast as the machine draws; the steps stay the same);
 //   RUNNER_TEST_STOP_STEPS=a,b once the frame of step a (b, ...; rising numbers) has been shown, the
@@ -146,6 +148,13 @@ void RunTestCall()
         Value_AssignReuse(&globals[slot], &value);
         Value_Free(&value);
         AppendToTestLog("call global " + parts[1] + " = " + ValueText(&globals[slot]) + "\n");
+        return;
+    }
+    if (parts[0] == "position" && parts.size() == 2) {
+        CInstance* inst = Variable_FindReadTarget(std::atoi(parts[1].c_str()));
+        char place[96] = "none";
+        if (inst != nullptr) std::snprintf(place, sizeof place, "%g,%g", inst->i_x, inst->i_y);
+        AppendToTestLog("call position " + parts[1] + " = " + place + "\n");
         return;
     }
     int id = -1;
@@ -280,6 +289,7 @@ SFrameClock Run_DefaultFrameClock()
 SStepStages Run_DefaultStepStages()
 {
     SStepStages stages{};
+    stages.applyQueuedLoad = [] { GameLoad_ApplyQueued(); };
     stages.ioUpdate = IO_Update;
     stages.platformStep = BrommetFunctions_Update;
     stages.beginStep = [] { HandleStep(1); };

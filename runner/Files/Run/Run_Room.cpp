@@ -304,3 +304,15 @@ CRoom* Run_GetLiveRoom(int roomIndex)
 {
     return roomIndex >= 0 && roomIndex < s_LiveCount ? s_LiveRooms[roomIndex] : nullptr;
 }
+
+int Run_GetLiveRoomCount()
+{
+    return s_LiveCount;
+}
+
+void Run_ReplaceLiveRooms(CRoom** rooms, int count)
+{
+    DeleteLiveRooms();
+    s_LiveRooms = rooms;
+    s_LiveCount = rooms != nullptr ? count : 0;
+}

@@ -21,3 +21,8 @@ void Run_ChangeRoom(int roomIndex);
 void Run_FreePersistentCarry();
 // The live room of that index (a kept persistent room, or the current one); null when none.
 CRoom* Run_GetLiveRoom(int roomIndex);
+// The number of slots of the live-room table (one per room index).
+int Run_GetLiveRoomCount();
+// Deletes every live room (the current one too, which stops being current) and takes over rooms, a
+// memory-manager block of count slots, as the new table (a saved game being loaded).
+void Run_ReplaceLiveRooms(CRoom** rooms, int count);

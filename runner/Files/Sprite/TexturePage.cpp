@@ -95,6 +95,14 @@ bool RewriteEntries(const uint8_t* fileBase)
         else
             g_Console.Output("what!!!!\n");
     }
+    // The data file's entries take the first handles, in file order: a handle that a script keeps (and a
+    // saved game holds) names the same entry in every run of the same data file.
+    if (s_SlotCount == 0 && count > 0 && count <= uint32_t(HANDLE_SLOT_LIMIT)) {
+        MemoryManager::ReAllocTyped(&s_Slots, uint32_t(sizeof(SHandleSlot)) * count, __FILE__, __LINE__);
+        for (uint32_t i = 0; i < count; i++) {
+            if (s_Entries[i] != nullptr) s_Slots[s_SlotCount++] = SHandleSlot{s_Entries[i], 0};
+        }
+    }
     return true;
 }
 

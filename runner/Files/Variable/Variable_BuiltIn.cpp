@@ -359,29 +359,81 @@ bool Variable_GetGlobal(int id, int arrayIndex, Value* out)
     return Variable_GetGlobalList()->GetValue(id, arrayIndex, out);
 }
 
+// The compiled game keeps its globals in slots of its own; they join the global scope's record under
+// their names, so that the record holds every global the game has.
 void Variable_SaveGlobals(IBuffer* buffer)
 {
-    Variable_GetGlobalList()->Save(buffer);
-    int count = s_GlobalFlags.GetLength();
+    const CVariableList* list = Variable_GetGlobalList();
+    Value* slots = GameLink_GlobalSlots();
+    int slotCount = slots != nullptr ? Code_GameLink->globalCount : 0;
+    int count = list->SavedCount();
+    for (int k = 0; k < slotCount; ++k) {
+        int id = GameLink_GlobalVariableId(k);
+        count += id >= 0 && !Variable_IsSecret(id) ? 1 : 0;
+    }
     buffer->WriteS32(count);
-    for (int i = 0; i < count; ++i) buffer->WriteBool(s_GlobalFlags.Get(i));
+    list->SaveEntries(buffer);
+    for (int k = 0; k < slotCount; ++k) {
+        int id = GameLink_GlobalVariableId(k);
+        if (id >= 0) Variable_SaveEntry(buffer, id, &slots[k]);
+    }
+    int flags = s_GlobalFlags.GetLength();
+    buffer->WriteS32(flags);
+    for (int i = 0; i < flags; ++i) buffer->WriteBool(s_GlobalFlags.Get(i));
+}
+
+bool Variable_ReadGlobals(IBuffer* buffer, SLoadedGlobals* out)
+{
+    *out = SLoadedGlobals{};
+    out->list = new CVariableList();
+    if (!out->list->Load(buffer) || buffer->GetReadShort()) return false;
+    int32_t count = buffer->ReadS32();
+    // A count beyond anything a game could declare, or beyond the bytes left, is damage, not a size.
+    if (buffer->GetReadShort() || count < 0 || count > VARIABLE_ID_USER ||
+        count > (buffer->GetSize() - buffer->GetPosition()) / 4)
+        return false;
+    out->flagCount = count;
+    if (count > 0) {
+        out->flags = static_cast<bool*>(MemoryManager::Alloc(uint32_t(count), __FILE__, __LINE__, true));
+        for (int32_t i = 0; i < count; ++i) out->flags[i] = buffer->ReadBool();
+    }
+    return !buffer->GetReadShort();
+}
+
+void Variable_ApplyGlobals(SLoadedGlobals* loaded)
+{
+    CVariableList* list = Variable_GetGlobalList();
+    list->Clear();
+    Value* slots = GameLink_GlobalSlots();
+    loaded->list->ForEach([list, slots](const SVariableSlot* entry) {
+        int slot = slots != nullptr ? GameLink_GlobalSlotOfId(entry->id) : -1;
+        if (slot >= 0) {
+            Value_Copy(&slots[slot], &entry->value);
+        } else {
+            list->SetValue(entry->id, ARRAY_INDEX_NONE, &entry->value);
+        }
+    });
+    s_GlobalFlags.SetLength(0);
+    SetGlobalFlagLength(loaded->flagCount);
+    for (int i = 0; i < loaded->flagCount; ++i) s_GlobalFlags.Set(i, loaded->flags[i]);
+    Variable_FreeLoadedGlobals(loaded);
+}
+
+void Variable_FreeLoadedGlobals(SLoadedGlobals* loaded)
+{
+    delete loaded->list;
+    MemoryManager::Free(loaded->flags);
+    *loaded = SLoadedGlobals{};
 }
 
 bool Variable_LoadGlobals(IBuffer* buffer)
 {
-    if (!Variable_GetGlobalList()->Load(buffer)) {
-        g_Console.Output("Load game: damaged global variables\n");
-        return true;
+    SLoadedGlobals loaded;
+    if (!Variable_ReadGlobals(buffer, &loaded)) {
+        Variable_FreeLoadedGlobals(&loaded);
+        return false;
     }
-    int count = buffer->ReadS32();
-    // A count beyond anything a game could declare is damage, not a size to allocate.
-    if (count < 0 || count > VARIABLE_ID_USER) {
-        g_Console.Output("Load game: damaged global flags\n");
-        return true;
-    }
-    s_GlobalFlags.SetLength(0);
-    SetGlobalFlagLength(count);
-    for (int i = 0; i < count; ++i) s_GlobalFlags.Set(i, buffer->ReadBool());
+    Variable_ApplyGlobals(&loaded);
     return true;
 }
 

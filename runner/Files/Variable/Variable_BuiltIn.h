@@ -83,8 +83,23 @@ bool Variable_IsGlobal(int id);
 int Variable_GetGlobalFlagCount();
 void Variable_SetGlobal(int id, int arrayIndex, const Value* in);
 bool Variable_GetGlobal(int id, int arrayIndex, Value* out);
+// The globals record of a saved game: the global scope's variable-list record (the compiled game's global
+// slots included, by name), then the count of the global-declaration flags and the flags.
 void Variable_SaveGlobals(IBuffer* buffer);
-// Reads the globals record; a damaged record leaves what was read and reports it on the console.
+// A globals record read aside, to be applied once the whole saved game has been read.
+struct SLoadedGlobals {
+    CVariableList* list = nullptr;
+    bool* flags = nullptr;
+    int32_t flagCount = 0;
+};
+// Reads the record into out, changing nothing else; false when it is damaged or ends early (out must
+// still be freed).
+bool Variable_ReadGlobals(IBuffer* buffer, SLoadedGlobals* out);
+// The read record replaces the global scope (a compiled global's name goes to its slot; a slot the record
+// does not name keeps its value) and the declaration flags; frees the record.
+void Variable_ApplyGlobals(SLoadedGlobals* loaded);
+void Variable_FreeLoadedGlobals(SLoadedGlobals* loaded);
+// Read and apply; false, with nothing changed, for a damaged record.
 bool Variable_LoadGlobals(IBuffer* buffer);
 
 extern Value Variable_Arguments[SCRIPT_ARGUMENT_SLOTS];

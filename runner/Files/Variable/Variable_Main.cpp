@@ -127,13 +127,30 @@ void CVariableList::FreeValues()
     for (SVariableSlot* s = m_head; s != nullptr; s = s->listNext) Value_Free(&s->value);
 }
 
+// Secrets (keys, tokens, passwords) are never written to a saved game.
+int CVariableList::SavedCount() const
+{
+    int count = 0;
+    ForEach([&count](const SVariableSlot* slot) { count += Variable_IsSecret(slot->id) ? 0 : 1; });
+    return count;
+}
+
+void CVariableList::SaveEntries(IBuffer* buffer) const
+{
+    ForEach([buffer](const SVariableSlot* slot) { Variable_SaveEntry(buffer, slot->id, &slot->value); });
+}
+
 void CVariableList::Save(IBuffer* buffer) const
 {
-    buffer->WriteS32(m_count);
-    ForEach([buffer](const SVariableSlot* slot) {
-        buffer->WriteString(Variable_IdToName(slot->id));
-        Value_Serialise(&slot->value, buffer);
-    });
+    buffer->WriteS32(SavedCount());
+    SaveEntries(buffer);
+}
+
+void Variable_SaveEntry(IBuffer* buffer, int id, const Value* value)
+{
+    if (Variable_IsSecret(id)) return;
+    buffer->WriteString(Variable_IdToName(id));
+    Value_Serialise(value, buffer);
 }
 
 bool CVariableList::Load(IBuffer* buffer)

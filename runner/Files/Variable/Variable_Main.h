@@ -48,7 +48,11 @@ public:
     // Clears this list and fills it with deep copies of src's variables.
     void Copy(const CVariableList* src);
     void FreeValues();
+    // The variable-list record: the count, then per variable its name and value record. Secrets are left
+    // out; SavedCount and SaveEntries are the two halves, for a record that other entries join.
     void Save(IBuffer* buffer) const;
+    int SavedCount() const;
+    void SaveEntries(IBuffer* buffer) const;
     // Clears the list and reads a saved record; false when the record is damaged (the list keeps what
     // was read before the damage).
     bool Load(IBuffer* buffer);
@@ -78,6 +82,9 @@ private:
 // show "<hidden>" in place of its value. Nothing is marked yet; the services that keep secrets mark theirs.
 void Variable_MarkSecret(int id);
 bool Variable_IsSecret(int id);
+
+// One entry of a variable-list record: the variable's name and its value record; nothing for a secret.
+void Variable_SaveEntry(IBuffer* buffer, int id, const Value* value);
 
 // "name(id) = value\n" ("<hidden>" for a secret).
 void Variable_PrintSlot(tagIConsole* console, const SVariableSlot* slot);
