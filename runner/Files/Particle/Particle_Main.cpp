@@ -2,6 +2,7 @@
 // their update, and the engine's reset and shut-down.
 #include "Files/Particle/Particle_Main.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -511,18 +512,20 @@ void FreeEmitters(SParticleSystem* s)
     s->emitterCount = 0;
 }
 
-// Grows the particle array to capacity slots; false (with the limit's line once per step) when that would
-// take the slots of all systems beyond the limit.
-bool GrowParticles(SParticleSystem* s, int64_t capacity)
+// Grows the particle array to hold at least needed slots, wanted when the limit leaves room for them; false
+// (with the limit's line once per step) when even needed would take the slots of all systems beyond it.
+bool GrowParticles(SParticleSystem* s, int64_t needed, int64_t wanted)
 {
-    if (capacity <= s->particleCapacity) return true;
-    if (s_SlotTotal - s->particleCapacity + capacity > PARTICLE_SLOT_LIMIT) {
+    if (needed <= s->particleCapacity) return true;
+    int64_t room = PARTICLE_SLOT_LIMIT - (s_SlotTotal - s->particleCapacity);
+    if (needed > room) {
         if (!s_LimitReported) {
             g_Console.Output("part_particles_create :: no more than %d particles can exist\n", PARTICLE_SLOT_LIMIT);
             s_LimitReported = true;
         }
         return false;
     }
+    int64_t capacity = wanted < needed ? needed : wanted > room ? room : wanted;
     MemoryManager::ReAllocTyped(&s->particles, uint32_t(capacity) * uint32_t(sizeof(SParticle)), __FILE__, __LINE__);
     std::memset(s->particles + s->particleCapacity, 0,
                 size_t(capacity - s->particleCapacity) * sizeof(SParticle));
@@ -553,8 +556,10 @@ bool AppendParticles(int system, float x, float y, int type, int64_t colour, int
     SParticleSystem* s = CreationTarget(system, type);
     if (s == nullptr) return true;
     for (int i = 0; i < number; i++) {
-        if (s->particleCapacity <= s->particleCount &&
-            !GrowParticles(s, int64_t(s->particleCount) + 100))
+        // A hundred slots more, or half as many again once the array is large, so that one call making
+        // many particles does not copy the array over and over.
+        int64_t count = s->particleCount, capacity = s->particleCapacity;
+        if (capacity <= count && !GrowParticles(s, count + 1, std::max(count + 100, capacity + capacity / 2)))
             return false;
         SParticle* p = &s->particles[s->particleCount++];
         std::memset(p, 0, sizeof(SParticle));
@@ -713,7 +718,8 @@ void Burst(int system, const SParticleEmitter& e, int type, int number)
     // No burst can make more particles than the limit allows.
     if (number > PARTICLE_SLOT_LIMIT) number = PARTICLE_SLOT_LIMIT;
     SParticleSystem* s = s_Systems.Get(system);
-    if (s->particleCapacity <= s->particleCount + number) GrowParticles(s, int64_t(s->particleCount) + number);
+    int64_t wanted = int64_t(s->particleCount) + number;
+    if (s->particleCapacity <= wanted) GrowParticles(s, wanted, wanted);
     for (int i = 0; i < number; i++) {
         float x, y;
         EmitterPoint(e, &x, &y);
