@@ -506,6 +506,8 @@ TEST_F(Particles, DepthQueriesAndAutomaticSwitches)
     EXPECT_EQ(First(b).age, 0);
     ParticleSystem_Update(b);
     EXPECT_EQ(First(b).age, 1);
+    // The step updates the systems after its end-step events.
+    EXPECT_EQ(Run_DefaultStepStages().particles, &ParticleSystem_UpdateAll);
 }
 
 TEST_F(Particles, DestroyingWhatIsInUse)
@@ -545,16 +547,18 @@ TEST_F(Particles, DestroyingWhatIsInUse)
 
 TEST_F(Particles, LimitsKeepScriptsFromExhaustingMemory)
 {
+    // The real limit is 2,000,000 slots (128 MB); a lower one keeps the test fast.
+    Particle_SetSlotLimit(5000);
     int t = ParticleType_Create();
     int ps = ParticleSystem_Create();
     std::string printed = Printed([&] { ParticleSystem_CreateParticles(ps, 0, 0, t, 2147483647); });
-    EXPECT_EQ(printed, "part_particles_create :: no more than 2000000 particles can exist\n");
-    EXPECT_LE(ParticleSystem_ParticleCount(ps), PARTICLE_SLOT_LIMIT);
-    EXPECT_GT(ParticleSystem_ParticleCount(ps), PARTICLE_SLOT_LIMIT - 100);
+    EXPECT_EQ(printed, "part_particles_create :: no more than 5000 particles can exist\n");
+    EXPECT_EQ(ParticleSystem_ParticleCount(ps), 5000);
+    EXPECT_EQ(ParticleSystem_Get(ps)->particleCapacity, 5000);
     // Another system gets nothing more; freeing the first gives the room back.
     int other = ParticleSystem_Create();
     int e = ParticleSystem_EmitterCreate(other);
-    Printed([&] { ParticleSystem_EmitterBurst(other, e, t, 1000); });
+    EXPECT_EQ(Printed([&] { ParticleSystem_EmitterBurst(other, e, t, 1000); }), "");  // once per step
     EXPECT_EQ(ParticleSystem_ParticleCount(other), 0);
     ParticleSystem_ClearParticles(ps);
     ParticleSystem_EmitterBurst(other, e, t, 1000);
@@ -562,6 +566,14 @@ TEST_F(Particles, LimitsKeepScriptsFromExhaustingMemory)
     // A burst with the most negative number is one particle at most.
     ParticleSystem_EmitterBurst(other, e, t, INT32_MIN);
     EXPECT_LE(ParticleSystem_ParticleCount(other), 1001);
+    // Spawning that doubles every step stops at the limit.
+    int breeder = ParticleType_Create();
+    ParticleType_Death(breeder, 2, breeder);
+    ParticleType_Life(breeder, 0, 0);
+    ParticleSystem_CreateParticles(ps, 0, 0, breeder, 1);
+    EXPECT_EQ(Printed([] { ParticleSystem_UpdateAll(); }), printed);
+    EXPECT_LE(ParticleSystem_ParticleCount(ps) + ParticleSystem_ParticleCount(other), 5000);
+    Particle_SetSlotLimit(PARTICLE_SLOT_LIMIT);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -62,8 +62,9 @@ struct SRecordTable {
 SRecordTable<SParticleType> s_Types;
 SRecordTable<SParticleSystem> s_Systems;
 
-// Particle slots allocated over all systems, held to PARTICLE_SLOT_LIMIT.
+// Particle slots allocated over all systems, held to the slot limit.
 int64_t s_SlotTotal = 0;
+int s_SlotLimit = PARTICLE_SLOT_LIMIT;
 // The limit's console line is printed once per step.
 bool s_LimitReported = false;
 
@@ -100,6 +101,11 @@ int ChanceOfOne(int n)
 // ---------------------------------------------------------------------------------------------------
 // Particle types
 // ---------------------------------------------------------------------------------------------------
+
+void Particle_SetSlotLimit(int slots)
+{
+    s_SlotLimit = slots;
+}
 
 int ParticleType_Create()
 {
@@ -517,10 +523,10 @@ void FreeEmitters(SParticleSystem* s)
 bool GrowParticles(SParticleSystem* s, int64_t needed, int64_t wanted)
 {
     if (needed <= s->particleCapacity) return true;
-    int64_t room = PARTICLE_SLOT_LIMIT - (s_SlotTotal - s->particleCapacity);
+    int64_t room = s_SlotLimit - (s_SlotTotal - s->particleCapacity);
     if (needed > room) {
         if (!s_LimitReported) {
-            g_Console.Output("part_particles_create :: no more than %d particles can exist\n", PARTICLE_SLOT_LIMIT);
+            g_Console.Output("part_particles_create :: no more than %d particles can exist\n", s_SlotLimit);
             s_LimitReported = true;
         }
         return false;
@@ -716,7 +722,7 @@ void Burst(int system, const SParticleEmitter& e, int type, int number)
         number = 1;
     }
     // No burst can make more particles than the limit allows.
-    if (number > PARTICLE_SLOT_LIMIT) number = PARTICLE_SLOT_LIMIT;
+    if (number > s_SlotLimit) number = s_SlotLimit;
     SParticleSystem* s = s_Systems.Get(system);
     int64_t wanted = int64_t(s->particleCount) + number;
     if (s->particleCapacity <= wanted) GrowParticles(s, wanted, wanted);

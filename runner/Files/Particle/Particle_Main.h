@@ -21,6 +21,8 @@ constexpr int PARTICLE_SLOT_LIMIT = 2000000;
 constexpr int PARTICLE_TYPE_LIMIT = 65536;
 constexpr int PARTICLE_SYSTEM_LIMIT = 65536;
 constexpr int PARTICLE_EMITTER_LIMIT = 65536;
+// The slot limit in force: PARTICLE_SLOT_LIMIT unless a test lowers it.
+void Particle_SetSlotLimit(int slots);
 
 // ---------------------------------------------------------------------------------------------------
 // Records
