@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Value.h"
@@ -24,7 +25,18 @@ int64_t NowMicroseconds()
 const int64_t s_ProcessStart = NowMicroseconds();
 
 SGameLinkBuiltin s_GameEnd{"game_end", -1};
-SGameLinkBuiltin* s_Builtins[] = {&s_GameEnd, nullptr};
+SGameLinkBuiltin s_PartSystemCreate{"part_system_create", -1};
+SGameLinkBuiltin s_PartTypeCreate{"part_type_create", -1};
+SGameLinkBuiltin s_PartTypeSprite{"part_type_sprite", -1};
+SGameLinkBuiltin s_PartTypeLife{"part_type_life", -1};
+SGameLinkBuiltin s_PartTypeSpeed{"part_type_speed", -1};
+SGameLinkBuiltin s_PartTypeDirection{"part_type_direction", -1};
+SGameLinkBuiltin s_PartEmitterCreate{"part_emitter_create", -1};
+SGameLinkBuiltin s_PartEmitterRegion{"part_emitter_region", -1};
+SGameLinkBuiltin s_PartEmitterBurst{"part_emitter_burst", -1};
+SGameLinkBuiltin* s_Builtins[] = {&s_GameEnd,         &s_PartSystemCreate, &s_PartTypeCreate,    &s_PartTypeSprite,
+                                  &s_PartTypeLife,    &s_PartTypeSpeed,    &s_PartTypeDirection, &s_PartEmitterCreate,
+                                  &s_PartEmitterRegion, &s_PartEmitterBurst, nullptr};
 SGameLinkVariable* s_Variables[] = {nullptr};
 
 uint32_t s_Seed = 12345;
@@ -53,6 +65,41 @@ void qvl_Object_obj_bunny_Step_0(CInstance* self, CInstance*)
         self->SetHSpeed(-self->i_hspeed);
     if ((y < 0.0f && self->i_vspeed < 0.0f) || (y > BENCH_HEIGHT - BENCH_SPRITE && self->i_vspeed > 0.0f))
         self->SetVSpeed(-self->i_vspeed);
+}
+
+// Calls a builtin with real arguments; gives its real result.
+double Call(CInstance* self, CInstance* other, const SGameLinkBuiltin& builtin, std::initializer_list<double> values)
+{
+    Value args[8];
+    Value* pointers[8];
+    int argc = 0;
+    for (double v : values) {
+        args[argc] = Value_MakeReal(v);
+        pointers[argc] = &args[argc];
+        argc++;
+    }
+    Value result = Value_MakeReal(0.0);
+    Builtin_CallByIndex(self, other, &result, argc, builtin.slot, pointers);
+    return result.real;
+}
+
+// Ten systems of N particles of the bunny sprite (N from BENCH_PARTICLES, default 10,000), spread over the
+// room and drifting in every direction; they live for the whole run.
+void qvl_Object_obj_control_Create_0(CInstance* self, CInstance* other)
+{
+    const char* text = std::getenv("BENCH_PARTICLES");
+    double count = text != nullptr ? std::atof(text) : 10000.0;
+    double type = Call(self, other, s_PartTypeCreate, {});
+    Call(self, other, s_PartTypeSprite, {type, 0, 0, 0, 0});
+    Call(self, other, s_PartTypeLife, {type, 1e9, 1e9});
+    Call(self, other, s_PartTypeSpeed, {type, 0.2, 1.0, 0, 0});
+    Call(self, other, s_PartTypeDirection, {type, 0, 360, 0, 0});
+    for (int i = 0; i < BENCH_PARTICLE_SYSTEMS; i++) {
+        double ps = Call(self, other, s_PartSystemCreate, {});
+        double emitter = Call(self, other, s_PartEmitterCreate, {ps});
+        Call(self, other, s_PartEmitterRegion, {ps, emitter, 0, BENCH_WIDTH - BENCH_SPRITE, 0, BENCH_HEIGHT - BENCH_SPRITE, 0, 0});
+        Call(self, other, s_PartEmitterBurst, {ps, emitter, type, count});
+    }
 }
 
 int s_Frames = 0;
@@ -92,6 +139,7 @@ SGameLinkFunction s_Functions[BENCH_FUNCTIONS] = {
     {"qvl_Object_obj_bunny_Step_0", qvl_Object_obj_bunny_Step_0},
     {"qvl_Object_obj_control_Step_0", qvl_Object_obj_control_Step_0},
     {"qvl_Object_nothing", qvl_Object_nothing},
+    {"qvl_Object_obj_control_Create_0", qvl_Object_obj_control_Create_0},
 };
 
 }  // namespace

@@ -10,4 +10,8 @@ constexpr int BENCH_BUNNY_CREATE = 0;
 constexpr int BENCH_BUNNY_STEP = 1;
 constexpr int BENCH_CONTROL_STEP = 2;
 constexpr int BENCH_NOTHING = 3;
-constexpr int BENCH_FUNCTIONS = 4;
+constexpr int BENCH_PARTICLES_CREATE = 4;
+constexpr int BENCH_FUNCTIONS = 5;
+
+// The particle benchmark: this many systems, each with N particles of the bunny sprite.
+constexpr int BENCH_PARTICLE_SYSTEMS = 10;

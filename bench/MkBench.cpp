@@ -4,6 +4,8 @@
 //   mkbench objects N FILE   N objects in parent chains with step, alarm, key and collision events, and
 //                            a controller that ends the game at its first step
 //   mkbench large MB FILE    a data file of about MB megabytes, nearly all of it sound data
+//   mkbench particles 0 FILE a controller that fills 10 particle systems with BENCH_PARTICLES particles
+//                            of a 32 x 32 sprite each (default 10,000) and times the frames
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +36,8 @@ DataFile::Event Event(uint32_t type, uint32_t subtype, int code)
 void AddCode(DataFile::Game& game)
 {
     static const char* const names[BENCH_FUNCTIONS] = {"qvl_Object_obj_bunny_Create_0", "qvl_Object_obj_bunny_Step_0",
-                                                       "qvl_Object_obj_control_Step_0", "qvl_Object_nothing"};
+                                                       "qvl_Object_obj_control_Step_0", "qvl_Object_nothing",
+                                                       "qvl_Object_obj_control_Create_0"};
     for (const char* name : names) game.code.push_back(DataFile::CodeEntry{name, {}});
 }
 
@@ -113,6 +116,20 @@ void Sprites(DataFile::Game& game, int count)
     game.rooms = {room};
 }
 
+// The controller alone: its create event fills the particle systems, N particles each (BENCH_PARTICLES).
+void Particles(DataFile::Game& game)
+{
+    AddBunnySprite(game);
+    DataFile::Object control;
+    control.name = "obj_control";
+    control.visible = false;
+    control.events = {Event(0, 0, BENCH_PARTICLES_CREATE), Event(3, 0, BENCH_CONTROL_STEP)};
+    game.objects = {control};
+    DataFile::Room room = MakeRoom(1000);
+    Place(game, room, 0, 0, 0);
+    game.rooms = {room};
+}
+
 void Objects(DataFile::Game& game, int count)
 {
     DataFile::Object control;
@@ -155,7 +172,7 @@ void Large(DataFile::Game& game, int megabytes)
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: mkbench sprites|objects|large N FILE\n");
+        std::fprintf(stderr, "usage: mkbench sprites|objects|large|particles N FILE\n");
         return 2;
     }
     std::string mode = argv[1];
@@ -175,6 +192,8 @@ int main(int argc, char** argv)
         Sprites(game, n);
     } else if (mode == "objects") {
         Objects(game, n);
+    } else if (mode == "particles") {
+        Particles(game);
     } else if (mode == "large") {
         Large(game, n);
     } else {

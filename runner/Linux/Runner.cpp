@@ -24,6 +24,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Networking.h"
+#include "Files/Function/Function_Particle.h"
 #include "Files/Function/Function_Physics.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Shader.h"
@@ -45,6 +46,7 @@
 #include "Files/Run/Run_SaveGame.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Linux/Support_FileM.h"
@@ -65,7 +67,7 @@ struct SBuiltinGroup {
 };
 
 // The order decides which routine a name finally has. Registrars to come:
-// InitParticleFunctions, InitSteamFunctions, InitPushFunctions, InitWin8Functions.
+// InitSteamFunctions, InitPushFunctions, InitWin8Functions.
 const SBuiltinGroup s_BuiltinGroups[] = {
     {"HighScore..", {HighScore_LoadFile}},
     {"Game..", {InitGameFunctions}},
@@ -76,7 +78,7 @@ const SBuiltinGroup s_BuiltinGroups[] = {
     {"Resource..", {InitResourceFunctions}},
     {"Interaction..", {InitInteractionFunctions}},
     {"3D..", {Init3DFunctions}},
-    {"Particle..", {}},
+    {"Particle..", {InitParticleFunctions}},
     {"Misc..", {InitMiscFunctions}},
     {"DS..", {InitDsFunctions}},
     {"Sound..", {InitSoundFunctions}},
@@ -98,6 +100,7 @@ bool Runner_PreInit()
 {
     EmbeddedData_SetTable(EmbeddedData_BuiltInTable());
     Clock_Init();
+    Particle_ResetAll();
     Run_InitGlobals();
     InitBuiltinVariables();
     HighScore_Init();
@@ -136,6 +139,7 @@ int InitRunner()
     g_Console.Output("Start Frame\n");
     Graphics::BeginFrame();
     g_Console.Output("Part Create Textures\n");
+    Particle_CreateTextures();
     g_Console.Output("Debug Init Remote Interface\n");
     g_Console.Output("VM Init\n");
     VM_Init();
@@ -200,6 +204,7 @@ void Runner_Shutdown()
     CInstance::DeleteAll();
     Run_FreePersistentCarry();
     Object_FreeAll();
+    Particle_Shutdown();
     VertexFormat_FreeAll();
     Font_FreeAll();
     Graphics::Shutdown();

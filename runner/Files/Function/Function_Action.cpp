@@ -1075,7 +1075,7 @@ ACTION(F_ActionPartSystCreate)
     UNUSED_ARGS;
     EnsureSystem();
     ParticleSystem_Clear(Action_ParticleSystem);
-    ParticleSystem_SetDepth(Action_ParticleSystem, float(Whole(args, 0)));
+    ParticleSystem_Depth(Action_ParticleSystem, float(Whole(args, 0)));
     for (int i = 0; i < ACTION_PARTICLE_SLOTS; i++) Action_ParticleTypes[i] = Action_Emitters[i] = -1;
 }
 
@@ -1196,7 +1196,7 @@ ACTION(F_ActionPartEmitStream)
     EnsureSystem();
     int emitter;
     if (Emitter(Whole(args, 0), &emitter))
-        part_emitter_stream(Action_ParticleSystem, emitter, SlotType(Whole(args, 1)), Whole(args, 2));
+        ParticleSystem_EmitterStream(Action_ParticleSystem, emitter, SlotType(Whole(args, 1)), Whole(args, 2));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Events.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
@@ -305,6 +306,7 @@ SStepStages Run_DefaultStepStages()
     stages.async = HandleAsyncEvents;
     stages.collision = HandleCollision;
     stages.endStep = [] { HandleStep(2); };
+    stages.particles = ParticleSystem_UpdateAll;
     stages.drawRoom = DrawRoom;
     return stages;
 }

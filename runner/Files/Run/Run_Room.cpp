@@ -17,6 +17,7 @@
 #include "Files/Object/Event_Names.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Lists.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
@@ -232,6 +233,7 @@ void Run_EnterRoom(int roomIndex, bool gameStart)
 {
     New_Room = -1;
     if (gameStart) IO_Clear();
+    Effect_Clear();
     if (roomIndex < 0 || roomIndex > Room_Count() + kRoomIndexSlack) {
         g_Console.Output("Room index %d names no room: the game ends\n", roomIndex);
         New_Room = -100;
