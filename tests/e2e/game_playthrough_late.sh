@@ -36,40 +36,36 @@ steps=$(python3 "$srcdir/tools/replay/route2replay.py" "$work/play.route" "$work
 [ "$(stat -c %s "$work/play.rec")" -eq $((steps * 3034)) ] || fail "the replay is not $steps records long"
 
 # Steps at which a scene's conversation is on screen.
-scenes=" 370 900 1281 1690 1857 4840 5165 5500 5782 "
+scenes="370 900 1281 1690 1857 4840 5165 5500 5782"
 
+# The replay runs unpaced (its steps are the same at any pace); the runner stops itself 40 steps after
+# each room's first step (the room has faded in) and at each scene, and each stop is photographed.
+stops="r40"
+for s in $scenes; do stops="$stops,$s"; done
 : >"$log"
 (cd "$work/game" && ALSOFT_DRIVERS=null RUNNER_TEST_CALLS="$calls" RUNNER_TEST_INPUT_LOG="$log" \
-   exec ./runner -playback "$work/play.rec") >"$work/out.txt" 2>&1 &
+   RUNNER_TEST_UNPACED=1 RUNNER_TEST_STOP_STEPS="$stops" exec ./runner -playback "$work/play.rec") \
+  >"$work/out.txt" 2>&1 &
 pid=$!
-seen=-1
+stopped() { [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = T ]; }
 entry=0
 window=""
 deadline=$((SECONDS + 540))
-photo()
-{
-  [ -n "$window" ] || window=$(game_window)
-  kill -STOP "$pid"
-  import -window "$window" "$shots/$1.png" 2>/dev/null
-  kill -CONT "$pid"
-}
 while runner_alive; do
-  line=$(grep "^step " "$log" 2>/dev/null | tail -n 1)
-  room=$(sed -n 's/.* room=\([0-9]*\) .*/\1/p' <<<"$line")
-  step=$(sed -n 's/^step \([0-9]*\) .*/\1/p' <<<"$line")
-  if [ -n "$room" ] && [ "$room" != "$seen" ]; then
-    seen=$room
-    entry=$((entry + 1))
-    # The entry's first frames are drawn; the runner holds still while its window is photographed.
-    sleep 0.3
-    photo "$(printf 'entry%02d-room%02d' "$entry" "$room")"
-  fi
-  for s in $scenes; do
-    if [ -n "$step" ] && [ "$step" -ge "$s" ]; then
-      scenes=${scenes/ $s / }
-      photo "scene-step$s"
+  if stopped "$pid"; then
+    [ -n "$window" ] || window=$(game_window)
+    line=$(grep "^step " "$log" | tail -n 1)
+    step=$(sed -n 's/^step \([0-9]*\) .*/\1/p' <<<"$line")
+    room=$(sed -n 's/.* room=\([0-9]*\) .*/\1/p' <<<"$line")
+    if [[ " $scenes " == *" $step "* ]]; then
+      name="scene-step$step"
+    else
+      entry=$((entry + 1))
+      name=$(printf 'entry%02d-room%02d' "$entry" "$room")
     fi
-  done
+    import -window "$window" "$shots/$name.png" 2>/dev/null
+    kill -CONT "$pid"
+  fi
   [ "$SECONDS" -lt "$deadline" ] || fail "the replay did not end the game in 540 s"
   sleep 0.05
 done

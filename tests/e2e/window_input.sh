@@ -10,8 +10,9 @@ source "$(dirname "$0")/window.bash"
 game_folder
 icon_png 2 2 "$work/game/assets/icon.png"
 
-# The data file has no rooms: the test hook keeps the game in its main loop (at most 20 s).
-start_runner 1200 -noaudio
+# The data file has no rooms: the test hook keeps the game in its main loop (at most 60 s, room for a
+# loaded machine).
+start_runner 3600 -noaudio
 window=$(find_window)
 [ -n "$window" ] || fail "no window appeared"
 wait_steps 3
@@ -66,6 +67,6 @@ send_delete_window "$window" || fail "cannot send the delete message"
 wait_runner 30
 [ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
 grep -q "^Window closed$" "$work/out.txt" || fail "no \"Window closed\" line"
-[ "$(wc -l <"$log")" -lt 1200 ] || fail "the game ran to its end instead of closing"
+[ "$(wc -l <"$log")" -lt 3600 ] || fail "the game ran to its end instead of closing"
 
 echo "PASS"
