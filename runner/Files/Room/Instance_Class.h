@@ -50,8 +50,10 @@ public:
     // Drops the skeleton state; resets an image index beyond the new frame count to 0; marks the box.
     void SetSpriteIndex(int sprite);
     int GetSpriteIndex() const { return i_spriteindex; }
-    // The frame count of the sprite, 0 when it does not exist.
+    // The frame count of the sprite (of the skeleton state for a skeleton sprite), 0 when it does not exist.
     int GetImageNumber() const;
+    // The skeleton state, made on first use when the sprite is a skeleton sprite; null otherwise.
+    CSkeletonInstance* GetSkeletonInstance();
     // Each marks the box dirty only when the value changes.
     void SetMaskIndex(int mask);
     void SetImageScaleX(float scale);
