@@ -166,21 +166,33 @@ bool CSprite::LoadFromChunk(uint32_t recordOffset)
     return true;
 }
 
+namespace {
+
+// The record's own name for messages (the registry names the sprite after reading it).
+const char* RecordName(uint32_t recordOffset)
+{
+    const uint8_t* word = DataFile_At(recordOffset, 4, "sprite name");
+    const char* name = word != nullptr ? DataFile_Text(DataFile_U32(word), "sprite name") : nullptr;
+    return name != nullptr ? name : "";
+}
+
+}  // namespace
+
 bool CSprite::LoadVectorFromRecord(uint32_t recordOffset)
 {
     const uint32_t payloadAt = recordOffset + 72;
     if (payloadAt < recordOffset || payloadAt > g_LoadedGame.size)
-        return DataFile_Damaged("vector sprite %s has no payload", m_name != nullptr ? m_name : "");
+        return DataFile_Damaged("vector sprite %s has no payload", RecordName(recordOffset));
     m_vectorFromFile = true;
     const char* error = "";
     if (!LoadVector(g_LoadedGame.data + payloadAt, g_LoadedGame.size - payloadAt, m_xorigin, m_yorigin, &error))
-        return DataFile_Damaged("vector sprite %s: %s", m_name != nullptr ? m_name : "", error);
+        return DataFile_Damaged("vector sprite %s: %s", RecordName(recordOffset), error);
     return true;
 }
 
 bool CSprite::LoadSkeletonFromRecord(uint32_t recordOffset)
 {
-    const char* name = m_name != nullptr ? m_name : "";
+    const char* name = RecordName(recordOffset);
     const uint8_t* words = DataFile_At(recordOffset + 72, 20, "skeleton sprite");
     if (words == nullptr) return false;
     const uint32_t J = DataFile_U32(words), A = DataFile_U32(words + 4), T = DataFile_U32(words + 8);
