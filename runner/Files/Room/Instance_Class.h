@@ -189,6 +189,8 @@ void Compute_BoundingBox(CInstance* inst);
 // True when the two instances overlap: false for a = b and for marked instances; with precise, the masks
 // decide when either sprite is precise.
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise);
+// Only for an a that has a skeleton state: its posed bounding polygons against b.
+bool Collision_Skeleton(CInstance* a, CInstance* b, bool precise);
 // True when (x, y) lies in the ellipse inscribed in the integer rectangle {left, top, right, bottom}.
 bool Collision_PointInEllipse(const int32_t rect[4], int x, int y);
 
