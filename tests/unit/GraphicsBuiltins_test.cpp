@@ -55,13 +55,10 @@ protected:
 
 TEST_F(GraphicsGroup, RegistersItsNamesInOrderWithTheirCounts)
 {
-    // Every name of the group in its fixed order with its argument count; the skeleton rows (LATER) keep
-    // their places in the order but are entered only once their routines exist.
-    constexpr bool LATER = true;
+    // Every name of the group in its fixed order with its argument count.
     struct Entry {
         const char* name;
         int count;
-        bool later = false;
     };
     const std::vector<Entry> expected = {
         {"display_get_width", 0}, {"display_get_height", 0}, {"display_get_colordepth", 0},
@@ -135,16 +132,16 @@ TEST_F(GraphicsGroup, RegistersItsNamesInOrderWithTheirCounts)
         {"draw_surface_part", 7}, {"draw_surface_part_ext", 11}, {"draw_surface_general", 15},
         {"draw_surface_tiled", 3}, {"draw_surface_tiled_ext", 7}, {"surface_save", 2}, {"surface_save_part", 6},
         {"surface_getpixel", 3}, {"surface_getpixel_ext", 3}, {"surface_copy", 4}, {"surface_copy_part", 8},
-        {"skeleton_animation_set", 1, LATER}, {"skeleton_animation_get", 0, LATER},
-        {"skeleton_animation_mix", 3, LATER}, {"skeleton_animation_set_ext", 2, LATER},
-        {"skeleton_animation_get_ext", 1, LATER}, {"skeleton_animation_get_duration", 1, LATER},
-        {"skeleton_animation_clear", 1, LATER}, {"skeleton_skin_set", 2, LATER}, {"skeleton_skin_get", 2, LATER},
-        {"skeleton_attachment_set", 2, LATER}, {"skeleton_attachment_get", 2, LATER},
-        {"skeleton_attachment_create", 1, LATER}, {"skeleton_collision_draw_set", 1, LATER},
-        {"skeleton_bone_data_get", 2, LATER}, {"skeleton_bone_data_set", 2, LATER},
-        {"skeleton_bone_state_get", 2, LATER}, {"skeleton_bone_state_set", 2, LATER}, {"draw_skeleton", 11, LATER},
-        {"draw_skeleton_time", 11, LATER}, {"draw_skeleton_collision", 9, LATER},
-        {"skeleton_animation_list", 2, LATER}, {"skeleton_skin_list", 2, LATER}, {"skeleton_slot_data", 2, LATER},
+        {"skeleton_animation_set", 1}, {"skeleton_animation_get", 0},
+        {"skeleton_animation_mix", 3}, {"skeleton_animation_set_ext", 2},
+        {"skeleton_animation_get_ext", 1}, {"skeleton_animation_get_duration", 1},
+        {"skeleton_animation_clear", 1}, {"skeleton_skin_set", 2}, {"skeleton_skin_get", 2},
+        {"skeleton_attachment_set", 2}, {"skeleton_attachment_get", 2},
+        {"skeleton_attachment_create", 1}, {"skeleton_collision_draw_set", 1},
+        {"skeleton_bone_data_get", 2}, {"skeleton_bone_data_set", 2},
+        {"skeleton_bone_state_get", 2}, {"skeleton_bone_state_set", 2}, {"draw_skeleton", 11},
+        {"draw_skeleton_time", 11}, {"draw_skeleton_collision", 9},
+        {"skeleton_animation_list", 2}, {"skeleton_skin_list", 2}, {"skeleton_slot_data", 2},
         {"draw_enable_swf_aa", 1}, {"draw_set_swf_aa_level", 1}, {"draw_get_swf_aa_level", 0},
     };
     ASSERT_EQ(expected.size(), 282u);
@@ -152,11 +149,6 @@ TEST_F(GraphicsGroup, RegistersItsNamesInOrderWithTheirCounts)
     int index = 0;
     for (size_t i = 0; i < expected.size(); i++) {
         EXPECT_STREQ(Graphics_OrderedName(static_cast<int>(i)), expected[i].name) << "row " << i;
-        if (expected[i].later) {
-            int id = -1;
-            EXPECT_FALSE(Function_FindId(expected[i].name, &id)) << expected[i].name;
-            continue;
-        }
         const char* name = nullptr;
         int count = -5;
         Builtin_GetEntry(index++, &name, nullptr, &count);

@@ -12,6 +12,7 @@
 #include "TempSaveArea.h"
 #include "TestGameLink.h"
 #include "datafile/DataFile.h"
+#include "datafile/SpritePayloads.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
@@ -80,7 +81,7 @@ Game SpriteGame()
     vector.name = "spr_ball";
     vector.kindForm = true;
     vector.kind = 1;
-    vector.payload = {1, 2, 3, 4};
+    vector.payload = VectorPayload(VectorSprite{});
     game.sprites = {ball, std::nullopt, wide, vector};
 
     Background sky;

@@ -734,8 +734,7 @@ const SGraphicsBuiltin* GraphicsFamily_Colours()
 
 namespace {
 
-// The group's names in their fixed order; a "colour" name follows its "color" twin. The skeleton names
-// keep their places here and are entered once their routines exist.
+// The group's names in their fixed order; a "colour" name follows its "color" twin.
 const char* const GRAPHICS_ORDER[] = {
     "display_get_width", "display_get_height", "display_get_colordepth", "display_get_frequency",
     "display_get_orientation", "display_set_size", "display_set_colordepth", "display_set_frequency",
@@ -805,6 +804,7 @@ const SGraphicsBuiltin* FindGraphicsBuiltin(const char* name)
     static const SGraphicsBuiltin* (*const families[])() = {
         GraphicsFamily_Display, GraphicsFamily_Colours, GraphicsFamily_Shapes,   GraphicsFamily_Textures,
         GraphicsFamily_Text,    GraphicsFamily_Sprites, GraphicsFamily_Surfaces, GraphicsFamily_Tiles,
+        GraphicsFamily_Skeleton,
     };
     for (auto family : families)
         for (const SGraphicsBuiltin* b = family(); b->name != nullptr; b++)

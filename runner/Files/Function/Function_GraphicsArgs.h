@@ -59,3 +59,4 @@ const SGraphicsBuiltin* GraphicsFamily_Textures();    // Function_Texture.cpp
 const SGraphicsBuiltin* GraphicsFamily_Display();     // Function_Display.cpp: display, window, screen
 const SGraphicsBuiltin* GraphicsFamily_Surfaces();    // Function_Surface.cpp
 const SGraphicsBuiltin* GraphicsFamily_Tiles();       // Function_Tile.cpp
+const SGraphicsBuiltin* GraphicsFamily_Skeleton();    // Function_Skeleton.cpp

@@ -10,6 +10,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Value.h"
+#include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
@@ -83,6 +84,7 @@ CInstance::~CInstance()
         MemoryManager::Free(i_slots);
     }
     delete i_variables;
+    delete i_skeleton;
 }
 
 namespace {
@@ -145,7 +147,12 @@ void CInstance::SetSpriteIndex(int sprite)
 {
     i_spriteindex = sprite;
     int frames = 0;
-    if (const CSprite* data = Sprite_Get(sprite)) frames = data->GetNumFrames();
+    if (const CSprite* data = Sprite_Get(sprite)) {
+        frames = data->GetNumFrames();
+        delete i_skeleton;
+        i_skeleton = nullptr;
+        GetSkeletonInstance();
+    }
     if (Real_ToInt64(i_imageindex) >= frames) i_imageindex = 0.0f;
     i_bboxdirty = true;
 }
@@ -153,7 +160,18 @@ void CInstance::SetSpriteIndex(int sprite)
 int CInstance::GetImageNumber() const
 {
     const CSprite* sprite = Sprite_Get(i_spriteindex);
-    return sprite != nullptr ? sprite->GetNumFrames() : 0;
+    if (sprite == nullptr) return 0;
+    if (sprite->GetKind() == 2 && i_skeleton != nullptr) return i_skeleton->GetFrameCount();
+    return sprite->GetNumFrames();
+}
+
+CSkeletonInstance* CInstance::GetSkeletonInstance()
+{
+    if (i_skeleton != nullptr) return i_skeleton;
+    CSprite* sprite = Sprite_Get(i_spriteindex);
+    if (sprite != nullptr && sprite->GetKind() == 2 && sprite->GetSkeleton() != nullptr)
+        i_skeleton = new CSkeletonInstance(sprite->GetSkeleton());
+    return i_skeleton;
 }
 
 void CInstance::SetMaskIndex(int mask)
@@ -541,5 +559,9 @@ void CInstance::Assign(const CInstance* o, bool linkObjectLists)
         for (uint32_t i = 0; i < count; ++i) Value_Copy(&i_slots[i], &o->i_slots[i]);
     }
     if (i_variables != nullptr && o->i_variables != nullptr) i_variables->Copy(o->i_variables);
+    if (o->i_skeleton != nullptr) {
+        delete i_skeleton;
+        i_skeleton = new CSkeletonInstance(*o->i_skeleton);
+    }
     if (linkObjectLists && i_object != nullptr) i_object->AddInstance(this);
 }

@@ -51,8 +51,10 @@ public:
     // Drops the skeleton state; resets an image index beyond the new frame count to 0; marks the box.
     void SetSpriteIndex(int sprite);
     int GetSpriteIndex() const { return i_spriteindex; }
-    // The frame count of the sprite, 0 when it does not exist.
+    // The frame count of the sprite (of the skeleton state for a skeleton sprite), 0 when it does not exist.
     int GetImageNumber() const;
+    // The skeleton state, made on first use when the sprite is a skeleton sprite; null otherwise.
+    CSkeletonInstance* GetSkeletonInstance();
     // Each marks the box dirty only when the value changes.
     void SetMaskIndex(int mask);
     void SetImageScaleX(float scale);
@@ -197,6 +199,8 @@ void Compute_BoundingBox(CInstance* inst);
 // True when the two instances overlap: false for a = b and for marked instances; with precise, the masks
 // decide when either sprite is precise.
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise);
+// Only for an a that has a skeleton state: its posed bounding polygons against b.
+bool Collision_Skeleton(CInstance* a, CInstance* b, bool precise);
 // True when (x, y) lies in the ellipse inscribed in the integer rectangle {left, top, right, bottom}.
 bool Collision_PointInEllipse(const int32_t rect[4], int x, int y);
 

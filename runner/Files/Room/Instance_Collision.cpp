@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -31,9 +32,22 @@ int Frame(const CInstance* inst)
     return static_cast<int>(inst->i_imageindex);
 }
 
+// A skeleton state supplies the box of its posed bounding polygons when it has any; the state, or null.
+CSkeletonInstance* SkeletonBox(CInstance* inst)
+{
+    CSkeletonInstance* skeleton = inst->GetSkeletonInstance();
+    if (skeleton != nullptr && skeleton->GetBoundingBox(inst->i_bbox, Frame(inst), inst->i_x, inst->i_y,
+                                                       inst->i_imagescalex, inst->i_imagescaley, inst->i_imageangle)) {
+        inst->i_bboxdirty = false;
+        inst->i_precise = true;
+    }
+    return skeleton;
+}
+
 // The shared start of the shape tests: the box, recomputed when dirty, must reach the shape's extent.
 bool BoxReaches(CInstance* inst, float minX, float minY, float maxX, float maxY)
 {
+    SkeletonBox(inst);
     const int32_t* box = inst->GetBBox();
     const float right = static_cast<float>(box[2] + 1), bottom = static_cast<float>(box[3] + 1);
     if (minX >= right || maxX < static_cast<float>(box[0])) return false;
@@ -49,6 +63,8 @@ bool CInstance::CollisionPoint(float x, float y, bool precise)
     const CSprite* sprite = MaskSprite(this);
     if (!HasFrames(sprite)) return false;
     if (!precise || !sprite->GetPrecise()) return true;
+    if (i_skeleton != nullptr)
+        return i_skeleton->PointInBounds(Frame(this), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, x, y);
     return sprite->PointCollision(Frame(this), i_bbox, Nint(i_x), Nint(i_y), i_imagescalex, i_imagescaley,
                                   i_imageangle, Nint(x), Nint(y));
 }
@@ -61,6 +77,9 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     if (!precise || !i_precise) return true;
     const CSprite* sprite = MaskSprite(this);
     if (!HasFrames(sprite)) return false;
+    if (i_skeleton != nullptr)
+        return i_skeleton->RectangleInBounds(Frame(this), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, x1, y1,
+                                             x2, y2);
     const int32_t rect[4] = {Nint(minX), Nint(minY), Nint(maxX), Nint(maxY)};
     return sprite->RectangleCollision(Frame(this), i_bbox, Nint(i_x), Nint(i_y), i_imagescalex, i_imagescaley,
                                       i_imageangle, rect);
@@ -91,6 +110,9 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
         !Collision_PointInEllipse(e, r, t) && !Collision_PointInEllipse(e, r, b))
         return false;
     if (!precise || !i_precise) return true;
+    if (i_skeleton != nullptr)
+        return i_skeleton->EllipseInBounds(Frame(this), float(Nint(i_x)), float(Nint(i_y)), i_imagescalex,
+                                           i_imagescaley, i_imageangle, e);
     const CSprite* sprite = MaskSprite(this);
     if (!HasFrames(sprite)) return false;
     return sprite->EllipseCollision(Frame(this), i_bbox, Nint(i_x), Nint(i_y), i_imagescalex, i_imagescaley,
@@ -121,13 +143,38 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     if (!precise || !i_precise) return true;
     const CSprite* sprite = MaskSprite(this);
     if (!HasFrames(sprite)) return false;
+    if (i_skeleton != nullptr)
+        return i_skeleton->LineInBounds(Frame(this), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, xa, ya, xb,
+                                        yb);
     return sprite->LineCollision(Frame(this), i_bbox, Nint(i_x), Nint(i_y), i_imagescalex, i_imagescaley,
                                  i_imageangle, Nint(xa), Nint(ya), Nint(xb), Nint(yb));
+}
+
+// a has a skeleton state: its posed polygons against b's mask or b's own polygons.
+bool Collision_Skeleton(CInstance* a, CInstance* b, bool precise)
+{
+    CSkeletonInstance* sa = SkeletonBox(a);
+    CSkeletonInstance* sb = SkeletonBox(b);
+    const int32_t* p = a->GetBBox();
+    const int32_t* q = b->GetBBox();
+    if (!(q[0] < p[2] + 1 && q[2] + 1 > p[0] && q[1] < p[3] + 1 && q[3] + 1 > p[1])) return false;
+    const CSprite* mb = MaskSprite(b);
+    if (!HasFrames(mb)) return false;
+    if (!precise) return true;
+    const CSprite* own = Sprite_Get(a->i_spriteindex);
+    if ((own == nullptr || !own->GetPrecise()) && !mb->GetPrecise()) return true;
+    if (sb == nullptr)
+        return sa->CollideSprite(Frame(a), a->i_x, a->i_y, a->i_imagescalex, a->i_imagescaley, a->i_imageangle, mb, q,
+                                 Frame(b), b->i_x, b->i_y, b->i_imagescalex, b->i_imagescaley, b->i_imageangle);
+    return sa->CollideSkeleton(Frame(a), a->i_x, a->i_y, a->i_imagescalex, a->i_imagescaley, a->i_imageangle, sb,
+                               Frame(b), b->i_x, b->i_y, b->i_imagescalex, b->i_imagescaley, b->i_imageangle);
 }
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise)
 {
     if (a == b || a->i_marked || b->i_marked) return false;
+    if (a->GetSkeletonInstance() != nullptr) return Collision_Skeleton(a, b, precise);
+    if (b->GetSkeletonInstance() != nullptr) return Collision_Skeleton(b, a, precise);
     const int32_t* q = b->GetBBox();
     const int32_t* p = a->GetBBox();
     if (q[0] >= p[2] + 1 || q[2] + 1 <= p[0] || q[1] >= p[3] + 1 || q[3] + 1 <= p[1]) return false;

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
+#include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Base/Common.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -67,6 +69,9 @@ void CSprite::FreeOwnedEntries()
 
 void CSprite::Clear()
 {
+    FreeVectorData();
+    delete m_skeleton;
+    m_skeleton = nullptr;
     FreeOwnedEntries();
     for (int i = 0; i < m_bitmapCount; i++) delete m_bitmaps[i];
     FreeTextures();
@@ -123,12 +128,14 @@ bool CSprite::LoadFromChunk(uint32_t recordOffset)
 
     uint32_t listAt = recordOffset + RECORD_HEADER;
     if (frames == KIND_FORM) {
-        // The kind form carries a vector or skeleton payload, which this runner does not draw: the sprite
-        // keeps its header and kind and has no frames. A bitmap kind still reads the mask list at 60.
+        // The kind form: a vector payload from 72, or a skeleton payload (five words at 72, data at 92).
+        // A bitmap kind still reads the mask list at 60.
         const uint8_t* kind = DataFile_At(listAt, 8, "sprite kind");
         if (kind == nullptr) return false;
         m_kind = int32_t(DataFile_U32(kind + 4));
-        if (m_kind != 0) return true;
+        if (m_kind == 1) return LoadVectorFromRecord(recordOffset);
+        if (m_kind == 2) return LoadSkeletonFromRecord(recordOffset);
+        if (m_kind != 0) return DataFile_Damaged("sprite record at %u has the unknown kind %d", recordOffset, m_kind);
         frames = 0;
     } else {
         // Each frame word must name an entry of the TPAG chunk (its page index becomes a texture id).
@@ -157,6 +164,47 @@ bool CSprite::LoadFromChunk(uint32_t recordOffset)
     if (masks > 0 && !ReadMasks(maskWord + 4, uint32_t(masks))) return false;
     if (m_kind == 0) ComputeRadius();
     return true;
+}
+
+namespace {
+
+// The record's own name for messages (the registry names the sprite after reading it).
+const char* RecordName(uint32_t recordOffset)
+{
+    const uint8_t* word = DataFile_At(recordOffset, 4, "sprite name");
+    const char* name = word != nullptr ? DataFile_Text(DataFile_U32(word), "sprite name") : nullptr;
+    return name != nullptr ? name : "";
+}
+
+}  // namespace
+
+bool CSprite::LoadVectorFromRecord(uint32_t recordOffset)
+{
+    const uint32_t payloadAt = recordOffset + 72;
+    if (payloadAt < recordOffset || payloadAt > g_LoadedGame.size)
+        return DataFile_Damaged("vector sprite %s has no payload", RecordName(recordOffset));
+    m_vectorFromFile = true;
+    const char* error = "";
+    if (!LoadVector(g_LoadedGame.data + payloadAt, g_LoadedGame.size - payloadAt, m_xorigin, m_yorigin, &error))
+        return DataFile_Damaged("vector sprite %s: %s", RecordName(recordOffset), error);
+    return true;
+}
+
+bool CSprite::LoadSkeletonFromRecord(uint32_t recordOffset)
+{
+    const char* name = RecordName(recordOffset);
+    const uint8_t* words = DataFile_At(recordOffset + 72, 20, "skeleton sprite");
+    if (words == nullptr) return false;
+    const uint32_t J = DataFile_U32(words), A = DataFile_U32(words + 4), T = DataFile_U32(words + 8);
+    const uint64_t total = uint64_t(J) + A + T;
+    if (J > 0x7FFFFFFF || A > 0x7FFFFFFF || T > 0x7FFFFFFF || total > g_LoadedGame.size ||
+        DataFile_At(recordOffset + 92, uint32_t(total), "skeleton data") == nullptr)
+        return DataFile_Damaged("skeleton sprite %s: its texts and texture do not fit in the file", name);
+    const uint8_t* data = g_LoadedGame.data + recordOffset + 92;
+    m_skeleton = new CSkeletonSprite();
+    m_numFrames = SPRITE_SKELETON_FRAMES;
+    return m_skeleton->LoadFromChunk(data, int(J), int(A), int(T), int32_t(DataFile_U32(words + 12)),
+                                     int32_t(DataFile_U32(words + 16)));
 }
 
 // count masks of height rows of (width + 7) / 8 bytes, the top bit the leftmost pixel.
@@ -194,6 +242,20 @@ bool CSprite::ReadMasks(const uint8_t* at, uint32_t count)
 bool CSprite::LoadFromFile(const char* name, int frames, bool precise, bool transparent, bool smooth, bool,
                            int xorig, int yorig, bool direct)
 {
+    // A skeleton file: the sprite takes it only when it reads completely; otherwise it is an image.
+    size_t length = std::strlen(name);
+    if (length >= 5 && strcasecmp(name + length - 5, ".json") == 0) {
+        auto* skeleton = new CSkeletonSprite();
+        skeleton->LoadFromFile(name);
+        if (skeleton->IsValid()) {
+            delete m_skeleton;
+            m_skeleton = skeleton;
+            m_numFrames = SPRITE_SKELETON_FRAMES;
+            m_kind = 2;
+            return true;
+        }
+        delete skeleton;
+    }
     int size = 0;
     void* data = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size)
                                                : LoadSave_ReadBundleFile(name, &size);

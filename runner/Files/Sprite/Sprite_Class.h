@@ -5,7 +5,10 @@
 #include <cstdint>
 
 class CBitmap32;
+class CSkeletonSprite;
 class IBitmap;
+struct SVectorTimeline;
+struct SVectorPlacement;
 class IBitmapLoader;
 struct STexturePageEntry;
 
@@ -105,6 +108,8 @@ public:
     const int32_t* GetBBox() const { return m_bbox; }
     int GetBBoxMode() const { return m_bboxMode; }
     int GetKind() const { return m_kind; }
+    // The skeleton resource of a skeleton sprite (kind 2), null otherwise.
+    CSkeletonSprite* GetSkeleton() const { return m_skeleton; }
     bool GetPrecise() const { return m_precise; }
     bool GetTransparent() const { return m_transparent; }
     bool GetSmooth() const { return m_smooth; }
@@ -159,7 +164,30 @@ public:
     void DrawPos(int frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                  uint32_t colour, float alpha);
 
+    // ---- Vector sprites (Sprite_Vector)
+
+    // Reads a whole vector payload of size bytes; false, with the damage named in error, when it breaks
+    // the payload's limits (the sprite is then left without vector data).
+    bool LoadVector(const uint8_t* payload, uint32_t size, int xorig, int yorig, const char** error);
+    // A vector file from the save area or the bundle; on success the sprite is kind 1.
+    bool LoadVectorFile(const char* file, int xorig, int yorig);
+    void FreeVectorData();
+    const SVectorTimeline* GetVectorTimeline() const { return m_vectorTimeline; }
+    int GetVectorDefinitionCount() const { return m_vectorDefinitionCount; }
+    void DrawVector(int frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale,
+                    float angle, uint32_t colour, float alpha);
+    void DrawTiledVector(int frame, float x, float y, float xscale, float yscale, float clipLeft, float clipTop,
+                         float clipWidth, float clipHeight, uint32_t colour, float alpha);
+    // Appends one placement's triangles to the vertex batch; the number of triangles appended.
+    int DrawVectorShape(const SVectorPlacement* placement, const float world[16], const float gradientMatrix[16],
+                        const int32_t colourChannels[4], const int32_t fringeChannels[4], bool antialias);
+    // Expands run-length masks (byte b: (b & 127) + 1 mask bytes of b >> 7); false when one does not
+    // expand to exactly width x height bytes.
+    bool LoadMasksRLE(const uint8_t* const* masks, const uint32_t* sizes, int count);
+
 private:
+    bool LoadVectorFromRecord(uint32_t recordOffset);
+    bool LoadSkeletonFromRecord(uint32_t recordOffset);
     void ComputeRadius();
     // Textures, own page entries, bounding box and masks after the bitmaps changed.
     void FinishFromBitmaps();
@@ -196,6 +224,11 @@ private:
     const char* m_name = nullptr;
     int32_t m_index = 0;
     int32_t m_kind = 0;
+    CSkeletonSprite* m_skeleton = nullptr;
+    bool m_vectorFromFile = false;
+    void** m_vectorDefinitions = nullptr;
+    int32_t m_vectorDefinitionCount = 0;
+    SVectorTimeline* m_vectorTimeline = nullptr;
 };
 
 // Pixel-exact test between two sprites' masks over the intersection of their room boxes.

@@ -2,6 +2,7 @@
 // or its own texture, with culling against the view for the hot paths.
 #include <cmath>
 
+#include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Base/Common.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -49,16 +50,25 @@ void CSprite::ReportDrawFailure() const
     g_Console.Output("Error attempting to draw sprite %s\n", m_name != nullptr ? m_name : "");
 }
 
-// Bitmap sprites only: vector and skeleton payloads are not drawn by this runner, and a sprite without
-// frames draws nothing. Each variant makes one graphics call and reports its failure once.
+// A sprite without frames draws nothing. Each bitmap variant makes one graphics call and reports its
+// failure once; vector frames go through DrawVector and skeletons through their skeleton resource.
 
 void CSprite::Draw(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
 {
-    if (m_numFrames <= 0 || m_kind != 0) return;
+    if (m_numFrames <= 0) return;
+    if (m_kind == 2) {
+        if (m_skeleton != nullptr) m_skeleton->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
+        return;
+    }
     if (!g_GraphicsDisplay.mode3D && !g_GraphicsDisplay.viewCullOff) {
         float r = std::fmax(std::fabs(float(m_maxRadius) * xscale), std::fabs(float(m_maxRadius) * yscale));
         if (!InCullRect(x, y, r, r)) return;
     }
+    if (m_kind == 1) {
+        DrawVector(frame, float(m_xorigin), float(m_yorigin), x, y, xscale, yscale, angle, colour, alpha);
+        return;
+    }
+    if (m_kind != 0) return;
     int index = FrameOf(frame);
     STexturePageEntry* entry = GetFrameEntry(index);
     bool drawn = m_entries != nullptr
@@ -71,10 +81,19 @@ void CSprite::Draw(int frame, float x, float y, float xscale, float yscale, floa
 
 void CSprite::DrawSimple(int frame, float x, float y)
 {
-    if (m_numFrames <= 0 || m_kind != 0) return;
+    if (m_numFrames <= 0) return;
+    if (m_kind == 2) {
+        if (m_skeleton != nullptr) m_skeleton->Draw(frame, x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFFFFu, 1.0f);
+        return;
+    }
     if (DrawingToScreen() && !g_GraphicsDisplay.viewCullOff) {
         if (!InCullRect(x, y, float(m_maxRadius), float(m_maxRadius))) return;
     }
+    if (m_kind == 1) {
+        DrawVector(frame, float(m_xorigin), float(m_yorigin), x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFFFFu, 1.0f);
+        return;
+    }
+    if (m_kind != 0) return;
     int index = FrameOf(frame);
     float left = x - float(m_xorigin), top = y - float(m_yorigin);
     bool drawn = m_entries != nullptr ? GR_Texture_DrawTPE(GetFrameEntry(index), left, top)
@@ -84,10 +103,14 @@ void CSprite::DrawSimple(int frame, float x, float y)
 
 void CSprite::DrawStretched(int frame, float x, float y, float width, float height, uint32_t colour, float alpha)
 {
-    if (m_numFrames <= 0 || m_kind != 0) return;
+    if (m_numFrames <= 0 || m_kind == 2) return;
     if (!(width > 0.0f) || !(height > 0.0f) || m_width < 1 || m_height < 1) return;
-    int index = FrameOf(frame);
     float xscale = width / float(m_width), yscale = height / float(m_height);
+    if (m_kind == 1) {
+        DrawVector(frame, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, colour, alpha);
+        return;
+    }
+    int index = FrameOf(frame);
     bool drawn = m_entries != nullptr
                      ? GR_Texture_DrawExtTPE(GetFrameEntry(index), 0, 0, x, y, xscale, yscale, 0, colour, alpha)
                      : GR_Texture_DrawExt(TextureOf(index), 0, 0, x, y, xscale, yscale, 0, colour, alpha);
@@ -126,7 +149,11 @@ void CSprite::DrawGeneral(int frame, float left, float top, float width, float h
 void CSprite::DrawTiled(int frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
                         float clipLeft, float clipTop, float clipWidth, float clipHeight, uint32_t colour, float alpha)
 {
-    if (m_numFrames <= 0 || m_kind != 0) return;
+    if (m_numFrames <= 0 || m_kind == 2) return;
+    if (m_kind == 1) {
+        DrawTiledVector(frame, x, y, xscale, yscale, clipLeft, clipTop, clipWidth, clipHeight, colour, alpha);
+        return;
+    }
     int index = FrameOf(frame);
     float xo = float(m_xorigin), yo = float(m_yorigin);
     bool drawn = m_entries != nullptr

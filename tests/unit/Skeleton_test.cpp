@@ -1,0 +1,503 @@
+// Skeleton and vector sprites: the skeleton runtime (poses at times, mixing, bounds), skeleton and vector
+// payloads read from data files written by tools/datafile, the per-instance skeleton state (animations,
+// skins, attachments, bones, collisions), damaged payloads, and the builtins without a skeleton state.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BuiltinCall.h"
+#include "DataFileBytes.h"
+#include "SkeletonFixture.h"
+#include "TestGameLink.h"
+#include "datafile/DataFile.h"
+#include "Files/Animation/SkeletonAnimation_Class.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Graphics.h"
+#include "Files/Run/Run_Global.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Sprite/Sprite_Vector.h"
+#include "Files/Support/Support_Data_Structures.h"
+#include "Platform/MemoryManager.h"
+#include "skeleton/Skeleton.h"
+
+namespace {
+
+using namespace DataFile;
+
+// ---------------------------------------------------------------------------------------------------
+// The runtime on its own
+// ---------------------------------------------------------------------------------------------------
+
+struct Runtime {
+    SkelAtlas* atlas = nullptr;
+    SkelData* data = nullptr;
+    std::string error;
+    Runtime()
+    {
+        Skel_SetHooks(SkelHooks{});
+        atlas = SkelAtlas_Read(SkeletonFixture::ATLAS, int(std::strlen(SkeletonFixture::ATLAS)), "", &error);
+        if (atlas != nullptr)
+            data = SkelData_Read(SkeletonFixture::JSON, int(std::strlen(SkeletonFixture::JSON)), atlas, &error);
+    }
+    ~Runtime()
+    {
+        delete data;
+        SkelAtlas_Dispose(atlas);
+    }
+};
+
+TEST(SkeletonRuntime, ReadsTheDataAndPosesBonesAtTimes)
+{
+    Runtime rt;
+    ASSERT_NE(rt.data, nullptr) << rt.error;
+    EXPECT_EQ(rt.data->bones.size(), 3u);
+    EXPECT_EQ(rt.data->slots.size(), 4u);
+    ASSERT_NE(rt.data->defaultSkin, nullptr);
+    EXPECT_FLOAT_EQ(rt.data->FindAnimation("wave")->duration, 2.0f);
+    const SkelAtlasRegion* arm = rt.atlas->FindRegion("arm");
+    ASSERT_NE(arm, nullptr);
+    EXPECT_FLOAT_EQ(arm->u, 0.5f);
+    EXPECT_FLOAT_EQ(arm->v2, 0.5f);
+
+    Skel_SetYDown(false);
+    struct Case {
+        const char* animation;
+        float time;
+        const char* bone;
+        float worldX, worldY, worldRotation;
+    };
+    const Case cases[] = {
+        {"wave", 0.0f, "arm", 5, 10, 0},    {"wave", 0.5f, "arm", 5, 10, 45},   {"wave", 1.0f, "arm", 5, 10, 90},
+        {"wave", 1.5f, "arm", 5, 10, 45},   {"wave", 2.5f, "arm", 5, 10, 45},   {"walk", 0.5f, "arm", 10, 10, 0},
+        {"walk", 0.25f, "body", 2.5f, 10, 0}, {"high", 0.3f, "arm", 5, 10, 90},
+    };
+    for (const Case& c : cases) {
+        Skeleton skeleton(rt.data);
+        Skel_ApplyAnimation(*rt.data->FindAnimation(c.animation), &skeleton, c.time, true, 1.0f);
+        skeleton.UpdateWorldTransform();
+        const SkelBone& bone = skeleton.bones[size_t(skeleton.FindBone(c.bone))];
+        EXPECT_NEAR(bone.worldX, c.worldX, 1e-4) << c.animation << " at " << c.time;
+        EXPECT_NEAR(bone.worldY, c.worldY, 1e-4) << c.animation << " at " << c.time;
+        EXPECT_NEAR(bone.WorldRotation(), c.worldRotation, 1e-3) << c.animation << " at " << c.time;
+    }
+}
+
+TEST(SkeletonRuntime, MixingBlendsFromThePreviousAnimationOverTheMixDuration)
+{
+    Runtime rt;
+    ASSERT_NE(rt.data, nullptr) << rt.error;
+    SkelStateData mixes(rt.data);
+    ASSERT_TRUE(mixes.SetMix("low", "high", 1.0f));
+    EXPECT_FALSE(mixes.SetMix("low", "nothing", 1.0f));
+    Skeleton skeleton(rt.data);
+    SkelState state(&mixes);
+    const int arm = skeleton.FindBone("arm");
+    state.SetAnimation(0, rt.data->FindAnimation("low"), true);
+    state.Update(0.1f);
+    state.Apply(&skeleton);
+    EXPECT_NEAR(skeleton.bones[size_t(arm)].rotation, 0, 1e-4);
+    state.SetAnimation(0, rt.data->FindAnimation("high"), true);
+    const float expected[] = {22.5f, 45.0f, 67.5f, 90.0f, 90.0f};
+    for (float angle : expected) {
+        state.Update(0.25f);
+        state.Apply(&skeleton);
+        EXPECT_NEAR(skeleton.bones[size_t(arm)].rotation, angle, 1e-3);
+    }
+    // Without a mix the new animation takes over at once.
+    SkelStateData none(rt.data);
+    SkelState direct(&none);
+    Skeleton other(rt.data);
+    direct.SetAnimation(0, rt.data->FindAnimation("low"), true);
+    direct.SetAnimation(0, rt.data->FindAnimation("high"), true);
+    direct.Update(0.1f);
+    direct.Apply(&other);
+    EXPECT_NEAR(other.bones[size_t(arm)].rotation, 90, 1e-4);
+}
+
+TEST(SkeletonRuntime, DamagedTextsAreRefusedWithAReason)
+{
+    struct Case {
+        std::string json, atlas;
+    };
+    std::string json = SkeletonFixture::JSON, atlas = SkeletonFixture::ATLAS;
+    auto replaced = [](std::string s, const std::string& from, const std::string& to) {
+        return s.replace(s.find(from), from.size(), to);
+    };
+    const Case cases[] = {
+        {"{\"bones\": [", atlas},
+        {"[1, 2]", atlas},
+        {replaced(json, "\"parent\": \"root\"", "\"parent\": \"nobody\""), atlas},
+        {replaced(json, "\"bone\": \"arm\", \"attachment\"", "\"bone\": \"leg\", \"attachment\""), atlas},
+        {replaced(json, "\"path\": \"arm_red\"", "\"path\": \"missing\""), atlas},
+        {replaced(json, "-10, -10, 10, -10, 10, 10, -10, 10", "1, 2"), atlas},
+        {replaced(json, "{\"time\": 1, \"angle\": 90}, {\"time\": 2", "{\"time\": 3, \"angle\": 90}, {\"time\": 2"),
+         atlas},
+        {replaced(json, "\"x\": 5", "\"x\": \"five\""), atlas},
+        {json, "size: 32, 16\nskel.png\n"},
+        {json, replaced(atlas, "xy: 16, 0", "xy: 16")},
+        {json + "}", atlas},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        SkelAtlas* a = SkelAtlas_Read(c.atlas.data(), int(c.atlas.size()), "", &error);
+        SkelData* d = a != nullptr ? SkelData_Read(c.json.data(), int(c.json.size()), a, &error) : nullptr;
+        EXPECT_EQ(d, nullptr) << c.json.substr(0, 60);
+        EXPECT_FALSE(error.empty());
+        delete d;
+        SkelAtlas_Dispose(a);
+    }
+}
+
+TEST(SkeletonRuntime, PolygonsContainPointsAndCrossSegments)
+{
+    const std::vector<float> square = {0, 0, 10, 0, 10, 10, 0, 10};
+    EXPECT_TRUE(Skel_PolygonContains(square, 5, 5));
+    EXPECT_FALSE(Skel_PolygonContains(square, 15, 5));
+    EXPECT_TRUE(Skel_PolygonIntersectsSegment(square, -5, 5, 5, 5));
+    EXPECT_TRUE(Skel_PolygonIntersectsSegment(square, 10, -5, 10, 20));  // along a side
+    EXPECT_FALSE(Skel_PolygonIntersectsSegment(square, 2, 2, 8, 8));     // wholly inside
+    EXPECT_FALSE(Skel_PolygonIntersectsSegment(square, 11, 0, 11, 10));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Payloads in data files
+// ---------------------------------------------------------------------------------------------------
+
+Sprite KindSprite(const char* name, uint32_t kind, std::vector<uint8_t> payload)
+{
+    Sprite s;
+    s.name = name;
+    s.width = s.height = 20;
+    s.right = s.bottom = 19;
+    s.kindForm = true;
+    s.kind = kind;
+    s.payload = std::move(payload);
+    return s;
+}
+
+Game PayloadGame()
+{
+    Game game;
+    Sprite vector = KindSprite("spr_square", 1, VectorPayload(SkeletonFixture::Square()));
+    vector.xorigin = 2;
+    game.sprites = {KindSprite("spr_skeleton", 2, SkeletonFixture::Payload()), vector};
+    return game;
+}
+
+size_t Record(const std::vector<uint8_t>& bytes, uint32_t i)
+{
+    return Get32(bytes, ChunkBody(bytes, "SPRT") + 4 + 4 * i);
+}
+
+class SkeletonSprites : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestGameLink_Install();
+        Run_ChainedGame = false;
+        Run_Room = nullptr;
+    }
+    void TearDown() override
+    {
+        Unload();
+        TestGameLink_Remove();
+    }
+    static void Unload()
+    {
+        Sprite_FreeAll();
+        FreeGameData();
+    }
+    static bool Load(const std::vector<uint8_t>& bytes, std::string* console = nullptr)
+    {
+        auto* data = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(bytes.size()), __FILE__, __LINE__, false));
+        std::memcpy(data, bytes.data(), bytes.size());
+        Runner_SetGameData(data, uint32_t(bytes.size()));
+        testing::internal::CaptureStdout();
+        bool loaded = ProcessChunks(data, uint32_t(bytes.size()));
+        std::string text = testing::internal::GetCapturedStdout();
+        if (console != nullptr) *console = text;
+        return loaded;
+    }
+    static CSkeletonSprite* Skeleton0()
+    {
+        CSprite* sprite = Sprite_Get(0);
+        return sprite != nullptr ? sprite->GetSkeleton() : nullptr;
+    }
+};
+
+TEST_F(SkeletonSprites, PayloadsAreReadIntoTheirSprites)
+{
+    ASSERT_TRUE(Load(Bytes(PayloadGame())));
+    const CSprite* skeleton = Sprite_Get(0);
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skeleton->GetKind(), 2);
+    EXPECT_EQ(skeleton->GetNumFrames(), SPRITE_SKELETON_FRAMES);
+    ASSERT_NE(skeleton->GetSkeleton(), nullptr);
+    EXPECT_TRUE(skeleton->GetSkeleton()->IsValid());
+
+    const CSprite* vector = Sprite_Get(1);
+    EXPECT_EQ(vector->GetKind(), 1);
+    EXPECT_EQ(vector->GetNumFrames(), 1);
+    EXPECT_EQ(vector->GetVectorDefinitionCount(), 1);
+    ASSERT_NE(vector->GetVectorTimeline(), nullptr);
+    EXPECT_FLOAT_EQ(vector->GetVectorTimeline()->xmax, 20.0f);
+    // Masks of the payload make the sprite's size; the record keeps its box and origin.
+    EXPECT_EQ(vector->GetWidth(), 20);
+    EXPECT_TRUE(vector->HasMasks());
+    EXPECT_EQ(vector->GetMask(0)->size, 400u);
+    EXPECT_EQ(vector->GetXOrigin(), 2);
+
+    // Loading the same file image twice reads the scrambled texts twice alike.
+    Sprite_FreeAll();
+    std::vector<uint8_t> bytes(g_LoadedGame.data, g_LoadedGame.data + g_LoadedGame.size);
+    FreeGameData();
+    ASSERT_TRUE(Load(bytes));
+    EXPECT_TRUE(Skeleton0()->IsValid());
+}
+
+TEST_F(SkeletonSprites, DamagedPayloadsAreRefusedByName)
+{
+    const std::vector<uint8_t> good = Bytes(PayloadGame());
+    struct Case {
+        const char* what;
+        void (*damage)(std::vector<uint8_t>&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"skeleton lengths past the file", [](std::vector<uint8_t>& b) { Put32(b, Record(b, 0) + 72, 0x7FFFFF00u); },
+         "skeleton sprite spr_skeleton: its texts and texture do not fit"},
+        {"skeleton text damaged", [](std::vector<uint8_t>& b) { b[Record(b, 0) + 92] ^= 0x55; },
+         "a skeleton sprite does not read"},
+        {"unknown kind", [](std::vector<uint8_t>& b) { Put32(b, Record(b, 0) + 64, 7); }, "unknown kind 7"},
+        {"vector definition count past the payload",
+         [](std::vector<uint8_t>& b) { Put32(b, Record(b, 1) + 72 + 8, 0x10000000u); },
+         "vector sprite spr_square: a count runs past the payload"},
+        {"vector triangle index outside its points",
+         [](std::vector<uint8_t>& b) {
+             // tables word, version, count, type, id, 4 bounds, group count, 3 group counts, fill (2 words),
+             // path: unused, fill, line, 5 counts, 4 fringe counts, 8 point floats, then the triangles.
+             Put32(b, Record(b, 1) + 72 + 4 * (5 + 4 + 1 + 3 + 2 + 3 + 9 + 8), 9);
+         },
+         "a path index lies outside its point list"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        std::string console;
+        EXPECT_FALSE(Load(bytes, &console)) << c.what;
+        EXPECT_NE(console.find("Damaged data file: "), std::string::npos) << c.what << "\n" << console;
+        EXPECT_NE(console.find(c.message), std::string::npos) << c.what << "\n" << console;
+        Unload();
+    }
+}
+
+TEST_F(SkeletonSprites, AnInstanceStateSwitchesAnimationsSkinsAndAttachments)
+{
+    ASSERT_TRUE(Load(Bytes(PayloadGame())));
+    CSkeletonInstance state(Skeleton0());
+    EXPECT_STREQ(state.GetAnimationName(0), "wave");  // the first animation
+    EXPECT_STREQ(state.GetAnimationName(5), "");
+    EXPECT_STREQ(state.GetSkinName(), "default");
+    EXPECT_EQ(state.GetFrameCount(), 60);  // 2 s at 30 frames a second
+    state.SetAnimation("walk");
+    EXPECT_STREQ(state.GetAnimationName(0), "walk");
+    EXPECT_EQ(state.GetFrameCount(), 30);
+    state.SetAnimation("nothing");
+    EXPECT_STREQ(state.GetAnimationName(0), "walk");
+    state.SetAnimationTrack("low", 1);
+    EXPECT_STREQ(state.GetAnimationName(1), "low");
+    state.ClearTrack(1);
+    EXPECT_STREQ(state.GetAnimationName(1), "");
+    testing::internal::CaptureStdout();
+    EXPECT_DOUBLE_EQ(state.GetAnimationDuration("wave"), 2.0);
+    EXPECT_DOUBLE_EQ(state.GetAnimationDuration("nothing"), 0.0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING: Could not find animation \"nothing\"\n");
+
+    const SkelSlot& arm = state.GetSkeleton()->slots[1];
+    const float defaultV = arm.attachment->uvs[1];
+    state.SetSkin("red");
+    EXPECT_STREQ(state.GetSkinName(), "red");
+    ASSERT_NE(arm.attachment, nullptr);
+    EXPECT_GT(arm.attachment->uvs[1], defaultV);  // the red arm lies lower on the page
+    state.SetSkin("nothing");
+    EXPECT_STREQ(state.GetSkinName(), "red");
+    EXPECT_STREQ(state.GetAttachmentName("arm"), "arm");
+    state.SetAttachment("arm", nullptr);
+    EXPECT_STREQ(state.GetAttachmentName("arm"), "");
+    state.SetAttachment("arm", "arm");
+    EXPECT_STREQ(state.GetAttachmentName("arm"), "arm");
+    state.SetAttachment("arm", "hitbox");  // no skin has a hitbox for the arm slot
+    EXPECT_STREQ(state.GetAttachmentName("arm"), "arm");
+    EXPECT_STREQ(state.GetAttachmentName("hand"), "");
+    EXPECT_STREQ(state.GetAttachmentName("nothing"), "");
+    // An attachment made at run time is found by name for any slot.
+    state.CreateSpriteAttachment("patch", "spr_patch", -1, 8, 8, 0, 0, 1, 1, 0, 0, 1, 1, 0);
+    state.SetAttachment("hand", "patch");
+    EXPECT_STREQ(state.GetAttachmentName("hand"), "patch");
+    CSkeletonInstance copy(state);
+    EXPECT_STREQ(copy.GetAttachmentName("hand"), "patch");
+    EXPECT_STREQ(copy.GetSkinName(), "red");
+}
+
+TEST_F(SkeletonSprites, PosesAdvanceByTheFramesBetweenThemAndBonesGoThroughMaps)
+{
+    ASSERT_TRUE(Load(Bytes(PayloadGame())));
+    CSkeletonInstance state(Skeleton0());
+    const int map = BuildDsMap(0);
+    auto real = [&](const char* key) {
+        Value k;
+        Value_SetString(&k, key);
+        const SMapEntry* entry = DsMapGet(map)->Find(&k);
+        Value_Free(&k);
+        return entry != nullptr ? Value_NumberOrZero(&entry->value) : -999.0;
+    };
+    // Frame of a 60-frame loop of 2 s -> the arm's angle; going from 59 to 1 runs forwards around the loop.
+    const struct {
+        int frame;
+        double angle;
+    } frames[] = {{0, 0}, {15, 45}, {30, 90}, {30, 90}, {45, 45}, {59, 3}, {1, 3}};
+    for (const auto& f : frames) {
+        state.Pose(f.frame, 100, 100, 1, 1, 0, nullptr);
+        DsMapGet(map)->Clear();
+        ASSERT_TRUE(state.GetBoneState("arm", map));
+        EXPECT_NEAR(real("angle"), f.angle, 1e-3) << "frame " << f.frame;
+        EXPECT_NEAR(real("worldX"), 105, 1e-3);
+        EXPECT_NEAR(real("worldY"), 90, 1e-3);  // y down: the body is 10 above the root
+    }
+    EXPECT_FALSE(state.GetBoneState("nobody", map));
+    EXPECT_FALSE(state.GetBoneState("arm", 99999));
+
+    // Setup data read back, set and read again; the root's parent is the empty name.
+    DsMapGet(map)->Clear();
+    ASSERT_TRUE(state.GetBoneData("arm", map));
+    EXPECT_EQ(real("length"), 20);
+    EXPECT_EQ(real("x"), 5);
+    DsMapGet(map)->Clear();
+    DsMapAddRealDirect(map, "length", 33);
+    DsMapAddRealDirect(map, "y", 2);
+    ASSERT_TRUE(state.SetBoneData("arm", map));
+    DsMapGet(map)->Clear();
+    ASSERT_TRUE(state.GetBoneData("arm", map));
+    EXPECT_EQ(real("length"), 33);
+    EXPECT_EQ(real("y"), 2);
+    EXPECT_EQ(real("x"), 5);
+
+    // The bone's state set through a map holds until the next pose change.
+    DsMapGet(map)->Clear();
+    DsMapAddRealDirect(map, "x", 7);
+    ASSERT_TRUE(state.SetBoneState("body", map));
+    DsMapGet(map)->Clear();
+    ASSERT_TRUE(state.GetBoneState("body", map));
+    EXPECT_EQ(real("x"), 7);
+    DestroyDsMap(map);
+}
+
+TEST_F(SkeletonSprites, CollisionsGoThroughTheBoundingBoxes)
+{
+    ASSERT_TRUE(Load(Bytes(PayloadGame())));
+    CSkeletonInstance a(Skeleton0());
+    a.SetAnimation("walk");
+    int box[4] = {};
+    // Never posed: no box yet.
+    EXPECT_FALSE(a.GetBoundingBox(box, 0, 100, 100, 1, 1, 0));
+    a.Pose(0, 100, 100, 1, 1, 0, nullptr);
+    ASSERT_TRUE(a.GetBoundingBox(box, 0, 100, 100, 1, 1, 0));
+    EXPECT_EQ((std::vector<int>{box[0], box[1], box[2], box[3]}), (std::vector<int>{90, 80, 110, 100}));
+
+    struct Case {
+        const char* what;
+        bool hit;
+        bool (*test)(CSkeletonInstance&);
+    };
+    const Case cases[] = {
+        {"point inside", true, [](CSkeletonInstance& s) { return s.PointInBounds(0, 100, 100, 1, 1, 0, 100, 90); }},
+        {"point below", false, [](CSkeletonInstance& s) { return s.PointInBounds(0, 100, 100, 1, 1, 0, 100, 105); }},
+        {"point at half walk", true,
+         [](CSkeletonInstance& s) { return s.PointInBounds(15, 100, 100, 1, 1, 0, 114, 90); }},
+        {"line across", true,
+         [](CSkeletonInstance& s) { return s.LineInBounds(0, 100, 100, 1, 1, 0, 80, 90, 120, 90); }},
+        {"line beside", false,
+         [](CSkeletonInstance& s) { return s.LineInBounds(0, 100, 100, 1, 1, 0, 80, 70, 120, 70); }},
+        {"rectangle crossed only by its diagonal", true,
+         [](CSkeletonInstance& s) { return s.RectangleInBounds(0, 100, 100, 1, 1, 0, 85, 75, 115, 105); }},
+        {"rectangle apart", false,
+         [](CSkeletonInstance& s) { return s.RectangleInBounds(0, 100, 100, 1, 1, 0, 0, 0, 10, 10); }},
+        {"ellipse over the box", true,
+         [](CSkeletonInstance& s) {
+             const int r[4] = {95, 85, 105, 95};
+             return s.EllipseInBounds(0, 100, 100, 1, 1, 0, r);
+         }},
+        {"ellipse apart", false,
+         [](CSkeletonInstance& s) {
+             const int r[4] = {0, 0, 10, 10};
+             return s.EllipseInBounds(0, 100, 100, 1, 1, 0, r);
+         }},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.test(a), c.hit) << c.what;
+
+    CSkeletonInstance b(Skeleton0());
+    b.SetAnimation("walk");
+    EXPECT_TRUE(a.CollideSkeleton(0, 100, 100, 1, 1, 0, &b, 0, 105, 95, 1, 1, 0));
+    EXPECT_FALSE(a.CollideSkeleton(0, 100, 100, 1, 1, 0, &b, 0, 200, 200, 1, 1, 0));
+    // A polygon wholly inside the other's, with no edge crossing, is not found.
+    EXPECT_FALSE(a.CollideSkeleton(0, 100, 100, 1, 1, 0, &b, 0, 100, 95, 0.5f, 0.5f, 0));
+
+    // Against the vector sprite's mask (20 x 20 solid, origin 2, 0).
+    const CSprite* square = Sprite_Get(1);
+    const int near[4] = {95, 85, 114, 104};
+    EXPECT_TRUE(a.CollideSprite(0, 100, 100, 1, 1, 0, square, near, 0, 97, 85, 1, 1, 0));
+    const int far[4] = {195, 185, 214, 204};
+    EXPECT_FALSE(a.CollideSprite(0, 100, 100, 1, 1, 0, square, far, 0, 197, 185, 1, 1, 0));
+}
+
+TEST(VectorPayload, RunLengthMasksAndGradients)
+{
+    CSprite sprite;
+    sprite.SetFrames(2, 3, 0, 0, 1);
+    const uint8_t runs[] = {0x85, 0x00};  // six 1s, then one 0: seven bytes for a 2 x 3 mask
+    const uint8_t* blocks[] = {runs};
+    uint32_t sizes[] = {2};
+    EXPECT_FALSE(sprite.LoadMasksRLE(blocks, sizes, 1));
+    sizes[0] = 1;
+    ASSERT_TRUE(sprite.LoadMasksRLE(blocks, sizes, 1));
+    EXPECT_EQ(std::vector<uint8_t>(sprite.GetMask(0)->data, sprite.GetMask(0)->data + 6),
+              std::vector<uint8_t>(6, 1));
+
+    SVectorGradientStop stops[] = {{0, 0xFF0000FFu}, {255, 0xFFFF0000u}};
+    SVectorFillGradient gradient = {};
+    gradient.stopCount = 2;
+    gradient.stops = stops;
+    // w = 128: each channel (b x 128 >> 8) + (a x 128 >> 8), so the opaque alphas give 254.
+    EXPECT_EQ(VectorGradient_GetColour(&gradient, 128), 0xFE7F007Fu);
+    EXPECT_EQ(VectorGradient_GetColour(&gradient, 300), 0xFFFF0000u);
+    stops[0].ratio = 10;
+    EXPECT_EQ(VectorGradient_GetColour(&gradient, 5), 0xFF0000FFu);
+    EXPECT_EQ(VectorGradient_GetColour(nullptr, 5), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Builtins without a skeleton state
+// ---------------------------------------------------------------------------------------------------
+
+TEST(SkeletonBuiltins, WithoutASkeletonStateTheyDoNothing)
+{
+    Builtin_FreeAll();
+    InitGraphicFunctions();
+    EXPECT_EQ(CallBuiltin("skeleton_animation_set", {Text("walk")}).Real(), -1.0);
+    EXPECT_EQ(CallBuiltin("skeleton_animation_get", {}).Text(), "");
+    EXPECT_EQ(CallBuiltin("skeleton_animation_get_duration", {Text("walk")}).Real(), 0.0);
+    EXPECT_EQ(CallBuiltin("skeleton_bone_state_get", {Text("arm"), Real(0)}).Real(), -1.0);
+    EXPECT_EQ(CallBuiltin("draw_skeleton", {Real(0), Text("a"), Text("b"), Real(0), Real(0), Real(0), Real(1), Real(1),
+                                            Real(0), Real(0), Real(1)})
+                  .Real(),
+              -1.0);
+    Builtin_FreeAll();
+}
+
+}  // namespace
