@@ -88,6 +88,13 @@ public:
     int GetPosition() const { return m_position; }
     int GetType() const { return m_type; }
     int GetAlignment() const { return m_alignment; }
+    // Users that hold the buffer (a sound made from it): deletion refuses a buffer in use.
+    void AddUse() { m_useCount++; }
+    void ReleaseUse()
+    {
+        if (m_useCount > 0) m_useCount--;
+    }
+    int GetUseCount() const { return m_useCount; }
 
     // With -1 the position is taken; the used size is raised to it (set to it with force), capped at size.
     void UpdateUsedSize(int position, bool force);
@@ -139,6 +146,7 @@ protected:
     int32_t m_phase = 0;
     Value m_scratch;
     bool m_ownsBlock = true;
+    int32_t m_useCount = 0;
 };
 
 class Buffer_Standard : public IBuffer {
@@ -176,6 +184,7 @@ int BufferPool_Create(int size, int type, int alignment);
 int BufferPool_CreateFromMemory(void* bytes, int size, bool owns);
 // Null for a negative id, one beyond the pool or an empty slot.
 IBuffer* BufferPool_Get(int id);
+// A buffer in use is refused with the non-fatal report "Cannot delete buffer, it's in use".
 void BufferPool_Delete(int id);
 int BufferPool_FindFreeSlot();
 int BufferPool_GetCapacity();

@@ -9,6 +9,8 @@
 #include "Files/Code/Value.h"
 #include "Files/Function/Brommet_Functions.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_SoundEngine.h"
+#include "Files/Function/Function_SoundLegacy.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 
@@ -439,5 +441,7 @@ void InitSoundFunctions()
 {
     // The legacy sound builtins, the CD builtins and MCI_command come first, once the legacy sound
     // system is built.
+    InitSoundLegacyFunctions();
     for (const SSoundBuiltin& builtin : AUDIO_BUILTINS) Builtin_Add(builtin.name, builtin.routine, builtin.argCount);
+    InitSoundEngineFunctions();
 }

@@ -220,6 +220,11 @@ ALint SourceState(ALuint source)
 
 }  // namespace
 
+bool Ogg_SuspendRequested()
+{
+    return s_SuspendFlag.load();
+}
+
 SOggChannel::~SOggChannel()
 {
     if (buffersCreated) {
@@ -649,6 +654,7 @@ void COggAudio::Init(int count, int channels)
 
 void COggAudio::Shutdown()
 {
+    DestroySyncGroups();
     for (int32_t i = 0; i < threadCount; i++) threads[i].Quit();
     delete[] threads;
     threads = nullptr;
@@ -672,7 +678,7 @@ int COggAudio::PlaySound(CAudioSound* sound, int channel, bool loop, float start
         g_Console.Output("COggAudio::PlaySound- could not find audio file for sound %s\n", SoundLabel(sound));
         return -1;
     }
-    if (syncGroup != -1) return -1;
+    if (syncGroup != -1) return PlayInSyncGroup(sound, syncGroup);
     int32_t slot = 0;
     COggThread* worker = GetThreadForChannel(channel, &slot);
     if (worker == nullptr) return -1;
@@ -759,6 +765,7 @@ void COggAudio::ForgetSound(const CAudioSound* sound)
     for (int32_t i = 0; i < threadCount && i < 4; i++) starts[i] = threads[i].ForgetSound(sound);
     for (int32_t i = 0; i < threadCount && i < 4; i++) threads[i].WaitPasses(starts[i]);
     for (int32_t i = 4; i < threadCount; i++) threads[i].WaitPasses(threads[i].ForgetSound(sound));
+    ForgetSyncGroupSound(sound);
 }
 
 void COggAudio::SuspendThreads()

@@ -12,6 +12,7 @@ class CAudioSound;
 class CMutex;
 class CThread;
 class COggThread;
+class COggSyncGroup;
 
 // Command bits a main-thread operation leaves in a channel for its worker.
 constexpr uint8_t OGG_COMMAND_PLAY = 1;
@@ -69,6 +70,12 @@ struct SOggChannel {
     std::atomic<int32_t> buffersPlayed{0};
     int32_t seekMs = 0;
     std::atomic<float> seekSeconds{0.0f};
+    // Sync groups only: the gain the previous block was mixed at, and the stream's samples per channel.
+    float lastGain = 1.0f;
+    std::atomic<int64_t> sampleCount{0};
+
+    // Closes the stream (and a file it owns) without touching OpenAL (sync groups).
+    void CloseDecoder();
 };
 
 // One worker: a thread that serves channelCount channels every 16 ms.
@@ -160,13 +167,39 @@ public:
     int32_t GetThreadCount() const { return threadCount; }
     int32_t GetChannelTotal() const { return channelTotal; }
 
+    // Sync groups (Audio_SyncGroup): each mixes its sounds on a thread of its own into one source.
+    // The new group's id, or -1 when the player was never started.
+    int CreateSyncGroup(bool looping);
+    void DestroySyncGroup(int id);
+    void PlaySyncGroup(int id);
+    void StopSyncGroup(int id);
+    void PauseSyncGroup(int id);
+    void ResumeSyncGroup(int id);
+    // Seconds played; -1 for a group that does not exist.
+    float GetSyncGroupTrackPosition(int id);
+    bool IsSyncGroupPlaying(int id);
+    void SetSyncGroupDebug(int id);
+    int32_t GetSyncGroupDebug() const { return debugGroup; }
+    void DrawSyncGroupDebug();
+    COggSyncGroup* GetSyncGroup(int id);
+
 private:
+    int PlayInSyncGroup(CAudioSound* sound, int group);
+    void DestroySyncGroups();
+    void ForgetSyncGroupSound(const CAudioSound* sound);
+
+    COggSyncGroup** syncGroups = nullptr;
+    int32_t syncGroupCount = 0;
+    int32_t debugGroup = -1;
     COggThread* threads = nullptr;
     int32_t threadCount = 0;
     int32_t channelTotal = 0;
 };
 
 extern COggAudio g_OggAudio;
+
+// The process-wide suspend flag that every worker and sync group copies at the top of its period.
+bool Ogg_SuspendRequested();
 
 // Decodes the whole Ogg Vorbis data of the sound (its compressed data) into a new OpenAL buffer of 16-bit
 // samples and fills its length, sample rate, channels and sample count; 0 when the data is not a stream
