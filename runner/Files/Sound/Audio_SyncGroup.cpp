@@ -615,7 +615,8 @@ void COggAudio::SetSyncGroupDebug(int id)
 int Audio_CreateSyncGroup(bool looping)
 {
     int id = g_OggAudio.CreateSyncGroup(looping);
-    Audio_CheckALError("Audio_CreateSyncGroup");
+    // Without a started player there is no context whose errors could be read.
+    if (id != -1) Audio_CheckALError("Audio_CreateSyncGroup");
     return id;
 }
 
