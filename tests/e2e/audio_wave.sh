@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the audio engine really plays: the runner, with OpenAL Soft's wave writer as its device, plays a
 # half-second tone from a data file (the test hook RUNNER_TEST_PLAY_SOUND starts it as audio_play_sound
-# would); the written WAV file must hold the tone, non-silent for half a second, then silence.
+# would); the written WAV file must hold the tone, non-silent for half a second, then silence. Then the same
+# with a data file that leaves the new-audio switch off: the legacy sound system plays it (as sound_play).
 set -uo pipefail
 runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
@@ -13,7 +14,6 @@ mkdir -p "$HOME" "$work/game"
 fail() { echo "FAIL: $*"; echo "---- output"; cat "$work/out.txt"; exit 1; }
 
 cp "$runner" "$work/game/runner"
-"$bindir/mksoundgame" "$work/game/game.unx" || { echo "FAIL: mksoundgame"; exit 1; }
 cat >"$work/alsoft.conf" <<CONF
 [general]
 drivers = wave
@@ -25,16 +25,20 @@ hrtf = false
 file = $work/out.wav
 CONF
 
-# The game has no rooms: the test hook keeps it in its main loop for 90 frames (1.5 s at 60 frames a second).
-(cd "$work/game" && ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave RUNNER_TEST_FRAMES=90 RUNNER_TEST_PLAY_SOUND=0 \
-  timeout 120 ./runner >"$work/out.txt" 2>&1)
-status=$?
-[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
-grep -q "^Test hook: sound 0 plays as 400001$" "$work/out.txt" || fail "the sound did not start"
-grep -q "OpenAL error\|no sound device" "$work/out.txt" && fail "an audio error was reported"
-[ -s "$work/out.wav" ] || fail "no WAV file was written"
+# listen <mksoundgame option> <the test hook's line>: plays the tone and checks the written WAV file.
+listen() {
+  rm -f "$work/out.wav"
+  "$bindir/mksoundgame" "$work/game/game.unx" $1 || { echo "FAIL: mksoundgame"; exit 1; }
+  # The game has no rooms: the test hook keeps it in its main loop for 90 frames (1.5 s at 60 frames a second).
+  (cd "$work/game" && ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave RUNNER_TEST_FRAMES=90 RUNNER_TEST_PLAY_SOUND=0 \
+    timeout 120 ./runner >"$work/out.txt" 2>&1)
+  status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+  grep -q "^$2\$" "$work/out.txt" || fail "the sound did not start ($2)"
+  grep -q "OpenAL error\|no sound device\|AL Error\|ALUT" "$work/out.txt" && fail "an audio error was reported"
+  [ -s "$work/out.wav" ] || fail "no WAV file was written"
 
-python3 - "$work/out.wav" <<'PY' || fail "the written sound is not the tone"
+  python3 - "$work/out.wav" <<'PY' || fail "the written sound is not the tone"
 import struct, sys
 data = open(sys.argv[1], "rb").read()
 assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", "not a RIFF WAVE file"
@@ -60,4 +64,8 @@ print("level %.0f" % rms)
 assert rms > 5000, "the tone is too quiet (%.0f)" % rms
 assert (len(frames) // 2 - last) / rate > 0.2, "no silence after the tone"
 PY
+}
+
+listen "" "Test hook: sound 0 plays as 400001"
+listen --legacy "Test hook: legacy sound 0 plays"
 echo "PASS"

@@ -8,6 +8,7 @@
 #include <AL/alut.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Files/Base/Common.h"
@@ -553,12 +554,32 @@ void Sound_Prepare()
     Audio_Init(s_Hardware);
 }
 
+namespace {
+
+// The test hook of the end-to-end tests: RUNNER_TEST_PLAY_SOUND=n plays legacy sound n once the sounds are
+// prepared, as sound_play (n) would (the audio engine has its own hook for games that select it).
+void PlayTestSound()
+{
+    const char* text = std::getenv("RUNNER_TEST_PLAY_SOUND");
+    if (text == nullptr || text[0] == '\0' || Audio_UsingNewSystem()) return;
+    int index = std::atoi(text);
+    CSound* sound = Sound_Get(index);
+    if (sound == nullptr) return;
+    int sampleId = sound->GetSampleId();
+    Sound_PlaySample(sound->GetFileName(), sampleId, false);
+    Sound_SetSampleVolume(sampleId, sound->GetVolume(), 1);
+    g_Console.Output("Test hook: legacy sound %d plays\n", index);
+}
+
+}  // namespace
+
 bool Sound_PrepareAll()
 {
     for (int32_t i = 0; i < s_Count; i++) {
         CSound* sound = s_Sounds.Get(i);
         if (sound != nullptr && sound->GetPreload()) sound->PrepareSample();
     }
+    PlayTestSound();
     return true;
 }
 
