@@ -11,6 +11,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_SoundEngine.h"
 #include "Files/Function/Function_SoundLegacy.h"
+#include "Files/Sound/Audio_Buffer.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 

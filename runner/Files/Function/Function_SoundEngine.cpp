@@ -51,12 +51,6 @@ BUILTIN(F_AudioCreateBufferSound)
                                                   Int(args, 4), Int(args, 5)));
 }
 
-BUILTIN(F_AudioFreeBufferSound)
-{
-    (void)self, (void)other, (void)argc;
-    Value_SetReal(result, Audio_FreeBufferSound(Math_RoundInt32(Value_NumberOrZero(&args[0]))) ? 1 : 0);
-}
-
 BUILTIN(F_AudioCreatePlayQueue)
 {
     (void)self, (void)other;
@@ -159,7 +153,6 @@ void SetDebug(int enable)
 
 const SBuiltinRecord SOUND_ENGINE_ROUTINES[] = {
     {"audio_create_buffer_sound", F_AudioCreateBufferSound, 6},
-    {"audio_free_buffer_sound", F_AudioFreeBufferSound, 1},
     {"audio_create_play_queue", F_AudioCreatePlayQueue, 3},
     {"audio_free_play_queue", F_AudioFreePlayQueue, 1},
     {"audio_queue_sound", F_AudioQueueSound, 4},

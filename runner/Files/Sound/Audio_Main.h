@@ -215,7 +215,6 @@ float Audio_GetTrackPos(int id);
 void Audio_GroupStopAll(int group);
 bool Audio_GroupIsIdle(int group);
 void Audio_GroupSetGain(int group, float gain, int timeMs);
-bool Audio_FreeBufferSound(int id);
 float Audio_GetSoundBaseGain(int id);
 void Audio_ApplyVoiceGain(SAudioVoice* v);
 void Audio_ApplySoundGain(int id);
@@ -240,7 +239,6 @@ const char* Audio_GetDeviceName();
 // ---------------------------------------------------------------------------------------------------
 
 void Audio_Tick();
-void Audio_ProcessQueueBuffers(SAudioVoice* v, int queueId, bool shutdown);
 
 // ---------------------------------------------------------------------------------------------------
 // Emitters, listener and falloff

@@ -6,6 +6,8 @@
 #include <tremor/ivorbisfile.h>
 
 #include <atomic>
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 class CAudioSound;
@@ -76,7 +78,22 @@ struct SOggChannel {
 
     // Closes the stream (and a file it owns) without touching OpenAL (sync groups).
     void CloseDecoder();
+    // Leaves a play command for the owner's thread; the caller holds the owner's mutex.
+    void SetPlayCommand(CAudioSound* playSound, bool loop, float startSeconds);
 };
+
+// The byte size of one decoded block (half of a channel's decode buffer).
+constexpr int32_t OGG_BLOCK_BYTES = 0x10000;
+
+// Decodes up to one block of 16-bit samples into dst, rewinding at the end of the stream when looping (a rewind
+// that decodes nothing ends the block). Returns the bytes decoded; a failed read drops the block (0, its code in
+// readError) and a failed rewind ends it (its code in seekError); both are 0 when nothing failed.
+int32_t Ogg_DecodeBlock(OggVorbis_File* decoder, char* dst, bool loop, long* readError, int* seekError);
+// Appends formatted text (at most 254 characters) to a thread's log under its mutex.
+void Ogg_AppendLog(char* log, size_t logSize, bool* pending, CMutex* mutex, const char* format, va_list args);
+// Source helpers shared by the workers and the sync groups.
+void Ogg_UnqueueAll(uint32_t source);
+int32_t Ogg_SourceState(uint32_t source);
 
 // One worker: a thread that serves channelCount channels every 16 ms.
 class COggThread {

@@ -23,28 +23,11 @@ static const char* const AUDIO_SYNC_GROUP = "Files/Sound/Audio_SyncGroup";
 namespace {
 
 constexpr int32_t MIX_BYTES = 0x20000;
-constexpr int32_t BLOCK_BYTES = 0x10000;
+constexpr int32_t BLOCK_BYTES = OGG_BLOCK_BYTES;
 constexpr int32_t PERIOD_MS = 16;
 // A sound below this gain is neither decoded nor mixed.
 constexpr float AUDIBLE_GAIN = 0.01f;
 constexpr int32_t DEFAULT_RATE = 44100;
-
-void UnqueueAll(ALuint source)
-{
-    ALint queued = 0;
-    alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-    for (ALint i = 0; i < queued; i++) {
-        ALuint buffer = 0;
-        alSourceUnqueueBuffers(source, 1, &buffer);
-    }
-}
-
-ALint SourceState(ALuint source)
-{
-    ALint state = AL_STOPPED;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
-    return state;
-}
 
 }  // namespace
 
@@ -147,18 +130,9 @@ void COggSyncGroup::Add(int32_t* slot, CAudioSound* sound, bool loop, float star
         return;
     }
     addedCount++;
-    SOggChannel& ch = channels[*slot];
+    // The thread takes the sound but not the command bits: every sound of a group starts at its beginning.
     mutex->Lock();
-    ch.command = static_cast<uint8_t>(OGG_COMMAND_PLAY | (loop ? OGG_COMMAND_LOOP : 0));
-    if (startSeconds > 0.0f) {
-        ch.command |= OGG_COMMAND_SEEK;
-        ch.seekSeconds = startSeconds;
-    } else {
-        ch.seekSeconds = 0.0f;
-    }
-    ch.pendingSound = sound;
-    ch.active = true;
-    ch.buffersPlayed = 0;
+    channels[*slot].SetPlayCommand(sound, loop, startSeconds);
     mutex->Unlock();
 }
 
@@ -222,20 +196,10 @@ void COggSyncGroup::ForgetSound(const CAudioSound* sound)
 
 void COggSyncGroup::Log(const char* format, ...)
 {
-    char text[255];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    Ogg_AppendLog(log, sizeof log, &logPending, mutex, format, args);
     va_end(args);
-    mutex->Lock();
-    logPending = true;
-    size_t used = std::strlen(log);
-    size_t room = sizeof log - 1 - used;
-    size_t length = std::strlen(text);
-    if (length > room) length = room;
-    std::memcpy(log + used, text, length);
-    log[used + length] = '\0';
-    mutex->Unlock();
 }
 
 void COggSyncGroup::FlushLog()
@@ -299,11 +263,11 @@ int COggSyncGroup::ThreadFunc(CThread* thread)
             return 0;
         }
         if (!self->suspended) {
-            ALint st = SourceState(self->source);
+            ALint st = Ogg_SourceState(self->source);
             if (play) self->Start(&n);
             if (stop) {
                 alSourceStop(self->source);
-                UnqueueAll(self->source);
+                Ogg_UnqueueAll(self->source);
                 n = 0;
             }
             if (st == AL_PLAYING || (n > 0 && st == AL_STOPPED)) {
@@ -348,7 +312,7 @@ void COggSyncGroup::Start(int32_t* n)
 {
     // A start while buffers are still queued (no stop between) begins from an empty source.
     alSourceStop(source);
-    UnqueueAll(source);
+    Ogg_UnqueueAll(source);
     std::memset(mixBuffer, 0, MIX_BYTES);
     mixPosition = 0;
     reportPosition = 0;
@@ -450,29 +414,11 @@ void COggSyncGroup::MixChannels(int32_t n, bool loop)
 int32_t COggSyncGroup::DecodeAndMix(SOggChannel* ch, bool loop)
 {
     char* dst = reinterpret_cast<char*>(ch->halves[ch->currentHalf]);
-    int32_t filled = 0;
-    bool rewound = false;
-    while (filled < BLOCK_BYTES) {
-        int section = 0;
-        long r = ov_read(&ch->decoder, dst + filled, BLOCK_BYTES - filled, &section);
-        if (r > 0) {
-            filled += static_cast<int32_t>(r);
-            rewound = false;
-        } else if (r < 0) {
-            Log("ov_read error: %ld\n", r);
-            filled = 0;
-            break;
-        } else {
-            // A rewind that decodes nothing ends the block: a stream without samples never loops forever.
-            if (!loop || rewound) break;
-            int seek = ov_raw_seek(&ch->decoder, 0);
-            if (seek != 0) {
-                Log("ov_raw_seek error %d\n", seek);
-                break;
-            }
-            rewound = true;
-        }
-    }
+    long readError = 0;
+    int seekError = 0;
+    int32_t filled = Ogg_DecodeBlock(&ch->decoder, dst, loop, &readError, &seekError);
+    if (readError != 0) Log("ov_read error: %ld\n", readError);
+    if (seekError != 0) Log("ov_raw_seek error %d\n", seekError);
     if (filled > 0) {
         float gain = ch->sound->gain;
         MixBlock(reinterpret_cast<const int16_t*>(dst), filled, ch->lastGain, gain);
