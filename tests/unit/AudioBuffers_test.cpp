@@ -290,6 +290,36 @@ TEST_F(AudioBuffers, AQueuePlaysItsBuffersInOrderAndReportsEachOne)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "audio_queue_buffer_sound : Invalid queue id: 200000\n");
 }
 
+TEST_F(AudioBuffers, BuffersQueuedOnAVoiceThatPlayedBeforeWaitForThePlay)
+{
+    Start(Sounds({441}));
+    // Voice 0 plays a sound to its end: its source is left stopped.
+    Audio_PlaySimpleSound(0, 10, 0);
+    Render(1000);
+    std::vector<int16_t> a = Pattern(1200, 4), b = Pattern(800, 5);
+    int ba = MakeBuffer(a), bb = MakeBuffer(b);
+    int queue = Audio_CreatePlayQueue(4, 44100, 0);
+    Audio_QueueBufferSound(queue, ba, 0, 0);
+    Audio_QueueBufferSound(queue, bb, 0, 0);
+    HTTP_REQ_CONTEXT* before = Async_RequestList;
+    SoundTick();
+    EXPECT_TRUE(EventsSince(before).empty()) << "nothing was played yet";
+    Audio_PlaySimpleSound(queue, 10, 0);
+    Output out = Render(2100);
+    std::vector<int16_t> all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    EXPECT_LT(Fit(out, 0, AsFloat(all)).error, 1e-4);
+    EXPECT_EQ(out.SilentFrom(), 2000);
+    // Once the queue has run dry, a new buffer waits for the next play too.
+    SoundTick();
+    Audio_QueueBufferSound(queue, ba, 0, 0);
+    before = Async_RequestList;
+    SoundTick();
+    EXPECT_TRUE(EventsSince(before).empty());
+    Audio_PlaySimpleSound(queue, 10, 0);
+    EXPECT_LT(Fit(Render(1300), 0, AsFloat(a)).error, 1e-4);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Sync groups
 // ---------------------------------------------------------------------------------------------------

@@ -250,6 +250,14 @@ int Audio_QueueBufferSound(int queueId, int bufferId, int offset, int length)
         return -1;
     }
     ALuint source = Audio_GetSource(v->sourceIndex);
+    // A stopped source counts every buffer queued on it as played: what it did play is collected first, and
+    // the rewound source keeps the new buffer until the queue is played again.
+    ALint state = AL_INITIAL;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    if (state == AL_STOPPED) {
+        Audio_ProcessQueueBuffers(v, queueId, false);
+        alSourceRewind(source);
+    }
     if (HasALBuffer(sound)) {
         ALuint alBuffer = sound->alBuffer;
         alSourceQueueBuffers(source, 1, &alBuffer);
