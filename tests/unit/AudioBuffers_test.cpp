@@ -474,6 +474,13 @@ TEST_F(AudioSyncGroup, WithoutTheAudioEngineSyncGroupsGiveTheirNeutralResults)
     EXPECT_EQ(CallBuiltin("audio_play_in_sync_group", {Real(0), Real(0)}).Real(), -1);
     EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {Real(0)}).Real(), 0);
     EXPECT_EQ(CallBuiltin("audio_sync_group_get_track_pos", {Real(0)}).Real(), -1);
+    // A buffer sound is made without OpenAL and cannot be queued.
+    testing::internal::CaptureStdout();
+    int buffer = MakeBuffer(Pattern(100, 0));
+    EXPECT_EQ(Audio_CreateBufferSound(buffer, 4, 44100, 0, 0, 0), 100000);
+    int queue = Audio_CreatePlayQueue(4, 44100, 0);
+    EXPECT_EQ(Audio_QueueBufferSound(queue, buffer, 0, 0), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "create queue 200000\n");
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -444,5 +444,6 @@ void InitSoundFunctions()
     // system is built.
     InitSoundLegacyFunctions();
     for (const SSoundBuiltin& builtin : AUDIO_BUILTINS) Builtin_Add(builtin.name, builtin.routine, builtin.argCount);
+    // Buffer sounds, play queues, recording, sync groups and the debug displays take their own routines.
     InitSoundEngineFunctions();
 }

@@ -118,10 +118,13 @@ int Audio_CreateBufferSound(int bufferId, int dataType, int rate, int offset, in
     int32_t slot = TakeSlot(table, BUFFER_SOUND_GROWTH);
     CAudioSound* sound = new CAudioSound();
     ALuint alBuffer = 0;
-    alGenBuffers(1, &alBuffer);
-    Audio_CheckALError("Audio_CreateBufferSound(1)");
-    alBufferData(alBuffer, ALFormat(dataType, channels), buffer->GetData() + start, length, rate);
-    Audio_CheckALError("Audio_CreateBufferSound(2)");
+    // Without audio there is no OpenAL context: the sound exists, silent, and can never be queued.
+    if (!Audio_IsOff()) {
+        alGenBuffers(1, &alBuffer);
+        Audio_CheckALError("Audio_CreateBufferSound(1)");
+        alBufferData(alBuffer, ALFormat(dataType, channels), buffer->GetData() + start, length, rate);
+        Audio_CheckALError("Audio_CreateBufferSound(2)");
+    }
     sound->alBuffer = alBuffer;
     sound->channels = channels == AUDIO_STEREO ? 2 : 1;
     sound->bufferId = bufferId;
