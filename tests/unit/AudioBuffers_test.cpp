@@ -91,6 +91,31 @@ double MapReal(int mapId, const char* key)
     return entry != nullptr ? entry->value.real : -12345;
 }
 
+// The calls a display makes, one text line or rectangle each.
+std::vector<std::string> s_Drawn;
+
+float RecordPrint(float x, float y, uint32_t, uint32_t colour, const char* text)
+{
+    char line[600];
+    std::snprintf(line, sizeof line, "text %g %g %08x %s", x, y, colour, text);
+    s_Drawn.push_back(line);
+    return x + 8.0f * float(std::strlen(text)) + 2;
+}
+
+void RecordRect(float x, float y, float w, float h, uint32_t colour)
+{
+    char line[200];
+    std::snprintf(line, sizeof line, "rect %g %g %g %g %08x", x, y, w, h, colour);
+    s_Drawn.push_back(line);
+}
+
+float RecordWidth(const char*, int maxChars)
+{
+    return 8.0f * float(maxChars);
+}
+
+const SAudioDebugCanvas RECORDING_CANVAS = {RecordPrint, RecordRect, RecordWidth, 14.0f};
+
 class AudioBuffers : public Audio {
 protected:
     void SetUp() override
@@ -458,7 +483,24 @@ TEST_F(AudioSyncGroup, AFullGroupRefusesAndAStreamGoneFromItsSlotFallsSilent)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Too many sounds added to sync group, not adding this one.\n");
     Audio_SoundGain(stream, 1.0f / 64, 0);
     Audio_StartSyncGroup(group);
+    ASSERT_TRUE(WaitUntil([&] { return Ogg_SourceState(g->GetSource()) == AL_PLAYING; }));
     Play(group, 16384);
+    // The debug display: a head line, the two queued blocks with the play head, a line per slot.
+    Audio_SetSyncGroupDebug(group);
+    s_Drawn.clear();
+    Audio_DrawSyncGroup(RECORDING_CANVAS);
+    ASSERT_EQ(s_Drawn.size(), size_t(5 + capacity));
+    EXPECT_EQ(s_Drawn[0].rfind("text 10 100 ffffffff Audio Sync Debug 0, " + std::to_string(capacity) + " channels, ", 0), 0u)
+        << s_Drawn[0];
+    EXPECT_EQ(s_Drawn[1], "rect 10 128 100 14 ffffffff");
+    // The play head: 16384 mono samples into the first block of 32768.
+    EXPECT_EQ(s_Drawn[2], "rect 60 128 1 14 ff0000ff");
+    EXPECT_EQ(s_Drawn[3], "rect 115 128 100 14 ffffffff");
+    EXPECT_EQ(s_Drawn[4], "text 10 128 ffffffff 2 buffers queued");
+    EXPECT_NE(s_Drawn[5].find("Channel 0 : "), std::string::npos) << s_Drawn[5];
+    EXPECT_NE(s_Drawn[5].find("short.ogg : 20000 bytes 1 channels 44100 hz synclen 20000 (5536)"), std::string::npos)
+        << s_Drawn[5];
+    Audio_SetSyncGroupDebug(-1);
     // Destroying the stream takes it out of every slot before its record goes.
     EXPECT_EQ(Audio_DestroyStream(stream), 1);
     Play(group, 3 * 32768);
@@ -511,30 +553,6 @@ TEST_F(AudioBuffers, RecordingRefusesDevicesThatAreNotListed)
     }
 }
 
-// The calls a display makes, one text line or rectangle each.
-std::vector<std::string> s_Drawn;
-
-float RecordPrint(float x, float y, uint32_t, uint32_t colour, const char* text)
-{
-    char line[600];
-    std::snprintf(line, sizeof line, "text %g %g %08x %s", x, y, colour, text);
-    s_Drawn.push_back(line);
-    return x + 8.0f * float(std::strlen(text)) + 2;
-}
-
-void RecordRect(float x, float y, float w, float h, uint32_t colour)
-{
-    char line[200];
-    std::snprintf(line, sizeof line, "rect %g %g %g %g %08x", x, y, w, h, colour);
-    s_Drawn.push_back(line);
-}
-
-float RecordWidth(const char*, int maxChars)
-{
-    return 8.0f * float(maxChars);
-}
-
-const SAudioDebugCanvas RECORDING_CANVAS = {RecordPrint, RecordRect, RecordWidth, 14.0f};
 
 TEST_F(AudioBuffers, TheDebugDisplayDrawsARowPerPlayingSourceWithItsPosition)
 {
