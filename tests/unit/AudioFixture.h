@@ -59,24 +59,12 @@ void CloseLoopback()
     alutExit();
 }
 
-bool FailToOpen()
-{
-    return false;
-}
-
-void CloseNothing() {}
-
 // A tone of the given length: a square wave of amplitude 0.5 at 441 Hz, mono.
 std::vector<uint8_t> Tone(int samples)
 {
     std::vector<int16_t> pcm(static_cast<size_t>(samples));
     for (int i = 0; i < samples; i++) pcm[size_t(i)] = (i / 50) % 2 == 0 ? 16384 : -16384;
     return DataFile::WaveFile(pcm, RATE, 1);
-}
-
-void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
-{
-    std::memcpy(&bytes[at], &value, 4);
 }
 
 // Rendered stereo output.

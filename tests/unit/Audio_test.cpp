@@ -39,6 +39,18 @@
 
 namespace {
 
+bool FailToOpen()
+{
+    return false;
+}
+
+void CloseNothing() {}
+
+void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    std::memcpy(&bytes[at], &value, 4);
+}
+
 // ---------------------------------------------------------------------------------------------------
 
 TEST_F(Audio, ASoundPlaysForExactlyItsLengthAndStops)
