@@ -6,6 +6,8 @@
 #include <tremor/ivorbisfile.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +33,17 @@ std::vector<int16_t> Pattern(int samples, int seed)
     std::vector<int16_t> pcm(static_cast<size_t>(samples));
     for (int i = 0; i < samples; i++) pcm[size_t(i)] = int16_t((((i + seed) * 7919) % 4001 - 2000) * 8);
     return pcm;
+}
+
+void WriteAll(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void WriteAll(const std::string& name, const std::string& text)
+{
+    WriteAll(name, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 int MakeBuffer(const void* bytes, int size)
@@ -553,6 +566,75 @@ TEST_F(AudioBuffers, RecordingRefusesDevicesThatAreNotListed)
     }
 }
 
+
+// A capture device of the test's own: OpenAL's ALSA back end records from an ALSA device, defined in the test's
+// HOME, that reads a 500 Hz tone from a file (ALSA's file plugin over its null device, which delivers at once
+// whatever is asked, so the events' pace cannot be checked here). OpenAL reads its configuration once per process, so the test
+// needs a process of its own (as ctest runs it); in a process where OpenAL already started it is skipped.
+TEST_F(AudioBuffers, ARecordingDeliversTheCapturedToneInItsEvents)
+{
+    std::string root = std::filesystem::current_path().string();
+    std::vector<int16_t> tone(16000 * 4);
+    for (size_t i = 0; i < tone.size(); i++) tone[i] = int16_t(8000 * std::sin(2 * M_PI * 500.0 * double(i) / 16000));
+    WriteAll("tone.raw", std::vector<uint8_t>(reinterpret_cast<uint8_t*>(tone.data()),
+                                              reinterpret_cast<uint8_t*>(tone.data() + tone.size())));
+    WriteAll("home/.asoundrc", "pcm.tonein {\n type file\n slave.pcm \"null\"\n file \"/dev/null\"\n infile \"" + root +
+                                   "/tone.raw\"\n format \"raw\"\n}\n");
+    WriteAll("alsoft.conf", "[alsa]\ncapture = tonein\n");
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    std::string savedDrivers = drivers != nullptr ? drivers : "";
+    setenv("ALSOFT_CONF", (root + "/alsoft.conf").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "alsa", 1);
+    Start(Sounds({441}));
+    unsetenv("ALSOFT_CONF");
+    if (drivers != nullptr) setenv("ALSOFT_DRIVERS", savedDrivers.c_str(), 1);
+    else unsetenv("ALSOFT_DRIVERS");
+
+    int count = int(CallBuiltin("audio_get_recorder_count", {}).Real());
+    int device = -1;
+    for (int i = 0; i < count; i++) {
+        int info = Audio_GetRecorderInfo(i);
+        OwnedValue key = Text("name");
+        SMapEntry* entry = DsMapGet(info)->Find(&key.v);
+        if (entry != nullptr && Value_IsString(&entry->value) && std::string(entry->value.str) == "ALSA Default") device = i;
+    }
+    if (device < 0) GTEST_SKIP() << "OpenAL lists no ALSA capture device here";
+    testing::internal::CaptureStdout();
+    int recorder = int(CallBuiltin("audio_start_recording", {Real(device)}).Real());
+    std::string console = testing::internal::GetCapturedStdout();
+    if (recorder == -1) GTEST_SKIP() << "the test's capture device could not be opened: " << console;
+    EXPECT_EQ(recorder, 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CallBuiltin("audio_start_recording", {Real(device)}).Real(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "audio_start_recording: device " + std::to_string(device) + " already recording\n");
+
+    HTTP_REQ_CONTEXT* before = Async_RequestList;
+    CThread::Sleep(150);
+    SoundTick();
+    std::vector<SAsyncDsMapEvent> events = EventsSince(before);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].eventType, 73);
+    EXPECT_EQ(MapReal(events[0].mapId, "channel_index"), 0);
+    int bytes = int(MapReal(events[0].mapId, "data_len"));
+    EXPECT_GT(bytes, 3200) << "more than a tenth of a second";
+    EXPECT_EQ(bytes % 2, 0);
+    EXPECT_EQ(MapReal(events[0].mapId, "buffer_id"), events[0].bufferId);
+    IBuffer* buffer = BufferPool_Get(events[0].bufferId);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->GetUsedSize(), bytes);
+    // The captured signal is the tone: 500 Hz is 1000 sign changes a second.
+    const int16_t* samples = reinterpret_cast<const int16_t*>(buffer->GetData());
+    int n = bytes / 2, changes = 0;
+    for (int i = 1; i < n; i++) changes += (samples[i - 1] < 0) != (samples[i] < 0);
+    EXPECT_NEAR(changes * 16000.0 / n / 2, 500.0, 5.0);
+    int16_t peak = *std::max_element(samples, samples + n);
+    EXPECT_NEAR(peak, 8000, 10);
+
+    EXPECT_EQ(CallBuiltin("audio_stop_recording", {Real(recorder)}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("audio_start_recording", {Real(device)}).Real(), 0) << "the slot is used again";
+    Audio_StopRecording(0);
+}
 
 TEST_F(AudioBuffers, TheDebugDisplayDrawsARowPerPlayingSourceWithItsPosition)
 {
