@@ -332,6 +332,12 @@ void SOggChannel::Close()
     if (state == OGG_IDLE) return;
     alSourceStop(source);
     Ogg_UnqueueAll(source);
+    CloseDecoder();
+}
+
+void SOggChannel::CloseDecoder()
+{
+    if (state == OGG_IDLE) return;
     ov_clear(&decoder);
     info = nullptr;
     state = OGG_IDLE;

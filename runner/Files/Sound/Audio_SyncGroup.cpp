@@ -31,15 +31,6 @@ constexpr int32_t DEFAULT_RATE = 44100;
 
 }  // namespace
 
-void SOggChannel::CloseDecoder()
-{
-    if (state == OGG_IDLE) return;
-    ov_clear(&decoder);
-    info = nullptr;
-    state = OGG_IDLE;
-    buffersPlayed = 0;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // The group: main-thread side
 // ---------------------------------------------------------------------------------------------------
