@@ -190,6 +190,7 @@ void Runner_Shutdown()
     // The sounds point into the data file: the audio engine ends before the file is freed.
     Sound_Quit();
     GameLoad_Reset();
+    Sound_FreeAll();
     File_Shutdown();
     AsyncSaveLoad_Reset();
     HighScore_SaveIfChanged();

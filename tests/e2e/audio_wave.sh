@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # What the audio engine really plays: the runner, with OpenAL Soft's wave writer as its device, plays a
 # half-second tone from a data file (the test hook RUNNER_TEST_PLAY_SOUND starts it as audio_play_sound
-# would); the written WAV file must hold the tone, non-silent for half a second, then silence.
+# would); the written WAV file must hold the tone, non-silent for half a second, then silence. Then the same
+# with a data file that leaves the new-audio switch off: the legacy sound system plays it (as sound_play).
+# Last, builtin calls make a buffer sound of 3000 samples of one value and a play queue of two buffers of 1500
+# samples of its negative: the file must hold exactly those 3000 and 3000 samples, and the log the queue's
+# two playback events.
 set -uo pipefail
 runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
@@ -13,7 +17,6 @@ mkdir -p "$HOME" "$work/game"
 fail() { echo "FAIL: $*"; echo "---- output"; cat "$work/out.txt"; exit 1; }
 
 cp "$runner" "$work/game/runner"
-"$bindir/mksoundgame" "$work/game/game.unx" || { echo "FAIL: mksoundgame"; exit 1; }
 cat >"$work/alsoft.conf" <<CONF
 [general]
 drivers = wave
@@ -21,20 +24,25 @@ frequency = 44100
 channels = stereo
 sample-type = int16
 hrtf = false
+dither = false
 [wave]
 file = $work/out.wav
 CONF
 
-# The game has no rooms: the test hook keeps it in its main loop for 90 frames (1.5 s at 60 frames a second).
-(cd "$work/game" && ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave RUNNER_TEST_FRAMES=90 RUNNER_TEST_PLAY_SOUND=0 \
-  timeout 120 ./runner >"$work/out.txt" 2>&1)
-status=$?
-[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
-grep -q "^Test hook: sound 0 plays as 400001$" "$work/out.txt" || fail "the sound did not start"
-grep -q "OpenAL error\|no sound device" "$work/out.txt" && fail "an audio error was reported"
-[ -s "$work/out.wav" ] || fail "no WAV file was written"
+# listen <mksoundgame option> <the test hook's line>: plays the tone and checks the written WAV file.
+listen() {
+  rm -f "$work/out.wav"
+  "$bindir/mksoundgame" "$work/game/game.unx" $1 || { echo "FAIL: mksoundgame"; exit 1; }
+  # The game has no rooms: the test hook keeps it in its main loop for 90 frames (1.5 s at 60 frames a second).
+  (cd "$work/game" && ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave RUNNER_TEST_FRAMES=90 RUNNER_TEST_PLAY_SOUND=0 \
+    timeout 120 ./runner >"$work/out.txt" 2>&1)
+  status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+  grep -q "^$2\$" "$work/out.txt" || fail "the sound did not start ($2)"
+  grep -q "OpenAL error\|no sound device\|AL Error\|ALUT" "$work/out.txt" && fail "an audio error was reported"
+  [ -s "$work/out.wav" ] || fail "no WAV file was written"
 
-python3 - "$work/out.wav" <<'PY' || fail "the written sound is not the tone"
+  python3 - "$work/out.wav" <<'PY' || fail "the written sound is not the tone"
 import struct, sys
 data = open(sys.argv[1], "rb").read()
 assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", "not a RIFF WAVE file"
@@ -59,5 +67,44 @@ rms = (sum(s * s for s in middle) / len(middle)) ** 0.5
 print("level %.0f" % rms)
 assert rms > 5000, "the tone is too quiet (%.0f)" % rms
 assert (len(frames) // 2 - last) / rate > 0.2, "no silence after the tone"
+PY
+}
+
+listen "" "Test hook: sound 0 plays as 400001"
+listen --legacy "Test hook: legacy sound 0 plays"
+
+rm -f "$work/out.wav" "$work/log.txt"
+"$bindir/mksoundgame" "$work/game/game.unx" || { echo "FAIL: mksoundgame"; exit 1; }
+calls="buffer_create|6000|1|1;buffer_fill|0|0|4|8192|6000;audio_create_buffer_sound|0|4|44100|0|0|0"
+calls="$calls;audio_play_sound|100000|10|0;buffer_create|3000|1|1;buffer_fill|1|0|4|-8192|3000"
+calls="$calls;audio_create_play_queue|4|44100|0;audio_queue_sound|200000|1|0|0;audio_queue_sound|200000|1|0|0"
+calls="$calls;audio_play_sound|200000|10|0"
+(cd "$work/game" && ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave RUNNER_TEST_FRAMES=60 RUNNER_TEST_CALLS="$calls" \
+  RUNNER_TEST_INPUT_LOG="$work/log.txt" timeout 120 ./runner >"$work/out.txt" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+[ "$(grep -c '^async 74 buffer_id=1 queue_id=200000 queue_shutdown=0$' "$work/log.txt")" -eq 2 ] ||
+  fail "the queue did not report its two buffers"
+python3 - "$work/out.wav" <<'PY' || fail "the written sound is not the buffer sound and the queue"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+at, pcm = 12, None
+while at + 8 <= len(data):
+    tag, size = data[at:at + 4], struct.unpack_from("<I", data, at + 4)[0]
+    if tag == b"data": pcm = data[at + 8:]
+    at += 8 + size + (size & 1)
+frames = struct.unpack("<%dh" % (len(pcm) // 2), pcm[:len(pcm) // 2 * 2])
+left, right = frames[0::2], frames[1::2]
+assert left == right, "a centred sound is the same on both sides"
+runs, start = [], 0
+for i in range(1, len(left) + 1):
+    if i == len(left) or left[i] != left[start]:
+        if left[start] != 0: runs.append((left[start], i - start))
+        start = i
+print("runs of one value:", runs)
+assert len(runs) == 2, runs
+(high, n1), (low, n2) = runs
+assert high > 1000 and low == -high, runs
+assert n1 == 3000 and n2 == 3000, "the buffer sound and the two queued buffers play exactly their samples"
 PY
 echo "PASS"

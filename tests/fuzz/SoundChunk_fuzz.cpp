@@ -1,6 +1,7 @@
 // SoundChunk_fuzz: libFuzzer target over the sound chunk reader: the SOND, AGRP and AUDO handlers on a
-// valid data file with the input's bytes written over it, the AUDO reader of audio group files, and the
-// Ogg Vorbis stream information over the raw input.
+// valid data file with the input's bytes written over it (those of the audio engine, or with the first byte
+// odd those of the legacy sound system, whose sounds are then prepared), the AUDO reader of audio group
+// files, and the Ogg Vorbis stream information over the raw input.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Platform/MemoryManager.h"
 #include "datafile/ChunkBuilder.h"
 #include "datafile/DataFile.h"
@@ -38,7 +40,7 @@ const std::vector<uint8_t>& ValidFile()
 }
 
 // Walks the chunks of the file in memory and hands the sound chunks to their readers.
-void ReadSoundChunks(uint8_t* data, uint32_t size)
+void ReadSoundChunks(uint8_t* data, uint32_t size, bool legacy)
 {
     Runner_SetGameData(data, size);
     DataFile_ClearFault();
@@ -47,9 +49,9 @@ void ReadSoundChunks(uint8_t* data, uint32_t size)
         std::memcpy(&length, data + at + 4, 4);
         if (at + 8 + length > size) break;
         const uint8_t* body = data + at + 8;
-        if (std::memcmp(data + at, "SOND", 4) == 0) Audio_Load(body, length, data);
-        if (std::memcmp(data + at, "AGRP", 4) == 0) AudioGroup_Load(body, length, data);
-        if (std::memcmp(data + at, "AUDO", 4) == 0) Audio_WAVs(body, length, data, 0);
+        if (std::memcmp(data + at, "SOND", 4) == 0) legacy ? Sound_Init(body, length, data) : Audio_Load(body, length, data);
+        if (std::memcmp(data + at, "AGRP", 4) == 0 && !legacy) AudioGroup_Load(body, length, data);
+        if (std::memcmp(data + at, "AUDO", 4) == 0) legacy ? Wave_Init(body, length, data) : Audio_WAVs(body, length, data, 0);
         if (DataFile_HasFault()) break;
         at += 8 + length;
     }
@@ -61,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {
     if (!MemoryManager::Initialised()) MemoryManager::Init();
     g_CommandLine.noAudio = true;  // nothing reaches OpenAL
-    g_GameOptions.newAudio = true;
+    bool legacy = size > 0 && (input[0] & 1) != 0;
+    g_GameOptions.newAudio = !legacy;
 
     std::vector<uint8_t> file = ValidFile();
     if (size >= 3) {
@@ -70,7 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     }
     auto* data = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(file.size()) + 1, __FILE__, __LINE__, true));
     std::memcpy(data, file.data(), file.size());
-    ReadSoundChunks(data, uint32_t(file.size()));
+    ReadSoundChunks(data, uint32_t(file.size()), legacy);
+    if (legacy && !DataFile_HasFault()) {
+        Sound_Prepare();
+        Sound_PrepareAll();
+        Sound_Quit();
+    }
     CAudioGroupManager::AssignSounds();
 
     // The input as an audio group file, checked as the group loader checks it.
@@ -86,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     Ogg_ReadInfo(&info, input, int32_t(size));
 
     CAudioGroupManager::Release();
+    Sound_Clear();
     FreeGameData();
     return 0;
 }

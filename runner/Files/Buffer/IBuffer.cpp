@@ -967,6 +967,10 @@ void BufferPool_Delete(int id)
 {
     IBuffer* buffer = BufferPool_Get(id);
     if (buffer == nullptr) return;
+    if (buffer->GetUseCount() > 0) {
+        ShowErrorReport("Cannot delete buffer, it's in use", false);
+        return;
+    }
     g_Pool[id] = nullptr;
     delete buffer;
 }
@@ -978,7 +982,11 @@ int BufferPool_GetCapacity()
 
 void BufferPool_FreeAll()
 {
-    for (int i = 0; i < g_PoolCapacity; ++i) BufferPool_Delete(i);
+    // Shut-down deletes buffers still in use too.
+    for (int i = 0; i < g_PoolCapacity; ++i) {
+        delete g_Pool[i];
+        g_Pool[i] = nullptr;
+    }
     MemoryManager::Free(g_Pool);
     g_Pool = nullptr;
     g_PoolCapacity = 0;

@@ -92,6 +92,13 @@ public:
     // kept until cleared, so that a reader of many items checks once whether all of them were there.
     bool GetReadShort() const { return m_readShort; }
     void ClearReadShort() { m_readShort = false; }
+    // Users that hold the buffer (a sound made from it): deletion refuses a buffer in use.
+    void AddUse() { m_useCount++; }
+    void ReleaseUse()
+    {
+        if (m_useCount > 0) m_useCount--;
+    }
+    int GetUseCount() const { return m_useCount; }
 
     // With -1 the position is taken; the used size is raised to it (set to it with force), capped at size.
     void UpdateUsedSize(int position, bool force);
@@ -145,6 +152,7 @@ protected:
     Value m_scratch;
     bool m_ownsBlock = true;
     bool m_readShort = false;
+    int32_t m_useCount = 0;
 };
 
 class Buffer_Standard : public IBuffer {
@@ -182,6 +190,7 @@ int BufferPool_Create(int size, int type, int alignment);
 int BufferPool_CreateFromMemory(void* bytes, int size, bool owns);
 // Null for a negative id, one beyond the pool or an empty slot.
 IBuffer* BufferPool_Get(int id);
+// A buffer in use is refused with the non-fatal report "Cannot delete buffer, it's in use".
 void BufferPool_Delete(int id);
 int BufferPool_FindFreeSlot();
 int BufferPool_GetCapacity();

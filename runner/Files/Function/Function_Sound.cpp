@@ -9,6 +9,9 @@
 #include "Files/Code/Value.h"
 #include "Files/Function/Brommet_Functions.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_SoundEngine.h"
+#include "Files/Function/Function_SoundLegacy.h"
+#include "Files/Sound/Audio_Buffer.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 
@@ -439,5 +442,8 @@ void InitSoundFunctions()
 {
     // The legacy sound builtins, the CD builtins and MCI_command come first, once the legacy sound
     // system is built.
+    InitSoundLegacyFunctions();
     for (const SSoundBuiltin& builtin : AUDIO_BUILTINS) Builtin_Add(builtin.name, builtin.routine, builtin.argCount);
+    // Buffer sounds, play queues, recording, sync groups and the debug displays take their own routines.
+    InitSoundEngineFunctions();
 }

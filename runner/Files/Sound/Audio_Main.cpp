@@ -20,8 +20,10 @@
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sound/Audio_Buffer.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Audio_Record.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/cARRAY.h"
 
@@ -168,7 +170,9 @@ bool CAudioSound::LoadFromChunk(const uint8_t* entry, const char* fileNameText)
     }
     int32_t kind = static_cast<int32_t>(DataFile_U32(entry + 4));
     uint32_t volumeBits = DataFile_U32(entry + 20);
-    std::memcpy(&gain, &volumeBits, sizeof gain);
+    float volume = 0.0f;
+    std::memcpy(&volume, &volumeBits, sizeof volume);
+    gain = volume;
     pitch = 1.0f;
     group = static_cast<int32_t>(DataFile_U32(entry + 28));
     audoIndex = static_cast<int32_t>(DataFile_U32(entry + 32));
@@ -499,6 +503,7 @@ void Audio_Shutdown()
     s_Assets.SetLength(0);
     DeleteVoices();
     s_SoundNames.SetLength(0);
+    Audio_ReleaseBufferUses();
     s_BufferSounds.SetLength(0);
     s_PlayQueues.SetLength(0);
     s_Streams.SetLength(0);
@@ -634,7 +639,25 @@ SAudioVoice* Audio_FindVoiceBySound(int soundId)
     return nullptr;
 }
 
-void Audio_DrawSyncGroupDebug() {}
+int Audio_TimedFrames(int timeMs)
+{
+    return TimedFrames(timeMs);
+}
+
+int Audio_TakePlayId()
+{
+    return s_PlayIdCounter++;
+}
+
+cARRAY_CLASS<CAudioSound>& Audio_BufferSoundTable()
+{
+    return s_BufferSounds;
+}
+
+cARRAY_CLASS<CAudioSound>& Audio_PlayQueueTable()
+{
+    return s_PlayQueues;
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Playing sounds
@@ -657,7 +680,7 @@ void ReportPending(const char* format)
 
 void StartPlay(SAudioVoice* v, int soundId, int loop, double priority)
 {
-    v->playId = s_PlayIdCounter++;
+    v->playId = Audio_TakePlayId();
     v->soundId = soundId;
     v->loop = loop > 0;
     v->priority = static_cast<float>(priority);
@@ -950,7 +973,7 @@ float Audio_GetSoundBaseGain(int id)
 {
     if (NoAudio()) return 1.0f;
     CAudioSound* sound = Audio_GetSound(id);
-    return sound != nullptr ? sound->gain : 1.0f;
+    return sound != nullptr ? sound->gain.load() : 1.0f;
 }
 
 void Audio_ApplyVoiceGain(SAudioVoice* v)
@@ -1006,7 +1029,8 @@ void Audio_SoundGain(int id, float gain, int timeMs)
 namespace {
 
 // A field of the voice of a play id, or of the sound of a sound id; none when neither is found.
-float VoiceOrSoundField(int id, float SAudioVoice::*voiceField, float CAudioSound::*soundField, float none)
+template <typename SoundField>
+float VoiceOrSoundField(int id, float SAudioVoice::*voiceField, SoundField CAudioSound::*soundField, float none)
 {
     if (!NewAudio()) return none;
     if (id >= AUDIO_PLAY_ID_BASE) {
@@ -1014,7 +1038,7 @@ float VoiceOrSoundField(int id, float SAudioVoice::*voiceField, float CAudioSoun
         return v != nullptr ? v->*voiceField : none;
     }
     CAudioSound* sound = Audio_GetSound(id);
-    return sound != nullptr ? sound->*soundField : none;
+    return sound != nullptr ? static_cast<float>(sound->*soundField) : none;
 }
 
 }  // namespace
@@ -1152,7 +1176,7 @@ float Audio_GetTrackPos(int id)
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Audio groups and buffer sounds
+// Audio groups
 // ---------------------------------------------------------------------------------------------------
 
 namespace {
@@ -1188,16 +1212,6 @@ void Audio_GroupSetGain(int group, float gain, int timeMs)
     }
 }
 
-bool Audio_FreeBufferSound(int id)
-{
-    int32_t slot = id - AUDIO_BUFFER_SOUND_BASE;
-    if (slot < 0 || slot >= s_BufferSounds.GetLength() || s_BufferSounds.Get(slot) == nullptr) return false;
-    for (int32_t i = 0; i < s_VoiceCount; i++)
-        if (s_Voices[i]->soundId == id) Audio_StopVoice(s_Voices[i], true);
-    delete s_BufferSounds.Get(slot);
-    s_BufferSounds.Set(slot, nullptr);
-    return true;
-}
 
 // ---------------------------------------------------------------------------------------------------
 // Streams and suspension
@@ -1304,13 +1318,6 @@ const char* Audio_GetDeviceName()
 // The per-frame update
 // ---------------------------------------------------------------------------------------------------
 
-void Audio_ProcessQueueBuffers(SAudioVoice* v, int queueId, bool shutdown)
-{
-    // Only play queues queue buffers on their sources; none exist until buffer sounds are built.
-    (void)shutdown;
-    if (v == nullptr || !Audio_IsPlayQueueId(queueId)) return;
-}
-
 namespace {
 
 void AdvanceSoundGains(cARRAY_CLASS<CAudioSound>& table)
@@ -1376,6 +1383,8 @@ void Audio_Tick()
             emitter->voices[k] = nullptr;
         }
     }
+    Audio_RecordingStep();
+    Audio_QueueStep();
     Audio_CheckALError("Audio_Tick End");
 }
 

@@ -2,7 +2,10 @@
 // playing and controlling sounds, the per-frame update, emitters, the listener and the falloff model.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+
+#include "Platform/cARRAY.h"
 
 struct SAudioEmitter;
 class CAudioSound;
@@ -37,7 +40,8 @@ public:
     bool IsCompressed() const { return streamed || compressed; }
 
     char* fileName = nullptr;
-    float gain = 1.0f;
+    // Read by the sync groups' threads while the main thread changes it.
+    std::atomic<float> gain{1.0f};
     float pitch = 1.0f;
     const uint8_t* data = nullptr;  // {u32 length, bytes} inside a file image; not owned
     int32_t bufferId = 0;
@@ -168,6 +172,13 @@ SAudioVoice* Audio_GetVoice(int index);
 uint32_t Audio_GetSource(int index);
 void Audio_CheckALError(const char* tag);
 void Audio_DrawSyncGroupDebug();
+// Frames of a timed change of timeMs at the current room's speed (30 without a room); at least 1.
+int Audio_TimedFrames(int timeMs);
+// The next play id of the counter that only grows.
+int Audio_TakePlayId();
+// The tables of buffer sounds and play queues (Audio_Buffer keeps their records).
+cARRAY_CLASS<CAudioSound>& Audio_BufferSoundTable();
+cARRAY_CLASS<CAudioSound>& Audio_PlayQueueTable();
 
 // ---------------------------------------------------------------------------------------------------
 // Playing and controlling sounds
@@ -204,7 +215,6 @@ float Audio_GetTrackPos(int id);
 void Audio_GroupStopAll(int group);
 bool Audio_GroupIsIdle(int group);
 void Audio_GroupSetGain(int group, float gain, int timeMs);
-bool Audio_FreeBufferSound(int id);
 float Audio_GetSoundBaseGain(int id);
 void Audio_ApplyVoiceGain(SAudioVoice* v);
 void Audio_ApplySoundGain(int id);
@@ -229,7 +239,6 @@ const char* Audio_GetDeviceName();
 // ---------------------------------------------------------------------------------------------------
 
 void Audio_Tick();
-void Audio_ProcessQueueBuffers(SAudioVoice* v, int queueId, bool shutdown);
 
 // ---------------------------------------------------------------------------------------------------
 // Emitters, listener and falloff

@@ -195,13 +195,15 @@ void Ogg_ReadSoundInfo(CAudioSound* sound)
 namespace {
 
 constexpr uint32_t DECODE_BUFFER_BYTES = 0x20000;
-constexpr int32_t HALF_BYTES = 0x10000;
+constexpr int32_t HALF_BYTES = OGG_BLOCK_BYTES;
 constexpr int32_t PERIOD_MS = 16;
 
 // Set by the main thread while audio is suspended; every worker copies it at the top of its period.
 std::atomic<bool> s_SuspendFlag{false};
 
-void UnqueueAll(ALuint source)
+}  // namespace
+
+void Ogg_UnqueueAll(uint32_t source)
 {
     ALint queued = 0;
     alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
@@ -211,14 +213,61 @@ void UnqueueAll(ALuint source)
     }
 }
 
-ALint SourceState(ALuint source)
+int32_t Ogg_SourceState(uint32_t source)
 {
     ALint state = AL_STOPPED;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
     return state;
 }
 
-}  // namespace
+int32_t Ogg_DecodeBlock(OggVorbis_File* decoder, char* dst, bool loop, long* readError, int* seekError)
+{
+    *readError = 0;
+    *seekError = 0;
+    int32_t filled = 0;
+    bool rewound = false;
+    while (filled < OGG_BLOCK_BYTES) {
+        int section = 0;
+        long r = ov_read(decoder, dst + filled, OGG_BLOCK_BYTES - filled, &section);
+        if (r > 0) {
+            filled += static_cast<int32_t>(r);
+            rewound = false;
+        } else if (r < 0) {
+            *readError = r;
+            return 0;
+        } else {
+            // A rewind that decodes nothing ends the block: a stream without samples never loops forever.
+            if (!loop || rewound) break;
+            int seek = ov_raw_seek(decoder, 0);
+            if (seek != 0) {
+                *seekError = seek;
+                break;
+            }
+            rewound = true;
+        }
+    }
+    return filled;
+}
+
+void Ogg_AppendLog(char* log, size_t logSize, bool* pending, CMutex* mutex, const char* format, va_list args)
+{
+    char text[255];
+    std::vsnprintf(text, sizeof text, format, args);
+    mutex->Lock();
+    *pending = true;
+    size_t used = std::strlen(log);
+    size_t room = logSize - 1 - used;
+    size_t length = std::strlen(text);
+    if (length > room) length = room;
+    std::memcpy(log + used, text, length);
+    log[used + length] = '\0';
+    mutex->Unlock();
+}
+
+bool Ogg_SuspendRequested()
+{
+    return s_SuspendFlag.load();
+}
 
 SOggChannel::~SOggChannel()
 {
@@ -228,6 +277,20 @@ SOggChannel::~SOggChannel()
     }
     MemoryManager::Free(decodeBuffer);
     decodeBuffer = nullptr;
+}
+
+void SOggChannel::SetPlayCommand(CAudioSound* playSound, bool loop, float startSeconds)
+{
+    command = static_cast<uint8_t>(OGG_COMMAND_PLAY | (loop ? OGG_COMMAND_LOOP : 0));
+    if (startSeconds > 0.0f) {
+        seekSeconds = startSeconds;
+        command |= OGG_COMMAND_SEEK;
+    } else {
+        seekSeconds = 0.0f;
+    }
+    pendingSound = playSound;
+    active = true;
+    buffersPlayed = 0;
 }
 
 void SOggChannel::Init(uint32_t alSource)
@@ -268,7 +331,13 @@ void SOggChannel::Close()
 {
     if (state == OGG_IDLE) return;
     alSourceStop(source);
-    UnqueueAll(source);
+    Ogg_UnqueueAll(source);
+    CloseDecoder();
+}
+
+void SOggChannel::CloseDecoder()
+{
+    if (state == OGG_IDLE) return;
     ov_clear(&decoder);
     info = nullptr;
     state = OGG_IDLE;
@@ -359,20 +428,10 @@ void COggThread::WaitSuspended()
 
 void COggThread::Log(const char* format, ...)
 {
-    char text[255];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    Ogg_AppendLog(log, sizeof log, &logPending, mutex, format, args);
     va_end(args);
-    mutex->Lock();
-    logPending = true;
-    size_t used = std::strlen(log);
-    size_t room = sizeof log - 1 - used;
-    size_t length = std::strlen(text);
-    if (length > room) length = room;
-    std::memcpy(log + used, text, length);
-    log[used + length] = '\0';
-    mutex->Unlock();
 }
 
 void COggThread::PrintLog()
@@ -389,18 +448,8 @@ void COggThread::PrintLog()
 
 void COggThread::Play(int32_t slot, CAudioSound* sound, bool loop, float startSeconds)
 {
-    SOggChannel& ch = channels[slot];
     mutex->Lock();
-    ch.command = static_cast<uint8_t>(OGG_COMMAND_PLAY | (loop ? OGG_COMMAND_LOOP : 0));
-    if (startSeconds > 0.0f) {
-        ch.seekSeconds = startSeconds;
-        ch.command |= OGG_COMMAND_SEEK;
-    } else {
-        ch.seekSeconds = 0.0f;
-    }
-    ch.pendingSound = sound;
-    ch.active = true;
-    ch.buffersPlayed = 0;
+    channels[slot].SetPlayCommand(sound, loop, startSeconds);
     mutex->Unlock();
 }
 
@@ -566,9 +615,9 @@ bool COggThread::QueueFilled(SOggChannel* ch, bool loop)
 void COggThread::SeekChannel(SOggChannel* ch, int32_t seekMs)
 {
     if (ch->state == OGG_IDLE) return;
-    bool wasPaused = SourceState(ch->source) == AL_PAUSED;
+    bool wasPaused = Ogg_SourceState(ch->source) == AL_PAUSED;
     alSourceStop(ch->source);
-    UnqueueAll(ch->source);
+    Ogg_UnqueueAll(ch->source);
     ch->buffersPlayed = 0;
     ov_time_seek(&ch->decoder, seekMs);
     if (!QueueFilled(ch, ch->state == OGG_LOOPING)) return;
@@ -587,7 +636,7 @@ void COggThread::UpdateChannel(SOggChannel* ch, bool loop)
         if (ch->state != OGG_DRAINING && FillBuffer(ch, buffer, loop) > 0) alSourceQueueBuffers(ch->source, 1, &buffer);
         else ch->state = OGG_DRAINING;
     }
-    if (SourceState(ch->source) != AL_STOPPED) return;
+    if (Ogg_SourceState(ch->source) != AL_STOPPED) return;
     if (ch->state == OGG_DRAINING) {
         ch->Close();
         ClearActive(ch);
@@ -599,29 +648,11 @@ void COggThread::UpdateChannel(SOggChannel* ch, bool loop)
 int32_t COggThread::FillBuffer(SOggChannel* ch, uint32_t buffer, bool loop)
 {
     char* dst = reinterpret_cast<char*>(ch->halves[ch->currentHalf]);
-    int32_t filled = 0;
-    bool rewound = false;
-    while (filled < HALF_BYTES) {
-        int section = 0;
-        long r = ov_read(&ch->decoder, dst + filled, HALF_BYTES - filled, &section);
-        if (r > 0) {
-            filled += static_cast<int32_t>(r);
-            rewound = false;
-        } else if (r < 0) {
-            Log("ov_read error: %ld\n", r);
-            filled = 0;
-            break;
-        } else {
-            // A rewind that decodes nothing ends the fill: a stream without samples never loops forever.
-            if (!loop || rewound) break;
-            int seek = ov_raw_seek(&ch->decoder, 0);
-            if (seek != 0) {
-                Log("ov_raw_seek error %d\n", seek);
-                break;
-            }
-            rewound = true;
-        }
-    }
+    long readError = 0;
+    int seekError = 0;
+    int32_t filled = Ogg_DecodeBlock(&ch->decoder, dst, loop, &readError, &seekError);
+    if (readError != 0) Log("ov_read error: %ld\n", readError);
+    if (seekError != 0) Log("ov_raw_seek error %d\n", seekError);
     if (filled > 0)
         alBufferData(buffer, ch->info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, dst, filled,
                      static_cast<ALsizei>(ch->info->rate));
@@ -649,6 +680,7 @@ void COggAudio::Init(int count, int channels)
 
 void COggAudio::Shutdown()
 {
+    DestroySyncGroups();
     for (int32_t i = 0; i < threadCount; i++) threads[i].Quit();
     delete[] threads;
     threads = nullptr;
@@ -672,7 +704,7 @@ int COggAudio::PlaySound(CAudioSound* sound, int channel, bool loop, float start
         g_Console.Output("COggAudio::PlaySound- could not find audio file for sound %s\n", SoundLabel(sound));
         return -1;
     }
-    if (syncGroup != -1) return -1;
+    if (syncGroup != -1) return PlayInSyncGroup(sound, syncGroup);
     int32_t slot = 0;
     COggThread* worker = GetThreadForChannel(channel, &slot);
     if (worker == nullptr) return -1;
@@ -700,7 +732,7 @@ void COggAudio::PauseSound(int channel)
     COggThread* worker = GetThreadForChannel(channel, &slot);
     if (worker == nullptr) return;
     ALuint source = worker->GetChannel(slot)->source;
-    ALint state = SourceState(source);
+    ALint state = Ogg_SourceState(source);
     if (state == AL_PLAYING) alSourcePause(source);
     else if (state != AL_PAUSED) worker->SetPaused(slot, true);
 }
@@ -711,7 +743,7 @@ void COggAudio::ResumeSound(int channel)
     COggThread* worker = GetThreadForChannel(channel, &slot);
     if (worker == nullptr) return;
     ALuint source = worker->GetChannel(slot)->source;
-    ALint state = SourceState(source);
+    ALint state = Ogg_SourceState(source);
     if (state == AL_PAUSED) alSourcePlay(source);
     else if (state != AL_PLAYING) worker->SetPaused(slot, false);
 }
@@ -759,6 +791,7 @@ void COggAudio::ForgetSound(const CAudioSound* sound)
     for (int32_t i = 0; i < threadCount && i < 4; i++) starts[i] = threads[i].ForgetSound(sound);
     for (int32_t i = 0; i < threadCount && i < 4; i++) threads[i].WaitPasses(starts[i]);
     for (int32_t i = 4; i < threadCount; i++) threads[i].WaitPasses(threads[i].ForgetSound(sound));
+    ForgetSyncGroupSound(sound);
 }
 
 void COggAudio::SuspendThreads()

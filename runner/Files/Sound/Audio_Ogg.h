@@ -6,12 +6,15 @@
 #include <tremor/ivorbisfile.h>
 
 #include <atomic>
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 class CAudioSound;
 class CMutex;
 class CThread;
 class COggThread;
+class COggSyncGroup;
 
 // Command bits a main-thread operation leaves in a channel for its worker.
 constexpr uint8_t OGG_COMMAND_PLAY = 1;
@@ -69,7 +72,28 @@ struct SOggChannel {
     std::atomic<int32_t> buffersPlayed{0};
     int32_t seekMs = 0;
     std::atomic<float> seekSeconds{0.0f};
+    // Sync groups only: the gain the previous block was mixed at, and the stream's samples per channel.
+    float lastGain = 1.0f;
+    std::atomic<int64_t> sampleCount{0};
+
+    // Closes the stream (and a file it owns) without touching OpenAL (sync groups).
+    void CloseDecoder();
+    // Leaves a play command for the owner's thread; the caller holds the owner's mutex.
+    void SetPlayCommand(CAudioSound* playSound, bool loop, float startSeconds);
 };
+
+// The byte size of one decoded block (half of a channel's decode buffer).
+constexpr int32_t OGG_BLOCK_BYTES = 0x10000;
+
+// Decodes up to one block of 16-bit samples into dst, rewinding at the end of the stream when looping (a rewind
+// that decodes nothing ends the block). Returns the bytes decoded; a failed read drops the block (0, its code in
+// readError) and a failed rewind ends it (its code in seekError); both are 0 when nothing failed.
+int32_t Ogg_DecodeBlock(OggVorbis_File* decoder, char* dst, bool loop, long* readError, int* seekError);
+// Appends formatted text (at most 254 characters) to a thread's log under its mutex.
+void Ogg_AppendLog(char* log, size_t logSize, bool* pending, CMutex* mutex, const char* format, va_list args);
+// Source helpers shared by the workers and the sync groups.
+void Ogg_UnqueueAll(uint32_t source);
+int32_t Ogg_SourceState(uint32_t source);
 
 // One worker: a thread that serves channelCount channels every 16 ms.
 class COggThread {
@@ -160,13 +184,39 @@ public:
     int32_t GetThreadCount() const { return threadCount; }
     int32_t GetChannelTotal() const { return channelTotal; }
 
+    // Sync groups (Audio_SyncGroup): each mixes its sounds on a thread of its own into one source.
+    // The new group's id, or -1 when the player was never started.
+    int CreateSyncGroup(bool looping);
+    void DestroySyncGroup(int id);
+    void PlaySyncGroup(int id);
+    void StopSyncGroup(int id);
+    void PauseSyncGroup(int id);
+    void ResumeSyncGroup(int id);
+    // Seconds played; -1 for a group that does not exist.
+    float GetSyncGroupTrackPosition(int id);
+    bool IsSyncGroupPlaying(int id);
+    void SetSyncGroupDebug(int id);
+    int32_t GetSyncGroupDebug() const { return debugGroup; }
+    void DrawSyncGroupDebug();
+    COggSyncGroup* GetSyncGroup(int id);
+
 private:
+    int PlayInSyncGroup(CAudioSound* sound, int group);
+    void DestroySyncGroups();
+    void ForgetSyncGroupSound(const CAudioSound* sound);
+
+    COggSyncGroup** syncGroups = nullptr;
+    int32_t syncGroupCount = 0;
+    int32_t debugGroup = -1;
     COggThread* threads = nullptr;
     int32_t threadCount = 0;
     int32_t channelTotal = 0;
 };
 
 extern COggAudio g_OggAudio;
+
+// The process-wide suspend flag that every worker and sync group copies at the top of its period.
+bool Ogg_SuspendRequested();
 
 // Decodes the whole Ogg Vorbis data of the sound (its compressed data) into a new OpenAL buffer of 16-bit
 // samples and fills its length, sample rate, channels and sample count; 0 when the data is not a stream
