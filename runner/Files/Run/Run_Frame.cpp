@@ -14,6 +14,8 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Value.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Brommet_Functions.h"
 #include "Files/Graphics/DebugOverlay.h"
@@ -310,10 +312,9 @@ void Run_Start()
     }
     Run_IsRunning = true;
     Run_Paused = false;
-    Run_EnterMainLoop();
     if (g_CommandLine.profileDumpFile != nullptr && g_CommandLine.profileDumpFile[0] != '\0')
-        g_Console.Output("Profiler: this build has no profiler; \"%s\" is not written\n",
-                         g_CommandLine.profileDumpFile);
+        g_Profiler.Init(g_CommandLine.profileDumpFile, g_CommandLine.profileDumpNumber);
+    Run_EnterMainLoop();
 }
 
 void Run_EnterMainLoop()
@@ -352,6 +353,7 @@ void Run_Frame()
         std::raise(SIGSTOP);
     }
     MemoryManager::Tick();
+    g_Profiler.StartFrame();
 
     int64_t now = Run_FrameClock.now();
     if (now < Run_FrameTime) Run_FrameTime = now;
@@ -362,7 +364,10 @@ void Run_Frame()
         speed = Run_Room->GetSpeed();
     }
     Run_SleepTime = Run_FrameWait(speed, now - Run_FrameTime);
-    if (Run_FramePacing) Run_FrameClock.wait(Run_SleepTime);
+    if (Run_FramePacing) {
+        ProfileScope wait(PROFILE_SECTION_ROOM_SPEED_SYNC);
+        Run_FrameClock.wait(Run_SleepTime);
+    }
     Run_FrameTime = now + Run_SleepTime;
 
     if (Run_FrameTime < Run_FpsWindowStart) Run_FpsWindowStart = Run_FrameTime;
@@ -374,14 +379,24 @@ void Run_Frame()
     Run_FpsFrameCount++;
 
     SoundTick();
-    if (Run_Paused) return;
+    {
+        ProfileScope tick(PROFILE_SECTION_TICK_DEBUGGER);
+        Debug_Tick();
+    }
+    if (Run_Paused) {
+        g_Profiler.EndFrame();
+        return;
+    }
 
     if (Run_DisplayResetRequest != 0) {
         Graphics::ResetDisplay();
         Run_DisplayResetRequest = 0;
     }
     Graphics::BeginFrame();
+    bool profiled = Profiler_Active;
+    if (profiled) g_Profiler.BeginStep();
     DoAStep();
+    if (profiled && Profiler_Active) g_Profiler.EndStep();
     // The virtual keys lie over everything the step drew.
     IO_DrawVirtualKeys();
     WriteTestInputLine();
@@ -393,6 +408,7 @@ void Run_Frame()
         if (Run_StepStages.async != nullptr) Run_StepStages.async();
     }
     Graphics::EndFrame();
+    g_Profiler.EndFrame();
     s_FramePresented = New_Room < 0 && Run_DrawEvents && Graphics::SwapFlag();
     MarkTestStop();
 
