@@ -32,6 +32,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 #include "RunnerWorld.h"
+#include "VMAssembler.h"
 
 namespace {
 
@@ -527,6 +528,120 @@ TEST_F(Debugger, ClientStopsStepsAndReadsTheGameOverLoopback)
     RunFrames(never, 5);
     EXPECT_EQ(m_runs, before + 5);
     EXPECT_EQ(Real(m_self, "c"), 9.0);
+}
+
+// Requests handled without a client: the reply stays in the buffer, its length word patched only when the
+// reply was sent.
+struct SHandled {
+    Bytes reply;
+    bool sent;
+};
+
+SHandled Handle(const Bytes& packet)
+{
+    Buffer_Standard reply(64, BUFFER_GROW, 1);
+    ProcessDebugPacket(nullptr, &reply, packet.data(), int(packet.size()));
+    Bytes bytes(reply.GetData(), reply.GetData() + reply.GetPosition());
+    Reader r{bytes};
+    r.Skip(4);
+    bool sent = bytes.size() >= 12 && r.U32() == bytes.size();
+    return {bytes, sent};
+}
+
+TEST_F(Debugger, DamagedRequestsAreRefusedWithoutHarm)
+{
+    auto huge = [](uint32_t command, std::initializer_list<uint32_t> words) {
+        Bytes b;
+        for (uint32_t w : words) PutU32(b, w);
+        return Packet(command, b);
+    };
+    struct SCase {
+        const char* what;
+        Bytes packet;
+    };
+    Bytes shortStep = Packet(6);
+    Bytes badLength = Packet(1);
+    badLength.resize(10);
+    std::vector<SCase> cases = {
+        {"shorter than its header", badLength},
+        {"a step without its mode", shortStep},
+        {"instances announced but missing", huge(7, {1000000})},
+        {"a watch whose code is longer than the packet", huge(9, {1, 5, 2, 'a', 0x7FFFFFFF})},
+        {"a watch naming a word outside its code", huge(9, {1, 5, 2, 'a', 4, 0, 1, 2, 'x', 1, 4000})},
+        {"a watch with more strings than bytes", huge(9, {1, 5, 2, 'a', 4, 0, 0, 0, 0xFFFFFFF})},
+        {"arrays announced but missing", huge(11, {50})},
+        {"ds windows cut short", huge(12, {2, 0, 0})},
+        {"a ds change without its value", huge(16, {0, 0, 0, 0, 1, 0xFFFFFF})},
+        {"buffers cut short", huge(15, {3, 0})},
+        {"pixels cut short", huge(17, {4})},
+        {"a batch cut short", huge(18, {3, 1, 0})},
+    };
+    for (const SCase& c : cases) {
+        SHandled handled = Handle(c.packet);
+        EXPECT_FALSE(handled.sent) << c.what;
+    }
+    // Breakpoints anywhere but at an instruction of loaded code are not set, so no code is written.
+    Bytes before(m_code->GetVMBuffer()->GetData(), m_code->GetVMBuffer()->GetData() + m_code->GetVMBuffer()->GetSize());
+    uint64_t handle = uint64_t(reinterpret_cast<uintptr_t>(m_code->GetVMBuffer()->GetData()));
+    Bytes bp;
+    PutU32(bp, 4);
+    for (uint64_t address : {uint64_t(0), handle + 1, handle + 4096, uint64_t(0xDEADBEEF)}) {
+        PutU64(bp, address);
+        PutU32(bp, 1);
+    }
+    Handle(Packet(8, bp));
+    VM_ArmBreakpoints();
+    EXPECT_EQ(Bytes(m_code->GetVMBuffer()->GetData(), m_code->GetVMBuffer()->GetData() + before.size()), before);
+    VM_DisarmBreakpoints();
+}
+
+TEST_F(Debugger, RepliesOfTheSpecialCases)
+{
+    // The request's own buffer id is never handed out as a buffer.
+    Bytes own;
+    PutU32(own, 1);
+    PutU32(own, uint32_t(BufferPool_FindFreeSlot()));
+    PutU32(own, 0);
+    SHandled handled = Handle(Packet(15, own));
+    ASSERT_TRUE(handled.sent);
+    Reader r{handled.reply};
+    r.Skip(16);
+    r.U32();
+    EXPECT_EQ(r.U32(), 0xFFFFFFFFu);
+
+    // A batch of 2 and 14 writes their numbers alone; an unknown sub-command writes its number and reads on.
+    Bytes batch;
+    for (uint32_t w : {3u, 2u, 14u, 99u}) PutU32(batch, w);
+    handled = Handle(Packet(18, batch));
+    ASSERT_TRUE(handled.sent);
+    EXPECT_EQ(handled.reply.size(), 12u + 16u);
+
+    // A state request with flags 0 while not paused: paused 0, no globals, six table sizes, no instances.
+    Bytes flags;
+    PutU32(flags, 0);
+    handled = Handle(Packet(10, flags));
+    EXPECT_EQ(handled.reply.size(), 12u + 4 + 4 + 24 + 4);
+
+    // A watch that stops with a runtime error answers "Unable to evaluate" and leaves the game as it was.
+    VMAssembler a;
+    a.Call(99999, 0);
+    VMBuffer* code = a.Finish();
+    Bytes w;
+    PutU32(w, 1);
+    PutU32(w, 5);
+    PutString(w, "broken()");
+    PutU32(w, uint32_t(code->GetSize()));
+    w.insert(w.end(), code->GetData(), code->GetData() + code->GetSize());
+    for (int k = 0; k < 4; ++k) PutU32(w, 0);
+    handled = Handle(Packet(9, w));
+    ASSERT_TRUE(handled.sent);
+    Reader wr{handled.reply};
+    wr.Skip(12);
+    EXPECT_EQ(wr.U32(), 1u);
+    EXPECT_EQ(wr.U32(), 5u);
+    EXPECT_EQ(ReadValue(wr).text, "Unable to evaluate");
+    EXPECT_EQ(VM_CurrentContext, nullptr);
+    EXPECT_FALSE(Debug_ErrorCatchMode);
 }
 
 }  // namespace

@@ -506,7 +506,11 @@ char* SDebugRequest::String()
 
 const uint8_t* SDebugRequest::Bytes(uint32_t count)
 {
-    if (count > uint32_t(INT32_MAX) || !Take(int(count))) return nullptr;
+    if (count > uint32_t(INT32_MAX)) {
+        m_ok = false;
+        return nullptr;
+    }
+    if (!Take(int(count))) return nullptr;
     const uint8_t* at = m_data + m_at;
     m_at += int(count);
     return at;
