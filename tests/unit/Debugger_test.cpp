@@ -644,4 +644,49 @@ TEST_F(Debugger, RepliesOfTheSpecialCases)
     EXPECT_FALSE(Debug_ErrorCatchMode);
 }
 
+TEST_F(Debugger, WrongLoginIsDroppedAndTheThreadKeepsTheLinkDuringADialog)
+{
+    Debug_NewServer();
+    ASSERT_TRUE(Debug_StartServer());
+    int port = Debug_GetServerPort();
+    std::atomic<bool> done{false};
+    std::atomic<bool> loggedIn{false};
+    std::atomic<bool> dialogOpen{false};
+    bool wrongDropped = false;
+    Bytes status;
+    std::thread client([&] {
+        Client wrong;
+        Bytes greeting, nothing;
+        if (wrong.Connect(port) && wrong.ReadExactly(18, &greeting)) {
+            Bytes record = {'B', 'A', 'D', 'L', 'O', 'G', 'I', 'N'};
+            PutU32(record, 16);
+            PutU32(record, 0);
+            wrong.Send(record);
+            wrongDropped = !wrong.ReadExactly(1, &nothing);
+        }
+        wrong.Close();
+        Client c;
+        if (c.Connect(port) && c.LogIn()) {
+            loggedIn = true;
+            for (int i = 0; i < 500 && !dialogOpen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            status = c.Ask(14);  // answered by the service thread while the main thread is held
+        }
+        done = true;
+    });
+    for (int i = 0; i < 5000 && !loggedIn && !done; ++i) {
+        Debug_Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(Debug_IsConnected());
+    // A modal dialog: the main thread does nothing with the link until the thread is stopped.
+    Debug_StartServiceThread();
+    Debug_StartServiceThread();  // a second start makes no second thread
+    dialogOpen = true;
+    for (int i = 0; i < 5000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Debug_StopServiceThread();
+    client.join();
+    EXPECT_TRUE(wrongDropped);
+    EXPECT_EQ(status.size(), 16u);
+}
+
 }  // namespace

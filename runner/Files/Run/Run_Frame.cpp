@@ -271,6 +271,13 @@ bool RunStage(void (*stage)())
     return New_Room == -1;
 }
 
+// A stage inside the profiler's section of that id.
+bool RunStage(int section, void (*stage)())
+{
+    ProfileScope scope(section);
+    return RunStage(stage);
+}
+
 }  // namespace
 
 SFrameClock Run_DefaultFrameClock()
@@ -479,18 +486,19 @@ void DoAStep()
         goOn = RunStage(s.steam);
     }
     if (goOn && anyTimeLine) goOn = RunStage(s.timeLine);
-    if (goOn) goOn = RunStage(s.alarm);
+    if (goOn) goOn = RunStage(PROFILE_SECTION_HANDLE_ALARM, s.alarm);
     if (goOn) goOn = RunStage(s.keyboard);
     if (goOn) goOn = RunStage(s.inputStub);
-    if (goOn) goOn = RunStage(s.mouse);
-    if (goOn) goOn = RunStage(s.step);
+    if (goOn) goOn = RunStage(PROFILE_SECTION_HANDLE_MOUSE, s.mouse);
+    if (goOn) goOn = RunStage(PROFILE_SECTION_HANDLE_STEP, s.step);
     if (goOn) {
+        ProfileScope scope(PROFILE_SECTION_INSTANCE_MOVEMENT);
         if (s.movement != nullptr) physicsStepped = s.movement(anyPath);
         goOn = RunStage(nullptr);
     }
-    if (goOn) goOn = RunStage(s.other);
+    if (goOn) goOn = RunStage(PROFILE_SECTION_HANDLE_OTHER, s.other);
     if (goOn) goOn = RunStage(s.async);
-    if (goOn && !physicsStepped) goOn = RunStage(s.collision);
+    if (goOn && !physicsStepped) goOn = RunStage(PROFILE_SECTION_HANDLE_COLLISION, s.collision);
     if (goOn) goOn = RunStage(s.endStep);
     if (!goOn) {
         // A room change is pending: the rest of the step, the draw and the scroll are skipped.
@@ -503,6 +511,7 @@ void DoAStep()
     TimingStack_Push(0xFF00FFFFu, "Draw");
     if (Run_Room != nullptr) Run_Room->RemoveMarked();
     if (Run_DrawEvents) {
+        ProfileScope scope(PROFILE_SECTION_DRAW_ROOM);
         if (s.drawRoom != nullptr) s.drawRoom();
         UpdateActiveLists();
     }
