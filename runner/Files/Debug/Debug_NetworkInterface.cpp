@@ -148,6 +148,11 @@ void Debug_ReadSettings()
             g_Console.Output("Debugger: the login setting must have 8 characters; the default is kept\n");
         }
     }
+    if (settings.port < 0 || settings.port > 65535) {
+        int fallback = g_LoadedGame.debuggerPort > 0 ? g_LoadedGame.debuggerPort : 6502;
+        g_Console.Output("Debugger: %d is not a port; the game's port %d is used\n", settings.port, fallback);
+        settings.port = fallback;
+    }
     Debug_Settings = settings;
 }
 
