@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The debugger link on the real game: with the debugger setting on, the runner listens on 127.0.0.1 only; a
 # client logs in, receives the game structure packet naming the game's objects, pauses the game (the steps
-# stop), resumes it and leaves; the game runs on.
+# stop), resumes it and leaves; the game runs on. The same run writes a profile dump ("-profiledump" with
+# 0 seconds: at shut-down only) that names the frame's sections.
 set -uo pipefail
 runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
@@ -11,7 +12,10 @@ runner_folder
 built_game
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 export RUNNER_DEBUGGER=1 RUNNER_DEBUGGER_PORT="$port"
-start_game
+: >"$log"
+(cd "$work/game" && RUNNER_TEST_INPUT_LOG="$log" exec ./runner -noaudio -profiledump "$work/profile.txt" 0) \
+  >"$work/out.txt" 2>&1 &
+pid=$!
 wait_steps 20 60
 grep -q "Debugger listening on 127.0.0.1 port $port" "$work/out.txt" || fail "the debugger does not listen on loopback"
 
@@ -56,4 +60,14 @@ steps=$(wc -l <"$log")
 wait_steps $((steps + 10)) 60
 grep -q "Debugger disconnected" "$work/out.txt" || fail "the link did not notice the client leave"
 runner_alive || fail "the runner ended"
+[ -e "$work/profile.txt" ] && fail "the dump was written before shut-down"
+
+window=$(game_window)
+[ -n "$window" ] || fail "no window with the game's caption"
+send_delete_window "$window" || fail "cannot send the delete message"
+wait_runner 30
+[ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
+for row in "Frame Count:" "Average frame time(ms):" "[DoAStep]" "[HandleStep]" "[DrawRoom]"; do
+  grep -qF -- "$row" "$work/profile.txt" || fail "the profile dump has no row \"$row\": $(head -n 20 "$work/profile.txt")"
+done
 echo "PASS"
