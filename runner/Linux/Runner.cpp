@@ -10,6 +10,8 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Brommet_Functions.h"
 #include "Files/Function/Function_Action.h"
@@ -141,6 +143,7 @@ int InitRunner()
     g_Console.Output("Part Create Textures\n");
     Particle_CreateTextures();
     g_Console.Output("Debug Init Remote Interface\n");
+    Debug_InitRemoteInterface();
     g_Console.Output("VM Init\n");
     VM_Init();
     Code_Constant_Init();
@@ -187,6 +190,8 @@ void Runner_PreShutdown()
 
 void Runner_Shutdown()
 {
+    g_Profiler.Finish();
+    g_Profiler.Shutdown();
     // The sounds point into the data file: the audio engine ends before the file is freed.
     Sound_Quit();
     GameLoad_Reset();
@@ -196,6 +201,7 @@ void Runner_Shutdown()
     HighScore_SaveIfChanged();
     Builtin_FreeAll();
     BrommetFunctions_Shutdown();
+    Debug_Shutdown();
     Network_Shutdown();
     LoadSave_HttpShutdown();
     Code_FreeArguments();

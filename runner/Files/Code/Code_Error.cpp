@@ -266,7 +266,7 @@ bool ShowErrorBox(const char* text, bool abortable)
     int result;
     if (Debug_IsConnected()) {
         Debug_PendingErrorText = box;
-        Debug_Paused = true;
+        Debug_SetPausedFlag(true);
         Debug_StartServiceThread();
         result = g_ErrorForm.Show();
         Debug_StopServiceThread();
@@ -361,6 +361,7 @@ void VMError(VMExec* context, const char* format, ...)
         if (context != nullptr) {
             context->pc = context->codeEnd;
             context->callDepth = 0;
+            context->abandoned = true;
         }
         return;
     }

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VMBuffer.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Variable/Variable_Main.h"
 
 int Code_Interpret(CInstance* self, CInstance* other, CCode* code, Value* result)
@@ -34,8 +35,12 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* code, Value* result)
         }
         VMBuffer* bytecode = code->GetVMBuffer();
         if (bytecode != nullptr && bytecode->GetSize() > 0) {
-            return VM_Execute(code->GetName(), self, other, bytecode, result, code->GetDebugInfo(),
-                              code->GetSourceText());
+            bool profiled = Profiler_Active;
+            if (profiled) g_Profiler.BeginMarker(PROFILE_KIND_CODE, code->GetIndex());
+            bool ran = VM_Execute(code->GetName(), self, other, bytecode, result, code->GetDebugInfo(),
+                                  code->GetSourceText());
+            if (profiled && Profiler_Active) g_Profiler.EndMarker();
+            return ran;
         }
         return true;
     }

@@ -353,6 +353,7 @@ void VMGenerator::GenStatement(SCodeNode* node)
         m_break = saved.breakLabel;
         m_switchCount = saved.switchCount;
     };
+    if (m_debug != nullptr && node->kind != NODE_BLOCK) m_debug->Write(2, m_code->GetUsed(), node->position);
     switch (node->kind) {
     case NODE_BLOCK:
         for (int k = 0; k < node->childCount; ++k) GenStatement(&node->children[k]);
@@ -513,6 +514,7 @@ void VMGenerator::GenProgram(SCodeNode* root)
 void VMGenerator::GenValue(SCodeNode* root)
 {
     m_typeCount = 0;
+    if (m_debug != nullptr) m_debug->Write(2, 0, root->position);
     GenExpression(root);
     Consume(VMT_VARIABLE);
 }

@@ -141,15 +141,21 @@ bool CCode::Compile(const char* name)
         m_kind = CODE_KIND_CONSTANT;
     } else if (Code_BytecodeFlag) {
         auto* buffer = new VMWriteBuffer(16);
+        auto* debug = new VMWriteBuffer(16);
         VMGenerator generator(buffer);
+        generator.SetDebugInfo(debug);
         if (expression) generator.GenValue(&m_root);
         else generator.GenProgram(&m_root);
         buffer->Finish();
+        debug->Finish();
         if (buffer->GetSize() > 0) {
             delete m_bytecode;
             m_bytecode = buffer;
+            delete m_debugInfo;
+            m_debugInfo = debug;
         } else {
             delete buffer;
+            delete debug;
         }
     }
     m_compiled = true;

@@ -147,6 +147,9 @@ public:
     // value.
     void GenProgram(SCodeNode* root);
     void GenValue(SCodeNode* root);
+    // When given, every statement appends {code offset, source position} to it: the debug information that
+    // maps the code back to source lines (ascending code offsets).
+    void SetDebugInfo(VMWriteBuffer* debug) { m_debug = debug; }
 
     void EmitOp1(uint8_t opcode, uint8_t type);
     void EmitOp2(uint8_t opcode, uint8_t type1, uint8_t type2);
@@ -186,6 +189,7 @@ private:
     void GenBreakOrContinue(bool isBreak);
 
     VMWriteBuffer* m_code;
+    VMWriteBuffer* m_debug = nullptr;
     int m_types[1024] = {};
     int m_typeCount = 0;
     VMLabel* m_continue = nullptr;

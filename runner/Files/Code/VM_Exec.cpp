@@ -16,6 +16,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Handlers.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Instance_Class.h"
@@ -483,6 +484,7 @@ uint8_t* LeaveScript(VMExec* context, const Value* value)
 {
     Value returned;
     if (value != nullptr) std::memcpy(&returned, value, sizeof returned);
+    if (Profiler_Active) g_Profiler.EndMarker();
     DropFrameWithBlocks(context);
     auto* record = reinterpret_cast<SVMCallRecord*>(context->framePointer);
     context->callDepth--;
@@ -524,7 +526,10 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
         }
         Builtin_SetCurrent(function);
         if (g_CommandLine.trace) g_Console.Output("func call = %s\n", function->name);
+        bool profiled = Profiler_Active;
+        if (profiled) g_Profiler.BeginMarker(PROFILE_KIND_BUILTIN, id);
         function->routine(&result, context->self, context->other, count, args);
+        if (profiled && Profiler_Active) g_Profiler.EndMarker();
         return ReplaceArguments(sp, count, &result);
     }
     if (id >= FUNCTION_ID_EXTENSION || id < 0) {
@@ -590,6 +595,8 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
     Variable_ArgumentCount = count;
     context->locals = VM_AllocLocals();
     context->callDepth++;
+    // Closed when the script's frame is left.
+    if (Profiler_Active) g_Profiler.BeginMarker(PROFILE_KIND_CODE, code->GetIndex());
     return sp;
 }
 
@@ -691,6 +698,21 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context)
 
 const TVMHandler* HandlerTable();
 
+// Closes the script frames that an abandoned run left open, innermost first, as their returns would have:
+// each frame's locals go back to the pool and the caller's argument slots come back from its record.
+void UnwindAbandoned(VMExec* context)
+{
+    while (context->framePointer != context->stackTop) {
+        auto* record = reinterpret_cast<SVMCallRecord*>(context->framePointer);
+        if (Profiler_Active) g_Profiler.EndMarker();
+        VM_FreeLocals(context->locals);
+        context->locals = record->locals;
+        for (Value& slot : Variable_Arguments) Value_Free(&slot);
+        std::memcpy(static_cast<void*>(Variable_Arguments), record->savedArguments, sizeof record->savedArguments);
+        context->framePointer = context->stackBase + context->stackSize - record->link;
+    }
+}
+
 // Executes the instruction at pc as the dispatch loop does.
 uint8_t* ExecuteOne(VMExec* context, uint8_t* sp)
 {
@@ -722,8 +744,10 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMExec* context)
         return sp;
     }
     if (immediate != 0) return sp;
+    g_Profiler.SetPaused(true);
     context->pc -= 4;
     VM_DisarmBreakpoints();
+    if (Debug_ServerExists()) Debug_BreakLoop();
     sp = ExecuteOne(context, sp);
     VM_ArmBreakpoints();
     return sp;
@@ -821,13 +845,16 @@ void VM_Run(VMExec* context, Value* result)
             VM_CurrentContext = context;
         }
         if (context->callDepth <= 0) break;
+        if (context->abandoned) break;
         // A script that runs off its end may leave its final value, which nobody takes.
         if (sp < context->framePointer) Value_Free(VM_ValueAt(sp));
         sp = LeaveScript(context, nullptr);
     }
+    if (context->abandoned) UnwindAbandoned(context);
     Variable_ArgumentCount = savedCount;
     while (context->withCount > 0) MemoryManager::Free(context->withBlocks[--context->withCount].iterator.array);
-    if (!context->exited && sp < context->stackTop) {
+    // An abandoned run may stop with any item, or none, on top: nothing of the stack is taken.
+    if (!context->exited && !context->abandoned && sp < context->stackTop) {
         if (result != nullptr) {
             Value_Free(result);
             std::memcpy(result, sp, sizeof(Value));
@@ -872,6 +899,45 @@ bool VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* c
     MemoryManager::Free(context.withBlocks);
     VM_CurrentContext = outer;
     return true;
+}
+
+bool VM_RunWatch(VMBuffer* code, CInstance* self, CInstance* other, CVariableList* sharedLocals, Value* result)
+{
+    char message[160];
+    if (code == nullptr || !VM_Verify(code, message, sizeof message)) return false;
+    if (code->GetSize() <= 0) return true;
+    alignas(16) uint8_t firstStack[kStackChunk];
+    VMExec context{0, code->GetSize(), 0};
+    context.stackBase = firstStack;
+    context.stackSize = kStackChunk;
+    context.framePointer = firstStack + kStackChunk - kTopReserve;
+    context.self = self;
+    context.other = other;
+    context.code = code;
+    context.codeData = code->GetData();
+    context.name = "watch";
+    context.locals = sharedLocals != nullptr ? sharedLocals : VM_AllocLocals();
+    VM_CurrentContext = &context;
+    VM_Run(&context, result);
+    if (sharedLocals == nullptr) VM_FreeLocals(context.locals);
+    if (context.stackOnHeap) MemoryManager::Free(context.stackBase);
+    MemoryManager::Free(context.withBlocks);
+    VM_CurrentContext = nullptr;
+    return true;
+}
+
+bool VM_IsInstructionStart(const VMBuffer* code, int32_t offset)
+{
+    if (code == nullptr || offset < 0 || (offset & 3) != 0 || offset > code->GetSize() - 4) return false;
+    const uint8_t* data = code->GetData();
+    int32_t at = 0;
+    while (at < offset) {
+        uint32_t word = VM_OriginalWord(data + at);
+        uint8_t opcode = VMWord_Opcode(word);
+        at += 4;
+        if (opcode & 0x40) at += kOperandSize[VMWord_Type1(word)];
+    }
+    return at == offset;
 }
 
 // ---------------------------------------------------------------------------------------------------

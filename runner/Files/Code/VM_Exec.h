@@ -30,6 +30,7 @@ struct VMExec {
     uint8_t* stackTop = nullptr;         // the position of the first item of the run (end of the empty stack)
     bool exited = false;                 // the run ended through exit at depth 0
     bool stackOnHeap = false;            // the stack buffer was grown onto the heap
+    bool abandoned = false;              // a watch evaluation was stopped by a runtime error
     // Open with-blocks, innermost last. They are kept beside the stack rather than in it, so that code
     // cannot take a stack item for an instance pointer, and so that leaving a script frees its blocks.
     SVMWithBlock* withBlocks = nullptr;
@@ -66,6 +67,14 @@ bool VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* c
 
 // The dispatch loop over a prepared context (its stack, code and frame pointer set).
 void VM_Run(VMExec* context, Value* result);
+
+// Runs a debugger watch: the code is checked first (false when it fails the check), then run on a fresh
+// stack named "watch" with the given self and other and either the stopped code's locals (shared) or a
+// pooled list. A run stopped by a runtime error closes the script frames it opened and leaves the result
+// alone. The running context is null afterwards.
+bool VM_RunWatch(VMBuffer* code, CInstance* self, CInstance* other, CVariableList* sharedLocals, Value* result);
+// True when the byte offset is the start of an instruction of the code (breakpoints go only there).
+bool VM_IsInstructionStart(const VMBuffer* code, int32_t offset);
 
 // The next pooled local-variable list, empty. The caller that closes the frame clears it and calls
 // VM_FreeLocals.

@@ -1,24 +1,63 @@
-// DebugOverlay: the frame's timing stack and the debug overlay drawn at frame end.
+// DebugOverlay: the frame's timing stack, the frame rate, and the debug overlay drawn at frame end (timing
+// bars, frame-rate line, the hidden banner and its menu), with the drawing services other debug displays use.
 #pragma once
 
 #include <cstdint>
 
 struct SGLTexture;
 
-// The overlay's 256 x 128 font texture, made once by DebugOverlay_Init; the built-in font draws from it.
+// The overlay's 256 x 128 glyph sheet, loaded once by DebugOverlay_Init.
 extern SGLTexture* Overlay_FontTexture;
 
 // The rate of the last completed frame: 1000000 divided by its duration in microseconds (fps_real).
 extern float DebugOverlay_FrameRate;
+// Frame-rate statistics of the frame ends after the first 101.
+extern int32_t DebugOverlay_MinFPS, DebugOverlay_MaxFPS, DebugOverlay_AvgFPS;
+// Texture changes of the frame, counted by whoever binds textures.
+extern int32_t DebugOverlay_TextureChanges;
+// The font's line height: the height of "@" plus 2.
+extern float DebugOverlay_LineHeight;
+
+// The overlay's flag word: 1 banner, 2 frame-rate line and timing bars, 8 menu, 16 audio debug display,
+// 32 audio sync-group display. It is the command line's debug flags word.
+uint32_t& DebugOverlay_Flags();
+
+// One timed section of the frame.
+struct STimingRecord {
+    int64_t start;
+    int64_t end;
+    uint32_t colour;
+    const char* name;
+};
 
 void DebugOverlay_Init();
 void DebugOverlay_EndFrame();
+void DebugOverlay_PrintFPSStats();
 void TimingStack_BeginFrame();
 void TimingStack_Push(uint32_t colour, const char* name);
 void TimingStack_Pop();
+// The records taken this frame, in the order they were taken.
+int TimingStack_Count();
+const STimingRecord* TimingStack_Record(int index);
 
 // Switches drawing to window pixels (y down, no culling, depth test, lighting or fog, alpha blending on),
 // saving the view and projection matrices and the render states it changes; Overlay_EndDraw restores them.
 // The world matrix and the projection settings stay as Overlay_BeginDraw left them.
 void Overlay_BeginDraw();
 void Overlay_EndDraw();
+
+// Text and rectangles in window pixels, colours in the vertex colour format.
+int DebugOverlay_DrawText(float x, float y, float xScale, float yScale, uint32_t colour, const char* text, int maxChars);
+int DebugOverlay_PrintOutlined(float x, float y, uint32_t outlineColour, uint32_t colour, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+void DebugOverlay_Print(float x, float y, uint32_t colour, const char* format, ...) __attribute__((format(printf, 4, 5)));
+void DebugOverlay_PrintCentred(float y, float width, uint32_t colour, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void DebugOverlay_FillRect(float x, float y, float width, float height, uint32_t colour);
+int DebugOverlay_TextWidth(const char* text, int maxChars);
+// The timing bars of the frame's records, across the given width.
+void DebugOverlay_DrawTimingBars(int width);
+
+// Tap sequences: each step a word {column, row, tolerance in cells} in its low three bytes.
+bool DebugOverlay_MatchTap(int px, int py, const uint32_t* sequence, int length);
+void DebugOverlay_HandleTaps();

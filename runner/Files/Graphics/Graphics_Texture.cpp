@@ -940,3 +940,10 @@ IBitmap* GR_Surface_GrabBitmap(int id, int x, int y, int width, int height)
     MemoryManager::Free(pixels);
     return bitmap;
 }
+
+void GR_Surface_ForEachId(void (*fn)(int id, void* argument), void* argument)
+{
+    if (s_Surfaces == nullptr) return;
+    HashIterator<SSurface> it;
+    for (SSurface* surface = it.First(s_Surfaces); surface != nullptr; surface = it.Next()) fn(surface->id, argument);
+}

@@ -106,6 +106,8 @@ constexpr int SURFACE_STACK_WORDS = 512;
 constexpr int SURFACE_STACK_PUSH = 14;
 
 SSurface* GR_Surface_Get(int id);
+// Calls fn with the id of every surface, in the surface table's order.
+void GR_Surface_ForEachId(void (*fn)(int id, void* argument), void* argument);
 bool GR_Surface_Exists(int id);
 // A new surface (id < 0) or a new texture for an existing one; its id, or -1.
 int GR_Surface_Create(int width, int height, int id);

@@ -115,7 +115,7 @@ void kjServer::Discard(kjServer* server)
     }
 }
 
-int kjServer::Init(int type, int port, int maximumClients, bool debugger)
+int kjServer::Init(int type, int port, int maximumClients, bool debugger, const char* bindAddress)
 {
     m_type = type;
     m_maximumClients = maximumClients;
@@ -129,7 +129,20 @@ int kjServer::Init(int type, int port, int maximumClients, bool debugger)
         delete socket;
         return -1;
     }
-    int result = socket->BindAny(port);
+    int result;
+    if (bindAddress != nullptr) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(port));
+        if (inet_pton(AF_INET, bindAddress, &address.sin_addr) != 1) {
+            g_Console.Output("Error: \"%s\" is not an IPv4 address to listen on\n", bindAddress);
+            delete socket;
+            return -1;
+        }
+        result = socket->Bind(&address, sizeof address);
+    } else {
+        result = socket->BindAny(port);
+    }
     if (result < 0) {
         g_Console.Output("cannot bind port ");
         delete socket;
@@ -328,8 +341,15 @@ void kjServer::ProcessData(kjSocket* socket, const uint8_t* data, int size)
 {
     if (socket->state == SOCKET_STATE_LOGIN) {
         // Only the first 12 bytes are compared; anything read together with them is not delivered.
-        if (size >= 12 && Network_ReadWord(data) == HANDSHAKE_LOGIN_WORD1 &&
-            Network_ReadWord(data + 4) == HANDSHAKE_LOGIN_WORD2 && Network_ReadWord(data + 8) == uint32_t(HANDSHAKE_LOGIN_SIZE)) {
+        bool login;
+        if (socket->debugger && m_debugHooks != nullptr && m_debugHooks->loginMatches != nullptr) {
+            login = m_debugHooks->loginMatches(data, size);
+        } else {
+            login = size >= 12 && Network_ReadWord(data) == HANDSHAKE_LOGIN_WORD1 &&
+                    Network_ReadWord(data + 4) == HANDSHAKE_LOGIN_WORD2 &&
+                    Network_ReadWord(data + 8) == uint32_t(HANDSHAKE_LOGIN_SIZE);
+        }
+        if (login) {
             uint8_t answer[HANDSHAKE_ANSWER_SIZE];
             Network_WriteWord(answer, HANDSHAKE_ANSWER_WORD1);
             Network_WriteWord(answer + 4, HANDSHAKE_ANSWER_WORD2);

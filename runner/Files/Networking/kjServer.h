@@ -34,6 +34,9 @@ struct SServerDebugHooks {
     void (*processFrame)(kjSocket* client, IBuffer* debugBuffer, const uint8_t* data, int size);
     void (*loggedIn)(kjSocket* client);
     void (*gone)(kjSocket* client);
+    // When given, decides whether the first packet of a debugger client is its login, in place of the
+    // built-in login words.
+    bool (*loginMatches)(const uint8_t* data, int size);
 };
 
 class kjServer {
@@ -44,7 +47,8 @@ public:
     kjServer& operator=(const kjServer&) = delete;
 
     // 0, or a negative result with its console line when the socket cannot be opened, bound or listened on.
-    int Init(int type, int port, int maximumClients, bool debugger);
+    // bindAddress: a dotted IPv4 address to listen on; null listens on every local address.
+    int Init(int type, int port, int maximumClients, bool debugger, const char* bindAddress = nullptr);
     void SetId(int id);
     void SetDebugHooks(const SServerDebugHooks* hooks) { m_debugHooks = hooks; }
     // One poll (at most 100 microseconds of waiting); nothing before Init.

@@ -170,6 +170,11 @@ int Object_GetCount()
     return s_Count;
 }
 
+int Object_GetTableSize()
+{
+    return int(s_Objects.size());
+}
+
 CObject* Object_FindByIndex(int index)
 {
     return (index >= 0 && size_t(index) < s_Objects.size()) ? s_Objects[size_t(index)] : nullptr;

@@ -23,6 +23,8 @@ bool Object_Prepare();
 int Object_GetCount();
 // The object of that index, null when none.
 CObject* Object_FindByIndex(int index);
+// One more than the highest object index the registry has a slot for (empty slots included).
+int Object_GetTableSize();
 bool Object_Exists(int index);
 // The name, "<undefined>" for a missing object (or one without a name).
 const char* Object_GetName(int index);

@@ -14,6 +14,8 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Value.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Brommet_Functions.h"
 #include "Files/Graphics/DebugOverlay.h"
@@ -280,6 +282,13 @@ bool RunStage(void (*stage)())
     return New_Room == -1;
 }
 
+// A stage inside the profiler's section of that id.
+bool RunStage(int section, void (*stage)())
+{
+    ProfileScope scope(section);
+    return RunStage(stage);
+}
+
 }  // namespace
 
 SFrameClock Run_DefaultFrameClock()
@@ -323,10 +332,9 @@ void Run_Start()
     }
     Run_IsRunning = true;
     Run_Paused = false;
-    Run_EnterMainLoop();
     if (g_CommandLine.profileDumpFile != nullptr && g_CommandLine.profileDumpFile[0] != '\0')
-        g_Console.Output("Profiler: this build has no profiler; \"%s\" is not written\n",
-                         g_CommandLine.profileDumpFile);
+        g_Profiler.Init(g_CommandLine.profileDumpFile, g_CommandLine.profileDumpNumber);
+    Run_EnterMainLoop();
 }
 
 void Run_EnterMainLoop()
@@ -365,6 +373,7 @@ void Run_Frame()
         std::raise(SIGSTOP);
     }
     MemoryManager::Tick();
+    g_Profiler.StartFrame();
 
     int64_t now = Run_FrameClock.now();
     if (now < Run_FrameTime) Run_FrameTime = now;
@@ -375,7 +384,10 @@ void Run_Frame()
         speed = Run_Room->GetSpeed();
     }
     Run_SleepTime = Run_FrameWait(speed, now - Run_FrameTime);
-    if (Run_FramePacing) Run_FrameClock.wait(Run_SleepTime);
+    if (Run_FramePacing) {
+        ProfileScope wait(PROFILE_SECTION_ROOM_SPEED_SYNC);
+        Run_FrameClock.wait(Run_SleepTime);
+    }
     Run_FrameTime = now + Run_SleepTime;
 
     if (Run_FrameTime < Run_FpsWindowStart) Run_FpsWindowStart = Run_FrameTime;
@@ -387,14 +399,24 @@ void Run_Frame()
     Run_FpsFrameCount++;
 
     SoundTick();
-    if (Run_Paused) return;
+    {
+        ProfileScope tick(PROFILE_SECTION_TICK_DEBUGGER);
+        Debug_Tick();
+    }
+    if (Run_Paused) {
+        g_Profiler.EndFrame();
+        return;
+    }
 
     if (Run_DisplayResetRequest != 0) {
         Graphics::ResetDisplay();
         Run_DisplayResetRequest = 0;
     }
     Graphics::BeginFrame();
+    bool profiled = Profiler_Active;
+    if (profiled) g_Profiler.BeginStep();
     DoAStep();
+    if (profiled && Profiler_Active) g_Profiler.EndStep();
     // The virtual keys lie over everything the step drew.
     IO_DrawVirtualKeys();
     WriteTestInputLine();
@@ -406,6 +428,7 @@ void Run_Frame()
         if (Run_StepStages.async != nullptr) Run_StepStages.async();
     }
     Graphics::EndFrame();
+    g_Profiler.EndFrame();
     s_FramePresented = New_Room < 0 && Run_DrawEvents && Graphics::SwapFlag();
     MarkTestStop();
 
@@ -476,18 +499,19 @@ void DoAStep()
         goOn = RunStage(s.steam);
     }
     if (goOn && anyTimeLine) goOn = RunStage(s.timeLine);
-    if (goOn) goOn = RunStage(s.alarm);
+    if (goOn) goOn = RunStage(PROFILE_SECTION_HANDLE_ALARM, s.alarm);
     if (goOn) goOn = RunStage(s.keyboard);
     if (goOn) goOn = RunStage(s.inputStub);
-    if (goOn) goOn = RunStage(s.mouse);
-    if (goOn) goOn = RunStage(s.step);
+    if (goOn) goOn = RunStage(PROFILE_SECTION_HANDLE_MOUSE, s.mouse);
+    if (goOn) goOn = RunStage(PROFILE_SECTION_HANDLE_STEP, s.step);
     if (goOn) {
+        ProfileScope scope(PROFILE_SECTION_INSTANCE_MOVEMENT);
         if (s.movement != nullptr) physicsStepped = s.movement(anyPath);
         goOn = RunStage(nullptr);
     }
-    if (goOn) goOn = RunStage(s.other);
+    if (goOn) goOn = RunStage(PROFILE_SECTION_HANDLE_OTHER, s.other);
     if (goOn) goOn = RunStage(s.async);
-    if (goOn && !physicsStepped) goOn = RunStage(s.collision);
+    if (goOn && !physicsStepped) goOn = RunStage(PROFILE_SECTION_HANDLE_COLLISION, s.collision);
     if (goOn) goOn = RunStage(s.endStep);
     if (!goOn) {
         // A room change is pending: the rest of the step, the draw and the scroll are skipped.
@@ -500,6 +524,7 @@ void DoAStep()
     TimingStack_Push(0xFF00FFFFu, "Draw");
     if (Run_Room != nullptr) Run_Room->RemoveMarked();
     if (Run_DrawEvents) {
+        ProfileScope scope(PROFILE_SECTION_DRAW_ROOM);
         if (s.drawRoom != nullptr) s.drawRoom();
         UpdateActiveLists();
     }

@@ -73,6 +73,8 @@ public:
     CDS_Stack& operator=(const CDS_Stack&) = delete;
 
     void Push(const Value* v);
+    // Entry k counted from the bottom (the last pushed is Size() - 1); null outside.
+    Value* At(int k) const { return k >= 0 && k < m_count ? &m_items[k] : nullptr; }
     // The slot of the removed top value, which keeps it until a later push; null when empty.
     Value* Pop();
     Value* Top();
@@ -101,6 +103,8 @@ public:
     CDS_Queue& operator=(const CDS_Queue&) = delete;
 
     void Enqueue(const Value* v);
+    // Entry k counted from the head; null outside.
+    Value* At(int k) const { return k >= 0 && k < m_tail - m_head ? &m_items[m_head + k] : nullptr; }
     // The slot of the removed first value, which keeps it; null when empty.
     Value* Dequeue();
     Value* Head();
@@ -254,6 +258,9 @@ public:
     CDS_Priority& operator=(const CDS_Priority&) = delete;
 
     void Add(const Value* value, const Value* priority);
+    // The value and the priority of pair k in storage order; null outside.
+    Value* ValueAt(int k) const { return k >= 0 && k < m_count ? &m_values[k] : nullptr; }
+    Value* PriorityAt(int k) const { return k >= 0 && k < m_count ? &m_priorities[k] : nullptr; }
     void ChangePriority(const Value* value, const Value* priority);
     // The priority slot of the first pair whose value compares equal; null when none.
     Value* FindPriority(const Value* value) const;

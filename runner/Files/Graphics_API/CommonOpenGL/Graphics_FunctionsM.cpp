@@ -680,6 +680,7 @@ void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int cou
                  g_RenderStateManager.RenderDirtyMask() == 0 && g_RenderStateManager.SamplerDirtyMask() == 0 &&
                  !Shader_Changed();
     if (!joins) {
+        if (texture != s_Batch.texture) DebugOverlay_TextureChanges++;
         Graphics::Flush();
         s_Batch.primitive = primitive;
         s_Batch.quads = quads;
