@@ -26,6 +26,7 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
+#include "Files/Function/Function_Steam.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IO/Gamepad.h"
 #include "Files/IO/IO_Main.h"
@@ -43,6 +44,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Steam/Steam_Main.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Linux/VorrimakM.h"
@@ -62,7 +64,7 @@ struct SBuiltinGroup {
 
 // The order decides which routine a name finally has. Registrars to come:
 // InitParticleFunctions, InitPhysicsFunctions,
-// InitNetworkingFunctions, InitSteamFunctions, InitPushFunctions, InitWin8Functions.
+// InitNetworkingFunctions, InitPushFunctions, InitWin8Functions.
 const SBuiltinGroup s_BuiltinGroups[] = {
     {"HighScore..", {HighScore_LoadFile}},
     {"Game..", {InitGameFunctions}},
@@ -81,7 +83,7 @@ const SBuiltinGroup s_BuiltinGroups[] = {
     {"Gamepad..", {InitGamepadFunctions}},
     {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
     {"Networking..", {}},
-    {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions}},
+    {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions}},
     {"Brommet..", {InitBrommetFunctions}},
 };
 
@@ -187,6 +189,7 @@ void Runner_Shutdown()
     HighScore_SaveIfChanged();
     Builtin_FreeAll();
     BrommetFunctions_Shutdown();
+    Steam_Shutdown();
     LoadSave_HttpShutdown();
     Code_FreeArguments();
     VM_Shutdown();

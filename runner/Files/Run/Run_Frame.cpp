@@ -30,6 +30,7 @@
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Steam/Steam_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Support/Linux/Support_StubsM.h"
@@ -281,6 +282,7 @@ SStepStages Run_DefaultStepStages()
     stages.ioUpdate = IO_Update;
     stages.platformStep = BrommetFunctions_Update;
     stages.beginStep = [] { HandleStep(1); };
+    stages.steam = Steam_Tick;
     stages.timeLine = HandleTimeLine;
     stages.alarm = HandleAlarm;
     stages.keyboard = HandleKeyboard;
