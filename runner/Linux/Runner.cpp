@@ -20,9 +20,11 @@
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Hash.h"
+#include "Files/Function/Function_IAP.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Push.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
@@ -64,7 +66,7 @@ struct SBuiltinGroup {
 
 // The order decides which routine a name finally has. Registrars to come:
 // InitParticleFunctions, InitPhysicsFunctions,
-// InitNetworkingFunctions, InitPushFunctions, InitWin8Functions.
+// InitNetworkingFunctions.
 const SBuiltinGroup s_BuiltinGroups[] = {
     {"HighScore..", {HighScore_LoadFile}},
     {"Game..", {InitGameFunctions}},
@@ -83,8 +85,8 @@ const SBuiltinGroup s_BuiltinGroups[] = {
     {"Gamepad..", {InitGamepadFunctions}},
     {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
     {"Networking..", {}},
-    {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions}},
-    {"Brommet..", {InitBrommetFunctions}},
+    {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
+    {"Brommet..", {InitBrommetFunctions, InitWin8Functions}},
 };
 
 }  // namespace
@@ -190,6 +192,8 @@ void Runner_Shutdown()
     Builtin_FreeAll();
     BrommetFunctions_Shutdown();
     Steam_Shutdown();
+    IAP_Reset();
+    Push_FreeAll();
     LoadSave_HttpShutdown();
     Code_FreeArguments();
     VM_Shutdown();
