@@ -140,7 +140,11 @@ TEST_F(IAP, ActivationReportsTheStoreUnavailableOnceAndLaterRequestsAreRefused)
 TEST_F(IAP, ProductsFromJsonLeaveNoDecodedMapBehind)
 {
     int before = LiveMaps();
-    CallBuiltin("iap_activate", {Text("{\"coins\":{\"title\":\"Coins\",\"price\":0.99},\"plain\":3}")});
+    // A plain number is no product map, even when a map of that id exists.
+    int unrelated = ProductMap("unrelated", "U");
+    before = LiveMaps();
+    std::string json = "{\"coins\":{\"title\":\"Coins\",\"price\":0.99},\"plain\":" + std::to_string(unrelated) + "}";
+    CallBuiltin("iap_activate", {Text(json.c_str())});
     EXPECT_EQ(LiveMaps(), before);
     ASSERT_EQ(IAP_ProductCount(), 2);
     int coins = IAP_GetProduct(0)->GetId() != nullptr && std::string(IAP_GetProduct(0)->GetId()) == "coins" ? 0 : 1;

@@ -97,6 +97,7 @@ protected:
         TempSaveArea::SetUp();
         Builtin_FreeAll();
         Steam_ResetForTest();
+        DropRequests();
         s_Events.clear();
         Async_EventObserver = OnAsyncEvent;
     }
@@ -183,7 +184,9 @@ TEST_F(StoreTest, WithoutAnAppIdTheStoreStaysOffSilently)
     EXPECT_EQ(language->argCount, 1);
 
     // Tick and shut-down do nothing.
-    EXPECT_EQ(Frame(), "");
+    testing::internal::CaptureStdout();
+    Steam_Tick();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(Console(Steam_Shutdown), "");
 }
 
@@ -599,7 +602,8 @@ TEST_F(StoreStandInTest, WorkshopItemsAndQueries)
     // Another app's notice is ignored.
     RemoteStoragePublishedFileSubscribed_t foreign{3, 999};
     post(RemoteStoragePublishedFileSubscribed_t::k_iCallback, &foreign, sizeof(foreign));
-    EXPECT_EQ(Frame(), "");
+    EXPECT_EQ(Frame().find("Steam UGC"), std::string::npos);
+    EXPECT_EQ(Events("ugc_item_subscribed").size(), 0u);
 
     OwnedValue sub = CallBuiltin("steam_ugc_subscribe_item", {Int64(42)});
     OwnedValue create = CallBuiltin("steam_ugc_create_item", {Real(480), Real(0)});

@@ -18,7 +18,12 @@
 #include "Files/Function/Function_Json.h"
 #include "Files/IAP/IAPProduct_Class.h"
 #include "Files/IAP/IAPPurchase_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Event_Names.h"
 #include "Files/Object/Object_Events.h"
+#include "Files/Object/Object_Lists.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Instance_Class.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
@@ -440,6 +445,23 @@ void IAP_HandleEvent(SIAPEvent& event)
     }
 }
 
+// The purchase event (7, 66) on every instance of the objects listed for it that is live, active and
+// older than the pass; each instance's successor is taken before its event runs.
+void PerformPurchaseEvent()
+{
+    uint64_t stamp = NextCreationStamp();
+    for (int32_t i = 0; i < Object_EventListCounts[EVENT_OTHER][IAP_ASYNC_EVENT]; ++i) {
+        const CObject* object = Object_FindByIndex(Object_EventLists[EVENT_OTHER][IAP_ASYNC_EVENT].items[i]);
+        if (object == nullptr) continue;
+        for (SLinkedListNode<CInstance>* node = object->GetInstances().GetHead(); node != nullptr;) {
+            CInstance* inst = node->item;
+            node = node->next;
+            if (!inst->i_marked && !inst->i_deactivated && inst->i_createstamp <= stamp)
+                PerformInstanceEvent(inst, inst, EVENT_OTHER, IAP_ASYNC_EVENT);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Products from the activation's argument
 // ---------------------------------------------------------------------------------------------------
@@ -468,7 +490,8 @@ void IAP_AddProductsFromJson(const char* text)
     for (SMapEntry* e = map != nullptr ? map->FindFirst() : nullptr; e != nullptr; e = map->FindNext(&e->key)) {
         int index = AppendProduct();
         if (Value_IsString(&e->key)) s_Products[index]->SetId(e->key.str);
-        if (Value_IsReal(&e->value)) {
+        // Only a map the decoder made and marked is read: a plain number names no product map.
+        if (Value_IsReal(&e->value) && (e->value.kind & DS_MARK_MAP) != 0) {
             int32_t nested = Real_ToInt32(std::nearbyint(e->value.real));
             if (nested >= 0) s_Products[index]->ReadFromMap(nested);
         }
@@ -696,7 +719,7 @@ void IAP_DispatchEvents()
         if (event.document != nullptr) json_object_put(event.document);
         IAP_Data = id;
         if (Async_EventObserver != nullptr) Async_EventObserver(IAP_ASYNC_EVENT);
-        PerformAsyncEvent(IAP_ASYNC_EVENT);
+        PerformPurchaseEvent();
         DestroyDsMap(id);
     }
     events.Free();

@@ -342,7 +342,7 @@ void HandleTimeLine()
 
 void PerformAsyncEvent(int asyncType)
 {
-    bool accepted = (asyncType >= 60 && asyncType <= 64) || asyncType == 66 || asyncType == 67 || (asyncType >= 69 && asyncType <= 75);
+    bool accepted = (asyncType >= 60 && asyncType <= 64) || asyncType == 67 || (asyncType >= 69 && asyncType <= 75);
     if (!accepted) return;
     uint64_t stamp = NextCreationStamp();
     WalkListed(EVENT_OTHER, asyncType, stamp, [&](CInstance* inst) {
