@@ -447,6 +447,20 @@ TEST_F(StoreStandInTest, DownloadsDeliverTheirEntriesText)
     EXPECT_EQ(Call("steam_create_leaderboard", {Text("X"), Real(1), Real(0)}), "Create leaderboard failed: must be logged on\n");
 }
 
+TEST_F(StoreStandInTest, ADownloadStillQueuedAtShutDownDeliversItsFailure)
+{
+    StartReady();
+    OwnedValue id = CallBuiltin("steam_download_scores", {Text("Scores"), Real(1), Real(3)});
+    Console(Steam_Shutdown);
+    testing::internal::CaptureStdout();
+    HandleAsyncEvents();
+    testing::internal::GetCapturedStdout();
+    std::vector<SEvent> downloads = Events("leaderboard_download");
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0]["id"], std::to_string(int(id.Real())));
+    EXPECT_EQ(downloads[0]["status"], "-1");
+}
+
 TEST_F(StoreStandInTest, CreatingALeaderboardWhileAPlainLookupRunsStartsASecondLookup)
 {
     StartReady();

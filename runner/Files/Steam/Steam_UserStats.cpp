@@ -640,8 +640,10 @@ void Leaderboard_CreateTable()
 
 void Leaderboard_FreeAll()
 {
+    // A queued download will never be answered: it is finished with its failure map.
     while (s_Queue != nullptr) {
         SLeaderboardRequest* next = s_Queue->next;
+        if (!s_Queue->isUpload && s_Queue->asyncRequest != nullptr) FailDownload(s_Queue->asyncRequest);
         FreeRequest(s_Queue);
         s_Queue = next;
     }
