@@ -22,15 +22,18 @@
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Hash.h"
+#include "Files/Function/Function_IAP.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Networking.h"
 #include "Files/Function/Function_Particle.h"
 #include "Files/Function/Function_Physics.h"
+#include "Files/Function/Function_Push.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
+#include "Files/Function/Function_Steam.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IO/Gamepad.h"
 #include "Files/IO/IO_Main.h"
@@ -51,6 +54,7 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Steam/Steam_Main.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Linux/VorrimakM.h"
@@ -68,8 +72,7 @@ struct SBuiltinGroup {
     void (*registrars[4])();
 };
 
-// The order decides which routine a name finally has. Registrars to come:
-// InitSteamFunctions, InitPushFunctions, InitWin8Functions.
+// The order decides which routine a name finally has.
 const SBuiltinGroup s_BuiltinGroups[] = {
     {"HighScore..", {HighScore_LoadFile}},
     {"Game..", {InitGameFunctions}},
@@ -88,8 +91,8 @@ const SBuiltinGroup s_BuiltinGroups[] = {
     {"Gamepad..", {InitGamepadFunctions}},
     {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},
-    {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions}},
-    {"Brommet..", {InitBrommetFunctions}},
+    {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
+    {"Brommet..", {InitBrommetFunctions, InitWin8Functions}},
 };
 
 }  // namespace
@@ -203,6 +206,9 @@ void Runner_Shutdown()
     BrommetFunctions_Shutdown();
     Debug_Shutdown();
     Network_Shutdown();
+    Steam_Shutdown();
+    IAP_Reset();
+    Push_FreeAll();
     LoadSave_HttpShutdown();
     Code_FreeArguments();
     VM_Shutdown();

@@ -33,7 +33,7 @@ expected=(
   # The high-score file step and the gamepad start-up write their own lines between the labels.
   "HighScore.."
   "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics..Gamepad.."
-  "Buffers..Networking..Shaders..Brommet..Fini"
+  "Buffers..Networking..Shaders..InitPushFunctions...Brommet..Fini"
   "Create Window"
   "Init Graphics"
   "IO Init"

@@ -89,8 +89,17 @@ TEST_F(BrommetBuiltins, RegisteredNamesAndCountsFollowTheTable)
     EXPECT_EQ(RoutineOf("virtual_key_hide"), RoutineOf("Brommet_HideVirtualKey"));
     EXPECT_EQ(RoutineOf("device_mouse_x"), RoutineOf("Brommet_MouseX"));
     EXPECT_EQ(RoutineOf("device_mouse_check_button_released"), RoutineOf("Brommet_MouseCheckButtonReleased"));
-    // The group's table holds 249 entries.
-    EXPECT_EQ(Builtin_Count(), 249);
+    // The fourteen purchase builtins come first, then the group's table of 249 entries.
+    EXPECT_EQ(Builtin_Count(), 14 + 249);
+    int id = -1;
+    ASSERT_TRUE(Function_FindId("iap_activate", &id));
+    EXPECT_EQ(id, 0);
+    ASSERT_TRUE(Function_FindId("iap_files_purchased", &id));
+    EXPECT_EQ(id, 13);
+    ASSERT_TRUE(Function_FindId("Brommet_AddVirtualKey", &id));
+    EXPECT_EQ(id, 14);
+    ASSERT_TRUE(Function_FindId("xboxone_chat_set_muted", &id));
+    EXPECT_EQ(id, 14 + 248);
 }
 
 TEST_F(BrommetBuiltins, StubsAnswerAsTheirServicesAreAbsent)

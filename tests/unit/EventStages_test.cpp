@@ -10,6 +10,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Events.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Function/Function_IAP.h"
 #include "Files/Run/Run_Async.h"
 #include "ObjectWorld.h"
 
@@ -184,6 +185,29 @@ TEST_F(EventStages, PostedMapsAreDeliveredNewestFirstAndThenDeleted)
 
     PerformAsyncEvent(66);  // purchases raise their own events
     EXPECT_TRUE(TakeLog().empty());
+}
+
+// The store's answers are delivered by the async stage as the purchase event, with their map in iap_data
+// (async_load stays unset) and deleted afterwards.
+TEST_F(EventStages, PurchaseAnswersRaiseTheirOwnEventWithIapData)
+{
+    int object = AddObject();
+    Define(object, 7, 66, [](CInstance*, CInstance*) {
+        s_Log.push_back(std::to_string(Event_CurrentNumber) + " iap " + (DsMapGet(IAP_Data) != nullptr ? "live" : "gone") +
+                        " async " + std::to_string(Async_LoadMap));
+    });
+    AddInstance(object);
+    AddInstance(object);
+    Object_BuildEventLists();
+    IAP_Reset();
+    InitIAPFunctions();
+    IAP_OnStoreStatus(-1);
+    HandleAsyncEvents();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"66 iap live async -1", "66 iap live async -1"}));
+    EXPECT_EQ(DsMapGet(IAP_Data), nullptr);
+    HandleAsyncEvents();
+    EXPECT_TRUE(TakeLog().empty());
+    IAP_Reset();
 }
 
 TEST_F(EventStages, RequestsHoldTheirDataAndHeaders)

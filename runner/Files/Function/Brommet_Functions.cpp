@@ -17,6 +17,7 @@
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Hash.h"
+#include "Files/Function/Function_IAP.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Texture.h"
 #include "Files/Function/Linux/Brommet_FunctionsM.h"
@@ -1145,6 +1146,7 @@ void InitBrommetFunctions()
     // The cache file is read at the first frame: reading it here would resolve the save area in the
     // middle of the registration's one-line log.
     s_CacheReadPending = true;
+    InitIAPFunctions();
     // No achievement service on this platform.
     AchievementCache_SetAvailable(false);
 

@@ -8,6 +8,8 @@
 #include "Files/Code/Value.h"
 #include "Files/Function/Brommet_Functions.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_IAP.h"
+#include "Files/Function/Function_Push.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Object/Object_Events.h"
 #include "Platform/MemoryManager.h"
@@ -72,8 +74,10 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
 
 void HandleAsyncEvents()
 {
-    // The store and push-notification pollers of the online services run here first once those services
-    // exist; then the posted script calls, and the HTTP transport advances its transfer.
+    // The store's and the push notifications' answers first, then the posted script calls, and the HTTP
+    // transport advances its transfer.
+    IAP_DispatchEvents();
+    Push_DispatchEvents();
     ScriptCallback_Dispatch();
     LoadSave_HttpPoll();
     HTTP_REQ_CONTEXT* previous = nullptr;

@@ -61,7 +61,8 @@ struct SAsyncDsMapEvent {
 extern HTTP_REQ_CONTEXT* Async_RequestList;
 extern int32_t Async_NextRequestId;
 extern int32_t Async_LoadMap;
-// Test hook: called for each async event raised, with async_load installed; null when unused.
+// Test hook: called for each async event raised, with async_load (iap_data for the store events of kind 66)
+// installed; null when unused.
 extern void (*Async_EventObserver)(int eventType);
 
 // The async stage: every request finished when it runs is delivered (newest first), each running

@@ -36,6 +36,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_SaveGame.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Steam/Steam_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Support/Linux/Support_StubsM.h"
@@ -304,6 +305,7 @@ SStepStages Run_DefaultStepStages()
     stages.platformStep = BrommetFunctions_Update;
     stages.beginStep = [] { HandleStep(1); };
     stages.networking = Network_Process;
+    stages.steam = Steam_Tick;
     stages.timeLine = HandleTimeLine;
     stages.alarm = HandleAlarm;
     stages.keyboard = HandleKeyboard;

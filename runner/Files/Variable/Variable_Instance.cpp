@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_IAP.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Async.h"
@@ -310,7 +311,7 @@ bool SV_PathPositionPrevious(CInstance* self, int, const Value* in)
 
 bool GV_AsyncLoad(CInstance*, int, Value* out) { return Real(out, Async_LoadMap); }
 // No purchase data map exists on this platform.
-bool GV_IAPData(CInstance*, int, Value* out) { return Real(out, -1.0); }
+bool GV_IAPData(CInstance*, int, Value* out) { return Real(out, double(IAP_Data)); }
 bool GV_DisplayAA(CInstance*, int, Value* out) { return Real(out, 0.0); }
 bool GV_DeltaTime(CInstance*, int, Value* out) { return Real(out, static_cast<double>(Run_StepDelta)); }
 bool GV_WebGLEnabled(CInstance*, int, Value* out) { return Real(out, 1.0); }
