@@ -501,7 +501,7 @@ TEST_F(Physics, ValuesBox2DCannotTakeAreRefused)
 // Particles
 // ---------------------------------------------------------------------------------------------------
 
-class Particles : public Physics {
+class PhysicsParticles : public Physics {
 protected:
     // A tank: floor and two walls, inside x 0..200, floor top at y 300.
     void Tank()
@@ -525,7 +525,7 @@ protected:
     TParticleSystem* System() { return m_room.GetPhysicsWorld()->GetParticleSystem(); }
 };
 
-TEST_F(Particles, APoolSettlesInTheTankAndKeepsItsCount)
+TEST_F(PhysicsParticles, APoolSettlesInTheTankAndKeepsItsCount)
 {
     Tank();
     int g = Group(0, 0, 100.0f, 200.0f, 30.0f);
@@ -553,7 +553,7 @@ TEST_F(Particles, APoolSettlesInTheTankAndKeepsItsCount)
     EXPECT_NEAR(CallBuiltin("physics_particle_group_get_centre_y", {Real(g)}).Real(), centre, 2.0) << "and stays there";
 }
 
-TEST_F(Particles, ARigidGroupKeepsItsShapeWhileWaterSpreads)
+TEST_F(PhysicsParticles, ARigidGroupKeepsItsShapeWhileWaterSpreads)
 {
     Tank();
     int water = Group(0, 0, 50.0f, 250.0f, 18.0f);
@@ -575,7 +575,7 @@ TEST_F(Particles, ARigidGroupKeepsItsShapeWhileWaterSpreads)
     EXPECT_EQ(CallBuiltin("physics_particle_get_group_flags", {Real(rigid)}).Real(), PARTICLE_GROUP_RIGID);
 }
 
-TEST_F(Particles, DataBuffersRegionsAndGroupSlots)
+TEST_F(PhysicsParticles, DataBuffersRegionsAndGroupSlots)
 {
     Tank();
     int i = static_cast<int>(
@@ -616,7 +616,7 @@ TEST_F(Particles, DataBuffersRegionsAndGroupSlots)
     BufferPool_Delete(buffer);
 }
 
-TEST_F(Particles, WithoutAWorldEachBuiltinNamesItself)
+TEST_F(PhysicsParticles, WithoutAWorldEachBuiltinNamesItself)
 {
     EXPECT_NE(MessageOf([] { CallBuiltin("physics_particle_get_radius", {}); })
                   .find("physics_particle_radius() The current room does not have a physics world representation"),

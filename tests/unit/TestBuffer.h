@@ -36,6 +36,21 @@ public:
 
     int Read(int type, Value* out) override
     {
+        int result = ReadItem(type, out);
+        Sync();
+        return result;
+    }
+
+private:
+    // The base class's size and position follow the vector's, for readers that check the bytes left.
+    void Sync()
+    {
+        m_size = static_cast<int32_t>(bytes.size());
+        m_position = static_cast<int32_t>(position);
+    }
+
+    int ReadItem(int type, Value* out)
+    {
         Value_SetReal(out, 0.0);
         if (position >= bytes.size()) {
             out->real = -3;
@@ -63,12 +78,12 @@ public:
         }
     }
 
-private:
     void Put(const void* data, size_t size)
     {
         const unsigned char* p = static_cast<const unsigned char*>(data);
         bytes.insert(bytes.begin() + static_cast<long>(position), p, p + size);
         position += size;
+        Sync();
     }
 
     bool Take(void* data, size_t size)
