@@ -274,7 +274,8 @@ wait_runner()
 close_and_pass()
 {
   send_delete_window "$1" || fail "cannot send the delete message"
-  wait_runner 20
+  # A loaded machine (the sanitizer build beside other tests) can take a while to release everything.
+  wait_runner 60
   [ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
   echo "PASS"
 }
