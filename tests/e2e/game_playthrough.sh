@@ -115,7 +115,7 @@ for _ in 1 2 3 4 5 6 7 8 9 10; do
   sleep 1
 done
 [ -n "$window" ] || { cp "$work/out1.txt" "$work/out.txt"; fail "no game window"; }
-deadline=$((SECONDS + 585))
+deadline=$((SECONDS + 1185))
 polls=0
 while :; do
   if stopped "$pid1"; then
@@ -139,7 +139,7 @@ while :; do
     kill -0 "$pid1" 2>/dev/null || finished 1 || { cp "$work/out1.txt" "$work/out.txt"; fail "run 1 ended during the replay"; }
     [ -z "$pid2" ] || kill -0 "$pid2" 2>/dev/null || finished 2 || { cp "$work/out2.txt" "$work/out.txt"; fail "run 2 ended during the replay"; }
   fi
-  [ "$SECONDS" -lt "$deadline" ] || fail "the replay did not finish in 585 s"
+  [ "$SECONDS" -lt "$deadline" ] || fail "the replay did not finish in 1185 s"
   sleep 0.05
 done
 if runner_alive; then

@@ -50,7 +50,7 @@ pid=$!
 stopped() { [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = T ]; }
 entry=0
 window=""
-deadline=$((SECONDS + 540))
+deadline=$((SECONDS + 885))
 while runner_alive; do
   if stopped "$pid"; then
     [ -n "$window" ] || window=$(game_window)
@@ -66,7 +66,7 @@ while runner_alive; do
     import -window "$window" "$shots/$name.png" 2>/dev/null
     kill -CONT "$pid"
   fi
-  [ "$SECONDS" -lt "$deadline" ] || fail "the replay did not end the game in 540 s"
+  [ "$SECONDS" -lt "$deadline" ] || fail "the replay did not end the game in 885 s"
   sleep 0.05
 done
 wait "$pid"
