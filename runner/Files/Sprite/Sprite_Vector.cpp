@@ -100,9 +100,22 @@ struct PayloadReader {
     }
 };
 
-uint32_t Round4(uint64_t n)
+// Kept 64 bits wide: a damaged size near 4 GB must not round down to a small one.
+uint64_t Round4(uint64_t n)
 {
-    return uint32_t((n + 3) & ~uint64_t(3));
+    return (n + 3) & ~uint64_t(3);
+}
+
+// The largest bound, in pixels, that a vector sprite's timeline may have.
+constexpr float MAX_VECTOR_BOUND = 1.0e6f;
+
+// A bound from the payload as a whole pixel: a damaged file may hold any float, which must not overflow.
+int32_t BoundToInt(float value)
+{
+    if (!(value == value)) return 0;
+    if (value >= 2147483520.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return int32_t(value);
 }
 
 void TransformPoint(const float m[16], float x, float y, float* ox, float* oy)
@@ -518,6 +531,16 @@ bool CSprite::LoadVector(const uint8_t* payload, uint32_t size, int xorig, int y
         }
     }
 
+    // The bounds become the sprite's whole-pixel size and box: a damaged file's floats must not overflow them.
+    if (r.error == nullptr && timeline != nullptr) {
+        const float bounds[4] = {timeline->xmin, timeline->ymin, timeline->xmax, timeline->ymax};
+        for (float bound : bounds) {
+            if (!(std::fabs(bound) <= MAX_VECTOR_BOUND)) {
+                r.Fail("the timeline's bounds are not a size a sprite can have");
+                break;
+            }
+        }
+    }
     // Masks: pointers to each run-length block, then expanded.
     if (r.error == nullptr && maskCount != 0) {
         if (maskCount > r.size / 4 || maskWidth < 1 || maskHeight < 1 ||
@@ -542,8 +565,8 @@ bool CSprite::LoadVector(const uint8_t* payload, uint32_t size, int xorig, int y
             MemoryManager::Free(sizes);
         }
     } else if (r.error == nullptr) {
-        m_width = int32_t(timeline->xmax);
-        m_height = int32_t(timeline->ymax);
+        m_width = BoundToInt(timeline->xmax);
+        m_height = BoundToInt(timeline->ymax);
         if (!m_vectorFromFile) m_precise = false;
     }
     if (r.error != nullptr) {
@@ -557,10 +580,10 @@ bool CSprite::LoadVector(const uint8_t* payload, uint32_t size, int xorig, int y
         m_preload = true;
     }
     if (!m_vectorFromFile || m_precise) {
-        m_bbox[0] = int32_t(timeline->xmin);
-        m_bbox[1] = int32_t(timeline->ymin);
-        m_bbox[2] = int32_t(timeline->xmax);
-        m_bbox[3] = int32_t(timeline->ymax);
+        m_bbox[0] = BoundToInt(timeline->xmin);
+        m_bbox[1] = BoundToInt(timeline->ymin);
+        m_bbox[2] = BoundToInt(timeline->xmax);
+        m_bbox[3] = BoundToInt(timeline->ymax);
         m_xorigin = xorig;
         m_yorigin = yorig;
     }
