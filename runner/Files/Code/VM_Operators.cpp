@@ -40,9 +40,12 @@ struct VariableRules {
     const char* malformedMessage;
 };
 
+// A block for a text of length bytes that the caller writes at once; its terminator is in place.
 char* NewText(size_t length)
 {
-    return static_cast<char*>(MemoryManager::Alloc(uint32_t(length + 1), __FILE__, __LINE__, true));
+    char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(length + 1), __FILE__, __LINE__, false));
+    text[length] = 0;
+    return text;
 }
 
 char* CopyText(const char* text)
