@@ -10,7 +10,7 @@
 // game data file (scripts as text, objects obj_mover and obj_target), which the loader reads and prepares
 // as it reads any game without bytecode. The current room holds 200 instances of each object. A program
 // returns its result; the line printed per program is "<name> <result> <best milliseconds>", the time being
-// processor time of the process.
+// processor time of the main thread.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,12 +80,12 @@ void AddProgram(const std::string& name, const std::string& text, DataFile::Game
     flush();
 }
 
-// The process's processor time, as Lua's os.clock measures it, so that other work on a busy machine does
-// not count against either side.
+// The main thread's processor time (Lua's os.clock measures its one thread), so that other work on a busy
+// machine and the runner's service threads do not count against either side.
 double CpuMilliseconds()
 {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
