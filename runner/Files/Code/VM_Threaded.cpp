@@ -16,6 +16,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Handlers.h"
 #include "Files/Room/Instance_Class.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
@@ -31,7 +32,7 @@ enum EKind : uint8_t {
     K_PUSH8,       // an 8-byte constant
     K_PUSH4,       // a 4-byte constant or the immediate
     K_PUSHLOCAL,   // push.v of a local (target -7 in the immediate, no index)
-    K_PUSHSELF,    // push.v of one of self's own variables (target -1, no index)
+    K_PUSHSELF,    // push.v of one of self's own variables (target -1, or -6 when not global; no index)
     K_POPLOCAL,    // pop.v.X into a local, X double, int or variable
     K_POPSELF,     // pop.v.X into one of self's own variables
     K_ARITH,       // + - * / div mod of numbers
@@ -154,8 +155,9 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 if (immediateTarget == -7) {
                     op.target = localSlot(id);
                     if (op.target >= 0) op.kind = K_PUSHLOCAL;
-                } else if (immediateTarget == -1 && id >= VARIABLE_ID_BUILTIN_LIMIT) {
+                } else if ((immediateTarget == -1 || immediateTarget == -6) && id >= VARIABLE_ID_BUILTIN_LIMIT) {
                     op.kind = K_PUSHSELF;
+                    op.k.i = immediateTarget == -6;
                 }
                 break;
             default: break;
@@ -170,8 +172,9 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 if (slot < 0) break;
                 op.kind = K_POPLOCAL;
                 op.target = slot;
-            } else if (immediateTarget == -1 && id >= VARIABLE_ID_BUILTIN_LIMIT) {
+            } else if ((immediateTarget == -1 || immediateTarget == -6) && id >= VARIABLE_ID_BUILTIN_LIMIT) {
                 op.kind = K_POPSELF;
+                op.k.i = immediateTarget == -6;
             }
             break;
         case VMO_ADD: case VMO_SUB: case VMO_MUL: case VMO_DIV: case VMO_MOD: case VMO_REM:
@@ -375,6 +378,7 @@ op_pushlocal: {
 }
 
 op_pushself: {
+    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto op_slow;
     SVariableSlot* slot = SelfSlot(context, ip->id);
     if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto op_slow;
     Variable_NotFound = false;
@@ -399,6 +403,7 @@ op_poplocal: {
 }
 
 op_popself: {
+    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto op_slow;
     int size;
     if (!StoreReal(SelfSlot(context, ip->id), sp, ip->leftType, &size)) goto op_slow;
     sp += size;
