@@ -12,7 +12,11 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Exec.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "ObjectWorld.h"
 
@@ -23,6 +27,9 @@ protected:
     void SetUp() override
     {
         ObjectWorld::SetUp();
+        Builtin_FreeAll();
+        InitMathFunctions();
+        InitDsFunctions();
         InitBuiltinVariables();
         Variable_Init();
         VM_Init();
@@ -33,6 +40,8 @@ protected:
     void TearDown() override
     {
         Code_BytecodeFlag = true;
+        Ds_FreeAll();
+        Builtin_FreeAll();
         Code_Constant_FreeAll();
         VM_Shutdown();
         Variable_Shutdown();
