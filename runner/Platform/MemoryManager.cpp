@@ -146,10 +146,21 @@ void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int l
     }
     uint32_t old = GetSize(block);
     if (old >= size) return block;
-    void* grown = Alloc(size, file, line, true);
-    std::memcpy(grown, block, old);
-    Free(block);
-    return grown;
+    // The system allocator grows the block where it lies when the memory after it is free, and moves it
+    // otherwise; only the new tail is cleared.
+    SMemoryHeader* header = reinterpret_cast<SMemoryHeader*>(static_cast<unsigned char*>(block) - sizeof(SMemoryHeader));
+    Lock();
+    auto* grown = static_cast<SMemoryHeader*>(std::realloc(header, size_t(size) + sizeof(SMemoryHeader)));
+    if (grown == nullptr) {
+        std::fprintf(stderr, "Out of memory: %u bytes requested at %s:%d\n", size, file ? file : "?", line);
+        std::abort();
+    }
+    grown->size = size | (grown->size & ~SIZE_MASK);
+    AddTotals(static_cast<int32_t>(size - old), 0);
+    Unlock();
+    unsigned char* data = reinterpret_cast<unsigned char*>(grown + 1);
+    std::memset(data + old, 0, size - old);
+    return data;
 }
 
 void* MemoryManager::ReAllocPtr(void** address, uint32_t size, const char* file, int line)

@@ -89,6 +89,7 @@ struct SBreakpoint {
 };
 
 SBreakpoint s_Breakpoints[256];
+int s_BreakpointCount = 0;  // entries that hold an address
 
 void ClearEntry(SBreakpoint* entry)
 {
@@ -101,7 +102,8 @@ void ClearEntry(SBreakpoint* entry)
 // ---------------------------------------------------------------------------------------------------
 
 // A larger buffer with the old contents at its top, every position keeping its distance from the top.
-uint8_t* GrowStack(VMExec* context, uint8_t* sp)
+uint8_t* GrowStack(VMExec* context, uint8_t* sp);
+uint8_t* GrowStackImpl(VMExec* context, uint8_t* sp)
 {
     int newSize = context->stackSize + kStackChunk;
     if (newSize > kStackLimit) {
@@ -124,6 +126,8 @@ uint8_t* GrowStack(VMExec* context, uint8_t* sp)
     context->stackOnHeap = true;
     return sp;
 }
+
+uint8_t* GrowStack(VMExec* context, uint8_t* sp) { return GrowStackImpl(context, sp); }
 
 // ---------------------------------------------------------------------------------------------------
 // Stepping
@@ -826,9 +830,15 @@ void VM_Run(VMExec* context, Value* result)
     context->stackTop = sp;
     context->exited = false;
     int savedCount = Variable_ArgumentCount;
-    bool stepping = Debug_IsConnected();
     for (;;) {
         while (context->pc < context->codeEnd) {
+            // The hook point of the debugger: while it can stop the machine, every instruction is fetched
+            // here, where break words and the step request are seen; otherwise the threaded form runs.
+            if (!VM_DebugHooksActive()) {
+                sp = VM_RunThreaded(context, sp);
+                if (context->pc >= context->codeEnd) break;
+            }
+            bool stepping = Debug_IsConnected();
             if (sp < context->stackBase + kHeadroom) {
                 sp = GrowStack(context, sp);
                 continue;
@@ -944,6 +954,12 @@ bool VM_IsInstructionStart(const VMBuffer* code, int32_t offset)
 // Breakpoints
 // ---------------------------------------------------------------------------------------------------
 
+const TVMHandler* VM_HandlerTable() { return HandlerTable(); }
+
+uint8_t* VM_GrowStack(VMExec* context, uint8_t* sp) { return GrowStack(context, sp); }
+
+bool VM_DebugHooksActive() { return s_BreakpointCount > 0 || Debug_IsConnected(); }
+
 void VM_SetBreakpoint(uint8_t* address)
 {
     if (address == nullptr) return;
@@ -954,6 +970,7 @@ void VM_SetBreakpoint(uint8_t* address)
         if (s_Breakpoints[i].address == nullptr) {
             s_Breakpoints[i].address = address;
             s_Breakpoints[i].saved = VM_Load<uint32_t>(address);
+            s_BreakpointCount++;
             return;
         }
     }
@@ -961,9 +978,11 @@ void VM_SetBreakpoint(uint8_t* address)
 
 void VM_ClearBreakpoint(uint8_t* address)
 {
+    if (address == nullptr) return;
     for (int i = 0; i < 255; ++i) {
         if (s_Breakpoints[i].address == address) {
             ClearEntry(&s_Breakpoints[i]);
+            s_BreakpointCount--;
             return;
         }
     }
@@ -972,6 +991,7 @@ void VM_ClearBreakpoint(uint8_t* address)
 void VM_ClearAllBreakpoints()
 {
     for (SBreakpoint& entry : s_Breakpoints) ClearEntry(&entry);
+    s_BreakpointCount = 0;
 }
 
 void VM_ArmBreakpoints()

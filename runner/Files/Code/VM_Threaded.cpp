@@ -1,0 +1,522 @@
+// VM_Threaded: the bytecode machine's fast path. Checked bytecode is translated once into an array of
+// decoded instructions, each carrying the address of the code that runs it (direct threading through
+// computed goto), its decoded operand, its jump target and the byte offsets it stands for. The program
+// counter lives in a local; local variables are resolved to numbered slots when the code is prepared and
+// found once per frame; numbers in variables and on the stack are read and written without copies,
+// reference counts or the generic operator routine. Everything else (strings, arrays, calls, with-blocks,
+// errors) runs through the same handlers as the dispatch loop, with the context brought up to date
+// before and read back after, so the stack, the values and every message stay what the handlers make.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_GameLink.h"
+#include "Files/Code/Code_VMBuffer.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/VM_Handlers.h"
+#include "Files/Room/Instance_Class.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int kHeadroom = 1024;
+// Locals of one code object that are found once per frame; others are looked up at each access.
+constexpr int kCachedLocals = 64;
+constexpr int kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+
+enum EKind : uint8_t {
+    K_SLOW,        // through the handler table
+    K_PUSH8,       // an 8-byte constant
+    K_PUSH4,       // a 4-byte constant or the immediate
+    K_PUSHLOCAL,   // push.v of a local (target -7 in the immediate, no index)
+    K_PUSHSELF,    // push.v of one of self's own variables (target -1, or -6 when not global; no index)
+    K_POPLOCAL,    // pop.v.X into a local, X double, int or variable
+    K_POPSELF,     // pop.v.X into one of self's own variables
+    K_ARITH,       // + - * / div mod of numbers
+    K_IARITH,      // + - * of two 32-bit integers
+    K_COMPARE,     // a comparison of numbers
+    K_COMPAREJUMP, // a comparison of numbers and the conditional jump after it
+    K_B,
+    K_BT,
+    K_BF,
+    K_CONVTOINT,   // conv of a double or a variable to a 32-bit integer
+    K_CONVTOVAR,   // conv of a double or an integer to a variable
+    K_POPZ,
+    K_END,
+    K_COUNT
+};
+
+struct SVMOp {
+    const void* label;
+    uint32_t word;
+    uint8_t kind;
+    uint8_t opcode;
+    uint8_t rightType;  // first type
+    uint8_t leftType;   // second type
+    int32_t pc;         // byte offset of the instruction
+    int32_t next;       // byte offset of the instruction after it
+    int32_t target;     // op index of a jump target; a local's slot number; the value type of a pop
+    int32_t id;         // variable id
+    union {
+        double d;
+        int64_t l;
+        int32_t i;
+        uint8_t bytes[8];
+    } k;
+    const uint8_t* operand;
+};
+
+}  // namespace
+
+struct SVMPrepared {
+    const uint8_t* data;  // the code it was made from
+    int32_t size;
+    int32_t count;
+    SVMOp* ops;           // count + 1, the last one the end
+    int32_t* index;       // per code word: the op that starts there, or -1
+    int32_t localCount;
+};
+
+void VM_FreePrepared(SVMPrepared* prepared)
+{
+    if (prepared == nullptr) return;
+    MemoryManager::Free(prepared->ops);
+    MemoryManager::Free(prepared->index);
+    MemoryManager::Free(prepared);
+}
+
+namespace {
+
+bool IsNumberItem(int type) { return type == VMT_DOUBLE || type == VMT_INT || type == VMT_VARIABLE; }
+
+// Translates checked code; labels gives the code address of each kind.
+SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
+{
+    const uint8_t* data = code->GetData();
+    int32_t size = code->GetSize();
+    int32_t words = size / 4 + 1;
+    auto* prepared = static_cast<SVMPrepared*>(MemoryManager::Alloc(sizeof(SVMPrepared), __FILE__, __LINE__, true));
+    prepared->data = data;
+    prepared->size = size;
+    prepared->index = static_cast<int32_t*>(MemoryManager::Alloc(uint32_t(words) * 4, __FILE__, __LINE__, false));
+    for (int32_t w = 0; w < words; ++w) prepared->index[w] = -1;
+    int32_t count = 0;
+    for (int32_t at = 0; at + 4 <= size;) {
+        prepared->index[at / 4] = count++;
+        at += VM_InstructionSize(VM_OriginalWord(data + at));
+    }
+    prepared->index[size / 4] = count;
+    prepared->count = count;
+    prepared->ops = static_cast<SVMOp*>(MemoryManager::Alloc(uint32_t(count + 1) * sizeof(SVMOp), __FILE__, __LINE__, true));
+    int32_t localIds[kCachedLocals];
+    int32_t localCount = 0;
+    auto localSlot = [&](int32_t id) {
+        for (int32_t i = 0; i < localCount; ++i) {
+            if (localIds[i] == id) return i;
+        }
+        if (localCount == kCachedLocals) return -1;
+        localIds[localCount] = id;
+        return localCount++;
+    };
+    int32_t n = 0;
+    for (int32_t at = 0; at + 4 <= size; ++n) {
+        SVMOp& op = prepared->ops[n];
+        uint32_t word = VM_OriginalWord(data + at);
+        op.word = word;
+        op.opcode = VMWord_Opcode(word);
+        op.rightType = VMWord_Type1(word);
+        op.leftType = VMWord_Type2(word);
+        op.pc = at;
+        op.next = at + VM_InstructionSize(word);
+        op.operand = data + at + 4;
+        op.kind = K_SLOW;
+        uint32_t reference = 0;
+        if (op.opcode & 0x40) std::memcpy(&reference, op.operand, 4);
+        bool simpleReference = (reference & VM_VAR_TARGET_IMMEDIATE) && (reference & VM_VAR_NO_INDEX) &&
+                               !(reference & VM_VAR_INSTANCE_ID);
+        int32_t immediateTarget = VMWord_Immediate(word);
+        int32_t id = int32_t(reference & VM_VAR_ID_MASK);
+        switch (op.opcode) {
+        case VMO_PUSH:
+            switch (op.rightType) {
+            case VMT_DOUBLE: case VMT_LONG: op.kind = K_PUSH8; std::memcpy(op.k.bytes, op.operand, 8); break;
+            case VMT_FLOAT: case VMT_INT: case VMT_BOOL:
+                op.kind = K_PUSH4;
+                op.k.l = 0;
+                std::memcpy(op.k.bytes, op.operand, 4);
+                break;
+            case VMT_IMMEDIATE: op.kind = K_PUSH4; op.k.l = 0; op.k.i = VMWord_Immediate(word); break;
+            case VMT_VARIABLE:
+                if (!simpleReference) break;
+                op.id = id;
+                if (immediateTarget == -7) {
+                    op.target = localSlot(id);
+                    if (op.target >= 0) op.kind = K_PUSHLOCAL;
+                } else if ((immediateTarget == -1 || immediateTarget == -6) && id >= VARIABLE_ID_BUILTIN_LIMIT) {
+                    op.kind = K_PUSHSELF;
+                    op.k.i = immediateTarget == -6;
+                }
+                break;
+            default: break;
+            }
+            break;
+        case VMO_POP:
+            if (op.rightType != VMT_VARIABLE || !simpleReference) break;
+            if (op.leftType != VMT_DOUBLE && op.leftType != VMT_INT && op.leftType != VMT_VARIABLE) break;
+            op.id = id;
+            if (immediateTarget == -7) {
+                int32_t slot = localSlot(id);
+                if (slot < 0) break;
+                op.kind = K_POPLOCAL;
+                op.target = slot;
+            } else if ((immediateTarget == -1 || immediateTarget == -6) && id >= VARIABLE_ID_BUILTIN_LIMIT) {
+                op.kind = K_POPSELF;
+                op.k.i = immediateTarget == -6;
+            }
+            break;
+        case VMO_ADD: case VMO_SUB: case VMO_MUL: case VMO_DIV: case VMO_MOD: case VMO_REM:
+            if (op.rightType == VMT_INT && op.leftType == VMT_INT) {
+                if (op.opcode == VMO_ADD || op.opcode == VMO_SUB || op.opcode == VMO_MUL) op.kind = K_IARITH;
+            } else if (IsNumberItem(op.rightType) && IsNumberItem(op.leftType)) {
+                op.kind = K_ARITH;
+            }
+            break;
+        case VMO_SLT: case VMO_SLE: case VMO_SEQ: case VMO_SNE: case VMO_SGE: case VMO_SGT:
+            if (IsNumberItem(op.rightType) && IsNumberItem(op.leftType)) op.kind = K_COMPARE;
+            break;
+        case VMO_B: op.kind = K_B; break;
+        case VMO_BT: op.kind = K_BT; break;
+        case VMO_BF: op.kind = K_BF; break;
+        case VMO_CONV:
+            if (op.leftType == VMT_INT && (op.rightType == VMT_DOUBLE || op.rightType == VMT_VARIABLE)) op.kind = K_CONVTOINT;
+            if (op.leftType == VMT_VARIABLE && (op.rightType == VMT_DOUBLE || op.rightType == VMT_INT)) op.kind = K_CONVTOVAR;
+            break;
+        case VMO_POPZ:
+            if (op.rightType <= VMT_BOOL || op.rightType == VMT_VARIABLE) op.kind = K_POPZ;
+            break;
+        default: break;
+        }
+        at = op.next;
+    }
+    // Jump targets as op indices; a comparison followed by a conditional jump jumps itself. The jump op
+    // stays, for the paths that reach it from elsewhere.
+    for (int32_t i = 0; i < count; ++i) {
+        SVMOp& op = prepared->ops[i];
+        if (op.kind == K_B || op.kind == K_BT || op.kind == K_BF) {
+            int32_t target = op.pc + 4 * VMWord_BranchOffset(op.word);
+            op.target = target >= 0 && target <= size && target % 4 == 0 ? prepared->index[target / 4] : -1;
+            if (op.target < 0) op.kind = K_SLOW;
+        }
+    }
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        SVMOp& op = prepared->ops[i];
+        const SVMOp& jump = prepared->ops[i + 1];
+        if (op.kind == K_COMPARE && (jump.kind == K_BT || jump.kind == K_BF)) {
+            op.kind = K_COMPAREJUMP;
+            op.target = i + 1;
+        }
+    }
+    SVMOp& end = prepared->ops[count];
+    end.kind = K_END;
+    end.pc = size;
+    end.next = size;
+    for (int32_t i = 0; i <= count; ++i) prepared->ops[i].label = labels[prepared->ops[i].kind];
+    prepared->localCount = localCount;
+    return prepared;
+}
+
+SVMPrepared* PreparedFor(VMBuffer* code, const void* const* labels)
+{
+    SVMPrepared* prepared = code->m_prepared;
+    if (prepared != nullptr && prepared->data == code->GetData() && prepared->size == code->GetSize()) return prepared;
+    VM_FreePrepared(prepared);
+    code->m_prepared = Prepare(code, labels);
+    return code->m_prepared;
+}
+
+// A number item of the declared type as a double; false for any item that is not a number that the
+// generic routine would treat as a plain real (strings, arrays, undefined, 64-bit values).
+inline bool ReadReal(const uint8_t* p, int type, double* d, int* size)
+{
+    switch (type) {
+    case VMT_DOUBLE: *d = VM_Load<double>(p); *size = VM_SLOT; return true;
+    case VMT_INT: *d = VM_Load<int32_t>(p); *size = VM_SLOT; return true;
+    case VMT_VARIABLE: {
+        const Value* v = reinterpret_cast<const Value*>(p);
+        if (Value_GetKind(v) != VALUE_REAL) return false;
+        *d = v->real;
+        *size = int(sizeof(Value));
+        return true;
+    }
+    default: return false;
+    }
+}
+
+inline SVariableSlot* SelfSlot(VMExec* context, int id)
+{
+    if (context->self == nullptr) return nullptr;
+    return context->self->GetVariables()->Find(id);
+}
+
+// Stores the value item at sp (of the pop's value type) into a variable slot when both hold plain reals;
+// false when the handler must store it.
+inline bool StoreReal(SVariableSlot* slot, const uint8_t* sp, int type, int* size)
+{
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) return false;
+    double d;
+    if (!ReadReal(sp, type, &d, size)) return false;
+    Variable_IndexError = false;
+    slot->value.real = d;
+    slot->value.kind = type == VMT_VARIABLE ? reinterpret_cast<const Value*>(sp)->kind : uint32_t(VALUE_REAL);
+    return true;
+}
+
+}  // namespace
+
+uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
+{
+    static const void* const labels[K_COUNT] = {
+        &&op_slow, &&op_push8, &&op_push4, &&op_pushlocal, &&op_pushself, &&op_poplocal, &&op_popself,
+        &&op_arith, &&op_iarith, &&op_compare, &&op_comparejump, &&op_b, &&op_bt, &&op_bf, &&op_convtoint,
+        &&op_convtovar, &&op_popz, &&op_end,
+    };
+    const TVMHandler* handlers = VM_HandlerTable();
+    VMBuffer* code = context->code;
+    if (code == nullptr || context->locals == nullptr || context->codeData != code->GetData()) return sp;
+    SVMPrepared* prepared = PreparedFor(code, labels);
+    if (context->pc < 0 || context->pc > prepared->size || prepared->index[context->pc / 4] < 0) return sp;
+    SVMOp* ops = prepared->ops;
+    SVMOp* ip = ops + prepared->index[context->pc / 4];
+    CVariableList* locals = context->locals;
+    SVariableSlot* slots[kCachedLocals];
+    std::memset(slots, 0, sizeof(SVariableSlot*) * size_t(prepared->localCount));
+    uint8_t* limit = context->stackBase + kHeadroom;
+    VM_CurrentContext = context;
+
+#define VM_NEXT()                          \
+    do {                                   \
+        if (sp < limit) goto grow;         \
+        goto* ip->label;                   \
+    } while (0)
+
+    VM_NEXT();
+
+grow:
+    context->pc = ip->pc;
+    sp = VM_GrowStack(context, sp);
+    if (context->pc != ip->pc) return sp;
+    limit = context->stackBase + kHeadroom;
+    goto* ip->label;
+
+op_slow: {
+    context->currentPc = ip->pc;
+    context->pc = ip->next;
+    sp = handlers[ip->opcode & 0x1F](ip->word, sp, ip->operand, context);
+    VM_CurrentContext = context;
+    if (context->pc != ip->next || context->code != code || context->locals != locals) goto resync;
+    ++ip;
+    if (VM_DebugHooksActive()) {
+        context->pc = ip->pc;
+        return sp;
+    }
+    VM_NEXT();
+}
+
+resync: {
+    // A jump, call, return or error moved the machine: find where it went.
+    if (VM_DebugHooksActive() || context->pc >= context->codeEnd || context->pc < 0) return sp;
+    if (context->code != code) {
+        code = context->code;
+        if (code == nullptr || context->codeData != code->GetData() || context->locals == nullptr) return sp;
+        prepared = PreparedFor(code, labels);
+        ops = prepared->ops;
+        locals = nullptr;
+    }
+    if (context->locals != locals) {
+        locals = context->locals;
+        if (locals == nullptr) return sp;
+        std::memset(slots, 0, sizeof(SVariableSlot*) * size_t(prepared->localCount));
+    }
+    if (context->pc > prepared->size || prepared->index[context->pc / 4] < 0) return sp;
+    ip = ops + prepared->index[context->pc / 4];
+    limit = context->stackBase + kHeadroom;
+    VM_NEXT();
+}
+
+op_end:
+    context->pc = ip->pc;
+    return sp;
+
+op_push8:
+    sp -= VM_SLOT;
+    VM_Store<int64_t>(sp, ip->k.l);
+    ++ip;
+    VM_NEXT();
+
+op_push4:
+    sp -= VM_SLOT;
+    VM_Store<int64_t>(sp, ip->k.l);
+    ++ip;
+    VM_NEXT();
+
+op_pushlocal: {
+    SVariableSlot*& slot = slots[ip->target];
+    if (slot == nullptr) slot = locals->Find(ip->id);
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto op_slow;
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    sp -= sizeof(Value);
+    Value* item = VM_ValueAt(sp);
+    item->real = slot->value.real;
+    item->flags = 0;
+    item->kind = slot->value.kind;
+    ++ip;
+    VM_NEXT();
+}
+
+op_pushself: {
+    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto op_slow;
+    SVariableSlot* slot = SelfSlot(context, ip->id);
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto op_slow;
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    sp -= sizeof(Value);
+    Value* item = VM_ValueAt(sp);
+    item->real = slot->value.real;
+    item->flags = 0;
+    item->kind = slot->value.kind;
+    ++ip;
+    VM_NEXT();
+}
+
+op_poplocal: {
+    SVariableSlot*& slot = slots[ip->target];
+    if (slot == nullptr) slot = locals->Find(ip->id);
+    int size;
+    if (!StoreReal(slot, sp, ip->leftType, &size)) goto op_slow;
+    sp += size;
+    ++ip;
+    VM_NEXT();
+}
+
+op_popself: {
+    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto op_slow;
+    int size;
+    if (!StoreReal(SelfSlot(context, ip->id), sp, ip->leftType, &size)) goto op_slow;
+    sp += size;
+    ++ip;
+    VM_NEXT();
+}
+
+op_arith: {
+    double a, b;
+    int rightSize, leftSize;
+    if (!ReadReal(sp, ip->rightType, &b, &rightSize) || !ReadReal(sp + rightSize, ip->leftType, &a, &leftSize) ||
+        !VM_RealArithmetic(ip->opcode, a, b, &a)) {
+        goto op_slow;
+    }
+    uint8_t* p = sp + rightSize + leftSize;
+    if (ip->rightType == VMT_VARIABLE || ip->leftType == VMT_VARIABLE) {
+        p -= sizeof(Value);
+        Value* v = VM_ValueAt(p);
+        v->real = a;
+        v->flags = 0;
+        v->kind = VALUE_REAL;
+    } else {
+        // Two bare numbers, not both integers: a bare double.
+        p -= VM_SLOT;
+        VM_Store<double>(p, a);
+    }
+    sp = p;
+    ++ip;
+    VM_NEXT();
+}
+
+op_iarith: {
+    uint32_t b = VM_Load<uint32_t>(sp), a = VM_Load<uint32_t>(sp + VM_SLOT);
+    uint32_t r = ip->opcode == VMO_ADD ? a + b : ip->opcode == VMO_SUB ? a - b : a * b;
+    sp += VM_SLOT;
+    VM_Store<int64_t>(sp, int64_t(uint64_t(r)));
+    ++ip;
+    VM_NEXT();
+}
+
+op_compare:
+op_comparejump: {
+    double a, b;
+    int rightSize, leftSize;
+    if (!ReadReal(sp, ip->rightType, &b, &rightSize) || !ReadReal(sp + rightSize, ip->leftType, &a, &leftSize)) {
+        goto op_slow;
+    }
+    double difference = ip->rightType == VMT_INT && ip->leftType == VMT_INT
+                            ? double(static_cast<__int128>(int64_t(a)) - static_cast<__int128>(int64_t(b)))
+                            : a - b;
+    bool result = VM_CompareTest(ip->opcode, difference, g_MathEpsilon);
+    sp += rightSize + leftSize;
+    if (ip->kind == K_COMPAREJUMP) {
+        const SVMOp* jump = ops + ip->target;
+        ip = (jump->kind == K_BT) == result ? ops + jump->target : ops + ip->target + 1;
+        VM_NEXT();
+    }
+    sp -= VM_SLOT;
+    VM_Store<int64_t>(sp, result ? 1 : 0);
+    ++ip;
+    VM_NEXT();
+}
+
+op_b:
+    ip = ops + ip->target;
+    VM_NEXT();
+
+op_bt: {
+    bool taken = VM_Load<int32_t>(sp) != 0;
+    sp += VM_SLOT;
+    ip = taken ? ops + ip->target : ip + 1;
+    VM_NEXT();
+}
+
+op_bf: {
+    bool taken = VM_Load<int32_t>(sp) == 0;
+    sp += VM_SLOT;
+    ip = taken ? ops + ip->target : ip + 1;
+    VM_NEXT();
+}
+
+op_convtoint: {
+    double d;
+    int size;
+    if (!ReadReal(sp, ip->rightType, &d, &size)) goto op_slow;
+    sp += size - VM_SLOT;
+    VM_Store<int64_t>(sp, int64_t(uint64_t(uint32_t(Real_ToInt32(d)))));
+    ++ip;
+    VM_NEXT();
+}
+
+op_convtovar: {
+    double d = ip->rightType == VMT_DOUBLE ? VM_Load<double>(sp) : double(VM_Load<int32_t>(sp));
+    sp += VM_SLOT;
+    sp -= sizeof(Value);
+    Value* v = VM_ValueAt(sp);
+    v->real = d;
+    v->flags = 0;
+    v->kind = VALUE_REAL;
+    ++ip;
+    VM_NEXT();
+}
+
+op_popz:
+    if (ip->rightType == VMT_VARIABLE) {
+        Value* v = VM_ValueAt(sp);
+        if (Value_GetKind(v) != VALUE_REAL) Value_Free(v);
+        sp += sizeof(Value);
+    } else {
+        sp += VM_SLOT;
+    }
+    ++ip;
+    VM_NEXT();
+
+#undef VM_NEXT
+}
