@@ -46,6 +46,17 @@ enum EKind : uint8_t {
     K_CONVTOVAR,   // conv of a double or an integer to a variable
     K_POPZ,
     K_END,
+    K_DUPV,        // dup.v of one real value
+    K_PUSHELEM,    // push.v of an element of an array in a local or one of self's own variables
+    K_POPELEM,     // pop.v.X of a number into such an element
+    K_PUSHARG,     // push.v of argument0..argument15 of self
+    // Fused sequences: the first op of the sequence carries the fused kind, the ops after it keep their
+    // own, so that a jump into the middle of a sequence or a fall back to the first op's own kind (its
+    // base kind) runs them one at a time.
+    K_LCARITH,      // push.v local, push an integer constant, + - * / div mod
+    K_LCARITHSTORE, // the same and pop.v.v into a local
+    K_LCCJUMP,      // push.v local, push an integer constant, a comparison and its conditional jump
+    K_DUPCJUMP,     // dup.v, push an integer constant, a comparison and its conditional jump
     K_COUNT
 };
 
@@ -53,6 +64,7 @@ struct SVMOp {
     const void* label;
     uint32_t word;
     uint8_t kind;
+    uint8_t baseKind;   // the kind the op runs as when its fused form must fall back
     uint8_t opcode;
     uint8_t rightType;  // first type
     uint8_t leftType;   // second type
@@ -91,6 +103,32 @@ void VM_FreePrepared(SVMPrepared* prepared)
 namespace {
 
 bool IsNumberItem(int type) { return type == VMT_DOUBLE || type == VMT_INT || type == VMT_VARIABLE; }
+
+// An indexed reference to a script's own variable that may be one of the locals or self's: its target
+// comes from the stack, or is the locals or self in the immediate.
+bool IsElementReference(uint32_t reference, int32_t immediateTarget)
+{
+    if ((reference & VM_VAR_NO_INDEX) || (reference & VM_VAR_INSTANCE_ID)) return false;
+    if ((reference & VM_VAR_ID_MASK) < uint32_t(VARIABLE_ID_BUILTIN_LIMIT)) return false;
+    if (!(reference & VM_VAR_TARGET_IMMEDIATE)) return true;
+    return immediateTarget == -7 || immediateTarget == -1 || immediateTarget == -6;
+}
+
+// The argument slot that the builtin variable reads (argument0 to argument15), or -1.
+int32_t ArgumentSlot(int32_t id)
+{
+    if (id < 0 || id >= VARIABLE_ID_BUILTIN_LIMIT) return -1;
+    const char* name = Variable_GetBuiltinName(id);
+    if (std::strncmp(name, "argument", 8) != 0) return -1;
+    const char* digits = name + 8;
+    if (digits[0] < '0' || digits[0] > '9') return -1;
+    int32_t slot = digits[0] - '0';
+    if (digits[1] != '\0') {
+        if (digits[0] == '0' || digits[1] < '0' || digits[1] > '9' || digits[2] != '\0') return -1;
+        slot = slot * 10 + (digits[1] - '0');
+    }
+    return slot < SCRIPT_ARGUMENT_SLOTS ? slot : -1;
+}
 
 // Translates checked code; labels gives the code address of each kind.
 SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
@@ -150,8 +188,21 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 break;
             case VMT_IMMEDIATE: op.kind = K_PUSH4; op.k.l = 0; op.k.i = VMWord_Immediate(word); break;
             case VMT_VARIABLE:
+                if (IsElementReference(reference, immediateTarget)) {
+                    op.kind = K_PUSHELEM;
+                    op.id = id;
+                    op.k.i = (reference & VM_VAR_TARGET_IMMEDIATE) != 0;
+                    op.target = immediateTarget;
+                    break;
+                }
                 if (!simpleReference) break;
                 op.id = id;
+                if ((immediateTarget == -1 || immediateTarget == -6) && ArgumentSlot(id) >= 0) {
+                    op.kind = K_PUSHARG;
+                    op.k.i = immediateTarget == -6;
+                    op.target = ArgumentSlot(id);
+                    break;
+                }
                 if (immediateTarget == -7) {
                     op.target = localSlot(id);
                     if (op.target >= 0) op.kind = K_PUSHLOCAL;
@@ -164,9 +215,16 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             }
             break;
         case VMO_POP:
-            if (op.rightType != VMT_VARIABLE || !simpleReference) break;
+            if (op.rightType != VMT_VARIABLE) break;
             if (op.leftType != VMT_DOUBLE && op.leftType != VMT_INT && op.leftType != VMT_VARIABLE) break;
             op.id = id;
+            if (IsElementReference(reference, immediateTarget)) {
+                op.kind = K_POPELEM;
+                op.k.i = (reference & VM_VAR_TARGET_IMMEDIATE) != 0;
+                op.target = immediateTarget;
+                break;
+            }
+            if (!simpleReference) break;
             if (immediateTarget == -7) {
                 int32_t slot = localSlot(id);
                 if (slot < 0) break;
@@ -194,6 +252,9 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             if (op.leftType == VMT_INT && (op.rightType == VMT_DOUBLE || op.rightType == VMT_VARIABLE)) op.kind = K_CONVTOINT;
             if (op.leftType == VMT_VARIABLE && (op.rightType == VMT_DOUBLE || op.rightType == VMT_INT)) op.kind = K_CONVTOVAR;
             break;
+        case VMO_DUP:
+            if (((word >> 16) & 0xFF) == VMT_VARIABLE && (word & 0xFFFF) == 0) op.kind = K_DUPV;
+            break;
         case VMO_POPZ:
             if (op.rightType <= VMT_BOOL || op.rightType == VMT_VARIABLE) op.kind = K_POPZ;
             break;
@@ -219,8 +280,31 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             op.target = i + 1;
         }
     }
+    for (int32_t i = 0; i < count; ++i) prepared->ops[i].baseKind = prepared->ops[i].kind;
+    // Fused sequences, matched on the kinds chosen above.
+    SVMOp* ops = prepared->ops;
+    auto intConstant = [&](int32_t i) {
+        return i < count && ops[i].kind == K_PUSH4 && (ops[i].rightType == VMT_INT || ops[i].rightType == VMT_IMMEDIATE);
+    };
+    auto variableAndInt = [&](int32_t i, uint8_t kind) {
+        return i < count && ops[i].kind == kind && ops[i].leftType == VMT_VARIABLE && ops[i].rightType == VMT_INT;
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        SVMOp& op = ops[i];
+        if (op.kind == K_PUSHLOCAL && intConstant(i + 1)) {
+            if (variableAndInt(i + 2, K_ARITH)) {
+                bool store = i + 3 < count && ops[i + 3].kind == K_POPLOCAL && ops[i + 3].leftType == VMT_VARIABLE;
+                op.kind = store ? K_LCARITHSTORE : K_LCARITH;
+            } else if (variableAndInt(i + 2, K_COMPAREJUMP)) {
+                op.kind = K_LCCJUMP;
+            }
+        } else if (op.kind == K_DUPV && intConstant(i + 1) && variableAndInt(i + 2, K_COMPAREJUMP)) {
+            op.kind = K_DUPCJUMP;
+        }
+    }
     SVMOp& end = prepared->ops[count];
     end.kind = K_END;
+    end.baseKind = K_END;
     end.pc = size;
     end.next = size;
     for (int32_t i = 0; i <= count; ++i) prepared->ops[i].label = labels[prepared->ops[i].kind];
@@ -274,6 +358,35 @@ inline bool StoreReal(SVariableSlot* slot, const uint8_t* sp, int type, int* siz
     return true;
 }
 
+// The element that an indexed push or pop names when it is a plain element of an array that the variable
+// owns outright (so reading it or writing a number over a number changes no other holder); null when the
+// handler must run. popped is the bytes of index and target above the value.
+inline Value* FindElement(VMExec* context, CVariableList* locals, const SVMOp* ip, uint8_t* sp, int32_t* popped)
+{
+    int32_t index = VM_Load<int32_t>(sp);
+    int32_t target = ip->target;
+    *popped = VM_SLOT;
+    if (ip->k.i == 0) {
+        target = VM_Load<int32_t>(sp + VM_SLOT);
+        *popped = 2 * VM_SLOT;
+    }
+    CVariableList* list;
+    if (target == -7) {
+        list = locals;
+    } else if (target == -1 || (target == -6 && !Variable_IsGlobal(ip->id))) {
+        if (context->self == nullptr) return nullptr;
+        list = context->self->GetVariables();
+    } else {
+        return nullptr;
+    }
+    SVariableSlot* slot = list != nullptr ? list->Find(ip->id) : nullptr;
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_ARRAY || slot->value.arr == nullptr ||
+        slot->value.arr->owner != &slot->value) {
+        return nullptr;
+    }
+    return Value_ArrayPeek(&slot->value, index);
+}
+
 }  // namespace
 
 uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
@@ -281,7 +394,8 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
     static const void* const labels[K_COUNT] = {
         &&op_slow, &&op_push8, &&op_push4, &&op_pushlocal, &&op_pushself, &&op_poplocal, &&op_popself,
         &&op_arith, &&op_iarith, &&op_compare, &&op_comparejump, &&op_b, &&op_bt, &&op_bf, &&op_convtoint,
-        &&op_convtovar, &&op_popz, &&op_end,
+        &&op_convtovar, &&op_popz, &&op_end, &&op_dupv, &&op_pushelem, &&op_popelem, &&op_pusharg,
+        &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -517,6 +631,117 @@ op_popz:
     }
     ++ip;
     VM_NEXT();
+
+op_dupv: {
+    const Value* top = VM_ValueAt(sp);
+    if (Value_GetKind(top) != VALUE_REAL) goto op_slow;
+    sp -= sizeof(Value);
+    Value* copy = VM_ValueAt(sp);
+    copy->real = top->real;
+    copy->flags = 0;
+    copy->kind = top->kind;
+    ++ip;
+    VM_NEXT();
+}
+
+op_pushelem: {
+    int32_t popped;
+    Value* element = FindElement(context, locals, ip, sp, &popped);
+    if (element == nullptr || Value_GetKind(element) != VALUE_REAL) goto op_slow;
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    sp += popped;
+    sp -= sizeof(Value);
+    Value* item = VM_ValueAt(sp);
+    item->real = element->real;
+    item->flags = 0;
+    item->kind = element->kind;
+    ++ip;
+    VM_NEXT();
+}
+
+op_popelem: {
+    int32_t popped;
+    Value* element = FindElement(context, locals, ip, sp, &popped);
+    if (element == nullptr || Value_GetKind(element) != VALUE_REAL) goto op_slow;
+    double d;
+    int size;
+    if (!ReadReal(sp + popped, ip->leftType, &d, &size)) goto op_slow;
+    Variable_IndexError = false;
+    element->real = d;
+    element->kind = ip->leftType == VMT_VARIABLE ? reinterpret_cast<const Value*>(sp + popped)->kind : uint32_t(VALUE_REAL);
+    sp += popped + size;
+    ++ip;
+    VM_NEXT();
+}
+
+op_pusharg: {
+    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto op_slow;
+    const Value* argument = &Variable_Arguments[ip->target];
+    if (Value_GetKind(argument) != VALUE_REAL) goto op_slow;
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    sp -= sizeof(Value);
+    Value* item = VM_ValueAt(sp);
+    item->real = argument->real;
+    item->flags = 0;
+    item->kind = argument->kind;
+    ++ip;
+    VM_NEXT();
+}
+
+op_lcarith:
+op_lcarithstore: {
+    SVariableSlot*& slot = slots[ip->target];
+    if (slot == nullptr) slot = locals->Find(ip->id);
+    double r;
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL ||
+        !VM_RealArithmetic(ip[2].opcode, slot->value.real, double(ip[1].k.i), &r)) {
+        goto* labels[ip->baseKind];
+    }
+    if (ip->kind == K_LCARITHSTORE) {
+        SVariableSlot*& destination = slots[ip[3].target];
+        if (destination == nullptr) destination = locals->Find(ip[3].id);
+        if (destination != nullptr && Value_GetKind(&destination->value) == VALUE_REAL) {
+            Variable_NotFound = false;
+            Variable_IndexError = false;
+            destination->value.real = r;
+            destination->value.kind = VALUE_REAL;
+            ip += 4;
+            VM_NEXT();
+        }
+    }
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    sp -= sizeof(Value);
+    Value* item = VM_ValueAt(sp);
+    item->real = r;
+    item->flags = 0;
+    item->kind = VALUE_REAL;
+    ip += 3;
+    VM_NEXT();
+}
+
+op_lccjump: {
+    SVariableSlot*& slot = slots[ip->target];
+    if (slot == nullptr) slot = locals->Find(ip->id);
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto* labels[ip->baseKind];
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    bool result = VM_CompareTest(ip[2].opcode, slot->value.real - double(ip[1].k.i), g_MathEpsilon);
+    const SVMOp* jump = ip + 3;
+    ip = (jump->kind == K_BT) == result ? ops + jump->target : ip + 4;
+    VM_NEXT();
+}
+
+op_dupcjump: {
+    const Value* top = VM_ValueAt(sp);
+    if (Value_GetKind(top) != VALUE_REAL) goto* labels[ip->baseKind];
+    bool result = VM_CompareTest(ip[2].opcode, top->real - double(ip[1].k.i), g_MathEpsilon);
+    const SVMOp* jump = ip + 3;
+    ip = (jump->kind == K_BT) == result ? ops + jump->target : ip + 4;
+    VM_NEXT();
+}
 
 #undef VM_NEXT
 }
