@@ -123,6 +123,23 @@ TEST_F(VMDifferential, MixedKindsGiveTheSameResultThroughBoth)
         "var s, i; s = 0; for (i = 0; i < 30; i += 1) { switch (i mod 4) { case 0: s += 1; break; case 1: s -= 2; "
         "break; default: s *= 1.5; } } return s;",
         "x = 3; var s, i; s = 0; for (i = 0; i < 5; i += 1) { x += i; s += x; } return s;",
+        // Elements of self's and local arrays: numbers, a string among them, a shared block written by its
+        // owner and by a holder of a copy, two indices.
+        "var i, s; s = \"\"; for (i = 0; i < 6; i += 1) { if (i == 3) cells[i] = \"t\"; else cells[i] = i * 2; } "
+        "for (i = 0; i < 6; i += 1) { if (is_string(cells[i])) s += cells[i]; else s += string(cells[i] + 1); } return s;",
+        "var a, b, i; for (i = 0; i < 5; i += 1) a[i] = i; b = a; b[2] = 99; a[3] = 7; return a[2] * 1000000 + b[2] * "
+        "1000 + a[3] * 10 + b[3];",
+        "var i, j, s; for (i = 0; i < 3; i += 1) for (j = 0; j < 4; j += 1) grid[i, j] = i * 10 + j; s = 0; "
+        "for (i = 0; i < 3; i += 1) for (j = 0; j < 4; j += 1) { grid[i, j] = grid[i, j] * 2; s += grid[i, j] * (j + 1); } "
+        "return s;",
+        // Switches over strings and over numbers; a local that turns into a string under a fused
+        // arithmetic and store; comparisons of reals with integer constants near the epsilon.
+        "var s, t, i; s = 0; for (i = 0; i < 6; i += 1) { t = string(i mod 3); switch (t) { case \"1\": s += 1; "
+        "break; case \"2\": s += 10; break; default: s += 1000; } switch (i * 2) { case 2: s += 5; break; "
+        "case 4: s += 50; } } return s;",
+        "var a, b, i; a = 1; b = 0; for (i = 0; i < 4; i += 1) { if (i == 2) b = \"s\"; if (is_string(b)) b = a + 1; "
+        "else b = a * 3; a = b - 1; } return a * 100 + b;",
+        "var x, n; x = 0; n = 0; while (x < 3) { x += 0.1; n += 1; } return n * 1000 + x;",
     };
     for (const char* text : programs) EXPECT_EQ(Run(text, true), Run(text, false)) << text;
 }

@@ -449,6 +449,12 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMExec*)
 // Calls and returns
 // ---------------------------------------------------------------------------------------------------
 
+// Releases a value item that is about to be dropped or overwritten; a real holds nothing to release.
+inline void FreeItem(Value* v)
+{
+    if (Value_GetKind(v) != VALUE_REAL) Value_Free(v);
+}
+
 // Releases the items that the check recorded beneath the exit or return at the current instruction,
 // from the top down, starting at sp.
 void ReleaseExitItems(VMExec* context, uint8_t* sp)
@@ -475,7 +481,7 @@ void ReleaseExitItems(VMExec* context, uint8_t* sp)
 // Releases the n argument items at sp and puts the result in their place.
 uint8_t* ReplaceArguments(uint8_t* sp, int count, Value* result)
 {
-    for (int i = 0; i < count; ++i) Value_Free(VM_ValueAt(sp) + i);
+    for (int i = 0; i < count; ++i) FreeItem(VM_ValueAt(sp) + i);
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(Value);
     std::memcpy(sp, result, sizeof(Value));
@@ -505,7 +511,7 @@ uint8_t* LeaveScript(VMExec* context, const Value* value)
     context->codeData = context->code->GetData();
     context->codeEnd = context->code->GetSize();
     Variable_ArgumentCount = record->argumentCount;
-    for (Value& slot : Variable_Arguments) Value_Free(&slot);
+    for (Value& slot : Variable_Arguments) FreeItem(&slot);
     std::memcpy(static_cast<void*>(Variable_Arguments), record->savedArguments, sizeof record->savedArguments);
     uint8_t* slot = reinterpret_cast<uint8_t*>(record) + sizeof(SVMCallRecord) - sizeof(Value);
     std::memcpy(slot, &returned, sizeof returned);
@@ -570,9 +576,15 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
 
     // The arguments move into the slots bit for bit before the record is written over them.
     Value saved[SCRIPT_ARGUMENT_SLOTS];
+    // Slot by slot with a fixed size, which compiles to plain moves rather than string instructions.
     std::memcpy(static_cast<void*>(saved), Variable_Arguments, sizeof saved);
-    std::memcpy(static_cast<void*>(Variable_Arguments), args, size_t(count) * sizeof(Value));
-    std::memset(static_cast<void*>(Variable_Arguments + count), 0, size_t(SCRIPT_ARGUMENT_SLOTS - count) * sizeof(Value));
+    for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; ++i) {
+        if (i < count) {
+            std::memcpy(static_cast<void*>(&Variable_Arguments[i]), &args[i], sizeof(Value));
+        } else {
+            std::memset(static_cast<void*>(&Variable_Arguments[i]), 0, sizeof(Value));
+        }
+    }
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(SVMCallRecord);
     auto* record = reinterpret_cast<SVMCallRecord*>(sp);

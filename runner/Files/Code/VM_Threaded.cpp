@@ -57,6 +57,9 @@ enum EKind : uint8_t {
     K_LCARITHSTORE, // the same and pop.v.v into a local
     K_LCCJUMP,      // push.v local, push an integer constant, a comparison and its conditional jump
     K_DUPCJUMP,     // dup.v, push an integer constant, a comparison and its conditional jump
+    K_CARITH,       // push an integer constant, + - * / div mod of the value beneath and it
+    K_ARITHVV,      // + - * / div mod of two values
+    K_ARITHVVSTORE, // the same and pop.v.v into a local
     K_COUNT
 };
 
@@ -300,6 +303,11 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             }
         } else if (op.kind == K_DUPV && intConstant(i + 1) && variableAndInt(i + 2, K_COMPAREJUMP)) {
             op.kind = K_DUPCJUMP;
+        } else if (intConstant(i) && variableAndInt(i + 1, K_ARITH)) {
+            op.kind = K_CARITH;
+        } else if (op.kind == K_ARITH && op.leftType == VMT_VARIABLE && op.rightType == VMT_VARIABLE) {
+            bool store = i + 1 < count && ops[i + 1].kind == K_POPLOCAL && ops[i + 1].leftType == VMT_VARIABLE;
+            op.kind = store ? K_ARITHVVSTORE : K_ARITHVV;
         }
     }
     SVMOp& end = prepared->ops[count];
@@ -395,7 +403,8 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_slow, &&op_push8, &&op_push4, &&op_pushlocal, &&op_pushself, &&op_poplocal, &&op_popself,
         &&op_arith, &&op_iarith, &&op_compare, &&op_comparejump, &&op_b, &&op_bt, &&op_bf, &&op_convtoint,
         &&op_convtovar, &&op_popz, &&op_end, &&op_dupv, &&op_pushelem, &&op_popelem, &&op_pusharg,
-        &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump,
+        &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
+        &&op_arithvvstore,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -740,6 +749,48 @@ op_dupcjump: {
     bool result = VM_CompareTest(ip[2].opcode, top->real - double(ip[1].k.i), g_MathEpsilon);
     const SVMOp* jump = ip + 3;
     ip = (jump->kind == K_BT) == result ? ops + jump->target : ip + 4;
+    VM_NEXT();
+}
+
+op_carith: {
+    Value* top = VM_ValueAt(sp);
+    double r;
+    if (Value_GetKind(top) != VALUE_REAL || !VM_RealArithmetic(ip[1].opcode, top->real, double(ip->k.i), &r)) {
+        goto* labels[ip->baseKind];
+    }
+    top->real = r;
+    top->flags = 0;
+    top->kind = VALUE_REAL;
+    ip += 2;
+    VM_NEXT();
+}
+
+op_arithvv:
+op_arithvvstore: {
+    const Value* right = VM_ValueAt(sp);
+    Value* left = VM_ValueAt(sp + sizeof(Value));
+    double r;
+    if (Value_GetKind(right) != VALUE_REAL || Value_GetKind(left) != VALUE_REAL ||
+        !VM_RealArithmetic(ip->opcode, left->real, right->real, &r)) {
+        goto* labels[ip->baseKind];
+    }
+    if (ip->kind == K_ARITHVVSTORE) {
+        SVariableSlot*& destination = slots[ip[1].target];
+        if (destination == nullptr) destination = locals->Find(ip[1].id);
+        if (destination != nullptr && Value_GetKind(&destination->value) == VALUE_REAL) {
+            Variable_IndexError = false;
+            destination->value.real = r;
+            destination->value.kind = VALUE_REAL;
+            sp += 2 * sizeof(Value);
+            ip += 2;
+            VM_NEXT();
+        }
+    }
+    left->real = r;
+    left->flags = 0;
+    left->kind = VALUE_REAL;
+    sp += sizeof(Value);
+    ++ip;
     VM_NEXT();
 }
 
