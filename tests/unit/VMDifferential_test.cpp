@@ -140,6 +140,7 @@ TEST_F(VMDifferential, MixedKindsGiveTheSameResultThroughBoth)
         "var a, b, i; a = 1; b = 0; for (i = 0; i < 4; i += 1) { if (i == 2) b = \"s\"; if (is_string(b)) b = a + 1; "
         "else b = a * 3; a = b - 1; } return a * 100 + b;",
         "var x, n; x = 0; n = 0; while (x < 3) { x += 0.1; n += 1; } return n * 1000 + x;",
+        "var i; zz = 1; for (i = 0; i < 5; i += 1) { other.zz += i; if (i == 3) other.yy = other.zz * 2; } return zz + yy;",
     };
     for (const char* text : programs) EXPECT_EQ(Run(text, true), Run(text, false)) << text;
 }

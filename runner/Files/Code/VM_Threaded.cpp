@@ -32,7 +32,8 @@ enum EKind : uint8_t {
     K_PUSH8,       // an 8-byte constant
     K_PUSH4,       // a 4-byte constant or the immediate
     K_PUSHLOCAL,   // push.v of a local (target -7 in the immediate, no index)
-    K_PUSHSELF,    // push.v of one of self's own variables (target -1, or -6 when not global; no index)
+    K_PUSHSELF,    // push.v of one of self's own variables (target -1, or -6 when not global; no index) or of
+                   // other's (target -2)
     K_POPLOCAL,    // pop.v.X into a local, X double, int or variable
     K_POPSELF,     // pop.v.X into one of self's own variables
     K_ARITH,       // + - * / div mod of numbers
@@ -209,9 +210,9 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 if (immediateTarget == -7) {
                     op.target = localSlot(id);
                     if (op.target >= 0) op.kind = K_PUSHLOCAL;
-                } else if ((immediateTarget == -1 || immediateTarget == -6) && id >= VARIABLE_ID_BUILTIN_LIMIT) {
+                } else if ((immediateTarget == -1 || immediateTarget == -6 || immediateTarget == -2) && id >= VARIABLE_ID_BUILTIN_LIMIT) {
                     op.kind = K_PUSHSELF;
-                    op.k.i = immediateTarget == -6;
+                    op.k.i = immediateTarget == -6 ? 1 : immediateTarget == -2 ? 2 : 0;
                 }
                 break;
             default: break;
@@ -233,9 +234,9 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 if (slot < 0) break;
                 op.kind = K_POPLOCAL;
                 op.target = slot;
-            } else if ((immediateTarget == -1 || immediateTarget == -6) && id >= VARIABLE_ID_BUILTIN_LIMIT) {
+            } else if ((immediateTarget == -1 || immediateTarget == -6 || immediateTarget == -2) && id >= VARIABLE_ID_BUILTIN_LIMIT) {
                 op.kind = K_POPSELF;
-                op.k.i = immediateTarget == -6;
+                op.k.i = immediateTarget == -6 ? 1 : immediateTarget == -2 ? 2 : 0;
             }
             break;
         case VMO_ADD: case VMO_SUB: case VMO_MUL: case VMO_DIV: case VMO_MOD: case VMO_REM:
@@ -347,10 +348,12 @@ inline bool ReadReal(const uint8_t* p, int type, double* d, int* size)
     }
 }
 
-inline SVariableSlot* SelfSlot(VMExec* context, int id)
+// The slot of one of self's own variables, or of other's when which is 2.
+inline SVariableSlot* SelfSlot(VMExec* context, int id, int which)
 {
-    if (context->self == nullptr) return nullptr;
-    return context->self->GetVariables()->Find(id);
+    CInstance* inst = which == 2 ? context->other : context->self;
+    if (inst == nullptr) return nullptr;
+    return inst->GetVariables()->Find(id);
 }
 
 // Stores the value item at sp (of the pop's value type) into a variable slot when both hold plain reals;
@@ -501,8 +504,8 @@ op_pushlocal: {
 }
 
 op_pushself: {
-    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto op_slow;
-    SVariableSlot* slot = SelfSlot(context, ip->id);
+    if (ip->k.i == 1 && Variable_IsGlobal(ip->id)) goto op_slow;
+    SVariableSlot* slot = SelfSlot(context, ip->id, ip->k.i);
     if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto op_slow;
     Variable_NotFound = false;
     Variable_IndexError = false;
@@ -526,9 +529,9 @@ op_poplocal: {
 }
 
 op_popself: {
-    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto op_slow;
+    if (ip->k.i == 1 && Variable_IsGlobal(ip->id)) goto op_slow;
     int size;
-    if (!StoreReal(SelfSlot(context, ip->id), sp, ip->leftType, &size)) goto op_slow;
+    if (!StoreReal(SelfSlot(context, ip->id, ip->k.i), sp, ip->leftType, &size)) goto op_slow;
     sp += size;
     ++ip;
     VM_NEXT();
