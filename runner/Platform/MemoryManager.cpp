@@ -15,10 +15,10 @@
 
 namespace {
 
-// The bytes in use and the block count in one word, so that a block's allocation or release is one atomic
-// addition: the word is blocks * 2^32 + bytes. The three byte totals move together, so one count serves
-// them all.
-std::atomic<int64_t> g_totals{0};
+// The bytes in use and the block count. The three byte totals the runner reports always move together, so
+// one count serves them all and an allocation or release costs two atomic additions.
+std::atomic<int32_t> g_bytesInUse{0};
+std::atomic<int32_t> g_blockCount{0};
 std::atomic<int32_t> g_frameCounter{0};
 std::atomic<bool> g_initialised{false};
 
@@ -52,12 +52,10 @@ void* AlignedBase(const void* block)
     return HasGuards(base) ? base : nullptr;
 }
 
-int32_t BytesOf(int64_t totals) { return static_cast<int32_t>(static_cast<uint32_t>(uint64_t(totals))); }
-int32_t BlocksOf(int64_t totals) { return static_cast<int32_t>((totals - BytesOf(totals)) >> 32); }
-
 void AddTotals(int32_t bytes, int32_t blocks)
 {
-    g_totals.fetch_add(int64_t(uint64_t(int64_t(blocks)) << 32) + bytes, std::memory_order_relaxed);
+    g_bytesInUse.fetch_add(bytes, std::memory_order_relaxed);
+    if (blocks != 0) g_blockCount.fetch_add(blocks, std::memory_order_relaxed);
 }
 
 void FreePlain(void* block)
@@ -184,7 +182,7 @@ void MemoryManager::Tick()
 
 void MemoryManager::PrintTotal(int)
 {
-    int32_t used = BytesOf(g_totals.load());
+    int32_t used = g_bytesInUse.load();
     g_Console.Output("Total memory used = %d(0x%08lx) bytes\n", used, static_cast<unsigned long>(static_cast<uint32_t>(used)));
 }
 
@@ -193,9 +191,9 @@ void MemoryManager::DumpMemory(int, const char*) {}
 void MemoryManager::Lock() {}
 void MemoryManager::Unlock() {}
 
-int32_t MemoryManager::BytesInUse() { return BytesOf(g_totals.load()); }
-int32_t MemoryManager::SecondTotal() { return BytesOf(g_totals.load()); }
-int32_t MemoryManager::ThirdTotal() { return BytesOf(g_totals.load()); }
-int32_t MemoryManager::BlockCount() { return BlocksOf(g_totals.load()); }
+int32_t MemoryManager::BytesInUse() { return g_bytesInUse.load(); }
+int32_t MemoryManager::SecondTotal() { return g_bytesInUse.load(); }
+int32_t MemoryManager::ThirdTotal() { return g_bytesInUse.load(); }
+int32_t MemoryManager::BlockCount() { return g_blockCount.load(); }
 int32_t MemoryManager::FrameCounter() { return g_frameCounter.load(); }
 bool MemoryManager::Initialised() { return g_initialised.load(); }
