@@ -9,8 +9,8 @@
 // every such line starts a script of that name that the programs can call. The files are written into one
 // game data file (scripts as text, objects obj_mover and obj_target), which the loader reads and prepares
 // as it reads any game without bytecode. The current room holds 200 instances of each object. A program
-// returns its result; the line printed per program is "<name> <result> <best milliseconds>".
-#include <chrono>
+// returns its result; the line printed per program is "<name> <result> <best milliseconds>", the time being
+// processor time of the main thread.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +19,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 #include "datafile/DataFile.h"
 #include "Files/Code/Code_Constant.h"
@@ -76,6 +78,15 @@ void AddProgram(const std::string& name, const std::string& text, DataFile::Game
         body += '\n';
     }
     flush();
+}
+
+// The main thread's processor time (Lua's os.clock measures its one thread), so that other work on a busy
+// machine and the runner's service threads do not count against either side.
+double CpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
 std::string ResultText(const Value& value)
@@ -171,9 +182,9 @@ int main(int argc, char** argv)
         std::string result = "?";
         for (int r = 0; r < repeat; ++r) {
             Value value;
-            auto start = std::chrono::steady_clock::now();
+            double start = CpuMilliseconds();
             bool ran = Script_Execute(program.script, self, self, 0, &value, nullptr);
-            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            double ms = CpuMilliseconds() - start;
             if (!ran) {
                 std::fprintf(stderr, "scriptbench: %s stopped with an error\n", program.name.c_str());
                 return 1;

@@ -15,9 +15,9 @@
 
 namespace {
 
+// The bytes in use and the block count. The three byte totals the runner reports always move together, so
+// one count serves them all and an allocation or release costs two atomic additions.
 std::atomic<int32_t> g_bytesInUse{0};
-std::atomic<int32_t> g_secondTotal{0};
-std::atomic<int32_t> g_thirdTotal{0};
 std::atomic<int32_t> g_blockCount{0};
 std::atomic<int32_t> g_frameCounter{0};
 std::atomic<bool> g_initialised{false};
@@ -55,9 +55,7 @@ void* AlignedBase(const void* block)
 void AddTotals(int32_t bytes, int32_t blocks)
 {
     g_bytesInUse.fetch_add(bytes, std::memory_order_relaxed);
-    g_secondTotal.fetch_add(bytes, std::memory_order_relaxed);
-    g_thirdTotal.fetch_add(bytes, std::memory_order_relaxed);
-    g_blockCount.fetch_add(blocks, std::memory_order_relaxed);
+    if (blocks != 0) g_blockCount.fetch_add(blocks, std::memory_order_relaxed);
 }
 
 void FreePlain(void* block)
@@ -146,10 +144,21 @@ void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int l
     }
     uint32_t old = GetSize(block);
     if (old >= size) return block;
-    void* grown = Alloc(size, file, line, true);
-    std::memcpy(grown, block, old);
-    Free(block);
-    return grown;
+    // The system allocator grows the block where it lies when the memory after it is free, and moves it
+    // otherwise; only the new tail is cleared.
+    SMemoryHeader* header = reinterpret_cast<SMemoryHeader*>(static_cast<unsigned char*>(block) - sizeof(SMemoryHeader));
+    Lock();
+    auto* grown = static_cast<SMemoryHeader*>(std::realloc(header, size_t(size) + sizeof(SMemoryHeader)));
+    if (grown == nullptr) {
+        std::fprintf(stderr, "Out of memory: %u bytes requested at %s:%d\n", size, file ? file : "?", line);
+        std::abort();
+    }
+    grown->size = size | (grown->size & ~SIZE_MASK);
+    AddTotals(static_cast<int32_t>(size - old), 0);
+    Unlock();
+    unsigned char* data = reinterpret_cast<unsigned char*>(grown + 1);
+    std::memset(data + old, 0, size - old);
+    return data;
 }
 
 void* MemoryManager::ReAllocPtr(void** address, uint32_t size, const char* file, int line)
@@ -183,8 +192,8 @@ void MemoryManager::Lock() {}
 void MemoryManager::Unlock() {}
 
 int32_t MemoryManager::BytesInUse() { return g_bytesInUse.load(); }
-int32_t MemoryManager::SecondTotal() { return g_secondTotal.load(); }
-int32_t MemoryManager::ThirdTotal() { return g_thirdTotal.load(); }
+int32_t MemoryManager::SecondTotal() { return g_bytesInUse.load(); }
+int32_t MemoryManager::ThirdTotal() { return g_bytesInUse.load(); }
 int32_t MemoryManager::BlockCount() { return g_blockCount.load(); }
 int32_t MemoryManager::FrameCounter() { return g_frameCounter.load(); }
 bool MemoryManager::Initialised() { return g_initialised.load(); }

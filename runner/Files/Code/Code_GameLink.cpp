@@ -2,6 +2,7 @@
 // and script calls by index, and the iterators of the with-statement.
 #include "Files/Code/Code_GameLink.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Files/Code/Code_Error.h"
@@ -127,11 +128,60 @@ void SingleIterator(SWithIterator* it)
     it->end = it->array + 1;
 }
 
-void AddPendingOfObject(const List<CInstance>& pending, int target)
+// Instances in the order they are first added, each once. A table of the pointers (open addressing, at
+// most half full) keeps the test for a repeat constant-time, so a with over many instances stays linear.
+class CUniqueInstances {
+public:
+    ~CUniqueInstances()
+    {
+        MemoryManager::Free(m_items);
+        MemoryManager::Free(m_table);
+    }
+
+    void Add(CInstance* inst)
+    {
+        if (2 * (m_count + 1) > m_tableSize) Rehash();
+        size_t mask = size_t(m_tableSize - 1);
+        size_t at = (reinterpret_cast<uintptr_t>(inst) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+        while (m_table[at] != nullptr) {
+            if (m_table[at] == inst) return;
+            at = (at + 1) & mask;
+        }
+        m_table[at] = inst;
+        m_items[m_count++] = inst;
+    }
+
+    int Count() const { return m_count; }
+    CInstance* const* Items() const { return m_items; }
+
+private:
+    void Rehash()
+    {
+        int size = m_tableSize == 0 ? 64 : m_tableSize * 2;
+        MemoryManager::Free(m_table);
+        m_table = static_cast<CInstance**>(
+            MemoryManager::Alloc(static_cast<uint32_t>(size) * sizeof(CInstance*), __FILE__, __LINE__, true));
+        MemoryManager::ReAllocTyped(&m_items, static_cast<uint32_t>(size / 2) * sizeof(CInstance*), __FILE__, __LINE__);
+        m_tableSize = size;
+        size_t mask = size_t(size - 1);
+        for (int i = 0; i < m_count; ++i) {
+            size_t at = (reinterpret_cast<uintptr_t>(m_items[i]) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+            while (m_table[at] != nullptr) at = (at + 1) & mask;
+            m_table[at] = m_items[i];
+        }
+    }
+
+    CInstance** m_items = nullptr;
+    CInstance** m_table = nullptr;
+    int m_count = 0;
+    int m_tableSize = 0;
+};
+
+void AddPendingOfObject(const List<CInstance>& pending, int target, CUniqueInstances* set)
 {
     for (int i = 0; i < pending.GetCount(); ++i) {
         CInstance* inst = pending.Get(i);
-        if (inst->IsLive() && inst->GetObjectIndex() == target) WithSet_Add(inst);
+        if (inst->IsLive() && inst->GetObjectIndex() == target) set->Add(inst);
     }
 }
 
@@ -223,22 +273,19 @@ int WithIterator_Begin(SWithIterator* it, CInstance** self, CInstance** other, i
     CObject* object = Object_FindByIndex(target);
     if (object == nullptr) return 0;
 
+    // The with-set is left empty, as it was when the instances were gathered in it.
     WithSet_Create();
     WithSet_Clear();
+    CUniqueInstances found;
     SLinkedListIterator<CInstance> walk = CObject_GetRecursiveInstanceIterator(object);
     for (CInstance* inst = walk.Current(); inst != nullptr; inst = walk.Next()) {
-        if (inst->IsLive()) WithSet_Add(inst);
+        if (inst->IsLive()) found.Add(inst);
     }
-    AddPendingOfObject(Run_ChangedObjectList, target);
-    AddPendingOfObject(Run_ActivationList, target);
-    int count = s_WithSet->GetCount();
+    AddPendingOfObject(Run_ChangedObjectList, target, &found);
+    AddPendingOfObject(Run_ActivationList, target, &found);
+    int count = found.Count();
     if (count == 0) return 0;
-    CInstance** items = static_cast<CInstance**>(
-        MemoryManager::Alloc(static_cast<uint32_t>(count * sizeof(CInstance*)), __FILE__, __LINE__, false));
-    for (int i = 0; i < count; ++i) items[i] = s_WithSet->Get(i);
-    WithSet_Clear();
-    FillIterator(it, self, other, items, count);
-    MemoryManager::Free(items);
+    FillIterator(it, self, other, found.Items(), count);
     return count;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "Files/Code/VM_Handlers.h"
 #include "Files/Code/Value.h"
 #include "Platform/MemoryManager.h"
 
@@ -17,6 +18,8 @@ VMBuffer::~VMBuffer()
     for (int32_t i = 0; i < m_stringCount; ++i) MemoryManager::Free(m_strings[i]);
     MemoryManager::Free(m_strings);
     m_strings = nullptr;
+    VM_FreePrepared(m_prepared);
+    m_prepared = nullptr;
 }
 
 uint32_t VMBuffer::AddString(const char* text)

@@ -30,6 +30,8 @@ public:
     // top bit set names one of these instead of the data file's string table.
     char** m_strings = nullptr;
     int32_t m_stringCount = 0;
+    // The machine's internal form of the checked code, made when it first runs (VM_Threaded), owned.
+    struct SVMPrepared* m_prepared = nullptr;
 
     // Keeps a copy of the text and gives its operand (the top bit set).
     uint32_t AddString(const char* text);

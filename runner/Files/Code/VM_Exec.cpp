@@ -89,6 +89,7 @@ struct SBreakpoint {
 };
 
 SBreakpoint s_Breakpoints[256];
+int s_BreakpointCount = 0;  // entries that hold an address
 
 void ClearEntry(SBreakpoint* entry)
 {
@@ -101,7 +102,8 @@ void ClearEntry(SBreakpoint* entry)
 // ---------------------------------------------------------------------------------------------------
 
 // A larger buffer with the old contents at its top, every position keeping its distance from the top.
-uint8_t* GrowStack(VMExec* context, uint8_t* sp)
+uint8_t* GrowStack(VMExec* context, uint8_t* sp);
+uint8_t* GrowStackImpl(VMExec* context, uint8_t* sp)
 {
     int newSize = context->stackSize + kStackChunk;
     if (newSize > kStackLimit) {
@@ -124,6 +126,8 @@ uint8_t* GrowStack(VMExec* context, uint8_t* sp)
     context->stackOnHeap = true;
     return sp;
 }
+
+uint8_t* GrowStack(VMExec* context, uint8_t* sp) { return GrowStackImpl(context, sp); }
 
 // ---------------------------------------------------------------------------------------------------
 // Stepping
@@ -445,6 +449,12 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMExec*)
 // Calls and returns
 // ---------------------------------------------------------------------------------------------------
 
+// Releases a value item that is about to be dropped or overwritten; a real holds nothing to release.
+inline void FreeItem(Value* v)
+{
+    if (Value_GetKind(v) != VALUE_REAL) Value_Free(v);
+}
+
 // Releases the items that the check recorded beneath the exit or return at the current instruction,
 // from the top down, starting at sp.
 void ReleaseExitItems(VMExec* context, uint8_t* sp)
@@ -471,7 +481,7 @@ void ReleaseExitItems(VMExec* context, uint8_t* sp)
 // Releases the n argument items at sp and puts the result in their place.
 uint8_t* ReplaceArguments(uint8_t* sp, int count, Value* result)
 {
-    for (int i = 0; i < count; ++i) Value_Free(VM_ValueAt(sp) + i);
+    for (int i = 0; i < count; ++i) FreeItem(VM_ValueAt(sp) + i);
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(Value);
     std::memcpy(sp, result, sizeof(Value));
@@ -501,7 +511,7 @@ uint8_t* LeaveScript(VMExec* context, const Value* value)
     context->codeData = context->code->GetData();
     context->codeEnd = context->code->GetSize();
     Variable_ArgumentCount = record->argumentCount;
-    for (Value& slot : Variable_Arguments) Value_Free(&slot);
+    for (Value& slot : Variable_Arguments) FreeItem(&slot);
     std::memcpy(static_cast<void*>(Variable_Arguments), record->savedArguments, sizeof record->savedArguments);
     uint8_t* slot = reinterpret_cast<uint8_t*>(record) + sizeof(SVMCallRecord) - sizeof(Value);
     std::memcpy(slot, &returned, sizeof returned);
@@ -566,9 +576,15 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
 
     // The arguments move into the slots bit for bit before the record is written over them.
     Value saved[SCRIPT_ARGUMENT_SLOTS];
+    // Slot by slot with a fixed size, which compiles to plain moves rather than string instructions.
     std::memcpy(static_cast<void*>(saved), Variable_Arguments, sizeof saved);
-    std::memcpy(static_cast<void*>(Variable_Arguments), args, size_t(count) * sizeof(Value));
-    std::memset(static_cast<void*>(Variable_Arguments + count), 0, size_t(SCRIPT_ARGUMENT_SLOTS - count) * sizeof(Value));
+    for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; ++i) {
+        if (i < count) {
+            std::memcpy(static_cast<void*>(&Variable_Arguments[i]), &args[i], sizeof(Value));
+        } else {
+            std::memset(static_cast<void*>(&Variable_Arguments[i]), 0, sizeof(Value));
+        }
+    }
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(SVMCallRecord);
     auto* record = reinterpret_cast<SVMCallRecord*>(sp);
@@ -826,9 +842,15 @@ void VM_Run(VMExec* context, Value* result)
     context->stackTop = sp;
     context->exited = false;
     int savedCount = Variable_ArgumentCount;
-    bool stepping = Debug_IsConnected();
     for (;;) {
         while (context->pc < context->codeEnd) {
+            // The hook point of the debugger: while it can stop the machine, every instruction is fetched
+            // here, where break words and the step request are seen; otherwise the threaded form runs.
+            if (!VM_DebugHooksActive()) {
+                sp = VM_RunThreaded(context, sp);
+                if (context->pc >= context->codeEnd) break;
+            }
+            bool stepping = Debug_IsConnected();
             if (sp < context->stackBase + kHeadroom) {
                 sp = GrowStack(context, sp);
                 continue;
@@ -944,6 +966,12 @@ bool VM_IsInstructionStart(const VMBuffer* code, int32_t offset)
 // Breakpoints
 // ---------------------------------------------------------------------------------------------------
 
+const TVMHandler* VM_HandlerTable() { return HandlerTable(); }
+
+uint8_t* VM_GrowStack(VMExec* context, uint8_t* sp) { return GrowStack(context, sp); }
+
+bool VM_DebugHooksActive() { return s_BreakpointCount > 0 || Debug_IsConnected(); }
+
 void VM_SetBreakpoint(uint8_t* address)
 {
     if (address == nullptr) return;
@@ -954,6 +982,7 @@ void VM_SetBreakpoint(uint8_t* address)
         if (s_Breakpoints[i].address == nullptr) {
             s_Breakpoints[i].address = address;
             s_Breakpoints[i].saved = VM_Load<uint32_t>(address);
+            s_BreakpointCount++;
             return;
         }
     }
@@ -961,9 +990,11 @@ void VM_SetBreakpoint(uint8_t* address)
 
 void VM_ClearBreakpoint(uint8_t* address)
 {
+    if (address == nullptr) return;
     for (int i = 0; i < 255; ++i) {
         if (s_Breakpoints[i].address == address) {
             ClearEntry(&s_Breakpoints[i]);
+            s_BreakpointCount--;
             return;
         }
     }
@@ -972,6 +1003,7 @@ void VM_ClearBreakpoint(uint8_t* address)
 void VM_ClearAllBreakpoints()
 {
     for (SBreakpoint& entry : s_Breakpoints) ClearEntry(&entry);
+    s_BreakpointCount = 0;
 }
 
 void VM_ArmBreakpoints()

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cmath>
 #include <cstring>
+
+#include "Files/Code/Code_VMBuffer.h"
 
 #include "Files/Code/VM_Exec.h"
 
@@ -45,3 +48,73 @@ uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* co
 uint8_t* VM_DoShl(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* context);
 uint8_t* VM_DoShr(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* context);
 uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* context);
+
+// ---------------------------------------------------------------------------------------------------
+// The threaded form (VM_Threaded.cpp)
+// ---------------------------------------------------------------------------------------------------
+
+// The handler table of the dispatch loop, slot = opcode AND 0x1F.
+const TVMHandler* VM_HandlerTable();
+// Grows the context's stack; the stack pointer keeps its distance from the top.
+uint8_t* VM_GrowStack(VMExec* context, uint8_t* sp);
+// True while the debugger can stop the machine: a link exists or a breakpoint is set. Then every
+// instruction goes through the dispatch loop, which checks the break words and the step request.
+bool VM_DebugHooksActive();
+// Runs the context's code in its threaded form from pc until the running frame's code ends or the
+// debugger's hooks become active; every instruction it leaves to the handlers runs as the dispatch loop
+// runs it. Returns the stack pointer, with the context's pc at the next instruction.
+uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp);
+void VM_FreePrepared(struct SVMPrepared* prepared);
+
+// ---------------------------------------------------------------------------------------------------
+// Arithmetic and comparison on reals, shared by the operator handlers and the threaded form
+// ---------------------------------------------------------------------------------------------------
+
+
+// The real arithmetic of + - * / div mod on two reals, as the general path computes it; false when the
+// divisor is zero (the general path reports it) or for any other operator.
+inline bool VM_RealArithmetic(uint8_t opcode, double a, double b, double* out)
+{
+    switch (opcode) {
+    case VMO_ADD: *out = a + b; return true;
+    case VMO_SUB: *out = a - b; return true;
+    case VMO_MUL: *out = a * b; return true;
+    case VMO_DIV:
+        if (std::fabs(b) < 1e-10) return false;
+        *out = a / b;
+        return true;
+    case VMO_MOD: {
+        if (std::fabs(b) < 1e-10) return false;
+        // Whole numbers in the exact integer range take the integer remainder, which equals fmod there.
+        constexpr double kExact = 9007199254740992.0;
+        if (std::fabs(a) < kExact && std::fabs(b) < kExact && a == double(int64_t(a)) && b == double(int64_t(b))) {
+            *out = double(int64_t(a) % int64_t(b));
+            if (*out == 0 && a < 0) *out = -0.0;
+            return true;
+        }
+        *out = std::fmod(a, b);
+        return true;
+    }
+    case VMO_REM: {
+        int64_t x = Real_ToInt64(a), y = Real_ToInt64(b);
+        if (y == 0) return false;
+        *out = double(x == INT64_MIN && y == -1 ? INT64_MIN : x / y);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// The outcome of a comparison from the difference of its operands and the epsilon.
+inline bool VM_CompareTest(uint8_t opcode, double d, double e)
+{
+    switch (opcode) {
+    case VMO_SLT: return d < -e;
+    case VMO_SLE: return d <= e;
+    case VMO_SEQ: return d >= -e && d <= e;
+    case VMO_SNE: return d < -e || d > e;
+    case VMO_SGE: return d >= -e;
+    case VMO_SGT: return d > e;
+    default: return d != 0;
+    }
+}

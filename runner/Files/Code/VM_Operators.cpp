@@ -40,9 +40,12 @@ struct VariableRules {
     const char* malformedMessage;
 };
 
+// A block for a text of length bytes that the caller writes at once; its terminator is in place.
 char* NewText(size_t length)
 {
-    return static_cast<char*>(MemoryManager::Alloc(uint32_t(length + 1), __FILE__, __LINE__, true));
+    char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(length + 1), __FILE__, __LINE__, false));
+    text[length] = 0;
+    return text;
 }
 
 char* CopyText(const char* text)
@@ -363,40 +366,6 @@ inline bool QuickReal(const uint8_t* p, int declared, double* d, int* size)
     }
 }
 
-// The real arithmetic of + - * / div mod on two reals, as the general path computes it; false when the
-// divisor is zero (the general path reports it) or for any other operator.
-inline bool QuickArithmetic(uint8_t opcode, double a, double b, double* out)
-{
-    switch (opcode) {
-    case VMO_ADD: *out = a + b; return true;
-    case VMO_SUB: *out = a - b; return true;
-    case VMO_MUL: *out = a * b; return true;
-    case VMO_DIV:
-        if (std::fabs(b) < kDivideEpsilon) return false;
-        *out = a / b;
-        return true;
-    case VMO_MOD: {
-        if (std::fabs(b) < kDivideEpsilon) return false;
-        // Whole numbers in the exact integer range take the integer remainder, which equals fmod there.
-        constexpr double kExact = 9007199254740992.0;
-        if (std::fabs(a) < kExact && std::fabs(b) < kExact && a == double(int64_t(a)) && b == double(int64_t(b))) {
-            *out = double(int64_t(a) % int64_t(b));
-            if (*out == 0 && a < 0) *out = -0.0;
-            return true;
-        }
-        *out = std::fmod(a, b);
-        return true;
-    }
-    case VMO_REM: {
-        int64_t x = Real_ToInt64(a), y = Real_ToInt64(b);
-        if (y == 0) return false;
-        *out = double(x == INT64_MIN && y == -1 ? INT64_MIN : x / y);
-        return true;
-    }
-    default: return false;
-    }
-}
-
 uint8_t* Binary(uint32_t word, uint8_t* sp, VMExec* context, const OperatorRules& rules)
 {
     uint8_t opcode = VMWord_Opcode(word);
@@ -407,7 +376,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, VMExec* context, const OperatorRules
         double a, b;
         int rightSize, leftSize;
         if (QuickReal(sp, rightType, &b, &rightSize) && QuickReal(sp + rightSize, leftType, &a, &leftSize) &&
-            QuickArithmetic(opcode, a, b, &a)) {
+            VM_RealArithmetic(opcode, a, b, &a)) {
             Operand out = MakeResult(VMT_DOUBLE);
             out.d = a;
             bool asValue = rightType == VMT_VARIABLE || leftType == VMT_VARIABLE;
@@ -474,18 +443,7 @@ int CompareTexts(const char* a, const char* b)
     return other == nullptr || other[0] == 0 ? 0 : 1;
 }
 
-bool Test(uint8_t opcode, double d, double e)
-{
-    switch (opcode) {
-    case VMO_SLT: return d < -e;
-    case VMO_SLE: return d <= e;
-    case VMO_SEQ: return d >= -e && d <= e;
-    case VMO_SNE: return d < -e || d > e;
-    case VMO_SGE: return d >= -e;
-    case VMO_SGT: return d > e;
-    default: return d != 0;
-    }
-}
+bool Test(uint8_t opcode, double d, double e) { return VM_CompareTest(opcode, d, e); }
 
 bool TestText(uint8_t opcode, int c)
 {

@@ -114,8 +114,13 @@ Value* GrowToElement(ValueArray* block, int32_t index)
     int32_t row, column;
     Value_SplitIndex(index, &row, &column);
     if (row >= block->rowCount) {
-        MemoryManager::ReAllocTyped(&block->rows, static_cast<uint32_t>(row + 1) * sizeof(ValueArrayRow), CODE_MAIN,
-                                    __LINE__);
+        // The row table's storage grows by doubling too (its new rows are empty: the tail comes cleared).
+        int32_t room = static_cast<int32_t>(MemoryManager::GetSize(block->rows) / sizeof(ValueArrayRow));
+        if (row >= room) {
+            int32_t grown = std::max(row + 1, std::min(room * 2, ARRAY_ROW_STRIDE));
+            MemoryManager::ReAllocTyped(&block->rows, static_cast<uint32_t>(grown) * sizeof(ValueArrayRow), CODE_MAIN,
+                                        __LINE__);
+        }
         block->rowCount = row + 1;
     }
     if (row < 0 || column < 0) {
@@ -491,7 +496,7 @@ void Value_AssignReuse(Value* dest, const Value* src)
         uint32_t need = static_cast<uint32_t>(std::strlen(src->str)) + 1;
         if (oldText == nullptr || !MemoryManager::IsManaged(oldText) || MemoryManager::GetSize(oldText) < need) {
             MemoryManager::Free(oldText);
-            oldText = static_cast<char*>(MemoryManager::Alloc(need, CODE_MAIN, __LINE__, true));
+            oldText = static_cast<char*>(MemoryManager::Alloc(need, CODE_MAIN, __LINE__, false));
         }
         std::memmove(oldText, src->str, need);
         dest->str = oldText;

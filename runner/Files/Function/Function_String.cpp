@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <locale.h>
+#include <wctype.h>
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
@@ -271,30 +273,42 @@ void F_StringInsert(Value* result, CInstance*, CInstance*, int argc, Value* args
     Value_SetStringOwned(result, out.base);
 }
 
-// Case mapping follows the environment's locale for the call; the locale is "C" again afterwards.
+// Case mapping follows the environment's locale. The locale is made once and passed to the mapping
+// calls, so that the process's own locale stays "C" and a call costs no locale switch.
+static locale_t CaseLocale()
+{
+    static locale_t locale = [] {
+        locale_t made = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+        return made != static_cast<locale_t>(0) ? made : newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    }();
+    return locale;
+}
+
+static uint16_t MapChar(uint16_t ch, bool upper, locale_t locale)
+{
+    if (upper ? iswlower_l(ch, locale) : iswupper_l(ch, locale)) {
+        ch = static_cast<uint16_t>(upper ? towupper_l(ch, locale) : towlower_l(ch, locale));
+    }
+    return ch;
+}
+
 static void MapCase(Value* result, int argc, Value* args, bool upper)
 {
     if (argc < 1 || !HasText(&args[0])) {
         SetText(result, "");
         return;
     }
-    std::setlocale(LC_ALL, "");
+    locale_t locale = CaseLocale();
     const char* text = args[0].str;
     size_t size = 1;
     for (const char* p = text; *p != 0;) {
-        uint16_t ch = UTF8_DecodeChar(&p);
-        if (upper ? std::iswlower(ch) : std::iswupper(ch)) ch = static_cast<uint16_t>(upper ? std::towupper(ch) : std::towlower(ch));
+        uint16_t ch = MapChar(UTF8_DecodeChar(&p), upper, locale);
         size += static_cast<size_t>(UTF8_CharLength(ch));
     }
     char* mapped = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(size), FUNCTION_STRING, __LINE__, false));
     char* out = mapped;
-    for (const char* p = text; *p != 0;) {
-        uint16_t ch = UTF8_DecodeChar(&p);
-        if (upper ? std::iswlower(ch) : std::iswupper(ch)) ch = static_cast<uint16_t>(upper ? std::towupper(ch) : std::towlower(ch));
-        UTF8_EncodeChar(&out, ch);
-    }
+    for (const char* p = text; *p != 0;) UTF8_EncodeChar(&out, MapChar(UTF8_DecodeChar(&p), upper, locale));
     *out = 0;
-    std::setlocale(LC_ALL, "C");
     Value_SetStringOwned(result, mapped);
 }
 

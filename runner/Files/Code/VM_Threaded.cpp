@@ -1,0 +1,801 @@
+// VM_Threaded: the bytecode machine's fast path. Checked bytecode is translated once into an array of
+// decoded instructions, each carrying the address of the code that runs it (direct threading through
+// computed goto), its decoded operand, its jump target and the byte offsets it stands for. The program
+// counter lives in a local; local variables are resolved to numbered slots when the code is prepared and
+// found once per frame; numbers in variables and on the stack are read and written without copies,
+// reference counts or the generic operator routine. Everything else (strings, arrays, calls, with-blocks,
+// errors) runs through the same handlers as the dispatch loop, with the context brought up to date
+// before and read back after, so the stack, the values and every message stay what the handlers make.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_GameLink.h"
+#include "Files/Code/Code_VMBuffer.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/VM_Handlers.h"
+#include "Files/Room/Instance_Class.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int kHeadroom = 1024;
+// Locals of one code object that are found once per frame; others are looked up at each access.
+constexpr int kCachedLocals = 64;
+constexpr int kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+
+enum EKind : uint8_t {
+    K_SLOW,        // through the handler table
+    K_PUSH8,       // an 8-byte constant
+    K_PUSH4,       // a 4-byte constant or the immediate
+    K_PUSHLOCAL,   // push.v of a local (target -7 in the immediate, no index)
+    K_PUSHSELF,    // push.v of one of self's own variables (target -1, or -6 when not global; no index) or of
+                   // other's (target -2)
+    K_POPLOCAL,    // pop.v.X into a local, X double, int or variable
+    K_POPSELF,     // pop.v.X into one of self's own variables
+    K_ARITH,       // + - * / div mod of numbers
+    K_IARITH,      // + - * of two 32-bit integers
+    K_COMPARE,     // a comparison of numbers
+    K_COMPAREJUMP, // a comparison of numbers and the conditional jump after it
+    K_B,
+    K_BT,
+    K_BF,
+    K_CONVTOINT,   // conv of a double or a variable to a 32-bit integer
+    K_CONVTOVAR,   // conv of a double or an integer to a variable
+    K_POPZ,
+    K_END,
+    K_DUPV,        // dup.v of one real value
+    K_PUSHELEM,    // push.v of an element of an array in a local or one of self's own variables
+    K_POPELEM,     // pop.v.X of a number into such an element
+    K_PUSHARG,     // push.v of argument0..argument15 of self
+    // Fused sequences: the first op of the sequence carries the fused kind, the ops after it keep their
+    // own, so that a jump into the middle of a sequence or a fall back to the first op's own kind (its
+    // base kind) runs them one at a time.
+    K_LCARITH,      // push.v local, push an integer constant, + - * / div mod
+    K_LCARITHSTORE, // the same and pop.v.v into a local
+    K_LCCJUMP,      // push.v local, push an integer constant, a comparison and its conditional jump
+    K_DUPCJUMP,     // dup.v, push an integer constant, a comparison and its conditional jump
+    K_CARITH,       // push an integer constant, + - * / div mod of the value beneath and it
+    K_ARITHVV,      // + - * / div mod of two values
+    K_ARITHVVSTORE, // the same and pop.v.v into a local
+    K_COUNT
+};
+
+struct SVMOp {
+    const void* label;
+    uint32_t word;
+    uint8_t kind;
+    uint8_t baseKind;   // the kind the op runs as when its fused form must fall back
+    uint8_t opcode;
+    uint8_t rightType;  // first type
+    uint8_t leftType;   // second type
+    int32_t pc;         // byte offset of the instruction
+    int32_t next;       // byte offset of the instruction after it
+    int32_t target;     // op index of a jump target; a local's slot number; the value type of a pop
+    int32_t id;         // variable id
+    union {
+        double d;
+        int64_t l;
+        int32_t i;
+        uint8_t bytes[8];
+    } k;
+    const uint8_t* operand;
+};
+
+}  // namespace
+
+struct SVMPrepared {
+    const uint8_t* data;  // the code it was made from
+    int32_t size;
+    int32_t count;
+    SVMOp* ops;           // count + 1, the last one the end
+    int32_t* index;       // per code word: the op that starts there, or -1
+    int32_t localCount;
+};
+
+void VM_FreePrepared(SVMPrepared* prepared)
+{
+    if (prepared == nullptr) return;
+    MemoryManager::Free(prepared->ops);
+    MemoryManager::Free(prepared->index);
+    MemoryManager::Free(prepared);
+}
+
+namespace {
+
+bool IsNumberItem(int type) { return type == VMT_DOUBLE || type == VMT_INT || type == VMT_VARIABLE; }
+
+// An indexed reference to a script's own variable that may be one of the locals or self's: its target
+// comes from the stack, or is the locals or self in the immediate.
+bool IsElementReference(uint32_t reference, int32_t immediateTarget)
+{
+    if ((reference & VM_VAR_NO_INDEX) || (reference & VM_VAR_INSTANCE_ID)) return false;
+    if ((reference & VM_VAR_ID_MASK) < uint32_t(VARIABLE_ID_BUILTIN_LIMIT)) return false;
+    if (!(reference & VM_VAR_TARGET_IMMEDIATE)) return true;
+    return immediateTarget == -7 || immediateTarget == -1 || immediateTarget == -6;
+}
+
+// The argument slot that the builtin variable reads (argument0 to argument15), or -1.
+int32_t ArgumentSlot(int32_t id)
+{
+    if (id < 0 || id >= VARIABLE_ID_BUILTIN_LIMIT) return -1;
+    const char* name = Variable_GetBuiltinName(id);
+    if (std::strncmp(name, "argument", 8) != 0) return -1;
+    const char* digits = name + 8;
+    if (digits[0] < '0' || digits[0] > '9') return -1;
+    int32_t slot = digits[0] - '0';
+    if (digits[1] != '\0') {
+        if (digits[0] == '0' || digits[1] < '0' || digits[1] > '9' || digits[2] != '\0') return -1;
+        slot = slot * 10 + (digits[1] - '0');
+    }
+    return slot < SCRIPT_ARGUMENT_SLOTS ? slot : -1;
+}
+
+// Translates checked code; labels gives the code address of each kind.
+SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
+{
+    const uint8_t* data = code->GetData();
+    int32_t size = code->GetSize();
+    int32_t words = size / 4 + 1;
+    auto* prepared = static_cast<SVMPrepared*>(MemoryManager::Alloc(sizeof(SVMPrepared), __FILE__, __LINE__, true));
+    prepared->data = data;
+    prepared->size = size;
+    prepared->index = static_cast<int32_t*>(MemoryManager::Alloc(uint32_t(words) * 4, __FILE__, __LINE__, false));
+    for (int32_t w = 0; w < words; ++w) prepared->index[w] = -1;
+    int32_t count = 0;
+    for (int32_t at = 0; at + 4 <= size;) {
+        prepared->index[at / 4] = count++;
+        at += VM_InstructionSize(VM_OriginalWord(data + at));
+    }
+    prepared->index[size / 4] = count;
+    prepared->count = count;
+    prepared->ops = static_cast<SVMOp*>(MemoryManager::Alloc(uint32_t(count + 1) * sizeof(SVMOp), __FILE__, __LINE__, true));
+    int32_t localIds[kCachedLocals];
+    int32_t localCount = 0;
+    auto localSlot = [&](int32_t id) {
+        for (int32_t i = 0; i < localCount; ++i) {
+            if (localIds[i] == id) return i;
+        }
+        if (localCount == kCachedLocals) return -1;
+        localIds[localCount] = id;
+        return localCount++;
+    };
+    int32_t n = 0;
+    for (int32_t at = 0; at + 4 <= size; ++n) {
+        SVMOp& op = prepared->ops[n];
+        uint32_t word = VM_OriginalWord(data + at);
+        op.word = word;
+        op.opcode = VMWord_Opcode(word);
+        op.rightType = VMWord_Type1(word);
+        op.leftType = VMWord_Type2(word);
+        op.pc = at;
+        op.next = at + VM_InstructionSize(word);
+        op.operand = data + at + 4;
+        op.kind = K_SLOW;
+        uint32_t reference = 0;
+        if (op.opcode & 0x40) std::memcpy(&reference, op.operand, 4);
+        bool simpleReference = (reference & VM_VAR_TARGET_IMMEDIATE) && (reference & VM_VAR_NO_INDEX) &&
+                               !(reference & VM_VAR_INSTANCE_ID);
+        int32_t immediateTarget = VMWord_Immediate(word);
+        int32_t id = int32_t(reference & VM_VAR_ID_MASK);
+        switch (op.opcode) {
+        case VMO_PUSH:
+            switch (op.rightType) {
+            case VMT_DOUBLE: case VMT_LONG: op.kind = K_PUSH8; std::memcpy(op.k.bytes, op.operand, 8); break;
+            case VMT_FLOAT: case VMT_INT: case VMT_BOOL:
+                op.kind = K_PUSH4;
+                op.k.l = 0;
+                std::memcpy(op.k.bytes, op.operand, 4);
+                break;
+            case VMT_IMMEDIATE: op.kind = K_PUSH4; op.k.l = 0; op.k.i = VMWord_Immediate(word); break;
+            case VMT_VARIABLE:
+                if (IsElementReference(reference, immediateTarget)) {
+                    op.kind = K_PUSHELEM;
+                    op.id = id;
+                    op.k.i = (reference & VM_VAR_TARGET_IMMEDIATE) != 0;
+                    op.target = immediateTarget;
+                    break;
+                }
+                if (!simpleReference) break;
+                op.id = id;
+                if ((immediateTarget == -1 || immediateTarget == -6) && ArgumentSlot(id) >= 0) {
+                    op.kind = K_PUSHARG;
+                    op.k.i = immediateTarget == -6;
+                    op.target = ArgumentSlot(id);
+                    break;
+                }
+                if (immediateTarget == -7) {
+                    op.target = localSlot(id);
+                    if (op.target >= 0) op.kind = K_PUSHLOCAL;
+                } else if ((immediateTarget == -1 || immediateTarget == -6 || immediateTarget == -2) && id >= VARIABLE_ID_BUILTIN_LIMIT) {
+                    op.kind = K_PUSHSELF;
+                    op.k.i = immediateTarget == -6 ? 1 : immediateTarget == -2 ? 2 : 0;
+                }
+                break;
+            default: break;
+            }
+            break;
+        case VMO_POP:
+            if (op.rightType != VMT_VARIABLE) break;
+            if (op.leftType != VMT_DOUBLE && op.leftType != VMT_INT && op.leftType != VMT_VARIABLE) break;
+            op.id = id;
+            if (IsElementReference(reference, immediateTarget)) {
+                op.kind = K_POPELEM;
+                op.k.i = (reference & VM_VAR_TARGET_IMMEDIATE) != 0;
+                op.target = immediateTarget;
+                break;
+            }
+            if (!simpleReference) break;
+            if (immediateTarget == -7) {
+                int32_t slot = localSlot(id);
+                if (slot < 0) break;
+                op.kind = K_POPLOCAL;
+                op.target = slot;
+            } else if ((immediateTarget == -1 || immediateTarget == -6 || immediateTarget == -2) && id >= VARIABLE_ID_BUILTIN_LIMIT) {
+                op.kind = K_POPSELF;
+                op.k.i = immediateTarget == -6 ? 1 : immediateTarget == -2 ? 2 : 0;
+            }
+            break;
+        case VMO_ADD: case VMO_SUB: case VMO_MUL: case VMO_DIV: case VMO_MOD: case VMO_REM:
+            if (op.rightType == VMT_INT && op.leftType == VMT_INT) {
+                if (op.opcode == VMO_ADD || op.opcode == VMO_SUB || op.opcode == VMO_MUL) op.kind = K_IARITH;
+            } else if (IsNumberItem(op.rightType) && IsNumberItem(op.leftType)) {
+                op.kind = K_ARITH;
+            }
+            break;
+        case VMO_SLT: case VMO_SLE: case VMO_SEQ: case VMO_SNE: case VMO_SGE: case VMO_SGT:
+            if (IsNumberItem(op.rightType) && IsNumberItem(op.leftType)) op.kind = K_COMPARE;
+            break;
+        case VMO_B: op.kind = K_B; break;
+        case VMO_BT: op.kind = K_BT; break;
+        case VMO_BF: op.kind = K_BF; break;
+        case VMO_CONV:
+            if (op.leftType == VMT_INT && (op.rightType == VMT_DOUBLE || op.rightType == VMT_VARIABLE)) op.kind = K_CONVTOINT;
+            if (op.leftType == VMT_VARIABLE && (op.rightType == VMT_DOUBLE || op.rightType == VMT_INT)) op.kind = K_CONVTOVAR;
+            break;
+        case VMO_DUP:
+            if (((word >> 16) & 0xFF) == VMT_VARIABLE && (word & 0xFFFF) == 0) op.kind = K_DUPV;
+            break;
+        case VMO_POPZ:
+            if (op.rightType <= VMT_BOOL || op.rightType == VMT_VARIABLE) op.kind = K_POPZ;
+            break;
+        default: break;
+        }
+        at = op.next;
+    }
+    // Jump targets as op indices; a comparison followed by a conditional jump jumps itself. The jump op
+    // stays, for the paths that reach it from elsewhere.
+    for (int32_t i = 0; i < count; ++i) {
+        SVMOp& op = prepared->ops[i];
+        if (op.kind == K_B || op.kind == K_BT || op.kind == K_BF) {
+            int32_t target = op.pc + 4 * VMWord_BranchOffset(op.word);
+            op.target = target >= 0 && target <= size && target % 4 == 0 ? prepared->index[target / 4] : -1;
+            if (op.target < 0) op.kind = K_SLOW;
+        }
+    }
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        SVMOp& op = prepared->ops[i];
+        const SVMOp& jump = prepared->ops[i + 1];
+        if (op.kind == K_COMPARE && (jump.kind == K_BT || jump.kind == K_BF)) {
+            op.kind = K_COMPAREJUMP;
+            op.target = i + 1;
+        }
+    }
+    for (int32_t i = 0; i < count; ++i) prepared->ops[i].baseKind = prepared->ops[i].kind;
+    // Fused sequences, matched on the kinds chosen above.
+    SVMOp* ops = prepared->ops;
+    auto intConstant = [&](int32_t i) {
+        return i < count && ops[i].kind == K_PUSH4 && (ops[i].rightType == VMT_INT || ops[i].rightType == VMT_IMMEDIATE);
+    };
+    auto variableAndInt = [&](int32_t i, uint8_t kind) {
+        return i < count && ops[i].kind == kind && ops[i].leftType == VMT_VARIABLE && ops[i].rightType == VMT_INT;
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        SVMOp& op = ops[i];
+        if (op.kind == K_PUSHLOCAL && intConstant(i + 1)) {
+            if (variableAndInt(i + 2, K_ARITH)) {
+                bool store = i + 3 < count && ops[i + 3].kind == K_POPLOCAL && ops[i + 3].leftType == VMT_VARIABLE;
+                op.kind = store ? K_LCARITHSTORE : K_LCARITH;
+            } else if (variableAndInt(i + 2, K_COMPAREJUMP)) {
+                op.kind = K_LCCJUMP;
+            }
+        } else if (op.kind == K_DUPV && intConstant(i + 1) && variableAndInt(i + 2, K_COMPAREJUMP)) {
+            op.kind = K_DUPCJUMP;
+        } else if (intConstant(i) && variableAndInt(i + 1, K_ARITH)) {
+            op.kind = K_CARITH;
+        } else if (op.kind == K_ARITH && op.leftType == VMT_VARIABLE && op.rightType == VMT_VARIABLE) {
+            bool store = i + 1 < count && ops[i + 1].kind == K_POPLOCAL && ops[i + 1].leftType == VMT_VARIABLE;
+            op.kind = store ? K_ARITHVVSTORE : K_ARITHVV;
+        }
+    }
+    SVMOp& end = prepared->ops[count];
+    end.kind = K_END;
+    end.baseKind = K_END;
+    end.pc = size;
+    end.next = size;
+    for (int32_t i = 0; i <= count; ++i) prepared->ops[i].label = labels[prepared->ops[i].kind];
+    prepared->localCount = localCount;
+    return prepared;
+}
+
+SVMPrepared* PreparedFor(VMBuffer* code, const void* const* labels)
+{
+    SVMPrepared* prepared = code->m_prepared;
+    if (prepared != nullptr && prepared->data == code->GetData() && prepared->size == code->GetSize()) return prepared;
+    VM_FreePrepared(prepared);
+    code->m_prepared = Prepare(code, labels);
+    return code->m_prepared;
+}
+
+// A number item of the declared type as a double; false for any item that is not a number that the
+// generic routine would treat as a plain real (strings, arrays, undefined, 64-bit values).
+inline bool ReadReal(const uint8_t* p, int type, double* d, int* size)
+{
+    switch (type) {
+    case VMT_DOUBLE: *d = VM_Load<double>(p); *size = VM_SLOT; return true;
+    case VMT_INT: *d = VM_Load<int32_t>(p); *size = VM_SLOT; return true;
+    case VMT_VARIABLE: {
+        const Value* v = reinterpret_cast<const Value*>(p);
+        if (Value_GetKind(v) != VALUE_REAL) return false;
+        *d = v->real;
+        *size = int(sizeof(Value));
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// The slot of one of self's own variables, or of other's when which is 2.
+inline SVariableSlot* SelfSlot(VMExec* context, int id, int which)
+{
+    CInstance* inst = which == 2 ? context->other : context->self;
+    if (inst == nullptr) return nullptr;
+    return inst->GetVariables()->Find(id);
+}
+
+// Stores the value item at sp (of the pop's value type) into a variable slot when both hold plain reals;
+// false when the handler must store it.
+inline bool StoreReal(SVariableSlot* slot, const uint8_t* sp, int type, int* size)
+{
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) return false;
+    double d;
+    if (!ReadReal(sp, type, &d, size)) return false;
+    Variable_IndexError = false;
+    slot->value.real = d;
+    slot->value.kind = type == VMT_VARIABLE ? reinterpret_cast<const Value*>(sp)->kind : uint32_t(VALUE_REAL);
+    return true;
+}
+
+// The element that an indexed push or pop names when it is a plain element of an array that the variable
+// owns outright (so reading it or writing a number over a number changes no other holder); null when the
+// handler must run. popped is the bytes of index and target above the value.
+inline Value* FindElement(VMExec* context, CVariableList* locals, const SVMOp* ip, uint8_t* sp, int32_t* popped)
+{
+    int32_t index = VM_Load<int32_t>(sp);
+    int32_t target = ip->target;
+    *popped = VM_SLOT;
+    if (ip->k.i == 0) {
+        target = VM_Load<int32_t>(sp + VM_SLOT);
+        *popped = 2 * VM_SLOT;
+    }
+    CVariableList* list;
+    if (target == -7) {
+        list = locals;
+    } else if (target == -1 || (target == -6 && !Variable_IsGlobal(ip->id))) {
+        if (context->self == nullptr) return nullptr;
+        list = context->self->GetVariables();
+    } else {
+        return nullptr;
+    }
+    SVariableSlot* slot = list != nullptr ? list->Find(ip->id) : nullptr;
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_ARRAY || slot->value.arr == nullptr ||
+        slot->value.arr->owner != &slot->value) {
+        return nullptr;
+    }
+    return Value_ArrayPeek(&slot->value, index);
+}
+
+}  // namespace
+
+uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
+{
+    static const void* const labels[K_COUNT] = {
+        &&op_slow, &&op_push8, &&op_push4, &&op_pushlocal, &&op_pushself, &&op_poplocal, &&op_popself,
+        &&op_arith, &&op_iarith, &&op_compare, &&op_comparejump, &&op_b, &&op_bt, &&op_bf, &&op_convtoint,
+        &&op_convtovar, &&op_popz, &&op_end, &&op_dupv, &&op_pushelem, &&op_popelem, &&op_pusharg,
+        &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
+        &&op_arithvvstore,
+    };
+    const TVMHandler* handlers = VM_HandlerTable();
+    VMBuffer* code = context->code;
+    if (code == nullptr || context->locals == nullptr || context->codeData != code->GetData()) return sp;
+    SVMPrepared* prepared = PreparedFor(code, labels);
+    if (context->pc < 0 || context->pc > prepared->size || prepared->index[context->pc / 4] < 0) return sp;
+    SVMOp* ops = prepared->ops;
+    SVMOp* ip = ops + prepared->index[context->pc / 4];
+    CVariableList* locals = context->locals;
+    SVariableSlot* slots[kCachedLocals];
+    std::memset(slots, 0, sizeof(SVariableSlot*) * size_t(prepared->localCount));
+    uint8_t* limit = context->stackBase + kHeadroom;
+    VM_CurrentContext = context;
+
+#define VM_NEXT()                          \
+    do {                                   \
+        if (sp < limit) goto grow;         \
+        goto* ip->label;                   \
+    } while (0)
+
+    VM_NEXT();
+
+grow:
+    context->pc = ip->pc;
+    sp = VM_GrowStack(context, sp);
+    if (context->pc != ip->pc) return sp;
+    limit = context->stackBase + kHeadroom;
+    goto* ip->label;
+
+op_slow: {
+    context->currentPc = ip->pc;
+    context->pc = ip->next;
+    sp = handlers[ip->opcode & 0x1F](ip->word, sp, ip->operand, context);
+    VM_CurrentContext = context;
+    if (context->pc != ip->next || context->code != code || context->locals != locals) goto resync;
+    ++ip;
+    if (VM_DebugHooksActive()) {
+        context->pc = ip->pc;
+        return sp;
+    }
+    VM_NEXT();
+}
+
+resync: {
+    // A jump, call, return or error moved the machine: find where it went.
+    if (VM_DebugHooksActive() || context->pc >= context->codeEnd || context->pc < 0) return sp;
+    if (context->code != code) {
+        code = context->code;
+        if (code == nullptr || context->codeData != code->GetData() || context->locals == nullptr) return sp;
+        prepared = PreparedFor(code, labels);
+        ops = prepared->ops;
+        locals = nullptr;
+    }
+    if (context->locals != locals) {
+        locals = context->locals;
+        if (locals == nullptr) return sp;
+        std::memset(slots, 0, sizeof(SVariableSlot*) * size_t(prepared->localCount));
+    }
+    if (context->pc > prepared->size || prepared->index[context->pc / 4] < 0) return sp;
+    ip = ops + prepared->index[context->pc / 4];
+    limit = context->stackBase + kHeadroom;
+    VM_NEXT();
+}
+
+op_end:
+    context->pc = ip->pc;
+    return sp;
+
+op_push8:
+    sp -= VM_SLOT;
+    VM_Store<int64_t>(sp, ip->k.l);
+    ++ip;
+    VM_NEXT();
+
+op_push4:
+    sp -= VM_SLOT;
+    VM_Store<int64_t>(sp, ip->k.l);
+    ++ip;
+    VM_NEXT();
+
+op_pushlocal: {
+    SVariableSlot*& slot = slots[ip->target];
+    if (slot == nullptr) slot = locals->Find(ip->id);
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto op_slow;
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    sp -= sizeof(Value);
+    Value* item = VM_ValueAt(sp);
+    item->real = slot->value.real;
+    item->flags = 0;
+    item->kind = slot->value.kind;
+    ++ip;
+    VM_NEXT();
+}
+
+op_pushself: {
+    if (ip->k.i == 1 && Variable_IsGlobal(ip->id)) goto op_slow;
+    SVariableSlot* slot = SelfSlot(context, ip->id, ip->k.i);
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto op_slow;
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    sp -= sizeof(Value);
+    Value* item = VM_ValueAt(sp);
+    item->real = slot->value.real;
+    item->flags = 0;
+    item->kind = slot->value.kind;
+    ++ip;
+    VM_NEXT();
+}
+
+op_poplocal: {
+    SVariableSlot*& slot = slots[ip->target];
+    if (slot == nullptr) slot = locals->Find(ip->id);
+    int size;
+    if (!StoreReal(slot, sp, ip->leftType, &size)) goto op_slow;
+    sp += size;
+    ++ip;
+    VM_NEXT();
+}
+
+op_popself: {
+    if (ip->k.i == 1 && Variable_IsGlobal(ip->id)) goto op_slow;
+    int size;
+    if (!StoreReal(SelfSlot(context, ip->id, ip->k.i), sp, ip->leftType, &size)) goto op_slow;
+    sp += size;
+    ++ip;
+    VM_NEXT();
+}
+
+op_arith: {
+    double a, b;
+    int rightSize, leftSize;
+    if (!ReadReal(sp, ip->rightType, &b, &rightSize) || !ReadReal(sp + rightSize, ip->leftType, &a, &leftSize) ||
+        !VM_RealArithmetic(ip->opcode, a, b, &a)) {
+        goto op_slow;
+    }
+    uint8_t* p = sp + rightSize + leftSize;
+    if (ip->rightType == VMT_VARIABLE || ip->leftType == VMT_VARIABLE) {
+        p -= sizeof(Value);
+        Value* v = VM_ValueAt(p);
+        v->real = a;
+        v->flags = 0;
+        v->kind = VALUE_REAL;
+    } else {
+        // Two bare numbers, not both integers: a bare double.
+        p -= VM_SLOT;
+        VM_Store<double>(p, a);
+    }
+    sp = p;
+    ++ip;
+    VM_NEXT();
+}
+
+op_iarith: {
+    uint32_t b = VM_Load<uint32_t>(sp), a = VM_Load<uint32_t>(sp + VM_SLOT);
+    uint32_t r = ip->opcode == VMO_ADD ? a + b : ip->opcode == VMO_SUB ? a - b : a * b;
+    sp += VM_SLOT;
+    VM_Store<int64_t>(sp, int64_t(uint64_t(r)));
+    ++ip;
+    VM_NEXT();
+}
+
+op_compare:
+op_comparejump: {
+    double a, b;
+    int rightSize, leftSize;
+    if (!ReadReal(sp, ip->rightType, &b, &rightSize) || !ReadReal(sp + rightSize, ip->leftType, &a, &leftSize)) {
+        goto op_slow;
+    }
+    double difference = ip->rightType == VMT_INT && ip->leftType == VMT_INT
+                            ? double(static_cast<__int128>(int64_t(a)) - static_cast<__int128>(int64_t(b)))
+                            : a - b;
+    bool result = VM_CompareTest(ip->opcode, difference, g_MathEpsilon);
+    sp += rightSize + leftSize;
+    if (ip->kind == K_COMPAREJUMP) {
+        const SVMOp* jump = ops + ip->target;
+        ip = (jump->kind == K_BT) == result ? ops + jump->target : ops + ip->target + 1;
+        VM_NEXT();
+    }
+    sp -= VM_SLOT;
+    VM_Store<int64_t>(sp, result ? 1 : 0);
+    ++ip;
+    VM_NEXT();
+}
+
+op_b:
+    ip = ops + ip->target;
+    VM_NEXT();
+
+op_bt: {
+    bool taken = VM_Load<int32_t>(sp) != 0;
+    sp += VM_SLOT;
+    ip = taken ? ops + ip->target : ip + 1;
+    VM_NEXT();
+}
+
+op_bf: {
+    bool taken = VM_Load<int32_t>(sp) == 0;
+    sp += VM_SLOT;
+    ip = taken ? ops + ip->target : ip + 1;
+    VM_NEXT();
+}
+
+op_convtoint: {
+    double d;
+    int size;
+    if (!ReadReal(sp, ip->rightType, &d, &size)) goto op_slow;
+    sp += size - VM_SLOT;
+    VM_Store<int64_t>(sp, int64_t(uint64_t(uint32_t(Real_ToInt32(d)))));
+    ++ip;
+    VM_NEXT();
+}
+
+op_convtovar: {
+    double d = ip->rightType == VMT_DOUBLE ? VM_Load<double>(sp) : double(VM_Load<int32_t>(sp));
+    sp += VM_SLOT;
+    sp -= sizeof(Value);
+    Value* v = VM_ValueAt(sp);
+    v->real = d;
+    v->flags = 0;
+    v->kind = VALUE_REAL;
+    ++ip;
+    VM_NEXT();
+}
+
+op_popz:
+    if (ip->rightType == VMT_VARIABLE) {
+        Value* v = VM_ValueAt(sp);
+        if (Value_GetKind(v) != VALUE_REAL) Value_Free(v);
+        sp += sizeof(Value);
+    } else {
+        sp += VM_SLOT;
+    }
+    ++ip;
+    VM_NEXT();
+
+op_dupv: {
+    const Value* top = VM_ValueAt(sp);
+    if (Value_GetKind(top) != VALUE_REAL) goto op_slow;
+    sp -= sizeof(Value);
+    Value* copy = VM_ValueAt(sp);
+    copy->real = top->real;
+    copy->flags = 0;
+    copy->kind = top->kind;
+    ++ip;
+    VM_NEXT();
+}
+
+op_pushelem: {
+    int32_t popped;
+    Value* element = FindElement(context, locals, ip, sp, &popped);
+    if (element == nullptr || Value_GetKind(element) != VALUE_REAL) goto op_slow;
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    sp += popped;
+    sp -= sizeof(Value);
+    Value* item = VM_ValueAt(sp);
+    item->real = element->real;
+    item->flags = 0;
+    item->kind = element->kind;
+    ++ip;
+    VM_NEXT();
+}
+
+op_popelem: {
+    int32_t popped;
+    Value* element = FindElement(context, locals, ip, sp, &popped);
+    if (element == nullptr || Value_GetKind(element) != VALUE_REAL) goto op_slow;
+    double d;
+    int size;
+    if (!ReadReal(sp + popped, ip->leftType, &d, &size)) goto op_slow;
+    Variable_IndexError = false;
+    element->real = d;
+    element->kind = ip->leftType == VMT_VARIABLE ? reinterpret_cast<const Value*>(sp + popped)->kind : uint32_t(VALUE_REAL);
+    sp += popped + size;
+    ++ip;
+    VM_NEXT();
+}
+
+op_pusharg: {
+    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto op_slow;
+    const Value* argument = &Variable_Arguments[ip->target];
+    if (Value_GetKind(argument) != VALUE_REAL) goto op_slow;
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    sp -= sizeof(Value);
+    Value* item = VM_ValueAt(sp);
+    item->real = argument->real;
+    item->flags = 0;
+    item->kind = argument->kind;
+    ++ip;
+    VM_NEXT();
+}
+
+op_lcarith:
+op_lcarithstore: {
+    SVariableSlot*& slot = slots[ip->target];
+    if (slot == nullptr) slot = locals->Find(ip->id);
+    double r;
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL ||
+        !VM_RealArithmetic(ip[2].opcode, slot->value.real, double(ip[1].k.i), &r)) {
+        goto* labels[ip->baseKind];
+    }
+    if (ip->kind == K_LCARITHSTORE) {
+        SVariableSlot*& destination = slots[ip[3].target];
+        if (destination == nullptr) destination = locals->Find(ip[3].id);
+        if (destination != nullptr && Value_GetKind(&destination->value) == VALUE_REAL) {
+            Variable_NotFound = false;
+            Variable_IndexError = false;
+            destination->value.real = r;
+            destination->value.kind = VALUE_REAL;
+            ip += 4;
+            VM_NEXT();
+        }
+    }
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    sp -= sizeof(Value);
+    Value* item = VM_ValueAt(sp);
+    item->real = r;
+    item->flags = 0;
+    item->kind = VALUE_REAL;
+    ip += 3;
+    VM_NEXT();
+}
+
+op_lccjump: {
+    SVariableSlot*& slot = slots[ip->target];
+    if (slot == nullptr) slot = locals->Find(ip->id);
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto* labels[ip->baseKind];
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    bool result = VM_CompareTest(ip[2].opcode, slot->value.real - double(ip[1].k.i), g_MathEpsilon);
+    const SVMOp* jump = ip + 3;
+    ip = (jump->kind == K_BT) == result ? ops + jump->target : ip + 4;
+    VM_NEXT();
+}
+
+op_dupcjump: {
+    const Value* top = VM_ValueAt(sp);
+    if (Value_GetKind(top) != VALUE_REAL) goto* labels[ip->baseKind];
+    bool result = VM_CompareTest(ip[2].opcode, top->real - double(ip[1].k.i), g_MathEpsilon);
+    const SVMOp* jump = ip + 3;
+    ip = (jump->kind == K_BT) == result ? ops + jump->target : ip + 4;
+    VM_NEXT();
+}
+
+op_carith: {
+    Value* top = VM_ValueAt(sp);
+    double r;
+    if (Value_GetKind(top) != VALUE_REAL || !VM_RealArithmetic(ip[1].opcode, top->real, double(ip->k.i), &r)) {
+        goto* labels[ip->baseKind];
+    }
+    top->real = r;
+    top->flags = 0;
+    top->kind = VALUE_REAL;
+    ip += 2;
+    VM_NEXT();
+}
+
+op_arithvv:
+op_arithvvstore: {
+    const Value* right = VM_ValueAt(sp);
+    Value* left = VM_ValueAt(sp + sizeof(Value));
+    double r;
+    if (Value_GetKind(right) != VALUE_REAL || Value_GetKind(left) != VALUE_REAL ||
+        !VM_RealArithmetic(ip->opcode, left->real, right->real, &r)) {
+        goto* labels[ip->baseKind];
+    }
+    if (ip->kind == K_ARITHVVSTORE) {
+        SVariableSlot*& destination = slots[ip[1].target];
+        if (destination == nullptr) destination = locals->Find(ip[1].id);
+        if (destination != nullptr && Value_GetKind(&destination->value) == VALUE_REAL) {
+            Variable_IndexError = false;
+            destination->value.real = r;
+            destination->value.kind = VALUE_REAL;
+            sp += 2 * sizeof(Value);
+            ip += 2;
+            VM_NEXT();
+        }
+    }
+    left->real = r;
+    left->flags = 0;
+    left->kind = VALUE_REAL;
+    sp += sizeof(Value);
+    ++ip;
+    VM_NEXT();
+}
+
+#undef VM_NEXT
+}

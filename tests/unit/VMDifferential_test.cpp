@@ -1,0 +1,148 @@
+// The bytecode machine against the tree interpreter: every program of bench/script/ that stands alone
+// (no scripts or objects of its own), with its loop bounds scaled down, gives the same result through
+// both.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Exec.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/VM_Exec.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "ObjectWorld.h"
+
+namespace {
+
+class VMDifferential : public ObjectWorld {
+protected:
+    void SetUp() override
+    {
+        ObjectWorld::SetUp();
+        Builtin_FreeAll();
+        InitMathFunctions();
+        InitDsFunctions();
+        InitBuiltinVariables();
+        Variable_Init();
+        VM_Init();
+        Code_Constant_Init();
+        m_self = AddInstance(AddObject());
+    }
+
+    void TearDown() override
+    {
+        Code_BytecodeFlag = true;
+        Ds_FreeAll();
+        Builtin_FreeAll();
+        Code_Constant_FreeAll();
+        VM_Shutdown();
+        Variable_Shutdown();
+        ObjectWorld::TearDown();
+    }
+
+    // The program's result as text through the machine or the interpreter; "error" when it fails.
+    std::string Run(const std::string& text, bool bytecode)
+    {
+        Code_BytecodeFlag = bytecode;
+        CCode* code = CCode::CCodeFromText(text.c_str(), false);
+        std::string out = "error";
+        if (code->Compile("differential")) {
+            Value result;
+            if (Code_Execute(m_self, m_self, code, &result)) {
+                char number[64];
+                std::snprintf(number, sizeof number, "%.17g", Value_NumberOrZero(&result));
+                out = Value_IsString(&result) ? std::string("\"") + (result.str != nullptr ? result.str : "") + "\"" : number;
+            }
+            Value_Free(&result);
+        }
+        delete code;
+        return out;
+    }
+
+    CInstance* m_self = nullptr;
+};
+
+// Loop bounds of a thousand and more shrink a thousandfold, those of a hundred and more tenfold.
+std::string ScaleDown(const std::string& text)
+{
+    std::regex number("\\b([0-9]{3,})\\b");
+    std::string out;
+    auto begin = std::sregex_iterator(text.begin(), text.end(), number);
+    size_t last = 0;
+    for (auto it = begin; it != std::sregex_iterator(); ++it) {
+        long value = std::stol(it->str());
+        out += text.substr(last, size_t(it->position()) - last);
+        out += std::to_string(value >= 1000 ? std::max(3L, value / 1000) : value / 10);
+        last = size_t(it->position() + it->length());
+    }
+    return out + text.substr(last);
+}
+
+TEST_F(VMDifferential, BenchProgramsGiveTheSameResultThroughBoth)
+{
+    int ran = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(RUNNER_BENCH_SCRIPTS)) {
+        if (entry.path().extension() != ".txt") continue;
+        std::ifstream in(entry.path());
+        std::stringstream all;
+        all << in.rdbuf();
+        std::string text = all.str();
+        // Programs with scripts or objects of their own need the benchmark's game around them.
+        if (text.find("// script ") != std::string::npos || text.find("with (") != std::string::npos) continue;
+        text = ScaleDown(text);
+        std::string machine = Run(text, true);
+        std::string tree = Run(text, false);
+        EXPECT_NE(machine, "error") << entry.path();
+        EXPECT_EQ(machine, tree) << entry.path() << "\n" << text;
+        ++ran;
+    }
+    EXPECT_GE(ran, 7);
+}
+
+// Programs that leave the fast paths part way: strings and arrays in variables that held numbers, a
+// comparison of a string, integer overflow, division by zero guarded by a test, locals read before
+// they are set.
+TEST_F(VMDifferential, MixedKindsGiveTheSameResultThroughBoth)
+{
+    const char* programs[] = {
+        "var a, b, i; a = 0; for (i = 0; i < 20; i += 1) { if (i == 10) a = \"x\"; else if (is_string(a)) a += \"y\"; "
+        "else a += i * 1.5; } return a;",
+        "var a, i, s; s = 0; for (i = 0; i < 10; i += 1) { a[i] = i; s += a[i] * 2 - 1; } a = 3; return s + a;",
+        "var s, i; s = 0; for (i = 10; i > -10; i -= 1) { if (i != 0) s += 100 div i + 100 mod i + 1 / i; } return s;",
+        "var s, i; s = 2147483000; for (i = 0; i < 10; i += 1) s = s + 100; return s;",
+        "var s; s = 0; while (s < 7.5) s += 0.25; return s * 3 - 2 / 4;",
+        "var i, t; t = \"\"; for (i = 0; i < 5; i += 1) t += string(i); return t;",
+        "var s, i; s = 0; for (i = 0; i < 30; i += 1) { switch (i mod 4) { case 0: s += 1; break; case 1: s -= 2; "
+        "break; default: s *= 1.5; } } return s;",
+        "x = 3; var s, i; s = 0; for (i = 0; i < 5; i += 1) { x += i; s += x; } return s;",
+        // Elements of self's and local arrays: numbers, a string among them, a shared block written by its
+        // owner and by a holder of a copy, two indices.
+        "var i, s; s = \"\"; for (i = 0; i < 6; i += 1) { if (i == 3) cells[i] = \"t\"; else cells[i] = i * 2; } "
+        "for (i = 0; i < 6; i += 1) { if (is_string(cells[i])) s += cells[i]; else s += string(cells[i] + 1); } return s;",
+        "var a, b, i; for (i = 0; i < 5; i += 1) a[i] = i; b = a; b[2] = 99; a[3] = 7; return a[2] * 1000000 + b[2] * "
+        "1000 + a[3] * 10 + b[3];",
+        "var i, j, s; for (i = 0; i < 3; i += 1) for (j = 0; j < 4; j += 1) grid[i, j] = i * 10 + j; s = 0; "
+        "for (i = 0; i < 3; i += 1) for (j = 0; j < 4; j += 1) { grid[i, j] = grid[i, j] * 2; s += grid[i, j] * (j + 1); } "
+        "return s;",
+        // Switches over strings and over numbers; a local that turns into a string under a fused
+        // arithmetic and store; comparisons of reals with integer constants near the epsilon.
+        "var s, t, i; s = 0; for (i = 0; i < 6; i += 1) { t = string(i mod 3); switch (t) { case \"1\": s += 1; "
+        "break; case \"2\": s += 10; break; default: s += 1000; } switch (i * 2) { case 2: s += 5; break; "
+        "case 4: s += 50; } } return s;",
+        "var a, b, i; a = 1; b = 0; for (i = 0; i < 4; i += 1) { if (i == 2) b = \"s\"; if (is_string(b)) b = a + 1; "
+        "else b = a * 3; a = b - 1; } return a * 100 + b;",
+        "var x, n; x = 0; n = 0; while (x < 3) { x += 0.1; n += 1; } return n * 1000 + x;",
+        "var i; zz = 1; for (i = 0; i < 5; i += 1) { other.zz += i; if (i == 3) other.yy = other.zz * 2; } return zz + yy;",
+    };
+    for (const char* text : programs) EXPECT_EQ(Run(text, true), Run(text, false)) << text;
+}
+
+}  // namespace
