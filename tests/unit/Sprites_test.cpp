@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,12 @@
 #include "datafile/DataFile.h"
 #include "datafile/SpritePayloads.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Path/Path_Class.h"
+#include "Files/Platform/TBitmap.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Form.h"
@@ -327,6 +331,43 @@ TEST_F(SpriteData, RegistryAddsDeletesDuplicatesAndAssigns)
     EXPECT_FALSE(Sprite_Assign(2, 1));
 }
 
+// Frame boxes come from the page entries; a duplicate reads its frames back from the page and owns them.
+TEST_F(SpriteData, FrameBoxesAndDuplicatesThatOwnTheirPixels)
+{
+    Game game = SpriteGame();
+    // An 8 x 4 page in the runner's raw form whose pixel (x, y) is 0xFF0000yx.
+    std::vector<uint8_t> page = {'R', 'A', 'W', ' ', 8, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0};
+    for (uint8_t y = 0; y < 4; y++)
+        for (uint8_t x = 0; x < 8; x++) page.insert(page.end(), {uint8_t(y * 16 + x), 0, 0, 0xFF});
+    game.texturePages[0].image = page;
+    game.pageEntries[0].w = 3;  // frame 0: three columns placed one pixel in
+    game.pageEntries[0].xOffset = 1;
+    ASSERT_TRUE(Load(Bytes(game)));
+
+    struct Case {
+        int sprite, frame;
+        std::vector<int32_t> box;
+    } cases[] = {{0, 0, {1, 0, 4, 4}}, {0, 1, {0, 0, 4, 4}}, {0, 3, {0, 0, 0, 0}}, {0, -1, {0, 0, 0, 0}},
+                 {3, 0, {0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        int32_t* box = Sprite_Get(c.sprite)->GetFrameBBox(c.frame);
+        EXPECT_EQ(std::vector<int32_t>(box, box + 4), c.box) << c.sprite << " frame " << c.frame;
+        MemoryManager::Free(box);
+    }
+
+    const CSprite* twin = Sprite_Get(Sprite_Duplicate(0));
+    ASSERT_FALSE(twin->OnSharedPages());
+    ASSERT_EQ(twin->GetBitmapCount(), 3);
+    const uint32_t* first = twin->GetBitmap(0)->GetData()->pixels;
+    EXPECT_EQ(twin->GetBitmap(0)->GetWidth(), 4);
+    EXPECT_EQ(first[0], 0u);                       // left of the cropped image: clear
+    EXPECT_EQ(first[1], 0xFF000000u);              // page (0, 0)
+    EXPECT_EQ(first[3 * 4 + 3], 0xFF000032u);      // page (2, 3)
+    EXPECT_EQ(twin->GetBitmap(1)->GetData()->pixels[0], 0xFF000004u);  // frame 1 starts at page x 4
+    EXPECT_NE(twin->GetFrameEntry(0), Sprite_Get(0)->GetFrameEntry(0));
+    EXPECT_GE(twin->GetTexture(0), 0);
+}
+
 TEST(Backgrounds, RunTimeBackgroundsAndStretching)
 {
     int index = Background_CreateNew();
@@ -346,6 +387,38 @@ TEST(Backgrounds, RunTimeBackgroundsAndStretching)
     EXPECT_FALSE(Background_Exists(index));
     EXPECT_EQ(Background_Find("__newbackground1"), copy);
     Background_FreeAll();
+}
+
+// An image larger than the largest texture becomes a red picture cut to that size, with a console line.
+TEST(Backgrounds, AnImageTooBigForATextureBecomesRed)
+{
+    const int saved = GetMaxTextureSize();
+    SetMaxTextureSize(4);
+    std::unique_ptr<IBitmap> image(TBitmap::Create());
+    image->SetWidth(6);
+    image->SetHeight(3);
+    uint8_t* row = nullptr;
+    int stride = 0;
+    image->Lock(0, &row, &stride);
+    std::memset(row, 0x80, size_t(stride) * 3);
+    image->Unlock(0);
+    CBackground background;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(background.CreateFromBitmap(image.get(), false, false, false, true));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error creating background: image width or height exceeds maximum texture size of 4\n");
+    EXPECT_EQ(background.GetWidth(), 4);
+    EXPECT_EQ(background.GetHeight(), 3);
+    ASSERT_NE(background.GetBitmap(), nullptr);
+    const SBitmap32Data* red = background.GetBitmap()->GetData();
+    EXPECT_EQ(red->pixels[2 * 4 + 3], 0xFF0000FFu);  // opaque red, 0xAABBGGRR
+
+    image->SetWidth(4);  // fits: the picture itself, no message
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(background.CreateFromBitmap(image.get(), false, false, false, true));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(background.GetBitmap()->GetData()->pixels[0] & 0xFFFFFFu, 0x808080u);
+    SetMaxTextureSize(saved);
 }
 
 class SpriteFiles : public TempSaveArea {

@@ -224,6 +224,7 @@ bool LocalExists(CInstance* self, int id)
         Value_Release(&probe);
         return found;
     }
+    if (Variable_InstanceSlotOf(self, id) != nullptr) return true;
     CVariableList* list = self != nullptr ? self->GetVariables() : nullptr;
     return list != nullptr && list->Exists(id);
 }

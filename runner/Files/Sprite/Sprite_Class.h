@@ -73,6 +73,16 @@ public:
     bool SetAlphaFromSprite(const CSprite* src);
     // A new copy of the frame's 32-bit image; null for a frame outside the sprite or one without pixels.
     CBitmap32* GetFrameBitmap(int frame) const;
+    // A new memory-manager block {left, top, right, bottom} that the caller frees: the frame's place on its
+    // texture page entry (offsets and source size), else its bitmap's visible bounds; all 0 for a frame
+    // outside 0 .. frame count - 1 or a sprite that is not a bitmap sprite.
+    int32_t* GetFrameBBox(int frame) const;
+    // One owned bitmap per frame, read back from the frames' texture-page entries at their uncropped size
+    // (bitmap sprites only); false when a page gives no pixels, with the frames read so far kept.
+    bool LoadFramesFromTextures();
+    // After LoadFramesFromTextures: the sprite stops sharing the data file's entries and gets its own
+    // textures and entries for its bitmaps.
+    void DetachFromPages();
 
     // ---- Textures
 

@@ -260,7 +260,10 @@ int Sprite_Duplicate(int index)
 {
     if (!Sprite_Exists(index)) return -1;
     int copy = AppendSlot();
-    s_Sprites.Get(copy)->Assign(s_Sprites.Get(index));
+    CSprite* sprite = s_Sprites.Get(copy);
+    sprite->Assign(s_Sprites.Get(index));
+    // Frames on the data file's pages are read back, so that the copy owns pixels it can change.
+    if (sprite->OnSharedPages() && sprite->LoadFramesFromTextures()) sprite->DetachFromPages();
     Bind(copy);
     return copy;
 }

@@ -136,6 +136,13 @@ void Variable_Shutdown()
 // Access on one instance
 // ---------------------------------------------------------------------------------------------------
 
+Value* Variable_InstanceSlotOf(CInstance* inst, int id)
+{
+    if (inst == nullptr || inst->GetSlots() == nullptr) return nullptr;
+    int slot = GameLink_InstanceSlotOfId(id);
+    return slot >= 0 ? &inst->GetSlots()[slot] : nullptr;
+}
+
 bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out)
 {
     if (id < VARIABLE_ID_BUILTIN_LIMIT) {
@@ -145,6 +152,10 @@ bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out)
             return false;
         }
         return entry->getter(inst, arrayIndex, out);
+    }
+    if (Value* slot = Variable_InstanceSlotOf(inst, id)) {
+        Value_GetArrayElement(out, slot, arrayIndex);
+        return true;
     }
     CVariableList* list = inst != nullptr ? inst->GetVariables() : nullptr;
     if (list == nullptr) {
@@ -157,6 +168,10 @@ bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out)
 bool Variable_SetValue(CInstance* inst, int id, int arrayIndex, const Value* in)
 {
     if (id >= VARIABLE_ID_BUILTIN_LIMIT) {
+        if (Value* slot = Variable_InstanceSlotOf(inst, id)) {
+            Value_SetArrayElement(slot, in, arrayIndex);
+            return true;
+        }
         CVariableList* list = inst != nullptr ? inst->GetVariables() : nullptr;
         if (list != nullptr) list->SetValue(id, arrayIndex, in);
         return true;

@@ -56,8 +56,11 @@ double Variable_SetterReal(const Value* in);
 // Access
 // ---------------------------------------------------------------------------------------------------
 
-// A builtin id goes to its getter; a user id to the instance's variable list. Ids that name nothing and
-// instances without a list read as real 0 with false.
+// A builtin id goes to its getter; a user id to the compiled game's instance slot of that name when the
+// instance has slots, else to the instance's variable list. Ids that name nothing and instances without a
+// list read as real 0 with false.
+// The compiled game's slot of the instance that the variable id names; null when it has none.
+Value* Variable_InstanceSlotOf(CInstance* inst, int id);
 bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out);
 // A user id is stored in the instance's list when it has one (true in any case); a builtin id goes to
 // its setter (false when read-only).
