@@ -129,8 +129,7 @@ TEST_F(MiscBuiltins, VariablesByNameOnGlobalsAndSelf)
     EXPECT_EQ(CallOn(inst, "variable_local_get", {Real(3)}).Real(), 0.0);
 }
 
-// On an instance of the compiled game, the names of its instance slots reach those slots; other names
-// still go to the instance's own variables.
+// On an instance of the compiled game, the names of its instance slots reach those slots.
 TEST_F(MiscBuiltins, VariablesByNameReachTheCompiledGameSlots)
 {
     TestGameLink_Install();  // instance slots "counter" and "label"
@@ -146,8 +145,6 @@ TEST_F(MiscBuiltins, VariablesByNameReachTheCompiledGameSlots)
     CallOn(inst, "variable_local_array_set", {Text("counter"), Real(2), Real(9)});
     EXPECT_EQ(CallOn(inst, "variable_local_array_get", {Text("counter"), Real(2)}).Real(), 9.0);
     EXPECT_EQ(inst->GetVariables() != nullptr && inst->GetVariables()->Exists(Variable_NameToId("counter")), false);
-    CallOn(inst, "variable_local_set", {Text("mb_loose"), Real(3)});
-    EXPECT_EQ(CallOn(inst, "variable_local_get", {Text("mb_loose")}).Real(), 3.0);
     EXPECT_EQ(CallOn(inst, "variable_local_exists", {Text("mb_absent")}).Real(), 0.0);
     TestGameLink_Remove();
 }

@@ -195,8 +195,14 @@ TEST_F(ShaderResources, ShaderResetTakesNoArguments)
         EXPECT_EQ(code->Compile("test"), compiles) << text;
         delete code;
     }
-    EXPECT_EQ(ReportOf([] { EXPECT_EQ(CallBuiltin("shader_reset", {}).Real(), -1.0); }), "");
-    EXPECT_NE(ReportOf([] { CallBuiltin("shader_reset", {Real(0)}); }).find("shader_reset: Illegal argument count"),
+    double result = 0.0;
+    EXPECT_EQ(ReportOf([&] { result = CallBuiltin("shader_reset", {}).Real(); }), "");
+    EXPECT_EQ(result, -1.0);
+    // A call with an argument (only a native caller can make one) is refused by the routine itself.
+    EXPECT_NE(ReportOf([] {
+                  Value result = Value_MakeReal(0.0), argument = Value_MakeReal(0.0);
+                  RoutineOf("shader_reset")(&result, nullptr, nullptr, 1, &argument);
+              }).find("shader_reset: Illegal argument count"),
               std::string::npos);
 }
 

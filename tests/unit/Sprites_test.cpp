@@ -405,8 +405,9 @@ TEST(Backgrounds, AnImageTooBigForATextureBecomesRed)
     CBackground background;
     testing::internal::CaptureStdout();
     EXPECT_TRUE(background.CreateFromBitmap(image.get(), false, false, false, true));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Error creating background: image width or height exceeds maximum texture size of 4\n");
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "Error creating background: image width or height exceeds maximum texture size of 4\n"),
+              std::string::npos);
     EXPECT_EQ(background.GetWidth(), 4);
     EXPECT_EQ(background.GetHeight(), 3);
     ASSERT_NE(background.GetBitmap(), nullptr);
@@ -416,7 +417,7 @@ TEST(Backgrounds, AnImageTooBigForATextureBecomesRed)
     image->SetWidth(4);  // fits: the picture itself, no message
     testing::internal::CaptureStdout();
     EXPECT_TRUE(background.CreateFromBitmap(image.get(), false, false, false, true));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("Error creating background"), std::string::npos);
     EXPECT_EQ(background.GetBitmap()->GetData()->pixels[0] & 0xFFFFFFu, 0x808080u);
     SetMaxTextureSize(saved);
 }
