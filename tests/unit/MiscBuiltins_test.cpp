@@ -129,7 +129,8 @@ TEST_F(MiscBuiltins, VariablesByNameOnGlobalsAndSelf)
     EXPECT_EQ(CallOn(inst, "variable_local_get", {Real(3)}).Real(), 0.0);
 }
 
-// On an instance of the compiled game, the names of its instance slots reach those slots.
+// On an instance of the compiled game, the names of its instance slots reach those slots. Such an
+// instance keeps no variable list of its own, so any other name has nowhere to go.
 TEST_F(MiscBuiltins, VariablesByNameReachTheCompiledGameSlots)
 {
     TestGameLink_Install();  // instance slots "counter" and "label"
@@ -144,8 +145,10 @@ TEST_F(MiscBuiltins, VariablesByNameReachTheCompiledGameSlots)
     EXPECT_STREQ(inst->GetSlots()[1].str, "hi");
     CallOn(inst, "variable_local_array_set", {Text("counter"), Real(2), Real(9)});
     EXPECT_EQ(CallOn(inst, "variable_local_array_get", {Text("counter"), Real(2)}).Real(), 9.0);
-    EXPECT_EQ(inst->GetVariables() != nullptr && inst->GetVariables()->Exists(Variable_NameToId("counter")), false);
-    EXPECT_EQ(CallOn(inst, "variable_local_exists", {Text("mb_absent")}).Real(), 0.0);
+    EXPECT_EQ(inst->GetVariables(), nullptr);
+    CallOn(inst, "variable_local_set", {Text("mb_loose"), Real(3)});
+    EXPECT_EQ(CallOn(inst, "variable_local_get", {Text("mb_loose")}).Real(), 0.0);
+    EXPECT_EQ(CallOn(inst, "variable_local_exists", {Text("mb_loose")}).Real(), 0.0);
     TestGameLink_Remove();
 }
 

@@ -13,6 +13,8 @@ class IBitmapLoader;
 struct STexturePageEntry;
 
 // One collision mask: width x height bytes, 1 solid and 0 empty, row by row.
+class MemoryStream;
+
 struct SSpriteMask {
     uint32_t size;
     uint8_t* data;
@@ -58,6 +60,14 @@ public:
     void LoadStrip(IBitmapLoader* loader, bool transparent, bool smooth, int frames, bool direct);
     // A copy of a bitmap sprite (nothing happens for vector and skeleton sources).
     void Assign(const CSprite* src);
+    // The stream record of a sprite: version 542 (sizes, box, flags, origin, frames; masks built from the
+    // frames) or 800 (origin, frames, then one mask per frame or a single one). False, with the sprite
+    // cleared, for another version or damage: a frame without pixels, a frame count or mask size the stream
+    // cannot hold, or a mask that does not cover the sprite.
+    bool LoadFromStream(MemoryStream* stream);
+    // Reads one mask record (version 800, width, height, four unused integers, width x height 0/1 integers)
+    // into mask; false for another version (nothing more is read) or a size the stream cannot hold.
+    bool LoadMaskFromStream(MemoryStream* stream, SSpriteMask* mask, int* width, int* height);
     // One frame from a grabbed bitmap (keepAlpha copies its 32-bit pixels as they are); false when the
     // bitmap gives no pixels.
     bool CreateFromBitmap(IBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload, int xorig,

@@ -364,13 +364,30 @@ int Variable_GetGlobalFlagCount()
     return s_GlobalFlags.GetLength();
 }
 
+// A global of the compiled game lives in its slot; code compiled at run time and the variable-by-name
+// builtins reach it there.
+Value* Variable_GlobalSlotOf(int id)
+{
+    Value* slots = GameLink_GlobalSlots();
+    int slot = slots != nullptr ? GameLink_GlobalSlotOfId(id) : -1;
+    return slot >= 0 ? &slots[slot] : nullptr;
+}
+
 void Variable_SetGlobal(int id, int arrayIndex, const Value* in)
 {
+    if (Value* slot = Variable_GlobalSlotOf(id)) {
+        Value_SetArrayElement(slot, in, arrayIndex);
+        return;
+    }
     Variable_GetGlobalList()->SetValue(id, arrayIndex, in);
 }
 
 bool Variable_GetGlobal(int id, int arrayIndex, Value* out)
 {
+    if (Value* slot = Variable_GlobalSlotOf(id)) {
+        Value_GetArrayElement(out, slot, arrayIndex);
+        return true;
+    }
     return Variable_GetGlobalList()->GetValue(id, arrayIndex, out);
 }
 
