@@ -406,9 +406,10 @@ TEST(Backgrounds, AnImageTooBigForATextureBecomesRed)
     CBackground background;
     testing::internal::CaptureStdout();
     EXPECT_TRUE(background.CreateFromBitmap(image.get(), false, false, false, true));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find(
-                  "Error creating background: image width or height exceeds maximum texture size of 4\n"),
-              std::string::npos);
+    // The line comes first; the texture upload's own progress lines follow it.
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind(
+                  "Error creating background: image width or height exceeds maximum texture size of 4\n", 0),
+              0u);
     EXPECT_EQ(background.GetWidth(), 4);
     EXPECT_EQ(background.GetHeight(), 3);
     ASSERT_NE(background.GetBitmap(), nullptr);
