@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Exec.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Code_Main.h"
@@ -74,6 +75,7 @@ Value S(const char* text)
 TEST_F(ScriptsBothWays, TheGamesPureScriptsGiveTheSameResults)
 {
     ASSERT_TRUE(Start());
+    Code_Constant_Init();  // self, global, true ... as the runner's start makes them
     m_self = First(OBJ_gj_Object);
     ASSERT_NE(m_self, nullptr);
 
@@ -127,6 +129,13 @@ TEST_F(ScriptsBothWays, TheGamesPureScriptsGiveTheSameResults)
         }
     }
     Code_BytecodeFlag = true;
+    // The state set by script text is what the compiled game reads: the comparisons above compare values.
+    Value none = RunText(infomap, {});
+    Value_Free(&none);
+    Value name = RunCompiled("gj_result_data_field", {S("name")});
+    EXPECT_EQ(Describe(name), "string \"alice\"");
+    Value_Free(&name);
+    Code_Constant_FreeAll();
     for (Case& c : cases)
         for (Value& a : c.args) Value_Free(&a);
 }
