@@ -76,7 +76,7 @@ TEST(GameData, CodeEntriesNameTheFunctionTableInOrder)
 TEST(GameData, LinkTablesHoldTheCompiledGameCounts)
 {
     // The compiled game binds 747 functions by position and 216 variables and 76 builtins by name.
-    // Its 161 instance slots are not all named yet: the 148 below are those its code reads or writes.
+    // Of its 161 instance slots, 148 are those its code reads or writes and 13 are unused.
     struct Count {
         const char* what;
         int expected;
@@ -90,9 +90,9 @@ TEST(GameData, LinkTablesHoldTheCompiledGameCounts)
         {"room creation codes", 13, FunctionsNamed("qvl_Room_")},
         {"instance creation codes", 57, FunctionsNamed("qvl_RoomCC_")},
         {"builtin variables", 25, builtinVariables},
-        {"instance variables", 148, GAME_INSTANCE_VARIABLE_COUNT},
+        {"instance variables", 161, GAME_INSTANCE_VARIABLE_COUNT},
         {"globals", 30, GAME_GLOBAL_COUNT},
-        {"variables", 203, GAME_VARIABLE_COUNT},
+        {"variables", 216, GAME_VARIABLE_COUNT},
         {"builtins", 76, GAME_BUILTIN_COUNT},
     };
     for (const Count& c : counts) EXPECT_EQ(c.actual, c.expected) << c.what;

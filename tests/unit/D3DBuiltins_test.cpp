@@ -532,6 +532,47 @@ TEST_F(D3DGroup, VertexFormatsGetHandlesOffsetsAndLimits)
                         "vertex_format_end(): Can't end format, you haven't started one yet."));
 }
 
+// The byte-order swap reverses each 4-byte component in place; a stride of 12 (a 2-D position and a colour).
+TEST_F(D3DGroup, EndianSwapReversesEveryComponentWithinTheBounds)
+{
+    const SVertexFormat* f = VertexFormat_Get(int(MakeFormat({"vertex_format_add_position", "vertex_format_add_colour"})));
+    ASSERT_EQ(f->stride, 12);
+    auto bytes = [] {
+        std::vector<uint8_t> b(36);
+        for (size_t i = 0; i < b.size(); i++) b[i] = uint8_t(i);
+        return b;
+    };
+    // The first byte of each 4-byte word after the swap, word by word.
+    auto firsts = [](const std::vector<uint8_t>& b) {
+        std::vector<int> out;
+        for (size_t i = 0; i < b.size(); i += 4) out.push_back(b[i]);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        int count, start, size;
+        bool wrap;
+        std::vector<int> expected;
+    } cases[] = {
+        {"two vertices", 2, 0, -1, false, {3, 7, 11, 15, 19, 23, 24, 28, 32}},
+        {"cut at the end of the data", 5, 12, 36, false, {0, 4, 8, 15, 19, 23, 27, 31, 35}},
+        {"start beyond the data", 1, 40, 36, false, {0, 4, 8, 12, 16, 20, 24, 28, 32}},
+        {"wrapped round to the start", 2, 24, 36, true, {3, 7, 11, 12, 16, 20, 27, 31, 35}},
+        {"wrap without a size", 2, 0, -1, true, {0, 4, 8, 12, 16, 20, 24, 28, 32}},
+        {"no vertices", 0, 0, 36, false, {0, 4, 8, 12, 16, 20, 24, 28, 32}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> b = bytes();
+        VertexFormat_EndianSwap(f, b.data(), c.count, c.start, c.size, c.wrap);
+        EXPECT_EQ(firsts(b), c.expected) << c.what;
+    }
+    std::vector<uint8_t> b = bytes();
+    VertexFormat_EndianSwap(f, b.data(), 1, 0, 36, false);
+    VertexFormat_EndianSwap(f, b.data(), 1, 0, 36, false);
+    EXPECT_EQ(b, bytes());  // twice is the identity
+    VertexFormat_EndianSwap(f, nullptr, 1, 0, 36, false);  // no data: nothing
+}
+
 TEST_F(D3DGroup, TheVertexBuilderPlacesEachValueInItsElement)
 {
     double format = MakeFormat({"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_textcoord"});

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include "datafile/DataFile.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Font/Font_Stream.h"
+#include "Files/Support/Support_Stream.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Platform/EmbeddedData.h"
@@ -555,3 +558,117 @@ TEST_F(Fonts, TheBuiltInFontHasOneGlyphPerCharacterOfTheSheet)
 }
 
 }  // namespace
+
+// The stream form of a font in both versions, refused versions and sizes, and a copy made by Assign that
+// owns its glyphs and bitmap.
+TEST_F(Fonts, StreamFontsAndCopiesOfThem)
+{
+    auto write = [](int version, int width, int height) {
+        auto* stream = new MemoryStream(0);
+        stream->WriteInteger(version);
+        stream->WriteString("streamed");
+        stream->WriteInteger(14);
+        stream->WriteBoolean(true);
+        stream->WriteBoolean(false);
+        stream->WriteInteger((3 << 24) | (7 << 16) | 40);  // antialias 2, charset 7, first 40
+        stream->WriteInteger(90);
+        for (int ch = 0; ch < 256; ch++) {
+            for (int field : {ch % 16, ch / 16, 5, ch == 'A' ? 11 : 9, 6, 0x10001}) stream->WriteInteger(field);
+        }
+        stream->WriteInteger(width);
+        stream->WriteInteger(height);
+        std::vector<uint8_t> bitmap(size_t(std::max(width * height, 0)));
+        for (size_t i = 0; i < bitmap.size(); i++) bitmap[i] = uint8_t(i * 3);
+        MemoryStream raw(0);
+        raw.Write(bitmap.data(), int(bitmap.size()));
+        raw.SetPosition(0);
+        if (version == 540) {
+            stream->WriteCompressed(&raw);
+        } else {
+            stream->WriteInteger(int(bitmap.size()));
+            stream->Write(bitmap.data(), int(bitmap.size()));
+        }
+        stream->SetPosition(0);
+        return stream;
+    };
+    for (int version : {540, 800}) {
+        MemoryStream* stream = write(version, 4, 3);
+        CFontQV font;
+        ASSERT_TRUE(font.LoadFromStream(stream)) << version;
+        EXPECT_STREQ(font.GetName(), "streamed");
+        EXPECT_EQ(font.GetSize(), 14);
+        EXPECT_TRUE(font.GetBold());
+        EXPECT_FALSE(font.GetItalic());
+        EXPECT_EQ(font.GetFirst(), 40);
+        EXPECT_EQ(font.GetLast(), 90);
+        EXPECT_EQ(font.GetCharset(), 7);
+        EXPECT_EQ(font.GetAntialias(), 2);
+        EXPECT_EQ(font.GetGlyphCount(), 256);
+        const SFontGlyph* a = font.GetGlyph('A');
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->x, 'A' % 16);
+        EXPECT_EQ(a->y, 'A' / 16);
+        EXPECT_EQ(a->offset, 1) << "the low 16 bits";
+        EXPECT_EQ(font.GetLineHeight(), 11);
+        EXPECT_EQ(font.GetTextureWidth(), 4);
+        EXPECT_EQ(font.GetTextureHeight(), 3);
+        ASSERT_NE(font.GetBitmap(), nullptr);
+        EXPECT_EQ(font.GetBitmap()[11], 33) << version;
+        MemoryStream_Delete(stream);
+
+        auto* copy = new CFontQV();
+        {
+            CFontQV source;
+            stream = write(version, 4, 3);
+            ASSERT_TRUE(source.LoadFromStream(stream));
+            MemoryStream_Delete(stream);
+            copy->Assign(&source);
+        }  // the source is gone: the copy's glyphs and bitmap are its own
+        EXPECT_STREQ(copy->GetName(), "streamed");
+        EXPECT_EQ(copy->GetGlyph('A')->h, 11);
+        EXPECT_EQ(copy->GetBitmap()[11], 33);
+        EXPECT_EQ(copy->GetCharset(), 7);
+        EXPECT_GE(copy->GetTextureId(), 0) << "a named font with a bitmap makes its texture";
+        delete copy;
+    }
+    struct Refused {
+        int version, width, height;
+    } refused[] = {{700, 4, 3}, {800, -1, 3}, {800, 4, 1 << 20}};
+    for (const Refused& r : refused) {
+        MemoryStream* stream = write(r.version, r.width, r.height);
+        CFontQV font;
+        EXPECT_FALSE(font.LoadFromStream(stream)) << r.version << " " << r.width << "x" << r.height;
+        EXPECT_EQ(font.GetGlyphCount(), 0);
+        EXPECT_EQ(font.GetName(), nullptr);
+        MemoryStream_Delete(stream);
+    }
+    // A bitmap block shorter than width x height leaves the rest clear.
+    MemoryStream* stream = write(800, 4, 3);
+    CFontQV whole;
+    ASSERT_TRUE(whole.LoadFromStream(stream));
+    std::vector<uint8_t> bytes(stream->GetBuffer(), stream->GetBuffer() + stream->GetPosition() - 6);
+    MemoryStream cut(0);
+    cut.Write(bytes.data(), int(bytes.size()));
+    cut.SetPosition(0);
+    CFontQV font;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(font.LoadFromStream(&cut));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("damaged length"), std::string::npos);
+    ASSERT_NE(font.GetBitmap(), nullptr);
+    EXPECT_EQ(font.GetBitmap()[11], 0);
+    MemoryStream_Delete(stream);
+
+    // The null-safe wrappers.
+    EXPECT_EQ(FontQV_GetName(nullptr), nullptr);
+    EXPECT_EQ(FontQV_GetSize(nullptr), 0);
+    EXPECT_EQ(FontQV_LoadFromStream(nullptr, &cut), 0);
+    EXPECT_EQ(FontQV_TextWidth(nullptr, Wide("ab").data()), 0);
+    FontQV_DrawString(nullptr, 0, 0, Wide("ab").data(), 0, 1);
+    FontQV_Assign(nullptr, &font);
+    FontQV_Delete(nullptr);
+    CFontQV* made = FontQV_Create();
+    FontQV_Assign(made, &font);
+    EXPECT_EQ(FontQV_GetSize(made), 14);
+    EXPECT_EQ(FontQV_GetBold(made), 1);
+    FontQV_Delete(made);
+}

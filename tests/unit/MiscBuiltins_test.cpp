@@ -16,6 +16,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 #include "ObjectWorld.h"
+#include "TestGameLink.h"
 
 namespace {
 
@@ -126,6 +127,29 @@ TEST_F(MiscBuiltins, VariablesByNameOnGlobalsAndSelf)
     EXPECT_EQ(CallOn(inst, "variable_local_exists", {Text("speed")}).Real(), 1.0);
     // A name that is not text does nothing.
     EXPECT_EQ(CallOn(inst, "variable_local_get", {Real(3)}).Real(), 0.0);
+}
+
+// On an instance of the compiled game, the names of its instance slots reach those slots. Such an
+// instance keeps no variable list of its own, so any other name has nowhere to go.
+TEST_F(MiscBuiltins, VariablesByNameReachTheCompiledGameSlots)
+{
+    TestGameLink_Install();  // instance slots "counter" and "label"
+    InitMiscFunctions();
+    CInstance* inst = AddInstance(AddObject());
+    ASSERT_NE(inst->GetSlots(), nullptr);
+    Value_SetReal(&inst->GetSlots()[0], 5.0);
+    EXPECT_EQ(CallOn(inst, "variable_local_get", {Text("counter")}).Real(), 5.0);
+    EXPECT_EQ(CallOn(inst, "variable_local_exists", {Text("label")}).Real(), 1.0);
+    CallOn(inst, "variable_local_set", {Text("label"), Text("hi")});
+    ASSERT_TRUE(Value_IsString(&inst->GetSlots()[1]));
+    EXPECT_STREQ(inst->GetSlots()[1].str, "hi");
+    CallOn(inst, "variable_local_array_set", {Text("counter"), Real(2), Real(9)});
+    EXPECT_EQ(CallOn(inst, "variable_local_array_get", {Text("counter"), Real(2)}).Real(), 9.0);
+    EXPECT_EQ(inst->GetVariables(), nullptr);
+    CallOn(inst, "variable_local_set", {Text("mb_loose"), Real(3)});
+    EXPECT_EQ(CallOn(inst, "variable_local_get", {Text("mb_loose")}).Real(), 0.0);
+    EXPECT_EQ(CallOn(inst, "variable_local_exists", {Text("mb_loose")}).Real(), 0.0);
+    TestGameLink_Remove();
 }
 
 TEST_F(MiscBuiltins, ExternalDefinitionsReportTheirErrors)

@@ -10,6 +10,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "RunnerWorld.h"
 
 namespace {
@@ -136,6 +137,36 @@ TEST_F(Grids, BadSizesAreRefused)
     }
     MPGrid_AddCell(-1, 0, 0);  // an invalid id does nothing
     EXPECT_FALSE(MPGrid_Path(-1, m_path, 0, 0, 1, 1, false));
+}
+
+TEST_F(Grids, CopiesIntoADsGridOfTheSameSize)
+{
+    int grid = MPGrid_Create(0, 0, 3, 2, 10, 10);
+    MPGrid_AddCell(grid, 2, 1);
+    int same = g_DsGrids.AllocIndex();
+    g_DsGrids.slots[same] = new CDS_Grid(3, 2);
+    Value old = Value_MakeReal(7.0);
+    g_DsGrids.slots[same]->SetCell(0, 0, &old);
+    MPGrid_ToDsGrid(grid, same);
+    for (int v = 0; v < 2; ++v)
+        for (int h = 0; h < 3; ++h) EXPECT_EQ(g_DsGrids.slots[same]->GetCell(h, v)->real, (h == 2 && v == 1) ? -1.0 : 0.0);
+
+    int other = g_DsGrids.AllocIndex();
+    g_DsGrids.slots[other] = new CDS_Grid(2, 3);
+    struct Case {
+        int grid, ds;
+        const char* message;
+    } cases[] = {{grid, other, "Error, grid sizes do not match (mp_grid_to_ds_grid) "},
+                 {grid, 99, "Invalid source or destination grid"},
+                 {grid, -1, "Invalid source or destination grid"},
+                 {5, same, "Invalid source or destination grid"}};
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        MPGrid_ToDsGrid(c.grid, c.ds);
+        EXPECT_NE(testing::internal::GetCapturedStdout().find(c.message), std::string::npos) << c.ds;
+    }
+    EXPECT_EQ(g_DsGrids.slots[other]->GetCell(0, 0)->real, 0.0);  // refused: untouched
+    Ds_FreeAll();
 }
 
 // ---------------------------------------------------------------------------------------------------

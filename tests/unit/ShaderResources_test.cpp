@@ -14,6 +14,7 @@
 #include "RealGLFixture.h"
 #include "ReportCapture.h"
 #include "TestGameLink.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Graphics/Graphics_3D_Transform.h"
@@ -183,6 +184,26 @@ TEST_F(ShaderResources, BuiltinsRefuseBadHandlesCountsAndKinds)
     EXPECT_EQ(CallBuiltin("texture_get_texel_width", {Real(-1)}).Real(), 1.0);
     EXPECT_EQ(CallBuiltin("texture_get_texel_height", {Real(12345678)}).Real(), 1.0);
     EXPECT_EQ(ReportOf([] { CallBuiltin("texture_set_stage", {Real(9), Real(-1)}); }), "");
+}
+
+// shader_reset is registered with no arguments, so that script text can call it in the one form its routine
+// accepts; the compiled game calls it by slot in the same form.
+TEST_F(ShaderResources, ShaderResetTakesNoArguments)
+{
+    for (const auto& [text, compiles] : {std::pair{"shader_reset();", true}, std::pair{"shader_reset(1);", false}}) {
+        CCode* code = CCode::CCodeFromText(text, false);
+        EXPECT_EQ(code->Compile("test"), compiles) << text;
+        delete code;
+    }
+    double result = 0.0;
+    EXPECT_EQ(ReportOf([&] { result = CallBuiltin("shader_reset", {}).Real(); }), "");
+    EXPECT_EQ(result, -1.0);
+    // A call with an argument (only a native caller can make one) is refused by the routine itself.
+    EXPECT_NE(ReportOf([] {
+                  Value result = Value_MakeReal(0.0), argument = Value_MakeReal(0.0);
+                  RoutineOf("shader_reset")(&result, nullptr, nullptr, 1, &argument);
+              }).find("shader_reset: Illegal argument count"),
+              std::string::npos);
 }
 
 // A real driver: the data file's shader draws a rectangle in the colour its uniform is given, and

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,13 @@
 #include "datafile/DataFile.h"
 #include "datafile/SpritePayloads.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Path/Path_Class.h"
+#include "Files/Platform/TBitmap.h"
+#include "Files/Support/Support_Stream.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Form.h"
@@ -327,6 +332,43 @@ TEST_F(SpriteData, RegistryAddsDeletesDuplicatesAndAssigns)
     EXPECT_FALSE(Sprite_Assign(2, 1));
 }
 
+// Frame boxes come from the page entries; a duplicate reads its frames back from the page and owns them.
+TEST_F(SpriteData, FrameBoxesAndDuplicatesThatOwnTheirPixels)
+{
+    Game game = SpriteGame();
+    // An 8 x 4 page in the runner's raw form whose pixel (x, y) is 0xFF0000yx.
+    std::vector<uint8_t> page = {'R', 'A', 'W', ' ', 8, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0};
+    for (uint8_t y = 0; y < 4; y++)
+        for (uint8_t x = 0; x < 8; x++) page.insert(page.end(), {uint8_t(y * 16 + x), 0, 0, 0xFF});
+    game.texturePages[0].image = page;
+    game.pageEntries[0].w = 3;  // frame 0: three columns placed one pixel in
+    game.pageEntries[0].xOffset = 1;
+    ASSERT_TRUE(Load(Bytes(game)));
+
+    struct Case {
+        int sprite, frame;
+        std::vector<int32_t> box;
+    } cases[] = {{0, 0, {1, 0, 4, 4}}, {0, 1, {0, 0, 4, 4}}, {0, 3, {0, 0, 0, 0}}, {0, -1, {0, 0, 0, 0}},
+                 {3, 0, {0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        int32_t* box = Sprite_Get(c.sprite)->GetFrameBBox(c.frame);
+        EXPECT_EQ(std::vector<int32_t>(box, box + 4), c.box) << c.sprite << " frame " << c.frame;
+        MemoryManager::Free(box);
+    }
+
+    const CSprite* twin = Sprite_Get(Sprite_Duplicate(0));
+    ASSERT_FALSE(twin->OnSharedPages());
+    ASSERT_EQ(twin->GetBitmapCount(), 3);
+    const uint32_t* first = twin->GetBitmap(0)->GetData()->pixels;
+    EXPECT_EQ(twin->GetBitmap(0)->GetWidth(), 4);
+    EXPECT_EQ(first[0], 0u);                       // left of the cropped image: clear
+    EXPECT_EQ(first[1], 0xFF000000u);              // page (0, 0)
+    EXPECT_EQ(first[3 * 4 + 3], 0xFF000032u);      // page (2, 3)
+    EXPECT_EQ(twin->GetBitmap(1)->GetData()->pixels[0], 0xFF000004u);  // frame 1 starts at page x 4
+    EXPECT_NE(twin->GetFrameEntry(0), Sprite_Get(0)->GetFrameEntry(0));
+    EXPECT_GE(twin->GetTexture(0), 0);
+}
+
 TEST(Backgrounds, RunTimeBackgroundsAndStretching)
 {
     int index = Background_CreateNew();
@@ -346,6 +388,40 @@ TEST(Backgrounds, RunTimeBackgroundsAndStretching)
     EXPECT_FALSE(Background_Exists(index));
     EXPECT_EQ(Background_Find("__newbackground1"), copy);
     Background_FreeAll();
+}
+
+// An image larger than the largest texture becomes a red picture cut to that size, with a console line.
+TEST(Backgrounds, AnImageTooBigForATextureBecomesRed)
+{
+    const int saved = GetMaxTextureSize();
+    SetMaxTextureSize(4);
+    std::unique_ptr<IBitmap> image(TBitmap::Create());
+    image->SetWidth(6);
+    image->SetHeight(3);
+    uint8_t* row = nullptr;
+    int stride = 0;
+    image->Lock(0, &row, &stride);
+    std::memset(row, 0x80, size_t(stride) * 3);
+    image->Unlock(0);
+    CBackground background;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(background.CreateFromBitmap(image.get(), false, false, false, true));
+    // The line comes first; the texture upload's own progress lines follow it.
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind(
+                  "Error creating background: image width or height exceeds maximum texture size of 4\n", 0),
+              0u);
+    EXPECT_EQ(background.GetWidth(), 4);
+    EXPECT_EQ(background.GetHeight(), 3);
+    ASSERT_NE(background.GetBitmap(), nullptr);
+    const SBitmap32Data* red = background.GetBitmap()->GetData();
+    EXPECT_EQ(red->pixels[2 * 4 + 3], 0xFF0000FFu);  // opaque red, 0xAABBGGRR
+
+    image->SetWidth(4);  // fits: the picture itself, no message
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(background.CreateFromBitmap(image.get(), false, false, false, true));
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("Error creating background"), std::string::npos);
+    EXPECT_EQ(background.GetBitmap()->GetData()->pixels[0] & 0xFFFFFFu, 0x808080u);
+    SetMaxTextureSize(saved);
 }
 
 class SpriteFiles : public TempSaveArea {
@@ -753,3 +829,240 @@ TEST(Paths, TableAddsDuplicatesAssignsAndDeletes)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Stream forms of sprites and paths
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// A frame bitmap in its stream form (version 800): width, height, then the pixels as a sub-stream.
+void WriteFrame(MemoryStream* s, int width, int height, const std::vector<uint32_t>& pixels)
+{
+    s->WriteInteger(800);
+    s->WriteInteger(width);
+    s->WriteInteger(height);
+    s->WriteInteger(int(pixels.size() * 4));
+    s->Write(pixels.data(), int(pixels.size() * 4));
+}
+
+void WriteMask(MemoryStream* s, int width, int height, const std::vector<int>& cells)
+{
+    s->WriteInteger(800);
+    s->WriteInteger(width);
+    s->WriteInteger(height);
+    for (int i = 0; i < 4; i++) s->WriteInteger(0);
+    for (int cell : cells) s->WriteInteger(cell);
+}
+
+// A 3 x 2 sprite of version 800 with two frames; frame 0 opaque at (1, 0), frame 1 at (2, 1).
+void WriteSprite800(MemoryStream* s, bool maskPerFrame)
+{
+    s->WriteInteger(800);
+    s->WriteInteger(1);  // origin
+    s->WriteInteger(0);
+    s->WriteInteger(2);
+    WriteFrame(s, 3, 2, {0, 0xFF0000FFu, 0, 0, 0, 0});
+    WriteFrame(s, 3, 2, {0, 0, 0, 0, 0, 0xFF00FF00u});
+    s->WriteBoolean(maskPerFrame);
+    WriteMask(s, 3, 2, {0, 1, 0, 0, 0, 0});
+    if (maskPerFrame) WriteMask(s, 3, 2, {0, 0, 0, 0, 0, 1});
+}
+
+}  // namespace
+
+TEST(SpriteStreams, RecordsOfBothVersions)
+{
+    auto s = std::make_unique<MemoryStream>(0);
+    WriteSprite800(s.get(), true);
+    s->SetPosition(0);
+    CSprite sprite;
+    ASSERT_TRUE(sprite.LoadFromStream(s.get()));
+    EXPECT_EQ(sprite.GetNumFrames(), 2);
+    EXPECT_EQ(sprite.GetWidth(), 3);
+    EXPECT_EQ(sprite.GetHeight(), 2);
+    EXPECT_EQ(sprite.GetXOrigin(), 1);
+    ASSERT_EQ(sprite.GetMaskCount(), 2);
+    EXPECT_TRUE(sprite.HasMasks());
+    EXPECT_EQ(sprite.GetMask(0)->data[1], 1);
+    EXPECT_EQ(sprite.GetMask(1)->data[5], 1);
+    EXPECT_EQ(sprite.GetMask(1)->data[1], 0);
+    const int32_t* box = sprite.GetBBox();
+    EXPECT_EQ((std::vector<int32_t>{box[0], box[1], box[2], box[3]}), (std::vector<int32_t>{1, 0, 2, 1}));
+    EXPECT_EQ(sprite.GetBitmap(1)->GetData()->pixels[5], 0xFF00FF00u);
+    EXPECT_GE(sprite.GetTexture(0), 0);
+
+    s = std::make_unique<MemoryStream>(0);
+    WriteSprite800(s.get(), false);
+    s->SetPosition(0);
+    ASSERT_TRUE(sprite.LoadFromStream(s.get()));
+    EXPECT_EQ(sprite.GetMaskCount(), 1);
+    EXPECT_FALSE(sprite.GetMaskPerFrame());
+
+    // Version 542: sizes, the box as left, right, bottom, top, the flags, and masks made from the frames.
+    s = std::make_unique<MemoryStream>(0);
+    for (int word : {542, 3, 2, 0, 2, 1, 0}) s->WriteInteger(word);
+    for (bool flag : {true, true, false}) s->WriteBoolean(flag);  // transparent, smooth, preload
+    s->WriteInteger(2);      // manual box
+    s->WriteBoolean(true);   // precise
+    for (int word : {2, 1, 1}) s->WriteInteger(word);  // origin, one frame
+    WriteFrame(s.get(), 3, 2, {0xFF000000u, 0, 0, 0, 0, 0xFF000000u});
+    s->SetPosition(0);
+    ASSERT_TRUE(sprite.LoadFromStream(s.get()));
+    box = sprite.GetBBox();
+    EXPECT_EQ((std::vector<int32_t>{box[0], box[1], box[2], box[3]}), (std::vector<int32_t>{0, 0, 2, 1}));
+    EXPECT_TRUE(sprite.GetSmooth());
+    EXPECT_FALSE(sprite.GetPreload());
+    EXPECT_EQ(sprite.GetBBoxMode(), 2);
+    EXPECT_EQ(sprite.GetYOrigin(), 1);
+    ASSERT_EQ(sprite.GetMaskCount(), 1);
+    EXPECT_EQ(sprite.GetMask(0)->data[0], 1);
+    EXPECT_EQ(sprite.GetMask(0)->data[5], 1);
+    EXPECT_EQ(sprite.GetMask(0)->data[1], 0);
+
+    // Refused records leave an empty sprite.
+    struct Case {
+        const char* what;
+        std::vector<int> words;
+    } refused[] = {
+        {"another version", {700, 0, 0, 1}},
+        {"more frames than the stream holds", {800, 0, 0, 1000000}},
+        {"a frame without pixels", {800, 0, 0, 1, 999}},
+        {"a negative frame count", {800, 0, 0, -1}},
+    };
+    for (const Case& c : refused) {
+        s = std::make_unique<MemoryStream>(0);
+        for (int word : c.words) s->WriteInteger(word);
+        s->SetPosition(0);
+        EXPECT_FALSE(sprite.LoadFromStream(s.get())) << c.what;
+        EXPECT_EQ(sprite.GetNumFrames(), 0) << c.what;
+    }
+    // A mask of another version stays clear; a mask larger than the sprite is cut to it.
+    s = std::make_unique<MemoryStream>(0);
+    for (int word : {800, 0, 0, 1}) s->WriteInteger(word);
+    WriteFrame(s.get(), 2, 1, {0xFF000000u, 0xFF000000u});
+    s->WriteBoolean(true);
+    WriteMask(s.get(), 3, 2, {1, 1, 1, 1, 1, 1});
+    s->SetPosition(0);
+    ASSERT_TRUE(sprite.LoadFromStream(s.get()));
+    EXPECT_EQ(sprite.GetMask(0)->size, 2u);
+    EXPECT_EQ(sprite.GetMask(0)->data[1], 1);
+    s = std::make_unique<MemoryStream>(0);
+    for (int word : {800, 0, 0, 1}) s->WriteInteger(word);
+    WriteFrame(s.get(), 2, 1, {0xFF000000u, 0xFF000000u});
+    s->WriteBoolean(true);
+    s->WriteInteger(799);
+    s->SetPosition(0);
+    ASSERT_TRUE(sprite.LoadFromStream(s.get()));
+    EXPECT_EQ(sprite.GetMask(0)->data[0], 0);
+}
+
+TEST(SpriteStreams, TheListInlineAndInCompressedRows)
+{
+    for (int version : {400, 800}) {
+        auto s = std::make_unique<MemoryStream>(0);
+        s->WriteInteger(version);
+        s->WriteInteger(2);
+        for (int slot = 0; slot < 2; slot++) {
+            MemoryStream row(0);
+            row.WriteBoolean(slot == 1);
+            if (slot == 1) {
+                row.WriteString("spr_streamed");
+                WriteSprite800(&row, true);
+            }
+            if (version == 800) {
+                s->WriteCompressed(&row);
+            } else {
+                s->Write(row.GetBuffer(), row.GetPosition());
+            }
+        }
+        s->SetPosition(0);
+        ASSERT_TRUE(Sprite_LoadStream(s.get())) << version;
+        EXPECT_EQ(Sprite_Count(), 2);
+        EXPECT_FALSE(Sprite_Exists(0));
+        EXPECT_EQ(Sprite_Find("spr_streamed"), 1);
+        EXPECT_EQ(Sprite_Get(1)->GetNumFrames(), 2);
+    }
+    for (std::vector<int> words : {std::vector<int>{500, 0}, {800, 1000000}, {800, 1, 77}}) {
+        auto s = std::make_unique<MemoryStream>(0);
+        for (int word : words) s->WriteInteger(word);
+        s->SetPosition(0);
+        EXPECT_FALSE(Sprite_LoadStream(s.get())) << words[0] << " " << words[1];
+    }
+    Sprite_FreeAll();
+}
+
+TEST(PathStreams, PathsAndTheTable)
+{
+    auto writePath = [](MemoryStream* s, int version, int count) {
+        for (int word : {version, 1, 1, 4, count}) s->WriteInteger(word);
+        for (int i = 0; i < count; i++) {
+            for (double v : {10.0 * i, 5.0, 100.0}) s->WriteReal(v);
+        }
+    };
+    auto s = std::make_unique<MemoryStream>(0);
+    writePath(s.get(), 530, 3);
+    s->SetPosition(0);
+    CPath path;
+    ASSERT_TRUE(path.LoadFromStream(s.get()));
+    EXPECT_EQ(path.GetCount(), 3);
+    EXPECT_EQ(path.GetKind(), 1);
+    EXPECT_TRUE(path.GetClosed());
+    EXPECT_EQ(path.GetPrecision(), 4);
+    EXPECT_FLOAT_EQ(path.GetPoint(2)->x, 20.0f);
+    EXPECT_GT(path.GetLength(), 0.0f);
+    for (std::pair<int, int> bad : {std::pair{531, 1}, std::pair{530, 1000000}, std::pair{530, -2}}) {
+        s = std::make_unique<MemoryStream>(0);
+        writePath(s.get(), bad.first, bad.second < 0 || bad.second > 10 ? 0 : bad.second);
+        s->SetPosition(16);
+        s->WriteInteger(bad.second);
+        s->SetPosition(0);
+        EXPECT_FALSE(path.LoadFromStream(s.get())) << bad.first << " " << bad.second;
+        EXPECT_EQ(path.GetCount(), 3) << "untouched";
+    }
+
+    for (int version : {420, 800}) {
+        s = std::make_unique<MemoryStream>(0);
+        s->WriteInteger(version);
+        s->WriteInteger(3);
+        for (int slot = 0; slot < 3; slot++) {
+            MemoryStream row(0);
+            row.WriteBoolean(slot != 1);
+            if (slot != 1) {
+                row.WriteString(slot == 0 ? "path_a" : "path_b");
+                writePath(&row, 530, slot + 2);
+            }
+            if (version == 800) {
+                s->WriteCompressed(&row);
+            } else {
+                s->Write(row.GetBuffer(), row.GetPosition());
+            }
+        }
+        s->SetPosition(0);
+        ASSERT_TRUE(Path_LoadFromStream(s.get())) << version;
+        EXPECT_EQ(Path_Count(), 3);
+        EXPECT_FALSE(Path_Exists(1));
+        EXPECT_EQ(Path_Find("path_b"), 2);
+        EXPECT_EQ(Path_Get(2)->GetCount(), 4);
+    }
+    // A refused path record ends the table with the slots before it kept.
+    s = std::make_unique<MemoryStream>(0);
+    for (int word : {420, 2}) s->WriteInteger(word);
+    s->WriteBoolean(true);
+    s->WriteString("path_ok");
+    writePath(s.get(), 530, 2);
+    s->WriteBoolean(true);
+    s->WriteString("path_bad");
+    writePath(s.get(), 529, 2);
+    s->SetPosition(0);
+    EXPECT_FALSE(Path_LoadFromStream(s.get()));
+    EXPECT_EQ(Path_Find("path_ok"), 0);
+    EXPECT_FALSE(Path_Exists(1));
+    for (std::vector<int> words : {std::vector<int>{421, 0}, {800, 5000000}, {800, 1, 1234}}) {
+        s = std::make_unique<MemoryStream>(0);
+        for (int word : words) s->WriteInteger(word);
+        s->SetPosition(0);
+        EXPECT_FALSE(Path_LoadFromStream(s.get())) << words[0];
+    }
+    Path_FreeAll();
+}

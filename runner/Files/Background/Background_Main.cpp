@@ -2,14 +2,17 @@
 // texture), their registry, the BGND chunk and the drawing forwarders to the texture layer.
 #include "Files/Background/Background_Main.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Base/Common.h"
 #include "Files/Base/ResourceTable.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
+#include "Files/Platform/TBitmap.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/TexturePage.h"
@@ -114,8 +117,18 @@ bool CBackground::CreateFromBitmap(IBitmap* bitmap, bool transparent, bool smoot
     m_transparent = transparent;
     m_smooth = smooth;
     m_preload = preload;
-    TakeImage(CBitmap32::CBitmap32FromBitmapEx(bitmap, transparent, smooth, keepAlpha), &m_bitmap, &m_width,
-              &m_height);
+    const int maxSize = GetMaxTextureSize();
+    if (bitmap != nullptr && (bitmap->GetWidth() > maxSize || bitmap->GetHeight() > maxSize)) {
+        // No texture can hold it: a red stand-in of the largest size that fits shows the fault on screen.
+        g_Console.Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
+                         maxSize);
+        TakeImage(CBitmap32::CBitmap32Filled(std::min(bitmap->GetWidth(), maxSize),
+                                             std::min(bitmap->GetHeight(), maxSize), 255),
+                  &m_bitmap, &m_width, &m_height);
+    } else {
+        TakeImage(CBitmap32::CBitmap32FromBitmapEx(bitmap, transparent, smooth, keepAlpha), &m_bitmap, &m_width,
+                  &m_height);
+    }
     CreateTexture();
     return m_bitmap != nullptr;
 }

@@ -143,6 +143,39 @@ int VertexFormat_TypeComponentSize(int type)
     return type >= 1 && type <= 6 ? 4 : 0;
 }
 
+void VertexFormat_EndianSwap(const SVertexFormat* format, uint8_t* data, int count, int start, int size, bool wrap)
+{
+    if (format == nullptr || data == nullptr || (wrap && size < 0)) return;
+    const int64_t stride = format->stride;
+    if (stride <= 0 || count <= 0) return;
+    bool wrapping = false;
+    if (size >= 0) {
+        if (wrap) {
+            if (size == 0) return;
+            count = static_cast<int>(std::min<int64_t>(count, size / stride));
+            wrapping = int64_t(start) + count * stride > size;
+        } else if (int64_t(start) + count * stride > size) {
+            count = start > size ? 0 : static_cast<int>((int64_t(size) - start) / stride);
+        }
+    }
+    if (start < 0 && !wrapping) return;
+    const int64_t modulus = wrapping ? size : 0;
+    auto at = [&](int64_t index) -> uint8_t& { return data[modulus != 0 ? index % modulus : index]; };
+    int64_t vertex = wrapping ? ((int64_t(start) % modulus) + modulus) % modulus : start;
+    for (int v = 0; v < count; v++) {
+        for (int e = 0; e < format->elementCount; e++) {
+            const SVertexElement& element = format->elements[e];
+            const int components = VertexFormat_TypeComponents(element.type);
+            for (int c = 0; c < components; c++) {
+                const int64_t first = vertex + element.offset + int64_t(c) * 4;
+                std::swap(at(first), at(first + 3));
+                std::swap(at(first + 1), at(first + 2));
+            }
+        }
+        vertex = wrapping ? (vertex + stride) % modulus : vertex + stride;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Format builtins
 // ---------------------------------------------------------------------------------------------------

@@ -44,6 +44,11 @@ void VertexFormat_Reset();
 int VertexFormat_TypeSize(int type);
 int VertexFormat_TypeComponents(int type);
 int VertexFormat_TypeComponentSize(int type);
+// Reverses the bytes of every 4-byte component of every element of count vertices from data + start.
+// size >= 0 bounds the vertices to the data: without wrap the count is cut so that they end within size;
+// with wrap at most size / stride vertices are swapped and byte offsets run modulo size. Nothing for null
+// data, or for a negative size with wrap. Byte-order conversion for big-endian hosts.
+void VertexFormat_EndianSwap(const SVertexFormat* format, uint8_t* data, int count, int start, int size, bool wrap);
 
 void InitVertexFormatFunctions();
 

@@ -56,6 +56,18 @@ int GameLink_GlobalSlotOfId(int id)
     return -1;
 }
 
+int GameLink_InstanceSlotOfId(int id)
+{
+    if (id < 0 || Code_GameLink == nullptr || Code_GameLink->variables == nullptr) return -1;
+    int rows = 0;
+    while (Code_GameLink->variables[rows] != nullptr) ++rows;
+    const int first = rows - Code_GameLink->globalCount - Code_GameLink->instanceVariableCount;
+    for (int slot = 0; slot < Code_GameLink->instanceVariableCount; ++slot) {
+        if (first + slot >= 0 && Code_GameLink->variables[first + slot]->id == id) return slot;
+    }
+    return -1;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Calls by index
 // ---------------------------------------------------------------------------------------------------

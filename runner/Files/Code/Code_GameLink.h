@@ -59,6 +59,8 @@ Value* GameLink_GlobalSlots();
 // the slots), and the global slot of a variable id (-1 when it names none).
 int GameLink_GlobalVariableId(int slot);
 int GameLink_GlobalSlotOfId(int id);
+// The instance slot of a variable id (-1 when it names none); the instance rows come just before the globals.
+int GameLink_InstanceSlotOfId(int id);
 
 // Calls the builtin of a linked slot with copies of the argument values (the callee borrows them). The
 // result is released first. A slot outside the builtin table (a name the linker could not bind) is an

@@ -10,6 +10,7 @@ struct SGLTexture;
 struct STextureEntry;
 struct FT_FaceRec_;
 class TFont;
+class MemoryStream;
 
 // One glyph; also the layout of the glyph records in the data file, which are used where they lie.
 // kerningCount pairs {u16 other character, i16 amount} follow the record.
@@ -94,6 +95,13 @@ public:
     // damage recorded, when anything it names lies outside the file.
     bool LoadFromChunk(const uint8_t* record, const uint8_t* fileBase);
 
+    // Reads the stream form (version 540 or 800, name, size, bold, italic, packed first, last, 256 glyphs of
+    // six integers, texture size, alpha bitmap); false after Clear for another version or a damaged size.
+    bool LoadFromStream(MemoryStream* stream);
+    // Becomes a copy of other (name, sizes, style, characters, glyphs, and the bitmap of a font that is not
+    // a sprite font), then makes its texture. The glyph records are copied, so either font may go first.
+    void Assign(const CFontQV* other);
+
     void FreeTexture();
     void CreateTexture();
 
@@ -114,6 +122,10 @@ public:
     float GetXScale() const { return m_XScale; }
     float GetYScale() const { return m_YScale; }
     int GetTextureId() const { return m_Texture; }
+    int GetTextureWidth() const { return m_TextureWidth; }
+    int GetTextureHeight() const { return m_TextureHeight; }
+    int GetLineHeight() const { return m_LineHeight; }
+    const uint8_t* GetBitmap() const { return m_Bitmap; }
     STexturePageEntry* GetTexturePageEntry() const { return m_PageEntry; }
     CFontGlyphCache& GetCache() { return m_Cache; }
 

@@ -224,6 +224,7 @@ bool LocalExists(CInstance* self, int id)
         Value_Release(&probe);
         return found;
     }
+    if (Variable_InstanceSlotOf(self, id) != nullptr) return true;
     CVariableList* list = self != nullptr ? self->GetVariables() : nullptr;
     return list != nullptr && list->Exists(id);
 }
@@ -231,7 +232,8 @@ bool LocalExists(CInstance* self, int id)
 void F_VariableGlobalExists(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     int id;
-    bool exists = NameId(args, &id) && id >= VARIABLE_ID_USER && Variable_GetGlobalList()->Exists(id);
+    bool exists = NameId(args, &id) && id >= VARIABLE_ID_USER &&
+                  (Variable_GlobalSlotOf(id) != nullptr || Variable_GetGlobalList()->Exists(id));
     Value_SetReal(result, exists ? 1.0 : 0.0);
 }
 

@@ -529,8 +529,17 @@ void MPGrid_ToDsGrid(int id, int dsGrid)
         ShowErrorReport("Invalid source or destination grid", false);
         return;
     }
-    // The ds grids keep no cells yet, so no size can match.
-    ShowErrorReport("Error, grid sizes do not match (mp_grid_to_ds_grid) ", false);
+    CDS_Grid* target = pool[dsGrid];
+    if (target->Width() != grid->GetHCells() || target->Height() != grid->GetVCells()) {
+        ShowErrorReport("Error, grid sizes do not match (mp_grid_to_ds_grid) ", false);
+        return;
+    }
+    for (int v = 0; v < grid->GetVCells(); ++v) {
+        for (int h = 0; h < grid->GetHCells(); ++h) {
+            Value cell = Value_MakeReal(grid->GetCell(h, v));
+            target->SetCell(h, v, &cell);
+        }
+    }
 }
 
 void MPGrid_FreeAll()

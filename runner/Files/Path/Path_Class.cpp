@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -85,6 +86,30 @@ void CPath::LoadFromRecord(int32_t kind, bool closed, int32_t precision, const S
     if (count > 0) std::memcpy(m_points, points, size_t(count) * sizeof(SPathPoint));
     m_count = count;
     Compute();
+}
+
+bool CPath::LoadFromStream(MemoryStream* stream)
+{
+    constexpr int32_t STREAM_VERSION = 530;
+    constexpr int POINT_BYTES = 24;
+    if (stream == nullptr || stream->ReadInteger() != STREAM_VERSION) return false;
+    const int32_t kind = stream->ReadInteger();
+    const bool closed = stream->ReadBoolean();
+    const int32_t precision = stream->ReadInteger();
+    const int32_t count = stream->ReadInteger();
+    // A count beyond what the stream holds is damage: refused before anything is allocated.
+    if (count < 0 || count > (stream->GetSize() - stream->GetPosition()) / POINT_BYTES) return false;
+    SPathPoint* points = count > 0 ? static_cast<SPathPoint*>(MemoryManager::Alloc(
+                                         uint32_t(count) * uint32_t(sizeof(SPathPoint)), __FILE__, __LINE__, false))
+                                   : nullptr;
+    for (int32_t i = 0; i < count; i++) {
+        points[i].x = float(stream->ReadReal());
+        points[i].y = float(stream->ReadReal());
+        points[i].speed = float(stream->ReadReal());
+    }
+    LoadFromRecord(kind, closed, precision, points, count);
+    MemoryManager::Free(points);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class MemoryStream;
+
 struct SPathPoint {
     float x, y, speed;
 };
@@ -61,6 +63,9 @@ public:
 
     // Replaces the points with a PATH record's (kind, closed, precision, n points) and computes.
     void LoadFromRecord(int32_t kind, bool closed, int32_t precision, const SPathPoint* points, int count);
+    // Reads a stream record (version 530, kind, closed, precision, n, n x three reals x, y, speed) and
+    // computes; false, with the path untouched, for another version or a point count the stream cannot hold.
+    bool LoadFromStream(MemoryStream* stream);
 
 private:
     void Compute();

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -68,6 +69,38 @@ bool Path_LoadChunk(const uint8_t* body, uint32_t length, const uint8_t*)
         const char* name = DataFile_Text(DataFile_U32(g_LoadedGame.data + offset), "path name");
         if (DataFile_HasFault()) return false;
         s_Paths.SetName(int(i), name);
+    }
+    return true;
+}
+
+bool Path_LoadFromStream(MemoryStream* stream)
+{
+    Path_FreeAll();
+    if (stream == nullptr) return false;
+    const int32_t version = stream->ReadInteger();
+    if (version != 420 && version != 800) return false;
+    const int32_t count = stream->ReadInteger();
+    // Every row takes at least one 4-byte word, so a larger count is damage.
+    if (count < 0 || count > (stream->GetSize() - stream->GetPosition()) / 4) return false;
+    s_Paths.Resize(count);
+    for (int32_t i = 0; i < count; i++) {
+        MemoryStream* block = version == 800 ? ZDecompressStream(stream) : nullptr;
+        if (version == 800 && block == nullptr) return false;
+        MemoryStream* row = block != nullptr ? block : stream;
+        bool ok = true;
+        if (row->ReadBoolean()) {
+            char* name = row->ReadNewString();
+            auto* path = new CPath();
+            ok = path->LoadFromStream(row);
+            if (ok) {
+                s_Paths.Set(i, path, name);
+            } else {
+                delete path;
+            }
+            MemoryManager::Free(name);
+        }
+        MemoryStream_Delete(block);
+        if (!ok) return false;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class CPath;
+class MemoryStream;
 
 // Empties the path table (before a load, and at shut-down).
 void Path_FreeAll();
@@ -11,6 +12,11 @@ void Path_Init();
 // The PATH chunk: {count, count record offsets}; false with the damage recorded when a record is
 // damaged (outside the file, or a point count that is negative or does not fit).
 bool Path_LoadChunk(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
+// The stream form of the table: version 420 (rows inline) or 800 (each row a compressed block), the slot
+// count, then per slot an exists flag and, when set, the name and the path's stream record. The table is
+// emptied first; false for another version, a count or block the stream cannot hold, or a path record
+// that is refused, with the slots read so far kept.
+bool Path_LoadFromStream(MemoryStream* stream);
 bool Path_Exists(int index);
 // The slot's path, null for an empty slot or an index out of range.
 CPath* Path_Get(int index);

@@ -10,6 +10,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Platform/TBitmap.h"
@@ -432,6 +433,66 @@ CBitmap32* CSprite::GetFrameBitmap(int frame) const
 {
     if (m_kind != 0 || frame < 0 || frame >= m_bitmapCount || !m_bitmaps[frame]->IsValid()) return nullptr;
     return CBitmap32::CBitmap32Copy(*m_bitmaps[frame]);
+}
+
+int32_t* CSprite::GetFrameBBox(int frame) const
+{
+    auto* box = static_cast<int32_t*>(MemoryManager::Alloc(4 * sizeof(int32_t), __FILE__, __LINE__, true));
+    if (m_kind != 0 || frame < 0 || frame >= m_numFrames) return box;
+    if (m_entries != nullptr) {
+        const STexturePageEntry* entry = m_entries[frame];
+        box[0] = entry->xoff;
+        box[1] = entry->yoff;
+        box[2] = entry->xoff + entry->w;
+        box[3] = entry->yoff + entry->h;
+    } else if (frame < m_bitmapCount) {
+        int32_t* visible = m_bitmaps[frame]->GetBoundingBox();
+        std::copy(visible, visible + 4, box);
+        MemoryManager::Free(visible);
+    }
+    return box;
+}
+
+bool CSprite::LoadFramesFromTextures()
+{
+    if (m_kind != 0 || m_entries == nullptr || m_numFrames <= 0) return false;
+    for (int i = 0; i < m_bitmapCount; i++) delete m_bitmaps[i];
+    MemoryManager::Free(m_bitmaps);
+    m_bitmaps = AllocArray<CBitmap32*>(m_numFrames);
+    m_bitmapCount = 0;
+    for (int frame = 0; frame < m_numFrames; frame++) {
+        const STexturePageEntry* entry = m_entries[frame];
+        uint8_t* rect = Graphics::ReadTexturePixels(GR_Texture_GetGLTexture(entry->texture), entry->x, entry->y,
+                                                    entry->w, entry->h);
+        if (rect == nullptr) return false;
+        // The uncropped frame, clear where the page holds nothing; rows that would fall outside it (a
+        // damaged entry) are cut.
+        CBitmap32* bitmap = CBitmap32::CBitmap32Filled(entry->origW, entry->origH, 0);
+        SBitmap32Data* data = bitmap->GetData();
+        if (data->pixels != nullptr) {
+            std::memset(data->pixels, 0, size_t(data->dataSize));
+            const int width = bitmap->GetWidth(), height = bitmap->GetHeight();
+            const int columns = std::min<int>(entry->w, width - entry->xoff);
+            for (int row = 0; row < entry->h && entry->yoff + row < height; row++) {
+                if (columns <= 0 || entry->xoff < 0 || entry->yoff + row < 0) continue;
+                std::memcpy(data->pixels + size_t(entry->yoff + row) * width + entry->xoff,
+                            rect + size_t(row) * entry->w * 4, size_t(columns) * 4);
+            }
+        }
+        MemoryManager::Free(rect);
+        m_bitmaps[frame] = bitmap;
+        m_bitmapCount = frame + 1;
+    }
+    return true;
+}
+
+void CSprite::DetachFromPages()
+{
+    if (!OnSharedPages()) return;
+    MemoryManager::Free(m_entries);
+    m_entries = nullptr;
+    InitTextures();
+    InitLocalTPE();
 }
 
 void CSprite::LoadStrip(IBitmapLoader* loader, bool transparent, bool smooth, int frames, bool direct)

@@ -13,6 +13,8 @@ class IBitmapLoader;
 struct STexturePageEntry;
 
 // One collision mask: width x height bytes, 1 solid and 0 empty, row by row.
+class MemoryStream;
+
 struct SSpriteMask {
     uint32_t size;
     uint8_t* data;
@@ -58,6 +60,14 @@ public:
     void LoadStrip(IBitmapLoader* loader, bool transparent, bool smooth, int frames, bool direct);
     // A copy of a bitmap sprite (nothing happens for vector and skeleton sources).
     void Assign(const CSprite* src);
+    // The stream record of a sprite: version 542 (sizes, box, flags, origin, frames; masks built from the
+    // frames) or 800 (origin, frames, then one mask per frame or a single one). False, with the sprite
+    // cleared, for another version or damage: a frame without pixels, a frame count or mask size the stream
+    // cannot hold, or a mask that does not cover the sprite.
+    bool LoadFromStream(MemoryStream* stream);
+    // Reads one mask record (version 800, width, height, four unused integers, width x height 0/1 integers)
+    // into mask; false for another version (nothing more is read) or a size the stream cannot hold.
+    bool LoadMaskFromStream(MemoryStream* stream, SSpriteMask* mask, int* width, int* height);
     // One frame from a grabbed bitmap (keepAlpha copies its 32-bit pixels as they are); false when the
     // bitmap gives no pixels.
     bool CreateFromBitmap(IBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload, int xorig,
@@ -73,6 +83,16 @@ public:
     bool SetAlphaFromSprite(const CSprite* src);
     // A new copy of the frame's 32-bit image; null for a frame outside the sprite or one without pixels.
     CBitmap32* GetFrameBitmap(int frame) const;
+    // A new memory-manager block {left, top, right, bottom} that the caller frees: the frame's place on its
+    // texture page entry (offsets and source size), else its bitmap's visible bounds; all 0 for a frame
+    // outside 0 .. frame count - 1 or a sprite that is not a bitmap sprite.
+    int32_t* GetFrameBBox(int frame) const;
+    // One owned bitmap per frame, read back from the frames' texture-page entries at their uncropped size
+    // (bitmap sprites only); false when a page gives no pixels, with the frames read so far kept.
+    bool LoadFramesFromTextures();
+    // After LoadFramesFromTextures: the sprite stops sharing the data file's entries and gets its own
+    // textures and entries for its bitmaps.
+    void DetachFromPages();
 
     // ---- Textures
 

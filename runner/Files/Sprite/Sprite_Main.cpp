@@ -10,6 +10,8 @@
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Support/Support_Stream.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -60,6 +62,39 @@ bool Sprite_Load(const uint8_t* body, uint32_t length, const uint8_t*)
         if (!loaded || DataFile_HasFault()) return false;
         s_Sprites.SetName(int(i), name != nullptr ? name : "");
         Bind(int(i));
+    }
+    return true;
+}
+
+bool Sprite_LoadStream(MemoryStream* stream)
+{
+    Sprite_Clear();
+    if (stream == nullptr) return false;
+    const int32_t version = stream->ReadInteger();
+    if (version != 400 && version != 800) return false;
+    const int32_t count = stream->ReadInteger();
+    // Every row takes at least one 4-byte word, so a larger count is damage.
+    if (count < 0 || count > (stream->GetSize() - stream->GetPosition()) / 4) return false;
+    s_Sprites.Resize(count);
+    for (int32_t i = 0; i < count; i++) {
+        MemoryStream* block = version == 800 ? ZDecompressStream(stream) : nullptr;
+        if (version == 800 && block == nullptr) return false;
+        MemoryStream* row = block != nullptr ? block : stream;
+        bool ok = true;
+        if (row->ReadBoolean()) {
+            char* name = row->ReadNewString();
+            auto* sprite = new CSprite();
+            ok = sprite->LoadFromStream(row);
+            if (ok) {
+                s_Sprites.Set(i, sprite, name != nullptr ? name : "");
+                Bind(i);
+            } else {
+                delete sprite;
+            }
+            MemoryManager::Free(name);
+        }
+        MemoryStream_Delete(block);
+        if (!ok) return false;
     }
     return true;
 }
@@ -260,7 +295,10 @@ int Sprite_Duplicate(int index)
 {
     if (!Sprite_Exists(index)) return -1;
     int copy = AppendSlot();
-    s_Sprites.Get(copy)->Assign(s_Sprites.Get(index));
+    CSprite* sprite = s_Sprites.Get(copy);
+    sprite->Assign(s_Sprites.Get(index));
+    // Frames on the data file's pages are read back, so that the copy owns pixels it can change.
+    if (sprite->OnSharedPages() && sprite->LoadFramesFromTextures()) sprite->DetachFromPages();
     Bind(copy);
     return copy;
 }

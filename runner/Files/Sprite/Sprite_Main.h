@@ -3,12 +3,19 @@
 
 #include <cstdint>
 
+class MemoryStream;
+
 class CSprite;
 
 // ---- Lifecycle
 
 // Deletes every sprite and name (before the data file's chunks are read).
 void Sprite_Clear();
+// The stream form of the sprite list: version 400 (rows inline) or 800 (each row a compressed block), the
+// count, then per slot an exists flag and, when set, the name and the sprite's stream record. The list is
+// emptied first; false for another version, a count or block the stream cannot hold, or a refused sprite
+// record, with the slots read so far kept.
+bool Sprite_LoadStream(MemoryStream* stream);
 // The SPRT chunk: {count, count record offsets}; false with the damage recorded when a record is damaged.
 bool Sprite_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
 // Textures and own texture-page entries of every sprite with bitmaps, once the graphics device exists.

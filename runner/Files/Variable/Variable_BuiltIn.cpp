@@ -136,6 +136,13 @@ void Variable_Shutdown()
 // Access on one instance
 // ---------------------------------------------------------------------------------------------------
 
+Value* Variable_InstanceSlotOf(CInstance* inst, int id)
+{
+    if (inst == nullptr || inst->GetSlots() == nullptr) return nullptr;
+    int slot = GameLink_InstanceSlotOfId(id);
+    return slot >= 0 ? &inst->GetSlots()[slot] : nullptr;
+}
+
 bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out)
 {
     if (id < VARIABLE_ID_BUILTIN_LIMIT) {
@@ -145,6 +152,10 @@ bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out)
             return false;
         }
         return entry->getter(inst, arrayIndex, out);
+    }
+    if (Value* slot = Variable_InstanceSlotOf(inst, id)) {
+        Value_GetArrayElement(out, slot, arrayIndex);
+        return true;
     }
     CVariableList* list = inst != nullptr ? inst->GetVariables() : nullptr;
     if (list == nullptr) {
@@ -157,6 +168,10 @@ bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out)
 bool Variable_SetValue(CInstance* inst, int id, int arrayIndex, const Value* in)
 {
     if (id >= VARIABLE_ID_BUILTIN_LIMIT) {
+        if (Value* slot = Variable_InstanceSlotOf(inst, id)) {
+            Value_SetArrayElement(slot, in, arrayIndex);
+            return true;
+        }
         CVariableList* list = inst != nullptr ? inst->GetVariables() : nullptr;
         if (list != nullptr) list->SetValue(id, arrayIndex, in);
         return true;
@@ -349,13 +364,30 @@ int Variable_GetGlobalFlagCount()
     return s_GlobalFlags.GetLength();
 }
 
+// A global of the compiled game lives in its slot; code compiled at run time and the variable-by-name
+// builtins reach it there.
+Value* Variable_GlobalSlotOf(int id)
+{
+    Value* slots = GameLink_GlobalSlots();
+    int slot = slots != nullptr ? GameLink_GlobalSlotOfId(id) : -1;
+    return slot >= 0 ? &slots[slot] : nullptr;
+}
+
 void Variable_SetGlobal(int id, int arrayIndex, const Value* in)
 {
+    if (Value* slot = Variable_GlobalSlotOf(id)) {
+        Value_SetArrayElement(slot, in, arrayIndex);
+        return;
+    }
     Variable_GetGlobalList()->SetValue(id, arrayIndex, in);
 }
 
 bool Variable_GetGlobal(int id, int arrayIndex, Value* out)
 {
+    if (Value* slot = Variable_GlobalSlotOf(id)) {
+        Value_GetArrayElement(out, slot, arrayIndex);
+        return true;
+    }
     return Variable_GetGlobalList()->GetValue(id, arrayIndex, out);
 }
 

@@ -56,8 +56,14 @@ double Variable_SetterReal(const Value* in);
 // Access
 // ---------------------------------------------------------------------------------------------------
 
-// A builtin id goes to its getter; a user id to the instance's variable list. Ids that name nothing and
-// instances without a list read as real 0 with false.
+// The compiled game's slot of the instance that the variable id names; null when it has none.
+Value* Variable_InstanceSlotOf(CInstance* inst, int id);
+// The compiled game's global slot that the variable id names; null when it has none. Variable_GetGlobal
+// and Variable_SetGlobal go there before the global list.
+Value* Variable_GlobalSlotOf(int id);
+// A builtin id goes to its getter; a user id to the compiled game's instance slot of that name when the
+// instance has slots, else to the instance's variable list. Ids that name nothing and instances without a
+// list read as real 0 with false.
 bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out);
 // A user id is stored in the instance's list when it has one (true in any case); a builtin id goes to
 // its setter (false when read-only).
