@@ -57,7 +57,7 @@ echo "floor $floor, walls $walls, anchor $anchor, boxes $boxes, swinging box $sw
 [ "$anchor" -ge 200 ] || fail "the anchor shows on $anchor pixels"
 [ "$boxes" -ge 1500 ] || fail "the fallen boxes show on $boxes pixels in the tank"
 [ "$swing" -ge 500 ] || fail "the swinging box shows on $swing pixels"
-distance=$(python3 -c "import math; print(round(math.hypot($sx - 568, $sy - 48)))")
+distance=$(awk "BEGIN {printf \"%d\", sqrt(($sx - 568) ^ 2 + ($sy - 48) ^ 2) + 0.5}")
 [ "$distance" -ge 46 ] && [ "$distance" -le 66 ] || fail "the swinging box is $distance from the anchor, the joint holds it at 56"
 [ "$line" -ge 20 ] || fail "the joint's line shows on $line pixels"
 echo "PASS"

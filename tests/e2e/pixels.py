@@ -21,6 +21,26 @@ def load(path):
     return width, height, raw
 
 
+def plane(raw, width, x0, y0, x1, y1, channel):
+    """The channel's bytes of the rectangle, row after row."""
+    return b"".join(raw[(y * width + x0) * 3 + channel:(y * width + x1) * 3:3] for y in range(y0, y1))
+
+
+def table(test):
+    """A translation table: byte value v becomes 1 when test(v), else 0."""
+    return bytes(1 if test(v) else 0 for v in range(256))
+
+
+def combine(planes, both):
+    """Pixel by pixel AND (both) or OR of planes of 0/1 bytes, as one such plane."""
+    n = len(planes[0])
+    value = int.from_bytes(planes[0], "big")
+    for p in planes[1:]:
+        other = int.from_bytes(p, "big")
+        value = value & other if both else value | other
+    return value.to_bytes(n, "big")
+
+
 def main(argv):
     path, x, y, w, h, how = argv[1], int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]), argv[6]
     width, height, raw = load(path)
@@ -29,27 +49,31 @@ def main(argv):
     centre = how == "centre"
     if centre:
         how, rest = rest[0], rest[1:]
+    if x1 <= x0 or y1 <= y0:
+        print("none" if centre else 0)
+        return
+    planes = [plane(raw, width, x0, y0, x1, y1, c) for c in range(3)]
     if how == "bright":
         level = int(rest[0])
-        test = lambda r, g, b: max(r, g, b) >= level
+        bright = table(lambda v: v >= level)
+        mask = combine([p.translate(bright) for p in planes], False)
     else:
         want = [int(v) for v in rest[0].split(",")]
         tolerance = int(rest[1]) if len(rest) > 1 else 24
-        near = lambda r, g, b: abs(r - want[0]) <= tolerance and abs(g - want[1]) <= tolerance and abs(b - want[2]) <= tolerance
-        test = near if how == "near" else (lambda r, g, b: not near(r, g, b))
-    count = sx = sy = 0
-    for py in range(y0, y1):
-        row = py * width * 3
-        for px in range(x0, x1):
-            at = row + px * 3
-            if test(raw[at], raw[at + 1], raw[at + 2]):
-                count += 1
-                sx += px
-                sy += py
-    if centre:
-        print("none" if count == 0 else "%d %d" % (round(sx / count), round(sy / count)))
-    else:
+        mask = combine([planes[c].translate(table(lambda v, c=c: abs(v - want[c]) <= tolerance)) for c in range(3)], True)
+        if how == "not":
+            mask = mask.translate(table(lambda v: v == 0))
+    count = mask.count(1)
+    if not centre:
         print(count)
+        return
+    if count == 0:
+        print("none")
+        return
+    rw = x1 - x0
+    sx = sum((x0 + i) * mask[i::rw].count(1) for i in range(rw))
+    sy = sum((y0 + j) * mask[j * rw:(j + 1) * rw].count(1) for j in range(y1 - y0))
+    print("%d %d" % (round(sx / count), round(sy / count)))
 
 
 if __name__ == "__main__":

@@ -310,5 +310,8 @@ shoot_showcase()
   [ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
 }
 
-# pixels x y w h how...: counts of the screenshot's pixels in a rectangle (see pixels.py).
-pixels() { python3 "$srcdir_e2e/pixels.py" "$work/shot.png" "$@"; }
+# pixels x y w h how...: counts of the screenshot's pixels in a rectangle (see pixels.py). Debian's own
+# Python when there is one: it starts at once, where a version manager's shim can take seconds.
+pixels_python=python3
+[ -x /usr/bin/python3 ] && pixels_python=/usr/bin/python3
+pixels() { "$pixels_python" "$srcdir_e2e/pixels.py" "$work/shot.png" "$@"; }
