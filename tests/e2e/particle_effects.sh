@@ -59,8 +59,9 @@ done
 yellowish=$(pixels 0 0 640 360 near 200,200,32 60)
 [ "$yellowish" -ge 200 ] || fail "the effects show $yellowish yellow pixels, expected at least 200"
 # The ring (cell 1, centre (192, 90)) has grown hollow: nothing in its middle, its edge around it.
-hole=$(pixels 182 80 20 20 not $background 12)
-[ "$hole" -le 4 ] || fail "the ring's middle is not empty ($hole pixels)"
+hole=$(pixels 182 80 20 20 bright 60)
+rim=$(pixels 132 30 120 120 bright 60)
+[ "$hole" -eq 0 ] && [ "$rim" -ge 500 ] || fail "the ring is not hollow: $hole bright pixels in its middle, $rim in all"
 # The rising smoke (cell 5, started at (64, 270)) has risen: its pixels lie above the start on average.
 read -r _ cy <<<"$(pixels 0 180 128 180 centre not $background 12)"
 [ -n "$cy" ] && [ "$cy" -lt 270 ] || fail "the rising smoke is centred at y $cy, expected above 270"

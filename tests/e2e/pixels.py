@@ -7,18 +7,30 @@
     pixels.py SHOT.png X Y W H centre not R,G,B [TOL]    "cx cy": the mean place of the pixels of "not"
 
 Each prints one line (a count, or a place; "none" when no pixel matches). The rectangle is clipped to
-the picture. The picture is read through ImageMagick's convert as raw RGB bytes.
+the picture. The picture is read through ImageMagick's convert as a PPM image.
 """
+import os
 import subprocess
 import sys
 
 
 def load(path):
-    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True)
-    width, height = (int(v) for v in size.stdout.split())
-    raw = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "rgb:-"], capture_output=True,
-                         check=True).stdout
-    return width, height, raw
+    # One thread: ImageMagick's worker threads only wait on each other on a busy machine.
+    env = dict(os.environ, MAGICK_THREAD_LIMIT="1")
+    ppm = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "ppm:-"], capture_output=True, check=True,
+                         env=env).stdout
+    # "P6 <width> <height> 255" and one whitespace byte, then the RGB bytes.
+    fields, at = [], 0
+    while len(fields) < 4:
+        while ppm[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not ppm[end:end + 1].isspace():
+            end += 1
+        fields.append(ppm[at:end])
+        at = end
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, ppm[at + 1:]
 
 
 def plane(raw, width, x0, y0, x1, y1, channel):

@@ -726,7 +726,9 @@ TEST_F(Physics, EveryPhyVariableReadsAndTheSettableOnesWriteBack)
                            SRead{"phy_position_yprevious", NAN}, SRead{"phy_collision_points", 0.0},
                            SRead{"phy_speed", NAN}}) {
         double got = Var(inst, r.name);
-        if (!std::isnan(r.expected)) EXPECT_NEAR(got, r.expected, 1e-3) << r.name;
+        if (!std::isnan(r.expected)) {
+            EXPECT_NEAR(got, r.expected, 1e-3) << r.name;
+        }
         Value v = Value_MakeReal(1.0);
         EXPECT_FALSE(SetVar(inst, r.name, &v)) << r.name << " has no setter";
     }
