@@ -291,8 +291,9 @@ shoot_showcase()
   (cd "$work/game" && RUNNER_TEST_CALLS="$calls" RUNNER_TEST_DRAW_CALLS="$draws" RUNNER_TEST_STOP_STEPS="$1" \
     RUNNER_TEST_INPUT_LOG="$log" exec ./runner -noaudio) >"$work/out.txt" 2>&1 &
   pid=$!
-  # Stopped after the frame of that step (it stops itself before the next frame).
-  local deadline=$((SECONDS + 60))
+  # Stopped after the frame of that step (it stops itself before the next frame). The sanitizer build
+  # on a busy machine can take minutes for what takes seconds alone.
+  local deadline=$((SECONDS + 240))
   until [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = "T" ]; do
     runner_alive || fail "the runner ended"
     [ "$SECONDS" -lt "$deadline" ] || fail "the runner did not stop after step $1"
