@@ -34,9 +34,15 @@ SGameLinkBuiltin s_PartTypeDirection{"part_type_direction", -1};
 SGameLinkBuiltin s_PartEmitterCreate{"part_emitter_create", -1};
 SGameLinkBuiltin s_PartEmitterRegion{"part_emitter_region", -1};
 SGameLinkBuiltin s_PartEmitterBurst{"part_emitter_burst", -1};
+SGameLinkBuiltin s_ParticleSetRadius{"physics_particle_set_radius", -1};
+SGameLinkBuiltin s_ParticleGroupBegin{"physics_particle_group_begin", -1};
+SGameLinkBuiltin s_ParticleGroupBox{"physics_particle_group_box", -1};
+SGameLinkBuiltin s_ParticleGroupEnd{"physics_particle_group_end", -1};
+SGameLinkBuiltin s_ParticleCount{"physics_particle_count", -1};
 SGameLinkBuiltin* s_Builtins[] = {&s_GameEnd,         &s_PartSystemCreate, &s_PartTypeCreate,    &s_PartTypeSprite,
                                   &s_PartTypeLife,    &s_PartTypeSpeed,    &s_PartTypeDirection, &s_PartEmitterCreate,
-                                  &s_PartEmitterRegion, &s_PartEmitterBurst, nullptr};
+                                  &s_PartEmitterRegion, &s_PartEmitterBurst, &s_ParticleSetRadius, &s_ParticleGroupBegin,
+                                  &s_ParticleGroupBox, &s_ParticleGroupEnd, &s_ParticleCount,    nullptr};
 SGameLinkVariable* s_Variables[] = {nullptr};
 
 uint32_t s_Seed = 12345;
@@ -70,8 +76,8 @@ void qvl_Object_obj_bunny_Step_0(CInstance* self, CInstance*)
 // Calls a builtin with real arguments; gives its real result.
 double Call(CInstance* self, CInstance* other, const SGameLinkBuiltin& builtin, std::initializer_list<double> values)
 {
-    Value args[8];
-    Value* pointers[8];
+    Value args[16];
+    Value* pointers[16];
     int argc = 0;
     for (double v : values) {
         args[argc] = Value_MakeReal(v);
@@ -132,6 +138,35 @@ void qvl_Object_obj_control_Step_0(CInstance* self, CInstance* other)
     }
 }
 
+// The physics benchmarks: the steps from the first (the bodies made, at rest) through BENCH_STEPS
+// (default 600) more are timed; "bench: physics T ms per step" is printed and the game ends.
+int s_PhysicsSteps = 0;
+int64_t s_PhysicsStart = 0;
+
+void qvl_Object_obj_control_Physics_Step_0(CInstance* self, CInstance* other)
+{
+    const char* text = std::getenv("BENCH_STEPS");
+    int steps = text != nullptr ? std::atoi(text) : 600;
+    if (s_PhysicsSteps == 0) s_PhysicsStart = NowMicroseconds();
+    if (s_PhysicsSteps++ < steps) return;
+    std::printf("bench: physics %.3f ms per step (%d steps)\n",
+                double(NowMicroseconds() - s_PhysicsStart) / 1000.0 / double(steps), steps);
+    std::fflush(stdout);
+    EndGame(self, other);
+}
+
+// A 600 x 300 pixel box of water particles of radius 2 pixels (a grid 3 pixels apart: 20,000 particles)
+// resting on the floor of the tank.
+void qvl_Object_obj_control_Tank_Create_0(CInstance* self, CInstance* other)
+{
+    Call(self, other, s_ParticleSetRadius, {2});
+    Call(self, other, s_ParticleGroupBegin, {0, 0, BENCH_WIDTH / 2, BENCH_PHYSICS_FLOOR - 150, 0, 0, 0, 0, 0xFFFFFF, 1, 0, 0});
+    Call(self, other, s_ParticleGroupBox, {300, 150, 0});
+    Call(self, other, s_ParticleGroupEnd, {});
+    std::printf("bench: %.0f particles\n", Call(self, other, s_ParticleCount, {}));
+    std::fflush(stdout);
+}
+
 void qvl_Object_nothing(CInstance*, CInstance*) {}
 
 SGameLinkFunction s_Functions[BENCH_FUNCTIONS] = {
@@ -140,6 +175,8 @@ SGameLinkFunction s_Functions[BENCH_FUNCTIONS] = {
     {"qvl_Object_obj_control_Step_0", qvl_Object_obj_control_Step_0},
     {"qvl_Object_nothing", qvl_Object_nothing},
     {"qvl_Object_obj_control_Create_0", qvl_Object_obj_control_Create_0},
+    {"qvl_Object_obj_control_Physics_Step_0", qvl_Object_obj_control_Physics_Step_0},
+    {"qvl_Object_obj_control_Tank_Create_0", qvl_Object_obj_control_Tank_Create_0},
 };
 
 }  // namespace

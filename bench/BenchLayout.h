@@ -11,7 +11,14 @@ constexpr int BENCH_BUNNY_STEP = 1;
 constexpr int BENCH_CONTROL_STEP = 2;
 constexpr int BENCH_NOTHING = 3;
 constexpr int BENCH_PARTICLES_CREATE = 4;
-constexpr int BENCH_FUNCTIONS = 5;
+constexpr int BENCH_PHYSICS_STEP = 5;
+constexpr int BENCH_TANK_CREATE = 6;
+constexpr int BENCH_FUNCTIONS = 7;
 
 // The particle benchmark: this many systems, each with N particles of the bunny sprite.
 constexpr int BENCH_PARTICLE_SYSTEMS = 10;
+
+// The physics benchmarks: a room of 0.1 metres a pixel at 60 steps a second, a floor (top at y 590) and
+// two walls; 10 x 10 pixel boxes (1 x 1 metre) dropped into a pile, or a tank of water particles.
+constexpr int BENCH_PHYSICS_BOX = 10;
+constexpr int BENCH_PHYSICS_FLOOR = 590;

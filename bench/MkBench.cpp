@@ -6,6 +6,12 @@
 //   mkbench large MB FILE    a data file of about MB megabytes, nearly all of it sound data
 //   mkbench particles 0 FILE a controller that fills 10 particle systems with BENCH_PARTICLES particles
 //                            of a 32 x 32 sprite each (default 10,000) and times the frames
+//   mkbench physics N FILE   a physics room: N boxes of 1 x 1 metre in a grid (50 a row) over a floor
+//                            between two walls, falling into a pile; a controller times BENCH_STEPS
+//                            steps (default 600) at 60 steps a second
+//   mkbench tank 0 FILE      the same room without boxes; the controller pours a 600 x 300 pixel box of
+//                            water particles of radius 2 pixels (20,000 of them) into it and times
+//                            the steps
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +43,9 @@ void AddCode(DataFile::Game& game)
 {
     static const char* const names[BENCH_FUNCTIONS] = {"qvl_Object_obj_bunny_Create_0", "qvl_Object_obj_bunny_Step_0",
                                                        "qvl_Object_obj_control_Step_0", "qvl_Object_nothing",
-                                                       "qvl_Object_obj_control_Create_0"};
+                                                       "qvl_Object_obj_control_Create_0",
+                                                       "qvl_Object_obj_control_Physics_Step_0",
+                                                       "qvl_Object_obj_control_Tank_Create_0"};
     for (const char* name : names) game.code.push_back(DataFile::CodeEntry{name, {}});
 }
 
@@ -130,6 +138,72 @@ void Particles(DataFile::Game& game)
     game.rooms = {room};
 }
 
+// A physics object over a square sprite of the box's side whose origin is its top left corner.
+DataFile::Object PhysicsBody(const char* name, float density)
+{
+    DataFile::Object object;
+    object.name = name;
+    object.sprite = 0;
+    object.visible = false;
+    object.physics.enabled = true;
+    object.physics.shape = 1;
+    object.physics.density = density;
+    object.physics.restitution = 0.1f;
+    object.physics.friction = 0.2f;
+    const float side = float(BENCH_PHYSICS_BOX);
+    object.physics.points = {{0, 0}, {side, 0}, {side, side}, {0, side}};
+    return object;
+}
+
+// The physics room: objects 0 box, 1 wall, 2 controller; the floor and the walls placed, then the
+// controller, then (for the pile) the boxes.
+void Physics(DataFile::Game& game, int boxes, bool tank)
+{
+    const int side = BENCH_PHYSICS_BOX, kind = 0;
+    std::vector<uint8_t> page(16 + size_t(side) * side * 4, 0xFF);
+    std::memcpy(page.data(), "RAW ", 4);
+    std::memcpy(&page[4], &side, 4);
+    std::memcpy(&page[8], &side, 4);
+    std::memcpy(&page[12], &kind, 4);
+    game.texturePages.push_back({0, page});
+    DataFile::TexturePageEntry entry;
+    entry.w = entry.h = entry.cropWidth = entry.cropHeight = entry.fullWidth = entry.fullHeight = side;
+    game.pageEntries.push_back(entry);
+    DataFile::Sprite sprite;
+    sprite.name = "spr_box";
+    sprite.width = sprite.height = side;
+    sprite.right = sprite.bottom = side - 1;
+    sprite.precise = false;
+    sprite.frames = {0};
+    sprite.masks = {std::vector<uint8_t>(size_t(side) * side, 1)};
+    game.sprites = {sprite};
+    DataFile::Object control;
+    control.name = "obj_control";
+    control.visible = false;
+    control.events = {Event(3, 0, BENCH_PHYSICS_STEP)};
+    if (tank) control.events.insert(control.events.begin(), Event(0, 0, BENCH_TANK_CREATE));
+    game.objects = {PhysicsBody("obj_box", 0.5f), PhysicsBody("obj_wall", 0.0f), control};
+    DataFile::Room room = MakeRoom(60);
+    room.physics = true;
+    room.gravityY = 10.0f;
+    room.pixelToMetre = 0.1f;
+    auto place = [&](int object, int x, int y, float xscale, float yscale) {
+        Place(game, room, object, x, y);
+        room.instances.back().xscale = xscale;
+        room.instances.back().yscale = yscale;
+    };
+    place(1, 0, BENCH_PHYSICS_FLOOR, float(BENCH_WIDTH / side), 1.0f);
+    place(1, 0, 0, 1.0f, float(BENCH_PHYSICS_FLOOR / side));
+    place(1, BENCH_WIDTH - side, 0, 1.0f, float(BENCH_PHYSICS_FLOOR / side));
+    Place(game, room, 2, 0, 0);
+    // Rows of 50 boxes 15 pixels apart, every other row shifted by half a box, from just above the floor up.
+    for (int i = 0; i < boxes; i++) {
+        int row = i / 50, column = i % 50;
+        Place(game, room, 0, 25 + column * 15 + (row % 2) * 5, BENCH_PHYSICS_FLOOR - 20 - row * 15);
+    }
+    game.rooms = {room};
+}
+
 void Objects(DataFile::Game& game, int count)
 {
     DataFile::Object control;
@@ -172,7 +246,7 @@ void Large(DataFile::Game& game, int megabytes)
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: mkbench sprites|objects|large|particles N FILE\n");
+        std::fprintf(stderr, "usage: mkbench sprites|objects|large|particles|physics|tank N FILE\n");
         return 2;
     }
     std::string mode = argv[1];
@@ -194,6 +268,10 @@ int main(int argc, char** argv)
         Objects(game, n);
     } else if (mode == "particles") {
         Particles(game);
+    } else if (mode == "physics") {
+        Physics(game, n, false);
+    } else if (mode == "tank") {
+        Physics(game, 0, true);
     } else if (mode == "large") {
         Large(game, n);
     } else {

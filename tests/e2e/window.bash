@@ -4,6 +4,7 @@
 
 pid=""
 status=""
+srcdir_e2e="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 cleanup()
 {
@@ -279,3 +280,39 @@ close_and_pass()
   [ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
   echo "PASS"
 }
+
+# shoot_showcase step name: the runner started on $work/game (a game of mkshowcasegame, caption
+# "Showcase") with the test hooks' builtin calls $calls (one after each step) and $draws (at each drawing
+# of the room), stopped after the frame of that step, its window photographed into $work/shot.png (and
+# kept as $SHOWCASE_SCREENSHOTS/name.png when that folder is set), then closed; it must end with status 0.
+shoot_showcase()
+{
+  : >"$log"
+  (cd "$work/game" && RUNNER_TEST_CALLS="$calls" RUNNER_TEST_DRAW_CALLS="$draws" RUNNER_TEST_STOP_STEPS="$1" \
+    RUNNER_TEST_INPUT_LOG="$log" exec ./runner -noaudio) >"$work/out.txt" 2>&1 &
+  pid=$!
+  # Stopped after the frame of that step (it stops itself before the next frame). The sanitizer build
+  # on a busy machine can take minutes for what takes seconds alone.
+  local deadline=$((SECONDS + 240))
+  until [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = "T" ]; do
+    runner_alive || fail "the runner ended"
+    [ "$SECONDS" -lt "$deadline" ] || fail "the runner did not stop after step $1"
+    sleep 0.05
+  done
+  grep -q "ERROR!!! :: \|ERROR in" "$work/out.txt" && fail "an error was reported"
+  local window
+  window=$(timeout 10 xdotool search --sync --onlyvisible --name "^Showcase$" 2>/dev/null | head -n 1)
+  [ -n "$window" ] || fail "no window with the game's caption"
+  import -window "$window" "$work/shot.png" 2>/dev/null || fail "cannot take a screenshot"
+  [ -n "${SHOWCASE_SCREENSHOTS:-}" ] && cp "$work/shot.png" "$SHOWCASE_SCREENSHOTS/$2.png"
+  kill -CONT "$pid"
+  send_delete_window "$window" || fail "cannot send the delete message"
+  wait_runner 60
+  [ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
+}
+
+# pixels x y w h how...: counts of the screenshot's pixels in a rectangle (see pixels.py). Debian's own
+# Python when there is one: it starts at once, where a version manager's shim can take seconds.
+pixels_python=python3
+[ -x /usr/bin/python3 ] && pixels_python=/usr/bin/python3
+pixels() { "$pixels_python" "$srcdir_e2e/pixels.py" "$work/shot.png" "$@"; }

@@ -165,6 +165,67 @@ TEST_F(Physics, TheGroupRegistersItsNinetyEightNamesInOrder)
     }
 }
 
+TEST_F(Physics, EveryRowOfTheBuiltinTableInOrderWithItsArgumentCount)
+{
+    struct SRow {
+        const char* name;
+        int argc;
+    };
+    const std::vector<SRow> rows = {
+        {"physics_world_create", 1}, {"physics_world_gravity", 2}, {"physics_world_update_speed", 1},
+        {"physics_world_update_iterations", 1}, {"physics_world_draw_debug", 1}, {"physics_pause_enable", 1},
+        {"physics_fixture_create", 0}, {"physics_fixture_set_kinematic", 1}, {"physics_fixture_set_awake", 2},
+        {"physics_fixture_set_density", 2}, {"physics_fixture_set_restitution", 2},
+        {"physics_fixture_set_friction", 2}, {"physics_fixture_set_collision_group", 2},
+        {"physics_fixture_set_sensor", 2}, {"physics_fixture_set_linear_damping", 2},
+        {"physics_fixture_set_angular_damping", 2}, {"physics_fixture_set_circle_shape", 2},
+        {"physics_fixture_set_box_shape", 3}, {"physics_fixture_set_edge_shape", 5},
+        {"physics_fixture_set_polygon_shape", 1}, {"physics_fixture_set_chain_shape", 2},
+        {"physics_fixture_add_point", 3}, {"physics_fixture_bind", 2}, {"physics_fixture_bind_ext", 4},
+        {"physics_fixture_delete", 1}, {"physics_apply_force", 4}, {"physics_apply_impulse", 4},
+        {"physics_apply_angular_impulse", 1}, {"physics_apply_local_force", 4}, {"physics_apply_local_impulse", 4},
+        {"physics_apply_torque", 1}, {"physics_mass_properties", 4}, {"physics_draw_debug", 0},
+        {"physics_test_overlap", 4}, {"physics_remove_fixture", 2}, {"physics_get_friction", 1},
+        {"physics_get_density", 1}, {"physics_get_restitution", 1}, {"physics_set_friction", 2},
+        {"physics_set_density", 2}, {"physics_set_restitution", 2}, {"physics_joint_distance_create", 7},
+        {"physics_joint_rope_create", 8}, {"physics_joint_revolute_create", 11},
+        {"physics_joint_prismatic_create", 13}, {"physics_joint_pulley_create", 12},
+        {"physics_joint_wheel_create", 12}, {"physics_joint_gear_create", 5}, {"physics_joint_weld_create", 8},
+        {"physics_joint_friction_create", 7}, {"physics_joint_enable_motor", 2}, {"physics_joint_get_value", 2},
+        {"physics_joint_set_value", 3}, {"physics_joint_delete", 1}, {"physics_particle_create", 8},
+        {"physics_particle_delete", 1}, {"physics_particle_delete_region_circle", 3},
+        {"physics_particle_delete_region_box", 4}, {"physics_particle_delete_region_poly", 1},
+        {"physics_particle_set_flags", 2}, {"physics_particle_set_category_flags", 2}, {"physics_particle_draw", 4},
+        {"physics_particle_draw_ext", 9}, {"physics_particle_count", 0}, {"physics_particle_get_data", 2},
+        {"physics_particle_get_data_particle", 3}, {"physics_particle_group_begin", 12},
+        {"physics_particle_group_circle", 2}, {"physics_particle_group_box", 3},
+        {"physics_particle_group_polygon", 1}, {"physics_particle_group_add_point", 3},
+        {"physics_particle_group_end", 0}, {"physics_particle_group_join", 2}, {"physics_particle_group_delete", 1},
+        {"physics_particle_group_count", 1}, {"physics_particle_group_get_data", 3},
+        {"physics_particle_group_get_mass", 1}, {"physics_particle_group_get_inertia", 1},
+        {"physics_particle_group_get_centre_x", 1}, {"physics_particle_group_get_centre_y", 1},
+        {"physics_particle_group_get_vel_x", 1}, {"physics_particle_group_get_vel_y", 1},
+        {"physics_particle_group_get_ang_vel", 1}, {"physics_particle_group_get_x", 1},
+        {"physics_particle_group_get_y", 1}, {"physics_particle_group_get_angle", 1},
+        {"physics_particle_set_group_flags", 2}, {"physics_particle_get_group_flags", 1},
+        {"physics_particle_get_max_count", 0}, {"physics_particle_get_radius", 0},
+        {"physics_particle_get_density", 0}, {"physics_particle_get_damping", 0},
+        {"physics_particle_get_gravity_scale", 0}, {"physics_particle_set_max_count", 1},
+        {"physics_particle_set_radius", 1}, {"physics_particle_set_density", 1}, {"physics_particle_set_damping", 1},
+        {"physics_particle_set_gravity_scale", 1}
+    };
+    ASSERT_EQ(rows.size(), 98u);
+    ASSERT_EQ(Builtin_Count(), 98);
+    for (int i = 0; i < 98; ++i) {
+        const char* name = nullptr;
+        int argc = -2;
+        Builtin_GetEntry(i, &name, nullptr, &argc);
+        ASSERT_NE(name, nullptr) << "row " << i;
+        EXPECT_STREQ(name, rows[size_t(i)].name) << "row " << i;
+        EXPECT_EQ(argc, rows[size_t(i)].argc) << rows[size_t(i)].name;
+    }
+}
+
 TEST_F(Physics, ABodyDroppedFromRestLandsWhenGravityAndScaleSay)
 {
     int ball, ground;
@@ -627,3 +688,54 @@ TEST_F(PhysicsParticles, WithoutAWorldEachBuiltinNamesItself)
 }
 
 }  // namespace
+
+TEST_F(Physics, EveryPhyVariableReadsAndTheSettableOnesWriteBack)
+{
+    int object = AddObject();
+    Object_BuildEventLists();
+    MakeWorld(0.1);
+    // A 20 x 20 pixel box of density 1: 2 x 2 metres, mass 4.
+    CInstance* inst = Place(object, 100.0f, 100.0f);
+    BindShape(inst, 10.0f, 10.0f, 1.0f);
+    struct SWrite {
+        const char* name;
+        double value, readBack;
+    };
+    // In order, each read back at once (later rows change what earlier ones set).
+    for (const SWrite& w : {SWrite{"phy_position_x", 150, 150}, SWrite{"phy_position_y", 120, 120},
+                            SWrite{"phy_rotation", 30, 30}, SWrite{"phy_angular_velocity", 45, 45},
+                            SWrite{"phy_linear_velocity_x", 60, 60}, SWrite{"phy_linear_velocity_y", -30, -30},
+                            SWrite{"phy_speed_x", 2, 2}, SWrite{"phy_speed_y", -1, -1},
+                            SWrite{"phy_angular_damping", 0.25, 0.25}, SWrite{"phy_linear_damping", 0.5, 0.5},
+                            SWrite{"phy_bullet", 1, 1}, SWrite{"phy_fixed_rotation", 0.6, 1},
+                            SWrite{"phy_active", 0.7, 1}}) {
+        Value v = Value_MakeReal(w.value);
+        EXPECT_TRUE(SetVar(inst, w.name, &v)) << w.name;
+        EXPECT_NEAR(Var(inst, w.name), w.readBack, 1e-3) << w.name;
+    }
+    // The speed per step follows from the velocity set last: (2, -1) pixels a step.
+    EXPECT_NEAR(Var(inst, "phy_linear_velocity_x"), 120.0, 1e-3);
+    EXPECT_NEAR(Var(inst, "phy_speed"), std::sqrt(5.0), 1e-3);
+    struct SRead {
+        const char* name;
+        double expected;  // NAN: only that it reads
+    };
+    for (const SRead& r : {SRead{"phy_mass", 4.0}, SRead{"phy_inertia", NAN}, SRead{"phy_com_x", 150.0},
+                           SRead{"phy_com_y", 120.0}, SRead{"phy_dynamic", 1.0}, SRead{"phy_kinematic", 0.0},
+                           SRead{"phy_sleeping", 0.0}, SRead{"phy_position_xprevious", NAN},
+                           SRead{"phy_position_yprevious", NAN}, SRead{"phy_collision_points", 0.0},
+                           SRead{"phy_speed", NAN}}) {
+        double got = Var(inst, r.name);
+        if (!std::isnan(r.expected)) {
+            EXPECT_NEAR(got, r.expected, 1e-3) << r.name;
+        }
+        Value v = Value_MakeReal(1.0);
+        EXPECT_FALSE(SetVar(inst, r.name, &v)) << r.name << " has no setter";
+    }
+    // Outside a collision event there is no contact point to read.
+    for (const char* name : {"phy_collision_x", "phy_collision_y", "phy_col_normal_x", "phy_col_normal_y"}) {
+        Value v = Value_MakeReal(0.0);
+        EXPECT_FALSE(GetVar(inst, name, 0, &v)) << name;
+        EXPECT_FALSE(SetVar(inst, name, &v)) << name << " has no setter";
+    }
+}

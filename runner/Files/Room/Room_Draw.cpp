@@ -292,6 +292,8 @@ void DrawCursor(int windowWidth, int windowHeight)
 
 }  // namespace
 
+void (*Room_TestDrawHook)() = nullptr;
+
 void Room_ResetDrawState()
 {
     Room_DrawState = SRoomDrawState{false, false, 1.0f, 1.0f, 0};
@@ -383,6 +385,7 @@ void DrawTheRoom(const int32_t rect[4])
     DrawBackgroundLayers(room, rect, true);
     SetDrawingDepth(DRAW_END_DEPTH);
     PerformDrawEventAll(rect, EVENT_DRAW, EVENT_DRAW_END);
+    if (Room_TestDrawHook != nullptr) Room_TestDrawHook();
 }
 
 void DrawApplicationSurface(int surface, int x, int y, int width, int height, bool keepAspect, bool resetStates)

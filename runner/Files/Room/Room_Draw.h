@@ -34,6 +34,10 @@ void Room_ResetDrawState();
 void DrawRoom();
 // Draws the room for one view into the current target; rect is the view-bounds rectangle.
 void DrawTheRoom(const int32_t rect[4]);
+
+// Set by the end-to-end test hook RUNNER_TEST_DRAW_CALLS: runs at the end of each drawing of the room
+// (after the end-of-draw events, in room coordinates). Null otherwise.
+extern void (*Room_TestDrawHook)();
 // Runs the event for every visible live instance that has it, deepest first.
 void PerformDrawEventAll(const int32_t rect[4], int type, int subtype);
 // The same, clearing the target with the window colour just before the first event when clearFirst;

@@ -76,6 +76,9 @@ bool s_FramePresented = false;
 //                              result goes to the input log; "global|k|value" sets the compiled
 //                              game's global slot k (the k-th global of its variable table) instead;
 //                              "position|object" logs the place "x,y" of the object's first instance;
+//   RUNNER_TEST_DRAW_CALLS=a;b all these builtin calls (as above, results not logged) run at the end of
+//                              every drawing of the room, after the end-of-draw events, so that a test
+//                              can draw what only a draw event draws (debug drawing, for one);
 //   RUNNER_TEST_UNPACED=1      frames follow each other without waiting for the room speed's pace
 //                              (a replay runs as fast as the machine draws; the steps stay the same);
 //   RUNNER_TEST_STOP_STEPS=a,b once the frame of step a (b, ...; rising numbers) has been shown, the
@@ -124,13 +127,9 @@ void LogAsyncEvent(int type)
     AppendToTestLog(line + "\n");
 }
 
-void RunTestCall()
+// Runs one test call "name|argument|..."; with log false its result is not written to the input log.
+void RunTestCallText(const std::string& call, bool log)
 {
-    if (s_TestCallAt >= s_TestCalls.size()) return;
-    size_t end = s_TestCalls.find(';', s_TestCallAt);
-    if (end == std::string::npos) end = s_TestCalls.size();
-    std::string call = s_TestCalls.substr(s_TestCallAt, end - s_TestCallAt);
-    s_TestCallAt = end + 1;
     std::vector<std::string> parts;
     for (size_t at = 0;;) {
         size_t bar = call.find('|', at);
@@ -178,9 +177,27 @@ void RunTestCall()
     Value result = {};
     SBuiltinFunction* entry = Builtin_GetFunction(id);
     entry->routine(&result, nullptr, nullptr, int(args.size()), args.data());
-    AppendToTestLog("call " + parts[0] + " = " + ValueText(&result) + "\n");
+    if (log) AppendToTestLog("call " + parts[0] + " = " + ValueText(&result) + "\n");
     Value_Free(&result);
     for (Value& a : args) Value_Free(&a);
+}
+
+void RunTestCall()
+{
+    if (s_TestCallAt >= s_TestCalls.size()) return;
+    size_t end = s_TestCalls.find(';', s_TestCallAt);
+    if (end == std::string::npos) end = s_TestCalls.size();
+    std::string call = s_TestCalls.substr(s_TestCallAt, end - s_TestCallAt);
+    s_TestCallAt = end + 1;
+    RunTestCallText(call, true);
+}
+
+// The calls of RUNNER_TEST_DRAW_CALLS, all of them at each drawing of the room.
+std::vector<std::string> s_TestDrawCalls;
+
+void RunTestDrawCalls()
+{
+    for (const std::string& call : s_TestDrawCalls) RunTestCallText(call, false);
 }
 
 void ReadTestHooks()
@@ -194,6 +211,17 @@ void ReadTestHooks()
     const char* calls = std::getenv("RUNNER_TEST_CALLS");
     s_TestCalls = calls != nullptr ? calls : "";
     s_TestCallAt = 0;
+    s_TestDrawCalls.clear();
+    if (const char* draws = std::getenv("RUNNER_TEST_DRAW_CALLS")) {
+        std::string text = draws;
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find(';', at);
+            if (end == std::string::npos) end = text.size();
+            if (end > at) s_TestDrawCalls.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    Room_TestDrawHook = s_TestDrawCalls.empty() ? nullptr : RunTestDrawCalls;
     Async_EventObserver = s_TestInputLog != nullptr ? LogAsyncEvent : nullptr;
     const char* unpaced = std::getenv("RUNNER_TEST_UNPACED");
     if (unpaced != nullptr && std::strcmp(unpaced, "1") == 0) Run_FramePacing = false;
