@@ -818,6 +818,64 @@ bool SetRenderTarget(int slot, SGLTexture* texture)
     return true;
 }
 
+namespace {
+
+// A framebuffer copy of the colour of width x height pixels, turned upside down (a target keeps its first row
+// at GL row 0, the window shows GL row 0 at the bottom); the scissor, which would clip it, is off meanwhile.
+// The framebuffer bound through the render-target code is bound again afterwards.
+void CopyTurned(uint32_t from, uint32_t to, int width, int height, int toHeight)
+{
+    g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    g_GL.Disable(GL_SCISSOR_TEST);
+    g_GL.BlitFramebuffer(0, 0, width, height, 0, toHeight, width, toHeight - height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    g_GL.Enable(GL_SCISSOR_TEST);
+    g_GL.BindFramebuffer(GL_FRAMEBUFFER, CurrentFramebuffer);
+}
+
+}  // namespace
+
+bool CopyTargetToWindow(SGLTexture* texture, int windowHeight)
+{
+    Graphics::Flush();
+    InitRenderTargetCaps();
+    if (texture == nullptr || texture->framebuffer == GL_NAME_NONE || s_StackTop != 0 || CurrentFramebuffer != 0)
+        return false;
+    CopyTurned(texture->framebuffer, 0, GLTexture_GetWidth(texture), GLTexture_GetHeight(texture), windowHeight);
+    return true;
+}
+
+bool CopyWindowToTarget(SGLTexture* texture, int windowHeight)
+{
+    Graphics::Flush();
+    InitRenderTargetCaps();
+    if (texture == nullptr || texture->framebuffer == GL_NAME_NONE) return false;
+    int width = GLTexture_GetWidth(texture), height = GLTexture_GetHeight(texture);
+    // The window's top row is its GL row windowHeight - 1; the copy of rows from there down is turned.
+    g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, texture->framebuffer);
+    g_GL.Disable(GL_SCISSOR_TEST);
+    g_GL.BlitFramebuffer(0, windowHeight, width, windowHeight - height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+    g_GL.Enable(GL_SCISSOR_TEST);
+    g_GL.BindFramebuffer(GL_FRAMEBUFFER, CurrentFramebuffer);
+    return true;
+}
+
+bool Graphics::WindowHasFullBuffers()
+{
+    static int answer = -1;
+    if (answer < 0) {
+        if (CurrentFramebuffer != 0) return false;
+        GLint alpha = 0, depth = 0, stencil = 0;
+        g_GL.GetIntegerv(GL_ALPHA_BITS, &alpha);
+        g_GL.GetIntegerv(GL_DEPTH_BITS, &depth);
+        g_GL.GetIntegerv(GL_STENCIL_BITS, &stencil);
+        answer = alpha == 8 && depth == 24 && stencil == 8 ? 1 : 0;
+    }
+    return answer == 1;
+}
+
 bool RestoreRenderTarget()
 {
     GL_CHECK_ERROR("RestoreRenderTarget #1");
