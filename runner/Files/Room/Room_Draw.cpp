@@ -491,6 +491,27 @@ namespace {
 // True while a frame whose application surface is drawn straight into the window is being drawn.
 bool s_DrawingDirect = false;
 
+// Whether the room's draw clears every pixel of its target (width x height) before it draws anything there:
+// without views through the room's colour; with views through the clear of the views, or through the room's
+// colour in the first visible view when that view draws into the target and its port (scaled as the views'
+// draw scales it, so after Room_UpdateViews) covers the whole target.
+bool ClearsWholeTarget(CRoom* room, int width, int height)
+{
+    if (!room->enableviews) return room->showcolour;
+    if (room->clearviews) return true;
+    if (!room->showcolour) return false;
+    for (int i = 0; i < ROOM_LAYERS; i++) {
+        const SRoomView* view = room->GetView(i);
+        if (view == nullptr || !view->visible) continue;
+        if (view->surface_id != -1 && GR_Surface_Exists(view->surface_id)) return false;
+        float scaleX = Room_DrawState.portScaleX, scaleY = Room_DrawState.portScaleY;
+        int x = Real_ToInt32(float(view->xport) * scaleX), y = Real_ToInt32(float(view->yport) * scaleY);
+        int w = Real_ToInt32(float(view->wport) * scaleX), h = Real_ToInt32(float(view->hport) * scaleY);
+        return x <= 0 && y <= 0 && x + w >= width && y + h >= height;
+    }
+    return false;
+}
+
 // Whether this frame can be drawn straight into the window in place of the application surface, with the
 // same pixels: the surface is only ever copied one to one over the whole window at the end of the frame (it
 // is drawn automatically, as large as the window, and the game has never asked for its id, so nothing else
@@ -500,7 +521,7 @@ bool CanDrawDirect(CRoom* room, int windowWidth, int windowHeight)
 {
     const SApplicationSurface& app = Run_ApplicationSurface;
     if (!app.autoDraw || app.referenced) return false;
-    if (room->enableviews ? !room->clearviews : !room->showcolour) return false;
+    if (!ClearsWholeTarget(room, windowWidth, windowHeight)) return false;
     if (!SurfaceCopyIsPlain(GR_Surface_Get(app.id), windowWidth, windowHeight, g_GraphicsDisplay.keepAspectOption))
         return false;
     return CurrentFramebuffer == 0 && Graphics::WindowHasFullBuffers();
@@ -543,13 +564,13 @@ void DrawRoom()
     bool cleared = PerformDrawEventAllClear(window, EVENT_DRAW, EVENT_DRAW_PRE, clearFirst);
     bool clearLater = clearFirst && !cleared;
 
+    Room_UpdateViews();
+    room->SortTiles();
     // The frame goes straight into the window when the surface's copy would only repeat its pixels there.
     s_DrawingDirect = active && CanDrawDirect(room, windowWidth, windowHeight);
     int baseStack = GR_Surface_StackCount();
     bool pushed = active && !s_DrawingDirect && GR_Surface_SetTarget(0, app.id);
     if (pushed) baseStack = GR_Surface_StackCount() - SURFACE_STACK_PUSH;
-    Room_UpdateViews();
-    room->SortTiles();
 
     if (room->enableviews) {
         DrawViews(room);
