@@ -22,6 +22,7 @@ struct SGLTexture {
     const void* image;       // encoded image kept for a lazy upload (not owned)
     int32_t imageSize;
     SGLTexture* next;        // next record of the texture list
+    uint32_t samplerKey;     // the filter and wrap values last given to GL for this name (0: not known)
 };
 
 constexpr uint32_t GL_NAME_NONE = 0xFFFFFFFFu;
