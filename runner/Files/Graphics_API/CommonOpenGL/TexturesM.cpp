@@ -125,16 +125,30 @@ void ActivateStage(int stage)
     }
 }
 
-void ApplyStageSamplerState(int stage)
+// Gives the texture bound on the stage (bound stands for its record; null when the record is not known) the
+// stage's filter and wrap settings. They belong to the GL texture, so a texture that already has them is
+// not sent them again.
+void ApplyStageSamplerState(int stage, SGLTexture* bound)
 {
-    float mag = Graphics::GetSamplerSetting(stage, 0) != 0 ? GL_NEAREST : GL_LINEAR;
-    float min = Graphics::GetSamplerSetting(stage, 1) != 0 ? GL_NEAREST : GL_LINEAR;
-    float wrapU = Graphics::GetSamplerSetting(stage, 2) == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    float wrapV = Graphics::GetSamplerSetting(stage, 3) == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
-    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
-    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapU);
-    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapV);
+    bool magNearest = Graphics::GetSamplerSetting(stage, 0) != 0;
+    bool minNearest = Graphics::GetSamplerSetting(stage, 1) != 0;
+    bool clampU = Graphics::GetSamplerSetting(stage, 2) == 1;
+    bool clampV = Graphics::GetSamplerSetting(stage, 3) == 1;
+    uint32_t key = 16u | (magNearest ? 1u : 0u) | (minNearest ? 2u : 0u) | (clampU ? 4u : 0u) | (clampV ? 8u : 0u);
+    if (bound != nullptr && bound->samplerKey == key) return;
+    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magNearest ? GL_NEAREST : GL_LINEAR);
+    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minNearest ? GL_NEAREST : GL_LINEAR);
+    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, clampU ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, clampV ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    if (bound != nullptr) bound->samplerKey = key;
+}
+
+// The record whose GL name the stage has bound: the stage's texture, or the blank texture for none or for a
+// texture without a name (which the blank one stands in for).
+SGLTexture* StageBoundRecord(int stage)
+{
+    SGLTexture* texture = s_StageTextures[stage];
+    return texture != nullptr && texture->texture != GL_NAME_NONE ? texture : s_BlankTexture;
 }
 
 // Binds the texture's GL name on the active stage and records it there, so that the stage cache never
@@ -151,6 +165,7 @@ void GenerateAndBind(SGLTexture* texture)
     GLuint name = 0;
     g_GL.GenTextures(1, &name);
     texture->texture = name;
+    texture->samplerKey = 0;
     BindOnActiveStage(texture);
 }
 
@@ -516,6 +531,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             GLuint name = 0;
             g_GL.GenTextures(1, &name);
             texture->texture = name;
+            texture->samplerKey = 0;
             GL_CHECK_ERROR("GLError  #2");
             BindOnActiveStage(texture);
             GL_CHECK_ERROR("GLError  #3");
@@ -544,6 +560,7 @@ uint32_t LoadTextureFromPNG(SGLTexture* texture)
     GLuint name = 0;
     g_GL.GenTextures(1, &name);
     texture->texture = name;
+    texture->samplerKey = 0;
     BindOnActiveStage(texture);
     g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     FreeLoadedPNG();
@@ -637,7 +654,7 @@ void BindBlankTexture()
     g_GL.BindTexture(GL_TEXTURE_2D, s_BlankTexture->texture);
     s_StageTextures[s_ActiveStage] = nullptr;
     s_StageKnown[s_ActiveStage] = true;
-    ApplyStageSamplerState(s_ActiveStage);
+    ApplyStageSamplerState(s_ActiveStage, s_BlankTexture);
 }
 
 void Graphics::SetTexture(int stage, SGLTexture* texture)
@@ -656,7 +673,7 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
         g_GL.BindTexture(GL_TEXTURE_2D, s_BlankTexture->texture);
         s_StageTextures[stage] = nullptr;
         s_StageKnown[stage] = true;
-        ApplyStageSamplerState(stage);
+        ApplyStageSamplerState(stage, s_BlankTexture);
         return;
     }
     if (texture->texture == GL_NAME_NONE) UploadTexture(texture, true);
@@ -668,7 +685,7 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
     g_GL.BindTexture(GL_TEXTURE_2D, name);
     s_StageTextures[stage] = texture;
     s_StageKnown[stage] = true;
-    ApplyStageSamplerState(stage);
+    ApplyStageSamplerState(stage, StageBoundRecord(stage));
 }
 
 void ResetCurrentTextures()
@@ -683,7 +700,7 @@ void ApplyTextureStage(int stage)
 {
     if (stage < 0 || stage >= STAGE_COUNT || !Graphics::IsInitialised()) return;
     ActivateStage(stage);
-    if (s_StageTextures[stage] != nullptr) ApplyStageSamplerState(stage);
+    if (s_StageTextures[stage] != nullptr) ApplyStageSamplerState(stage, StageBoundRecord(stage));
 }
 
 SGLTexture* Graphics_GetStageTexture(int stage)
@@ -818,6 +835,64 @@ bool SetRenderTarget(int slot, SGLTexture* texture)
     return true;
 }
 
+namespace {
+
+// A framebuffer copy of the colour of width x height pixels, turned upside down (a target keeps its first row
+// at GL row 0, the window shows GL row 0 at the bottom); the scissor, which would clip it, is off meanwhile.
+// The framebuffer bound through the render-target code is bound again afterwards.
+void CopyTurned(uint32_t from, uint32_t to, int width, int height, int toHeight)
+{
+    g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    g_GL.Disable(GL_SCISSOR_TEST);
+    g_GL.BlitFramebuffer(0, 0, width, height, 0, toHeight, width, toHeight - height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    g_GL.Enable(GL_SCISSOR_TEST);
+    g_GL.BindFramebuffer(GL_FRAMEBUFFER, CurrentFramebuffer);
+}
+
+}  // namespace
+
+bool CopyTargetToWindow(SGLTexture* texture, int windowHeight)
+{
+    Graphics::Flush();
+    InitRenderTargetCaps();
+    if (texture == nullptr || texture->framebuffer == GL_NAME_NONE || s_StackTop != 0 || CurrentFramebuffer != 0)
+        return false;
+    CopyTurned(texture->framebuffer, 0, GLTexture_GetWidth(texture), GLTexture_GetHeight(texture), windowHeight);
+    return true;
+}
+
+bool CopyWindowToTarget(SGLTexture* texture, int windowHeight)
+{
+    Graphics::Flush();
+    InitRenderTargetCaps();
+    if (texture == nullptr || texture->framebuffer == GL_NAME_NONE) return false;
+    int width = GLTexture_GetWidth(texture), height = GLTexture_GetHeight(texture);
+    // The window's top row is its GL row windowHeight - 1; the copy of rows from there down is turned.
+    g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, texture->framebuffer);
+    g_GL.Disable(GL_SCISSOR_TEST);
+    g_GL.BlitFramebuffer(0, windowHeight, width, windowHeight - height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+    g_GL.Enable(GL_SCISSOR_TEST);
+    g_GL.BindFramebuffer(GL_FRAMEBUFFER, CurrentFramebuffer);
+    return true;
+}
+
+bool Graphics::WindowHasFullBuffers()
+{
+    static int answer = -1;
+    if (answer < 0) {
+        if (CurrentFramebuffer != 0) return false;
+        GLint alpha = 0, depth = 0, stencil = 0;
+        g_GL.GetIntegerv(GL_ALPHA_BITS, &alpha);
+        g_GL.GetIntegerv(GL_DEPTH_BITS, &depth);
+        g_GL.GetIntegerv(GL_STENCIL_BITS, &stencil);
+        answer = alpha == 8 && depth == 24 && stencil == 8 ? 1 : 0;
+    }
+    return answer == 1;
+}
+
 bool RestoreRenderTarget()
 {
     GL_CHECK_ERROR("RestoreRenderTarget #1");
@@ -842,6 +917,7 @@ void CreateRenderTargetBuffers(SGLTexture* texture, int width, int height)
     g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    texture->samplerKey = 16u | 4u | 8u;
     GL_CHECK_ERROR("glTexParameterf");
 
     GLuint framebuffer = 0;

@@ -22,6 +22,7 @@ struct SGLTexture {
     const void* image;       // encoded image kept for a lazy upload (not owned)
     int32_t imageSize;
     SGLTexture* next;        // next record of the texture list
+    uint32_t samplerKey;     // the filter and wrap values last given to GL for this name (0: not known)
 };
 
 constexpr uint32_t GL_NAME_NONE = 0xFFFFFFFFu;
@@ -164,6 +165,18 @@ bool RestoreRenderTarget();
 int GetRenderBufferStackTop();
 void CreateRenderTargetBuffers(SGLTexture* texture, int width, int height);
 void BindFramebuffer(uint32_t name);
+// Copies the colour of a render target, as it shows (its first row at the top), onto the window's
+// top-left corner at the same size with no shading: the cheap form of drawing it there unscaled with
+// blending off. Only while the window is the target; false (nothing done) otherwise.
+bool CopyTargetToWindow(SGLTexture* texture, int windowHeight);
+// The reverse: the window's top-left corner, at the target's size, copied into the target as drawing there
+// would have made it. Whatever the target in force; false when the texture is no render target.
+bool CopyWindowToTarget(SGLTexture* texture, int windowHeight);
+namespace Graphics {
+// Whether the window's framebuffer keeps just what a render target keeps: 8 bits of alpha, 24 of depth and 8
+// of stencil (asked of the window's framebuffer while it is bound, once).
+bool WindowHasFullBuffers();
+}  // namespace Graphics
 // Forgets the measured stack (tests and a new display): it is measured again on next use.
 void RenderTarget_ResetStack();
 
