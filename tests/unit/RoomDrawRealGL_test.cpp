@@ -202,7 +202,7 @@ TEST_F(RoomDrawRealGL, TheApplicationSurfaceScalesOntoTheWindow)
 
 // A frame that the application surface would only copy one to one is drawn straight into the window: the
 // window shows the same pixels as through the surface (sprites at fractional places, scaled and turned, under
-// two views), and a Post Draw event, which draws under the surface's copy, still does not show.
+// two views, edges through pixel centres), and a Post Draw event, which draws under the surface's copy, still does not show.
 TEST_F(RoomDrawRealGL, AFrameDrawnStraightIntoTheWindowShowsWhatTheSurfaceShows)
 {
     m_room.width = 2 * SIZE;
@@ -217,6 +217,11 @@ TEST_F(RoomDrawRealGL, AFrameDrawnStraightIntoTheWindowShowsWhatTheSurfaceShows)
     turned->i_imagescalex = 2.5f;
     CInstance* scaled = Place(m_green, 7.75f, 40.4f);
     scaled->i_imagescaley = 1.7f;
+    // Top and bottom edges through pixel centres: the rasteriser's tie rule decides those rows, and it
+    // must decide them as it does in the surface.
+    Place(m_red, 20.0f, 50.5f);
+    CInstance* tied = Place(m_green, SIZE + 20.0f, 30.5f);
+    tied->i_imagescaley = 1.5f;
     int post = AddObject();
     Define(post, EVENT_DRAW, EVENT_DRAW_POST, DrawBlueInPostDraw);
     CInstance* poster = AddInstance(post);

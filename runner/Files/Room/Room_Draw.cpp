@@ -568,6 +568,7 @@ void DrawRoom()
     room->SortTiles();
     // The frame goes straight into the window when the surface's copy would only repeat its pixels there.
     s_DrawingDirect = active && CanDrawDirect(room, windowWidth, windowHeight);
+    if (s_DrawingDirect) Graphics_SetWindowDrawnAsTarget(true);
     int baseStack = GR_Surface_StackCount();
     bool pushed = active && !s_DrawingDirect && GR_Surface_SetTarget(0, app.id);
     if (pushed) baseStack = GR_Surface_StackCount() - SURFACE_STACK_PUSH;
@@ -594,10 +595,13 @@ void DrawRoom()
         }
         Run_ViewCurrent = 0;
         s_DrawingDirect = false;
+        Graphics_SetWindowDrawnAsTarget(false);
         TimingStack_Pop();
         return;
     }
 
+    // The window is drawn the usual way again from here on (the surface's target is off).
+    Graphics_SetWindowDrawnAsTarget(false);
     bool mode3D = g_GraphicsDisplay.mode3D;
     g_GraphicsDisplay.mode3D = false;
     GR_D3D_SetViewport(0, 0, windowWidth, windowHeight);

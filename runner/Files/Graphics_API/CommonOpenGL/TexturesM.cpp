@@ -775,11 +775,41 @@ void CreateTextureFromPNGRows(SGLTexture* texture, int colourType, int width, in
 // Render targets
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The window drawn as a render target is drawn (see Graphics_SetWindowDrawnAsTarget).
+bool s_WindowAsTarget = false;
+// The clip-space origin last given to GL: true for the upper left.
+bool s_ClipUpperLeft = false;
+
+// The window drawn as a render target takes its clip space upside down (the upper-left origin); every other
+// framebuffer the usual one.
+void ApplyClipOrigin(uint32_t boundFramebuffer)
+{
+    bool upperLeft = s_WindowAsTarget && boundFramebuffer == 0;
+    if (upperLeft == s_ClipUpperLeft) return;
+    g_GL.ClipControl(upperLeft ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    s_ClipUpperLeft = upperLeft;
+}
+
+}  // namespace
+
 void BindFramebuffer(uint32_t name)
 {
     if (name == GL_NAME_NONE)
         g_Console.Output("File: %s\n, Line: %d\n\n", Graphics_LastGLCheckFile(), Graphics_LastGLCheckLine());
     g_GL.BindFramebuffer(GL_FRAMEBUFFER, name);
+    ApplyClipOrigin(name);
+}
+
+void Graphics_SetWindowDrawnAsTarget(bool on)
+{
+    Graphics::Flush();
+    InitRenderTargetCaps();
+    if (s_WindowAsTarget == on) return;
+    s_WindowAsTarget = on;
+    ApplyClipOrigin(CurrentFramebuffer);
+    if (s_StackTop == 0) TargetYSign = on ? -1 : 1;
 }
 
 bool pushRenderBufferStack()
@@ -809,6 +839,8 @@ void RenderTarget_ResetStack()
     s_StackTop = 0;
     s_Stack[0] = SRenderBufferEntry{};
     CurrentFramebuffer = 0;
+    s_WindowAsTarget = false;
+    ApplyClipOrigin(0);
     TargetYSign = 1;
 }
 
@@ -905,7 +937,7 @@ bool RestoreRenderTarget()
     CurrentFramebuffer = previous.framebuffer;
     s_StackTop--;
     GL_CHECK_ERROR("RestoreRenderTarget #2");
-    if (s_StackTop == 0) TargetYSign = 1;
+    if (s_StackTop == 0) TargetYSign = s_WindowAsTarget ? -1 : 1;
     return true;
 }
 
@@ -965,7 +997,8 @@ void Graphics::SetViewport(int x, int y, int width, int height)
     s_Viewport[2] = width;
     s_Viewport[3] = height;
     g_GL.Enable(GL_SCISSOR_TEST);
-    int glY = TargetYSign == 1 ? GR_Window_GetHeight() - (y + height) : y;
+    // The window keeps its first row at the bottom, a render target at GL row 0.
+    int glY = CurrentFramebuffer == 0 ? GR_Window_GetHeight() - (y + height) : y;
     g_GL.Viewport(x, glY, width, height);
     g_GL.Scissor(x, glY, width, height);
 }

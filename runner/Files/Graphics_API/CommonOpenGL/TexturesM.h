@@ -177,6 +177,10 @@ namespace Graphics {
 // of stencil (asked of the window's framebuffer while it is bound, once).
 bool WindowHasFullBuffers();
 }  // namespace Graphics
+// While on, the window is drawn as a render target is (the projection's y turned, the clip space upside
+// down), so that a frame drawn straight into it gets the very pixels that a render target copied to it shows:
+// the rasteriser's tie rules then fall on the same pixels.
+void Graphics_SetWindowDrawnAsTarget(bool on);
 // Forgets the measured stack (tests and a new display): it is measured again on next use.
 void RenderTarget_ResetStack();
 
