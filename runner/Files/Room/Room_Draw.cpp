@@ -516,7 +516,7 @@ bool ClearsWholeTarget(CRoom* room, int width, int height)
 // same pixels: the surface is only ever copied one to one over the whole window at the end of the frame (it
 // is drawn automatically, as large as the window, and the game has never asked for its id, so nothing else
 // reads or draws it), the room clears the whole target each frame (nothing of the surface's last frame
-// shows), and the window keeps the same alpha, depth and stencil as the surface.
+// shows), and the window keeps the same alpha, depth and stencil as the surface and can be drawn as it is.
 bool CanDrawDirect(CRoom* room, int windowWidth, int windowHeight)
 {
     const SApplicationSurface& app = Run_ApplicationSurface;
@@ -524,7 +524,7 @@ bool CanDrawDirect(CRoom* room, int windowWidth, int windowHeight)
     if (!ClearsWholeTarget(room, windowWidth, windowHeight)) return false;
     if (!SurfaceCopyIsPlain(GR_Surface_Get(app.id), windowWidth, windowHeight, g_GraphicsDisplay.keepAspectOption))
         return false;
-    return CurrentFramebuffer == 0 && Graphics::WindowHasFullBuffers();
+    return CurrentFramebuffer == 0 && Graphics::WindowCanStandInForTarget();
 }
 
 // Puts what the frame has drawn into the window so far into the application surface, where it would be had

@@ -2,6 +2,7 @@
 // texture, render targets with the render-target stack, and the viewport mapping of the back end.
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Files/Base/Common.h"
@@ -911,7 +912,23 @@ bool CopyWindowToTarget(SGLTexture* texture, int windowHeight)
     return true;
 }
 
-bool Graphics::WindowHasFullBuffers()
+namespace {
+
+// Whether the context can turn the clip space's origin to the upper left (OpenGL 4.5, or the extension).
+bool HasClipControl()
+{
+    const char* version = reinterpret_cast<const char*>(g_GL.GetString(GL_VERSION));
+    int major = 0, minor = 0;
+    if (version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
+        (major > 4 || (major == 4 && minor >= 5)))
+        return true;
+    const char* extensions = reinterpret_cast<const char*>(g_GL.GetString(GL_EXTENSIONS));
+    return extensions != nullptr && std::strstr(extensions, "GL_ARB_clip_control") != nullptr;
+}
+
+}  // namespace
+
+bool Graphics::WindowCanStandInForTarget()
 {
     static int answer = -1;
     if (answer < 0) {
@@ -920,7 +937,7 @@ bool Graphics::WindowHasFullBuffers()
         g_GL.GetIntegerv(GL_ALPHA_BITS, &alpha);
         g_GL.GetIntegerv(GL_DEPTH_BITS, &depth);
         g_GL.GetIntegerv(GL_STENCIL_BITS, &stencil);
-        answer = alpha == 8 && depth == 24 && stencil == 8 ? 1 : 0;
+        answer = alpha == 8 && depth == 24 && stencil == 8 && HasClipControl() ? 1 : 0;
     }
     return answer == 1;
 }

@@ -173,9 +173,10 @@ bool CopyTargetToWindow(SGLTexture* texture, int windowHeight);
 // would have made it. Whatever the target in force; false when the texture is no render target.
 bool CopyWindowToTarget(SGLTexture* texture, int windowHeight);
 namespace Graphics {
-// Whether the window's framebuffer keeps just what a render target keeps: 8 bits of alpha, 24 of depth and 8
-// of stencil (asked of the window's framebuffer while it is bound, once).
-bool WindowHasFullBuffers();
+// Whether the window can be drawn as a render target is: its framebuffer keeps just what a render target
+// keeps (8 bits of alpha, 24 of depth and 8 of stencil) and the context can turn the clip space's origin
+// (asked while the window's framebuffer is bound, once).
+bool WindowCanStandInForTarget();
 }  // namespace Graphics
 // While on, the window is drawn as a render target is (the projection's y turned, the clip space upside
 // down), so that a frame drawn straight into it gets the very pixels that a render target copied to it shows:
