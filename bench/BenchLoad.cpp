@@ -1,6 +1,7 @@
 // bench_load: times the load of a data file through the runner's own path (the file mapped, or read where
-// it cannot be mapped, and both passes over its chunks) against a plain read() of the same file into fresh memory, and prints both
-// rates. Each is run three times in turn; the best of each is printed.
+// it cannot be mapped, both passes over its chunks, then one byte of every page read, as a game that uses
+// its data reads it) against a plain read() of the same file into fresh memory, and prints both rates. Each
+// is run three times in turn; the best of each is printed.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -74,19 +75,25 @@ int main(int argc, char** argv)
     }
     MemoryManager::Init();
     size_t bytes = 0;
-    double bestRead = 1e9, bestLoad = 1e9, bestTouched = 1e9;
+    double bestRead = 1e9, bestTouched = 1e9, loadPart = 0;
     for (int round = 0; round < 3; round++) {
         double r = PlainRead(argv[1], &bytes);
         double t = 0;
         double l = RunnerLoad(argv[1], &t);
         if (r < 0 || l < 0) return 1;
         if (r < bestRead) bestRead = r;
-        if (l < bestLoad) bestLoad = l;
-        if (t < bestTouched) bestTouched = t;
+        if (t < bestTouched) {
+            bestTouched = t;
+            loadPart = l;
+        }
     }
+    // A mapped file's pages arrive only when first read, so the load alone says little about what a game
+    // that uses its data pays: the rate given is the load with every page touched, and the two parts are
+    // given apart.
     double mb = double(bytes) / 1e6;
-    std::printf("load: %.0f MB, plain read() %.0f MB/s, runner %.0f MB/s (%.0f MB/s with every page touched), "
-                "runner with every page touched/read time %.2f\n",
-                mb, mb / bestRead, mb / bestLoad, mb / bestTouched, bestTouched / bestRead);
+    std::printf("load: %.0f MB, plain read() %.0f MB/s, runner (load and every page touched) %.0f MB/s, "
+                "runner/read time %.2f; of which the load %.1f ms and the touch %.1f ms\n",
+                mb, mb / bestRead, mb / bestTouched, bestTouched / bestRead, loadPart * 1000.0,
+                (bestTouched - loadPart) * 1000.0);
     return 0;
 }

@@ -42,6 +42,12 @@ void SetTargetAndForget(CInstance*, CInstance*)
     GR_Surface_SetTarget(0, s_Surface);
 }
 
+// A Post Draw event's drawing: a blue square in the middle of the window, under the surface's copy.
+void DrawBlueInPostDraw(CInstance*, CInstance*)
+{
+    Sprite_Get(s_Blue)->DrawSimple(0, 30, 30);
+}
+
 class RoomDrawRealGL : public ObjectWorld {
 protected:
     void SetUp() override
@@ -108,6 +114,15 @@ protected:
         view->yport = 0;
         view->wport = wport;
         view->hport = SIZE;
+    }
+
+    // Every window pixel, rows from the top.
+    static std::vector<uint32_t> WindowPixels()
+    {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < SIZE; y++)
+            for (int x = 0; x < SIZE; x++) pixels.push_back(WindowPixel(x, y));
+        return pixels;
     }
 
     // The window's pixel at (x, y), rows from the top.
@@ -183,6 +198,54 @@ TEST_F(RoomDrawRealGL, TheApplicationSurfaceScalesOntoTheWindow)
     EXPECT_EQ(Run_ApplicationSurface.width, SIZE);
     EXPECT_EQ(WindowPixel(16, 16), GREEN);
     EXPECT_EQ(WindowPixel(10, 16), GREY);
+}
+
+// A frame that the application surface would only copy one to one is drawn straight into the window: the
+// window shows the same pixels as through the surface (sprites at fractional places, scaled and turned, under
+// two views, edges through pixel centres), and a Post Draw event, which draws under the surface's copy, still does not show.
+TEST_F(RoomDrawRealGL, AFrameDrawnStraightIntoTheWindowShowsWhatTheSurfaceShows)
+{
+    m_room.width = 2 * SIZE;
+    m_room.height = SIZE;
+    m_room.enableviews = true;
+    SetView(0, 0, SIZE / 2, 0, SIZE / 2);
+    SetView(1, SIZE, SIZE / 2, SIZE / 2, SIZE / 2);
+    Room_UpdateWindowSize();
+    Place(m_green, 10.3f, 10.6f);
+    CInstance* turned = Place(m_red, SIZE + 10.5f, 20.25f);
+    turned->i_imageangle = 30.0f;
+    turned->i_imagescalex = 2.5f;
+    CInstance* scaled = Place(m_green, 7.75f, 40.4f);
+    scaled->i_imagescaley = 1.7f;
+    // Top and bottom edges through pixel centres: the rasteriser's tie rule decides those rows, and it
+    // must decide them as it does in the surface.
+    Place(m_red, 20.0f, 50.5f);
+    CInstance* tied = Place(m_green, SIZE + 20.0f, 30.5f);
+    tied->i_imagescaley = 1.5f;
+    int post = AddObject();
+    Define(post, EVENT_DRAW, EVENT_DRAW_POST, DrawBlueInPostDraw);
+    CInstance* poster = AddInstance(post);
+    poster->i_visible = false;
+
+    // Through the surface: the game has asked for its id.
+    Run_ApplicationSurface.referenced = true;
+    DrawRoom();
+    Graphics::Flush();
+    std::vector<uint32_t> throughSurface = WindowPixels();
+    ASSERT_EQ(throughSurface[size_t(10) * SIZE + 10], GREEN);
+
+    Run_ApplicationSurface.referenced = false;
+    Draw_Clear(0xFF000000u);
+    DrawRoom();
+    Graphics::Flush();
+    EXPECT_EQ(WindowPixels(), throughSurface);
+
+    // With a Post Draw event the frame goes the surface's way after all: its blue square does not show.
+    poster->i_visible = true;
+    Draw_Clear(0xFF000000u);
+    DrawRoom();
+    Graphics::Flush();
+    EXPECT_EQ(WindowPixels(), throughSurface);
 }
 
 TEST_F(RoomDrawRealGL, AnUnbalancedSurfaceStackSkipsTheGUILayer)

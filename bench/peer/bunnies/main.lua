@@ -52,3 +52,26 @@ function love.draw()
     love.graphics.draw(image, b.x, b.y)
   end
 end
+
+-- BENCH_NO_SLEEP=1: the main loop without the 1 ms sleep that the default loop takes after each frame, so
+-- that the figure is the frame's own cost (the empty frame's comparison).
+if os.getenv("BENCH_NO_SLEEP") == "1" then
+  function love.run()
+    if love.load then love.load(love.arg.parseGameArguments(arg), arg) end
+    love.timer.step()
+    return function()
+      love.event.pump()
+      for name, a, b, c, d, e, f in love.event.poll() do
+        if name == "quit" then return a or 0 end
+        love.handlers[name](a, b, c, d, e, f)
+      end
+      love.update(love.timer.step())
+      if love.graphics.isActive() then
+        love.graphics.origin()
+        love.graphics.clear(love.graphics.getBackgroundColor())
+        love.draw()
+        love.graphics.present()
+      end
+    end
+  end
+end

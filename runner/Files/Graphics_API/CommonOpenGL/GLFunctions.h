@@ -106,6 +106,11 @@
       target, attachment, renderbuffertarget, renderbuffer)                                              \
     X(void, DrawBuffer, (GLenum buffer), buffer)                                                         \
     X(void, DrawBuffers, (GLsizei n, const GLenum* buffers), n, buffers)                                 \
+    X(void, BlitFramebuffer,                                                                             \
+      (GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1, GLint dstY1, \
+       GLbitfield mask, GLenum filter),                                                                  \
+      srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter)                              \
+    X(void, ClipControl, (GLenum origin, GLenum depth), origin, depth)                                  \
     X(void, GenBuffers, (GLsizei n, GLuint* names), n, names)                                            \
     X(void, DeleteBuffers, (GLsizei n, const GLuint* names), n, names)                                   \
     X(void, BindBuffer, (GLenum target, GLuint name), target, name)                                      \

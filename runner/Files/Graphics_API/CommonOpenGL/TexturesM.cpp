@@ -2,6 +2,7 @@
 // texture, render targets with the render-target stack, and the viewport mapping of the back end.
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Files/Base/Common.h"
@@ -125,16 +126,30 @@ void ActivateStage(int stage)
     }
 }
 
-void ApplyStageSamplerState(int stage)
+// Gives the texture bound on the stage (bound stands for its record; null when the record is not known) the
+// stage's filter and wrap settings. They belong to the GL texture, so a texture that already has them is
+// not sent them again.
+void ApplyStageSamplerState(int stage, SGLTexture* bound)
 {
-    float mag = Graphics::GetSamplerSetting(stage, 0) != 0 ? GL_NEAREST : GL_LINEAR;
-    float min = Graphics::GetSamplerSetting(stage, 1) != 0 ? GL_NEAREST : GL_LINEAR;
-    float wrapU = Graphics::GetSamplerSetting(stage, 2) == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    float wrapV = Graphics::GetSamplerSetting(stage, 3) == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
-    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
-    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapU);
-    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapV);
+    bool magNearest = Graphics::GetSamplerSetting(stage, 0) != 0;
+    bool minNearest = Graphics::GetSamplerSetting(stage, 1) != 0;
+    bool clampU = Graphics::GetSamplerSetting(stage, 2) == 1;
+    bool clampV = Graphics::GetSamplerSetting(stage, 3) == 1;
+    uint32_t key = 16u | (magNearest ? 1u : 0u) | (minNearest ? 2u : 0u) | (clampU ? 4u : 0u) | (clampV ? 8u : 0u);
+    if (bound != nullptr && bound->samplerKey == key) return;
+    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magNearest ? GL_NEAREST : GL_LINEAR);
+    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minNearest ? GL_NEAREST : GL_LINEAR);
+    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, clampU ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, clampV ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    if (bound != nullptr) bound->samplerKey = key;
+}
+
+// The record whose GL name the stage has bound: the stage's texture, or the blank texture for none or for a
+// texture without a name (which the blank one stands in for).
+SGLTexture* StageBoundRecord(int stage)
+{
+    SGLTexture* texture = s_StageTextures[stage];
+    return texture != nullptr && texture->texture != GL_NAME_NONE ? texture : s_BlankTexture;
 }
 
 // Binds the texture's GL name on the active stage and records it there, so that the stage cache never
@@ -151,6 +166,7 @@ void GenerateAndBind(SGLTexture* texture)
     GLuint name = 0;
     g_GL.GenTextures(1, &name);
     texture->texture = name;
+    texture->samplerKey = 0;
     BindOnActiveStage(texture);
 }
 
@@ -516,6 +532,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             GLuint name = 0;
             g_GL.GenTextures(1, &name);
             texture->texture = name;
+            texture->samplerKey = 0;
             GL_CHECK_ERROR("GLError  #2");
             BindOnActiveStage(texture);
             GL_CHECK_ERROR("GLError  #3");
@@ -544,6 +561,7 @@ uint32_t LoadTextureFromPNG(SGLTexture* texture)
     GLuint name = 0;
     g_GL.GenTextures(1, &name);
     texture->texture = name;
+    texture->samplerKey = 0;
     BindOnActiveStage(texture);
     g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     FreeLoadedPNG();
@@ -637,7 +655,7 @@ void BindBlankTexture()
     g_GL.BindTexture(GL_TEXTURE_2D, s_BlankTexture->texture);
     s_StageTextures[s_ActiveStage] = nullptr;
     s_StageKnown[s_ActiveStage] = true;
-    ApplyStageSamplerState(s_ActiveStage);
+    ApplyStageSamplerState(s_ActiveStage, s_BlankTexture);
 }
 
 void Graphics::SetTexture(int stage, SGLTexture* texture)
@@ -656,7 +674,7 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
         g_GL.BindTexture(GL_TEXTURE_2D, s_BlankTexture->texture);
         s_StageTextures[stage] = nullptr;
         s_StageKnown[stage] = true;
-        ApplyStageSamplerState(stage);
+        ApplyStageSamplerState(stage, s_BlankTexture);
         return;
     }
     if (texture->texture == GL_NAME_NONE) UploadTexture(texture, true);
@@ -668,7 +686,7 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
     g_GL.BindTexture(GL_TEXTURE_2D, name);
     s_StageTextures[stage] = texture;
     s_StageKnown[stage] = true;
-    ApplyStageSamplerState(stage);
+    ApplyStageSamplerState(stage, StageBoundRecord(stage));
 }
 
 void ResetCurrentTextures()
@@ -683,7 +701,7 @@ void ApplyTextureStage(int stage)
 {
     if (stage < 0 || stage >= STAGE_COUNT || !Graphics::IsInitialised()) return;
     ActivateStage(stage);
-    if (s_StageTextures[stage] != nullptr) ApplyStageSamplerState(stage);
+    if (s_StageTextures[stage] != nullptr) ApplyStageSamplerState(stage, StageBoundRecord(stage));
 }
 
 SGLTexture* Graphics_GetStageTexture(int stage)
@@ -758,11 +776,41 @@ void CreateTextureFromPNGRows(SGLTexture* texture, int colourType, int width, in
 // Render targets
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The window drawn as a render target is drawn (see Graphics_SetWindowDrawnAsTarget).
+bool s_WindowAsTarget = false;
+// The clip-space origin last given to GL: true for the upper left.
+bool s_ClipUpperLeft = false;
+
+// The window drawn as a render target takes its clip space upside down (the upper-left origin); every other
+// framebuffer the usual one.
+void ApplyClipOrigin(uint32_t boundFramebuffer)
+{
+    bool upperLeft = s_WindowAsTarget && boundFramebuffer == 0;
+    if (upperLeft == s_ClipUpperLeft) return;
+    g_GL.ClipControl(upperLeft ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    s_ClipUpperLeft = upperLeft;
+}
+
+}  // namespace
+
 void BindFramebuffer(uint32_t name)
 {
     if (name == GL_NAME_NONE)
         g_Console.Output("File: %s\n, Line: %d\n\n", Graphics_LastGLCheckFile(), Graphics_LastGLCheckLine());
     g_GL.BindFramebuffer(GL_FRAMEBUFFER, name);
+    ApplyClipOrigin(name);
+}
+
+void Graphics_SetWindowDrawnAsTarget(bool on)
+{
+    Graphics::Flush();
+    InitRenderTargetCaps();
+    if (s_WindowAsTarget == on) return;
+    s_WindowAsTarget = on;
+    ApplyClipOrigin(CurrentFramebuffer);
+    if (s_StackTop == 0) TargetYSign = on ? -1 : 1;
 }
 
 bool pushRenderBufferStack()
@@ -792,6 +840,8 @@ void RenderTarget_ResetStack()
     s_StackTop = 0;
     s_Stack[0] = SRenderBufferEntry{};
     CurrentFramebuffer = 0;
+    s_WindowAsTarget = false;
+    ApplyClipOrigin(0);
     TargetYSign = 1;
 }
 
@@ -818,6 +868,80 @@ bool SetRenderTarget(int slot, SGLTexture* texture)
     return true;
 }
 
+namespace {
+
+// A framebuffer copy of the colour of width x height pixels, turned upside down (a target keeps its first row
+// at GL row 0, the window shows GL row 0 at the bottom); the scissor, which would clip it, is off meanwhile.
+// The framebuffer bound through the render-target code is bound again afterwards.
+void CopyTurned(uint32_t from, uint32_t to, int width, int height, int toHeight)
+{
+    g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    g_GL.Disable(GL_SCISSOR_TEST);
+    g_GL.BlitFramebuffer(0, 0, width, height, 0, toHeight, width, toHeight - height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    g_GL.Enable(GL_SCISSOR_TEST);
+    g_GL.BindFramebuffer(GL_FRAMEBUFFER, CurrentFramebuffer);
+}
+
+}  // namespace
+
+bool CopyTargetToWindow(SGLTexture* texture, int windowHeight)
+{
+    Graphics::Flush();
+    InitRenderTargetCaps();
+    if (texture == nullptr || texture->framebuffer == GL_NAME_NONE || s_StackTop != 0 || CurrentFramebuffer != 0)
+        return false;
+    CopyTurned(texture->framebuffer, 0, GLTexture_GetWidth(texture), GLTexture_GetHeight(texture), windowHeight);
+    return true;
+}
+
+bool CopyWindowToTarget(SGLTexture* texture, int windowHeight)
+{
+    Graphics::Flush();
+    InitRenderTargetCaps();
+    if (texture == nullptr || texture->framebuffer == GL_NAME_NONE) return false;
+    int width = GLTexture_GetWidth(texture), height = GLTexture_GetHeight(texture);
+    // The window's top row is its GL row windowHeight - 1; the copy of rows from there down is turned.
+    g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, texture->framebuffer);
+    g_GL.Disable(GL_SCISSOR_TEST);
+    g_GL.BlitFramebuffer(0, windowHeight, width, windowHeight - height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+    g_GL.Enable(GL_SCISSOR_TEST);
+    g_GL.BindFramebuffer(GL_FRAMEBUFFER, CurrentFramebuffer);
+    return true;
+}
+
+namespace {
+
+// Whether the context can turn the clip space's origin to the upper left (OpenGL 4.5, or the extension).
+bool HasClipControl()
+{
+    const char* version = reinterpret_cast<const char*>(g_GL.GetString(GL_VERSION));
+    int major = 0, minor = 0;
+    if (version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
+        (major > 4 || (major == 4 && minor >= 5)))
+        return true;
+    const char* extensions = reinterpret_cast<const char*>(g_GL.GetString(GL_EXTENSIONS));
+    return extensions != nullptr && std::strstr(extensions, "GL_ARB_clip_control") != nullptr;
+}
+
+}  // namespace
+
+bool Graphics::WindowCanStandInForTarget()
+{
+    static int answer = -1;
+    if (answer < 0) {
+        if (CurrentFramebuffer != 0) return false;
+        GLint alpha = 0, depth = 0, stencil = 0;
+        g_GL.GetIntegerv(GL_ALPHA_BITS, &alpha);
+        g_GL.GetIntegerv(GL_DEPTH_BITS, &depth);
+        g_GL.GetIntegerv(GL_STENCIL_BITS, &stencil);
+        answer = alpha == 8 && depth == 24 && stencil == 8 && HasClipControl() ? 1 : 0;
+    }
+    return answer == 1;
+}
+
 bool RestoreRenderTarget()
 {
     GL_CHECK_ERROR("RestoreRenderTarget #1");
@@ -830,7 +954,7 @@ bool RestoreRenderTarget()
     CurrentFramebuffer = previous.framebuffer;
     s_StackTop--;
     GL_CHECK_ERROR("RestoreRenderTarget #2");
-    if (s_StackTop == 0) TargetYSign = 1;
+    if (s_StackTop == 0) TargetYSign = s_WindowAsTarget ? -1 : 1;
     return true;
 }
 
@@ -842,6 +966,7 @@ void CreateRenderTargetBuffers(SGLTexture* texture, int width, int height)
     g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    texture->samplerKey = 16u | 4u | 8u;
     GL_CHECK_ERROR("glTexParameterf");
 
     GLuint framebuffer = 0;
@@ -889,7 +1014,8 @@ void Graphics::SetViewport(int x, int y, int width, int height)
     s_Viewport[2] = width;
     s_Viewport[3] = height;
     g_GL.Enable(GL_SCISSOR_TEST);
-    int glY = TargetYSign == 1 ? GR_Window_GetHeight() - (y + height) : y;
+    // The window keeps its first row at the bottom, a render target at GL row 0.
+    int glY = CurrentFramebuffer == 0 ? GR_Window_GetHeight() - (y + height) : y;
     g_GL.Viewport(x, glY, width, height);
     g_GL.Scissor(x, glY, width, height);
 }

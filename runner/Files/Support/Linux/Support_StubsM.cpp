@@ -49,16 +49,35 @@ void Clock_BusyWait(int64_t microseconds)
     }
 }
 
+namespace {
+
+// How late the frame wait's sleeps have woken of late, in microseconds: raised at once by a late wake,
+// lowered by a sixteenth of the gap by each earlier one. It starts at the scheduler's usual lateness.
+int64_t s_SleepLateness = 1000;
+
+}  // namespace
+
 void Clock_SleepWait(int64_t microseconds)
 {
-    // The scheduler may wake a sleeper late by a fraction of a millisecond: the last one is spun.
-    constexpr int64_t SPIN_MICROSECONDS = 1000;
-    int64_t end = Clock_GetMicroseconds() + microseconds;
-    int64_t sleep = microseconds - SPIN_MICROSECONDS;
+    // The sleep ends early by a margin above the lateness measured on this machine (which a loaded
+    // machine raises); the margin is spun, so the wait still ends on time.
+    constexpr int64_t MIN_MARGIN = 250, MAX_MARGIN = 4000;
+    int64_t start = Clock_GetMicroseconds();
+    int64_t end = start + microseconds;
+    int64_t margin = s_SleepLateness + s_SleepLateness / 2 + 100;
+    margin = margin < MIN_MARGIN ? MIN_MARGIN : (margin > MAX_MARGIN ? MAX_MARGIN : margin);
+    int64_t sleep = microseconds - margin;
     if (sleep > 0) {
         timespec span{static_cast<time_t>(sleep / 1000000), static_cast<long>(sleep % 1000000) * 1000};
         while (nanosleep(&span, &span) != 0) {
         }
+        int64_t late = Clock_GetMicroseconds() - (start + sleep);
+        if (late < 0) late = 0;
+        if (late > MAX_MARGIN) late = MAX_MARGIN;
+        if (late > s_SleepLateness)
+            s_SleepLateness = late;
+        else
+            s_SleepLateness -= (s_SleepLateness - late) / 16;
     }
     int64_t remaining = end - Clock_GetMicroseconds();
     if (remaining > 0) Clock_BusyWait(remaining);
