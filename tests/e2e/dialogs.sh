@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The dialog kit driven from outside with xdotool: the modal question, the asynchronous text input and
-# message answered in turn with their async events, and the code-error dialog whose "Abort" ends the
-# game with status 1.
+# message answered in turn with their async events, the question answered from the keyboard and placed
+# over the game window, and the code-error dialog whose "Abort" ends the game with status 1.
 set -uo pipefail
 runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
@@ -95,6 +95,31 @@ echo "$line" | grep -q " status=0$" || fail "message event: $line"
 grep -q "^Dialog Window closed$" "$work/out.txt" || fail "no \"Dialog Window closed\" line"
 
 window=$(find_dialog "$title" 800x480) || fail "no game window"
+send_delete_window "$window" || fail "cannot close the game window"
+wait_runner 30
+[ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
+
+# The question answers from the keyboard: Return takes "YES", Escape "NO". It opens centred over the
+# game window (800 x 480 here), wherever that window is.
+export RUNNER_TEST_CALLS="show_question|Quit the game?;show_question|Really?"
+start_runner 100000 -noaudio
+window=$(find_dialog "$title" 800x480) || fail "no game window"
+dialog=$(find_dialog "$title" 480x240) || fail "no question dialog"
+game_at=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+dialog_at=$(xdotool getwindowgeometry "$dialog" | sed -n 's/^ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+read -r gx gy <<<"$game_at"
+read -r dx dy <<<"$dialog_at"
+[ "$dx" -eq $((gx + 160)) ] && [ "$dy" -eq $((gy + 120)) ] ||
+  fail "the question is at ($dx, $dy), not centred over the game window at ($gx, $gy)"
+xdotool windowfocus --sync "$dialog" 2>/dev/null
+sleep 0.3
+xdotool key Return || fail "cannot press Return"
+wait_line "^call show_question = 1$"
+dialog=$(find_dialog "$title" 480x240) || fail "no second question dialog"
+xdotool windowfocus --sync "$dialog" 2>/dev/null
+sleep 0.3
+xdotool key Escape || fail "cannot press Escape"
+wait_line "^call show_question = 0$"
 send_delete_window "$window" || fail "cannot close the game window"
 wait_runner 30
 [ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game itself: the real runner on the real game.unx (built from gamedata/) opens its window with the
 # game's caption, enters room 0 and stays there (no room change, no error report) frame after frame,
-# draws the room's colour, and ends in order when the window is closed.
+# draws the room's colour, switches full screen on F11, and ends in order when the window is closed.
 set -uo pipefail
 runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
@@ -33,5 +33,19 @@ case "$pixel" in
 esac
 darkest=$(darkest_grey 320x48+0+0)
 [ -n "$darkest" ] && [ "$darkest" -lt 80 ] || fail "no title text in the top left corner (darkest grey $darkest)"
+
+# The game's data file lets F11 switch full screen: one press switches it on, the next off again.
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key F11 || fail "cannot press F11"
+deadline=$((SECONDS + 15))
+until grep -q "^Set Fullscreen 1$" "$work/out.txt"; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "F11 did not switch full screen on"
+  sleep 0.1
+done
+xdotool key F11 || fail "cannot press F11"
+until grep -q "^Set Fullscreen 0$" "$work/out.txt"; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "a second F11 did not switch full screen off"
+  sleep 0.1
+done
 
 close_and_pass "$window"

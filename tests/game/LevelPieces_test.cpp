@@ -173,6 +173,15 @@ TEST_F(LevelPieces, PiecesDrawTheirQuadsAndLeaveTheColourWhite)
                                      "d3d_transform_add_rotation_z(" + std::to_string(int(GlobalReal("cameradirection"))) + ")",
                                      "d3d_transform_add_translation(5)", "d3d_transform_set_identity()"};
     EXPECT_NE(std::search(order.begin(), order.end(), want.begin(), want.end()), order.end()) << ::testing::PrintToString(order);
+    // Its see-through pixels are dropped, not written to the depth buffer, and only while it draws.
+    std::vector<std::string> alpha;
+    for (const BuiltinCall& call : Calls()) {
+        if (call.name.rfind("draw_set_alpha_test", 0) == 0) alpha.push_back(call.name + "(" + call.args.back() + ")");
+    }
+    want = {"draw_set_alpha_test(1)", "draw_set_alpha_test_ref_value(127)", "draw_set_alpha_test(0)"};
+    ASSERT_GE(alpha.size(), want.size());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), alpha.begin())) << ::testing::PrintToString(alpha);
+    EXPECT_EQ(alpha.back(), "draw_set_alpha_test(0)");
 
     // Whatever colour was current, a piece's Draw ends with white.
     struct Drawn {

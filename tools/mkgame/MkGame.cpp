@@ -37,6 +37,8 @@ void FillHeader(const Manifest::Game& manifest, DataFile::Game& game)
     header.windowWidth = OptionNumber(manifest, "window_width", header.windowWidth);
     header.windowHeight = OptionNumber(manifest, "window_height", header.windowHeight);
     header.windowFlags = OptionNumber(manifest, "vsync", 1) != 0 ? DataFile::WINDOW_VSYNC : 0;
+    // F11 switches full screen only when the data file allows it.
+    if (OptionNumber(manifest, "fullscreen_key", 0) != 0) header.windowFlags |= DataFile::WINDOW_FULLSCREEN_KEY;
     if (!manifest.Option("caption").empty()) header.caption = manifest.Option("caption");
     // The game plays its sounds through the audio_* functions of the new audio system.
     if (OptionNumber(manifest, "new_audio", 0) != 0) game.options.flags |= DataFile::OPTION_NEW_AUDIO;

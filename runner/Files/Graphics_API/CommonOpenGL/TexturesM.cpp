@@ -484,6 +484,19 @@ uint32_t* GetTexturePixels(SGLTexture* texture, bool* mustFree)
 // Upload
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// True the first time a texture is sent: its upload lines are printed once, not after every display
+// reset that sends all textures again.
+bool FirstUploadReport(SGLTexture* texture)
+{
+    if ((texture->flags & TEXTURE_FLAG_UPLOAD_REPORTED) != 0) return false;
+    texture->flags |= TEXTURE_FLAG_UPLOAD_REPORTED;
+    return true;
+}
+
+}  // namespace
+
 void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
 {
     if (bindBlankFirst) BindBlankTexture();
@@ -506,7 +519,8 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             break;
         }
         case IMAGE_PNG:
-            g_Console.Output("Texture #3 %d,%d\n", GLTexture_GetWidth(texture), GLTexture_GetHeight(texture));
+            if (FirstUploadReport(texture))
+                g_Console.Output("Texture #3 %d,%d\n", GLTexture_GetWidth(texture), GLTexture_GetHeight(texture));
             GL_CHECK_ERROR("GLError  #5");
             LoadTextureFromPNG(texture);
             GL_CHECK_ERROR("GLError  #6");
@@ -525,9 +539,10 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
     } else {
         int width = GLTexture_GetWidth(texture);
         int height = GLTexture_GetHeight(texture);
-        g_Console.Output("Texture #1 %d,%d\n", width, height);
+        bool report = FirstUploadReport(texture);
+        if (report) g_Console.Output("Texture #1 %d,%d\n", width, height);
         if (texture->pixels != nullptr) {
-            g_Console.Output("Texture #2 %d,%d\n", width, height);
+            if (report) g_Console.Output("Texture #2 %d,%d\n", width, height);
             GL_CHECK_ERROR("GLError  #1");
             GLuint name = 0;
             g_GL.GenTextures(1, &name);

@@ -12,7 +12,7 @@
 struct SGLTexture {
     uint32_t format;         // 6 = 32-bit RGBA, 11 = 16-bit RGBA
     uint32_t size;           // bits 0-12 width - 1, bits 13-25 height - 1, bits 26-31 count - 1
-    uint32_t flags;          // value 2 keep full size, value 4 not a power of two
+    uint32_t flags;          // value 2 keep full size, 4 not a power of two, 8 upload reported
     uint32_t texture;        // GL texture name, GL_NAME_NONE when not on the GPU
     uint32_t framebuffer;    // GL framebuffer name of a render target, GL_NAME_NONE none
     uint32_t depthBuffer;    // GL renderbuffer of the depth (or depth-stencil) buffer, GL_NAME_NONE none
@@ -30,6 +30,8 @@ constexpr uint32_t GL_NAME_NONE = 0xFFFFFFFFu;
 // Texture flags.
 constexpr uint32_t TEXTURE_FLAG_KEEP_FULL_SIZE = 2;
 constexpr uint32_t TEXTURE_FLAG_NOT_POWER_OF_TWO = 4;
+// The upload line was printed: a texture sent again (after a display reset) does not print it again.
+constexpr uint32_t TEXTURE_FLAG_UPLOAD_REPORTED = 8;
 
 // Engine pixel formats.
 constexpr int TEXTURE_FORMAT_RGBA8888 = 6;
