@@ -2,6 +2,7 @@
 // builtins and the table of code entries.
 #include "Files/Code/Code_Function.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -239,6 +240,46 @@ const char* Arg_GetString(const Value* args, int index)
     if (Value_GetKind(v) == VALUE_STRING) return v->str;
     ReportArgType(index, "String");
     return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Plain argument readers
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+int32_t InRangeOrZero(double d)
+{
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return 0;
+    return static_cast<int32_t>(d);
+}
+
+int32_t Clamped(double d)
+{
+    if (!(d >= INT32_MIN)) return d != d ? 0 : INT32_MIN;
+    return d > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d);
+}
+
+}  // namespace
+
+int32_t Real_NearestOrZero(double d) { return InRangeOrZero(std::nearbyint(d)); }
+int32_t Real_TruncOrZero(double d) { return InRangeOrZero(std::trunc(d)); }
+int32_t Real_FloorOrZero(double d) { return InRangeOrZero(std::floor(d)); }
+int32_t Real_NearestClamped(double d) { return Clamped(std::nearbyint(d)); }
+int32_t Real_TruncClamped(double d) { return Clamped(std::trunc(d)); }
+
+uint32_t Real_TruncUnsigned(double d)
+{
+    d = std::trunc(d);
+    if (!(d > -4294967296.0 && d < 4294967296.0)) return 0;
+    return d < 0 ? static_cast<uint32_t>(static_cast<int64_t>(d)) : static_cast<uint32_t>(d);
+}
+
+const char* Arg_TextOrError(const Value* args, int i, const char* builtinName)
+{
+    const char* text = Value_GetText(&args[i]);
+    if (text == nullptr) RuntimeError("null string passed to %s", builtinName);
+    return text;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -386,56 +386,61 @@ int64_t Date_SecondsOfYear(int year, int month, int day, int hour, int minute, i
     return days * 86400 + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
 }
 
+// The group in its registration order: the position of a row is its function index.
+const SBuiltinRecord DATE_BUILTINS[] = {
+    {"date_current_datetime", F_DateCurrentDateTime, 0},
+    {"date_current_date", F_DateCurrentDateTime, 0},
+    {"date_current_time", F_DateCurrentDateTime, 0},
+    {"date_create_datetime", F_DateCreateDateTime, 6},
+    {"date_create_date", F_DateCreateDate, 3},
+    {"date_create_time", F_DateCreateTime, 3},
+    // The validity tests answer 0 for a wrong argument count themselves.
+    {"date_valid_datetime", F_DateValidDateTime, -1},
+    {"date_valid_date", F_DateValidDate, -1},
+    {"date_valid_time", F_DateValidTime, -1},
+    {"date_inc_year", F_DateInc<Field::Year>, 2},
+    {"date_inc_month", F_DateInc<Field::Month>, 2},
+    {"date_inc_week", F_DateInc<Field::Week>, 2},
+    {"date_inc_day", F_DateInc<Field::Day>, 2},
+    {"date_inc_hour", F_DateInc<Field::Hour>, 2},
+    {"date_inc_minute", F_DateInc<Field::Minute>, 2},
+    {"date_inc_second", F_DateInc<Field::Second>, 2},
+    {"date_get_year", F_DateGet<Part::Year>, 1},
+    {"date_get_month", F_DateGet<Part::Month>, 1},
+    {"date_get_week", F_DateGet<Part::Week>, 1},
+    {"date_get_day", F_DateGet<Part::Day>, 1},
+    {"date_get_hour", F_DateGet<Part::Hour>, 1},
+    {"date_get_minute", F_DateGet<Part::Minute>, 1},
+    {"date_get_second", F_DateGet<Part::Second>, 1},
+    {"date_get_weekday", F_DateGet<Part::Weekday>, 1},
+    {"date_get_day_of_year", F_DateOfYear<86400>, 1},
+    {"date_get_hour_of_year", F_DateOfYear<3600>, 1},
+    {"date_get_minute_of_year", F_DateOfYear<60>, 1},
+    {"date_get_second_of_year", F_DateOfYear<1>, 1},
+    {"date_year_span", F_DateSpan<0>, 2},
+    {"date_month_span", F_DateSpan<1>, 2},
+    {"date_week_span", F_DateSpan<2>, 2},
+    {"date_day_span", F_DateDaySpan, 2},
+    {"date_hour_span", F_DateSpan<3>, 2},
+    {"date_minute_span", F_DateSpan<4>, 2},
+    {"date_second_span", F_DateSpan<5>, 2},
+    {"date_compare_datetime", F_DateCompareDateTime, 2},
+    {"date_compare_date", F_DateCompareDate, 2},
+    {"date_compare_time", F_DateCompareTime, 2},
+    {"date_date_of", F_DateDateOf, 1},
+    {"date_time_of", F_DateTimeOf, 1},
+    {"date_datetime_string", F_DateString<'c'>, 1},
+    {"date_date_string", F_DateString<'x'>, 1},
+    {"date_time_string", F_DateString<'X'>, 1},
+    {"date_days_in_month", F_DateDaysInMonth, 1},
+    {"date_days_in_year", F_DateDaysInYear, 1},
+    {"date_leap_year", F_DateLeapYear, 1},
+    {"date_is_today", F_DateIsToday, 1},
+    {"date_set_timezone", F_DateSetTimeZone, 1},
+    {"date_get_timezone", F_DateGetTimeZone, 0},
+};
+
 void InitDateFunctions()
 {
-    Builtin_Add("date_current_datetime", F_DateCurrentDateTime, 0);
-    Builtin_Add("date_current_date", F_DateCurrentDateTime, 0);
-    Builtin_Add("date_current_time", F_DateCurrentDateTime, 0);
-    Builtin_Add("date_create_datetime", F_DateCreateDateTime, 6);
-    Builtin_Add("date_create_date", F_DateCreateDate, 3);
-    Builtin_Add("date_create_time", F_DateCreateTime, 3);
-    // The validity tests answer 0 for a wrong argument count themselves.
-    Builtin_Add("date_valid_datetime", F_DateValidDateTime, -1);
-    Builtin_Add("date_valid_date", F_DateValidDate, -1);
-    Builtin_Add("date_valid_time", F_DateValidTime, -1);
-    Builtin_Add("date_inc_year", F_DateInc<Field::Year>, 2);
-    Builtin_Add("date_inc_month", F_DateInc<Field::Month>, 2);
-    Builtin_Add("date_inc_week", F_DateInc<Field::Week>, 2);
-    Builtin_Add("date_inc_day", F_DateInc<Field::Day>, 2);
-    Builtin_Add("date_inc_hour", F_DateInc<Field::Hour>, 2);
-    Builtin_Add("date_inc_minute", F_DateInc<Field::Minute>, 2);
-    Builtin_Add("date_inc_second", F_DateInc<Field::Second>, 2);
-    Builtin_Add("date_get_year", F_DateGet<Part::Year>, 1);
-    Builtin_Add("date_get_month", F_DateGet<Part::Month>, 1);
-    Builtin_Add("date_get_week", F_DateGet<Part::Week>, 1);
-    Builtin_Add("date_get_day", F_DateGet<Part::Day>, 1);
-    Builtin_Add("date_get_hour", F_DateGet<Part::Hour>, 1);
-    Builtin_Add("date_get_minute", F_DateGet<Part::Minute>, 1);
-    Builtin_Add("date_get_second", F_DateGet<Part::Second>, 1);
-    Builtin_Add("date_get_weekday", F_DateGet<Part::Weekday>, 1);
-    Builtin_Add("date_get_day_of_year", F_DateOfYear<86400>, 1);
-    Builtin_Add("date_get_hour_of_year", F_DateOfYear<3600>, 1);
-    Builtin_Add("date_get_minute_of_year", F_DateOfYear<60>, 1);
-    Builtin_Add("date_get_second_of_year", F_DateOfYear<1>, 1);
-    Builtin_Add("date_year_span", F_DateSpan<0>, 2);
-    Builtin_Add("date_month_span", F_DateSpan<1>, 2);
-    Builtin_Add("date_week_span", F_DateSpan<2>, 2);
-    Builtin_Add("date_day_span", F_DateDaySpan, 2);
-    Builtin_Add("date_hour_span", F_DateSpan<3>, 2);
-    Builtin_Add("date_minute_span", F_DateSpan<4>, 2);
-    Builtin_Add("date_second_span", F_DateSpan<5>, 2);
-    Builtin_Add("date_compare_datetime", F_DateCompareDateTime, 2);
-    Builtin_Add("date_compare_date", F_DateCompareDate, 2);
-    Builtin_Add("date_compare_time", F_DateCompareTime, 2);
-    Builtin_Add("date_date_of", F_DateDateOf, 1);
-    Builtin_Add("date_time_of", F_DateTimeOf, 1);
-    Builtin_Add("date_datetime_string", F_DateString<'c'>, 1);
-    Builtin_Add("date_date_string", F_DateString<'x'>, 1);
-    Builtin_Add("date_time_string", F_DateString<'X'>, 1);
-    Builtin_Add("date_days_in_month", F_DateDaysInMonth, 1);
-    Builtin_Add("date_days_in_year", F_DateDaysInYear, 1);
-    Builtin_Add("date_leap_year", F_DateLeapYear, 1);
-    Builtin_Add("date_is_today", F_DateIsToday, 1);
-    Builtin_Add("date_set_timezone", F_DateSetTimeZone, 1);
-    Builtin_Add("date_get_timezone", F_DateGetTimeZone, 0);
+    Builtin_AddTable(DATE_BUILTINS);
 }

@@ -9,9 +9,6 @@ struct Value;
 
 // Registers the graphics group in its fixed order.
 void InitGraphicFunctions();
-// The group's fixed order of names (the rows of routines that do not exist yet included).
-int Graphics_OrderedNameCount();
-const char* Graphics_OrderedName(int index);
 
 // Texture builtins (Function_Texture.cpp), registered by InitGraphicFunctions.
 void F_SpriteGetTexture(Value* result, CInstance* self, CInstance* other, int argc, Value* args);

@@ -273,57 +273,71 @@ void F_VariableSet(Value*, CInstance* self, CInstance*, int, Value* args)
 
 }  // namespace
 
+// The group in its registration order, the position of a row being its function index: the event rows,
+// the external-call rows (unless the game turns external calls off), then the rest.
+const SBuiltinRecord MISC_EVENT_BUILTINS[] = {
+    {"event_inherited", F_EventInherited, 0},
+    {"event_perform", F_EventPerform, 2},
+    {"event_user", F_EventUser, 1},
+    {"event_perform_object", F_EventPerformObject, 3},
+};
+
+const SBuiltinRecord EXTERNAL_BUILTINS[] = {
+    {"external_define", F_ExternalDefine, -1},
+    {"external_call", F_ExternalCall, -1},
+    {"external_free", F_ExternalFree, 1},
+    {"external_define0", F_ExternalDefineN<0>, 3},
+    {"external_call0", F_ExternalCallN<0>, 1},
+    {"external_define1", F_ExternalDefineN<1>, 4},
+    {"external_call1", F_ExternalCallN<1>, 2},
+    {"external_define2", F_ExternalDefineN<2>, 5},
+    {"external_call2", F_ExternalCallN<2>, 3},
+    {"external_define3", F_ExternalDefineN<3>, 6},
+    {"external_call3", F_ExternalCallN<3>, 4},
+    {"external_define4", F_ExternalDefineN<4>, 7},
+    {"external_call4", F_ExternalCallN<4>, 5},
+    {"external_define5", F_ExternalDefineReals<5>, 3},
+    {"external_call5", F_ExternalCallN<5>, 6},
+    {"external_define6", F_ExternalDefineReals<6>, 3},
+    {"external_call6", F_ExternalCallN<6>, 7},
+    {"external_define7", F_ExternalDefineReals<7>, 3},
+    {"external_call7", F_ExternalCallN<7>, 8},
+    {"external_define8", F_ExternalDefineReals<8>, 3},
+    {"external_call8", F_ExternalCallN<8>, 9},
+};
+
+const SBuiltinRecord MISC_BUILTINS[] = {
+    {"window_handle", F_WindowHandle, 0},
+    {"window_device", F_PlatformNothing, 0},
+    {"show_debug_message", F_ShowDebugMessage, 1},
+    {"show_debug_overlay", F_ShowDebugOverlay, 1},
+    {"set_program_priority", F_PlatformNothing, 1},
+    {"set_application_title", F_PlatformNothing, 1},
+    {"variable_global_exists", F_VariableGlobalExists, 1},
+    {"variable_global_get", F_VariableGet<true, 0>, 1},
+    {"variable_global_array_get", F_VariableGet<true, 1>, 2},
+    {"variable_global_array2_get", F_VariableGet<true, 2>, 3},
+    {"variable_global_set", F_VariableSet<true, 0>, 2},
+    {"variable_global_array_set", F_VariableSet<true, 1>, 3},
+    {"variable_global_array2_set", F_VariableSet<true, 2>, 4},
+    {"variable_local_exists", F_VariableLocalExists, 1},
+    {"variable_local_get", F_VariableGet<false, 0>, 1},
+    {"variable_local_array_get", F_VariableGet<false, 1>, 2},
+    {"variable_local_array2_get", F_VariableGet<false, 2>, 3},
+    {"variable_local_set", F_VariableSet<false, 0>, 2},
+    {"variable_local_array_set", F_VariableSet<false, 1>, 3},
+    {"variable_local_array2_set", F_VariableSet<false, 2>, 4},
+    {"clipboard_has_text", F_PlatformNothing, 0},
+    {"clipboard_get_text", F_PlatformNothing, 0},
+    {"clipboard_set_text", F_PlatformNothing, 1},
+};
+
 void InitMiscFunctions()
 {
-    Builtin_Add("event_inherited", F_EventInherited, 0);
-    Builtin_Add("event_perform", F_EventPerform, 2);
-    Builtin_Add("event_user", F_EventUser, 1);
-    Builtin_Add("event_perform_object", F_EventPerformObject, 3);
+    Builtin_AddTable(MISC_EVENT_BUILTINS);
     if (!g_LoadedGame.externalCallsOff) {
-        Builtin_Add("external_define", F_ExternalDefine, -1);
-        Builtin_Add("external_call", F_ExternalCall, -1);
-        Builtin_Add("external_free", F_ExternalFree, 1);
-        Builtin_Add("external_define0", F_ExternalDefineN<0>, 3);
-        Builtin_Add("external_call0", F_ExternalCallN<0>, 1);
-        Builtin_Add("external_define1", F_ExternalDefineN<1>, 4);
-        Builtin_Add("external_call1", F_ExternalCallN<1>, 2);
-        Builtin_Add("external_define2", F_ExternalDefineN<2>, 5);
-        Builtin_Add("external_call2", F_ExternalCallN<2>, 3);
-        Builtin_Add("external_define3", F_ExternalDefineN<3>, 6);
-        Builtin_Add("external_call3", F_ExternalCallN<3>, 4);
-        Builtin_Add("external_define4", F_ExternalDefineN<4>, 7);
-        Builtin_Add("external_call4", F_ExternalCallN<4>, 5);
-        Builtin_Add("external_define5", F_ExternalDefineReals<5>, 3);
-        Builtin_Add("external_call5", F_ExternalCallN<5>, 6);
-        Builtin_Add("external_define6", F_ExternalDefineReals<6>, 3);
-        Builtin_Add("external_call6", F_ExternalCallN<6>, 7);
-        Builtin_Add("external_define7", F_ExternalDefineReals<7>, 3);
-        Builtin_Add("external_call7", F_ExternalCallN<7>, 8);
-        Builtin_Add("external_define8", F_ExternalDefineReals<8>, 3);
-        Builtin_Add("external_call8", F_ExternalCallN<8>, 9);
+        Builtin_AddTable(EXTERNAL_BUILTINS);
     }
-    Builtin_Add("window_handle", F_WindowHandle, 0);
-    Builtin_Add("window_device", F_PlatformNothing, 0);
-    Builtin_Add("show_debug_message", F_ShowDebugMessage, 1);
-    Builtin_Add("show_debug_overlay", F_ShowDebugOverlay, 1);
-    Builtin_Add("set_program_priority", F_PlatformNothing, 1);
-    Builtin_Add("set_application_title", F_PlatformNothing, 1);
-    Builtin_Add("variable_global_exists", F_VariableGlobalExists, 1);
-    Builtin_Add("variable_global_get", F_VariableGet<true, 0>, 1);
-    Builtin_Add("variable_global_array_get", F_VariableGet<true, 1>, 2);
-    Builtin_Add("variable_global_array2_get", F_VariableGet<true, 2>, 3);
-    Builtin_Add("variable_global_set", F_VariableSet<true, 0>, 2);
-    Builtin_Add("variable_global_array_set", F_VariableSet<true, 1>, 3);
-    Builtin_Add("variable_global_array2_set", F_VariableSet<true, 2>, 4);
-    Builtin_Add("variable_local_exists", F_VariableLocalExists, 1);
-    Builtin_Add("variable_local_get", F_VariableGet<false, 0>, 1);
-    Builtin_Add("variable_local_array_get", F_VariableGet<false, 1>, 2);
-    Builtin_Add("variable_local_array2_get", F_VariableGet<false, 2>, 3);
-    Builtin_Add("variable_local_set", F_VariableSet<false, 0>, 2);
-    Builtin_Add("variable_local_array_set", F_VariableSet<false, 1>, 3);
-    Builtin_Add("variable_local_array2_set", F_VariableSet<false, 2>, 4);
-    Builtin_Add("clipboard_has_text", F_PlatformNothing, 0);
-    Builtin_Add("clipboard_get_text", F_PlatformNothing, 0);
-    Builtin_Add("clipboard_set_text", F_PlatformNothing, 1);
+    Builtin_AddTable(MISC_BUILTINS);
     InitDateFunctions();
 }

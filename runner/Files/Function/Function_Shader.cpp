@@ -276,22 +276,27 @@ void F_TextureGetTexelHeight(Value* result, CInstance*, CInstance*, int, Value* 
 
 }  // namespace
 
+// The group in its registration order: the position of a row is its function index. shader_reset takes
+// no arguments (its count check refuses any); the other counts are the fixed ones.
+const SBuiltinRecord SHADER_BUILTINS[] = {
+    {"shader_set", F_ShaderSet, 1},
+    {"shader_reset", F_ShaderReset, 0},
+    {"shader_is_compiled", F_ShaderIsCompiled, 1},
+    {"shader_get_uniform", F_ShaderGetUniform, 2},
+    {"shader_get_sampler_index", F_ShaderGetSamplerIndex, 2},
+    {"shader_set_uniform_i", F_ShaderSetUniformI, -1},
+    {"shader_set_uniform_f", F_ShaderSetUniformF, -1},
+    {"shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2},
+    {"shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2},
+    {"shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1},
+    {"shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2},
+    {"shaders_are_supported", F_ShadersAreSupported, 0},
+    {"texture_set_stage", F_TextureSetStage, 2},
+    {"texture_get_texel_width", F_TextureGetTexelWidth, 1},
+    {"texture_get_texel_height", F_TextureGetTexelHeight, 1},
+};
+
 void InitShaderFunctions()
 {
-    // shader_reset takes no arguments (its count check refuses any); the other counts are the fixed ones.
-    Builtin_Add("shader_set", F_ShaderSet, 1);
-    Builtin_Add("shader_reset", F_ShaderReset, 0);
-    Builtin_Add("shader_is_compiled", F_ShaderIsCompiled, 1);
-    Builtin_Add("shader_get_uniform", F_ShaderGetUniform, 2);
-    Builtin_Add("shader_get_sampler_index", F_ShaderGetSamplerIndex, 2);
-    Builtin_Add("shader_set_uniform_i", F_ShaderSetUniformI, -1);
-    Builtin_Add("shader_set_uniform_f", F_ShaderSetUniformF, -1);
-    Builtin_Add("shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2);
-    Builtin_Add("shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2);
-    Builtin_Add("shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1);
-    Builtin_Add("shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2);
-    Builtin_Add("shaders_are_supported", F_ShadersAreSupported, 0);
-    Builtin_Add("texture_set_stage", F_TextureSetStage, 2);
-    Builtin_Add("texture_get_texel_width", F_TextureGetTexelWidth, 1);
-    Builtin_Add("texture_get_texel_height", F_TextureGetTexelHeight, 1);
+    Builtin_AddTable(SHADER_BUILTINS);
 }

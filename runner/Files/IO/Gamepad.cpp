@@ -375,25 +375,30 @@ void F_GamepadSetColour(Value* result, CInstance*, CInstance*, int argc, Value* 
 
 }  // namespace
 
+// The group in its registration order: the position of a row is its function index.
+const SBuiltinRecord GAMEPAD_BUILTINS[] = {
+    {"gamepad_is_supported", F_GamepadIsSupported, 0},
+    {"gamepad_get_device_count", F_GamepadGetDeviceCount, 0},
+    {"gamepad_is_connected", F_GamepadIsConnected, 1},
+    {"gamepad_get_description", F_GamepadGetDescription, 1},
+    {"gamepad_get_button_threshold", F_GamepadGetButtonThreshold, 1},
+    {"gamepad_set_button_threshold", F_GamepadSetButtonThreshold, 2},
+    {"gamepad_get_axis_deadzone", F_GamepadGetAxisDeadzone, 1},
+    {"gamepad_set_axis_deadzone", F_GamepadSetAxisDeadzone, 2},
+    {"gamepad_button_count", F_GamepadButtonCount, 1},
+    {"gamepad_button_check", F_GamepadButtonCheck, 2},
+    {"gamepad_button_check_pressed", F_GamepadButtonCheckPressed, 2},
+    {"gamepad_button_check_released", F_GamepadButtonCheckReleased, 2},
+    {"gamepad_button_value", F_GamepadButtonValue, 2},
+    {"gamepad_axis_count", F_GamepadAxisCount, 1},
+    {"gamepad_axis_value", F_GamepadAxisValue, 2},
+    {"gamepad_set_vibration", F_GamepadSetVibration, 3},
+    {"gamepad_set_color", F_GamepadSetColour, 2},
+    {"gamepad_set_colour", F_GamepadSetColour, 2},
+};
+
 void InitGamepadFunctions()
 {
-    Builtin_Add("gamepad_is_supported", F_GamepadIsSupported, 0);
-    Builtin_Add("gamepad_get_device_count", F_GamepadGetDeviceCount, 0);
-    Builtin_Add("gamepad_is_connected", F_GamepadIsConnected, 1);
-    Builtin_Add("gamepad_get_description", F_GamepadGetDescription, 1);
-    Builtin_Add("gamepad_get_button_threshold", F_GamepadGetButtonThreshold, 1);
-    Builtin_Add("gamepad_set_button_threshold", F_GamepadSetButtonThreshold, 2);
-    Builtin_Add("gamepad_get_axis_deadzone", F_GamepadGetAxisDeadzone, 1);
-    Builtin_Add("gamepad_set_axis_deadzone", F_GamepadSetAxisDeadzone, 2);
-    Builtin_Add("gamepad_button_count", F_GamepadButtonCount, 1);
-    Builtin_Add("gamepad_button_check", F_GamepadButtonCheck, 2);
-    Builtin_Add("gamepad_button_check_pressed", F_GamepadButtonCheckPressed, 2);
-    Builtin_Add("gamepad_button_check_released", F_GamepadButtonCheckReleased, 2);
-    Builtin_Add("gamepad_button_value", F_GamepadButtonValue, 2);
-    Builtin_Add("gamepad_axis_count", F_GamepadAxisCount, 1);
-    Builtin_Add("gamepad_axis_value", F_GamepadAxisValue, 2);
-    Builtin_Add("gamepad_set_vibration", F_GamepadSetVibration, 3);
-    Builtin_Add("gamepad_set_color", F_GamepadSetColour, 2);
-    Builtin_Add("gamepad_set_colour", F_GamepadSetColour, 2);
+    Builtin_AddTable(GAMEPAD_BUILTINS);
     Joystick_Init();
 }
