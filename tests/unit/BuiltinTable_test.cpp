@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const kListing = UNIT_DATA_DIR "/builtin_table.txt";
+const char* const LISTING = UNIT_DATA_DIR "/builtin_table.txt";
 
 // One line a builtin: id, name and argument count.
 std::string DumpTable()
@@ -51,11 +51,11 @@ TEST_F(BuiltinTable, FullRegistrationMatchesTheStoredListing)
     ASSERT_GT(Builtin_Count(), 0);
 
     if (getenv("RUNNER_WRITE_BUILTIN_TABLE") != nullptr) {
-        std::ofstream(kListing, std::ios::binary) << table;
-        GTEST_SKIP() << "wrote " << kListing;
+        std::ofstream(LISTING, std::ios::binary) << table;
+        GTEST_SKIP() << "wrote " << LISTING;
     }
-    std::ifstream in(kListing, std::ios::binary);
-    ASSERT_TRUE(in) << "no listing at " << kListing;
+    std::ifstream in(LISTING, std::ios::binary);
+    ASSERT_TRUE(in) << "no listing at " << LISTING;
     std::stringstream stored;
     stored << in.rdbuf();
 
@@ -68,7 +68,7 @@ TEST_F(BuiltinTable, FullRegistrationMatchesTheStoredListing)
         bool moreActual = bool(std::getline(b, actual));
         if (!moreExpected && !moreActual) break;
         ASSERT_EQ(moreExpected ? expected : "(end)", moreActual ? actual : "(end)")
-            << "line " << lineNumber << " of " << kListing
+            << "line " << lineNumber << " of " << LISTING
             << " (write it anew with RUNNER_WRITE_BUILTIN_TABLE=1 when the change is meant)";
         ++lineNumber;
     }

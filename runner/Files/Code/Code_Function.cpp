@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kBuiltinFirstCapacity = 500;
+constexpr int BUILTIN_FIRST_CAPACITY = 500;
 
 SBuiltinFunction* s_Builtins = nullptr;
 int s_BuiltinCount = 0;
@@ -40,7 +40,7 @@ void Builtin_Add(const char* name, TRoutine routine, int argCount)
     }
     // Doubling keeps a full registration at a handful of copies, however many groups there are.
     if (s_BuiltinCount >= s_BuiltinCapacity) {
-        s_BuiltinCapacity = s_BuiltinCapacity == 0 ? kBuiltinFirstCapacity : s_BuiltinCapacity * 2;
+        s_BuiltinCapacity = s_BuiltinCapacity == 0 ? BUILTIN_FIRST_CAPACITY : s_BuiltinCapacity * 2;
         s_Builtins = static_cast<SBuiltinFunction*>(MemoryManager::ReAlloc(
             s_Builtins, static_cast<uint32_t>(s_BuiltinCapacity * sizeof(SBuiltinFunction)),
             "Files/Code/Code_Function", __LINE__));

@@ -13,7 +13,7 @@ namespace {
 
 int s_TimeZone = 0;  // 0 local, 1 UTC
 
-constexpr int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr int DAYS_IN_MONTH[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // Seconds counts are signed 32-bit: a conversion that leaves that range fails as the platform's would.
 bool FitsSeconds(int64_t seconds)
@@ -24,7 +24,7 @@ bool FitsSeconds(int64_t seconds)
 int DaysInMonth(int month, int year)
 {
     if (month < 1 || month > 12) return 0;
-    return month == 2 && Date_IsLeapYear(year) ? 29 : kDaysInMonth[month - 1];
+    return month == 2 && Date_IsLeapYear(year) ? 29 : DAYS_IN_MONTH[month - 1];
 }
 
 // A date argument is read as a number without a check of its kind; kinds that hold no number read 0.
@@ -215,10 +215,10 @@ void F_DateOfYear(Value* r, CInstance*, CInstance*, int, Value* a)
 template <int Scale>
 void F_DateSpan(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    static const double kFactors[] = {0.0027378507871321013, 0.03285420944558522, 1.0 / 7.0, 24.0, 1440.0, 86400.0};
+    static const double FACTORS[] = {0.0027378507871321013, 0.03285420944558522, 1.0 / 7.0, 24.0, 1440.0, 86400.0};
     double span = std::fabs(Num(a, 0) - Num(a, 1));
     // Weeks divide (as the others multiply) so that whole weeks stay whole.
-    Value_SetReal(r, Scale == 2 ? span / 7.0 : span * kFactors[Scale]);
+    Value_SetReal(r, Scale == 2 ? span / 7.0 : span * FACTORS[Scale]);
 }
 
 void F_DateDaySpan(Value* r, CInstance*, CInstance*, int, Value* a)

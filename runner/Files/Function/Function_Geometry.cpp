@@ -4,11 +4,11 @@
 
 #include <cmath>
 
+#include "Files/Base/MathConstants.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Math.h"
 
-static const float PI_F = 3.1415927f;
 
 static inline float F(const Value* args, int index)
 {
@@ -22,7 +22,7 @@ float Math_PointDirection(float x1, float y1, float x2, float y2)
         if (dy > 0.0f) return 270.0f;
         return dy < 0.0f ? 90.0f : 0.0f;
     }
-    float a = 180.0f * std::atan2(dy, dx) / PI_F;
+    float a = 180.0f * std::atan2(dy, dx) / PI_SINGLE;
     return a <= 0.0f ? -a : 360.0f - a;
 }
 
@@ -35,13 +35,13 @@ static float SnapToInteger(float x)
 
 float Math_LengthdirX(float length, float direction)
 {
-    float r = direction * PI_F / 180.0f;
+    float r = direction * PI_SINGLE / 180.0f;
     return SnapToInteger(length * std::cos(r));
 }
 
 float Math_LengthdirY(float length, float direction)
 {
-    float r = direction * PI_F / 180.0f;
+    float r = direction * PI_SINGLE / 180.0f;
     return SnapToInteger(-(length * std::sin(r)));
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/MathConstants.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
@@ -20,9 +21,6 @@
 
 double g_MathEpsilon = 1e-10;
 
-// Every conversion between degrees and radians uses the single-precision pi.
-static const float PI_F = 3.1415927f;
-static const double PI_D = static_cast<double>(PI_F);
 // Trigonometric results smaller than this in magnitude become exactly 0.
 static const float SNAP_F = 1e-5f;
 
@@ -203,7 +201,7 @@ double Math_Cos(double x)
 
 double Math_DegToRad(double x)
 {
-    return PI_D * x / 180.0;
+    return PI_DOUBLE * x / 180.0;
 }
 
 static void F_Abs(Value* result, CInstance*, CInstance*, int, Value* args)
@@ -290,8 +288,8 @@ static void F_Arctan2(Value* result, CInstance*, CInstance*, int, Value* args)
     Value_SetReal(result, Snap(std::atan2(ArgFloat(args, 0), ArgFloat(args, 1))));
 }
 
-static inline float DegreesToRadiansF(float degrees) { return PI_F * degrees / 180.0f; }
-static inline float RadiansToDegreesF(float radians) { return radians * 180.0f / PI_F; }
+static inline float DegreesToRadiansF(float degrees) { return PI_SINGLE * degrees / 180.0f; }
+static inline float RadiansToDegreesF(float radians) { return radians * 180.0f / PI_SINGLE; }
 
 static void F_DSin(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::sin(DegreesToRadiansF(ArgFloat(a, 0))))); }
 static void F_DCos(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::cos(DegreesToRadiansF(ArgFloat(a, 0))))); }
@@ -321,7 +319,7 @@ static void F_DArctan2(Value* r, CInstance*, CInstance*, int, Value* a)
 }
 
 static void F_DegToRad(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Math_DegToRad(a[0].real)); }
-static void F_RadToDeg(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, 180.0 * a[0].real / PI_D); }
+static void F_RadToDeg(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, 180.0 * a[0].real / PI_DOUBLE); }
 
 // min and max accept reals only; the first of equal values wins and a NaN in the first place stays.
 static void MinMax(Value* result, int argc, Value* args, bool max)

@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int kMaxExternalArgs = 16;
-constexpr int kOverlayFrameRateBit = 2;
+constexpr int MAX_EXTERNAL_ARGS = 16;
+constexpr int OVERLAY_FRAME_RATE_BIT = 2;
 
 // Numbers of this group are read without a check of their kind; kinds without a number read 0.
 double Num(const Value* args, int index)
@@ -82,7 +82,7 @@ const char* TextOf(const Value* v)
 void DefineExternal(Value* result, const char* library, const char* function, int callType, int count,
                     const int* types, int resultType)
 {
-    if (count > kMaxExternalArgs) {
+    if (count > MAX_EXTERNAL_ARGS) {
         ShowErrorReport("DLL functions can have at most 16 arguments", false);
         return;
     }
@@ -111,8 +111,8 @@ void F_ExternalDefine(Value* result, CInstance*, CInstance*, int argc, Value* ar
         ShowErrorReport("Wrong number of arguments to external_define()", false);
         return;
     }
-    int types[kMaxExternalArgs] = {};
-    for (int i = 0; i < count && i < kMaxExternalArgs; ++i) types[i] = TypeOf(args, 5 + i);
+    int types[MAX_EXTERNAL_ARGS] = {};
+    for (int i = 0; i < count && i < MAX_EXTERNAL_ARGS; ++i) types[i] = TypeOf(args, 5 + i);
     DefineExternal(result, TextOf(&args[0]), TextOf(&args[1]), Rounded(args, 2), count, types, TypeOf(args, 3));
 }
 
@@ -120,7 +120,7 @@ void F_ExternalDefine(Value* result, CInstance*, CInstance*, int argc, Value* ar
 template <int N>
 void F_ExternalDefineN(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    int types[kMaxExternalArgs] = {};
+    int types[MAX_EXTERNAL_ARGS] = {};
     for (int i = 0; i < N; ++i) types[i] = TypeOf(args, 2 + i);
     DefineExternal(result, TextOf(&args[0]), TextOf(&args[1]), 0, N, types, TypeOf(args, 2 + N));
 }
@@ -129,15 +129,15 @@ void F_ExternalDefineN(Value* result, CInstance*, CInstance*, int, Value* args)
 template <int N>
 void F_ExternalDefineReals(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    int types[kMaxExternalArgs] = {};
+    int types[MAX_EXTERNAL_ARGS] = {};
     DefineExternal(result, TextOf(&args[0]), TextOf(&args[1]), 0, N, types, TypeOf(args, 2));
 }
 
 void F_ExternalCall(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
-    Value block[kMaxExternalArgs + 1] = {};
+    Value block[MAX_EXTERNAL_ARGS + 1] = {};
     int count = argc - 1;
-    for (int i = 0; i < count && i < kMaxExternalArgs; ++i) block[i] = args[1 + i];
+    for (int i = 0; i < count && i < MAX_EXTERNAL_ARGS; ++i) block[i] = args[1 + i];
     DLL_Call(argc >= 1 ? Rounded(args, 0) : -1, count, block, result);
 }
 
@@ -172,9 +172,9 @@ void F_ShowDebugOverlay(Value*, CInstance*, CInstance*, int argc, Value* args)
 {
     if (argc != 1 || !Value_IsReal(&args[0])) return;
     if (args[0].real > 0.5) {
-        g_CommandLine.debugFlags |= kOverlayFrameRateBit;
+        g_CommandLine.debugFlags |= OVERLAY_FRAME_RATE_BIT;
     } else {
-        g_CommandLine.debugFlags &= ~uint32_t(kOverlayFrameRateBit);
+        g_CommandLine.debugFlags &= ~uint32_t(OVERLAY_FRAME_RATE_BIT);
     }
 }
 

@@ -32,8 +32,8 @@ int s_BuiltinCount = 0;
 CVariableList* s_Globals = nullptr;
 cARRAY_STRUCTURE<bool> s_GlobalFlags;
 
-constexpr int kGlobalFlagsStart = 10000;
-constexpr int kGlobalFlagsGrowth = 1000;
+constexpr int GLOBAL_FLAGS_START = 10000;
+constexpr int GLOBAL_FLAGS_GROWTH = 1000;
 
 void SetGlobalFlagLength(int length)
 {
@@ -314,7 +314,7 @@ void Variable_Init()
     delete s_Globals;
     s_Globals = new CVariableList();
     s_GlobalFlags.SetLength(0);
-    SetGlobalFlagLength(kGlobalFlagsStart);
+    SetGlobalFlagLength(GLOBAL_FLAGS_START);
 }
 
 CVariableList* Variable_GetGlobalList()
@@ -329,7 +329,7 @@ void Variable_DeclareGlobal(int id)
     int index = id - VARIABLE_ID_USER;
     int length = s_GlobalFlags.GetLength();
     if (index >= length) {
-        length += kGlobalFlagsGrowth;
+        length += GLOBAL_FLAGS_GROWTH;
         if (index >= length) length = index + 1;
         SetGlobalFlagLength(length);
     }
