@@ -28,7 +28,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "GameHarness.h"
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ const char* kKey = "0123456789abcdef0123456789abcdef";
 
 // The mock service. Each request is logged as "method TAB target TAB body TAB signed" before its reply;
 // the reply is the scripted one for the request's path (a JSON object of path to body), else success.
-const char* kServer = R"PY(
+const char* SERVER = R"PY(
 import hashlib, http.server, json, os, socketserver, sys
 KEY, REPLIES, LOG = sys.argv[1], sys.argv[2], sys.argv[3]
 class H(http.server.BaseHTTPRequestHandler):
@@ -137,7 +137,7 @@ protected:
         s_Replies = dir + "replies.json";
         s_Log = dir + "requests.log";
         s_Script = dir + "server.py";
-        std::ofstream(s_Script) << kServer;
+        std::ofstream(s_Script) << SERVER;
         std::string command = "exec python3 " + s_Script + " " + kKey + " " + s_Replies + " " + s_Log;
         s_Server = popen(command.c_str(), "r");
         ASSERT_NE(s_Server, nullptr);
