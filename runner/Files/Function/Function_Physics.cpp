@@ -463,7 +463,7 @@ BUILTIN(F_PhysicsTestOverlap)
     int32_t target = SelfTarget(Int(args, 3), self);
     CPhysicsWorld* world = World();
     if (world == nullptr) return Report(M2);
-    float x = Float(args, 0) * Scale(), y = Float(args, 1) * Scale(), angle = Float(args, 2) * PHYSICS_PI / 180.0f;
+    float x = Float(args, 0) * Scale(), y = Float(args, 1) * Scale(), angle = Float(args, 2) * PI_SINGLE / 180.0f;
     if (!Finite({x, y, angle})) return;
     bool hit = false;
     bool found = ForEachTarget(target, [&](CInstance* inst) {
@@ -605,7 +605,7 @@ BUILTIN(F_PhysicsJointRevoluteCreate)
 {
     JOINT_PROLOGUE("physics_joint_revolute_create");
     float x = Float(args, 2), y = Float(args, 3);
-    float lower = Float(args, 4) * PHYSICS_PI / 180.0f, upper = Float(args, 5) * PHYSICS_PI / 180.0f;
+    float lower = Float(args, 4) * PI_SINGLE / 180.0f, upper = Float(args, 5) * PI_SINGLE / 180.0f;
     float torque = Float(args, 7), speed = Float(args, 8);
     if (!Finite({x, y, lower, upper, torque, speed})) return;
     Value_SetReal(result, World()->CreateRevoluteJoint(a, b, x, y, lower, upper, Switch(args, 6), torque, speed,
@@ -810,7 +810,7 @@ BUILTIN(F_PhysicsParticleDrawExt)
     PARTICLE_WORLD("physics_particle_draw_ext");
     CSprite* sprite = Sprite_Get(Int(args, 2));
     if (sprite == nullptr) return;
-    float xs = Float(args, 4), ys = Float(args, 5), angle = Float(args, 6) * PHYSICS_PI / 180.0f, alpha = Float(args, 8);
+    float xs = Float(args, 4), ys = Float(args, 5), angle = Float(args, 6) * PI_SINGLE / 180.0f, alpha = Float(args, 8);
     if (!Finite({xs, ys, angle, alpha})) return;
     world->DrawParticlesExt(Flags(args, 0), Int(args, 1), sprite, Int(args, 3), xs, ys, angle, Int(args, 7), alpha);
 }
@@ -929,7 +929,7 @@ void GroupReader(const char* name, Value* result, const Value* args, Read read)
     Value_SetReal(result, g != nullptr ? static_cast<double>(read(g, k)) : 0.0);
 }
 
-constexpr float TO_DEGREES = 180.0f / PHYSICS_PI;
+constexpr float TO_DEGREES = 180.0f / PI_SINGLE;
 
 BUILTIN(F_PhysicsParticleGroupGetMass)
 {
