@@ -2,6 +2,7 @@
 // builtins and the table of code entries.
 #include "Files/Code/Code_Function.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -219,7 +220,8 @@ float Arg_GetFloat(const Value* args, int index)
 {
     const Value* v = &args[index];
     switch (Value_GetKind(v)) {
-    case VALUE_REAL: return static_cast<float>(v->real);
+    // Beyond the single range a real becomes an infinity (defined here rather than left to the cast).
+    case VALUE_REAL: return v->real > FLT_MAX ? INFINITY : v->real < -FLT_MAX ? -INFINITY : static_cast<float>(v->real);
     case VALUE_INT64: return static_cast<float>(v->i64);
     case VALUE_INT32: return static_cast<float>(v->i32);
     default: ReportArgType(index, "Number"); return 0.0f;

@@ -143,8 +143,33 @@ inline bool Arg_NumberBool(const Value* args, int i) { return Arg_Number(args, i
 
 // The argument's own text; null for any other kind.
 inline const char* Arg_Text(const Value* args, int i) { return Value_GetText(&args[i]); }
+// The argument's own text; the empty text for any other kind.
+inline const char* Arg_TextOrEmpty(const Value* args, int i)
+{
+    const char* text = Value_GetText(&args[i]);
+    return text != nullptr ? text : "";
+}
 // The same; without text the runtime error "null string passed to <builtinName>" is raised and null given.
 const char* Arg_TextOrError(const Value* args, int i, const char* builtinName);
+
+// Checked numbers rounded: the number of a real, int32 or int64 argument (any other kind raises the
+// kind error of Arg_GetReal and reads 0), then rounded as named.
+inline int32_t Arg_GetNearest(const Value* args, int i) { return Real_NearestOrZero(Arg_GetReal(args, i)); }
+// To the nearest (halves to even) or toward zero; outside int32 (and NaN) INT32_MIN.
+inline int32_t Arg_GetNearestOrMin(const Value* args, int i) { return Real_ToInt32(std::nearbyint(Arg_GetReal(args, i))); }
+inline int32_t Arg_GetTruncOrMin(const Value* args, int i) { return Real_ToInt32(std::trunc(Arg_GetReal(args, i))); }
+inline bool Arg_GetBool(const Value* args, int i) { return Arg_GetReal(args, i) >= 0.5; }
+
+// Converted numbers: any argument as the runner converts a value to a real (a string's text read as a
+// number; kinds without a number raise "<builtin> argument incorrect type" and read 0).
+inline double Arg_Converted(const Value* args, int i) { return Value_ToReal(&args[i]); }
+// The same to the nearest (halves to even) through a 64-bit whole number: beyond int32 its low 32 bits,
+// and 0 for NaN, infinities and numbers beyond 64 bits.
+inline int32_t Arg_ConvertedNearest(const Value* args, int i)
+{
+    return static_cast<int32_t>(std::lrint(Value_ToReal(&args[i])));
+}
+inline float Arg_ConvertedSingle(const Value* args, int i) { return static_cast<float>(Value_ToReal(&args[i])); }
 
 // ---------------------------------------------------------------------------------------------------
 // The code-entry table: rooms and the debugger reach code objects by entry id

@@ -27,22 +27,6 @@ int DaysInMonth(int month, int year)
     return month == 2 && Date_IsLeapYear(year) ? 29 : DAYS_IN_MONTH[month - 1];
 }
 
-// A date argument is read as a number without a check of its kind; kinds that hold no number read 0.
-double Num(const Value* args, int index)
-{
-    return Value_NumberOrZero(&args[index]);
-}
-
-int32_t Rounded(const Value* args, int index)
-{
-    return Real_ToInt32(std::nearbyint(Num(args, index)));
-}
-
-int32_t Truncated(const Value* args, int index)
-{
-    return Real_ToInt32(Num(args, index));
-}
-
 // Calendar fields to seconds in the zone of the setting; -1 when the moment leaves the seconds range.
 int64_t FieldsToSeconds(struct tm* fields)
 {
@@ -77,13 +61,13 @@ void F_DateCreateDateTime(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, 0.0);
     struct tm fields = {};
-    int year = Rounded(a, 0) - 1900;
+    int year = Arg_NumberNearest(a, 0) - 1900;
     fields.tm_year = year < 0 ? 0 : year;
-    fields.tm_mon = Truncated(a, 1) - 1;
-    fields.tm_mday = Truncated(a, 2);
-    fields.tm_hour = Truncated(a, 3);
-    fields.tm_min = Truncated(a, 4);
-    fields.tm_sec = Truncated(a, 5);
+    fields.tm_mon = Arg_NumberTrunc(a, 1) - 1;
+    fields.tm_mday = Arg_NumberTrunc(a, 2);
+    fields.tm_hour = Arg_NumberTrunc(a, 3);
+    fields.tm_min = Arg_NumberTrunc(a, 4);
+    fields.tm_sec = Arg_NumberTrunc(a, 5);
     Value_SetReal(r, FieldsToDate(&fields));
 }
 
@@ -91,9 +75,9 @@ void F_DateCreateDate(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, 0.0);
     struct tm fields = {};
-    fields.tm_year = Rounded(a, 0) - 1900;
-    fields.tm_mon = Rounded(a, 1) - 1;
-    fields.tm_mday = Rounded(a, 2);
+    fields.tm_year = Arg_NumberNearest(a, 0) - 1900;
+    fields.tm_mon = Arg_NumberNearest(a, 1) - 1;
+    fields.tm_mday = Arg_NumberNearest(a, 2);
     Value_SetReal(r, FieldsToDate(&fields));
 }
 
@@ -101,7 +85,7 @@ void F_DateCreateDate(Value* r, CInstance*, CInstance*, int, Value* a)
 // time of day instead of through the platform, which would refuse it.
 void F_DateCreateTime(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    int64_t seconds = int64_t(Rounded(a, 0)) * 3600 + int64_t(Rounded(a, 1)) * 60 + Rounded(a, 2);
+    int64_t seconds = int64_t(Arg_NumberNearest(a, 0)) * 3600 + int64_t(Arg_NumberNearest(a, 1)) * 60 + Arg_NumberNearest(a, 2);
     Value_SetReal(r, 1.0 + (static_cast<double>(seconds) + 0.5) / 86400.0);
 }
 
@@ -152,10 +136,10 @@ template <Field F>
 void F_DateInc(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, -1.0);
-    time_t seconds = Date_ToSeconds(Num(a, 0));
+    time_t seconds = Date_ToSeconds(Arg_Number(a, 0));
     struct tm fields;
     if (gmtime_r(&seconds, &fields) == nullptr) return;
-    int32_t amount = F == Field::Day ? Truncated(a, 1) : Rounded(a, 1);
+    int32_t amount = F == Field::Day ? Arg_NumberTrunc(a, 1) : Arg_NumberNearest(a, 1);
     switch (F) {
     case Field::Year: fields.tm_year += amount; break;
     case Field::Month: fields.tm_mon += amount; break;
@@ -181,7 +165,7 @@ void F_DateGet(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, -1.0);
     struct tm t;
-    if (!BreakDownDate(Num(a, 0), &t)) return;
+    if (!BreakDownDate(Arg_Number(a, 0), &t)) return;
     int value = 0;
     switch (P) {
     case Part::Year: value = t.tm_year + 1900; break;
@@ -202,7 +186,7 @@ void F_DateOfYear(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, 0.0);
     struct tm t;
-    if (!BreakDownDate(Num(a, 0), &t)) return;
+    if (!BreakDownDate(Arg_Number(a, 0), &t)) return;
     int day = Unit == 86400 ? t.tm_mday + 1 : t.tm_mday;
     int64_t seconds = Date_SecondsOfYear(t.tm_year + 1900, t.tm_mon + 1, day, t.tm_hour, t.tm_min, t.tm_sec);
     Value_SetReal(r, static_cast<double>(seconds / Unit));
@@ -216,7 +200,7 @@ template <int Scale>
 void F_DateSpan(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     static const double FACTORS[] = {0.0027378507871321013, 0.03285420944558522, 1.0 / 7.0, 24.0, 1440.0, 86400.0};
-    double span = std::fabs(Num(a, 0) - Num(a, 1));
+    double span = std::fabs(Arg_Number(a, 0) - Arg_Number(a, 1));
     // Weeks divide (as the others multiply) so that whole weeks stay whole.
     Value_SetReal(r, Scale == 2 ? span / 7.0 : span * FACTORS[Scale]);
 }
@@ -242,27 +226,27 @@ double FractionOf(double d)
 
 void F_DateCompareDateTime(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(r, Compare(Num(a, 0), Num(a, 1)));
+    Value_SetReal(r, Compare(Arg_Number(a, 0), Arg_Number(a, 1)));
 }
 
 void F_DateCompareDate(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(r, Compare(Truncated(a, 0), Truncated(a, 1)));
+    Value_SetReal(r, Compare(Arg_NumberTrunc(a, 0), Arg_NumberTrunc(a, 1)));
 }
 
 void F_DateCompareTime(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(r, Compare(FractionOf(Num(a, 0)), FractionOf(Num(a, 1))));
+    Value_SetReal(r, Compare(FractionOf(Arg_Number(a, 0)), FractionOf(Arg_Number(a, 1))));
 }
 
 void F_DateDateOf(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(r, Truncated(a, 0));
+    Value_SetReal(r, Arg_NumberTrunc(a, 0));
 }
 
 void F_DateTimeOf(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(r, FractionOf(Num(a, 0)));
+    Value_SetReal(r, FractionOf(Arg_Number(a, 0)));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -274,7 +258,7 @@ void F_DateString(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, 0.0);
     struct tm t;
-    if (!BreakDownDate(Num(a, 0), &t)) {
+    if (!BreakDownDate(Arg_Number(a, 0), &t)) {
         Value_SetString(r, "invalid time");
         return;
     }
@@ -295,34 +279,34 @@ void F_DateDaysInMonth(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, 0.0);
     struct tm t;
-    if (BreakDownDate(Num(a, 0), &t)) Value_SetReal(r, DaysInMonth(t.tm_mon + 1, t.tm_year + 1900));
+    if (BreakDownDate(Arg_Number(a, 0), &t)) Value_SetReal(r, DaysInMonth(t.tm_mon + 1, t.tm_year + 1900));
 }
 
 void F_DateDaysInYear(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     struct tm t;
-    bool leap = BreakDownDate(Num(a, 0), &t) && Date_IsLeapYear(t.tm_year + 1900);
+    bool leap = BreakDownDate(Arg_Number(a, 0), &t) && Date_IsLeapYear(t.tm_year + 1900);
     Value_SetReal(r, leap ? 366.0 : 365.0);
 }
 
 void F_DateLeapYear(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     struct tm t;
-    bool leap = BreakDownDate(Num(a, 0), &t) && Date_IsLeapYear(t.tm_year + 1900);
+    bool leap = BreakDownDate(Arg_Number(a, 0), &t) && Date_IsLeapYear(t.tm_year + 1900);
     Value_SetReal(r, leap ? 1.0 : 0.0);
 }
 
 void F_DateIsToday(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     struct tm t, now;
-    bool today = BreakDownDate(Num(a, 0), &t) && Date_CurrentBrokenDown(&now) && t.tm_year == now.tm_year &&
+    bool today = BreakDownDate(Arg_Number(a, 0), &t) && Date_CurrentBrokenDown(&now) && t.tm_year == now.tm_year &&
                  t.tm_mon == now.tm_mon && t.tm_yday == now.tm_yday;
     Value_SetReal(r, today ? 1.0 : 0.0);
 }
 
 void F_DateSetTimeZone(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Date_SetTimeZone(Rounded(a, 0) == 0 ? 0 : 1);
+    Date_SetTimeZone(Arg_NumberNearest(a, 0) == 0 ? 0 : 1);
     Value_SetReal(r, 0.0);
 }
 

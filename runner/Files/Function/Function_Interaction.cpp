@@ -39,9 +39,6 @@ struct SSplash {
 SSplash s_Splash = {};
 bool s_DoubleClick = true;
 
-double Num(const Value* args, int index) { return Value_ToReal(&args[index]); }
-int Rounded(const Value* args, int index) { return int(std::lrint(Num(args, index))); }
-const char* TextOf(const Value* args, int index) { return Value_GetText(&args[index]); }
 
 // The caption of the runner's dialogs: the window title, else the game's display name.
 const char* Caption()
@@ -77,12 +74,12 @@ template <typename F> auto WithDebuggerGuard(F dialog) -> decltype(dialog())
 void F_SplashSetCaption(Value*, CInstance*, CInstance*, int, Value* args)
 {
     MemoryManager::Free(s_Splash.caption);
-    const char* text = TextOf(args, 0);
+    const char* text = Arg_Text(args, 0);
     s_Splash.caption = text != nullptr ? String_Duplicate(text) : nullptr;
 }
 
 #define SPLASH_FLAG(NAME, FIELD) \
-    void NAME(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.FIELD = Rounded(args, 0) >= 1; }
+    void NAME(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.FIELD = Arg_ConvertedNearest(args, 0) >= 1; }
 SPLASH_FLAG(F_SplashSetFullscreen, fullscreen)
 SPLASH_FLAG(F_SplashSetBorder, border)
 SPLASH_FLAG(F_SplashSetAdapt, adapt)
@@ -96,20 +93,20 @@ SPLASH_FLAG(F_SplashSetStopMouse, stopMouse)
 
 void F_SplashSetSize(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    s_Splash.width = Rounded(args, 0);
-    s_Splash.height = Rounded(args, 1);
+    s_Splash.width = Arg_ConvertedNearest(args, 0);
+    s_Splash.height = Arg_ConvertedNearest(args, 1);
 }
 
-void F_SplashSetColor(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.colour = Rounded(args, 0); }
-void F_SplashSetScale(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.scale = Num(args, 0); }
+void F_SplashSetColor(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.colour = Arg_ConvertedNearest(args, 0); }
+void F_SplashSetScale(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.scale = Arg_Converted(args, 0); }
 
 // The media players show nothing here and report success: only the input is cleared.
 void F_SplashShowMedia(Value*, CInstance*, CInstance*, int, Value*) { IO_Clear(); }
 
 void SetShowFlags(const Value* args)
 {
-    s_Splash.fullscreen = Rounded(args, 1) > 0;
-    s_Splash.main = Rounded(args, 1) < 1;
+    s_Splash.fullscreen = Arg_ConvertedNearest(args, 1) > 0;
+    s_Splash.main = Arg_ConvertedNearest(args, 1) < 1;
 }
 
 void F_ShowImageOrVideo(Value*, CInstance*, CInstance*, int, Value* args)
@@ -121,7 +118,7 @@ void F_ShowImageOrVideo(Value*, CInstance*, CInstance*, int, Value* args)
 void F_ShowText(Value*, CInstance*, CInstance*, int, Value* args)
 {
     SetShowFlags(args);
-    s_Splash.colour = Rounded(args, 2);
+    s_Splash.colour = Arg_ConvertedNearest(args, 2);
     IO_Clear();
 }
 
@@ -171,7 +168,7 @@ void F_ShowMessageAsync(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_ShowQuestion(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    std::string text = HashToNewline(TextOf(args, 0));
+    std::string text = HashToNewline(Arg_Text(args, 0));
     bool answer = WithDebuggerGuard([&] { return ShowQuestion(Caption(), text.c_str()); });
     Value_SetReal(result, answer ? 1.0 : 0.0);
     IO_Clear();
@@ -179,14 +176,14 @@ void F_ShowQuestion(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_ShowQuestionAsync(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    std::string text = HashToNewline(TextOf(args, 0));
+    std::string text = HashToNewline(Arg_Text(args, 0));
     Value_SetReal(result, InputQuery_ShowQuestionAsync(Caption(), text.c_str()));
     IO_Clear();
 }
 
 void F_ShowError(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    ShowErrorReport(TextOf(args, 0), Num(args, 1) >= 0.5);
+    ShowErrorReport(Arg_Text(args, 0), Arg_Converted(args, 1) >= 0.5);
 }
 
 // Builtins that only log that they are not supported; some clear the input and give real 0 or 1.
@@ -245,7 +242,7 @@ void F_GetString(Value* result, CInstance*, CInstance*, int, Value* args)
     Value_SetString(result, nullptr);
     std::string initial;
     if (!DefaultText(&args[1], "%.2f", false, &initial)) return;
-    std::string prompt = HashToNewline(TextOf(args, 0));
+    std::string prompt = HashToNewline(Arg_Text(args, 0));
     char* text = nullptr;
     WithDebuggerGuard([&] { return InputQuery_GetStringModal(Caption(), prompt.c_str(), initial.c_str(), &text); });
     if (text != nullptr) Value_SetStringOwned(result, text);
@@ -257,7 +254,7 @@ void F_GetInteger(Value* result, CInstance*, CInstance*, int, Value* args)
     Value_SetReal(result, double(std::lrint(Value_ToReal(&args[1]))));
     std::string initial;
     if (!DefaultText(&args[1], "%d", true, &initial)) return;
-    std::string prompt = HashToNewline(TextOf(args, 0));
+    std::string prompt = HashToNewline(Arg_Text(args, 0));
     char* text = nullptr;
     WithDebuggerGuard([&] { return InputQuery_GetStringModal(Caption(), prompt.c_str(), initial.c_str(), &text); });
     if (text != nullptr) {
@@ -272,7 +269,7 @@ void F_GetStringAsync(Value* result, CInstance*, CInstance*, int, Value* args)
     Value_SetReal(result, 0.0);
     std::string initial;
     if (!DefaultText(&args[1], "%d", true, &initial)) return;
-    std::string prompt = HashToNewline(TextOf(args, 0));
+    std::string prompt = HashToNewline(Arg_Text(args, 0));
     Value_SetReal(result, InputQuery_GetStringAsync(Caption(), prompt.c_str(), initial.c_str()));
 }
 
@@ -319,27 +316,27 @@ bool KeyTest(int key, bool (*test)(int))
 
 void F_KeyboardCheck(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, KeyTest(Rounded(args, 0), IO_KeyDown) ? 1.0 : 0.0);
+    Value_SetReal(result, KeyTest(Arg_ConvertedNearest(args, 0), IO_KeyDown) ? 1.0 : 0.0);
 }
 
 void F_KeyboardCheckPressed(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, KeyTest(Rounded(args, 0), IO_KeyPressed) ? 1.0 : 0.0);
+    Value_SetReal(result, KeyTest(Arg_ConvertedNearest(args, 0), IO_KeyPressed) ? 1.0 : 0.0);
 }
 
 void F_KeyboardCheckReleased(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, KeyTest(Rounded(args, 0), IO_KeyReleased) ? 1.0 : 0.0);
+    Value_SetReal(result, KeyTest(Arg_ConvertedNearest(args, 0), IO_KeyReleased) ? 1.0 : 0.0);
 }
 
 void F_KeyboardSetMap(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    IO_SetKeyboardMap(Rounded(args, 0), Rounded(args, 1));
+    IO_SetKeyboardMap(Arg_ConvertedNearest(args, 0), Arg_ConvertedNearest(args, 1));
 }
 
 void F_KeyboardGetMap(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, IO_GetKeyboardMap(Rounded(args, 0)));
+    Value_SetReal(result, IO_GetKeyboardMap(Arg_ConvertedNearest(args, 0)));
 }
 
 void F_KeyboardUnsetMap(Value*, CInstance*, CInstance*, int, Value*) { IO_ResetKeyboardMap(); }
@@ -347,7 +344,7 @@ void F_KeyboardUnsetMap(Value*, CInstance*, CInstance*, int, Value*) { IO_ResetK
 void F_KeyboardClear(Value*, CInstance*, CInstance*, int, Value* args)
 {
     ProcessMessages();
-    IO_KeyClear(Rounded(args, 0));
+    IO_KeyClear(Arg_ConvertedNearest(args, 0));
 }
 
 bool ButtonTest(int button, int device, bool (*test)(int, int))
@@ -364,17 +361,17 @@ bool ButtonTest(int button, int device, bool (*test)(int, int))
 
 void F_MouseCheckButton(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Rounded(args, 0), 0, IO_ButtonDown) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 0), 0, IO_ButtonDown) ? 1.0 : 0.0);
 }
 
 void F_MouseCheckButtonPressed(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Rounded(args, 0), 0, IO_ButtonPressed) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 0), 0, IO_ButtonPressed) ? 1.0 : 0.0);
 }
 
 void F_MouseCheckButtonReleased(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Rounded(args, 0), 0, IO_ButtonReleased) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 0), 0, IO_ButtonReleased) ? 1.0 : 0.0);
 }
 
 void F_MouseWheelUp(Value* result, CInstance*, CInstance*, int, Value*)
@@ -390,10 +387,10 @@ void F_MouseWheelDown(Value* result, CInstance*, CInstance*, int, Value*)
 void F_MouseClear(Value*, CInstance*, CInstance*, int, Value* args)
 {
     ProcessMessages();
-    if (int(Num(args, 0)) == -1) {
+    if (int(Arg_Converted(args, 0)) == -1) {
         for (int b = 1; b <= 3; ++b) IO_ButtonClear(b, 0);
     } else {
-        IO_ButtonClear(Rounded(args, 0), 0);
+        IO_ButtonClear(Arg_ConvertedNearest(args, 0), 0);
     }
 }
 
@@ -419,52 +416,52 @@ void F_Nothing(Value*, CInstance*, CInstance*, int, Value*) {}
 
 void F_HighscoreShow(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Show(Rounded(args, 0));
+    HighScore_Show(Arg_ConvertedNearest(args, 0));
     IO_Clear();
 }
 
 void F_HighscoreSetBackground(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Settings.background = Rounded(args, 0);
+    HighScore_Settings.background = Arg_ConvertedNearest(args, 0);
 }
 
 void F_HighscoreSetBorder(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Settings.border = Num(args, 0) >= 0.5;
+    HighScore_Settings.border = Arg_Converted(args, 0) >= 0.5;
 }
 
 void F_HighscoreSetFont(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    const char* name = TextOf(args, 0);
+    const char* name = Arg_Text(args, 0);
     if (name == nullptr) return;
     HighScore_SetText(&HighScore_Settings.fontName, name);
-    HighScore_Settings.fontSize = Rounded(args, 1);
+    HighScore_Settings.fontSize = Arg_ConvertedNearest(args, 1);
     g_Console.Output("Function F_HighscoreSetFont has no implementation.\n\n");
 }
 
 void F_HighscoreSetStrings(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_SetText(&HighScore_Settings.caption, TextOf(args, 0));
-    HighScore_SetText(&HighScore_Settings.nobody, TextOf(args, 1));
-    HighScore_SetText(&HighScore_Settings.escape, TextOf(args, 2));
+    HighScore_SetText(&HighScore_Settings.caption, Arg_Text(args, 0));
+    HighScore_SetText(&HighScore_Settings.nobody, Arg_Text(args, 1));
+    HighScore_SetText(&HighScore_Settings.escape, Arg_Text(args, 2));
 }
 
 void F_HighscoreSetColors(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Settings.backColour = uint32_t(Rounded(args, 0));
-    HighScore_Settings.newColour = uint32_t(Rounded(args, 1));
-    HighScore_Settings.otherColour = uint32_t(Rounded(args, 2));
+    HighScore_Settings.backColour = uint32_t(Arg_ConvertedNearest(args, 0));
+    HighScore_Settings.newColour = uint32_t(Arg_ConvertedNearest(args, 1));
+    HighScore_Settings.otherColour = uint32_t(Arg_ConvertedNearest(args, 2));
 }
 
 void F_HighscoreShowExt(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Settings.background = Rounded(args, 1);
-    HighScore_Settings.border = Num(args, 2) >= 0.5;
-    HighScore_Settings.newColour = uint32_t(Rounded(args, 3));
-    HighScore_Settings.otherColour = uint32_t(Rounded(args, 4));
-    HighScore_SetText(&HighScore_Settings.fontName, TextOf(args, 5));
-    HighScore_Settings.fontSize = Rounded(args, 6);
-    HighScore_Show(Rounded(args, 0));
+    HighScore_Settings.background = Arg_ConvertedNearest(args, 1);
+    HighScore_Settings.border = Arg_Converted(args, 2) >= 0.5;
+    HighScore_Settings.newColour = uint32_t(Arg_ConvertedNearest(args, 3));
+    HighScore_Settings.otherColour = uint32_t(Arg_ConvertedNearest(args, 4));
+    HighScore_SetText(&HighScore_Settings.fontName, Arg_Text(args, 5));
+    HighScore_Settings.fontSize = Arg_ConvertedNearest(args, 6);
+    HighScore_Show(Arg_ConvertedNearest(args, 0));
     IO_Clear();
 }
 
@@ -472,7 +469,7 @@ void F_HighscoreClear(Value*, CInstance*, CInstance*, int, Value*) { HighScore_C
 
 void F_HighscoreAdd(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Add(TextOf(args, 0), Rounded(args, 1));
+    HighScore_Add(Arg_Text(args, 0), Arg_ConvertedNearest(args, 1));
 }
 
 void F_HighscoreAddCurrent(Value*, CInstance*, CInstance*, int, Value*)
@@ -483,20 +480,20 @@ void F_HighscoreAddCurrent(Value*, CInstance*, CInstance*, int, Value*)
 
 void F_HighscoreValue(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, HighScore_GetValue(Rounded(args, 0)));
+    Value_SetReal(result, HighScore_GetValue(Arg_ConvertedNearest(args, 0)));
 }
 
 void F_HighscoreName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetString(result, HighScore_GetName(Rounded(args, 0)));
+    Value_SetString(result, HighScore_GetName(Arg_ConvertedNearest(args, 0)));
 }
 
 void F_DrawHighscore(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    int x = int(std::lrint(Num(args, 0)));
-    int y = int(std::lrint(Num(args, 1)));
-    int width = int(std::lrint(Num(args, 2) - Num(args, 0)));
-    int row = int(std::lrint((Num(args, 3) - Num(args, 1)) / 10.0));
+    int x = int(std::lrint(Arg_Converted(args, 0)));
+    int y = int(std::lrint(Arg_Converted(args, 1)));
+    int width = int(std::lrint(Arg_Converted(args, 2) - Arg_Converted(args, 0)));
+    int row = int(std::lrint((Arg_Converted(args, 3) - Arg_Converted(args, 1)) / 10.0));
     for (int place = 1; place <= HIGHSCORE_PLACES; ++place) {
         int rowY = y + (place - 1) * row;
         const char* name = HighScore_GetName(place);
@@ -515,27 +512,27 @@ bool Keyboard_CheckState(int key) { return KeyTest(key, IO_KeyDown); }
 // The mouse checks of one of the ten pointer devices; a device outside them shows no button.
 void F_DeviceMouseCheckButton(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Rounded(args, 1), Rounded(args, 0), IO_ButtonDown) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 0), IO_ButtonDown) ? 1.0 : 0.0);
 }
 
 void F_DeviceMouseCheckButtonPressed(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Rounded(args, 1), Rounded(args, 0), IO_ButtonPressed) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 0), IO_ButtonPressed) ? 1.0 : 0.0);
 }
 
 void F_DeviceMouseCheckButtonReleased(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Rounded(args, 1), Rounded(args, 0), IO_ButtonReleased) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 0), IO_ButtonReleased) ? 1.0 : 0.0);
 }
 
 void F_DeviceMouseX(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, GR_Window_GetMouseRoomX(Rounded(args, 0)));
+    Value_SetReal(result, GR_Window_GetMouseRoomX(Arg_ConvertedNearest(args, 0)));
 }
 
 void F_DeviceMouseY(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, GR_Window_GetMouseRoomY(Rounded(args, 0)));
+    Value_SetReal(result, GR_Window_GetMouseRoomY(Arg_ConvertedNearest(args, 0)));
 }
 
 bool IO_KeyboardCheck(int key) { return Keyboard_CheckState(key); }

@@ -24,11 +24,6 @@ double g_MathEpsilon = 1e-10;
 // Trigonometric results smaller than this in magnitude become exactly 0.
 static const float SNAP_F = 1e-5f;
 
-static inline float ArgFloat(const Value* args, int index)
-{
-    return static_cast<float>(args[index].real);
-}
-
 static inline float Snap(float x)
 {
     return std::fabs(x) < SNAP_F ? 0.0f : x;
@@ -206,7 +201,7 @@ double Math_DegToRad(double x)
 
 static void F_Abs(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, std::fabs(ArgFloat(args, 0)));
+    Value_SetReal(result, std::fabs(Arg_Single(args, 0)));
 }
 
 int32_t Math_RoundInt32(double x)
@@ -256,9 +251,9 @@ static void F_Logn(Value* result, CInstance*, CInstance*, int, Value* args)
     Value_SetReal(result, std::log(args[1].real) / std::log(args[0].real));
 }
 
-static void F_Sin(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::sin(ArgFloat(args, 0)))); }
-static void F_Cos(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::cos(ArgFloat(args, 0)))); }
-static void F_Tan(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::tan(ArgFloat(args, 0)))); }
+static void F_Sin(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::sin(Arg_Single(args, 0)))); }
+static void F_Cos(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::cos(Arg_Single(args, 0)))); }
+static void F_Tan(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::tan(Arg_Single(args, 0)))); }
 
 // The inverse sine or cosine of a float in -1 to 1; false (after the report) outside it or for NaN.
 static bool InverseInDomain(float x, const char* message)
@@ -271,51 +266,51 @@ static bool InverseInDomain(float x, const char* message)
 static void F_Arcsin(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    float x = ArgFloat(args, 0);
+    float x = Arg_Single(args, 0);
     if (InverseInDomain(x, "Error in function arcsin().")) Value_SetReal(result, Snap(std::asin(x)));
 }
 
 static void F_Arccos(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    float x = ArgFloat(args, 0);
+    float x = Arg_Single(args, 0);
     if (InverseInDomain(x, "Error in function arccos().")) Value_SetReal(result, Snap(std::acos(x)));
 }
 
-static void F_Arctan(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::atan(ArgFloat(args, 0)))); }
+static void F_Arctan(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::atan(Arg_Single(args, 0)))); }
 static void F_Arctan2(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, Snap(std::atan2(ArgFloat(args, 0), ArgFloat(args, 1))));
+    Value_SetReal(result, Snap(std::atan2(Arg_Single(args, 0), Arg_Single(args, 1))));
 }
 
 static inline float DegreesToRadiansF(float degrees) { return PI_SINGLE * degrees / 180.0f; }
 static inline float RadiansToDegreesF(float radians) { return radians * 180.0f / PI_SINGLE; }
 
-static void F_DSin(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::sin(DegreesToRadiansF(ArgFloat(a, 0))))); }
-static void F_DCos(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::cos(DegreesToRadiansF(ArgFloat(a, 0))))); }
-static void F_DTan(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::tan(DegreesToRadiansF(ArgFloat(a, 0))))); }
+static void F_DSin(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::sin(DegreesToRadiansF(Arg_Single(a, 0))))); }
+static void F_DCos(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::cos(DegreesToRadiansF(Arg_Single(a, 0))))); }
+static void F_DTan(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::tan(DegreesToRadiansF(Arg_Single(a, 0))))); }
 
 static void F_DArcsin(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    float x = ArgFloat(args, 0);
+    float x = Arg_Single(args, 0);
     if (InverseInDomain(x, "Error in function arcsin().")) Value_SetReal(result, Snap(RadiansToDegreesF(std::asin(x))));
 }
 
 static void F_DArccos(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    float x = ArgFloat(args, 0);
+    float x = Arg_Single(args, 0);
     if (InverseInDomain(x, "Error in function arccos().")) Value_SetReal(result, Snap(RadiansToDegreesF(std::acos(x))));
 }
 
 static void F_DArctan(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(r, Snap(RadiansToDegreesF(std::atan(ArgFloat(a, 0)))));
+    Value_SetReal(r, Snap(RadiansToDegreesF(std::atan(Arg_Single(a, 0)))));
 }
 static void F_DArctan2(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(r, Snap(RadiansToDegreesF(std::atan2(ArgFloat(a, 0), ArgFloat(a, 1)))));
+    Value_SetReal(r, Snap(RadiansToDegreesF(std::atan2(Arg_Single(a, 0), Arg_Single(a, 1)))));
 }
 
 static void F_DegToRad(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Math_DegToRad(a[0].real)); }

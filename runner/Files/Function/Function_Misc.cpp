@@ -29,17 +29,6 @@ namespace {
 constexpr int MAX_EXTERNAL_ARGS = 16;
 constexpr int OVERLAY_FRAME_RATE_BIT = 2;
 
-// Numbers of this group are read without a check of their kind; kinds without a number read 0.
-double Num(const Value* args, int index)
-{
-    return Variable_SetterReal(&args[index]);
-}
-
-int32_t Rounded(const Value* args, int index)
-{
-    return Real_ToInt32(std::nearbyint(Num(args, index)));
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Events
 // ---------------------------------------------------------------------------------------------------
@@ -54,29 +43,23 @@ void F_EventInherited(Value*, CInstance* self, CInstance* other, int, Value*)
 
 void F_EventPerform(Value*, CInstance* self, CInstance* other, int, Value* args)
 {
-    PerformInstanceEvent(self, other, Rounded(args, 0), Rounded(args, 1));
+    PerformInstanceEvent(self, other, Math_RoundInt32(Variable_SetterReal(&args[0])), Math_RoundInt32(Variable_SetterReal(&args[1])));
 }
 
 // User event n is the other-event subtype 10 + n.
 void F_EventUser(Value*, CInstance* self, CInstance* other, int, Value* args)
 {
-    PerformInstanceEvent(self, other, 7, Rounded(args, 0) + 10);
+    PerformInstanceEvent(self, other, 7, Math_RoundInt32(Variable_SetterReal(&args[0])) + 10);
 }
 
 void F_EventPerformObject(Value*, CInstance* self, CInstance* other, int, Value* args)
 {
-    PerformEventChecked(self, other, Rounded(args, 0), Rounded(args, 1), Rounded(args, 2));
+    PerformEventChecked(self, other, Math_RoundInt32(Variable_SetterReal(&args[0])), Math_RoundInt32(Variable_SetterReal(&args[1])), Math_RoundInt32(Variable_SetterReal(&args[2])));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Native library calls
 // ---------------------------------------------------------------------------------------------------
-
-const char* TextOf(const Value* v)
-{
-    const char* text = Value_GetText(v);
-    return text != nullptr ? text : "";
-}
 
 // Checks the argument types and makes the definition; the result is written only once the types pass.
 void DefineExternal(Value* result, const char* library, const char* function, int callType, int count,
@@ -101,19 +84,19 @@ void DefineExternal(Value* result, const char* library, const char* function, in
 
 int TypeOf(const Value* args, int index)
 {
-    return Rounded(args, index) == 1 ? 1 : 0;
+    return Math_RoundInt32(Variable_SetterReal(&args[index])) == 1 ? 1 : 0;
 }
 
 void F_ExternalDefine(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
-    int count = argc >= 5 ? Rounded(args, 4) : -1;
+    int count = argc >= 5 ? Math_RoundInt32(Variable_SetterReal(&args[4])) : -1;
     if (argc < 5 || count < 0 || count != argc - 5) {
         ShowErrorReport("Wrong number of arguments to external_define()", false);
         return;
     }
     int types[MAX_EXTERNAL_ARGS] = {};
     for (int i = 0; i < count && i < MAX_EXTERNAL_ARGS; ++i) types[i] = TypeOf(args, 5 + i);
-    DefineExternal(result, TextOf(&args[0]), TextOf(&args[1]), Rounded(args, 2), count, types, TypeOf(args, 3));
+    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), Math_RoundInt32(Variable_SetterReal(&args[2])), count, types, TypeOf(args, 3));
 }
 
 // external_define0 .. 4: (library, function, argument types..., result type), call type 0.
@@ -122,7 +105,7 @@ void F_ExternalDefineN(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     int types[MAX_EXTERNAL_ARGS] = {};
     for (int i = 0; i < N; ++i) types[i] = TypeOf(args, 2 + i);
-    DefineExternal(result, TextOf(&args[0]), TextOf(&args[1]), 0, N, types, TypeOf(args, 2 + N));
+    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), 0, N, types, TypeOf(args, 2 + N));
 }
 
 // external_define5 .. 8: (library, function, result type), every argument real.
@@ -130,7 +113,7 @@ template <int N>
 void F_ExternalDefineReals(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     int types[MAX_EXTERNAL_ARGS] = {};
-    DefineExternal(result, TextOf(&args[0]), TextOf(&args[1]), 0, N, types, TypeOf(args, 2));
+    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), 0, N, types, TypeOf(args, 2));
 }
 
 void F_ExternalCall(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -138,13 +121,13 @@ void F_ExternalCall(Value* result, CInstance*, CInstance*, int argc, Value* args
     Value block[MAX_EXTERNAL_ARGS + 1] = {};
     int count = argc - 1;
     for (int i = 0; i < count && i < MAX_EXTERNAL_ARGS; ++i) block[i] = args[1 + i];
-    DLL_Call(argc >= 1 ? Rounded(args, 0) : -1, count, block, result);
+    DLL_Call(argc >= 1 ? Math_RoundInt32(Variable_SetterReal(&args[0])) : -1, count, block, result);
 }
 
 template <int N>
 void F_ExternalCallN(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    DLL_Call(Rounded(args, 0), N, args + 1, result);
+    DLL_Call(Math_RoundInt32(Variable_SetterReal(&args[0])), N, args + 1, result);
 }
 
 void F_ExternalFree(Value*, CInstance*, CInstance*, int, Value* args)
@@ -160,7 +143,7 @@ void F_ExternalFree(Value*, CInstance*, CInstance*, int, Value* args)
 void F_ShowDebugMessage(Value*, CInstance*, CInstance*, int, Value* args)
 {
     if (Value_IsString(&args[0])) {
-        g_Console.Output("%s\n", TextOf(&args[0]));
+        g_Console.Output("%s\n", Arg_TextOrEmpty(args, 0));
         return;
     }
     char* text = String_FromValue(&args[0]);
@@ -206,8 +189,8 @@ bool NameId(const Value* args, int* id)
 // The element index of (i) or (i, j); false after reporting an index of 32000 or more.
 bool ElementIndex(const Value* args, int first, int dimensions, int* index)
 {
-    int32_t i = Rounded(args, first);
-    int32_t j = dimensions == 2 ? Rounded(args, first + 1) : 0;
+    int32_t i = Math_RoundInt32(Variable_SetterReal(&args[first]));
+    int32_t j = dimensions == 2 ? Math_RoundInt32(Variable_SetterReal(&args[first + 1])) : 0;
     if (i >= 32000 || j >= 32000) {
         ShowErrorReport("Array index >= 32000", false);
         return false;

@@ -23,13 +23,6 @@ CSkeletonInstance* StateOf(CInstance* self)
     return self != nullptr ? self->GetSkeletonInstance() : nullptr;
 }
 
-// The text of a name argument; a value that is not a string gives the empty text.
-const char* Name(const Value* a, int i)
-{
-    const char* text = Value_GetText(&a[i]);
-    return text != nullptr ? text : "";
-}
-
 // The skeleton resource of a skeleton sprite, null for every other index.
 CSkeletonSprite* SkeletonOf(const Value* a, int i)
 {
@@ -70,7 +63,7 @@ BUILTIN(F_SkeletonAnimationSet)
     if (!Value_IsString(&args[0])) return ReportType("skeleton_animation_set");
     CSkeletonInstance* state = StateOf(self);
     if (state == nullptr) return;
-    state->SetAnimation(Name(args, 0));
+    state->SetAnimation(Arg_TextOrEmpty(args, 0));
     self->i_imageindex = 0.0f;
     Value_SetReal(result, 1.0);
 }
@@ -87,7 +80,7 @@ BUILTIN(F_SkeletonAnimationMix)
     if (!CountIs(argc, 3, "skeleton_animation_mix")) return;
     CSkeletonInstance* state = StateOf(self);
     if (state == nullptr) return;
-    state->SetMix(Name(args, 0), Name(args, 1), Arg_Single(args, 2));
+    state->SetMix(Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), Arg_Single(args, 2));
     Value_SetReal(result, 1.0);
 }
 
@@ -98,7 +91,7 @@ BUILTIN(F_SkeletonAnimationSetExt)
     if (!Value_IsString(&args[0]) || !Value_IsReal(&args[1])) return ReportType("skeleton_animation_set_ext");
     CSkeletonInstance* state = StateOf(self);
     if (state == nullptr) return;
-    state->SetAnimationTrack(Name(args, 0), Arg_Nearest(args, 1));
+    state->SetAnimationTrack(Arg_TextOrEmpty(args, 0), Arg_Nearest(args, 1));
     Value_SetReal(result, 1.0);
 }
 
@@ -112,7 +105,7 @@ BUILTIN(F_SkeletonAnimationGetDuration)
 {
     Value_SetReal(result, 0.0);
     CSkeletonInstance* state = StateOf(self);
-    if (state != nullptr && argc >= 1) Value_SetReal(result, state->GetAnimationDuration(Name(args, 0)));
+    if (state != nullptr && argc >= 1) Value_SetReal(result, state->GetAnimationDuration(Arg_TextOrEmpty(args, 0)));
 }
 
 BUILTIN(F_SkeletonAnimationClear)
@@ -129,7 +122,7 @@ BUILTIN(F_SkeletonSkinSet)
     if (!Value_IsString(&args[0])) return ReportType("skeleton_skin_set");
     CSkeletonInstance* state = StateOf(self);
     if (state == nullptr) return;
-    state->SetSkin(Name(args, 0));
+    state->SetSkin(Arg_TextOrEmpty(args, 0));
     Value_SetReal(result, 1.0);
 }
 
@@ -149,18 +142,18 @@ BUILTIN(F_SkeletonAttachmentSet)
     if (state == nullptr) return;
     const char* attachment = nullptr;
     if (Value_IsString(&args[1])) {
-        attachment = Name(args, 1);
+        attachment = Arg_TextOrEmpty(args, 1);
     } else if (const CSprite* sprite = Sprite_Get(Arg_Nearest(args, 1))) {
         attachment = sprite->GetName();
     }
-    state->SetAttachment(Name(args, 0), attachment);
+    state->SetAttachment(Arg_TextOrEmpty(args, 0), attachment);
     Value_SetReal(result, 1.0);
 }
 
 BUILTIN(F_SkeletonAttachmentGet)
 {
     CSkeletonInstance* state = StateOf(self);
-    SetText(result, state != nullptr && argc >= 1 ? state->GetAttachmentName(Name(args, 0)) : "");
+    SetText(result, state != nullptr && argc >= 1 ? state->GetAttachmentName(Arg_TextOrEmpty(args, 0)) : "");
 }
 
 BUILTIN(F_SkeletonAttachmentCreate)
@@ -171,7 +164,7 @@ BUILTIN(F_SkeletonAttachmentCreate)
     CSprite* sprite = Sprite_Get(Arg_Nearest(args, 1));
     int frame = Arg_Trunc(args, 2);
     if (state == nullptr || sprite == nullptr || frame < 0) return;
-    state->CreateAttachmentFromSprite(Name(args, 0), sprite, frame, Arg_Single(args, 3), Arg_Single(args, 4), Arg_Single(args, 5), Arg_Single(args, 6),
+    state->CreateAttachmentFromSprite(Arg_TextOrEmpty(args, 0), sprite, frame, Arg_Single(args, 3), Arg_Single(args, 4), Arg_Single(args, 5), Arg_Single(args, 6),
                                       Arg_Single(args, 7));
     Value_SetReal(result, 1.0);
 }
@@ -195,7 +188,7 @@ void BoneCall(Value* result, CInstance* self, int argc, Value* args, const char*
     if (!CountIs(argc, 2, name)) return;
     CSkeletonInstance* state = StateOf(self);
     if (state == nullptr) return;
-    Value_SetReal(result, (state->*Call)(Name(args, 0), Arg_Nearest(args, 1)) ? 1.0 : 0.0);
+    Value_SetReal(result, (state->*Call)(Arg_TextOrEmpty(args, 0), Arg_Nearest(args, 1)) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_SkeletonBoneDataGet)
@@ -203,7 +196,7 @@ BUILTIN(F_SkeletonBoneDataGet)
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 2, "skeleton_bone_data_get")) return;
     if (CSkeletonInstance* state = StateOf(self))
-        Value_SetReal(result, state->GetBoneData(Name(args, 0), Arg_Nearest(args, 1)) ? 1.0 : 0.0);
+        Value_SetReal(result, state->GetBoneData(Arg_TextOrEmpty(args, 0), Arg_Nearest(args, 1)) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_SkeletonBoneDataSet)
@@ -216,7 +209,7 @@ BUILTIN(F_SkeletonBoneStateGet)
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 2, "skeleton_bone_state_get")) return;
     if (CSkeletonInstance* state = StateOf(self))
-        Value_SetReal(result, state->GetBoneState(Name(args, 0), Arg_Nearest(args, 1)) ? 1.0 : 0.0);
+        Value_SetReal(result, state->GetBoneState(Arg_TextOrEmpty(args, 0), Arg_Nearest(args, 1)) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_SkeletonBoneStateSet)
@@ -231,7 +224,7 @@ BUILTIN(F_SkeletonBoneStateSet)
 // A name argument for drawing: a string names it, anything else means the default (null).
 const char* OptionalName(const Value* a, int i)
 {
-    return Value_IsString(&a[i]) ? Name(a, i) : nullptr;
+    return Value_IsString(&a[i]) ? Arg_TextOrEmpty(a, i) : nullptr;
 }
 
 BUILTIN(F_DrawSkeleton)

@@ -23,18 +23,6 @@ class CInstance;
 
 namespace {
 
-// A plain argument: its number, whatever its kind says (kinds without a number read as 0).
-double Plain(const Value* args, int i)
-{
-    return Value_NumberOrZero(&args[i]);
-}
-
-// A plain argument that is an id, index, count, flag or time: the nearest integer, halves to even.
-int PlainInt(const Value* args, int i)
-{
-    return Math_RoundInt32(Plain(args, i));
-}
-
 // The result's kind becomes real; its number is left as the caller set it up.
 void KindOnly(Value* result)
 {
@@ -76,59 +64,59 @@ BUILTIN(F_AudioPlaySound)
 {
     Value_SetReal(result, -1.0);
     if (!StrictReals(argc, args, 3)) return;
-    Value_SetReal(result, Audio_PlaySimpleSound(PlainInt(args, 0), args[1].real, PlainInt(args, 2)));
+    Value_SetReal(result, Audio_PlaySimpleSound(Arg_NumberNearest(args, 0), args[1].real, Arg_NumberNearest(args, 2)));
 }
 
 BUILTIN(F_AudioPlaySoundOn)
 {
     (void)argc;
-    Value_SetReal(result, Audio_PlaySound(PlainInt(args, 0), PlainInt(args, 1), PlainInt(args, 2), Plain(args, 3)));
+    Value_SetReal(result, Audio_PlaySound(Arg_NumberNearest(args, 0), Arg_NumberNearest(args, 1), Arg_NumberNearest(args, 2), Arg_Number(args, 3)));
 }
 
 BUILTIN(F_AudioPlaySoundAt)
 {
     (void)argc;
-    Value_SetReal(result, Audio_PlaySoundAt(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3),
-                                            Plain(args, 4), Plain(args, 5), Plain(args, 6), PlainInt(args, 7),
-                                            Plain(args, 8)));
+    Value_SetReal(result, Audio_PlaySoundAt(Arg_NumberNearest(args, 0), Arg_Number(args, 1), Arg_Number(args, 2), Arg_Number(args, 3),
+                                            Arg_Number(args, 4), Arg_Number(args, 5), Arg_Number(args, 6), Arg_NumberNearest(args, 7),
+                                            Arg_Number(args, 8)));
 }
 
-BUILTIN(F_AudioStopSound) { Audio_StopSound(PlainInt(args, 0)); }
-BUILTIN(F_AudioPauseSound) { Audio_PauseSound(PlainInt(args, 0)); }
-BUILTIN(F_AudioResumeSound) { Audio_ResumeSound(PlainInt(args, 0)); }
+BUILTIN(F_AudioStopSound) { Audio_StopSound(Arg_NumberNearest(args, 0)); }
+BUILTIN(F_AudioPauseSound) { Audio_PauseSound(Arg_NumberNearest(args, 0)); }
+BUILTIN(F_AudioResumeSound) { Audio_ResumeSound(Arg_NumberNearest(args, 0)); }
 BUILTIN(F_AudioPauseAll) { Audio_PauseAll(); }
 BUILTIN(F_AudioResumeAll) { Audio_ResumeAll(); }
 BUILTIN(F_AudioStopAll) { Audio_StopAll(false); }
-BUILTIN(F_AudioIsPlaying) { (void)argc; Value_SetReal(result, Audio_IsPlaying(PlainInt(args, 0)) ? 1 : 0); }
-BUILTIN(F_AudioIsPaused) { (void)argc; Value_SetReal(result, Audio_IsPaused(PlainInt(args, 0)) ? 1 : 0); }
-BUILTIN(F_AudioExists) { (void)argc; Value_SetReal(result, Audio_Exists(PlainInt(args, 0)) ? 1 : 0); }
-BUILTIN(F_AudioGetType) { (void)argc; Value_SetReal(result, Audio_GetType(PlainInt(args, 0))); }
-BUILTIN(F_AudioGetName) { (void)argc; SetName(result, Audio_GetName(PlainInt(args, 0))); }
+BUILTIN(F_AudioIsPlaying) { (void)argc; Value_SetReal(result, Audio_IsPlaying(Arg_NumberNearest(args, 0)) ? 1 : 0); }
+BUILTIN(F_AudioIsPaused) { (void)argc; Value_SetReal(result, Audio_IsPaused(Arg_NumberNearest(args, 0)) ? 1 : 0); }
+BUILTIN(F_AudioExists) { (void)argc; Value_SetReal(result, Audio_Exists(Arg_NumberNearest(args, 0)) ? 1 : 0); }
+BUILTIN(F_AudioGetType) { (void)argc; Value_SetReal(result, Audio_GetType(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioGetName) { (void)argc; SetName(result, Audio_GetName(Arg_NumberNearest(args, 0))); }
 
 BUILTIN(F_AudioSoundGain)
 {
-    Audio_SoundGain(PlainInt(args, 0), static_cast<float>(Plain(args, 1)), PlainInt(args, 2));
+    Audio_SoundGain(Arg_NumberNearest(args, 0), static_cast<float>(Arg_Number(args, 1)), Arg_NumberNearest(args, 2));
 }
 
 BUILTIN(F_AudioSoundPitch)
 {
-    Audio_SoundPitch(PlainInt(args, 0), static_cast<float>(Plain(args, 1)));
+    Audio_SoundPitch(Arg_NumberNearest(args, 0), static_cast<float>(Arg_Number(args, 1)));
 }
 
-BUILTIN(F_AudioSoundGetGain) { (void)argc; Value_SetReal(result, Audio_SoundGetGain(PlainInt(args, 0))); }
-BUILTIN(F_AudioSoundGetPitch) { (void)argc; Value_SetReal(result, Audio_SoundGetPitch(PlainInt(args, 0))); }
-BUILTIN(F_AudioSoundLength) { (void)argc; Value_SetReal(result, Audio_SoundLength(PlainInt(args, 0))); }
+BUILTIN(F_AudioSoundGetGain) { (void)argc; Value_SetReal(result, Audio_SoundGetGain(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioSoundGetPitch) { (void)argc; Value_SetReal(result, Audio_SoundGetPitch(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioSoundLength) { (void)argc; Value_SetReal(result, Audio_SoundLength(Arg_NumberNearest(args, 0))); }
 
 BUILTIN(F_AudioSoundSetTrackPosition)
 {
-    Audio_SetTrackPosition(PlainInt(args, 0), static_cast<float>(Plain(args, 1)));
+    Audio_SetTrackPosition(Arg_NumberNearest(args, 0), static_cast<float>(Arg_Number(args, 1)));
 }
 
-BUILTIN(F_AudioSoundGetTrackPosition) { (void)argc; Value_SetReal(result, Audio_GetTrackPos(PlainInt(args, 0))); }
-BUILTIN(F_AudioMasterGain) { Audio_SetMasterGain(0, Plain(args, 0)); }
-BUILTIN(F_AudioSetMasterGain) { Audio_SetMasterGain(PlainInt(args, 0), Plain(args, 1)); }
-BUILTIN(F_AudioGetMasterGain) { (void)argc; Value_SetReal(result, Audio_GetMasterGain(PlainInt(args, 0))); }
-BUILTIN(F_AudioChannelNum) { Audio_SetChannelCount(PlainInt(args, 0)); }
+BUILTIN(F_AudioSoundGetTrackPosition) { (void)argc; Value_SetReal(result, Audio_GetTrackPos(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioMasterGain) { Audio_SetMasterGain(0, Arg_Number(args, 0)); }
+BUILTIN(F_AudioSetMasterGain) { Audio_SetMasterGain(Arg_NumberNearest(args, 0), Arg_Number(args, 1)); }
+BUILTIN(F_AudioGetMasterGain) { (void)argc; Value_SetReal(result, Audio_GetMasterGain(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioChannelNum) { Audio_SetChannelCount(Arg_NumberNearest(args, 0)); }
 BUILTIN(F_AudioSystem) { Value_SetReal(result, Audio_UsingNewSystem() ? 1 : 0); }
 
 // ---------------------------------------------------------------------------------------------------
@@ -136,28 +124,28 @@ BUILTIN(F_AudioSystem) { Value_SetReal(result, Audio_UsingNewSystem() ? 1 : 0); 
 // ---------------------------------------------------------------------------------------------------
 
 BUILTIN(F_AudioEmitterCreate) { Value_SetReal(result, Audio_EmitterCreate()); }
-BUILTIN(F_AudioEmitterFree) { Audio_EmitterFree(PlainInt(args, 0)); }
-BUILTIN(F_AudioEmitterExists) { (void)argc; Value_SetReal(result, Audio_EmitterExists(PlainInt(args, 0)) ? 1 : 0); }
+BUILTIN(F_AudioEmitterFree) { Audio_EmitterFree(Arg_NumberNearest(args, 0)); }
+BUILTIN(F_AudioEmitterExists) { (void)argc; Value_SetReal(result, Audio_EmitterExists(Arg_NumberNearest(args, 0)) ? 1 : 0); }
 
 BUILTIN(F_AudioEmitterPosition)
 {
-    Audio_EmitterSetPosition(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3));
+    Audio_EmitterSetPosition(Arg_NumberNearest(args, 0), Arg_Number(args, 1), Arg_Number(args, 2), Arg_Number(args, 3));
 }
 
 BUILTIN(F_AudioEmitterVelocity)
 {
-    Audio_EmitterSetVelocity(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3));
+    Audio_EmitterSetVelocity(Arg_NumberNearest(args, 0), Arg_Number(args, 1), Arg_Number(args, 2), Arg_Number(args, 3));
 }
 
 BUILTIN(F_AudioEmitterFalloff)
 {
-    Audio_EmitterFalloff(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3));
+    Audio_EmitterFalloff(Arg_NumberNearest(args, 0), Arg_Number(args, 1), Arg_Number(args, 2), Arg_Number(args, 3));
 }
 
-BUILTIN(F_AudioEmitterGain) { Audio_EmitterSetGain(PlainInt(args, 0), Plain(args, 1)); }
-BUILTIN(F_AudioEmitterPitch) { Audio_EmitterSetPitch(PlainInt(args, 0), Plain(args, 1)); }
-BUILTIN(F_AudioEmitterGetGain) { (void)argc; Value_SetReal(result, Audio_EmitterGetGain(PlainInt(args, 0))); }
-BUILTIN(F_AudioEmitterGetPitch) { (void)argc; Value_SetReal(result, Audio_EmitterGetPitch(PlainInt(args, 0))); }
+BUILTIN(F_AudioEmitterGain) { Audio_EmitterSetGain(Arg_NumberNearest(args, 0), Arg_Number(args, 1)); }
+BUILTIN(F_AudioEmitterPitch) { Audio_EmitterSetPitch(Arg_NumberNearest(args, 0), Arg_Number(args, 1)); }
+BUILTIN(F_AudioEmitterGetGain) { (void)argc; Value_SetReal(result, Audio_EmitterGetGain(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioEmitterGetPitch) { (void)argc; Value_SetReal(result, Audio_EmitterGetPitch(Arg_NumberNearest(args, 0))); }
 
 // One component of a position or velocity triple.
 template <void (*Get)(int, float*, float*, float*), int Component>
@@ -165,7 +153,7 @@ BUILTIN(F_AudioEmitterComponent)
 {
     (void)argc;
     float xyz[3];
-    Get(PlainInt(args, 0), &xyz[0], &xyz[1], &xyz[2]);
+    Get(Arg_NumberNearest(args, 0), &xyz[0], &xyz[1], &xyz[2]);
     Value_SetReal(result, xyz[Component]);
 }
 
@@ -173,33 +161,33 @@ BUILTIN(F_AudioEmitterComponent)
 // The listener, listener masks, the falloff model
 // ---------------------------------------------------------------------------------------------------
 
-BUILTIN(F_AudioListenerPosition) { Audio_ListenerSetPosition(0, Plain(args, 0), Plain(args, 1), Plain(args, 2)); }
-BUILTIN(F_AudioListenerVelocity) { Audio_ListenerSetVelocity(0, Plain(args, 0), Plain(args, 1), Plain(args, 2)); }
+BUILTIN(F_AudioListenerPosition) { Audio_ListenerSetPosition(0, Arg_Number(args, 0), Arg_Number(args, 1), Arg_Number(args, 2)); }
+BUILTIN(F_AudioListenerVelocity) { Audio_ListenerSetVelocity(0, Arg_Number(args, 0), Arg_Number(args, 1), Arg_Number(args, 2)); }
 
 BUILTIN(F_AudioListenerOrientation)
 {
-    Audio_ListenerSetOrientation(0, Plain(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3), Plain(args, 4),
-                                 Plain(args, 5));
+    Audio_ListenerSetOrientation(0, Arg_Number(args, 0), Arg_Number(args, 1), Arg_Number(args, 2), Arg_Number(args, 3), Arg_Number(args, 4),
+                                 Arg_Number(args, 5));
 }
 
 BUILTIN(F_AudioListenerSetPosition)
 {
-    Audio_ListenerSetPosition(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3));
+    Audio_ListenerSetPosition(Arg_NumberNearest(args, 0), Arg_Number(args, 1), Arg_Number(args, 2), Arg_Number(args, 3));
 }
 
 BUILTIN(F_AudioListenerSetVelocity)
 {
-    Audio_ListenerSetVelocity(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3));
+    Audio_ListenerSetVelocity(Arg_NumberNearest(args, 0), Arg_Number(args, 1), Arg_Number(args, 2), Arg_Number(args, 3));
 }
 
 BUILTIN(F_AudioListenerSetOrientation)
 {
-    Audio_ListenerSetOrientation(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3), Plain(args, 4),
-                                 Plain(args, 5), Plain(args, 6));
+    Audio_ListenerSetOrientation(Arg_NumberNearest(args, 0), Arg_Number(args, 1), Arg_Number(args, 2), Arg_Number(args, 3), Arg_Number(args, 4),
+                                 Arg_Number(args, 5), Arg_Number(args, 6));
 }
 
-BUILTIN(F_AudioListenerGetData) { (void)argc; Value_SetReal(result, Audio_ListenerGetData(PlainInt(args, 0))); }
-BUILTIN(F_AudioFalloffSetModel) { Audio_SetFalloffModel(PlainInt(args, 0)); }
+BUILTIN(F_AudioListenerGetData) { (void)argc; Value_SetReal(result, Audio_ListenerGetData(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioFalloffSetModel) { Audio_SetFalloffModel(Arg_NumberNearest(args, 0)); }
 
 BUILTIN(F_AudioSoundGetListenerMask)
 {
@@ -232,21 +220,21 @@ BUILTIN(F_AudioGetListenerCount) { Value_SetReal(result, Audio_GetListenerCount(
 // Audio groups
 // ---------------------------------------------------------------------------------------------------
 
-BUILTIN(F_AudioGroupLoad) { (void)argc; Value_SetReal(result, CAudioGroupManager::LoadGroup(PlainInt(args, 0)) ? 1 : 0); }
-BUILTIN(F_AudioGroupUnload) { (void)argc; Value_SetReal(result, CAudioGroupManager::UnloadGroup(PlainInt(args, 0)) ? 1 : 0); }
-BUILTIN(F_AudioGroupIsLoaded) { (void)argc; Value_SetReal(result, CAudioGroupManager::IsLoaded(PlainInt(args, 0)) ? 1 : 0); }
-BUILTIN(F_AudioGroupLoadProgress) { (void)argc; Value_SetReal(result, CAudioGroupManager::GetProgress(PlainInt(args, 0))); }
-BUILTIN(F_AudioGroupName) { (void)argc; SetName(result, CAudioGroupManager::GetName(PlainInt(args, 0))); }
-BUILTIN(F_AudioGroupStopAll) { Audio_GroupStopAll(PlainInt(args, 0)); }
+BUILTIN(F_AudioGroupLoad) { (void)argc; Value_SetReal(result, CAudioGroupManager::LoadGroup(Arg_NumberNearest(args, 0)) ? 1 : 0); }
+BUILTIN(F_AudioGroupUnload) { (void)argc; Value_SetReal(result, CAudioGroupManager::UnloadGroup(Arg_NumberNearest(args, 0)) ? 1 : 0); }
+BUILTIN(F_AudioGroupIsLoaded) { (void)argc; Value_SetReal(result, CAudioGroupManager::IsLoaded(Arg_NumberNearest(args, 0)) ? 1 : 0); }
+BUILTIN(F_AudioGroupLoadProgress) { (void)argc; Value_SetReal(result, CAudioGroupManager::GetProgress(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioGroupName) { (void)argc; SetName(result, CAudioGroupManager::GetName(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioGroupStopAll) { Audio_GroupStopAll(Arg_NumberNearest(args, 0)); }
 
 BUILTIN(F_AudioGroupSetGain)
 {
     (void)result;
     if (!StrictReals(argc, args, 3)) return;
-    Audio_GroupSetGain(PlainInt(args, 0), static_cast<float>(args[1].real), PlainInt(args, 2));
+    Audio_GroupSetGain(Arg_NumberNearest(args, 0), static_cast<float>(args[1].real), Arg_NumberNearest(args, 2));
 }
 
-BUILTIN(F_AudioFreeBufferSound) { (void)argc; Value_SetReal(result, Audio_FreeBufferSound(PlainInt(args, 0)) ? 1 : 0); }
+BUILTIN(F_AudioFreeBufferSound) { (void)argc; Value_SetReal(result, Audio_FreeBufferSound(Arg_NumberNearest(args, 0)) ? 1 : 0); }
 
 // ---------------------------------------------------------------------------------------------------
 // Music builtins of an earlier interface: one console line each

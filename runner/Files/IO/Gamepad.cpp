@@ -221,11 +221,6 @@ CGamepad** Gamepad_GetArray() { return s_Pads; }
 
 namespace {
 
-int Rounded(const Value* args, int index)
-{
-    return int(std::nearbyint(Value_ToReal(&args[index])));
-}
-
 // The pad of the first argument, null when the arguments are short (reported) or the index is out of range.
 CGamepad* PadOf(int argc, const Value* args, int needed, int* index = nullptr)
 {
@@ -233,7 +228,7 @@ CGamepad* PadOf(int argc, const Value* args, int needed, int* index = nullptr)
         ShowErrorMessage("Wrong number of arguments to function or script.", false);
         return nullptr;
     }
-    int pad = Rounded(args, 0);
+    int pad = Real_ToInt32(std::nearbyint(Arg_Converted(args, 0)));
     if (index != nullptr) *index = pad;
     if (pad < 0 || pad >= s_PadCount) return nullptr;
     return s_Pads[pad];
@@ -317,7 +312,7 @@ void ButtonQuery(Value* result, int argc, Value* args, EButtonQuery query)
     int index = 0;
     CGamepad* pad = PadOf(argc, args, 2, &index);
     if (pad == nullptr) return;
-    int code = Joystick_MapButton(index, Rounded(args, 1));
+    int code = Joystick_MapButton(index, Real_ToInt32(std::nearbyint(Arg_Converted(args, 1))));
     switch (query) {
     case QUERY_DOWN: Value_SetReal(result, pad->IsDown(code) ? 1.0 : 0.0); break;
     case QUERY_PRESSED: Value_SetReal(result, pad->IsPressed(code) ? 1.0 : 0.0); break;
@@ -352,7 +347,7 @@ void F_GamepadAxisValue(Value* result, CInstance*, CInstance*, int argc, Value* 
     int index = 0;
     CGamepad* pad = PadOf(argc, args, 2, &index);
     if (pad == nullptr) return;
-    Value_SetReal(result, pad->GetAxisValue(Joystick_MapAxis(index, Rounded(args, 1))));
+    Value_SetReal(result, pad->GetAxisValue(Joystick_MapAxis(index, Real_ToInt32(std::nearbyint(Arg_Converted(args, 1))))));
 }
 
 void F_GamepadSetVibration(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -368,7 +363,7 @@ void F_GamepadSetColour(Value* result, CInstance*, CInstance*, int argc, Value* 
     int index = 0;
     CGamepad* pad = PadOf(argc, args, 2, &index);
     if (pad == nullptr) return;
-    int colour = Rounded(args, 1);
+    int colour = Real_ToInt32(std::nearbyint(Arg_Converted(args, 1)));
     g_Console.Output("setting pad color to 0x%x\n", unsigned((1 << 24) | (colour & 0xFFFFFF)));
     pad->SetColour(index, colour);
 }
