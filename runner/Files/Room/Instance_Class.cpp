@@ -306,7 +306,7 @@ int CInstance::GetAlarm(int index) const
 namespace {
 
 // The smallest slot-value record: the kind word of a value that holds nothing more.
-constexpr int kMinValueRecord = 4;
+constexpr int MIN_VALUE_RECORD = 4;
 
 int SlotCount(const CInstance* inst)
 {
@@ -395,7 +395,7 @@ bool CInstance::Deserialise(IBuffer* b)
     if (i_slots == nullptr) return true;
     int32_t stored = b->ReadS32();
     // Every value record takes at least its kind word: a count beyond the bytes left is damage.
-    if (b->GetReadShort() || stored < 0 || stored > (b->GetSize() - b->GetPosition()) / kMinValueRecord) return false;
+    if (b->GetReadShort() || stored < 0 || stored > (b->GetSize() - b->GetPosition()) / MIN_VALUE_RECORD) return false;
     int count = SlotCount(this);
     if (stored != count) g_Console.Output("WARNING! game_load variable mismatch - unpredictable results!\n");
     for (int32_t i = 0; i < stored; ++i) {
