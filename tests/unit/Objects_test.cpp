@@ -535,11 +535,11 @@ TEST_F(ObjectLoad, ALoadBeyondTheArenasEstimateKeepsEveryRecord)
 {
     // Thousands of objects with more events each than the arena allows for: the large block fills and
     // further blocks take the rest.
-    constexpr int OBJECTS = 3000, kEvents = 8;
+    constexpr int OBJECTS = 3000, EVENTS = 8;
     DataFile::Game game = Game(14);
     for (int i = 0; i < OBJECTS; ++i) {
         DataFile::Object object = MakeObject(("obj_" + std::to_string(i)).c_str());
-        for (int e = 0; e < kEvents; ++e) object.events.push_back(MakeEvent(EVENT_OTHER, uint32_t(10 + e), e % 4));
+        for (int e = 0; e < EVENTS; ++e) object.events.push_back(MakeEvent(EVENT_OTHER, uint32_t(10 + e), e % 4));
         game.objects.push_back(object);
     }
     ASSERT_TRUE(Load(game));
@@ -547,8 +547,8 @@ TEST_F(ObjectLoad, ALoadBeyondTheArenasEstimateKeepsEveryRecord)
     for (int i = 0; i < OBJECTS; ++i) {
         const CObject* object = Object_FindByIndex(i);
         ASSERT_EQ(object->GetName(), "obj_" + std::to_string(i));
-        ASSERT_EQ(object->GetSlotCount(EVENT_OTHER), kEvents);
-        for (int e = 0; e < kEvents; ++e) {
+        ASSERT_EQ(object->GetSlotCount(EVENT_OTHER), EVENTS);
+        for (int e = 0; e < EVENTS; ++e) {
             const CEvent* event = object->GetEvent(EVENT_OTHER, 10 + e);
             ASSERT_NE(event, nullptr);
             ASSERT_EQ(event->GetCode()->GetCompiledEntry(), &m_functions[e % 4]) << i << " " << e;

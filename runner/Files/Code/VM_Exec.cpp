@@ -783,7 +783,7 @@ int VM_ItemSize(int type)
 int VM_InstructionSize(uint32_t word)
 {
     uint8_t opcode = VMWord_Opcode(word);
-    return 4 + ((opcode & 0x40) ? kOperandSize[VMWord_Type1(word)] : 0);
+    return 4 + ((opcode & 0x40) ? OPERAND_SIZE[VMWord_Type1(word)] : 0);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -906,11 +906,11 @@ bool VM_RunWatch(VMBuffer* code, CInstance* self, CInstance* other, CVariableLis
     char message[160];
     if (code == nullptr || !VM_Verify(code, message, sizeof message)) return false;
     if (code->GetSize() <= 0) return true;
-    alignas(16) uint8_t firstStack[kStackChunk];
+    alignas(16) uint8_t firstStack[STACK_CHUNK];
     VMExec context{0, code->GetSize(), 0};
     context.stackBase = firstStack;
-    context.stackSize = kStackChunk;
-    context.framePointer = firstStack + kStackChunk - kTopReserve;
+    context.stackSize = STACK_CHUNK;
+    context.framePointer = firstStack + STACK_CHUNK - TOP_RESERVE;
     context.self = self;
     context.other = other;
     context.code = code;
@@ -935,7 +935,7 @@ bool VM_IsInstructionStart(const VMBuffer* code, int32_t offset)
         uint32_t word = VM_OriginalWord(data + at);
         uint8_t opcode = VMWord_Opcode(word);
         at += 4;
-        if (opcode & 0x40) at += kOperandSize[VMWord_Type1(word)];
+        if (opcode & 0x40) at += OPERAND_SIZE[VMWord_Type1(word)];
     }
     return at == offset;
 }

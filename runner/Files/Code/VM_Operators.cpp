@@ -450,8 +450,8 @@ const OperatorRules REM{Refusing("DoRem :: Execution Engine - Cannot operate on 
                       "DoRem :: Divide by zero"};
 const OperatorRules MOD{Refusing("DoMod :: Execution Engine - Cannot operate on string type"), "DoMod :: Execution Error",
                       "DoMod :: Divide by zero"};
-const OperatorRules kAnd{Refusing("DoAnd :: Execution Engine - Cannot operate on string type"), "DoAnd :: Execution Error", nullptr};
-const OperatorRules kOr{Refusing("DoOr :: Execution Engine - Cannot operate on string type"), "DoOr :: Execution Error", nullptr};
+const OperatorRules AND{Refusing("DoAnd :: Execution Engine - Cannot operate on string type"), "DoAnd :: Execution Error", nullptr};
+const OperatorRules OR{Refusing("DoOr :: Execution Engine - Cannot operate on string type"), "DoOr :: Execution Error", nullptr};
 const OperatorRules XOR{Refusing("DoXor :: Execution Engine - Cannot operate on string type"), "DoXor :: Execution Error", nullptr};
 const OperatorRules SHL{Refusing("DoShl :: Execution Engine - Cannot operate on string type"), "DoShl :: Execution Error", nullptr};
 const OperatorRules SHR{Refusing("DoShr :: Execution Engine - Cannot operate on string type"), "DoShr :: Execution Error", nullptr};
@@ -522,8 +522,8 @@ uint8_t* VM_DoMul(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) {
 uint8_t* VM_DoDiv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, DIV); }
 uint8_t* VM_DoRem(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, REM); }
 uint8_t* VM_DoMod(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, MOD); }
-uint8_t* VM_DoAnd(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, kAnd); }
-uint8_t* VM_DoOr(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, kOr); }
+uint8_t* VM_DoAnd(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, AND); }
+uint8_t* VM_DoOr(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, OR); }
 uint8_t* VM_DoXor(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, XOR); }
 uint8_t* VM_DoShl(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, SHL); }
 uint8_t* VM_DoShr(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, SHR); }

@@ -34,7 +34,7 @@ constexpr uint32_t TAG_NAMES = 0x46554E43u;     // "FUNC"
 constexpr uint32_t TAG_ROOM_CODE = 0x43434F44u;  // "CCOD"
 constexpr uint32_t TAG_TIME_LINES = 0x544D4C4Eu; // "TMLN"
 constexpr int EVENT_TYPES_SENT = 11;
-constexpr uint32_t INSTANCE_OBJECT = 8, kInstanceCode = 16;
+constexpr uint32_t INSTANCE_OBJECT = 8, INSTANCE_CODE = 16;
 
 void PatchU32(IBuffer* reply, int at, uint32_t value)
 {
@@ -264,7 +264,7 @@ void Debug_WriteRoomCode(IBuffer* reply)
         for (uint32_t k = 0; records != nullptr && k < records->count; ++k) {
             const uint8_t* record = records->entries[k];
             if (record == nullptr || RoomRecord_I32(record, INSTANCE_OBJECT) < 0) continue;
-            CCode* instanceCode = Code_GetEntry(RoomRecord_I32(record, kInstanceCode));
+            CCode* instanceCode = Code_GetEntry(RoomRecord_I32(record, INSTANCE_CODE));
             if (instanceCode == nullptr || instanceCode->GetIndex() == -1) continue;
             reply->WriteU32(uint32_t(instanceCode->GetIndex()));
             reply->WriteU64(Debug_CodeHandle(instanceCode));

@@ -20,7 +20,7 @@ constexpr int32_t STREAM_VERSION = 700;
 // at that rate marks the stream as damaged.
 constexpr int32_t SMALLEST_RECORD = 4;
 constexpr int RANDOM_FOLDER_RANGE = 999;
-constexpr const char* kDefine = "#define";
+constexpr const char* DEFINE = "#define";
 constexpr size_t DEFINE_LENGTH = 7;
 
 void SetText(char** field, const char* text)
@@ -342,7 +342,7 @@ void CExtensionFile::LoadScriptCode(MemoryStream* text)
         line += strlen(line) + 1;
         ++index;
     };
-    auto isDefine = [&] { return strncmp(line, kDefine, DEFINE_LENGTH) == 0; };
+    auto isDefine = [&] { return strncmp(line, DEFINE, DEFINE_LENGTH) == 0; };
     while (index < lineCount && !isDefine()) nextLine();
     while (index < lineCount) {
         char* name = nullptr;

@@ -22,7 +22,7 @@
 namespace {
 
 // A package in this folder takes no part in the game.
-constexpr const char* kDroppedFolder = "BrommetGames";
+constexpr const char* DROPPED_FOLDER = "BrommetGames";
 // Extension ids index the binding tables; ids from the data file above this are refused.
 constexpr int MAX_EXTENSION_ID = 1 << 20;
 constexpr int CODE_NAME_SIZE = 256;
@@ -313,7 +313,7 @@ bool Extension_Prepare()
     for (int p = 0; p < s_PackageCount; ++p) {
         CExtensionPackage* package = s_Packages[p];
         if (package == nullptr) continue;
-        if (package->GetFolderName() != nullptr && strcmp(package->GetFolderName(), kDroppedFolder) == 0) {
+        if (package->GetFolderName() != nullptr && strcmp(package->GetFolderName(), DROPPED_FOLDER) == 0) {
             delete package;
             s_Packages[p] = nullptr;
             continue;

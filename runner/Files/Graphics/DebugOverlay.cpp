@@ -37,7 +37,7 @@ namespace {
 
 constexpr int RECORDS = 1024;
 constexpr float TIME_SCALE = 66666.664f;  // microseconds per window width of bar: a fifteenth of a second
-constexpr int FIRST_GLYPH = 32, kLastGlyph = 136;
+constexpr int FIRST_GLYPH = 32, LAST_GLYPH = 136;
 constexpr int SPACE_WIDTH = 7;
 constexpr uint32_t WHITE = 0xFFFFFFFFu;
 
@@ -51,7 +51,7 @@ int32_t s_FrameCounter = 0;
 int s_TapProgress = 0;
 
 // The glyph table: x, y, width and height of characters 32 to 136 on the sheet (16-pixel cells, 16 a row).
-uint8_t s_Glyphs[(kLastGlyph - FIRST_GLYPH + 1) * 4];
+uint8_t s_Glyphs[(LAST_GLYPH - FIRST_GLYPH + 1) * 4];
 
 // The hidden access codes: {column, row, tolerance} on a 10 x 10 grid of the screen.
 constexpr uint32_t Step(int column, int row, int tolerance) { return uint32_t(column) | uint32_t(row) << 8 | uint32_t(tolerance) << 16; }
@@ -71,7 +71,7 @@ SOverlaySaved s_Saved;
 void BuildGlyphTable()
 {
     const int columns = 256 / EMBEDDED_FONT_CELL;
-    for (int c = FIRST_GLYPH; c <= kLastGlyph; ++c) {
+    for (int c = FIRST_GLYPH; c <= LAST_GLYPH; ++c) {
         int i = c - FIRST_GLYPH;
         s_Glyphs[i * 4 + 0] = uint8_t(i % columns * EMBEDDED_FONT_CELL);
         s_Glyphs[i * 4 + 1] = uint8_t(i / columns * EMBEDDED_FONT_CELL);
@@ -330,7 +330,7 @@ int DebugOverlay_DrawText(float x, float y, float xScale, float yScale, uint32_t
             continue;
         }
         // Characters without a glyph draw nothing and advance like the blank.
-        if (c < FIRST_GLYPH || c > kLastGlyph) {
+        if (c < FIRST_GLYPH || c > LAST_GLYPH) {
             pen += SPACE_WIDTH * xScale;
             continue;
         }
@@ -353,7 +353,7 @@ int DebugOverlay_TextWidth(const char* text, int maxChars)
     int width = 0;
     for (int i = 0; i < maxChars && text[i] != '\0'; ++i) {
         int c = static_cast<unsigned char>(text[i]);
-        width += c >= FIRST_GLYPH && c <= kLastGlyph ? s_Glyphs[(c - FIRST_GLYPH) * 4 + 2] : SPACE_WIDTH;
+        width += c >= FIRST_GLYPH && c <= LAST_GLYPH ? s_Glyphs[(c - FIRST_GLYPH) * 4 + 2] : SPACE_WIDTH;
     }
     return width;
 }

@@ -451,9 +451,9 @@ const char* Variable_GetWorkingDirectory()
 void SetDefaultWorkingDirectory()
 {
     if (s_WorkingDirectory != nullptr) return;
-    static const char kDefault[] = "assets/";
-    s_WorkingDirectory = static_cast<char*>(MemoryManager::Alloc(sizeof(kDefault), __FILE__, __LINE__, true));
-    memcpy(s_WorkingDirectory, kDefault, sizeof(kDefault));
+    static const char DEFAULT_FOLDER[] = "assets/";
+    s_WorkingDirectory = static_cast<char*>(MemoryManager::Alloc(sizeof(DEFAULT_FOLDER), __FILE__, __LINE__, true));
+    memcpy(s_WorkingDirectory, DEFAULT_FOLDER, sizeof(DEFAULT_FOLDER));
 }
 
 void Variable_FreeWorkingDirectory()
