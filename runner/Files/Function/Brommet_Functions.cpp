@@ -1126,7 +1126,8 @@ void F_KjgPlayerLaunchArgs(Value* result, CInstance*, CInstance*, int, Value*)
 // Registration and hooks
 // ---------------------------------------------------------------------------------------------------
 
-// The group in its registration order: the position of a row is its function index.
+// The group in its registration order: the position of a row is its function index. The hashing group
+// (Function_Hash.cpp) takes its place within it.
 const SBuiltinRecord BROMMET_BUILTINS[] = {
     {"Brommet_AddVirtualKey", F_VirtualKeyAdd, 5},
     {"Brommet_DeleteVirtualKey", F_VirtualKeyDelete, 1},
@@ -1283,14 +1284,10 @@ const SBuiltinRecord BROMMET_BUILTINS[] = {
     {"Brommet_OSPauseEvent", F_OSIsPaused, 0},
     {"os_is_paused", F_OSIsPaused, 0},
     {"window_has_focus", F_ReturnOne, 0},
-    {"base64_encode", F_Base64Encode, 1},
-    {"base64_decode", F_Base64Decode, 1},
-    {"md5_string_unicode", F_MD5StringUnicode, 1},
-    {"md5_string_utf8", F_MD5StringUTF8, 1},
-    {"md5_file", F_MD5File, 1},
-    {"sha1_string_unicode", F_SHA1StringUnicode, 1},
-    {"sha1_string_utf8", F_SHA1StringUTF8, 1},
-    {"sha1_file", F_SHA1File, 1},
+};
+
+// The rows after the hashing group's, which the registrar enters between the two tables.
+const SBuiltinRecord BROMMET_BUILTINS_AFTER_HASHING[] = {
     {"os_is_network_connected", F_ReturnOne, 0},
     {"os_powersave_enable", F_ReturnZero, 1},
     {"os_lock_orientation", F_OSLockOrientation, 1},
@@ -1394,6 +1391,8 @@ void InitBrommetFunctions()
     AchievementCache_SetAvailable(false);
 
     Builtin_AddTable(BROMMET_BUILTINS);
+    InitHashingFunctions();
+    Builtin_AddTable(BROMMET_BUILTINS_AFTER_HASHING);
 }
 
 void BrommetFunctions_Update()
