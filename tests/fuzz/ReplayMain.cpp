@@ -1,22 +1,22 @@
-// ReplayMain: runs a fuzz target's entry once on every file of the folders (or files) it is given, so
+// ReplayMain: runs one fuzz target's entry once on every file of the folders (or files) it is given, so
 // that the seed corpus and every input that ever crashed are replayed by the test suite's own
-// sanitizer build. A folder that does not exist counts as empty.
+// sanitizer build. A folder that does not exist counts as empty. Every target is linked into this one
+// program (one link instead of one per target); the first argument names the target to run.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-// Optional in a target, as with libFuzzer: run once before the first input.
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include "FuzzReplayTargets.h"
 
 namespace {
 
-bool RunFile(const std::filesystem::path& path)
+bool RunFile(const SFuzzReplayTarget& target, const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -27,7 +27,7 @@ bool RunFile(const std::filesystem::path& path)
     // A copy of exactly the input's size, so that a read past its end is caught.
     auto* copy = new uint8_t[bytes.size()];
     std::copy(bytes.begin(), bytes.end(), copy);
-    LLVMFuzzerTestOneInput(copy, bytes.size());
+    target.testOneInput(copy, bytes.size());
     delete[] copy;
     return true;
 }
@@ -36,7 +36,19 @@ bool RunFile(const std::filesystem::path& path)
 
 int main(int argc, char** argv)
 {
-    if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
+    const SFuzzReplayTarget* target = nullptr;
+    for (const SFuzzReplayTarget& candidate : g_FuzzReplayTargets)
+        if (argc > 1 && std::strcmp(candidate.name, argv[1]) == 0) target = &candidate;
+    if (target == nullptr) {
+        std::fprintf(stderr, "usage: %s TARGET [FOLDER|FILE]...: no fuzz target named \"%s\"\n", argv[0],
+                     argc > 1 ? argv[1] : "");
+        return 2;
+    }
+    // The target's own argument list, as libFuzzer would give it: the program's name, then the inputs.
+    argv[1] = argv[0];
+    argc--;
+    argv++;
+    if (target->initialize != nullptr) target->initialize(&argc, &argv);
     int runs = 0;
     bool ok = true;
     for (int i = 1; i < argc; i++) {
@@ -48,11 +60,11 @@ int main(int argc, char** argv)
                 if (entry.is_regular_file()) files.push_back(entry.path());
             std::sort(files.begin(), files.end());
             for (const auto& file : files) {
-                ok = RunFile(file) && ok;
+                ok = RunFile(*target, file) && ok;
                 runs++;
             }
         } else if (std::filesystem::exists(path, error)) {
-            ok = RunFile(path) && ok;
+            ok = RunFile(*target, path) && ok;
             runs++;
         }
     }
