@@ -40,7 +40,7 @@
 
 namespace {
 
-constexpr int kInstancesPerObject = 200;
+constexpr int INSTANCES_PER_OBJECT = 200;
 
 struct Program {
     std::string name;
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     CRoom room;
     Run_Room = &room;
     New_Room = -1;
-    for (int i = 1; i <= kInstancesPerObject; ++i) {
+    for (int i = 1; i <= INSTANCES_PER_OBJECT; ++i) {
         room.CreateInstance(float(i), 0.0f, 0);
         room.CreateInstance(float(i * 2), 0.0f, 1);
     }

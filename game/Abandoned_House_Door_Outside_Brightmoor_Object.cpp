@@ -1,7 +1,7 @@
 // Abandoned_House_Door_Outside_Brightmoor_Object: the abandoned house's front door. While it is locked
 // it holds the player back and opens the locked-door conversation; the player's use key opens it for
 // good when the key is held. The lock is a global, so the door is built in its state on every entry.
-#include "LevelPieces.h"
+#include "lib/LevelPieces.h"
 
 using namespace Game;
 

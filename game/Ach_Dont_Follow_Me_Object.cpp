@@ -1,5 +1,5 @@
 // Ach_Dont_Follow_Me_Object: the pop-up of trophy 33713 (the player strays too far from the guide).
-#include "Ach_Popup.h"
+#include "lib/Ach_Popup.h"
 
 void qvl_Object_Ach_Dont_Follow_Me_Object_Create_0(CInstance* self, CInstance* other)
 {

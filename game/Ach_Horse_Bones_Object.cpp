@@ -1,5 +1,5 @@
 // Ach_Horse_Bones_Object: the pop-up of trophy 33719 (the discovery conversation reaches its fifth part).
-#include "Ach_Popup.h"
+#include "lib/Ach_Popup.h"
 
 void qvl_Object_Ach_Horse_Bones_Object_Create_0(CInstance* self, CInstance* other)
 {

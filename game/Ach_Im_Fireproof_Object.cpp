@@ -1,5 +1,5 @@
 // Ach_Im_Fireproof_Object: the pop-up of trophy 33718 (the player walks into the fireplace).
-#include "Ach_Popup.h"
+#include "lib/Ach_Popup.h"
 
 void qvl_Object_Ach_Im_Fireproof_Object_Create_0(CInstance* self, CInstance* other)
 {

@@ -1,5 +1,5 @@
 // Ach_La_Piggy_Object: the pop-up of trophy 33717 (all six tables of the well are eaten).
-#include "Ach_Popup.h"
+#include "lib/Ach_Popup.h"
 
 void qvl_Object_Ach_La_Piggy_Object_Create_0(CInstance* self, CInstance* other)
 {

@@ -1,5 +1,5 @@
 // Ach_The_Filly_From_Home_Object: the pop-up of trophy 33721 (the room Secret_House is reached).
-#include "Ach_Popup.h"
+#include "lib/Ach_Popup.h"
 
 void qvl_Object_Ach_The_Filly_From_Home_Object_Create_0(CInstance* self, CInstance* other)
 {

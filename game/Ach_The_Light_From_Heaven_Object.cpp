@@ -1,5 +1,5 @@
 // Ach_The_Light_From_Heaven_Object: the pop-up of trophy 33720 (the room Orsolin_Save_Pellidew is reached).
-#include "Ach_Popup.h"
+#include "lib/Ach_Popup.h"
 
 void qvl_Object_Ach_The_Light_From_Heaven_Object_Create_0(CInstance* self, CInstance* other)
 {

@@ -1,5 +1,5 @@
 // Ach_Town_Of_Humble_Origins_Object: the pop-up of trophy 33716 (the first visit to the town Brightmoor).
-#include "Ach_Popup.h"
+#include "lib/Ach_Popup.h"
 
 void qvl_Object_Ach_Town_Of_Humble_Origins_Object_Create_0(CInstance* self, CInstance* other)
 {

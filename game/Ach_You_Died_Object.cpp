@@ -1,5 +1,5 @@
 // Ach_You_Died_Object: the pop-up of trophy 33714 (a nightmare catches the player).
-#include "Ach_Popup.h"
+#include "lib/Ach_Popup.h"
 
 void qvl_Object_Ach_You_Died_Object_Create_0(CInstance* self, CInstance* other)
 {

@@ -1,5 +1,5 @@
 // Ach_You_Died_Other_Object: the pop-up of trophy 33715 (the player falls out of the world).
-#include "Ach_Popup.h"
+#include "lib/Ach_Popup.h"
 
 void qvl_Object_Ach_You_Died_Other_Object_Create_0(CInstance* self, CInstance* other)
 {

@@ -1,7 +1,7 @@
 // Ashfeld_1: Ashfeld's story placement at the town's gate, turned to 270. Talking to it opens Ashfeld's
 // conversation and then stops the player, unless that conversation is already open (the gate's trigger
 // opens the same one).
-#include "TownModels.h"
+#include "lib/TownModels.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Ashfeld_1_Chat: Ashfeld welcomes the filly to the town; its end marks her as welcomed.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -1,5 +1,5 @@
 // Ashfeld_NPC: Ashfeld's idle figure, turning slowly on the spot from the heading it was placed with.
-#include "TownModels.h"
+#include "lib/TownModels.h"
 
 using namespace Game;
 

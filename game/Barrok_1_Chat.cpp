@@ -1,5 +1,5 @@
 // Barrok_1_Chat: Barrok tells of the gift he lost.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -3,7 +3,7 @@
 // steered by the markers that his room places on his way, and a new instance stands where the walk ends.
 #include <cmath>
 
-#include "BarrokModel.h"
+#include "lib/BarrokModel.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Barrok_2_Chat: Barrok takes the gem the player found, and walks off to give it.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -1,5 +1,5 @@
 // Barrok_NPC: Barrok standing where his room puts him, with no part in the story.
-#include "BarrokModel.h"
+#include "lib/BarrokModel.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Black_Fadein: opaque black from the room's start, fading away in 61 steps; then it goes.
-#include "Fades.h"
+#include "lib/Fades.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Black_Fadein_Trigger: opaque black that waits until its fade is set, then fades away and goes.
-#include "Fades.h"
+#include "lib/Fades.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Black_Fadeout_Nextroom: the screen fades to black in 61 steps, then the game moves to the next room.
-#include "Fades.h"
+#include "lib/Fades.h"
 
 using namespace Game;
 

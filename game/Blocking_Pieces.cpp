@@ -2,7 +2,7 @@
 // of a house, the fallen log (which comes to rest at the end of its roll), the fire of the fireplace
 // (which awards an achievement at the first touch) and the two talker parents, whose collision makes
 // every character derived from them block like a 32-unit square.
-#include "LevelPieces.h"
+#include "lib/LevelPieces.h"
 
 using namespace Game;
 

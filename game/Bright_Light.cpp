@@ -1,6 +1,6 @@
 // Bright_Light: the guide's light fills the screen, one step more in every drawn frame; the frame after
 // it is full the player is placed for the next part of the story and the game goes to room 12.
-#include "Fades.h"
+#include "lib/Fades.h"
 
 using namespace Game;
 

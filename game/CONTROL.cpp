@@ -1,6 +1,6 @@
 // CONTROL: switches its room to 3-D, creates the player and the title overlay when the room has no
 // player, and sets the 3-D projection from the player's view every frame.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

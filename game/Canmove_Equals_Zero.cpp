@@ -1,5 +1,5 @@
 // Canmove_Equals_Zero: an invisible trigger that freezes the player once.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

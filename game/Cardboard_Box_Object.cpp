@@ -1,6 +1,6 @@
 // Cardboard_Box_Object: a cube of 5 units with a thin slab on its top. Its draw lifts each shape by its
 // z offset only; touching the player draws it once more with the scaled prop drawing.
-#include "Props.h"
+#include "lib/Props.h"
 
 using namespace Game;
 

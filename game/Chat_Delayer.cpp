@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Clothesline_Decor: two poles 40 units apart joined by a horizontal pole, with three cones hanging
 // point-down from it. Decoration only.
-#include "Props.h"
+#include "lib/Props.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Credits_Object: the closing credits, drawn in 2-D; any key ends the game.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

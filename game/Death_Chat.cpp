@@ -1,6 +1,6 @@
 // Death_Chat: the words of the captors when a nightmare catches the pony; its end returns to the
 // checkpoint room.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

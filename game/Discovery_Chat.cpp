@@ -1,6 +1,6 @@
 // Discovery_Chat: the grim discovery in the house: the box picture and the text turn dark red at the
 // first picture, and the first discovery of the game raises its trophy.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -1,5 +1,5 @@
 // Door_Locked_Chat: the player curses the locked door.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

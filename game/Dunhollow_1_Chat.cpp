@@ -1,5 +1,5 @@
 // Dunhollow_1_Chat: the player calls out to an unseen stranger in the forest.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -1,5 +1,5 @@
 // Dunhollow_2_Chat: the player asks whether the one she looks for is out here.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -1,5 +1,5 @@
 // Empty_Table: a bare table, a top on four legs. Touching it cuts voice line 45 short.
-#include "Props.h"
+#include "lib/Props.h"
 
 using namespace Game;
 

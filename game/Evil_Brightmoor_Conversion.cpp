@@ -1,6 +1,6 @@
 // Evil_Brightmoor_Conversion: turns the town haunted: house walls, large grass, forest walls and
 // fences take their haunted textures. It lives for its Create event only.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

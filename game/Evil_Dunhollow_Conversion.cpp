@@ -1,7 +1,7 @@
 // Evil_Dunhollow_Conversion: turns the forest haunted: the boundary walls take the haunted wall texture
 // and every grass piece draws a new random one of the eight haunted grass textures. It lives for its
 // Create event only.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

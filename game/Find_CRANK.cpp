@@ -1,5 +1,5 @@
 // Find_CRANK: a crank picked up.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

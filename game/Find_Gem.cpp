@@ -1,5 +1,5 @@
 // Find_Gem: a gem dug out of the dirt.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

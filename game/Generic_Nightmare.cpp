@@ -1,6 +1,6 @@
 // Generic_Nightmare: the plain chaser. It lies buried until the player comes near, rises, chases the
 // player at a steady pace and, once the player has got away, gives up for good and sinks.
-#include "Nightmares.h"
+#include "lib/Nightmares.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Initialize_Globalvars: a new game's story flags, spawn point, camera distance, display and gamepad
 // options and achievement flags.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

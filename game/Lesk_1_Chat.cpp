@@ -1,5 +1,5 @@
 // Lesk_1_Chat: Lesk rails against what keeps repeating.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -1,5 +1,5 @@
 // Lesk_1_Object: Lesk lying in the town; the player's talk key opens her conversation whenever none is open.
-#include "LeskModel.h"
+#include "lib/LeskModel.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Lesk_NPC: Lesk lying where her room puts her, turning slowly on the spot.
-#include "LeskModel.h"
+#include "lib/LeskModel.h"
 
 using namespace Game;
 

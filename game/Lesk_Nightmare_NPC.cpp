@@ -1,6 +1,6 @@
 // Lesk_Nightmare_NPC: Lesk's nightmare form as a standing figure: it stands on z = 0 where its room
 // places it and slowly turns on the spot, 0.2 degrees per step.
-#include "LeskNightmareModel.h"
+#include "lib/LeskNightmareModel.h"
 
 using namespace Game;
 

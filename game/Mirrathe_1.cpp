@@ -1,6 +1,6 @@
 // Mirrathe_1: the forest character in her scene: she keeps turned towards the guide who walks up to talk
 // with her, and once the guide is gone (the talk over, she walking off) faces the way she walks.
-#include "MirratheModel.h"
+#include "lib/MirratheModel.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Mirrathe_1_Chat: the forest character thanks the ponies for the books and sends them back to town.
 // The pony stays held: the guide's next conversation ends the scene.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

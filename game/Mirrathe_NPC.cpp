@@ -1,5 +1,5 @@
 // Mirrathe_NPC: the forest character standing where her room puts her, turning slowly on the spot.
-#include "MirratheModel.h"
+#include "lib/MirratheModel.h"
 
 using namespace Game;
 

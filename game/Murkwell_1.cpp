@@ -1,6 +1,6 @@
 // Murkwell_1: Murkwell's story placement. The model stands facing 180; talking to it stops the player and
 // opens Murkwell's conversation, again after each one has ended.
-#include "TownModels.h"
+#include "lib/TownModels.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Murkwell_1_Chat: the hidden character who tells of the making of the game. No voice at all; Q ends it at
 // any moment.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -1,5 +1,5 @@
 // Murkwell_NPC: Murkwell's idle figure, the body in the hair texture, turning slowly on the spot.
-#include "TownModels.h"
+#include "lib/TownModels.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Nightmare_Ashfeld_Chat: an unseen nightmare voice justifies what was done.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

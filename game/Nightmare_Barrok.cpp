@@ -1,5 +1,5 @@
 // Nightmare_Barrok: walks down to its line, always facing the player, and there opens its conversation.
-#include "Nightmares.h"
+#include "lib/Nightmares.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Nightmare_Barrok_Chat: Barrok's nightmare form, come down the map.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

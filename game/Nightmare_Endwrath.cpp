@@ -1,7 +1,7 @@
 // Nightmare_Endwrath: the final boss. It stands turned toward the finale point and, once released by
 // its user event 0, walks toward that point at one unit per step, turning every step to keep facing it.
-#include "NightmareModel.h"
-#include "StorySupport.h"
+#include "lib/NightmareModel.h"
+#include "lib/StorySupport.h"
 
 using namespace Game;
 

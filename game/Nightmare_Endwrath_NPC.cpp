@@ -1,6 +1,6 @@
 // Nightmare_Endwrath_NPC: a resting nightmare figure: it stands where its room places it and
 // slowly turns about its vertical axis, 0.2 degrees per step.
-#include "NightmareModel.h"
+#include "lib/NightmareModel.h"
 
 using namespace Game;
 

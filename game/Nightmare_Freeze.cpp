@@ -1,7 +1,7 @@
 // Nightmare_Freeze: the trigger that ends the forest chase. A follower that touches it stops and hides;
 // the player touching it in the haunted forest turns the forest to one texture, removes every chaser
 // and every such trigger, and walks the player to the finale point.
-#include "StorySupport.h"
+#include "lib/StorySupport.h"
 
 using namespace Game;
 

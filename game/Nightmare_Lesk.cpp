@@ -1,8 +1,8 @@
 // Nightmare_Lesk: Lesk's nightmare form, the nightmare figure with three blocks of mane and two of tail,
 // the first tail block tilted. Made facing the player and buried, it rises out of the ground and then
 // opens its conversation; it cannot catch the player.
-#include "LeskNightmareModel.h"
-#include "Nightmares.h"
+#include "lib/LeskNightmareModel.h"
+#include "lib/Nightmares.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Nightmare_Lesk_Chat: Lesk's nightmare form, risen out of the ground.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -1,6 +1,6 @@
 // Nightmare_Nivella: the second follower. Switched on by the follow markers, it turns to the player
 // every step; its alarm, re-armed every 8 to 18 steps for its whole life, sets its pace.
-#include "Nightmares.h"
+#include "lib/Nightmares.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Nightmare_Tobrin: the town's follower. Shown and switched on by the follow markers, it opens its
 // conversation once when the player passes level with it, and after that follows the player.
-#include "Nightmares.h"
+#include "lib/Nightmares.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Nightmare_Tobrin_Chat: Tobrin's nightmare form begs the player to stay, then gives chase.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

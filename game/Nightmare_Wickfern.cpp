@@ -1,6 +1,6 @@
 // Nightmare_Wickfern: rises when the player comes near, holding the player still, slides up to it and
 // opens its conversation once.
-#include "Nightmares.h"
+#include "lib/Nightmares.h"
 
 using namespace Game;
 

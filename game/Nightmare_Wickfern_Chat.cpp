@@ -1,5 +1,5 @@
 // Nightmare_Wickfern_Chat: Wickfern's nightmare form tells of the curse.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

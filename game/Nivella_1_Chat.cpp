@@ -1,5 +1,5 @@
 // Nivella_1_Chat: Nivella sighs that Barrok ignores her.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

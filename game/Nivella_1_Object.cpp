@@ -1,6 +1,6 @@
 // Nivella_1_Object: Nivella's story placement. Until the gem has been given, talking to it stops the
 // player and opens Nivella's first conversation; after that her talk is silent.
-#include "TownModels.h"
+#include "lib/TownModels.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Nivella_2_Chat: Nivella thanks Barrok for the gem, and he thanks the player.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -1,5 +1,5 @@
 // Nivella_NPC: Nivella's idle figure, turning slowly on the spot.
-#include "TownModels.h"
+#include "lib/TownModels.h"
 
 using namespace Game;
 

@@ -1,7 +1,7 @@
 // Orsolin_1: the guide's first placement. It waits until a trigger sets it walking, walks towards
 // smaller y to the meeting line, turns, opens its conversation 30 steps later, and once that has been
 // held leads the player on while the player keeps close.
-#include "GuideModel.h"
+#include "lib/GuideModel.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Orsolin_1_Chat: the opening conversation: the guide meets the filly, who talks her into taking her along into
 // the forest. Created by the guide's alarm when she has walked up to the filly.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

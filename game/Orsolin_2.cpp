@@ -1,6 +1,6 @@
 // Orsolin_2: the guide's second placement. It walks towards smaller y until it has passed the forest
 // character, takes that character's y, opens that character's conversation once and turns to face +x.
-#include "GuideModel.h"
+#include "lib/GuideModel.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Orsolin_2_2_Chat: the log has moved. The conversation hides itself and, 60 steps later, hands over to
 // Orsolin_2_3_Chat.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -1,6 +1,6 @@
 // Orsolin_2_3_Chat: the guide goes ahead alone: the idle guide takes the guiding guide's place, the third
 // character appears and the player gets control back.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -1,6 +1,6 @@
 // Orsolin_2_Chat: the fallen log across the path. Its closing block pushes the log and hides the conversation,
 // which stays in the room for good, as the pony stays held.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

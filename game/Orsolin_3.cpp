@@ -1,6 +1,6 @@
 // Orsolin_3: the guide's third placement. It walks towards larger y until it is level with the player,
 // then once takes the player's y, turns the player to direction 0, faces -x and opens its conversation.
-#include "GuideModel.h"
+#include "lib/GuideModel.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Orsolin_3_Chat: the guide finds the filly in the dark; both walk off by themselves.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -1,6 +1,6 @@
 // Orsolin_4: the guide's fourth placement. It moves towards smaller x at 3 a step until the player
 // comes within 32, then stops and opens its conversation, once.
-#include "GuideModel.h"
+#include "lib/GuideModel.h"
 
 using namespace Game;
 

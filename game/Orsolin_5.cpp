@@ -1,6 +1,6 @@
 // Orsolin_5: the guide standing in for the story elsewhere: facing +y it creeps down the room one unit
 // a step until y 513 and hides once it has left the room low enough.
-#include "GuideModel.h"
+#include "lib/GuideModel.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Orsolin_After_Mirrathe_Chat: leaving the forest character's hut for the next room.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -1,7 +1,7 @@
 // Orsolin_Guidance: the guide leading the player along the way that the direction markers lay out. She
 // walks by (xmove, ymove) in each step in which the player is less than 96 units away and waits
 // otherwise; the first time in the game that the player strays beyond 512 the trophy for it pops up.
-#include "GuideModel.h"
+#include "lib/GuideModel.h"
 
 using namespace Game;
 

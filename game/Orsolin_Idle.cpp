@@ -1,6 +1,6 @@
 // Orsolin_Idle: the guide once the guiding is over, standing facing +y. Talking to her opens the line
 // that she is too busy to listen, as often as the player likes but never twice at once.
-#include "GuideModel.h"
+#include "lib/GuideModel.h"
 
 using namespace Game;
 

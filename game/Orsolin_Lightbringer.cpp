@@ -1,7 +1,7 @@
 // Orsolin_Lightbringer: the guide's light, a textured ball floating at height 30. It glides towards
 // smaller x, 4 units a step, until it has passed x 5344, and from then on brings the bright light that
 // ends the finale, once more in every step.
-#include "ShapeModel.h"
+#include "lib/ShapeModel.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Orsolin_NPC: the guide as a standing figure without a story, facing its direction; it wears the mark
 // across its flanks.
-#include "GuideModel.h"
+#include "lib/GuideModel.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Orsolin_NPC_Left: a direction marker: the guide walks on towards -x from here, facing that way.
-#include "GuideMarker.h"
+#include "lib/GuideMarker.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Orsolin_NPC_Right_Up: a direction marker: the guide walks on right and up from here, facing that way.
-#include "GuideMarker.h"
+#include "lib/GuideMarker.h"
 
 using namespace Game;
 

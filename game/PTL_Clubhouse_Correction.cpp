@@ -1,6 +1,6 @@
 // PTL_Clubhouse_Correction: one step after it is created it lowers the drawing height of every grass
 // piece of the room just below the floor, so that the clubhouse floor covers it.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

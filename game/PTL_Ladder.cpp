@@ -1,6 +1,6 @@
 // PTL_Ladder: a leaning ladder of five rungs between two tilted rails, a model drawn at twice its size.
 // Touching the player draws it once more, as its draw event does.
-#include "Props.h"
+#include "lib/Props.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Pellidew_1: the lost filly walking away: she walks towards +y until her y reaches 513, and on leaving
 // the room through its +y side opens Quilla's third conversation, once, and is seen no more.
-#include "FillyModel.h"
+#include "lib/FillyModel.h"
 
 using namespace Game;
 

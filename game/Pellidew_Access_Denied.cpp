@@ -1,5 +1,5 @@
 // Pellidew_Access_Denied: the player refuses to go back into the house.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

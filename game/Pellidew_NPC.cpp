@@ -1,5 +1,5 @@
 // Pellidew_NPC: the lost filly standing where her room puts her, facing by her direction.
-#include "FillyModel.h"
+#include "lib/FillyModel.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Pellidew_Orsolin_Ignore: narration: the busy guide pays the player no attention.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -1,6 +1,6 @@
 // Persistant_Object: the keys that every room honours (Enter leaves the title room, Escape asks to end
 // the game) and the achievement for falling out of the world.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Player_Enter_Brightmoor: at the edge of the town the player walks by itself to the square while the
 // camera turns toward Ashfeld; the trigger acts once.
-#include "StorySupport.h"
+#include "lib/StorySupport.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Podium: a square pillar with a square plate tilted by 16 degrees on its top. Touching it cuts voice
 // line 45 short.
-#include "Props.h"
+#include "lib/Props.h"
 
 using namespace Game;
 

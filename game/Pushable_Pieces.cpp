@@ -1,7 +1,7 @@
 // The pieces the player pushes: the rock of the haunted town (64 wide) and the box (32 wide). Each step
 // of contact moves the piece one unit away from the player's side, unless an obstacle (Push_Obstacle or
 // a descendant) is in the way, and the player keeps its place along the pushed axis.
-#include "LevelPieces.h"
+#include "lib/LevelPieces.h"
 
 using namespace Game;
 

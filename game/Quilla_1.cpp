@@ -1,7 +1,7 @@
 // Quilla_1: Quilla's first appearance, at the end of the guide's second scene. She stands facing +y
 // until the player crosses one of two lines of the room (x 352, y 1792) without the other, then runs off
 // towards smaller x for good.
-#include "QuillaModel.h"
+#include "lib/QuillaModel.h"
 
 using namespace Game;
 

@@ -1,7 +1,7 @@
 // Quilla_1_Afterchat: the point the camera watches between the third character's first two
 // conversations. It moves at right angles to the line to the player pony, so it circles the pony, and
 // 260 steps after its creation it opens the second conversation, once.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Quilla_1_Afterchat_Collision_Object: the probe beside the third character. It keeps turning towards
 // the circling camera target, and every final nightmare that its turned mask touches becomes visible.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

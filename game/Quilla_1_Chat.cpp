@@ -1,5 +1,5 @@
 // Quilla_1_Chat: the third character apologises; its end sets the circling camera target going.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -1,6 +1,6 @@
 // Quilla_2: Quilla's second appearance. She stands facing -y until the player comes nearer than 512,
 // then runs off head first towards smaller y for good.
-#include "QuillaModel.h"
+#include "lib/QuillaModel.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Quilla_2_Chat: the third character learns her talent; its end brings in the light-bringing guide and wakes
 // the final nightmare.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

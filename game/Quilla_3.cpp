@@ -1,6 +1,6 @@
 // Quilla_3: Quilla at the centre of her third scene, standing turned to 270 (facing +x); the scene's
 // own objects look at her and place themselves beside her.
-#include "QuillaModel.h"
+#include "lib/QuillaModel.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Quilla_3_Chat: the third character's farewell, then the fade to the next room; the conversation hides itself.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

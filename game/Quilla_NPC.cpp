@@ -1,5 +1,5 @@
 // Quilla_NPC: Quilla as a standing figure without a story, turned by its direction.
-#include "QuillaModel.h"
+#include "lib/QuillaModel.h"
 
 using namespace Game;
 

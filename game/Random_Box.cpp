@@ -1,5 +1,5 @@
 // Random_Box: a wooden block of 24 by 14 by 9 standing as scenery. Touching it cuts voice line 45 short.
-#include "Props.h"
+#include "lib/Props.h"
 
 using namespace Game;
 

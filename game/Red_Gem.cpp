@@ -1,7 +1,7 @@
 // Red_Gem: the red gem, an open seven-sided cone flipped to stand point up. Taking it stops the player,
 // sets havegem, opens the finding dialogue and removes the gem; once taken, every later gem removes
 // itself at the end of its create event.
-#include "Props.h"
+#include "lib/Props.h"
 
 using namespace Game;
 

@@ -3,7 +3,7 @@
 // destinations and adjusts single instances (heading, position, visibility, the camera's target, the
 // player's control). Instance code runs right after its instance's Create, room code after all of the
 // room's instances.
-#include "StorySupport.h"
+#include "lib/StorySupport.h"
 
 using namespace Game;
 

@@ -4,7 +4,7 @@
 // sprite) and the size, height and texture repeats of its quad.
 #include <cmath>
 
-#include "LevelPieces.h"
+#include "lib/LevelPieces.h"
 
 using namespace Game;
 

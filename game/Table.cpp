@@ -1,7 +1,7 @@
 // Table: a laid table with a cup, a plate and food. Eating at it (the interaction key) adds one to the
 // well's count of tables eaten at and leaves an eaten table in its place; touching it cuts voice line
 // 45 short.
-#include "Props.h"
+#include "lib/Props.h"
 
 using namespace Game;
 

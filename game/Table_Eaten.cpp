@@ -1,6 +1,6 @@
 // Table_Eaten: the laid table after eating, its cup and plate left and the food gone. Touching it cuts
 // voice line 45 short.
-#include "Props.h"
+#include "lib/Props.h"
 
 using namespace Game;
 

@@ -1,7 +1,7 @@
 // The_CRANK: the crank of the well quest, a handle, a bar and a cog. Taking it stops the player, sets
 // haveCRANK, opens the finding dialogue and removes the crank; once taken, every later crank removes
 // itself as it is created.
-#include "Props.h"
+#include "lib/Props.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Tigger_Discovery_Chat: the first touch opens the discovery conversation and sends the house's exit
 // to the haunted town from then on; it stays but does nothing more once pastaon is set.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Tobrin_1_Chat: the player asks Tobrin about talent marks.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

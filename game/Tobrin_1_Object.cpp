@@ -1,6 +1,6 @@
 // Tobrin_1_Object: Tobrin's story placement. The model stands facing 270; talking to it stops the player
 // and opens Tobrin's conversation, again after each one has ended.
-#include "TownModels.h"
+#include "lib/TownModels.h"
 
 using namespace Game;
 

@@ -2,7 +2,7 @@
 // y (toward shrinking y when this marker lies left of x 2080), and three markers are laid: a right turn
 // at the creature's x on the line y 2080, a downward turn at (544, 2080) and a fresh copy of this
 // marker at (512, 2240). The marker stays. With no creature in the room it does nothing.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Tobrin_Enable_Follow: touched by the player or by Tobrin's nightmare, the creature shows itself and
 // chases the player again; the marker goes.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

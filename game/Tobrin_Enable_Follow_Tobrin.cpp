@@ -1,7 +1,7 @@
 // Tobrin_Enable_Follow_Tobrin: the player on it wakes Nivella's nightmare (shown, active, chasing) in
 // every step of contact, and the marker stays; Tobrin's nightmare reaching it chases again and the
 // marker goes.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Tobrin_NPC: Tobrin's idle figure, turning slowly on the spot.
-#include "TownModels.h"
+#include "lib/TownModels.h"
 
 using namespace Game;
 

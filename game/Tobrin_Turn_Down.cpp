@@ -1,5 +1,5 @@
 // Tobrin_Turn_Down: turns Tobrin's nightmare toward growing y when it arrives, and goes.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

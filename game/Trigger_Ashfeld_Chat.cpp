@@ -1,6 +1,6 @@
 // Trigger_Ashfeld_Chat: the zone at the town's gate. The pony walking in turns west and the welcome
 // starts; the zone then removes itself, so it fires once.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

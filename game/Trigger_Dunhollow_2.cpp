@@ -1,6 +1,6 @@
 // Trigger_Dunhollow_2: stops the player and opens the conversation; every trigger of this kind in the
 // room goes with it.
-#include "StorySupport.h"
+#include "lib/StorySupport.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Trigger_Move_To_Orsolin_Pos_1: the player walks by itself to the guide's first place; every trigger
 // of this kind in the room goes.
-#include "StorySupport.h"
+#include "lib/StorySupport.h"
 
 using namespace Game;
 

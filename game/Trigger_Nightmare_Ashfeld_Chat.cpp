@@ -1,6 +1,6 @@
 // Trigger_Nightmare_Ashfeld_Chat: the zone that holds the pony and lets the nightmare voice speak,
 // once: the zone removes itself.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // Trigger_Nightmare_Barrok: stops the player facing the end of Barrok's walk, creates the creature at
 // its start and turns the camera to it; every trigger of this kind in the room goes.
-#include "StorySupport.h"
+#include "lib/StorySupport.h"
 
 using namespace Game;
 

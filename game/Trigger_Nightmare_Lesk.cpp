@@ -1,6 +1,6 @@
 // Trigger_Nightmare_Lesk: stops the player facing the place where Lesk rises, raises it there and turns
 // the camera to it; every trigger of this kind in the room goes.
-#include "StorySupport.h"
+#include "lib/StorySupport.h"
 
 using namespace Game;
 

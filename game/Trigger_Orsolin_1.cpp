@@ -1,6 +1,6 @@
 // Trigger_Orsolin_1: the player faces along x, the guide starts its walk and the camera turns to it.
 // The player keeps its control.
-#include "StorySupport.h"
+#include "lib/StorySupport.h"
 
 using namespace Game;
 

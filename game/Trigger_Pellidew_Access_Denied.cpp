@@ -1,6 +1,6 @@
 // Trigger_Pellidew_Access_Denied: stops the player, opens the refusal, puts the player back to the y it
 // had at the start of the step and closes the way with an invisible wall 63 units below the trigger.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

@@ -1,7 +1,7 @@
 // Trigger_Quilla_1: fires only while the guide leading the way is less than 128 units from the player:
 // stops the player, turns the camera to the guide and opens the guide's conversation; every trigger of
 // this kind in the room goes. Farther away it stays and tests again on the next contact.
-#include "StorySupport.h"
+#include "lib/StorySupport.h"
 
 using namespace Game;
 

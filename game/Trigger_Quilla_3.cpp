@@ -1,6 +1,6 @@
 // Trigger_Quilla_3: the player faces Quilla, the camera turns to her and her conversation opens; the
 // player keeps its control.
-#include "StorySupport.h"
+#include "lib/StorySupport.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // Well_CRANK: the well with the crank: the player winds up the bucket and finds the key.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

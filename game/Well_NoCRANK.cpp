@@ -1,5 +1,5 @@
 // Well_NoCRANK: the well without the crank: the player can try again later.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

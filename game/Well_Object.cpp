@@ -1,7 +1,7 @@
 // Well_Object: the well, two wide rings on the ground, two posts with a cross pole, a rope and a small
 // drum at the top of one post. It holds the player back, answers the interaction key with the
 // conversation without or with the crank, and counts the tables eaten at: at six it grants its trophy.
-#include "Props.h"
+#include "lib/Props.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // White_Fadeout_Nextroom: the screen fades to white in 61 steps, then the game moves to the next room.
-#include "Fades.h"
+#include "lib/Fades.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // White_Fadeout_Trigger: transparent until its fade is set; then the screen fades to white and the picture goes.
-#include "Fades.h"
+#include "lib/Fades.h"
 
 using namespace Game;
 

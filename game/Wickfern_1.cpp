@@ -1,6 +1,6 @@
 // Wickfern_1: Wickfern's story placement, always facing 90. Talking to it stops the player and opens
 // Wickfern's conversation, again after each one has ended.
-#include "TownModels.h"
+#include "lib/TownModels.h"
 
 using namespace Game;
 

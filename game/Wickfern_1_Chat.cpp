@@ -1,5 +1,5 @@
 // Wickfern_1_Chat: the player is surprised that ponies live in the forest.
-#include "Dialogue.h"
+#include "lib/Dialogue.h"
 
 using namespace Game;
 using namespace Dialogue;

@@ -1,5 +1,5 @@
 // Wickfern_NPC: Wickfern's idle figure, standing with the heading it was placed with.
-#include "TownModels.h"
+#include "lib/TownModels.h"
 
 using namespace Game;
 

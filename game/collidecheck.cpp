@@ -1,7 +1,7 @@
 // collidecheck(px, py, zlow, zhigh): the game's 3-D collision search. The caller's mask is tried at
 // (px, py) against every solid piece whose vertical band overlaps zlow..zhigh with a positive depth; the
 // result is the first such piece's id, or 0.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // get_keys(): samples the walking keys A, D, W and S into the caller's k_l, k_r, k_u and k_d.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

@@ -2,7 +2,7 @@
 // logs in from the launch parameters and opens a session; in the first room the L key asks for a user
 // name and a token in two dialogs and sends the login; a confirmed login opens a session; alarm 0 pings
 // the session every 30 seconds of room speed. Nothing is ever reported to the player.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 using namespace Game;
 

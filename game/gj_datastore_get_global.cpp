@@ -1,5 +1,5 @@
 // gj_datastore_get_global(key): the game's stored data under key, in the dump format; answers the request id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_datastore_get_global(CInstance* self, CInstance* other, Value* result, int argc, Value** args)
 {

@@ -1,6 +1,6 @@
 // gj_datastore_get_user(key): the logged-in user's stored data under key, in the dump format; answers the
 // request id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_datastore_get_user(CInstance* self, CInstance* other, Value* result, int argc, Value** args)
 {

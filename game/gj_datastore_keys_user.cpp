@@ -1,5 +1,5 @@
 // gj_datastore_keys_user(): the keys of the logged-in user's stored data; answers the request id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_datastore_keys_user(CInstance* self, CInstance* other, Value* result, int, Value**)
 {

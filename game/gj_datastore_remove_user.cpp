@@ -1,5 +1,5 @@
 // gj_datastore_remove_user(key): removes the logged-in user's stored data under key; answers the request id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_datastore_remove_user(CInstance* self, CInstance* other, Value* result, int argc, Value** args)
 {

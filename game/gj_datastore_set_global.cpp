@@ -1,5 +1,5 @@
 // gj_datastore_set_global(key, data): stores data under key for the game; answers the request id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_datastore_set_global(CInstance* self, CInstance* other, Value* result, int argc, Value** args)
 {

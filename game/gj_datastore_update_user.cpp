@@ -1,6 +1,6 @@
 // gj_datastore_update_user(key, value, operation): changes the logged-in user's stored data under key;
 // answers the request id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_datastore_update_user(CInstance* self, CInstance* other, Value* result, int argc, Value** args)
 {

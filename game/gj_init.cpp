@@ -1,6 +1,6 @@
 // gj_init(game id, private key): the client's globals: nobody logged in, the game's id and key, and the
 // two maps of the request record and of the reply being read.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 using namespace Game;
 

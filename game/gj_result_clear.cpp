@@ -1,5 +1,5 @@
 // gj_result_clear(): empties gj_infomap, the fields of the last reply read.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 using namespace Game;
 

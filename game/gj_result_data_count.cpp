@@ -1,6 +1,6 @@
 // gj_result_data_count(): the number of records of the last reply read ("fieldnum" of gj_infomap plus
 // 1; 1 when there is no "fieldnum").
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // gj_result_data_field(field): the field of the first record of the last reply read; undefined when
 // absent.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 using namespace Game;
 

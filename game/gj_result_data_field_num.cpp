@@ -1,6 +1,6 @@
 // gj_result_data_field_num(field, num): the field of record num of the last reply read; undefined when
 // absent. The key is the record number as the builtin string writes it, so 1.5 finds nothing.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 using namespace Game;
 

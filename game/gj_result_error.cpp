@@ -1,6 +1,6 @@
 // gj_result_error(): the failure message of the last reply read ("error" of gj_infomap), undefined
 // when there is none.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // gj_result_id(): the request id of the running async HTTP event ("id" of async_load); undefined when
 // the event's map has none or no async event is running.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 using namespace Game;
 

@@ -6,7 +6,7 @@
 // Key-pair replies are key, colon and double quote, value, double quote and a two-character line break;
 // the first pair reports success with "true", a failure's second pair carries the message. Positions
 // count characters (UTF-8 code points), as the string builtins do.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 using namespace Game;
 

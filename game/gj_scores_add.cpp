@@ -1,6 +1,6 @@
 // gj_scores_add(table_id, score, sort, extra_data): adds a score of the logged-in user; answers the request
 // id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_scores_add(CInstance* self, CInstance* other, Value* result, int argc, Value** args)
 {

@@ -1,6 +1,6 @@
 // gj_scores_add_guest(table_id, score, sort, extra_data, guest): adds a score under a guest name; answers
 // the request id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_scores_add_guest(CInstance* self, CInstance* other, Value* result, int argc, Value** args)
 {

@@ -1,5 +1,5 @@
 // gj_scores_get(table_id, limit): the best scores of a table; answers the request id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_scores_get(CInstance* self, CInstance* other, Value* result, int argc, Value** args)
 {

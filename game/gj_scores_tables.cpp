@@ -1,5 +1,5 @@
 // gj_scores_tables(): the game's score tables; answers the request id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_scores_tables(CInstance* self, CInstance* other, Value* result, int, Value**)
 {

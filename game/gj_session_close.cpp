@@ -1,5 +1,5 @@
 // gj_session_close(): closes the logged-in user's session; answers the request id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_session_close(CInstance* self, CInstance* other, Value* result, int, Value**)
 {

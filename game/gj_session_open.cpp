@@ -1,5 +1,5 @@
 // gj_session_open(): opens a session for the logged-in user; answers the request id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_session_open(CInstance* self, CInstance* other, Value* result, int, Value**)
 {

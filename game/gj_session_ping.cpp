@@ -1,6 +1,6 @@
 // gj_session_ping(active): keeps the logged-in user's session open, as active (greater than 0.5) or
 // idle; answers the request id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_session_ping(CInstance* self, CInstance* other, Value* result, int argc, Value** args)
 {

@@ -1,5 +1,5 @@
 // gj_trophy_add(trophy_id): marks a trophy achieved for the logged-in user; answers the request id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_trophy_add(CInstance* self, CInstance* other, Value* result, int argc, Value** args)
 {

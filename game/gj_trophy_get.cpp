@@ -1,6 +1,6 @@
 // gj_trophy_get([achieved]): the game's trophies with the logged-in user's progress; called with exactly
 // one argument, only the achieved (greater than 0.5) or the unachieved ones. Answers the request id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_trophy_get(CInstance* self, CInstance* other, Value* result, int argc, Value** args)
 {

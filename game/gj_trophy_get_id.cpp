@@ -1,5 +1,5 @@
 // gj_trophy_get_id(trophy_id): one trophy with the logged-in user's progress; answers the request id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_trophy_get_id(CInstance* self, CInstance* other, Value* result, int argc, Value** args)
 {

@@ -1,7 +1,7 @@
 // gj_user_autologin(): takes the user name and token from the launch parameters "gjapi_username=..." and
 // "gjapi_token=..." (parameter 0 is not examined; a later one wins). Answers 1, or 0 when there are
 // fewer than two parameters or the client is offline: without a service nobody is logged in.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 using namespace Game;
 

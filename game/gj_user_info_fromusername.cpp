@@ -1,5 +1,5 @@
 // gj_user_info_fromusername(user name): a user's record by name; answers the request id.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_user_info_fromusername(CInstance* self, CInstance* other, Value* result, int argc, Value** args)
 {

@@ -1,5 +1,5 @@
 // gj_user_isloggedin(): 1 while gj_user holds a non-empty text, else 0.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_user_isloggedin(CInstance*, CInstance*, Value* result, int, Value**)
 {

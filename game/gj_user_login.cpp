@@ -1,6 +1,6 @@
 // gj_user_login(user name, user token): asks the service to confirm a user; answers the request id. The
 // name and token wait in gj_tempuser and gj_temptoken until the reply confirms them.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_user_login(CInstance* self, CInstance* other, Value* result, int argc, Value** args)
 {

@@ -1,5 +1,5 @@
 // gj_user_logout(): forgets the logged-in user and token; the service is not told.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_user_logout(CInstance*, CInstance*, Value*, int, Value**)
 {

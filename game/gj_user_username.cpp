@@ -1,5 +1,5 @@
 // gj_user_username(): a copy of gj_user.
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 void qvl_Script_gj_user_username(CInstance*, CInstance*, Value* result, int, Value**)
 {

@@ -4,7 +4,7 @@
 // has control.
 #include <cmath>
 
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

@@ -1,5 +1,5 @@
 // obj_deco1: an upright decoration picture that turns toward the view.
-#include "LevelPieces.h"
+#include "lib/LevelPieces.h"
 
 using namespace Game;
 

@@ -1,6 +1,6 @@
 // obj_floor_sq64 and obj_floor_sq256: square floor tiles 64 and 256 wide, drawn with their grey
 // underside one unit lower.
-#include "LevelPieces.h"
+#include "lib/LevelPieces.h"
 
 using namespace Game;
 

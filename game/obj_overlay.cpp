@@ -1,5 +1,5 @@
 // obj_overlay: the title prompt, drawn in a 480 x 272 screen-space view.
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 using namespace Game;
 

@@ -3,7 +3,7 @@
 // the player it runs into).
 #include <algorithm>
 
-#include "LevelPieces.h"
+#include "lib/LevelPieces.h"
 
 using namespace Game;
 

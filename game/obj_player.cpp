@@ -4,7 +4,7 @@
 // restarting the room, full screen).
 #include <cmath>
 
-#include "FillyModel.h"
+#include "lib/FillyModel.h"
 
 using namespace Game;
 

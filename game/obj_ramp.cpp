@@ -3,7 +3,7 @@
 // or falling y). A ramp does not tilt the player: every end step it moves its top to the height of its
 // slope under the player's next position, and the player, who stands on the top of what it touches,
 // follows the slope.
-#include "LevelPieces.h"
+#include "lib/LevelPieces.h"
 
 using namespace Game;
 

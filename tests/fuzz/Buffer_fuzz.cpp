@@ -24,8 +24,8 @@ int16_t Word(const uint8_t* p)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {
-    constexpr size_t kFields = 10;
-    if (size < kFields || size > 0x10000) return 0;
+    constexpr size_t FIELDS = 10;
+    if (size < FIELDS || size > 0x10000) return 0;
     if (!MemoryManager::Initialised()) MemoryManager::Init();
     int kind = input[0] % 4;
     int alignment = input[1];
@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     int sourceOffset = Word(input + 4);
     int count = Word(input + 6);
     int destOffset = Word(input + 8);
-    const uint8_t* bytes = input + kFields;
-    int length = int(size - kFields);
+    const uint8_t* bytes = input + FIELDS;
+    int length = int(size - FIELDS);
 
     IBuffer buffer(start, kind, alignment);
     buffer.LoadFromMemory(bytes, length, sourceOffset, count, destOffset);

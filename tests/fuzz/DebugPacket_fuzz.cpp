@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t kWatchCommand = 9;
+constexpr uint32_t WATCH_COMMAND = 9;
 
 void Setup()
 {
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 65536) return 0;
     // No watch anywhere: at the top or as a sub-command of a batch.
     for (size_t at = 0; at + 4 <= size; at += 4)
-        if (Network_ReadWord(data + at) == kWatchCommand) return 0;
+        if (Network_ReadWord(data + at) == WATCH_COMMAND) return 0;
     std::vector<uint8_t> packet(12 + size);
     Network_WriteWord(packet.data(), 0xBE11C0DEu);
     Network_WriteWord(packet.data() + 4, 44);

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     DataFile_ClearFault();
     Object_Init();
 
-    static const uint8_t kTag[4] = {'O', 'B', 'J', 'T'};
-    bool loaded = ProcessChunk(kTag, data + 4, uint32_t(size - 4), nullptr);
+    static const uint8_t TAG[4] = {'O', 'B', 'J', 'T'};
+    bool loaded = ProcessChunk(TAG, data + 4, uint32_t(size - 4), nullptr);
     if (!loaded && std::strncmp(DataFile_FaultText(), "Damaged data file: ", 19) != 0) {
         std::fprintf(stderr, "the OBJT chunk failed without a data-file fault: \"%s\"\n", DataFile_FaultText());
         std::abort();

@@ -28,7 +28,7 @@ bool OnlyForwardJumps(const uint8_t* code, int32_t size)
     return true;
 }
 
-const char* const kStrings[] = {"ab", "", "12.5", "true"};
+const char* const STRINGS[] = {"ab", "", "12.5", "true"};
 
 }  // namespace
 
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Variable_Init();
     VM_Init();
-    VM_EvalStrings = kStrings;
+    VM_EvalStrings = STRINGS;
     VM_EvalStringCount = 4;
     // A fatal error returns instead of ending the process, as it does while a chained game is pending.
     Run_ChainedGame = true;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kStep = 0.0166666666666667;
+constexpr double STEP = 0.0166666666666667;
 
 // The alpha that an instance holds after steps float-stored steps from start.
 float AlphaAfter(float start, double step, int steps)
@@ -58,7 +58,7 @@ TEST_F(Fades, FadeOutsReachFullInStep61AndMoveToTheNextRoom)
         EXPECT_EQ(Real(fade, "image_alpha"), 0);
         Step(60);
         ASSERT_EQ(RoomIndex(), ROOM_Test_Level) << object;
-        EXPECT_EQ(Real(fade, "image_alpha"), AlphaAfter(0, kStep, 60));
+        EXPECT_EQ(Real(fade, "image_alpha"), AlphaAfter(0, STEP, 60));
         EXPECT_LT(Real(fade, "image_alpha"), 1);
         Step();
         EXPECT_EQ(RoomIndex(), ROOM_Road_To_Dunhollow) << object;
@@ -71,7 +71,7 @@ TEST_F(Fades, TheFadeInIsGoneAfter61Steps)
     CInstance* fade = Make(OBJ_Black_Fadein);
     EXPECT_EQ(Real(fade, "image_alpha"), 1);
     Step();
-    EXPECT_EQ(Real(fade, "image_alpha"), AlphaAfter(1, -kStep, 1)) << "the first drawn frame is one step in";
+    EXPECT_EQ(Real(fade, "image_alpha"), AlphaAfter(1, -STEP, 1)) << "the first drawn frame is one step in";
     Step(59);
     ASSERT_TRUE(Alive(fade, OBJ_Black_Fadein));
     EXPECT_GT(Real(fade, "image_alpha"), 0);
@@ -144,7 +144,7 @@ TEST_F(Fades, TheBrightLightLeadsToTheRescueRoomFromItsSixtySecondDraw)
     EXPECT_EQ(Real(light, "image_alpha"), 0);
     Step(61);
     ASSERT_EQ(RoomIndex(), ROOM_Test_Level);
-    EXPECT_EQ(Real(light, "image_alpha"), AlphaAfter(0, kStep, 61));
+    EXPECT_EQ(Real(light, "image_alpha"), AlphaAfter(0, STEP, 61));
     EXPECT_EQ(GlobalReal("spawnx"), 5);
     Step();
     EXPECT_EQ(RoomIndex(), ROOM_Orsolin_Save_Pellidew);

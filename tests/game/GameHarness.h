@@ -27,7 +27,7 @@
 #include "DrawCapture.h"
 #include "Files/Code/Value.h"
 #include "GameConstants.h"
-#include "gamedata/Manifest.h"
+#include "manifest/Manifest.h"
 
 class CInstance;
 

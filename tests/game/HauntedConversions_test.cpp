@@ -7,7 +7,7 @@
 
 #include "Files/Code/Code_GameLink.h"
 #include "Fixtures.h"
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 class HauntedConversions : public GameFixture {
 protected:

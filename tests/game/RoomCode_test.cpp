@@ -8,7 +8,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
 #include "GameHarness.h"
-#include "GameSupport.h"
+#include "lib/GameSupport.h"
 
 class RoomCode : public GameHarness {
 protected:
@@ -64,7 +64,7 @@ struct Expect {
     bool shift = false;
 };
 
-const Expect kExpected[] = {
+const Expect EXPECTED[] = {
     {ROOM_Test_Level, 678, "direction", 90},
     {ROOM_Test_Level, 679, "direction", 180},
     {ROOM_Test_Level, 680, "direction", 270},
@@ -154,7 +154,7 @@ TEST_F(RoomCode, EveryInstanceCodeLeavesItsValuesWhenTheRoomIsEntered)
 {
     ASSERT_TRUE(Start()) << Console();
     int room = ROOM_Test_Level;
-    for (const Expect& e : kExpected) {
+    for (const Expect& e : EXPECTED) {
         if (e.room != RoomIndex()) GotoRoom(e.room);
         room = e.room;
         ASSERT_EQ(RoomIndex(), room);

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "Fixtures.h"
-#include "ShapeModel.h"
+#include "lib/ShapeModel.h"
 
 using namespace ModelDraws;
 

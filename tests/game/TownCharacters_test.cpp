@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "Fixtures.h"
-#include "TownModels.h"
+#include "lib/TownModels.h"
 
 using namespace ModelDraws;
 

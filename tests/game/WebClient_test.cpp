@@ -28,15 +28,15 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "GameHarness.h"
-#include "gj_Client.h"
+#include "lib/gj_Client.h"
 
 namespace {
 
-const char* kKey = "0123456789abcdef0123456789abcdef";
+const char* const GAME_KEY = "0123456789abcdef0123456789abcdef";
 
 // The mock service. Each request is logged as "method TAB target TAB body TAB signed" before its reply;
 // the reply is the scripted one for the request's path (a JSON object of path to body), else success.
-const char* kServer = R"PY(
+const char* SERVER = R"PY(
 import hashlib, http.server, json, os, socketserver, sys
 KEY, REPLIES, LOG = sys.argv[1], sys.argv[2], sys.argv[3]
 class H(http.server.BaseHTTPRequestHandler):
@@ -137,8 +137,8 @@ protected:
         s_Replies = dir + "replies.json";
         s_Log = dir + "requests.log";
         s_Script = dir + "server.py";
-        std::ofstream(s_Script) << kServer;
-        std::string command = "exec python3 " + s_Script + " " + kKey + " " + s_Replies + " " + s_Log;
+        std::ofstream(s_Script) << SERVER;
+        std::string command = "exec python3 " + s_Script + " " + GAME_KEY + " " + s_Replies + " " + s_Log;
         s_Server = popen(command.c_str(), "r");
         ASSERT_NE(s_Server, nullptr);
         ASSERT_EQ(std::fscanf(s_Server, "%d %d", &s_Port, &s_ServerPid), 2);
@@ -159,7 +159,7 @@ protected:
         std::ofstream(s_Log, std::ios::trunc).flush();
         Replies({});
         setenv("WEBSERVICE_ADDRESS", Base().c_str(), 1);
-        setenv("WEBSERVICE_KEY", kKey, 1);
+        setenv("WEBSERVICE_KEY", GAME_KEY, 1);
         Parameters({"-game", "game.unx"});
         s_HttpEvents = 0;
         Async_EventObserver = CountEvents;
@@ -262,7 +262,7 @@ protected:
     static std::string Signed(const std::string& after)
     {
         std::string address = Base() + after;
-        return address + "&signature=" + Md5(address + kKey);
+        return address + "&signature=" + Md5(address + GAME_KEY);
     }
 
     std::string GlobalText(const std::string& name)
@@ -396,8 +396,8 @@ TEST_F(WebClient, LoginThroughTheDialogsOpensASessionThatIsPingedEvery30SecondsO
     for (const SRequest& request : Requests()) EXPECT_TRUE(request.signedRight) << request.target;
 
     // Neither the token nor a signature nor the key reaches the console.
-    for (const std::string& secret : {std::string("tok en"), std::string("tok%20en"), std::string(kKey),
-                                      std::string("signature"), Md5(Base() + ping + kKey)}) {
+    for (const std::string& secret : {std::string("tok en"), std::string("tok%20en"), std::string(GAME_KEY),
+                                      std::string("signature"), Md5(Base() + ping + GAME_KEY)}) {
         EXPECT_FALSE(Contains(Console(), secret)) << secret;
     }
 }
@@ -515,14 +515,14 @@ TEST_F(WebClient, EveryRequestHasItsFormItsSignatureAndItsTypeCode)
         EXPECT_EQ(post.name, "http_post_string");
         EXPECT_EQ(post.args[0], "\"" + set + "\"");
         EXPECT_EQ(post.args[1], "\"game_id=63257" + user + "&key=" + Gj::PercentEncode(key) +
-                                    "&data=data&signature=" + Md5(set + kKey) + "\"");
+                                    "&data=data&signature=" + Md5(set + GAME_KEY) + "\"");
         EXPECT_TRUE(Contains(MapText(GlobalReal("gj_handletypemap")), std::to_string(int(id)) + "=2;"));
     }
     size_t before = Calls().size();
     RunScriptReal(SCRIPT_gj_datastore_update_global, {S("k"), S("5"), S("add")});
     ASSERT_GE(Calls().size(), before + 2);
     EXPECT_EQ(Calls()[before + 1].args[1], "\"game_id=63257&key=k&value=5&operation=add&signature=" +
-                                               Md5(Base() + "/api/game/v1/data-store/update/" + kKey) + "\"");
+                                               Md5(Base() + "/api/game/v1/data-store/update/" + GAME_KEY) + "\"");
 
     // The service gets them all and finds every signature right.
     Settle(1 + cases.size() + 3);
@@ -657,13 +657,13 @@ TEST_F(WebClient, TheSettingsMayComeFromOptionsIni)
     ASSERT_TRUE(Load()) << Console();
     delete g_LoadedGame.ini;
     g_LoadedGame.ini = new IniFile();
-    std::string text = "[WebService]\r\nAddress=" + Base() + "/\r\nPrivateKey=" + kKey + "\r\n";
+    std::string text = "[WebService]\r\nAddress=" + Base() + "/\r\nPrivateKey=" + GAME_KEY + "\r\n";
     g_LoadedGame.ini->OpenFromString(text.c_str());
     ASSERT_TRUE(StartStill()) << Console();
     EXPECT_EQ(Gj::BaseAddress(), Base()) << "without its trailing /";
     Settle(1);
     EXPECT_TRUE(Requests()[0].signedRight);
-    EXPECT_FALSE(Contains(Console(), kKey));
+    EXPECT_FALSE(Contains(Console(), GAME_KEY));
 }
 
 TEST_F(WebClient, OnlyHttpsOrTheLoopbackRangeIsAccepted)

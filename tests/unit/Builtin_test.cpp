@@ -186,4 +186,56 @@ TEST(BuiltinArgsDeathTest, WrongKindsEndWithTheMessageAndStatus1)
     Builtin_FreeAll();
 }
 
+// The plain readers' rounding rules at their edges: halves go to even, and what lies beyond the int range
+// (NaN included) gives 0, the clamped end, or INT32_MIN as each reader names.
+TEST(BuiltinPlainReaders, RoundingRulesAtTheEdges)
+{
+    const double nan = std::nan("");
+    struct Case {
+        double d;
+        int32_t nearest, trunc, floor, nearestClamped, truncClamped;
+    };
+    const Case cases[] = {
+        {2.5, 2, 2, 2, 2, 2},
+        {-2.5, -2, -2, -3, -2, -2},
+        {3.5, 4, 3, 3, 4, 3},
+        {-0.7, -1, 0, -1, -1, 0},
+        {2147483647.4, 2147483647, 2147483647, 2147483647, 2147483647, 2147483647},
+        {2147483647.6, 0, 2147483647, 2147483647, INT32_MAX, 2147483647},
+        {-2147483648.6, 0, INT32_MIN, 0, INT32_MIN, INT32_MIN},
+        {1e12, 0, 0, 0, INT32_MAX, INT32_MAX},
+        {-1e12, 0, 0, 0, INT32_MIN, INT32_MIN},
+        {nan, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Real_NearestOrZero(c.d), c.nearest) << c.d;
+        EXPECT_EQ(Real_TruncOrZero(c.d), c.trunc) << c.d;
+        EXPECT_EQ(Real_FloorOrZero(c.d), c.floor) << c.d;
+        EXPECT_EQ(Real_NearestClamped(c.d), c.nearestClamped) << c.d;
+        EXPECT_EQ(Real_TruncClamped(c.d), c.truncClamped) << c.d;
+    }
+    EXPECT_EQ(Real_TruncUnsigned(3000000000.9), 3000000000u);
+    EXPECT_EQ(Real_TruncUnsigned(-1.5), 0xFFFFFFFFu);
+    EXPECT_EQ(Real_TruncUnsigned(5e9), 0u);
+
+    // The number readers take int32 and int64 values by their number; other kinds read 0.
+    Value args[] = {Value_MakeInt32(7), Value_MakeInt64(-3), Value_MakeString("9"), Value_MakeReal(0.5)};
+    EXPECT_EQ(Arg_Number(args, 0), 7.0);
+    EXPECT_EQ(Arg_NumberNearest(args, 1), -3);
+    EXPECT_EQ(Arg_Number(args, 2), 0.0);
+    EXPECT_TRUE(Arg_NumberBool(args, 3));
+    EXPECT_TRUE(Arg_Bool(args, 3));
+    EXPECT_FALSE(Arg_BoolStrict(args, 3));
+    EXPECT_STREQ(Arg_Text(args, 2), "9");
+    EXPECT_EQ(Arg_Text(args, 3), nullptr);
+    Value_Free(&args[2]);
+}
+
+// A missing text is reported with the builtin's name.
+TEST(BuiltinArgsDeathTest, MissingTextIsReportedWithTheBuiltinsName)
+{
+    Value arg = Value_MakeReal(1.0);
+    RUNNER_EXPECT_EXIT(Arg_TextOrError(&arg, 0, "filename_path"), 1, "null string passed to filename_path");
+}
+
 }  // namespace

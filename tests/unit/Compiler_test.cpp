@@ -189,7 +189,7 @@ struct ProgramCase {
     double x;
 };
 
-const ProgramCase kPrograms[] = {
+const ProgramCase PROGRAMS[] = {
         {"r = 0; for (i = 0; i < 10; i += 1) r += i", 45},
         {"r = 0; i = 0; while (i < 5) { i += 1; if (i == 3) continue; r += i }", 12},
         {"r = 0; repeat (4) r += 2", 8},
@@ -225,7 +225,7 @@ TEST_F(Compiler, ProgramsRunThroughTheMachineAndTheInterpreter)
 {
     for (bool bytecode : {true, false}) {
         Code_BytecodeFlag = bytecode;
-        for (const ProgramCase& c : kPrograms) EXPECT_EQ(RunForR(c.text), c.x) << c.text << (bytecode ? "" : " (tree)");
+        for (const ProgramCase& c : PROGRAMS) EXPECT_EQ(RunForR(c.text), c.x) << c.text << (bytecode ? "" : " (tree)");
     }
     Code_BytecodeFlag = true;
 }

@@ -126,8 +126,8 @@ Game SmallGame()
     game.header.projectName = "lanterns";
     game.header.roomOrder = {2, 0, 1};
     game.options.constants = {{"VersionMajor", "2"}, {"VersionMinor", "7"}};
-    game.code = {CodeEntry{"gml_Script_walk", Bytecode(2, 0)}, std::nullopt,
-                 CodeEntry{"gml_Object_lamp_Create_0", Bytecode(3, 0)}};
+    game.code = {CodeEntry{"qvl_Script_walk", Bytecode(2, 0)}, std::nullopt,
+                 CodeEntry{"qvl_Object_lamp_Create_0", Bytecode(3, 0)}};
     game.scripts = {Script{"walk", 0, std::nullopt}, std::nullopt};
     Object lamp;
     lamp.name = "lamp";
@@ -293,7 +293,7 @@ TEST(DataFile, StringPoolPlacesEachTextOnce)
     EXPECT_EQ(at, s + file.Length("STRG"));
     for (const auto& [text, count] : seen) EXPECT_EQ(count, 1) << text;
     for (const char* text : {"Lanterns", "lanterns", "Default", "VersionMajor", "2", "walk", "flicker", "lamp_small",
-                             "gml_Script_walk", "brightness"}) {
+                             "qvl_Script_walk", "brightness"}) {
         EXPECT_EQ(seen.count(text), 1u) << text;
     }
 }
@@ -411,7 +411,7 @@ TEST(DataFile, CodeAndLinkChains)
     ASSERT_EQ(file.U32(code), 3u);
     EXPECT_EQ(file.Entry(code, 1), 0u);
     uint32_t entry0 = file.Entry(code, 0), entry2 = file.Entry(code, 2);
-    EXPECT_EQ(file.Text(file.U32(entry0)), "gml_Script_walk");
+    EXPECT_EQ(file.Text(file.U32(entry0)), "qvl_Script_walk");
     EXPECT_EQ(file.U32(entry0 + 4), 32u);
     uint32_t bytecode0 = entry0 + 8, bytecode2 = entry2 + 8;
     EXPECT_EQ(file.U32(bytecode2 + 8), 0x40000001u) << "instruction words untouched";

@@ -38,7 +38,7 @@ using namespace DataFile;
 
 // Bytecode of code entry 0: a variable reference at +0 (top 3 operand bits set), a function reference
 // at +8, and the same variable again at +16.
-constexpr uint32_t kVariableTopBits = 0xE0000000u;
+constexpr uint32_t VARIABLE_TOP_BITS = 0xE0000000u;
 
 Game SmallGame()
 {
@@ -52,11 +52,11 @@ Game SmallGame()
     game.scripts = {Script{"scr_add", TESTGAME_SCRIPT, {}}, std::nullopt, Script{"scr_add", 0, {}}};
     Timeline timeline{"tl_intro", {{0, {{TESTGAME_CREATE, {}}}}, {30, {{TESTGAME_STEP, {}}}}}};
     game.timelines = {timeline};
-    CodeEntry entry{"gml_Object_thing_Create_0", std::vector<uint8_t>(24, 0)};
+    CodeEntry entry{"qvl_Object_thing_Create_0", std::vector<uint8_t>(24, 0)};
     for (uint32_t at : {4u, 20u}) {
-        for (int b = 0; b < 4; b++) entry.bytecode[at + b] = uint8_t(kVariableTopBits >> (8 * b));
+        for (int b = 0; b < 4; b++) entry.bytecode[at + b] = uint8_t(VARIABLE_TOP_BITS >> (8 * b));
     }
-    game.code = {entry, CodeEntry{"gml_Object_thing_Step_0", {}}, CodeEntry{"c2", {}}, CodeEntry{"c3", {}}};
+    game.code = {entry, CodeEntry{"qvl_Object_thing_Step_0", {}}, CodeEntry{"c2", {}}, CodeEntry{"c3", {}}};
     game.variables = {{"counter", {{0, 0}, {0, 16}}}};
     game.functions = {{"scr_add", {{0, 8}}}};
     game.strings = {"hello", "world"};
@@ -184,7 +184,7 @@ TEST_F(DataLoad, FillsRegistriesAndPrintsEachStepInOrder)
     const uint8_t* bytecode = g_LoadedGame.data + code + 8;
     int variable = Code_Variable_Find("counter");
     ASSERT_GE(variable, 0);
-    uint32_t expected = kVariableTopBits | (uint32_t(variable) & 0x1FFFFFFFu);
+    uint32_t expected = VARIABLE_TOP_BITS | (uint32_t(variable) & 0x1FFFFFFFu);
     EXPECT_EQ(Get32(std::vector<uint8_t>(bytecode, bytecode + 24), 4), expected);
     EXPECT_EQ(Get32(std::vector<uint8_t>(bytecode, bytecode + 24), 20), expected);
     EXPECT_EQ(int32_t(Get32(std::vector<uint8_t>(bytecode, bytecode + 24), 12)), FUNCTION_ID_SCRIPT + 0);

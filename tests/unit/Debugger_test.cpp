@@ -225,7 +225,7 @@ bool Contains(const Bytes& haystack, const void* needle, size_t n)
 // The fixture: one object whose step event is script text compiled to bytecode, and its instance
 // ---------------------------------------------------------------------------------------------------
 
-const char* const kStepCode = "a = 1; b = 0; arr[0] = 7; arr[1] = 8;\nb = a + 2;\nc = b * 3;\n";
+const char* const STEP_CODE = "a = 1; b = 0; arr[0] = 7; arr[1] = 8;\nb = a + 2;\nc = b * 3;\n";
 
 class Debugger : public RunnerWorld {
 protected:
@@ -239,7 +239,7 @@ protected:
         m_object = AddObject();
         Object_FindByIndex(m_object)->SetName("obj_debugged");
         CEvent* step = Object_FindByIndex(m_object)->AddEvent(3, 0);
-        step->SetCode(CCode::CCodeFromText(kStepCode, false), kStepCode);
+        step->SetCode(CCode::CCodeFromText(STEP_CODE, false), STEP_CODE);
         ASSERT_TRUE(step->GetCode()->Compile("Object.obj_debugged.Step"));
         m_code = step->GetCode();
         m_self = AddInstance(m_object);

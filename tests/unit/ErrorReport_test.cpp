@@ -124,7 +124,7 @@ TEST_F(ErrorReport, BytecodeContextShowsFramesLinesAndVariables)
     record.code = &callerCode;
     record.debugInfo = &callerInfo;
     record.sourceText = callerSource;
-    record.name = "gml_caller";
+    record.name = "qvl_caller";
     uint8_t* frame = stack + sizeof stack - 16 - sizeof record;
     std::memcpy(frame, &record, sizeof record);
 
@@ -142,7 +142,7 @@ TEST_F(ErrorReport, BytecodeContextShowsFramesLinesAndVariables)
     context.stackSize = sizeof stack;
     context.framePointer = frame;
     context.locals = &locals;
-    context.name = "gml_Script_move";
+    context.name = "qvl_Script_move";
     context.debugInfo = &calleeInfo;
     context.sourceText = calleeSource;
     context.currentPc = 8;

@@ -34,13 +34,13 @@
 
 namespace {
 
-const std::string kLibrary = TEST_EXTENSION_LIBRARY;
+const std::string LIBRARY = TEST_EXTENSION_LIBRARY;
 
 // The library's folder and its name without the "lib" prefix and ".so": "<dir>/testext".
 std::string LibraryStem()
 {
-    size_t slash = kLibrary.rfind('/');
-    return kLibrary.substr(0, slash + 1) + kLibrary.substr(slash + 4, kLibrary.size() - slash - 7);
+    size_t slash = LIBRARY.rfind('/');
+    return LIBRARY.substr(0, slash + 1) + LIBRARY.substr(slash + 4, LIBRARY.size() - slash - 7);
 }
 
 class Extension : public ObjectWorld {
@@ -74,7 +74,7 @@ protected:
 
     // external_define with the library of the test tree.
     static double Define(const char* function, int callType, int resultType, std::vector<int> types,
-                         const std::string& library = kLibrary)
+                         const std::string& library = LIBRARY)
     {
         std::vector<OwnedValue> args = {Text(library.c_str()), Text(function), Real(callType), Real(resultType),
                                         Real(double(types.size()))};
@@ -175,12 +175,12 @@ TEST_F(Extension, ExternalCallsOfEveryArgumentAndResultKind)
     }
 
     // The numbered forms pass call type 0 and a fixed count; a string result is the runner's own copy.
-    double greet = CallBuiltin("external_define1", {Text(kLibrary.c_str()), Text("ext_greet"), Real(1), Real(1)}).Real();
+    double greet = CallBuiltin("external_define1", {Text(LIBRARY.c_str()), Text("ext_greet"), Real(1), Real(1)}).Real();
     OwnedValue first = CallBuiltin("external_call1", {Real(greet), Text("one")});
     OwnedValue second = CallBuiltin("external_call1", {Real(greet), Text("two")});
     EXPECT_EQ(first.Text(), "hello one");
     EXPECT_EQ(second.Text(), "hello two");
-    double add = CallBuiltin("external_define2", {Text(kLibrary.c_str()), Text("ext_add"), Real(0), Real(0), Real(0)}).Real();
+    double add = CallBuiltin("external_define2", {Text(LIBRARY.c_str()), Text("ext_add"), Real(0), Real(0), Real(0)}).Real();
     EXPECT_EQ(CallBuiltin("external_call2", {Real(add), Real(1), Real(2)}).Real(), 3.0);
 
     // A null text gives a string value without text.
@@ -206,7 +206,7 @@ TEST_F(Extension, DefinitionsAreNumberedAndFreedByLibrary)
     EXPECT_EQ(Define("ext_add", 0, 0, {0, 0}), b + 1);
 
     // After freeing, every function of the library gives real 0; defining again opens it anew.
-    CallBuiltin("external_free", {Text(kLibrary.c_str())});
+    CallBuiltin("external_free", {Text(LIBRARY.c_str())});
     EXPECT_EQ(CallBuiltin("external_call2", {Real(a), Real(1), Real(1)}).Real(), 0.0);
     EXPECT_EQ(CallBuiltin("external_call2", {Real(b), Real(1), Real(1)}).Real(), 0.0);
     double again = Define("ext_add", 0, 0, {0, 0});
@@ -240,7 +240,7 @@ TEST_F(Extension, LibraryNamesAreTriedInTheirPatterns)
     ASSERT_NE(mkdtemp(pattern), nullptr);
     std::filesystem::path saved = std::filesystem::current_path();
     std::filesystem::create_directories(std::string(pattern) + "/assets");
-    std::filesystem::copy_file(kLibrary, std::string(pattern) + "/assets/libmylib.so");
+    std::filesystem::copy_file(LIBRARY, std::string(pattern) + "/assets/libmylib.so");
     std::filesystem::current_path(pattern);
     testing::internal::CaptureStdout();
     double id = Define("ext_add", 0, 0, {0, 0}, "mylib.dll");
@@ -265,9 +265,9 @@ TEST_F(Extension, SignaturesBeyondTheLimitsAreRefusedBeforeLoading)
     DLL_FreeAll();
     int before = DLL_GetCount();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(DLL_Define(kLibrary.c_str(), "ext_sum16", 0, 17, seventeen.data(), 0), -1);
+    EXPECT_EQ(DLL_Define(LIBRARY.c_str(), "ext_sum16", 0, 17, seventeen.data(), 0), -1);
     int mixed[5] = {0, 0, 0, 0, 1};
-    EXPECT_EQ(DLL_Define(kLibrary.c_str(), "ext_sum5", 0, 5, mixed, 0), -1);
+    EXPECT_EQ(DLL_Define(LIBRARY.c_str(), "ext_sum5", 0, 5, mixed, 0), -1);
     std::string console = testing::internal::GetCapturedStdout();
     EXPECT_EQ(console, "");
     EXPECT_EQ(DLL_GetCount(), before);
@@ -364,7 +364,7 @@ DataFile::ExtensionFunction Function(const char* name, int id, int returnType, s
 DataFile::Game PackageGame()
 {
     DataFile::ExtensionFile native;
-    native.fileName = kLibrary;
+    native.fileName = LIBRARY;
     native.initFunction = "ext_init";
     native.finalFunction = "ext_final";
     native.functions = {Function("pkg_add", 0, 2, {2, 2}, "ext_add"), Function("pkg_greet", 1, 1, {1}, "ext_greet"),
@@ -375,7 +375,7 @@ DataFile::Game PackageGame()
     missing.functions = {Function("gone", 4, 2, {2})};
     DataFile::ExtensionPackage package{"testpkg", "pkgfolder", std::nullopt, {native, missing, std::nullopt}};
     DataFile::ExtensionFile droppedFile;
-    droppedFile.fileName = kLibrary;
+    droppedFile.fileName = LIBRARY;
     droppedFile.functions = {Function("dropped_fn", 3, 2, {2, 2}, "ext_add")};
     DataFile::ExtensionPackage dropped{"other", "BrommetGames", std::string("aux"), {droppedFile}};
     DataFile::Game game;
@@ -550,8 +550,8 @@ MemoryStream* PackageStream(const char* name, const char* folder, const std::vec
     }
     // The content block: a seed, one compressed entry per file with content, scrambled from byte 5 on.
     MemoryStream block(0);
-    constexpr int kSeed = 1234;
-    block.WriteInteger(kSeed);
+    constexpr int SEED = 1234;
+    block.WriteInteger(SEED);
     for (const StreamFile& file : files) {
         if (file.kind == 3) continue;
         MemoryStream content(0);
@@ -559,7 +559,7 @@ MemoryStream* PackageStream(const char* name, const char* folder, const std::vec
         block.WriteCompressed(&content);
     }
     uint8_t forward[256], inverse[256];
-    Scramble_BuildTables(kSeed, forward, inverse);
+    Scramble_BuildTables(SEED, forward, inverse);
     for (int i = 5; i < block.GetPosition(); ++i) block.GetBuffer()[i] = forward[block.GetBuffer()[i]];
     stream->WriteInteger(block.GetPosition());
     stream->Write(block.GetBuffer(), block.GetPosition());

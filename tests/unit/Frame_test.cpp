@@ -110,7 +110,7 @@ protected:
     }
 };
 
-const std::vector<std::string> kFullStep = {"load",  "io",    "platform", "begin",    "network", "steam",
+const std::vector<std::string> FULL_STEP = {"load",  "io",    "platform", "begin",    "network", "steam",
                                             "alarm", "keyboard", "input", "mouse",    "step",    "movement",
                                             "other", "async", "collision", "end",     "particles", "draw"};
 
@@ -199,7 +199,7 @@ TEST_F(Frame, FpsChangesWhenTheFrameTimeCrossesASecond)
 TEST_F(Frame, StepRunsEveryStageInOrder)
 {
     DoAStep();
-    EXPECT_EQ(s_Calls, kFullStep);
+    EXPECT_EQ(s_Calls, FULL_STEP);
     EXPECT_EQ(Run_StepCounter, 1);
 }
 

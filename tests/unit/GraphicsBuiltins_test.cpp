@@ -145,10 +145,8 @@ TEST_F(GraphicsGroup, RegistersItsNamesInOrderWithTheirCounts)
         {"draw_enable_swf_aa", 1}, {"draw_set_swf_aa_level", 1}, {"draw_get_swf_aa_level", 0},
     };
     ASSERT_EQ(expected.size(), 282u);
-    ASSERT_EQ(Graphics_OrderedNameCount(), 282);
     int index = 0;
     for (size_t i = 0; i < expected.size(); i++) {
-        EXPECT_STREQ(Graphics_OrderedName(static_cast<int>(i)), expected[i].name) << "row " << i;
         const char* name = nullptr;
         int count = -5;
         Builtin_GetEntry(index++, &name, nullptr, &count);

@@ -30,7 +30,7 @@
 namespace {
 
 // The server: prints its port, then answers by path.
-const char* kServer = R"PY(
+const char* SERVER = R"PY(
 import http.server, os, socketserver, sys, time
 class H(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -101,7 +101,7 @@ protected:
     static void SetUpTestSuite()
     {
         std::string script = ::testing::TempDir() + "http_test_server.py";
-        std::ofstream(script) << kServer;
+        std::ofstream(script) << SERVER;
         s_Server = popen(("exec python3 " + script).c_str(), "r");
         ASSERT_NE(s_Server, nullptr);
         ASSERT_EQ(std::fscanf(s_Server, "%d %d", &s_Port, &s_ServerPid), 2);

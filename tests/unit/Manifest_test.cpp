@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/Manifest.h"
+#include "manifest/Manifest.h"
 
 namespace {
 
-const char* kGame = R"(# a small game
+const char* GAME = R"(# a small game
 option caption "Two words"
 object 1 child parent=base events=Create_0,Collision_base,Draw_0,Collision_1
 object 0 base visible=0 depth=-5
@@ -33,7 +33,7 @@ TEST(Manifest, ReadsRecordsResolvesNamesAndOrdersTheFunctionTable)
 {
     Manifest::Game game;
     std::string error;
-    ASSERT_TRUE(Manifest::LoadText("game.txt", kGame, game, error)) << error;
+    ASSERT_TRUE(Manifest::LoadText("game.txt", GAME, game, error)) << error;
     EXPECT_EQ(game.Option("caption"), "Two words");
     ASSERT_EQ(game.objects.size(), 2u);
     EXPECT_EQ(game.objects[0].name, "base");

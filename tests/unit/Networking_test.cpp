@@ -645,29 +645,29 @@ TEST_F(Networking, ReliableLayerDeliversEveryMessageOnceThroughLossAndReordering
     Call("network_set_config", {Real(2), Real(b)});
     Rely_SetTimers(0.02f, 0.1f);
     Network_SetUdpFaults(0.1, 0.1, 12345);
-    constexpr int kMessages = 10000;
+    constexpr int MESSAGES = 10000;
     int buffer = BufferPool_Create(4, BUFFER_FIXED, 1);
-    std::vector<int> seen(kMessages, 0);
+    std::vector<int> seen(MESSAGES, 0);
     int distinct = 0;
     s_DoNotKeep = true;
     s_OnEvent = [&](const SNetEvent& e) {
         if (e.data.size() == 4) {
             uint32_t n = Network_ReadWord(reinterpret_cast<const uint8_t*>(e.data.data()));
-            if (n < uint32_t(kMessages) && seen[n]++ == 0) distinct++;
+            if (n < uint32_t(MESSAGES) && seen[n]++ == 0) distinct++;
         }
     };
     // Fifty messages a frame, as a game would send them.
-    for (int n = 0; n < kMessages; ++n) {
+    for (int n = 0; n < MESSAGES; ++n) {
         Network_WriteWord(BufferPool_Get(buffer)->GetData(), uint32_t(n));
         Call("network_send_udp", {Real(a), Text("127.0.0.1"), Real(portB), Real(buffer), Real(4)});
         if (n % 50 == 49) Network_Process();
     }
     // The resends go one a frame: frames follow each other without a pause.
-    bool all = PumpUntil([&] { return distinct == kMessages; }, 8000, 0);
+    bool all = PumpUntil([&] { return distinct == MESSAGES; }, 8000, 0);
     PumpUntil([] { return false; }, 200, 0);
     int missing = 0;
     int repeated = 0;
-    for (int n = 0; n < kMessages; ++n) {
+    for (int n = 0; n < MESSAGES; ++n) {
         int count = seen[size_t(n)];
         if (count != 1) std::printf("message %d seen %d times\n", n, count);
         missing += count == 0;
@@ -683,26 +683,26 @@ TEST_F(Networking, FiftyClientsSendManyFramedMessagesEach)
 {
     // 200 messages a client keep the test within a second or two under the sanitizers; the reader is the
     // same for any count.
-    constexpr int kClients = 50;
-    constexpr int kMessages = 200;
+    constexpr int CLIENTS = 50;
+    constexpr int MESSAGES = 200;
     int port = FreePort();
-    ASSERT_GE(Call("network_create_server", {Real(0), Real(port), Real(kClients)}), 0);
-    std::vector<TestPeer> peers(kClients);
+    ASSERT_GE(Call("network_create_server", {Real(0), Real(port), Real(CLIENTS)}), 0);
+    std::vector<TestPeer> peers(CLIENTS);
     // The clients log in and send from a thread of their own while this one runs the frames.
     std::thread senders([&] {
         for (TestPeer& peer : peers) {
             if (!peer.Connect(port)) return;
             peer.Login();
         }
-        for (int m = 0; m < kMessages; ++m) {
-            for (int c = 0; c < kClients; ++c) {
+        for (int m = 0; m < MESSAGES; ++m) {
+            for (int c = 0; c < CLIENTS; ++c) {
                 std::string payload = Word(uint32_t(c)) + Word(uint32_t(m)) + std::string(size_t(m % 37), 'p');
                 peers[size_t(c)].Send(Frame(payload));
             }
         }
     });
     std::map<int, int> clientOfSocket;
-    std::vector<int> next(kClients, 0);
+    std::vector<int> next(CLIENTS, 0);
     int wrong = 0;
     s_DoNotKeep = true;
     s_OnEvent = [&](const SNetEvent& e) {
@@ -715,7 +715,7 @@ TEST_F(Networking, FiftyClientsSendManyFramedMessagesEach)
         int c = int(Network_ReadWord(bytes));
         int m = int(Network_ReadWord(bytes + 4));
         auto known = clientOfSocket.emplace(e.Int("id"), c);
-        if (c >= kClients || known.first->second != c || m != next[size_t(c)] || e.data.size() != size_t(8 + m % 37)) {
+        if (c >= CLIENTS || known.first->second != c || m != next[size_t(c)] || e.data.size() != size_t(8 + m % 37)) {
             wrong++;
             return;
         }
@@ -725,12 +725,12 @@ TEST_F(Networking, FiftyClientsSendManyFramedMessagesEach)
     bool done = PumpUntil([&] {
         total = 0;
         for (int n : next) total += n;
-        return total == kClients * kMessages;
+        return total == CLIENTS * MESSAGES;
     }, 20000, 50);
     senders.join();
     EXPECT_TRUE(done);
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(clientOfSocket.size(), size_t(kClients));
+    EXPECT_EQ(clientOfSocket.size(), size_t(CLIENTS));
     s_OnEvent = nullptr;
 }
 

@@ -230,7 +230,7 @@ TEST_F(Objects, ListsOfThousandsOfGeneratedObjectsMatchTheEventLookup)
     // itself: every list must hold exactly the objects whose lookup finds the event, in ascending order,
     // and the pairs must be every (a, b) whose lookup finds a collision event, each unordered pair once in
     // the order a ascending, b ascending.
-    constexpr int kObjects = 2500;
+    constexpr int OBJECTS = 2500;
     int code = Bind(Nothing);
     auto define = [&](int object, int type, int subtype) {
         Object_FindByIndex(object)->AddEvent(type, subtype)->SetCode(CCode::CCodeFromIndex(code, false), "");
@@ -240,12 +240,12 @@ TEST_F(Objects, ListsOfThousandsOfGeneratedObjectsMatchTheEventLookup)
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % range;
     };
-    for (int i = 0; i < kObjects; ++i) AddObject(i > 0 && next(3) != 0 ? int(next(uint32_t(i))) : -1);
-    for (int i = 0; i < kObjects; ++i) {
+    for (int i = 0; i < OBJECTS; ++i) AddObject(i > 0 && next(3) != 0 ? int(next(uint32_t(i))) : -1);
+    for (int i = 0; i < OBJECTS; ++i) {
         if (next(4) == 0) define(i, EVENT_STEP, int(next(3)));
         if (next(8) == 0) define(i, EVENT_ALARM, int(next(12)));
         if (next(8) == 0) define(i, EVENT_KEYPRESS, int(next(129)));
-        if (next(6) == 0) define(i, EVENT_COLLISION, int(next(kObjects)));
+        if (next(6) == 0) define(i, EVENT_COLLISION, int(next(OBJECTS)));
     }
     Object_FindByIndex(7)->AddEvent(EVENT_STEP, 1);  // an empty slot is no event
     Object_BuildEventLists();
@@ -256,7 +256,7 @@ TEST_F(Objects, ListsOfThousandsOfGeneratedObjectsMatchTheEventLookup)
     for (Case c : {Case{EVENT_STEP, 2}, Case{EVENT_ALARM, 11}, Case{EVENT_KEYPRESS, 128}}) {
         for (int subtype = 0; subtype <= c.lastSubtype; ++subtype) {
             std::vector<int> expected;
-            for (int i = 0; i < kObjects; ++i) {
+            for (int i = 0; i < OBJECTS; ++i) {
                 if (Object_FindByIndex(i)->FindEvent(c.type, subtype) != nullptr) expected.push_back(i);
             }
             ASSERT_EQ(Listed(c.type, subtype), expected) << "type " << c.type << " subtype " << subtype;
@@ -265,13 +265,13 @@ TEST_F(Objects, ListsOfThousandsOfGeneratedObjectsMatchTheEventLookup)
 
     std::vector<std::pair<int, int>> expected;
     std::set<std::pair<int, int>> seen;
-    for (int a = 0; a < kObjects; ++a) {
-        for (int b = 0; b < kObjects; ++b) {
+    for (int a = 0; a < OBJECTS; ++a) {
+        for (int b = 0; b < OBJECTS; ++b) {
             if (Object_FindByIndex(a)->FindEvent(EVENT_COLLISION, b) == nullptr) continue;
             if (seen.insert({std::min(a, b), std::max(a, b)}).second) expected.emplace_back(a, b);
         }
     }
-    EXPECT_GT(expected.size(), size_t(kObjects));
+    EXPECT_GT(expected.size(), size_t(OBJECTS));
     EXPECT_EQ(Pairs(), expected);
     for (int k = 0; k < Object_CollisionPairCount; ++k) {
         ASSERT_EQ(Object_CollisionPairs[k].objectA, Object_FindByIndex(Object_CollisionPairs[k].a));
@@ -535,20 +535,20 @@ TEST_F(ObjectLoad, ALoadBeyondTheArenasEstimateKeepsEveryRecord)
 {
     // Thousands of objects with more events each than the arena allows for: the large block fills and
     // further blocks take the rest.
-    constexpr int kObjects = 3000, kEvents = 8;
+    constexpr int OBJECTS = 3000, EVENTS = 8;
     DataFile::Game game = Game(14);
-    for (int i = 0; i < kObjects; ++i) {
+    for (int i = 0; i < OBJECTS; ++i) {
         DataFile::Object object = MakeObject(("obj_" + std::to_string(i)).c_str());
-        for (int e = 0; e < kEvents; ++e) object.events.push_back(MakeEvent(EVENT_OTHER, uint32_t(10 + e), e % 4));
+        for (int e = 0; e < EVENTS; ++e) object.events.push_back(MakeEvent(EVENT_OTHER, uint32_t(10 + e), e % 4));
         game.objects.push_back(object);
     }
     ASSERT_TRUE(Load(game));
-    ASSERT_EQ(Object_GetCount(), kObjects);
-    for (int i = 0; i < kObjects; ++i) {
+    ASSERT_EQ(Object_GetCount(), OBJECTS);
+    for (int i = 0; i < OBJECTS; ++i) {
         const CObject* object = Object_FindByIndex(i);
         ASSERT_EQ(object->GetName(), "obj_" + std::to_string(i));
-        ASSERT_EQ(object->GetSlotCount(EVENT_OTHER), kEvents);
-        for (int e = 0; e < kEvents; ++e) {
+        ASSERT_EQ(object->GetSlotCount(EVENT_OTHER), EVENTS);
+        for (int e = 0; e < EVENTS; ++e) {
             const CEvent* event = object->GetEvent(EVENT_OTHER, 10 + e);
             ASSERT_NE(event, nullptr);
             ASSERT_EQ(event->GetCode()->GetCompiledEntry(), &m_functions[e % 4]) << i << " " << e;

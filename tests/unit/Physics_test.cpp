@@ -393,7 +393,7 @@ TEST_F(Physics, EachJointHoldsItsConstraint)
                                             Real(0), Real(0), Real(0)})
                                          .Real());
          },
-         [&](CInstance*, CInstance*, int id) { EXPECT_NEAR(PhysicsJoint_Find(id)->GetValue(8), -PHYSICS_PI / 2, 1e-5); }},
+         [&](CInstance*, CInstance*, int id) { EXPECT_NEAR(PhysicsJoint_Find(id)->GetValue(8), -PI_SINGLE / 2, 1e-5); }},
         {"prismatic",
          [](Physics* t, CInstance* a, CInstance* b) {
              return static_cast<int>(t->As(a, "physics_joint_prismatic_create",

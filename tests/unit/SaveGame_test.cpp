@@ -39,7 +39,7 @@ namespace {
 
 using namespace DataFile;
 
-constexpr int kSlots = 2;
+constexpr int SLOTS = 2;
 
 SGameLinkVariable s_Story{"sg_story", 0};
 SGameLinkVariable s_Secret{"sg_token", 0};
@@ -91,7 +91,7 @@ protected:
     {
         TempSaveArea::SetUp();
         std::memset(&m_link, 0, sizeof m_link);
-        m_link.instanceVariableCount = kSlots;
+        m_link.instanceVariableCount = SLOTS;
         m_link.globalCount = 2;
         m_link.variables = s_Variables;
         m_savedLink = Code_GameLink;

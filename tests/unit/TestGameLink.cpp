@@ -41,18 +41,18 @@ SGameLinkVariable s_VarCounter = {"counter", 0};
 SGameLinkVariable s_VarLabel = {"label", 0};
 SGameLinkVariable* s_Variables[] = {&s_VarCounter, &s_VarLabel, nullptr};
 
-constexpr int kSlotCounter = 0;
-constexpr int kSlotLabel = 1;
+constexpr int SLOT_COUNTER = 0;
+constexpr int SLOT_LABEL = 1;
 
 void qvl_Object_thing_Create_0(CInstance* self, CInstance* other)
 {
     Value a = Value_MakeReal(2.0), b = Value_MakeReal(3.0);
     Value* args[] = {&a, &b};
-    Builtin_CallByIndex(self, other, &self->GetSlots()[kSlotCounter], 2, s_BuiltinAdd.slot, args);
+    Builtin_CallByIndex(self, other, &self->GetSlots()[SLOT_COUNTER], 2, s_BuiltinAdd.slot, args);
 
     Value s1 = Value_MakeString("a"), s2 = Value_MakeString("b");
     Value* texts[] = {&s1, &s2};
-    Builtin_CallByIndex(self, other, &self->GetSlots()[kSlotLabel], 2, s_BuiltinConcat.slot, texts);
+    Builtin_CallByIndex(self, other, &self->GetSlots()[SLOT_LABEL], 2, s_BuiltinConcat.slot, texts);
     Value_Free(&s1);
     Value_Free(&s2);
 }
@@ -62,7 +62,7 @@ void qvl_Object_thing_Step_0(CInstance* self, CInstance* other)
     SWithIterator it;
     if (WithIterator_Begin(&it, &self, &other, -3) > 0) {
         do {
-            Value* counter = &self->GetSlots()[kSlotCounter];
+            Value* counter = &self->GetSlots()[SLOT_COUNTER];
             Value sum;
             Value_AddInt(&sum, counter, 1);
             Value_Copy(counter, &sum);

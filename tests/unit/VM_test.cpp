@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kStrings[] = {"ab", "cd", "", "12.5abc", "true", "abd", "b", "abc"};
+const char* const STRINGS[] = {"ab", "cd", "", "12.5abc", "true", "abd", "b", "abc"};
 
 class VM : public ObjectWorld {
 protected:
@@ -28,8 +28,8 @@ protected:
         InitBuiltinVariables();
         Variable_Init();
         VM_Init();
-        VM_EvalStrings = kStrings;
-        VM_EvalStringCount = int32_t(std::size(kStrings));
+        VM_EvalStrings = STRINGS;
+        VM_EvalStringCount = int32_t(std::size(STRINGS));
         m_object = AddObject();
         m_self = AddInstance(m_object);
         g_MathEpsilon = 1e-10;

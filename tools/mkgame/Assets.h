@@ -6,7 +6,7 @@
 #include <string>
 
 #include "datafile/DataFile.h"
-#include "gamedata/Manifest.h"
+#include "manifest/Manifest.h"
 
 namespace Assets {
 

@@ -14,7 +14,7 @@
 
 #include "Assets.h"
 #include "datafile/DataFile.h"
-#include "gamedata/Manifest.h"
+#include "manifest/Manifest.h"
 
 namespace {
 

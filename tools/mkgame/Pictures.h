@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/Manifest.h"
+#include "manifest/Manifest.h"
 
 namespace Pictures {
 

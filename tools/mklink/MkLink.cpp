@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "gamedata/Manifest.h"
+#include "manifest/Manifest.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ bool WriteIfChanged(const std::string& path, const std::string& text, std::strin
     return true;
 }
 
-const char* kBanner = "// Generated from gamedata/ by tools/mklink: edit the manifest, not this file.\n";
+const char* BANNER = "// Generated from gamedata/ by tools/mklink: edit the manifest, not this file.\n";
 
 std::string Prototype(const Function& function)
 {
@@ -82,7 +82,7 @@ void Rows(std::ostringstream& out, const char* comment, const char* prefix, cons
 std::string Header(const Game& game, const std::vector<Function>& functions)
 {
     std::ostringstream out;
-    out << kBanner << "#pragma once\n\n#include \"Files/Code/Code_GameLink.h\"\n";
+    out << BANNER << "#pragma once\n\n#include \"Files/Code/Code_GameLink.h\"\n";
     out << "\nconstexpr int GAME_FUNCTION_COUNT = " << functions.size() << ";\n";
     out << "constexpr int GAME_INSTANCE_VARIABLE_COUNT = " << game.instanceVariables.size() << ";\n";
     out << "constexpr int GAME_GLOBAL_COUNT = " << game.globals.size() << ";\n";
@@ -118,7 +118,7 @@ std::string Header(const Game& game, const std::vector<Function>& functions)
 std::string Tables(const Game& game, const std::vector<Function>& functions)
 {
     std::ostringstream out;
-    out << kBanner << "#include \"GameConstants.h\"\n\n";
+    out << BANNER << "#include \"GameConstants.h\"\n\n";
     out << "SGameLinkFunction GameLink_Functions[GAME_FUNCTION_COUNT] = {\n";
     for (const Function& function : functions) {
         if (function.kind == FunctionKind::Script) {
@@ -160,7 +160,7 @@ std::string Tables(const Game& game, const std::vector<Function>& functions)
 std::string Stubs(const std::vector<Function>& functions)
 {
     std::ostringstream out;
-    out << kBanner << "// A weak empty body for each game function; the body written in game/ takes its place.\n";
+    out << BANNER << "// A weak empty body for each game function; the body written in game/ takes its place.\n";
     out << "#include \"GameConstants.h\"\n\n";
     for (const Function& function : functions) {
         std::string prototype = Prototype(function);

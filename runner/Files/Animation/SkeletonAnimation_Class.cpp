@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/MathConstants.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Graphics.h"
@@ -693,7 +694,7 @@ bool CSkeletonInstance::EllipseInBounds(int frame, float x, float y, float xscal
     const float w = b.maxX - b.minX, h = b.maxY - b.minY;
     const float ox = m_skeleton->x - b.minX, oy = m_skeleton->y - b.minY;
     const bool plain = xscale == 1.0f && yscale == 1.0f && std::fabs(angle) < 0.0001f;
-    const float s = std::sin(-angle * 3.1415927f / 180.0f), c = std::cos(-angle * 3.1415927f / 180.0f);
+    const float s = std::sin(-angle * PI_SINGLE / 180.0f), c = std::cos(-angle * PI_SINGLE / 180.0f);
     const int left = int(std::max(b.minX, float(rect[0]))), top = int(std::max(b.minY, float(rect[1])));
     const int right = int(std::min(b.maxX, float(rect[2]))), bottom = int(std::min(b.maxY, float(rect[3])));
     for (int px = left; px <= right; px++) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/MathConstants.h"
 #include "Files/Base/ResourceTable.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr uint32_t RECORD_SIZE = 20;
-constexpr float kPi = 3.1415927f;
 
 CResourceTable<CBackground> s_Backgrounds;
 
@@ -30,7 +30,7 @@ constexpr int IMAGE_LOADED_EVENT = 60;
 
 float Radians(float degrees)
 {
-    return degrees * kPi / 180.0f;
+    return degrees * PI_SINGLE / 180.0f;
 }
 
 }  // namespace

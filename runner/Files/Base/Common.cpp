@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "Files/Code/Value.h"
-#include "Files/Platform/Linux/TFormM.h"
 #include "Platform/MemoryManager.h"
 
 TConsole g_Console;
@@ -76,10 +75,21 @@ void TErrStreamConsole::Append(const char* text)
 // Messages and text utilities
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+TMessageBoxHook s_MessageBox = nullptr;
+
+}  // namespace
+
+void Common_SetMessageBoxHook(TMessageBoxHook hook)
+{
+    s_MessageBox = hook;
+}
+
 void ShowMessage(const char* text)
 {
     if (text == nullptr) text = "";
-    if (TFormM_ShowMessageBox(text)) return;
+    if (s_MessageBox != nullptr && s_MessageBox(text)) return;
     g_Console.Output("ShowMessage: %s\n", text);
 }
 

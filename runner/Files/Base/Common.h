@@ -46,6 +46,10 @@ private:
 // Shows the text in a message box titled with the window caption once the window's dialog support exists;
 // before that, prints "ShowMessage: " and the text as one console line.
 void ShowMessage(const char* text);
+// The platform's message box, set by the platform at start-up: true when it showed the text. Without one,
+// or when it declines, ShowMessage prints the text.
+typedef bool (*TMessageBoxHook)(const char* text);
+void Common_SetMessageBoxHook(TMessageBoxHook hook);
 
 // The text of value in the radix (2 to 36, lower-case digits) written into buffer, which holds at least 34
 // bytes; any other radix gives the empty text. Returns buffer.

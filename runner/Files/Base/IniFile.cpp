@@ -6,16 +6,15 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
-#include "Files/IO/Linux/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-constexpr const char* kSource = "Files/Base/IniFile";
+constexpr const char* SOURCE = "Files/Base/IniFile";
 
 char* CopyText(const char* text, size_t length)
 {
-    auto* copy = static_cast<char*>(MemoryManager::Alloc(uint32_t(length + 1), kSource, __LINE__, false));
+    auto* copy = static_cast<char*>(MemoryManager::Alloc(uint32_t(length + 1), SOURCE, __LINE__, false));
     std::memcpy(copy, text, length);
     copy[length] = '\0';
     return copy;
@@ -58,14 +57,14 @@ void FreeSection(IniSection* section)
 
 IniSection* NewSection(char* name)
 {
-    auto* section = static_cast<IniSection*>(MemoryManager::Alloc(sizeof(IniSection), kSource, __LINE__, true));
+    auto* section = static_cast<IniSection*>(MemoryManager::Alloc(sizeof(IniSection), SOURCE, __LINE__, true));
     section->name = name;
     return section;
 }
 
 IniKey* NewKey(char* name, char* value)
 {
-    auto* key = static_cast<IniKey*>(MemoryManager::Alloc(sizeof(IniKey), kSource, __LINE__, true));
+    auto* key = static_cast<IniKey*>(MemoryManager::Alloc(sizeof(IniKey), SOURCE, __LINE__, true));
     key->name = name;
     key->value = value;
     return key;
@@ -140,12 +139,23 @@ bool IniFile::OpenFromString(const char* text)
     return Parse();
 }
 
+namespace {
+
+SIniFileAccess s_FileAccess = {nullptr, nullptr};
+
+}  // namespace
+
+void IniFile_SetFileAccess(SIniFileAccess access)
+{
+    s_FileAccess = access;
+}
+
 // The whole file, from the save area when it is there, else from the bundle.
 bool IniFile::ReadText()
 {
+    if (s_FileAccess.read == nullptr) return false;
     int size = 0;
-    void* block = LoadSave_SaveFileExists(m_fileName) ? LoadSave_ReadSaveFile(m_fileName, &size)
-                                                      : LoadSave_ReadBundleFile(m_fileName, &size);
+    void* block = s_FileAccess.read(m_fileName, &size);
     if (block == nullptr) return false;
     m_text = static_cast<char*>(block);
     m_textLength = size;
@@ -413,7 +423,7 @@ char* IniFile::Flush()
         return CopyText("", 0);
     }
 
-    auto* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(size + 1), kSource, __LINE__, false));
+    auto* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(size + 1), SOURCE, __LINE__, false));
     char* cursor = text;
     for (IniSection* section = m_sections; section != nullptr; section = section->next) {
         Put(&cursor, "[", 1);
@@ -429,7 +439,7 @@ char* IniFile::Flush()
     *cursor = '\0';
 
     if (m_dirty) {
-        if (m_fileName == nullptr || LoadSave_WriteSaveFile(m_fileName, text, int(size))) {
+        if (m_fileName == nullptr || (s_FileAccess.write != nullptr && s_FileAccess.write(m_fileName, text, int(size)))) {
             m_dirty = false;
         } else {
             g_Console.Output("INI file \"%s\" could not be written\n", m_fileName);

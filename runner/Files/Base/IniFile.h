@@ -3,6 +3,15 @@
 
 #include <cstdint>
 
+// The file service of INI files, set by the platform at start-up. read gives the whole file as a
+// memory-manager block (from the save area when it is there, else from the bundle) or null; write stores a
+// text in the save area, false on failure. Without a service no file is found and nothing is written.
+struct SIniFileAccess {
+    void* (*read)(const char* name, int* size);
+    bool (*write)(const char* name, const void* data, int size);
+};
+void IniFile_SetFileAccess(SIniFileAccess access);
+
 // One key of a section; name and value are memory-manager texts owned by the key.
 struct IniKey {
     IniKey* next;

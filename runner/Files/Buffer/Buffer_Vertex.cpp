@@ -299,17 +299,22 @@ void F_VertexFormatDelete(Value* result, CInstance*, CInstance*, int argc, Value
 
 }  // namespace
 
+// The group in its registration order: the position of a row is its function index.
+const SBuiltinRecord VERTEX_FORMAT_BUILTINS[] = {
+    {"vertex_format_begin", F_VertexFormatBegin, 0},
+    {"vertex_format_delete", F_VertexFormatDelete, 1},
+    {"vertex_format_end", F_VertexFormatEnd, 0},
+    {"vertex_format_add_position", F_VertexFormatAdd<2, 1>, 0},
+    {"vertex_format_add_position_3d", F_VertexFormatAdd<3, 1>, 0},
+    {"vertex_format_add_colour", F_VertexFormatAdd<5, 2>, 0},
+    {"vertex_format_add_normal", F_VertexFormatAdd<3, 3>, 0},
+    {"vertex_format_add_textcoord", F_VertexFormatAdd<2, 4>, 0},
+    {"vertex_format_add_custom", F_VertexFormatAddCustom, 2},
+};
+
 void InitVertexFormatFunctions()
 {
-    Builtin_Add("vertex_format_begin", F_VertexFormatBegin, 0);
-    Builtin_Add("vertex_format_delete", F_VertexFormatDelete, 1);
-    Builtin_Add("vertex_format_end", F_VertexFormatEnd, 0);
-    Builtin_Add("vertex_format_add_position", F_VertexFormatAdd<2, 1>, 0);
-    Builtin_Add("vertex_format_add_position_3d", F_VertexFormatAdd<3, 1>, 0);
-    Builtin_Add("vertex_format_add_colour", F_VertexFormatAdd<5, 2>, 0);
-    Builtin_Add("vertex_format_add_normal", F_VertexFormatAdd<3, 3>, 0);
-    Builtin_Add("vertex_format_add_textcoord", F_VertexFormatAdd<2, 4>, 0);
-    Builtin_Add("vertex_format_add_custom", F_VertexFormatAddCustom, 2);
+    Builtin_AddTable(VERTEX_FORMAT_BUILTINS);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -762,18 +767,33 @@ void VertexBuilder_SetValidating(bool validating)
     Builtin_Replace("vertex_freeze", validating ? F_VertexFreeze : F_VertexFreezeRelease);
 }
 
+// The group in its registration order: the position of a row is its function index.
+const SBuiltinRecord VERTEX_BUFFER_BUILTINS[] = {
+    {"vertex_create_buffer", F_VertexCreateBuffer, 0},
+    {"vertex_create_buffer_ext", F_VertexCreateBufferExt, 1},
+    {"vertex_delete_buffer", F_VertexDeleteBuffer, 1},
+    {"vertex_begin", F_VertexBegin, 2},
+    {"vertex_end", F_VertexEnd, 1},
+    {"vertex_position", F_VertexWrite<0>, 3},
+    {"vertex_position_3d", F_VertexWrite<1>, 4},
+    {"vertex_colour", F_VertexWrite<2>, 3},
+    {"vertex_argb", F_VertexWrite<3>, 2},
+    {"vertex_texcoord", F_VertexWrite<4>, 3},
+    {"vertex_normal", F_VertexWrite<5>, 4},
+    {"vertex_float1", F_VertexWrite<6>, 2},
+    {"vertex_float2", F_VertexWrite<7>, 3},
+    {"vertex_float3", F_VertexWrite<8>, 4},
+    {"vertex_float4", F_VertexWrite<9>, 5},
+    {"vertex_ubyte4", F_VertexWrite<10>, 5},
+    {"vertex_submit", F_VertexSubmit, 3},
+    {"vertex_freeze", F_VertexFreeze, 1},
+    {"vertex_get_number", F_VertexGetNumber, 1},
+    {"vertex_get_buffer_size", F_VertexGetBufferSize, 1},
+    {"vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2},
+    {"vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4},
+};
+
 void InitVertexBufferFunctions()
 {
-    Builtin_Add("vertex_create_buffer", F_VertexCreateBuffer, 0);
-    Builtin_Add("vertex_create_buffer_ext", F_VertexCreateBufferExt, 1);
-    Builtin_Add("vertex_delete_buffer", F_VertexDeleteBuffer, 1);
-    Builtin_Add("vertex_begin", F_VertexBegin, 2);
-    Builtin_Add("vertex_end", F_VertexEnd, 1);
-    for (int w = 0; w < WRITER_COUNT; w++) Builtin_Add(Writers[w].name, WriterRoutines::validating[w], Writers[w].argc);
-    Builtin_Add("vertex_submit", F_VertexSubmit, 3);
-    Builtin_Add("vertex_freeze", F_VertexFreeze, 1);
-    Builtin_Add("vertex_get_number", F_VertexGetNumber, 1);
-    Builtin_Add("vertex_get_buffer_size", F_VertexGetBufferSize, 1);
-    Builtin_Add("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2);
-    Builtin_Add("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4);
+    Builtin_AddTable(VERTEX_BUFFER_BUILTINS);
 }

@@ -8,6 +8,7 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Common.h"
+#include "Files/Base/MathConstants.h"
 #include "Files/Base/VCL.h"
 #include "Files/Code/Code_Exec.h"
 #include "Files/Code/Code_Main.h"
@@ -190,7 +191,7 @@ void Code_Constant_FreeAll()
 void Code_Constant_Init()
 {
     AddAll({{"self", -1}, {"other", -2}, {"all", -3}, {"noone", -4}, {"global", -5}, {"local", -7}, {"true", 1},
-            {"false", 0}, {"pi", 3.1415927410125732}});
+            {"false", 0}, {"pi", PI_DOUBLE}});
     AddSequence(1, {"pr_pointlist", "pr_linelist", "pr_linestrip", "pr_trianglelist", "pr_trianglestrip", "pr_trianglefan"});
     AddAll({{"c_aqua", 0xFFFF00}, {"c_black", 0x000000}, {"c_blue", 0xFF0000}, {"c_dkgray", 0x404040},
             {"c_fuchsia", 0xFF00FF}, {"c_gray", 0x808080}, {"c_green", 0x008000}, {"c_lime", 0x00FF00},

@@ -3,6 +3,8 @@
 // code and the bytecode machine.
 #pragma once
 
+#include "Files/Code/Code_GameLink.h"
+
 class CCode;
 struct VMExec;
 
@@ -72,7 +74,7 @@ void Code_SetCompileError(CCode* code, int position, const char* message);
 // Formats the message (cut at 1023 characters) and reports it as fatal, then ends the process with
 // status 1. While a chained game is pending the game is ended instead and the call returns; while the
 // debugger evaluates a watch only the error flag is set. Callers must cope with the call returning.
-void RuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// RuntimeError: a direct entry declared in Code_GameLink.h.
 // The same for the bytecode machine, ending the process with status -1 (255); in watch mode the running
 // bytecode is stopped at once.
 void VMError(VMExec* context, const char* format, ...) __attribute__((format(printf, 2, 3)));

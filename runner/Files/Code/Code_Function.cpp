@@ -2,6 +2,8 @@
 // builtins and the table of code entries.
 #include "Files/Code/Code_Function.h"
 
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -20,7 +22,7 @@
 
 namespace {
 
-constexpr int kBuiltinFirstCapacity = 500;
+constexpr int BUILTIN_FIRST_CAPACITY = 500;
 
 SBuiltinFunction* s_Builtins = nullptr;
 int s_BuiltinCount = 0;
@@ -39,7 +41,7 @@ void Builtin_Add(const char* name, TRoutine routine, int argCount)
     }
     // Doubling keeps a full registration at a handful of copies, however many groups there are.
     if (s_BuiltinCount >= s_BuiltinCapacity) {
-        s_BuiltinCapacity = s_BuiltinCapacity == 0 ? kBuiltinFirstCapacity : s_BuiltinCapacity * 2;
+        s_BuiltinCapacity = s_BuiltinCapacity == 0 ? BUILTIN_FIRST_CAPACITY : s_BuiltinCapacity * 2;
         s_Builtins = static_cast<SBuiltinFunction*>(MemoryManager::ReAlloc(
             s_Builtins, static_cast<uint32_t>(s_BuiltinCapacity * sizeof(SBuiltinFunction)),
             "Files/Code/Code_Function", __LINE__));
@@ -218,7 +220,8 @@ float Arg_GetFloat(const Value* args, int index)
 {
     const Value* v = &args[index];
     switch (Value_GetKind(v)) {
-    case VALUE_REAL: return static_cast<float>(v->real);
+    // Beyond the single range a real becomes an infinity (defined here rather than left to the cast).
+    case VALUE_REAL: return v->real > FLT_MAX ? INFINITY : v->real < -FLT_MAX ? -INFINITY : static_cast<float>(v->real);
     case VALUE_INT64: return static_cast<float>(v->i64);
     case VALUE_INT32: return static_cast<float>(v->i32);
     default: ReportArgType(index, "Number"); return 0.0f;
@@ -239,6 +242,46 @@ const char* Arg_GetString(const Value* args, int index)
     if (Value_GetKind(v) == VALUE_STRING) return v->str;
     ReportArgType(index, "String");
     return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Plain argument readers
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+int32_t InRangeOrZero(double d)
+{
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return 0;
+    return static_cast<int32_t>(d);
+}
+
+int32_t Clamped(double d)
+{
+    if (!(d >= INT32_MIN)) return d != d ? 0 : INT32_MIN;
+    return d > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d);
+}
+
+}  // namespace
+
+int32_t Real_NearestOrZero(double d) { return InRangeOrZero(std::nearbyint(d)); }
+int32_t Real_TruncOrZero(double d) { return InRangeOrZero(std::trunc(d)); }
+int32_t Real_FloorOrZero(double d) { return InRangeOrZero(std::floor(d)); }
+int32_t Real_NearestClamped(double d) { return Clamped(std::nearbyint(d)); }
+int32_t Real_TruncClamped(double d) { return Clamped(std::trunc(d)); }
+
+uint32_t Real_TruncUnsigned(double d)
+{
+    d = std::trunc(d);
+    if (!(d > -4294967296.0 && d < 4294967296.0)) return 0;
+    return d < 0 ? static_cast<uint32_t>(static_cast<int64_t>(d)) : static_cast<uint32_t>(d);
+}
+
+const char* Arg_TextOrError(const Value* args, int i, const char* builtinName)
+{
+    const char* text = Value_GetText(&args[i]);
+    if (text == nullptr) RuntimeError("null string passed to %s", builtinName);
+    return text;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // builtins and the table of code entries.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "Files/Code/Value.h"  // Real_ToInt32 and Real_ToInt64, used with the argument accessors
@@ -28,9 +29,11 @@ struct SBuiltinRecord {
     int32_t argCount;  // -1: any number
 };
 
-// Every builtin routine is declared and defined with this signature.
-#define BUILTIN(NAME) \
-    void NAME(Value* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, int argc, Value* args)
+// Every builtin routine is declared and defined with this signature; a routine reads only the parameters
+// it needs, so none of them counts as unused.
+#define BUILTIN(NAME)                                                                                   \
+    void NAME([[maybe_unused]] Value* result, [[maybe_unused]] CInstance* self,                          \
+              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] Value* args)
 
 // Function ids: builtins from 0, scripts from 100000, script_execute outside compiled-game mode 499999,
 // extension functions from 500000.
@@ -93,6 +96,80 @@ float Arg_GetFloat(const Value* args, int index);             // 0 on error
 void* Arg_GetPointer(const Value* args, int index);           // null on error
 // The argument's own text (not a copy); null on error and for a string without text.
 const char* Arg_GetString(const Value* args, int index);
+
+// ---------------------------------------------------------------------------------------------------
+// Plain argument readers: the groups that take arguments as they come read them here, without a kind
+// error. Each whole-number reader names its rounding and what a real outside the int range gives.
+// ---------------------------------------------------------------------------------------------------
+
+// Whole numbers from reals; NaN and results outside int32 give 0.
+int32_t Real_NearestOrZero(double d);  // to the nearest, halves to even
+int32_t Real_TruncOrZero(double d);    // toward zero
+int32_t Real_FloorOrZero(double d);    // down
+// Whole numbers from reals clamped to the int range; NaN gives 0.
+int32_t Real_NearestClamped(double d);  // to the nearest, halves to even
+int32_t Real_TruncClamped(double d);    // toward zero
+// Truncation into an unsigned word: reals from 2^31 up keep their high bit; beyond 32 bits (and NaN) 0.
+uint32_t Real_TruncUnsigned(double d);
+
+// The real payload as it is.
+inline double Arg_Real(const Value* args, int i) { return args[i].real; }
+// The real payload narrowed to single precision.
+inline float Arg_Single(const Value* args, int i) { return static_cast<float>(args[i].real); }
+inline int32_t Arg_Nearest(const Value* args, int i) { return Real_NearestOrZero(args[i].real); }
+inline int32_t Arg_Trunc(const Value* args, int i) { return Real_TruncOrZero(args[i].real); }
+inline int32_t Arg_Floor(const Value* args, int i) { return Real_FloorOrZero(args[i].real); }
+inline int32_t Arg_NearestClamped(const Value* args, int i) { return Real_NearestClamped(args[i].real); }
+inline int32_t Arg_TruncClamped(const Value* args, int i) { return Real_TruncClamped(args[i].real); }
+inline uint32_t Arg_Unsigned(const Value* args, int i) { return Real_TruncUnsigned(args[i].real); }
+// Truth: a real of at least 0.5; the strict form wants more than 0.5.
+inline bool Arg_Bool(const Value* args, int i) { return args[i].real >= 0.5; }
+inline bool Arg_BoolStrict(const Value* args, int i) { return args[i].real > 0.5; }
+// The single-precision value rounded: to the nearest (halves to even) or down; outside int32 0.
+inline int32_t Arg_SingleNearest(const Value* args, int i) { return Real_NearestOrZero(Arg_Single(args, i)); }
+inline int32_t Arg_SingleFloor(const Value* args, int i) { return Real_FloorOrZero(Arg_Single(args, i)); }
+// Truth of the single-precision value (at least 0.5).
+inline bool Arg_SingleBool(const Value* args, int i) { return Arg_Single(args, i) >= 0.5f; }
+// A colour: the nearest integer as the drawing layer takes it.
+inline uint32_t Arg_Colour(const Value* args, int i) { return static_cast<uint32_t>(Arg_Nearest(args, i)); }
+
+// The number of a real, int32 or int64 argument; 0 for any other kind.
+inline double Arg_Number(const Value* args, int i) { return Value_NumberOrZero(&args[i]); }
+inline float Arg_NumberSingle(const Value* args, int i) { return static_cast<float>(Value_NumberOrZero(&args[i])); }
+// The number to the nearest (halves to even) or toward zero; outside int32 (and NaN) INT32_MIN.
+inline int32_t Arg_NumberNearest(const Value* args, int i) { return Real_ToInt32(std::nearbyint(Arg_Number(args, i))); }
+inline int32_t Arg_NumberTrunc(const Value* args, int i) { return Real_ToInt32(Arg_Number(args, i)); }
+inline bool Arg_NumberBool(const Value* args, int i) { return Arg_Number(args, i) >= 0.5; }
+
+// The argument's own text; null for any other kind.
+inline const char* Arg_Text(const Value* args, int i) { return Value_GetText(&args[i]); }
+// The argument's own text; the empty text for any other kind.
+inline const char* Arg_TextOrEmpty(const Value* args, int i)
+{
+    const char* text = Value_GetText(&args[i]);
+    return text != nullptr ? text : "";
+}
+// The same; without text the runtime error "null string passed to <builtinName>" is raised and null given.
+const char* Arg_TextOrError(const Value* args, int i, const char* builtinName);
+
+// Checked numbers rounded: the number of a real, int32 or int64 argument (any other kind raises the
+// kind error of Arg_GetReal and reads 0), then rounded as named.
+inline int32_t Arg_GetNearest(const Value* args, int i) { return Real_NearestOrZero(Arg_GetReal(args, i)); }
+// To the nearest (halves to even) or toward zero; outside int32 (and NaN) INT32_MIN.
+inline int32_t Arg_GetNearestOrMin(const Value* args, int i) { return Real_ToInt32(std::nearbyint(Arg_GetReal(args, i))); }
+inline int32_t Arg_GetTruncOrMin(const Value* args, int i) { return Real_ToInt32(std::trunc(Arg_GetReal(args, i))); }
+inline bool Arg_GetBool(const Value* args, int i) { return Arg_GetReal(args, i) >= 0.5; }
+
+// Converted numbers: any argument as the runner converts a value to a real (a string's text read as a
+// number; kinds without a number raise "<builtin> argument incorrect type" and read 0).
+inline double Arg_Converted(const Value* args, int i) { return Value_ToReal(&args[i]); }
+// The same to the nearest (halves to even) through a 64-bit whole number: beyond int32 its low 32 bits,
+// and 0 for NaN, infinities and numbers beyond 64 bits.
+inline int32_t Arg_ConvertedNearest(const Value* args, int i)
+{
+    return static_cast<int32_t>(std::lrint(Value_ToReal(&args[i])));
+}
+inline float Arg_ConvertedSingle(const Value* args, int i) { return static_cast<float>(Value_ToReal(&args[i])); }
 
 // ---------------------------------------------------------------------------------------------------
 // The code-entry table: rooms and the debugger reach code objects by entry id

@@ -85,10 +85,10 @@ Value* Builtin_CallByIndex(CInstance* self, CInstance* other, Value* result, int
     if (argc < 0) argc = 0;
 
     // The callee borrows bit copies of the arguments; their owners stay the caller's values.
-    constexpr int kLocalArgs = 16;
-    Value local[kLocalArgs];
+    constexpr int LOCAL_ARGS = 16;
+    Value local[LOCAL_ARGS];
     Value* copies = local;
-    if (argc > kLocalArgs) {
+    if (argc > LOCAL_ARGS) {
         copies = static_cast<Value*>(
             MemoryManager::Alloc(static_cast<uint32_t>(argc * sizeof(Value)), __FILE__, __LINE__, false));
     }

@@ -23,12 +23,12 @@
 namespace {
 
 // Deeper trees are refused rather than allowed to exhaust the machine stack.
-constexpr int kMaxDepth = 2000;
+constexpr int MAX_DEPTH = 2000;
 int s_Depth = 0;
 
 struct DepthGuard {
     bool ok;
-    DepthGuard() : ok(++s_Depth <= kMaxDepth) {}
+    DepthGuard() : ok(++s_Depth <= MAX_DEPTH) {}
     ~DepthGuard() { s_Depth--; }
 };
 

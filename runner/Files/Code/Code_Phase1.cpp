@@ -20,7 +20,7 @@ struct SWord {
     int32_t kind;
 };
 
-const SWord kKeywords[] = {
+const SWord KEYWORDS[] = {
     {"begin", 11}, {"end", 12},    {"if", 13},       {"then", 14},     {"else", 15},      {"while", 16},
     {"do", 17},    {"for", 18},    {"until", 19},    {"repeat", 20},   {"exit", 21},      {"break", 22},
     {"continue", 23}, {"with", 24}, {"return", 25},  {"switch", 26},   {"case", 27},      {"default", 28},
@@ -28,13 +28,13 @@ const SWord kKeywords[] = {
     {"mod", 215},  {"xor", 216},
 };
 
-const SWord kTwoCharacter[] = {
+const SWord TWO_CHARACTER[] = {
     {":=", 101}, {"+=", 102}, {"-=", 103}, {"*=", 104}, {"/=", 105}, {"&&", 201}, {"||", 202},
     {"<=", 205}, {"==", 206}, {"!=", 207}, {"<>", 207}, {">=", 208}, {"|=", 114}, {"&=", 115},
     {"^=", 116}, {"<<", 221}, {">>", 222}, {"^^", 216},
 };
 
-const SWord kOneCharacter[] = {
+const SWord ONE_CHARACTER[] = {
     {"{", 11},   {"}", 12},   {"(", 106},  {")", 107},  {";", 108},  {",", 109},  {"[", 110},  {"]", 111},
     {".", 112},  {":", 113},  {"=", 101},  {"!", 203},  {"<", 204},  {">", 209},  {"+", 210},  {"-", 211},
     {"*", 212},  {"/", 213},  {"%", 215},  {"|", 217},  {"&", 218},  {"^", 219},  {"~", 220},
@@ -113,7 +113,7 @@ void Code_Phase1_NextToken(SCodeToken* token)
         while (s_Position < s_Length && (IsLetter(s_Buffer[s_Position]) || IsDigit(s_Buffer[s_Position]))) s_Position++;
         token->text = CopyRange(start, s_Position);
         token->kind = TOKEN_IDENTIFIER;
-        for (const SWord& word : kKeywords) {
+        for (const SWord& word : KEYWORDS) {
             if (std::strcmp(word.text, token->text) == 0) token->kind = word.kind;
         }
         return;
@@ -141,14 +141,14 @@ void Code_Phase1_NextToken(SCodeToken* token)
         else s_Position = s_Length;
         return;
     }
-    for (const SWord& word : kTwoCharacter) {
+    for (const SWord& word : TWO_CHARACTER) {
         if (word.text[0] == c && word.text[1] == next) {
             token->kind = word.kind;
             s_Position += 2;
             return;
         }
     }
-    for (const SWord& word : kOneCharacter) {
+    for (const SWord& word : ONE_CHARACTER) {
         if (word.text[0] == c) {
             token->kind = word.kind;
             s_Position += 1;

@@ -13,7 +13,7 @@
 namespace {
 
 // Deeper nesting than this is refused rather than allowed to exhaust the machine stack.
-constexpr int kMaxDepth = 800;
+constexpr int MAX_DEPTH = 800;
 
 struct Parser {
     CCode* code;
@@ -55,7 +55,7 @@ struct Parser {
     struct DepthGuard {
         Parser* parser;
         bool ok;
-        explicit DepthGuard(Parser* p) : parser(p), ok(++p->depth <= kMaxDepth) {}
+        explicit DepthGuard(Parser* p) : parser(p), ok(++p->depth <= MAX_DEPTH) {}
         ~DepthGuard() { parser->depth--; }
     };
 

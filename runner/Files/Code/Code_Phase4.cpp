@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kMaxLocals = 10001;
-int s_Locals[kMaxLocals];
+constexpr int MAX_LOCALS = 10001;
+int s_Locals[MAX_LOCALS];
 int s_LocalCount = 0;
 
 bool IsLocal(int id)
@@ -37,7 +37,7 @@ void Check(CCode* code, SCodeNode* node)
     switch (node->kind) {
     case 29:
         // Declarations past the table's room are not marked local; their names stay instance variables.
-        for (int k = 0; k < node->childCount && s_LocalCount < kMaxLocals; ++k) s_Locals[s_LocalCount++] = node->children[k].id;
+        for (int k = 0; k < node->childCount && s_LocalCount < MAX_LOCALS; ++k) s_Locals[s_LocalCount++] = node->children[k].id;
         break;
     case NODE_VARIABLE: {
         SCodeNode* instance = &node->children[0];

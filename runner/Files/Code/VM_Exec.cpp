@@ -41,14 +41,14 @@ struct SVMWithBlock {
 
 namespace {
 
-constexpr int kStackChunk = 16384;
-constexpr int kHeadroom = 1024;
-constexpr int kTopReserve = 16;
-constexpr int kStackLimit = 64 << 20;
-constexpr int kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr uint32_t kPlantedBreak = 0xFFFF0000u;
-constexpr uint32_t kStepBreak = 0xFF0F0000u;
-constexpr int kArrayLimit = 32000;
+constexpr int STACK_CHUNK = 16384;
+constexpr int HEADROOM = 1024;
+constexpr int TOP_RESERVE = 16;
+constexpr int STACK_LIMIT = 64 << 20;
+constexpr int OPERAND_SIZE[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr uint32_t PLANTED_BREAK = 0xFFFF0000u;
+constexpr uint32_t STEP_BREAK = 0xFF0F0000u;
+constexpr int ARRAY_LIMIT = 32000;
 
 // ---------------------------------------------------------------------------------------------------
 // Frame pool and with-blocks
@@ -105,8 +105,8 @@ void ClearEntry(SBreakpoint* entry)
 uint8_t* GrowStack(VMExec* context, uint8_t* sp);
 uint8_t* GrowStackImpl(VMExec* context, uint8_t* sp)
 {
-    int newSize = context->stackSize + kStackChunk;
-    if (newSize > kStackLimit) {
+    int newSize = context->stackSize + STACK_CHUNK;
+    if (newSize > STACK_LIMIT) {
         VMError(context, "Stack overflow: script calls nest too deeply");
         context->pc = context->codeEnd;
         context->callDepth = 0;
@@ -115,11 +115,11 @@ uint8_t* GrowStackImpl(VMExec* context, uint8_t* sp)
     uint8_t* oldBase = context->stackBase;
     uint8_t* oldTop = oldBase + context->stackSize;
     uint8_t* base = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(newSize), __FILE__, __LINE__, false));
-    std::memcpy(base + kStackChunk, oldBase, size_t(context->stackSize));
+    std::memcpy(base + STACK_CHUNK, oldBase, size_t(context->stackSize));
     uint8_t* top = base + newSize;
     sp = top - (oldTop - sp);
     context->framePointer = top - (oldTop - context->framePointer);
-    context->stackTop = top - kTopReserve;
+    context->stackTop = top - TOP_RESERVE;
     if (context->stackOnHeap) MemoryManager::Free(oldBase);
     context->stackBase = base;
     context->stackSize = newSize;
@@ -149,7 +149,7 @@ uint32_t StepCheck(VMExec* context, uint32_t word)
     }
     if (!stop) return word;
     VM_StepRequest.mode = -1;
-    return kStepBreak;
+    return STEP_BREAK;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -740,7 +740,7 @@ uint8_t* ExecuteOne(VMExec* context, uint8_t* sp)
     uint8_t opcode = VMWord_Opcode(word);
     // A break word that is part of the code itself is passed over rather than run again.
     if (opcode == VMO_BREAK) return sp;
-    if (opcode & 0x40) context->pc += kOperandSize[VMWord_Type1(word)];
+    if (opcode & 0x40) context->pc += OPERAND_SIZE[VMWord_Type1(word)];
     VM_CurrentContext = context;
     sp = HandlerTable()[opcode & 0x1F](word, sp, operand, context);
     VM_CurrentContext = context;
@@ -754,8 +754,8 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMExec* context)
         int32_t index = VM_Load<int32_t>(sp);
         if (index < 0) {
             VMError(context, "Array index must be +'ve");
-        } else if (index >= kArrayLimit) {
-            VMError(context, "Array index must be < %d", kArrayLimit);
+        } else if (index >= ARRAY_LIMIT) {
+            VMError(context, "Array index must be < %d", ARRAY_LIMIT);
         }
         return sp;
     }
@@ -799,7 +799,7 @@ int VM_ItemSize(int type)
 int VM_InstructionSize(uint32_t word)
 {
     uint8_t opcode = VMWord_Opcode(word);
-    return 4 + ((opcode & 0x40) ? kOperandSize[VMWord_Type1(word)] : 0);
+    return 4 + ((opcode & 0x40) ? OPERAND_SIZE[VMWord_Type1(word)] : 0);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -851,7 +851,7 @@ void VM_Run(VMExec* context, Value* result)
                 if (context->pc >= context->codeEnd) break;
             }
             bool stepping = Debug_IsConnected();
-            if (sp < context->stackBase + kHeadroom) {
+            if (sp < context->stackBase + HEADROOM) {
                 sp = GrowStack(context, sp);
                 continue;
             }
@@ -862,7 +862,7 @@ void VM_Run(VMExec* context, Value* result)
             if (stepping && VM_StepRequest.mode >= 0) word = StepCheck(context, word);
             VM_CurrentContext = context;
             uint8_t opcode = VMWord_Opcode(word);
-            if (opcode & 0x40) context->pc += kOperandSize[VMWord_Type1(word)];
+            if (opcode & 0x40) context->pc += OPERAND_SIZE[VMWord_Type1(word)];
             sp = handlers[opcode & 0x1F](word, sp, operand, context);
             VM_CurrentContext = context;
         }
@@ -893,11 +893,11 @@ bool VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* c
     if (VM_ListingTrace) Code_PrintListing(code, &g_Console);
     if (code == nullptr || code->GetSize() <= 0) return true;
 
-    alignas(16) uint8_t firstStack[kStackChunk];
+    alignas(16) uint8_t firstStack[STACK_CHUNK];
     VMExec context{0, code->GetSize(), 0};
     context.stackBase = firstStack;
-    context.stackSize = kStackChunk;
-    context.framePointer = firstStack + kStackChunk - kTopReserve;
+    context.stackSize = STACK_CHUNK;
+    context.framePointer = firstStack + STACK_CHUNK - TOP_RESERVE;
     context.self = self;
     context.other = other;
     context.code = code;
@@ -928,11 +928,11 @@ bool VM_RunWatch(VMBuffer* code, CInstance* self, CInstance* other, CVariableLis
     char message[160];
     if (code == nullptr || !VM_Verify(code, message, sizeof message)) return false;
     if (code->GetSize() <= 0) return true;
-    alignas(16) uint8_t firstStack[kStackChunk];
+    alignas(16) uint8_t firstStack[STACK_CHUNK];
     VMExec context{0, code->GetSize(), 0};
     context.stackBase = firstStack;
-    context.stackSize = kStackChunk;
-    context.framePointer = firstStack + kStackChunk - kTopReserve;
+    context.stackSize = STACK_CHUNK;
+    context.framePointer = firstStack + STACK_CHUNK - TOP_RESERVE;
     context.self = self;
     context.other = other;
     context.code = code;
@@ -957,7 +957,7 @@ bool VM_IsInstructionStart(const VMBuffer* code, int32_t offset)
         uint32_t word = VM_OriginalWord(data + at);
         uint8_t opcode = VMWord_Opcode(word);
         at += 4;
-        if (opcode & 0x40) at += kOperandSize[VMWord_Type1(word)];
+        if (opcode & 0x40) at += OPERAND_SIZE[VMWord_Type1(word)];
     }
     return at == offset;
 }
@@ -1009,7 +1009,7 @@ void VM_ClearAllBreakpoints()
 void VM_ArmBreakpoints()
 {
     for (SBreakpoint& entry : s_Breakpoints) {
-        if (entry.address != nullptr) VM_Store<uint32_t>(entry.address, kPlantedBreak);
+        if (entry.address != nullptr) VM_Store<uint32_t>(entry.address, PLANTED_BREAK);
     }
 }
 
@@ -1023,7 +1023,7 @@ void VM_DisarmBreakpoints()
 uint32_t VM_OriginalWord(const uint8_t* address)
 {
     uint32_t word = VM_Load<uint32_t>(address);
-    if (word != kPlantedBreak) return word;
+    if (word != PLANTED_BREAK) return word;
     for (const SBreakpoint& entry : s_Breakpoints) {
         if (entry.address == address) return entry.saved;
     }

@@ -86,8 +86,8 @@ inline bool VM_RealArithmetic(uint8_t opcode, double a, double b, double* out)
     case VMO_MOD: {
         if (std::fabs(b) < 1e-10) return false;
         // Whole numbers in the exact integer range take the integer remainder, which equals fmod there.
-        constexpr double kExact = 9007199254740992.0;
-        if (std::fabs(a) < kExact && std::fabs(b) < kExact && a == double(int64_t(a)) && b == double(int64_t(b))) {
+        constexpr double EXACT = 9007199254740992.0;
+        if (std::fabs(a) < EXACT && std::fabs(b) < EXACT && a == double(int64_t(a)) && b == double(int64_t(b))) {
             *out = double(int64_t(a) % int64_t(b));
             if (*out == 0 && a < 0) *out = -0.0;
             return true;

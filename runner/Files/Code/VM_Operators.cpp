@@ -16,14 +16,14 @@
 namespace {
 
 // Operand types after a variable is resolved; 15 is an undefined operand, -1 one that failed to read.
-constexpr int kBad = -1;
-constexpr int kUndefined = 15;
-constexpr double kDivideEpsilon = 1e-10;
+constexpr int BAD = -1;
+constexpr int UNDEFINED = 15;
+constexpr double DIVIDE_EPSILON = 1e-10;
 // The longest text a repetition may build.
-constexpr int64_t kMaxRepeatLength = 1 << 28;
+constexpr int64_t MAX_REPEAT_LENGTH = 1 << 28;
 
 struct Operand {
-    int type = kBad;
+    int type = BAD;
     double d = 0;
     float f = 0;
     int32_t i = 0;
@@ -35,7 +35,7 @@ struct Operand {
 struct VariableRules {
     const char* stringMessage;     // null: a string is an operand
     const char* undefinedMessage;  // null: undefined is taken as undefinedType
-    int undefinedType;             // kUndefined (comparisons) or VMT_BOOL (conversion)
+    int undefinedType;             // UNDEFINED (comparisons) or VMT_BOOL (conversion)
     const char* pointerMessage;    // null: a pointer is its low 32 bits
     const char* malformedMessage;
 };
@@ -60,7 +60,7 @@ char* CopyText(const char* text)
 // released unless it is a string, whose text passes to the operand.
 int ReadOperand(uint8_t* p, int declared, Operand* out, VMExec* context, const VariableRules& rules)
 {
-    out->type = kBad;
+    out->type = BAD;
     switch (declared) {
     case VMT_DOUBLE: out->type = VMT_DOUBLE; out->d = VM_Load<double>(p); return VM_SLOT;
     case VMT_FLOAT: out->type = VMT_FLOAT; out->f = VM_Load<float>(p); return VM_SLOT;
@@ -78,7 +78,7 @@ int ReadOperand(uint8_t* p, int declared, Operand* out, VMExec* context, const V
         }
         return VM_SLOT;
     case VMT_VARIABLE: break;
-    case kUndefined: out->type = kUndefined; return 0;
+    case UNDEFINED: out->type = UNDEFINED; return 0;
     default: return 0;
     }
     Value* v = VM_ValueAt(p);
@@ -150,13 +150,13 @@ int64_t AsInt64(const Operand& o)
 
 int ArithmeticType(int left, int right)
 {
-    if (!IsNumber(left) || !IsNumber(right)) return kBad;
+    if (!IsNumber(left) || !IsNumber(right)) return BAD;
     if (left == VMT_DOUBLE || right == VMT_DOUBLE) return VMT_DOUBLE;
     if (left == VMT_LONG || right == VMT_LONG) return VMT_LONG;
     return VMT_INT;
 }
 
-// The type an operator gives for resolved operand types, kBad for a pair it does not accept.
+// The type an operator gives for resolved operand types, BAD for a pair it does not accept.
 int ResultType(uint8_t opcode, int left, int right)
 {
     switch (opcode) {
@@ -173,7 +173,7 @@ int ResultType(uint8_t opcode, int left, int right)
         return ArithmeticType(left, right);
     case VMO_SHL:
     case VMO_SHR:
-        if (!IsNumber(left) || !IsNumber(right)) return kBad;
+        if (!IsNumber(left) || !IsNumber(right)) return BAD;
         if (left == VMT_DOUBLE || right == VMT_DOUBLE) return VMT_DOUBLE;
         if (left == VMT_INT && right == VMT_INT) return VMT_INT;
         return VMT_LONG;
@@ -229,7 +229,7 @@ Operand MakeResult(int type)
     return o;
 }
 
-// The arithmetic of one operator on accepted operands; kBad after a divide-by-zero report.
+// The arithmetic of one operator on accepted operands; BAD after a divide-by-zero report.
 Operand Compute(uint8_t opcode, const Operand& l, const Operand& r, int type, VMExec* context, const OperatorRules& rules)
 {
     Operand out = MakeResult(type);
@@ -250,7 +250,7 @@ Operand Compute(uint8_t opcode, const Operand& l, const Operand& r, int type, VM
             out.s = NewText(0);
             return out;
         }
-        if (length * count > kMaxRepeatLength) {
+        if (length * count > MAX_REPEAT_LENGTH) {
             VMError(context, "%s", rules.pairMessage);
             out.s = NewText(0);
             return out;
@@ -297,13 +297,13 @@ Operand Compute(uint8_t opcode, const Operand& l, const Operand& r, int type, VM
     if (opcode == VMO_DIV || opcode == VMO_MOD || opcode == VMO_REM) {
         bool zero;
         if (type == VMT_DOUBLE) {
-            zero = opcode == VMO_REM ? AsInt64(r) == 0 : std::fabs(AsDouble(r)) < kDivideEpsilon;
+            zero = opcode == VMO_REM ? AsInt64(r) == 0 : std::fabs(AsDouble(r)) < DIVIDE_EPSILON;
         } else {
             zero = AsInt64(r) == 0;
         }
         if (zero) {
             VMError(context, "%s", rules.divideMessage);
-            return MakeResult(kBad);
+            return MakeResult(BAD);
         }
     }
     switch (type) {
@@ -389,7 +389,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, VMExec* context, const OperatorRules
     p += ReadOperand(p, leftType, &l, context, rules.variables);
     int type = ResultType(opcode, l.type, r.type);
     Operand out;
-    if (type == kBad) {
+    if (type == BAD) {
         VMError(context, "%s", rules.pairMessage);
     } else {
         out = Compute(opcode, l, r, type, context, rules);
@@ -400,36 +400,36 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, VMExec* context, const OperatorRules
     return PlaceResult(p, asValue, VM_BinaryResultType(opcode, leftType, rightType), out);
 }
 
-constexpr const char* kArray = "illegal array use";
-constexpr const char* kUndefinedValue = "undefined value";
-constexpr const char* kPointer = "illegal pointer use";
-constexpr const char* kMalformed = "Malformed variable";
+constexpr const char* ARRAY = "illegal array use";
+constexpr const char* UNDEFINED_VALUE = "undefined value";
+constexpr const char* POINTER = "illegal pointer use";
+constexpr const char* MALFORMED = "Malformed variable";
 
 constexpr VariableRules Refusing(const char* stringMessage)
 {
-    return VariableRules{stringMessage, kUndefinedValue, kBad, kPointer, kMalformed};
+    return VariableRules{stringMessage, UNDEFINED_VALUE, BAD, POINTER, MALFORMED};
 }
 
-const OperatorRules kAdd{Refusing(nullptr), "DoAdd :: Execution Error", nullptr};
-const OperatorRules kMul{{nullptr, kUndefinedValue, kBad, kPointer, "Variable is malformed"}, "DoMul :: Execution Error", nullptr};
-const OperatorRules kSub{Refusing("DoSub :: Execution Engine - Cannot operate on string type"), "DoSub:: Execution Error", nullptr};
-const OperatorRules kDiv{Refusing("DoDiv :: Execution Engine - Cannot operate on string type"), "DoDiv :: Execution Error",
+const OperatorRules ADD{Refusing(nullptr), "DoAdd :: Execution Error", nullptr};
+const OperatorRules MUL{{nullptr, UNDEFINED_VALUE, BAD, POINTER, "Variable is malformed"}, "DoMul :: Execution Error", nullptr};
+const OperatorRules SUB{Refusing("DoSub :: Execution Engine - Cannot operate on string type"), "DoSub:: Execution Error", nullptr};
+const OperatorRules DIV{Refusing("DoDiv :: Execution Engine - Cannot operate on string type"), "DoDiv :: Execution Error",
                       "DoDiv :: Divide by zero"};
-const OperatorRules kRem{Refusing("DoRem :: Execution Engine - Cannot operate on string type"), "DoRem :: Execution Error",
+const OperatorRules REM{Refusing("DoRem :: Execution Engine - Cannot operate on string type"), "DoRem :: Execution Error",
                       "DoRem :: Divide by zero"};
-const OperatorRules kMod{Refusing("DoMod :: Execution Engine - Cannot operate on string type"), "DoMod :: Execution Error",
+const OperatorRules MOD{Refusing("DoMod :: Execution Engine - Cannot operate on string type"), "DoMod :: Execution Error",
                       "DoMod :: Divide by zero"};
-const OperatorRules kAnd{Refusing("DoAnd :: Execution Engine - Cannot operate on string type"), "DoAnd :: Execution Error", nullptr};
-const OperatorRules kOr{Refusing("DoOr :: Execution Engine - Cannot operate on string type"), "DoOr :: Execution Error", nullptr};
-const OperatorRules kXor{Refusing("DoXor :: Execution Engine - Cannot operate on string type"), "DoXor :: Execution Error", nullptr};
-const OperatorRules kShl{Refusing("DoShl :: Execution Engine - Cannot operate on string type"), "DoShl :: Execution Error", nullptr};
-const OperatorRules kShr{Refusing("DoShr :: Execution Engine - Cannot operate on string type"), "DoShr :: Execution Error", nullptr};
+const OperatorRules AND{Refusing("DoAnd :: Execution Engine - Cannot operate on string type"), "DoAnd :: Execution Error", nullptr};
+const OperatorRules OR{Refusing("DoOr :: Execution Engine - Cannot operate on string type"), "DoOr :: Execution Error", nullptr};
+const OperatorRules XOR{Refusing("DoXor :: Execution Engine - Cannot operate on string type"), "DoXor :: Execution Error", nullptr};
+const OperatorRules SHL{Refusing("DoShl :: Execution Engine - Cannot operate on string type"), "DoShl :: Execution Error", nullptr};
+const OperatorRules SHR{Refusing("DoShr :: Execution Engine - Cannot operate on string type"), "DoShr :: Execution Error", nullptr};
 
 // ---------------------------------------------------------------------------------------------------
 // Comparisons
 // ---------------------------------------------------------------------------------------------------
 
-const VariableRules kSetRules{nullptr, nullptr, kUndefined, nullptr, kMalformed};
+const VariableRules SET_RULES{nullptr, nullptr, UNDEFINED, nullptr, MALFORMED};
 
 // The comparison value of two texts; a null text counts as empty, but against a non-empty text it gives 1
 // from either side.
@@ -471,20 +471,20 @@ int VM_BinaryResultType(uint8_t opcode, int left, int right)
 {
     if (left == VMT_VARIABLE || right == VMT_VARIABLE) return VMT_VARIABLE;
     int type = ResultType(opcode, left, right);
-    return type == kBad ? VMT_INT : type;
+    return type == BAD ? VMT_INT : type;
 }
 
-uint8_t* VM_DoAdd(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, kAdd); }
-uint8_t* VM_DoSub(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, kSub); }
-uint8_t* VM_DoMul(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, kMul); }
-uint8_t* VM_DoDiv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, kDiv); }
-uint8_t* VM_DoRem(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, kRem); }
-uint8_t* VM_DoMod(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, kMod); }
-uint8_t* VM_DoAnd(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, kAnd); }
-uint8_t* VM_DoOr(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, kOr); }
-uint8_t* VM_DoXor(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, kXor); }
-uint8_t* VM_DoShl(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, kShl); }
-uint8_t* VM_DoShr(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, kShr); }
+uint8_t* VM_DoAdd(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, ADD); }
+uint8_t* VM_DoSub(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, SUB); }
+uint8_t* VM_DoMul(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, MUL); }
+uint8_t* VM_DoDiv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, DIV); }
+uint8_t* VM_DoRem(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, REM); }
+uint8_t* VM_DoMod(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, MOD); }
+uint8_t* VM_DoAnd(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, AND); }
+uint8_t* VM_DoOr(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, OR); }
+uint8_t* VM_DoXor(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, XOR); }
+uint8_t* VM_DoShl(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, SHL); }
+uint8_t* VM_DoShr(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context) { return Binary(word, sp, context, SHR); }
 
 uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context)
 {
@@ -506,19 +506,19 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context)
     }
     Operand r, l;
     uint8_t* p = sp;
-    p += ReadOperand(p, VMWord_Type1(word), &r, context, kSetRules);
-    p += ReadOperand(p, VMWord_Type2(word), &l, context, kSetRules);
+    p += ReadOperand(p, VMWord_Type1(word), &r, context, SET_RULES);
+    p += ReadOperand(p, VMWord_Type2(word), &l, context, SET_RULES);
     p -= VM_SLOT;
     std::memset(p, 0, VM_SLOT);
     double e = g_MathEpsilon;
     bool result = false;
     bool compared = true;
     int lt = l.type, rt = r.type;
-    if (lt == kBad || rt == kBad) {
+    if (lt == BAD || rt == BAD) {
         compared = false;
-    } else if (lt == kUndefined && rt == kUndefined) {
+    } else if (lt == UNDEFINED && rt == UNDEFINED) {
         result = Test(opcode, double(int64_t(l.i) - int64_t(r.i)), e);
-    } else if (lt == kUndefined || rt == kUndefined) {
+    } else if (lt == UNDEFINED || rt == UNDEFINED) {
         result = opcode == VMO_SNE;
     } else if (IsNumber(lt) && IsNumber(rt)) {
         if (lt == VMT_DOUBLE || rt == VMT_DOUBLE) {
@@ -541,7 +541,7 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context)
     } else {
         compared = false;
     }
-    if (!compared && lt != kBad && rt != kBad) VMError(context, "DoSet :: Invalid comparison type");
+    if (!compared && lt != BAD && rt != BAD) VMError(context, "DoSet :: Invalid comparison type");
     if (l.type == VMT_STRING && r.type == VMT_STRING && l.s == r.s) r.s = nullptr;
     FreeOperand(&l);
     FreeOperand(&r);
@@ -569,10 +569,10 @@ uint8_t* VM_DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context)
         case VALUE_INT32: v->i32 = int32_t(0u - uint32_t(v->i32)); break;
         case VALUE_INT64: v->i64 = int64_t(0ull - uint64_t(v->i64)); break;
         case VALUE_STRING: VMError(context, "DoNeg :: Execution Engine - Cannot operate on string type"); break;
-        case VALUE_ARRAY: VMError(context, "%s", kArray); break;
-        case VALUE_UNDEFINED: VMError(context, "%s", kUndefinedValue); break;
-        case VALUE_PTR: VMError(context, "%s", kPointer); break;
-        default: VMError(context, "%s", kMalformed); break;
+        case VALUE_ARRAY: VMError(context, "%s", ARRAY); break;
+        case VALUE_UNDEFINED: VMError(context, "%s", UNDEFINED_VALUE); break;
+        case VALUE_PTR: VMError(context, "%s", POINTER); break;
+        default: VMError(context, "%s", MALFORMED); break;
         }
         break;
     }
@@ -597,8 +597,8 @@ uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context)
         case VALUE_INT32: v->i32 = ~v->i32; break;
         case VALUE_INT64: v->i64 = ~v->i64; break;
         case VALUE_STRING: VMError(context, "DoNot :: Execution Engine - Cannot operate on string type"); break;
-        case VALUE_ARRAY: VMError(context, "%s", kArray); break;
-        default: VMError(context, "%s", kMalformed); break;
+        case VALUE_ARRAY: VMError(context, "%s", ARRAY); break;
+        default: VMError(context, "%s", MALFORMED); break;
         }
         break;
     }
@@ -613,7 +613,7 @@ uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context)
 
 namespace {
 
-const VariableRules kConvRules{nullptr, nullptr, VMT_BOOL, kPointer, kMalformed};
+const VariableRules CONV_RULES{nullptr, nullptr, VMT_BOOL, POINTER, MALFORMED};
 
 // A number's text in a new block of exactly its length.
 char* FormatNumber(const Operand& o)
@@ -695,7 +695,7 @@ Operand Convert(const Operand& s, int target)
         }
         break;
     case VMT_STRING: out.s = FormatNumber(s); break;
-    default: out.type = kBad; break;
+    default: out.type = BAD; break;
     }
     return out;
 }
@@ -721,18 +721,18 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context)
         }
     }
     Operand s;
-    uint8_t* p = sp + ReadOperand(sp, source, &s, context, kConvRules);
+    uint8_t* p = sp + ReadOperand(sp, source, &s, context, CONV_RULES);
     Operand out;
     bool asValue = target == VMT_VARIABLE;
-    if (s.type == kBad) {
-        out = MakeResult(kBad);
+    if (s.type == BAD) {
+        out = MakeResult(BAD);
     } else if (s.type == VMT_STRING && (target == VMT_STRING || target == VMT_VARIABLE)) {
         // A string item passes as it is; a string variable's text moves; to a variable the text is copied.
         out = MakeResult(VMT_STRING);
         out.s = target == VMT_VARIABLE ? (s.s != nullptr ? String_Duplicate(s.s) : nullptr) : s.s;
         if (target == VMT_VARIABLE) FreeOperand(&s);
         s.s = nullptr;
-        s.type = kBad;
+        s.type = BAD;
     } else {
         out = Convert(s, asValue ? VMT_DOUBLE : target);
         FreeOperand(&s);

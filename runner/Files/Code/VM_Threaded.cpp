@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr int kHeadroom = 1024;
+constexpr int HEADROOM = 1024;
 // Locals of one code object that are found once per frame; others are looked up at each access.
-constexpr int kCachedLocals = 64;
-constexpr int kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr int CACHED_LOCALS = 64;
+constexpr int OPERAND_SIZE[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
 enum EKind : uint8_t {
     K_SLOW,        // through the handler table
@@ -153,13 +153,13 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
     prepared->index[size / 4] = count;
     prepared->count = count;
     prepared->ops = static_cast<SVMOp*>(MemoryManager::Alloc(uint32_t(count + 1) * sizeof(SVMOp), __FILE__, __LINE__, true));
-    int32_t localIds[kCachedLocals];
+    int32_t localIds[CACHED_LOCALS];
     int32_t localCount = 0;
     auto localSlot = [&](int32_t id) {
         for (int32_t i = 0; i < localCount; ++i) {
             if (localIds[i] == id) return i;
         }
-        if (localCount == kCachedLocals) return -1;
+        if (localCount == CACHED_LOCALS) return -1;
         localIds[localCount] = id;
         return localCount++;
     };
@@ -417,9 +417,9 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
     SVMOp* ops = prepared->ops;
     SVMOp* ip = ops + prepared->index[context->pc / 4];
     CVariableList* locals = context->locals;
-    SVariableSlot* slots[kCachedLocals];
+    SVariableSlot* slots[CACHED_LOCALS];
     std::memset(slots, 0, sizeof(SVariableSlot*) * size_t(prepared->localCount));
-    uint8_t* limit = context->stackBase + kHeadroom;
+    uint8_t* limit = context->stackBase + HEADROOM;
     VM_CurrentContext = context;
 
 #define VM_NEXT()                          \
@@ -434,7 +434,7 @@ grow:
     context->pc = ip->pc;
     sp = VM_GrowStack(context, sp);
     if (context->pc != ip->pc) return sp;
-    limit = context->stackBase + kHeadroom;
+    limit = context->stackBase + HEADROOM;
     goto* ip->label;
 
 op_slow: {
@@ -468,7 +468,7 @@ resync: {
     }
     if (context->pc > prepared->size || prepared->index[context->pc / 4] < 0) return sp;
     ip = ops + prepared->index[context->pc / 4];
-    limit = context->stackBase + kHeadroom;
+    limit = context->stackBase + HEADROOM;
     VM_NEXT();
 }
 

@@ -17,12 +17,12 @@
 namespace {
 
 // The marker of an open with-block in the checked stack (with-blocks live beside the stack at run time).
-constexpr uint8_t kWithMarker = 9;
+constexpr uint8_t WITH_MARKER = 9;
 // Items the stack may hold at one instruction, and the room one instruction may add at once.
-constexpr size_t kMaxItems = 1024;
-constexpr int kMaxGrowth = 1024;
+constexpr size_t MAX_ITEMS = 1024;
+constexpr int MAX_GROWTH = 1024;
 // The stacks kept at jump targets, in items over the whole code.
-constexpr size_t kMaxStoredItems = 4u << 20;
+constexpr size_t MAX_STORED_ITEMS = 4u << 20;
 
 bool IsValueType(int type) { return type >= 0 && type <= 6; }
 
@@ -113,7 +113,7 @@ struct Checker {
             return true;
         }
         stored += stack.size() + 1;
-        if (stored > kMaxStoredItems) return Fail(from, "the code is too large to check");
+        if (stored > MAX_STORED_ITEMS) return Fail(from, "the code is too large to check");
         stacks.emplace(target, stack);
         work.push_back(target);
         return true;
@@ -208,7 +208,7 @@ struct Checker {
                 if (stack.empty()) return Fail(at, "dup on an empty stack");
                 if (type == VMT_VARIABLE || type == VMT_STRING) {
                     if (uint8_t(stack.back()) != type) return Fail(at, "dup does not find its item");
-                    if (count * size_t(VM_ItemSize(type)) > size_t(kMaxGrowth)) return Fail(at, "dup of too many items");
+                    if (count * size_t(VM_ItemSize(type)) > size_t(MAX_GROWTH)) return Fail(at, "dup of too many items");
                     stack.append(count, char(type));
                 } else {
                     if (count > stack.size()) return Fail(at, "dup of more items than the stack holds");
@@ -219,7 +219,7 @@ struct Checker {
                                        : (held == VMT_FLOAT || held == VMT_INT || held == VMT_BOOL);
                         if (!ok) return Fail(at, "dup of items of another size");
                     }
-                    if (count * size_t(VM_ItemSize(type)) > size_t(kMaxGrowth)) return Fail(at, "dup of too many items");
+                    if (count * size_t(VM_ItemSize(type)) > size_t(MAX_GROWTH)) return Fail(at, "dup of too many items");
                     stack.append(stack, stack.size() - count, count);
                 }
                 break;
@@ -249,11 +249,11 @@ struct Checker {
                 break;
             case VMO_PUSHENV:
                 if (!popInt()) return Fail(at, "pushenv does not find its target");
-                stack.push_back(char(kWithMarker));
+                stack.push_back(char(WITH_MARKER));
                 if (!Join(at, Target(at, word), stack)) return false;
                 break;
             case VMO_POPENV:
-                if (stack.empty() || stack.back() != kWithMarker) return Fail(at, "popenv outside a with-block");
+                if (stack.empty() || stack.back() != WITH_MARKER) return Fail(at, "popenv outside a with-block");
                 if (((word >> 16) & 0xFF) != 0xF0 && !Join(at, Target(at, word), stack)) return false;
                 stack.pop_back();
                 break;
@@ -290,7 +290,7 @@ struct Checker {
                 break;
             default: return Fail(at, "unknown instruction");
             }
-            if (stack.size() > kMaxItems) return Fail(at, "the stack grows too deep");
+            if (stack.size() > MAX_ITEMS) return Fail(at, "the stack grows too deep");
             (void)before;
             if (!next) return true;
             at += length;

@@ -2,6 +2,8 @@
 // writes into a result the caller passes empty; b is taken as the kind the operator expects.
 #pragma once
 
+#include "Files/Code/Code_GameLink.h"
+
 #include <cstdint>
 
 struct Value;
@@ -22,4 +24,4 @@ void Value_RealMul(Value* result, double d, const Value* b);
 void Value_IntMul(Value* result, int32_t n, const Value* b);
 // The element itself (not a copy); var itself when it is not an array, null when out of range, each
 // after a runtime error.
-Value* Value_ArrayRead(Value* var, int32_t index);
+// Value_ArrayRead: a direct entry declared in Code_GameLink.h.

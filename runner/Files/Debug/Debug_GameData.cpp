@@ -25,16 +25,16 @@
 
 namespace {
 
-constexpr uint32_t kTagVersion = 0x5645525Fu;  // "VER_"
-constexpr uint32_t kVersion = 4;
-constexpr uint32_t kTagCode = 0x434F4445u;      // "CODE"
-constexpr uint32_t kTagObjects = 0x4F424A5Fu;   // "OBJ_"
-constexpr uint32_t kTagScripts = 0x53435254u;   // "SCRT"
-constexpr uint32_t kTagNames = 0x46554E43u;     // "FUNC"
-constexpr uint32_t kTagRoomCode = 0x43434F44u;  // "CCOD"
-constexpr uint32_t kTagTimeLines = 0x544D4C4Eu; // "TMLN"
-constexpr int kEventTypesSent = 11;
-constexpr uint32_t kInstanceObject = 8, kInstanceCode = 16;
+constexpr uint32_t TAG_VERSION = 0x5645525Fu;  // "VER_"
+constexpr uint32_t VERSION = 4;
+constexpr uint32_t TAG_CODE = 0x434F4445u;      // "CODE"
+constexpr uint32_t TAG_OBJECTS = 0x4F424A5Fu;   // "OBJ_"
+constexpr uint32_t TAG_SCRIPTS = 0x53435254u;   // "SCRT"
+constexpr uint32_t TAG_NAMES = 0x46554E43u;     // "FUNC"
+constexpr uint32_t TAG_ROOM_CODE = 0x43434F44u;  // "CCOD"
+constexpr uint32_t TAG_TIME_LINES = 0x544D4C4Eu; // "TMLN"
+constexpr int EVENT_TYPES_SENT = 11;
+constexpr uint32_t INSTANCE_OBJECT = 8, INSTANCE_CODE = 16;
 
 void PatchU32(IBuffer* reply, int at, uint32_t value)
 {
@@ -179,7 +179,7 @@ void Debug_WriteObjects(IBuffer* reply)
         reply->WriteU32(uint32_t(object->GetDepth()));
         reply->WriteU32(uint32_t(object->GetParentIndex()));
         Debug_WriteString(reply, object->GetName());
-        for (int type = 0; type < kEventTypesSent; ++type) {
+        for (int type = 0; type < EVENT_TYPES_SENT; ++type) {
             int listAt = reply->GetPosition();
             reply->WriteU32(0);
             uint32_t m = 0;
@@ -263,13 +263,13 @@ void Debug_WriteRoomCode(IBuffer* reply)
         const SRoomRecordBlock* records = room != nullptr ? room->GetInstanceRecords() : nullptr;
         for (uint32_t k = 0; records != nullptr && k < records->count; ++k) {
             const uint8_t* record = records->entries[k];
-            if (record == nullptr || RoomRecord_I32(record, kInstanceObject) < 0) continue;
-            CCode* instanceCode = Code_GetEntry(RoomRecord_I32(record, kInstanceCode));
+            if (record == nullptr || RoomRecord_I32(record, INSTANCE_OBJECT) < 0) continue;
+            CCode* instanceCode = Code_GetEntry(RoomRecord_I32(record, INSTANCE_CODE));
             if (instanceCode == nullptr || instanceCode->GetIndex() == -1) continue;
             reply->WriteU32(uint32_t(instanceCode->GetIndex()));
             reply->WriteU64(Debug_CodeHandle(instanceCode));
             Debug_WriteString(reply, DebugFile_GetInstanceName(named++));
-            reply->WriteU32(uint32_t(RoomRecord_I32(record, kInstanceObject)));
+            reply->WriteU32(uint32_t(RoomRecord_I32(record, INSTANCE_OBJECT)));
             m++;
         }
         PatchU32(reply, at, m);
@@ -297,20 +297,20 @@ void Debug_WriteTimeLines(IBuffer* reply)
 void Debug_SendGameStructure(kjSocket* socket, IBuffer* reply)
 {
     Debug_BeginReply(reply, 2);
-    reply->WriteU32(kTagVersion);
-    reply->WriteU32(kVersion);
+    reply->WriteU32(TAG_VERSION);
+    reply->WriteU32(VERSION);
     reply->WriteU32(uint32_t(int32_t(Platform_GetOSType())));
-    reply->WriteU32(kTagCode);
+    reply->WriteU32(TAG_CODE);
     Debug_WriteCode(reply);
-    reply->WriteU32(kTagObjects);
+    reply->WriteU32(TAG_OBJECTS);
     Debug_WriteObjects(reply);
-    reply->WriteU32(kTagScripts);
+    reply->WriteU32(TAG_SCRIPTS);
     Debug_WriteScripts(reply);
-    reply->WriteU32(kTagNames);
+    reply->WriteU32(TAG_NAMES);
     Debug_WriteNames(reply);
-    reply->WriteU32(kTagRoomCode);
+    reply->WriteU32(TAG_ROOM_CODE);
     Debug_WriteRoomCode(reply);
-    reply->WriteU32(kTagTimeLines);
+    reply->WriteU32(TAG_TIME_LINES);
     Debug_WriteTimeLines(reply);
     g_Console.Output("Debug_SendGameStructure: packet size %d\n", reply->GetPosition());
     Debug_SendReply(socket, reply);

@@ -40,10 +40,10 @@ int32_t Debug_FrameRateCount = 0;
 
 namespace {
 
-constexpr uint32_t kReplyMagic = 0xBE11C0DEu;
-constexpr int kCaptureSize = 32768;
-constexpr int kServerReceiveBuffer = 65536;
-constexpr int64_t kPingInterval = 500000;
+constexpr uint32_t REPLY_MAGIC = 0xBE11C0DEu;
+constexpr int CAPTURE_SIZE = 32768;
+constexpr int SERVER_RECEIVE_BUFFER = 65536;
+constexpr int64_t PING_INTERVAL = 500000;
 
 kjServer* s_Server = nullptr;
 bool s_Connected = false;
@@ -391,12 +391,12 @@ void Debug_AppendOutput(const char* text)
 {
     if (text == nullptr) return;
     if (s_Captured == nullptr) {
-        s_Captured = static_cast<char*>(MemoryManager::Alloc(kCaptureSize, __FILE__, __LINE__, true));
+        s_Captured = static_cast<char*>(MemoryManager::Alloc(CAPTURE_SIZE, __FILE__, __LINE__, true));
         s_CapturedLength = 0;
-        s_CapturedCapacity = kCaptureSize;
+        s_CapturedCapacity = CAPTURE_SIZE;
     }
     int length = int(std::strlen(text));
-    if (length + s_CapturedLength >= kCaptureSize - 1) return;
+    if (length + s_CapturedLength >= CAPTURE_SIZE - 1) return;
     std::memcpy(s_Captured + s_CapturedLength, text, size_t(length) + 1);
     s_CapturedLength += length;
 }
@@ -428,7 +428,7 @@ void Debug_GetMemoryStats(int64_t* used, int64_t* freeBytes)
 
 int64_t Debug_LinkBufferBytes(IBuffer* reply)
 {
-    return int64_t(reply != nullptr ? reply->GetSize() : 0) + kServerReceiveBuffer + s_CapturedCapacity;
+    return int64_t(reply != nullptr ? reply->GetSize() : 0) + SERVER_RECEIVE_BUFFER + s_CapturedCapacity;
 }
 
 void Debug_WriteString(IBuffer* reply, const char* text)
@@ -442,7 +442,7 @@ void Debug_WriteString(IBuffer* reply, const char* text)
 void Debug_BeginReply(IBuffer* reply, uint32_t command)
 {
     reply->Seek(0, 0);
-    reply->WriteU32(kReplyMagic);
+    reply->WriteU32(REPLY_MAGIC);
     reply->WriteU32(0);
     reply->WriteU32(command);
 }
@@ -554,7 +554,7 @@ void DebuggerDestroyIPSocket()
 void PingIP()
 {
     int64_t now = Clock_GetMicroseconds();
-    if (now <= s_LastPing + kPingInterval) return;
+    if (now <= s_LastPing + PING_INTERVAL) return;
     s_LastPing = now;
     g_Console.Output("PingIP %s Port:%d\n", s_PingAddress != nullptr ? s_PingAddress : "", s_PingPort);
     if (s_PingAddress == nullptr || s_PingSocket < 0 || s_PingSocket >= NETWORK_SOCKET_SLOTS || !Network_Slots[s_PingSocket].used)

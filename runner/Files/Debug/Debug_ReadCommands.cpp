@@ -32,8 +32,8 @@
 
 namespace {
 
-constexpr int kBlock = 1024;
-constexpr uint32_t kMissing = 0xFFFFFFFFu;
+constexpr int BLOCK = 1024;
+constexpr uint32_t MISSING = 0xFFFFFFFFu;
 
 int s_RequestBufferId = -1;
 CInstance* s_WatchInstance = nullptr;
@@ -222,7 +222,7 @@ void ReadWatches(SDebugRequest* request, IBuffer* reply)
 void WriteCallStack(IBuffer* reply, VMExec* context, bool include)
 {
     if (!include) {
-        reply->WriteU32(kMissing);
+        reply->WriteU32(MISSING);
         return;
     }
     reply->WriteU32(uint32_t(Variable_ArgumentCount));
@@ -408,13 +408,13 @@ void ReadBuffers(SDebugRequest* request, IBuffer* reply)
         written++;
         IBuffer* buffer = id == s_RequestBufferId ? nullptr : BufferPool_Get(id);
         if (buffer == nullptr) {
-            reply->WriteU32(kMissing);
+            reply->WriteU32(MISSING);
             continue;
         }
         int size = buffer->GetSize();
-        int64_t start = int64_t(block) * kBlock;
-        if (start >= size) start = size > 0 ? int64_t((size - 1) / kBlock) * kBlock : 0;
-        int64_t length = size - start < kBlock ? size - start : kBlock;
+        int64_t start = int64_t(block) * BLOCK;
+        if (start >= size) start = size > 0 ? int64_t((size - 1) / BLOCK) * BLOCK : 0;
+        int64_t length = size - start < BLOCK ? size - start : BLOCK;
         if (length < 0) length = 0;
         reply->WriteU32(uint32_t(size));
         reply->WriteU32(uint32_t(buffer->GetType()));

@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr int kWindow = 50;
-constexpr int kArrayRows = 10;
-constexpr int kGridCells = 400;
-constexpr uint32_t kMissing = 0xFFFFFFFFu;
+constexpr int WINDOW = 50;
+constexpr int ARRAY_ROWS = 10;
+constexpr int GRID_CELLS = 400;
+constexpr uint32_t MISSING = 0xFFFFFFFFu;
 
 Value s_Held[DEBUG_HELD_ARRAYS];
 int s_HeldNext = 0;
@@ -183,9 +183,9 @@ int GetDSRange(IBuffer* reply, int total, int* start)
     int count;
     if (*start < 0) {
         *start = 0;
-        count = total <= kWindow ? total : 0;
+        count = total <= WINDOW ? total : 0;
     } else {
-        count = total - *start < kWindow ? total - *start : kWindow;
+        count = total - *start < WINDOW ? total - *start : WINDOW;
         if (count < 0) count = 0;
     }
     reply->WriteU32(uint32_t(count));
@@ -196,7 +196,7 @@ void GetDSList(IBuffer* reply, int id, int start)
 {
     CDS_List* list = g_DsLists.Get(id);
     if (list == nullptr) {
-        reply->WriteU32(kMissing);
+        reply->WriteU32(MISSING);
         return;
     }
     int count = GetDSRange(reply, list->Size(), &start);
@@ -207,7 +207,7 @@ void GetDSMap(IBuffer* reply, int id, int start)
 {
     CDS_Map* map = g_DsMaps.Get(id);
     if (map == nullptr) {
-        reply->WriteU32(kMissing);
+        reply->WriteU32(MISSING);
         return;
     }
     int count = GetDSRange(reply, map->Size(), &start);
@@ -230,7 +230,7 @@ void GetDSStack(IBuffer* reply, int id, int start)
 {
     CDS_Stack* stack = g_DsStacks.Get(id);
     if (stack == nullptr) {
-        reply->WriteU32(kMissing);
+        reply->WriteU32(MISSING);
         return;
     }
     int count = GetDSRange(reply, stack->Size(), &start);
@@ -241,7 +241,7 @@ void GetDSQueue(IBuffer* reply, int id, int start)
 {
     CDS_Queue* queue = g_DsQueues.Get(id);
     if (queue == nullptr) {
-        reply->WriteU32(kMissing);
+        reply->WriteU32(MISSING);
         return;
     }
     int count = GetDSRange(reply, queue->Size(), &start);
@@ -252,7 +252,7 @@ void GetDSPriority(IBuffer* reply, int id, int start)
 {
     CDS_Priority* priority = g_DsPriorities.Get(id);
     if (priority == nullptr) {
-        reply->WriteU32(kMissing);
+        reply->WriteU32(MISSING);
         return;
     }
     int count = GetDSRange(reply, priority->Size(), &start);
@@ -269,7 +269,7 @@ void GetDSGrid(IBuffer* reply, int id, int start)
 {
     CDS_Grid* grid = g_DsGrids.Get(id);
     if (grid == nullptr) {
-        reply->WriteU32(kMissing);
+        reply->WriteU32(MISSING);
         return;
     }
     int width = grid->Width(), height = grid->Height();
@@ -278,7 +278,7 @@ void GetDSGrid(IBuffer* reply, int id, int start)
     int columns;
     if (start < 0) {
         start = 0;
-        columns = int64_t(width) * height <= kGridCells ? width : 0;
+        columns = int64_t(width) * height <= GRID_CELLS ? width : 0;
     } else {
         // A column outside the grid is sent empty rather than read.
         columns = start < width ? 1 : 0;
@@ -369,9 +369,9 @@ void Debug_WriteArrayWindow(IBuffer* reply, uint64_t handle, int first)
     int n;
     if (first < 0) {
         first = 0;
-        n = rows <= kArrayRows ? rows : 0;
+        n = rows <= ARRAY_ROWS ? rows : 0;
     } else {
-        n = rows - first < kArrayRows ? rows - first : kArrayRows;
+        n = rows - first < ARRAY_ROWS ? rows - first : ARRAY_ROWS;
         if (n < 0) n = 0;
     }
     reply->WriteU32(uint32_t(first));

@@ -31,11 +31,11 @@ const char* const Profile_SectionNames[PROFILE_SECTION_COUNT] = {
 
 namespace {
 
-constexpr int kFirstEntries = 128;
-constexpr int kMarkerStep = 10;
-constexpr int kFirstRecords = 32768;
+constexpr int FIRST_ENTRIES = 128;
+constexpr int MARKER_STEP = 10;
+constexpr int FIRST_RECORDS = 32768;
 
-const char* const kOSNames[] = {
+const char* const OS_NAMES[] = {
     "Win32", "MacOSX", "PSP", "iOS", "Android", "Symbian", "Linux", "WindowsPhone",
     "Tizen", "Windows8Native", "WiiU", "3DS", "PSVita", "BB10", "PS4", "XboxOne",
 };
@@ -78,10 +78,10 @@ void CProfiler::Init(const char* dumpFile, int intervalSeconds)
     m_frameCount = 0;
     m_frameStart = m_stepStart = m_frameTotal = m_wallTotal = m_stepTotal = m_lastStep = 0;
     m_overhead = 0;
-    m_markerCapacity = kMarkerStep;
+    m_markerCapacity = MARKER_STEP;
     m_markers = static_cast<SMarker*>(MemoryManager::Alloc(uint32_t(m_markerCapacity * sizeof(SMarker)), __FILE__, __LINE__, true));
     m_markerCount = 0;
-    m_entryCapacity = kFirstEntries;
+    m_entryCapacity = FIRST_ENTRIES;
     m_entries = static_cast<SProfileEntry*>(
         MemoryManager::Alloc(uint32_t(m_entryCapacity * sizeof(SProfileEntry)), __FILE__, __LINE__, true));
     m_entryCount = 0;
@@ -91,7 +91,7 @@ void CProfiler::Init(const char* dumpFile, int intervalSeconds)
     m_recordCapacity = 0;
     m_records = nullptr;
     if (m_debuggerMode) {
-        m_recordCapacity = kFirstRecords;
+        m_recordCapacity = FIRST_RECORDS;
         m_records = static_cast<uint32_t*>(MemoryManager::Alloc(uint32_t(m_recordCapacity * 4), __FILE__, __LINE__, false));
     } else {
         m_enabled = true;
@@ -191,7 +191,7 @@ void CProfiler::EndFrame()
         int n = m_entryCount;
         int64_t needed = int64_t(m_recordCount) + 3 * int64_t(n) + 3;
         if (needed > m_recordCapacity) {
-            int64_t capacity = m_recordCapacity > 0 ? m_recordCapacity : kFirstRecords;
+            int64_t capacity = m_recordCapacity > 0 ? m_recordCapacity : FIRST_RECORDS;
             while (capacity < needed) capacity *= 2;
             m_records = static_cast<uint32_t*>(MemoryManager::ReAlloc(m_records, uint32_t(capacity * 4), __FILE__, __LINE__));
             m_recordCapacity = int32_t(capacity);
@@ -239,7 +239,7 @@ void CProfiler::EndStep()
 int CProfiler::AppendEntry(uint32_t key)
 {
     if (m_entryCount >= m_entryCapacity - 1) {
-        int capacity = m_entryCapacity > 0 ? m_entryCapacity * 2 : kFirstEntries;
+        int capacity = m_entryCapacity > 0 ? m_entryCapacity * 2 : FIRST_ENTRIES;
         m_entries = static_cast<SProfileEntry*>(
             MemoryManager::ReAlloc(m_entries, uint32_t(capacity * sizeof(SProfileEntry)), __FILE__, __LINE__));
         m_entryCapacity = capacity;
@@ -272,7 +272,7 @@ void CProfiler::BeginMarker(int kind, int id)
     int entry = FindOrAddEntry(kind, id);
     m_current = entry;
     if (m_markerCount == m_markerCapacity) {
-        m_markerCapacity += kMarkerStep;
+        m_markerCapacity += MARKER_STEP;
         m_markers = static_cast<SMarker*>(
             MemoryManager::ReAlloc(m_markers, uint32_t(m_markerCapacity * sizeof(SMarker)), __FILE__, __LINE__));
     }
@@ -398,7 +398,7 @@ void CProfiler::Dump()
     }
     int os = int(Platform_GetOSType());
     WriteLine(file, "%s (%s)", g_LoadedGame.fileName != nullptr ? g_LoadedGame.fileName : "",
-              os >= 0 && os < 16 ? kOSNames[os] : "?");
+              os >= 0 && os < 16 ? OS_NAMES[os] : "?");
     WriteLine(file, "%s", "");
     float frameMs = float(m_frameTotal) * 0.001f;
     float stepMs = float(m_stepTotal) * 0.001f;

@@ -15,13 +15,13 @@
 namespace {
 
 // Every record of the stream form begins with this version.
-constexpr int32_t kStreamVersion = 700;
+constexpr int32_t STREAM_VERSION = 700;
 // A record of the stream form takes at least its version word: a count beyond what the stream still holds
 // at that rate marks the stream as damaged.
-constexpr int32_t kSmallestRecord = 4;
-constexpr int kRandomFolderRange = 999;
-constexpr const char* kDefine = "#define";
-constexpr size_t kDefineLength = 7;
+constexpr int32_t SMALLEST_RECORD = 4;
+constexpr int RANDOM_FOLDER_RANGE = 999;
+constexpr const char* DEFINE = "#define";
+constexpr size_t DEFINE_LENGTH = 7;
 
 void SetText(char** field, const char* text)
 {
@@ -42,7 +42,7 @@ int32_t ReadCount(MemoryStream* stream)
 {
     int32_t count = stream->ReadInteger();
     int32_t remaining = stream->GetSize() - stream->GetPosition();
-    if (count < 0 || count > remaining / kSmallestRecord) return -1;
+    if (count < 0 || count > remaining / SMALLEST_RECORD) return -1;
     return count;
 }
 
@@ -123,7 +123,7 @@ void CExtensionConstant::SetValue(const char* text)
 bool CExtensionConstant::LoadFromStream(MemoryStream* stream)
 {
     Clear();
-    if (stream->ReadInteger() != kStreamVersion) return false;
+    if (stream->ReadInteger() != STREAM_VERSION) return false;
     ReadText(stream, &m_name);
     ReadText(stream, &m_value);
     return true;
@@ -205,7 +205,7 @@ char* CExtensionFunction::TakeCode()
 bool CExtensionFunction::LoadFromStream(MemoryStream* stream)
 {
     Clear();
-    if (stream->ReadInteger() != kStreamVersion) return false;
+    if (stream->ReadInteger() != STREAM_VERSION) return false;
     ReadText(stream, &m_name);
     ReadText(stream, &m_externalName);
     m_callType = stream->ReadInteger();
@@ -292,7 +292,7 @@ CExtensionConstant* CExtensionFile::FindConstant(const char* name) const
 bool CExtensionFile::LoadFromStream(MemoryStream* stream)
 {
     Clear();
-    if (stream->ReadInteger() != kStreamVersion) return false;
+    if (stream->ReadInteger() != STREAM_VERSION) return false;
     ReadText(stream, &m_fileName);
     m_kind = stream->ReadInteger();
     ReadText(stream, &m_initFunction);
@@ -342,11 +342,11 @@ void CExtensionFile::LoadScriptCode(MemoryStream* text)
         line += strlen(line) + 1;
         ++index;
     };
-    auto isDefine = [&] { return strncmp(line, kDefine, kDefineLength) == 0; };
+    auto isDefine = [&] { return strncmp(line, DEFINE, DEFINE_LENGTH) == 0; };
     while (index < lineCount && !isDefine()) nextLine();
     while (index < lineCount) {
         char* name = nullptr;
-        VCL_Trim(&name, line + kDefineLength);
+        VCL_Trim(&name, line + DEFINE_LENGTH);
         nextLine();
         size_t used = 0;
         for (; index < lineCount && !isDefine(); nextLine()) {
@@ -392,7 +392,7 @@ void CExtensionPackage::Clear()
     SetText(&m_auxiliaryText, nullptr);
     m_files.SetCount(0);
     char digits[256];
-    IntToString(int(Random_Int(kRandomFolderRange)), digits, 10);
+    IntToString(int(Random_Int(RANDOM_FOLDER_RANGE)), digits, 10);
     SetText(&m_folderName, nullptr);
     m_folderName = String_Concat(nullptr, "temp", digits);
 }
@@ -446,7 +446,7 @@ CExtensionConstant* CExtensionPackage::FindConstant(const char* name) const
 bool CExtensionPackage::LoadFromStream(MemoryStream* stream)
 {
     Clear();
-    if (stream->ReadInteger() != kStreamVersion) return false;
+    if (stream->ReadInteger() != STREAM_VERSION) return false;
     ReadText(stream, &m_name);
     ReadText(stream, &m_folderName);
     ReadText(stream, &m_auxiliaryText);

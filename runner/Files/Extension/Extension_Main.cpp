@@ -22,16 +22,16 @@
 namespace {
 
 // A package in this folder takes no part in the game.
-constexpr const char* kDroppedFolder = "BrommetGames";
+constexpr const char* DROPPED_FOLDER = "BrommetGames";
 // Extension ids index the binding tables; ids from the data file above this are refused.
-constexpr int kMaxExtensionId = 1 << 20;
-constexpr int kCodeNameSize = 256;
-constexpr int kNoArgCount = -100;
+constexpr int MAX_EXTENSION_ID = 1 << 20;
+constexpr int CODE_NAME_SIZE = 256;
+constexpr int NO_ARG_COUNT = -100;
 
 // Record sizes of the EXTN chunk: the fixed words before each record's offset or type list.
-constexpr uint32_t kPackageHeader = 16;
-constexpr uint32_t kFileHeader = 20;
-constexpr uint32_t kFunctionHeader = 24;
+constexpr uint32_t PACKAGE_HEADER = 16;
+constexpr uint32_t FILE_HEADER = 20;
+constexpr uint32_t FUNCTION_HEADER = 24;
 
 // ---------------------------------------------------------------------------------------------------
 // State
@@ -90,7 +90,7 @@ bool LoadFunction(CExtensionFunction* function, uint32_t offset, const char* pac
     char what[160];
     snprintf(what, sizeof what, "function record of extension package %s", package);
     uint32_t argCount = 0;
-    const uint8_t* record = ReadRecord(offset, kFunctionHeader, 20, what, &argCount);
+    const uint8_t* record = ReadRecord(offset, FUNCTION_HEADER, 20, what, &argCount);
     if (record == nullptr) return false;
     const char* name = DataFile_Text(DataFile_U32(record), what);
     const char* external = DataFile_Text(DataFile_U32(record + 16), what);
@@ -103,7 +103,7 @@ bool LoadFunction(CExtensionFunction* function, uint32_t offset, const char* pac
     function->SetArgCount(int32_t(argCount));
     // Types past the 16th are read and dropped.
     for (uint32_t a = 0; a < argCount && a < EXTENSION_MAX_ARGS; ++a)
-        function->SetArgType(int(a), int32_t(DataFile_U32(record + kFunctionHeader + 4 * a)));
+        function->SetArgType(int(a), int32_t(DataFile_U32(record + FUNCTION_HEADER + 4 * a)));
     return true;
 }
 
@@ -112,7 +112,7 @@ bool LoadFile(CExtensionFile* file, uint32_t offset, const char* package)
     char what[160];
     snprintf(what, sizeof what, "file record of extension package %s", package);
     uint32_t functionCount = 0;
-    const uint8_t* record = ReadRecord(offset, kFileHeader, 16, what, &functionCount);
+    const uint8_t* record = ReadRecord(offset, FILE_HEADER, 16, what, &functionCount);
     if (record == nullptr) return false;
     const char* fileName = DataFile_Text(DataFile_U32(record), what);
     const char* finalFunction = DataFile_Text(DataFile_U32(record + 4), what);
@@ -124,7 +124,7 @@ bool LoadFile(CExtensionFile* file, uint32_t offset, const char* package)
     file->SetKind(int32_t(DataFile_U32(record + 12)));
     file->Functions().SetCount(int(functionCount));
     for (uint32_t k = 0; k < functionCount; ++k) {
-        uint32_t at = DataFile_U32(record + kFileHeader + 4 * k);
+        uint32_t at = DataFile_U32(record + FILE_HEADER + 4 * k);
         if (at != 0 && !LoadFunction(file->Functions().Get(int(k)), at, package)) return false;
     }
     return true;
@@ -133,7 +133,7 @@ bool LoadFile(CExtensionFile* file, uint32_t offset, const char* package)
 bool LoadPackage(CExtensionPackage* package, uint32_t offset)
 {
     uint32_t fileCount = 0;
-    const uint8_t* record = ReadRecord(offset, kPackageHeader, 12, "extension package record", &fileCount);
+    const uint8_t* record = ReadRecord(offset, PACKAGE_HEADER, 12, "extension package record", &fileCount);
     if (record == nullptr) return false;
     const char* folder = DataFile_Text(DataFile_U32(record), "extension package folder name");
     const char* name = DataFile_Text(DataFile_U32(record + 4), "extension package name");
@@ -144,7 +144,7 @@ bool LoadPackage(CExtensionPackage* package, uint32_t offset)
     package->SetAuxiliaryText(auxiliary);
     package->Files().SetCount(int(fileCount));
     for (uint32_t f = 0; f < fileCount; ++f) {
-        uint32_t at = DataFile_U32(record + kPackageHeader + 4 * f);
+        uint32_t at = DataFile_U32(record + PACKAGE_HEADER + 4 * f);
         if (at != 0 && !LoadFile(package->Files().Get(int(f)), at, name != nullptr ? name : "")) return false;
     }
     return true;
@@ -173,7 +173,7 @@ bool CompileScript(SExtensionBinding* binding, CExtensionPackage* package, CExte
     if (function->GetCode() == nullptr || function->GetCode()[0] == '\0') return true;
     binding->codeText = function->TakeCode();
     binding->code = CCode::CCodeFromText(binding->codeText, false);
-    char name[kCodeNameSize];
+    char name[CODE_NAME_SIZE];
     snprintf(name, sizeof name, "Extension.%s.%s", package->GetName() != nullptr ? package->GetName() : "",
              function->GetName() != nullptr ? function->GetName() : "");
     if (!binding->code->Compile(name)) {
@@ -313,7 +313,7 @@ bool Extension_Prepare()
     for (int p = 0; p < s_PackageCount; ++p) {
         CExtensionPackage* package = s_Packages[p];
         if (package == nullptr) continue;
-        if (package->GetFolderName() != nullptr && strcmp(package->GetFolderName(), kDroppedFolder) == 0) {
+        if (package->GetFolderName() != nullptr && strcmp(package->GetFolderName(), DROPPED_FOLDER) == 0) {
             delete package;
             s_Packages[p] = nullptr;
             continue;
@@ -335,7 +335,7 @@ bool Extension_Prepare()
             for (int k = 0; k < file->Functions().Count(); ++k) {
                 const CExtensionFunction* function = file->Functions().Get(k);
                 int id = function->GetId();
-                if (id > kMaxExtensionId) {
+                if (id > MAX_EXTENSION_ID) {
                     g_Console.Output("extension function %s: id %d is out of range\n",
                                      function->GetName() != nullptr ? function->GetName() : "", id);
                 } else if (id > highest) {
@@ -410,7 +410,7 @@ int Extension_FindFunctionId(const char* name)
 // A negative count goes on to the next package; the last count found is the answer.
 int Extension_GetFunctionArgCount(int extId)
 {
-    int count = kNoArgCount;
+    int count = NO_ARG_COUNT;
     for (int p = 0; p < s_PackageCount; ++p) {
         if (s_Packages[p] == nullptr) continue;
         CExtensionFunction* function = s_Packages[p]->FindFunctionById(extId);

@@ -61,38 +61,6 @@ namespace {
 // Arguments
 // ---------------------------------------------------------------------------------------------------
 
-double Num(const Value* args, int i)
-{
-    return Value_NumberOrZero(&args[i]);
-}
-
-float Quantity(const Value* args, int i)
-{
-    return float(Num(args, i));
-}
-
-// Whole numbers: rounded to nearest, halves to even.
-int Whole(const Value* args, int i)
-{
-    return Real_ToInt32(std::nearbyint(Num(args, i)));
-}
-
-// Object indices are truncated toward zero.
-int ObjectIndex(const Value* args, int i)
-{
-    return Real_ToInt32(Num(args, i));
-}
-
-bool Yes(const Value* args, int i)
-{
-    return Num(args, i) >= 0.5;
-}
-
-const char* Text(const Value* args, int i)
-{
-    return Value_GetText(&args[i]);
-}
-
 void SetResult(Value* result, double d)
 {
     Value_Free(result);
@@ -102,20 +70,20 @@ void SetResult(Value* result, double d)
 // A point argument pair, made relative to the instance when the flag is set.
 float PointX(CInstance* self, const Value* args, int i)
 {
-    float x = Quantity(args, i);
+    float x = Arg_NumberSingle(args, i);
     return Action_RelativeFlag && self != nullptr ? x + self->i_x : x;
 }
 
 float PointY(CInstance* self, const Value* args, int i)
 {
-    float y = Quantity(args, i);
+    float y = Arg_NumberSingle(args, i);
     return Action_RelativeFlag && self != nullptr ? y + self->i_y : y;
 }
 
 // The property's new value: the argument, or the sum with the current value when relative.
 float Property(float current, const Value* args, int i)
 {
-    return Action_RelativeFlag ? current + Quantity(args, i) : Quantity(args, i);
+    return Action_RelativeFlag ? current + Arg_NumberSingle(args, i) : Arg_NumberSingle(args, i);
 }
 
 // Calls another builtin routine by its registered name (nothing when it is not registered).
@@ -127,8 +95,6 @@ void CallBuiltin(const char* name, Value* result, CInstance* self, CInstance* ot
     if (entry != nullptr && entry->routine != nullptr) entry->routine(result, self, other, argc, args);
 }
 
-#define ACTION(NAME) void NAME(Value* result, CInstance* self, CInstance* other, int argc, Value* args)
-#define UNUSED_ARGS (void)result, (void)self, (void)other, (void)argc, (void)args
 
 // ---------------------------------------------------------------------------------------------------
 // Motion
@@ -137,64 +103,55 @@ void CallBuiltin(const char* name, Value* result, CInstance* self, CInstance* ot
 // Direction of each cell of the keypad grid, bottom row first; the centre cell stops.
 constexpr float MOVE_DIRECTIONS[9] = {225, 270, 315, 180, 0, 0, 135, 90, 45};
 
-ACTION(F_ActionMove)
+BUILTIN(F_ActionMove)
 {
-    UNUSED_ARGS;
     if (self == nullptr) return;
-    Action_Move(self, Text(args, 0), Quantity(args, 1));
+    Action_Move(self, Arg_Text(args, 0), Arg_NumberSingle(args, 1));
 }
 
-ACTION(F_ActionSetMotion)
+BUILTIN(F_ActionSetMotion)
 {
-    UNUSED_ARGS;
     if (self == nullptr) return;
     if (Action_RelativeFlag) {
-        self->MotionAdd(Quantity(args, 0), Quantity(args, 1));
+        self->MotionAdd(Arg_NumberSingle(args, 0), Arg_NumberSingle(args, 1));
     } else {
-        self->SetDirection(Quantity(args, 0));
-        self->SetSpeed(Quantity(args, 1));
+        self->SetDirection(Arg_NumberSingle(args, 0));
+        self->SetSpeed(Arg_NumberSingle(args, 1));
     }
 }
 
-ACTION(F_ActionSetHSpeed)
+BUILTIN(F_ActionSetHSpeed)
 {
-    UNUSED_ARGS;
     if (self != nullptr) self->SetHSpeed(Property(self->i_hspeed, args, 0));
 }
 
-ACTION(F_ActionSetVSpeed)
+BUILTIN(F_ActionSetVSpeed)
 {
-    UNUSED_ARGS;
     if (self != nullptr) self->SetVSpeed(Property(self->i_vspeed, args, 0));
 }
 
-ACTION(F_ActionSetGravity)
+BUILTIN(F_ActionSetGravity)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Action_SetGravity(self, Quantity(args, 0), Quantity(args, 1));
+    if (self != nullptr) Action_SetGravity(self, Arg_NumberSingle(args, 0), Arg_NumberSingle(args, 1));
 }
 
-ACTION(F_ActionSetFriction)
+BUILTIN(F_ActionSetFriction)
 {
-    UNUSED_ARGS;
     if (self != nullptr) self->i_friction = Property(self->i_friction, args, 0);
 }
 
-ACTION(F_ActionMovePoint)
+BUILTIN(F_ActionMovePoint)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Action_MovePoint(self, Quantity(args, 0), Quantity(args, 1), Quantity(args, 2));
+    if (self != nullptr) Action_MovePoint(self, Arg_NumberSingle(args, 0), Arg_NumberSingle(args, 1), Arg_NumberSingle(args, 2));
 }
 
-ACTION(F_ActionMoveTo)
+BUILTIN(F_ActionMoveTo)
 {
-    UNUSED_ARGS;
     if (self != nullptr) self->SetPosition(PointX(self, args, 0), PointY(self, args, 1));
 }
 
-ACTION(F_ActionMoveStart)
+BUILTIN(F_ActionMoveStart)
 {
-    UNUSED_ARGS;
     if (self != nullptr) self->SetPosition(self->i_xstart, self->i_ystart);
 }
 
@@ -204,9 +161,8 @@ int RandomIn(int low, int high)
     return high > low ? low + int(Random_Int(high - low)) : low;
 }
 
-ACTION(F_ActionMoveRandom)
+BUILTIN(F_ActionMoveRandom)
 {
-    UNUSED_ARGS;
     if (self == nullptr || Run_Room == nullptr) return;
     int xlow = 0, xhigh = Run_Room->GetWidth(), ylow = 0, yhigh = Run_Room->GetHeight();
     if (Sprite_Exists(self->i_spriteindex) || Sprite_Exists(self->i_maskindex)) {
@@ -216,7 +172,7 @@ ACTION(F_ActionMoveRandom)
         ylow = Real_ToInt32(std::nearbyint(self->i_y - float(box[1])));
         yhigh = Real_ToInt32(std::nearbyint(float(Run_Room->GetHeight()) + self->i_y - float(box[3])));
     }
-    int hsnap = Whole(args, 0), vsnap = Whole(args, 1);
+    int hsnap = Arg_NumberNearest(args, 0), vsnap = Arg_NumberNearest(args, 1);
     for (int attempt = 1; attempt < 100; attempt++) {
         double x = RandomIn(xlow, xhigh), y = RandomIn(ylow, yhigh);
         if (hsnap > 0) x = hsnap * std::floor(x / hsnap);
@@ -228,80 +184,68 @@ ACTION(F_ActionMoveRandom)
     }
 }
 
-ACTION(F_ActionSnap)
+BUILTIN(F_ActionSnap)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Command_MoveSnap(self, Quantity(args, 0), Quantity(args, 1));
+    if (self != nullptr) Command_MoveSnap(self, Arg_NumberSingle(args, 0), Arg_NumberSingle(args, 1));
 }
 
-ACTION(F_ActionWrap)
+BUILTIN(F_ActionWrap)
 {
-    UNUSED_ARGS;
     if (self == nullptr) return;
-    int direction = Whole(args, 0);
+    int direction = Arg_NumberNearest(args, 0);
     Command_MoveWrap(self, direction == 0 || direction == 2, direction == 1 || direction == 2);
 }
 
-ACTION(F_ActionReverseXDir)
+BUILTIN(F_ActionReverseXDir)
 {
-    UNUSED_ARGS;
     if (self != nullptr) Action_ReverseXDir(self);
 }
 
-ACTION(F_ActionReverseYDir)
+BUILTIN(F_ActionReverseYDir)
 {
-    UNUSED_ARGS;
     if (self != nullptr) Action_ReverseYDir(self);
 }
 
-ACTION(F_ActionMoveContact)
+BUILTIN(F_ActionMoveContact)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Command_MoveContact(self, Quantity(args, 0), Quantity(args, 1), Yes(args, 2));
+    if (self != nullptr) Command_MoveContact(self, Arg_NumberSingle(args, 0), Arg_NumberSingle(args, 1), Arg_NumberBool(args, 2));
 }
 
-ACTION(F_ActionBounce)
+BUILTIN(F_ActionBounce)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Command_MoveBounce(self, Yes(args, 0), Num(args, 1) == 1.0);
+    if (self != nullptr) Command_MoveBounce(self, Arg_NumberBool(args, 0), Arg_Number(args, 1) == 1.0);
 }
 
-ACTION(F_ActionPath)
+BUILTIN(F_ActionPath)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Action_Path(self, Whole(args, 0), Quantity(args, 1), Whole(args, 2), Yes(args, 3));
+    if (self != nullptr) Action_Path(self, Arg_NumberNearest(args, 0), Arg_NumberSingle(args, 1), Arg_NumberNearest(args, 2), Arg_NumberBool(args, 3));
 }
 
-ACTION(F_ActionPathEnd)
+BUILTIN(F_ActionPathEnd)
 {
-    UNUSED_ARGS;
     if (self != nullptr) self->StartPath(-1, 0.0f, 1.0f, 0.0f, false, 0);
 }
 
-ACTION(F_ActionPathPosition)
+BUILTIN(F_ActionPathPosition)
 {
-    UNUSED_ARGS;
     if (self != nullptr) self->SetPathPosition(Property(self->i_pathposition, args, 0));
 }
 
-ACTION(F_ActionPathSpeed)
+BUILTIN(F_ActionPathSpeed)
 {
-    UNUSED_ARGS;
     if (self != nullptr) self->SetPathSpeed(Property(self->i_pathspeed, args, 0));
 }
 
-ACTION(F_ActionLinearStep)
+BUILTIN(F_ActionLinearStep)
 {
-    UNUSED_ARGS;
     if (self != nullptr)
-        MP_LinearStep(self, PointX(self, args, 0), PointY(self, args, 1), Quantity(args, 2), -3, Yes(args, 3));
+        MP_LinearStep(self, PointX(self, args, 0), PointY(self, args, 1), Arg_NumberSingle(args, 2), -3, Arg_NumberBool(args, 3));
 }
 
-ACTION(F_ActionPotentialStep)
+BUILTIN(F_ActionPotentialStep)
 {
-    UNUSED_ARGS;
     if (self != nullptr)
-        MP_PotentialStep(self, PointX(self, args, 0), PointY(self, args, 1), Quantity(args, 2), -3, Yes(args, 3));
+        MP_PotentialStep(self, PointX(self, args, 0), PointY(self, args, 1), Arg_NumberSingle(args, 2), -3, Arg_NumberBool(args, 3));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -329,153 +273,135 @@ void CreateInstance(int object, float x, float y, bool motion, float speed, floa
     inst->i_created = true;
 }
 
-ACTION(F_ActionKillObject)
+BUILTIN(F_ActionKillObject)
 {
-    UNUSED_ARGS;
     SetResult(result, 0.0);
     if (self != nullptr) Action_KillObject(self);
 }
 
-ACTION(F_ActionCreateObject)
+BUILTIN(F_ActionCreateObject)
 {
-    UNUSED_ARGS;
-    CreateInstance(ObjectIndex(args, 0), PointX(self, args, 1), PointY(self, args, 2), false, 0, 0);
+    CreateInstance(Arg_NumberTrunc(args, 0), PointX(self, args, 1), PointY(self, args, 2), false, 0, 0);
 }
 
-ACTION(F_ActionCreateObjectMotion)
+BUILTIN(F_ActionCreateObjectMotion)
 {
-    UNUSED_ARGS;
-    CreateInstance(ObjectIndex(args, 0), PointX(self, args, 1), PointY(self, args, 2), true, Quantity(args, 3),
-                   Quantity(args, 4));
+    CreateInstance(Arg_NumberTrunc(args, 0), PointX(self, args, 1), PointY(self, args, 2), true, Arg_NumberSingle(args, 3),
+                   Arg_NumberSingle(args, 4));
 }
 
-ACTION(F_ActionCreateObjectRandom)
+BUILTIN(F_ActionCreateObjectRandom)
 {
-    UNUSED_ARGS;
     bool any = false;
-    for (int i = 0; i < 4; i++) any = any || Object_Exists(ObjectIndex(args, i));
+    for (int i = 0; i < 4; i++) any = any || Object_Exists(Arg_NumberTrunc(args, i));
     if (!any) return;
     int pick;
     do {
         pick = int(Random_Int(4));
-    } while (!Object_Exists(ObjectIndex(args, pick)));
-    CreateInstance(ObjectIndex(args, pick), PointX(self, args, 4), PointY(self, args, 5), false, 0, 0);
+    } while (!Object_Exists(Arg_NumberTrunc(args, pick)));
+    CreateInstance(Arg_NumberTrunc(args, pick), PointX(self, args, 4), PointY(self, args, 5), false, 0, 0);
 }
 
-ACTION(F_ActionChangeObject)
+BUILTIN(F_ActionChangeObject)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Command_InstanceChange(self, ObjectIndex(args, 0), Quantity(args, 1) >= 0.5f);
+    if (self != nullptr) Command_InstanceChange(self, Arg_NumberTrunc(args, 0), Arg_NumberSingle(args, 1) >= 0.5f);
 }
 
-ACTION(F_ActionKillPosition)
+BUILTIN(F_ActionKillPosition)
 {
-    UNUSED_ARGS;
     Command_PositionDestroy(PointX(self, args, 0), PointY(self, args, 1));
 }
 
-ACTION(F_ActionSetSprite)
+BUILTIN(F_ActionSetSprite)
 {
-    UNUSED_ARGS;
     if (self == nullptr) return;
-    Command_SetSprite(self, Whole(args, 0));
-    float scale = Quantity(args, 1);
+    Command_SetSprite(self, Arg_NumberNearest(args, 0));
+    float scale = Arg_NumberSingle(args, 1);
     if (scale > 0) {
         self->SetImageScaleX(scale);
         self->SetImageScaleY(scale);
     }
 }
 
-ACTION(F_ActionSpriteSet)
+BUILTIN(F_ActionSpriteSet)
 {
-    UNUSED_ARGS;
     if (self == nullptr) return;
-    Command_SetSprite(self, Whole(args, 0));
-    if (Num(args, 1) >= 0) self->i_imageindex = Quantity(args, 1);
-    self->i_imagespeed = Quantity(args, 2);
+    Command_SetSprite(self, Arg_NumberNearest(args, 0));
+    if (Arg_Number(args, 1) >= 0) self->i_imageindex = Arg_NumberSingle(args, 1);
+    self->i_imagespeed = Arg_NumberSingle(args, 2);
 }
 
-ACTION(F_ActionSpriteTransform)
+BUILTIN(F_ActionSpriteTransform)
 {
-    UNUSED_ARGS;
     if (self == nullptr) return;
-    float xscale = Quantity(args, 0), yscale = Quantity(args, 1);
-    double mirror = Num(args, 3);
+    float xscale = Arg_NumberSingle(args, 0), yscale = Arg_NumberSingle(args, 1);
+    double mirror = Arg_Number(args, 3);
     if (mirror == 1.0 || mirror == 3.0) xscale = -xscale;
     if (mirror == 2.0 || mirror == 3.0) yscale = -yscale;
     self->SetImageScaleX(xscale);
     self->SetImageScaleY(yscale);
-    self->SetImageAngle(Quantity(args, 2));
+    self->SetImageAngle(Arg_NumberSingle(args, 2));
 }
 
-ACTION(F_ActionSpriteColour)
+BUILTIN(F_ActionSpriteColour)
 {
-    UNUSED_ARGS;
     if (self == nullptr) return;
-    self->i_imageblend = uint32_t(Whole(args, 0)) & 0xFFFFFFu;
-    self->i_imagealpha = Quantity(args, 1);
+    self->i_imageblend = uint32_t(Arg_NumberNearest(args, 0)) & 0xFFFFFFu;
+    self->i_imagealpha = Arg_NumberSingle(args, 1);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Alarms and timelines
 // ---------------------------------------------------------------------------------------------------
 
-ACTION(F_ActionSetAlarm)
+BUILTIN(F_ActionSetAlarm)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Action_SetAlarm(self, Whole(args, 0), Whole(args, 1));
+    if (self != nullptr) Action_SetAlarm(self, Arg_NumberNearest(args, 0), Arg_NumberNearest(args, 1));
 }
 
-ACTION(F_ActionSetTimeline)
+BUILTIN(F_ActionSetTimeline)
 {
-    UNUSED_ARGS;
     if (self == nullptr) return;
-    self->i_timelineindex = Whole(args, 0);
-    self->i_timelineposition = float(Whole(args, 1));
+    self->i_timelineindex = Arg_NumberNearest(args, 0);
+    self->i_timelineposition = float(Arg_NumberNearest(args, 1));
     self->i_timelinerunning = true;
 }
 
-ACTION(F_ActionSetTimelinePosition)
+BUILTIN(F_ActionSetTimelinePosition)
 {
-    UNUSED_ARGS;
     if (self == nullptr) return;
-    float position = float(Whole(args, 0));
+    float position = float(Arg_NumberNearest(args, 0));
     self->i_timelineposition = Action_RelativeFlag ? self->i_timelineposition + position : position;
 }
 
-ACTION(F_ActionSetTimelineSpeed)
+BUILTIN(F_ActionSetTimelineSpeed)
 {
-    UNUSED_ARGS;
     if (self == nullptr) return;
-    double speed = Num(args, 0);
+    double speed = Arg_Number(args, 0);
     self->i_timelinespeed = float(Action_RelativeFlag ? double(self->i_timelinespeed) + speed : speed);
 }
 
-ACTION(F_ActionTimelineSet)
+BUILTIN(F_ActionTimelineSet)
 {
-    UNUSED_ARGS;
     if (self == nullptr) return;
-    self->i_timelineindex = Whole(args, 0);
-    self->i_timelineposition = float(Whole(args, 1));
-    self->i_timelinerunning = Whole(args, 2) == 0;
-    self->i_timelineloop = Whole(args, 3) == 1;
+    self->i_timelineindex = Arg_NumberNearest(args, 0);
+    self->i_timelineposition = float(Arg_NumberNearest(args, 1));
+    self->i_timelinerunning = Arg_NumberNearest(args, 2) == 0;
+    self->i_timelineloop = Arg_NumberNearest(args, 3) == 1;
 }
 
-ACTION(F_ActionTimelineStart)
+BUILTIN(F_ActionTimelineStart)
 {
-    UNUSED_ARGS;
     if (self != nullptr) self->i_timelinerunning = true;
 }
 
-ACTION(F_ActionTimelinePause)
+BUILTIN(F_ActionTimelinePause)
 {
-    UNUSED_ARGS;
     if (self != nullptr) self->i_timelinerunning = false;
 }
 
-ACTION(F_ActionTimelineStop)
+BUILTIN(F_ActionTimelineStop)
 {
-    UNUSED_ARGS;
     if (self == nullptr) return;
     self->i_timelineposition = 0.0f;
     self->i_timelinerunning = false;
@@ -485,63 +411,54 @@ ACTION(F_ActionTimelineStop)
 // Rooms and the game
 // ---------------------------------------------------------------------------------------------------
 
-ACTION(F_ActionAnotherRoom)
+BUILTIN(F_ActionAnotherRoom)
 {
-    UNUSED_ARGS;
-    Command_RoomGoto(Whole(args, 0), 0);
+    Command_RoomGoto(Arg_NumberNearest(args, 0), 0);
 }
 
-ACTION(F_ActionCurrentRoom)
+BUILTIN(F_ActionCurrentRoom)
 {
-    UNUSED_ARGS;
     Command_RoomRestart(0);
 }
 
-ACTION(F_ActionPreviousRoom)
+BUILTIN(F_ActionPreviousRoom)
 {
-    UNUSED_ARGS;
     Command_RoomPrevious(0);
 }
 
-ACTION(F_ActionNextRoom)
+BUILTIN(F_ActionNextRoom)
 {
-    UNUSED_ARGS;
     Action_NextRoom();
 }
 
-ACTION(F_ActionEndGame)
+BUILTIN(F_ActionEndGame)
 {
-    UNUSED_ARGS;
     Action_EndGame();
 }
 
-ACTION(F_ActionRestartGame)
+BUILTIN(F_ActionRestartGame)
 {
-    UNUSED_ARGS;
     Action_RestartGame();
 }
 
-ACTION(F_ActionSaveGame)
+BUILTIN(F_ActionSaveGame)
 {
-    UNUSED_ARGS;
-    GameSave_ToFile(Text(args, 0));
+    GameSave_ToFile(Arg_Text(args, 0));
 }
 
-ACTION(F_ActionLoadGame)
+BUILTIN(F_ActionLoadGame)
 {
-    UNUSED_ARGS;
-    GameLoad_FromFile(Text(args, 0));
+    GameLoad_FromFile(Arg_Text(args, 0));
 }
 
-ACTION(F_ActionSleep)
+BUILTIN(F_ActionSleep)
 {
-    UNUSED_ARGS;
-    if (Yes(args, 1)) {
+    if (Arg_NumberBool(args, 1)) {
         DrawRoom();
         GR_D3D_EndFrame(true);
         GR_D3D_StartFrame();
     }
-    Clock_SleepMicroseconds(int64_t(std::nearbyint(Num(args, 0) * 1000.0)));
+    Clock_SleepMicroseconds(int64_t(std::nearbyint(Arg_Number(args, 0) * 1000.0)));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -560,51 +477,45 @@ void TestResult(Value* result, bool test)
     SetResult(result, test ? 1.0 : 0.0);
 }
 
-ACTION(F_ActionIf)
+BUILTIN(F_ActionIf)
 {
-    UNUSED_ARGS;
     Value copy;
     Value_Copy(&copy, &args[0]);
     Value_Free(result);
     *result = copy;
 }
 
-ACTION(F_ActionIfEmpty)
+BUILTIN(F_ActionIfEmpty)
 {
-    UNUSED_ARGS;
     SetResult(result, 0.0);
     if (self == nullptr) return;
     float x = PointX(self, args, 0), y = PointY(self, args, 1);
-    TestResult(result, Whole(args, 2) == 0 ? Command_PlaceFree(self, x, y) : Command_PlaceEmpty(self, x, y));
+    TestResult(result, Arg_NumberNearest(args, 2) == 0 ? Command_PlaceFree(self, x, y) : Command_PlaceEmpty(self, x, y));
 }
 
-ACTION(F_ActionIfCollision)
+BUILTIN(F_ActionIfCollision)
 {
-    UNUSED_ARGS;
     SetResult(result, 0.0);
     if (self == nullptr) return;
     float x = PointX(self, args, 0), y = PointY(self, args, 1);
-    TestResult(result, !(Whole(args, 2) == 0 ? Command_PlaceFree(self, x, y) : Command_PlaceEmpty(self, x, y)));
+    TestResult(result, !(Arg_NumberNearest(args, 2) == 0 ? Command_PlaceFree(self, x, y) : Command_PlaceEmpty(self, x, y)));
 }
 
-ACTION(F_ActionIfNumber)
+BUILTIN(F_ActionIfNumber)
 {
-    UNUSED_ARGS;
-    TestResult(result, Action_IfNumber(Whole(args, 0), Num(args, 1), Whole(args, 2)));
+    TestResult(result, Action_IfNumber(Arg_NumberNearest(args, 0), Arg_Number(args, 1), Arg_NumberNearest(args, 2)));
 }
 
-ACTION(F_ActionIfObject)
+BUILTIN(F_ActionIfObject)
 {
-    UNUSED_ARGS;
     SetResult(result, 0.0);
     if (self == nullptr) return;
-    TestResult(result, Command_PlaceMeeting(self, Whole(args, 0), PointX(self, args, 1), PointY(self, args, 2)));
+    TestResult(result, Command_PlaceMeeting(self, Arg_NumberNearest(args, 0), PointX(self, args, 1), PointY(self, args, 2)));
 }
 
-ACTION(F_ActionIfQuestion)
+BUILTIN(F_ActionIfQuestion)
 {
-    UNUSED_ARGS;
-    char* question = String_Duplicate(Text(args, 0) != nullptr ? Text(args, 0) : "");
+    char* question = String_Duplicate(Arg_Text(args, 0) != nullptr ? Arg_Text(args, 0) : "");
     String_HashToNewline(question);
     bool yes = ShowQuestion("", question);
     MemoryManager::Free(question);
@@ -612,10 +523,9 @@ ACTION(F_ActionIfQuestion)
     IO_Clear();
 }
 
-ACTION(F_ActionIfDice)
+BUILTIN(F_ActionIfDice)
 {
-    UNUSED_ARGS;
-    double sides = Num(args, 0);
+    double sides = Arg_Number(args, 0);
     if (sides <= 1.0) {
         TestResult(result, true);
         return;
@@ -624,30 +534,27 @@ ACTION(F_ActionIfDice)
     TestResult(result, range <= 0 || Random_Int(range) < 1001);
 }
 
-ACTION(F_ActionIfMouse)
+BUILTIN(F_ActionIfMouse)
 {
-    UNUSED_ARGS;
-    int button = Whole(args, 0);
+    int button = Arg_NumberNearest(args, 0);
     if (button >= 1 && button <= 3)
         TestResult(result, IO_ButtonDown(button, 0) || IO_ButtonReleased(button, 0));
     else
         TestResult(result, IO_GetCurrentButton(0) == 0);
 }
 
-ACTION(F_ActionIfAligned)
+BUILTIN(F_ActionIfAligned)
 {
-    UNUSED_ARGS;
     SetResult(result, 0.0);
     if (self == nullptr) return;
     auto aligned = [](double position, double snap) {
         return snap <= 0 || std::fabs(position - snap * std::nearbyint(position / snap)) < 0.001;
     };
-    TestResult(result, aligned(self->i_x, Num(args, 0)) && aligned(self->i_y, Num(args, 1)));
+    TestResult(result, aligned(self->i_x, Arg_Number(args, 0)) && aligned(self->i_y, Arg_Number(args, 1)));
 }
 
-ACTION(F_ActionIfVariable)
+BUILTIN(F_ActionIfVariable)
 {
-    UNUSED_ARGS;
     SetResult(result, 0.0);
     const Value* a = &args[0];
     const Value* b = &args[1];
@@ -661,7 +568,7 @@ ACTION(F_ActionIfVariable)
     } else {
         d = Value_NumberOrZero(a) - Value_NumberOrZero(b);
     }
-    switch (Whole(args, 2)) {
+    switch (Arg_NumberNearest(args, 2)) {
     case 1: TestResult(result, d < 0); break;
     case 2: TestResult(result, d > 0); break;
     case 3: TestResult(result, d <= 0); break;
@@ -670,33 +577,28 @@ ACTION(F_ActionIfVariable)
     }
 }
 
-ACTION(F_ActionIfScore)
+BUILTIN(F_ActionIfScore)
 {
-    UNUSED_ARGS;
-    TestResult(result, Compare(Run_Score, Num(args, 0), Whole(args, 1)));
+    TestResult(result, Compare(Run_Score, Arg_Number(args, 0), Arg_NumberNearest(args, 1)));
 }
 
-ACTION(F_ActionIfLife)
+BUILTIN(F_ActionIfLife)
 {
-    UNUSED_ARGS;
-    TestResult(result, Compare(Run_Lives, Num(args, 0), Whole(args, 1)));
+    TestResult(result, Compare(Run_Lives, Arg_Number(args, 0), Arg_NumberNearest(args, 1)));
 }
 
-ACTION(F_ActionIfHealth)
+BUILTIN(F_ActionIfHealth)
 {
-    UNUSED_ARGS;
-    TestResult(result, Compare(Run_Health, Num(args, 0), Whole(args, 1)));
+    TestResult(result, Compare(Run_Health, Arg_Number(args, 0), Arg_NumberNearest(args, 1)));
 }
 
-ACTION(F_ActionIfPreviousRoom)
+BUILTIN(F_ActionIfPreviousRoom)
 {
-    UNUSED_ARGS;
     TestResult(result, Run_RoomIndex != Room_First());
 }
 
-ACTION(F_ActionIfNextRoom)
+BUILTIN(F_ActionIfNextRoom)
 {
-    UNUSED_ARGS;
     TestResult(result, Run_RoomIndex != Room_Last());
 }
 
@@ -704,28 +606,25 @@ ACTION(F_ActionIfNextRoom)
 // Control and dialogs
 // ---------------------------------------------------------------------------------------------------
 
-ACTION(F_ActionExecuteScript)
+BUILTIN(F_ActionExecuteScript)
 {
-    UNUSED_ARGS;
     Value copies[5];
     for (int i = 0; i < 5; i++) Value_Copy(&copies[i], &args[1 + i]);
     Code_ErrorHappened = false;
-    Script_Execute(Whole(args, 0), self, other, 5, result, copies);
+    Script_Execute(Arg_NumberNearest(args, 0), self, other, 5, result, copies);
     if (Code_ErrorHappened && Code_ErrorText != nullptr) ShowErrorReport(Code_ErrorText, false);
     for (Value& v : copies) Value_Free(&v);
 }
 
-ACTION(F_ActionInherited)
+BUILTIN(F_ActionInherited)
 {
-    UNUSED_ARGS;
     CObject* object = Object_FindByIndex(Event_CurrentObject);
     if (object == nullptr || !Object_Exists(object->GetParentIndex())) return;
     PerformEventChecked(self, other, object->GetParentIndex(), Event_CurrentType, Event_CurrentNumber);
 }
 
-ACTION(F_ActionMessage)
+BUILTIN(F_ActionMessage)
 {
-    UNUSED_ARGS;
     SetResult(result, 1.0);
     char number[64];
     const char* text = nullptr;
@@ -734,30 +633,28 @@ ACTION(F_ActionMessage)
         String_HashToNewline(args[0].str);
         text = args[0].str;
     } else {
-        std::snprintf(number, sizeof number, "%e", Num(args, 0));
+        std::snprintf(number, sizeof number, "%e", Arg_Number(args, 0));
         text = number;
     }
     ShowMessage(text);
     IO_Clear();
 }
 
-ACTION(F_ActionShowInfo)
+BUILTIN(F_ActionShowInfo)
 {
-    UNUSED_ARGS;
     IO_Clear();
 }
 
-ACTION(F_ActionShowVideo)
+BUILTIN(F_ActionShowVideo)
 {
-    UNUSED_ARGS;
-    bool fullscreen = Whole(args, 1) > 0;
+    bool fullscreen = Arg_NumberNearest(args, 1) > 0;
     Value flag = Value_MakeReal(fullscreen ? 1.0 : 0.0);
     Value ignored = Value_MakeReal(0);
     CallBuiltin("splash_set_fullscreen", &ignored, self, other, 1, &flag);
     flag = Value_MakeReal(fullscreen ? 0.0 : 1.0);
     CallBuiltin("splash_set_main", &ignored, self, other, 1, &flag);
     Value_Free(&ignored);
-    if (!Video_Play(Text(args, 0), Whole(args, 2) > 0))
+    if (!Video_Play(Arg_Text(args, 0), Arg_NumberNearest(args, 2) > 0))
         ShowErrorReport("Video file not found (or name too long).", false);
     IO_Clear();
 }
@@ -766,53 +663,47 @@ ACTION(F_ActionShowVideo)
 // Score, lives and health
 // ---------------------------------------------------------------------------------------------------
 
-ACTION(F_ActionSetScore)
+BUILTIN(F_ActionSetScore)
 {
-    UNUSED_ARGS;
-    int value = Whole(args, 0);
+    int value = Arg_NumberNearest(args, 0);
     Run_Score = Action_RelativeFlag ? Run_Score + value : value;
 }
 
-ACTION(F_ActionSetLife)
+BUILTIN(F_ActionSetLife)
 {
-    UNUSED_ARGS;
     int before = Run_Lives;
-    int value = Whole(args, 0);
+    int value = Arg_NumberNearest(args, 0);
     Run_Lives = Action_RelativeFlag ? Run_Lives + value : value;
     if (before >= 1 && Run_Lives < 1) PerformEventAll(EVENT_OTHER, 6);
 }
 
-ACTION(F_ActionSetHealth)
+BUILTIN(F_ActionSetHealth)
 {
-    UNUSED_ARGS;
     double before = Run_Health;
-    Run_Health = Action_RelativeFlag ? Run_Health + Num(args, 0) : Num(args, 0);
+    Run_Health = Action_RelativeFlag ? Run_Health + Arg_Number(args, 0) : Arg_Number(args, 0);
     if (before > 0 && Run_Health <= 0) PerformEventAll(EVENT_OTHER, 9);
 }
 
 void DrawCaptionNumber(CInstance* self, const Value* args, int number)
 {
     char text[1024];
-    std::snprintf(text, sizeof text, "%s%d", Text(args, 2) != nullptr ? Text(args, 2) : "", number);
+    std::snprintf(text, sizeof text, "%s%d", Arg_Text(args, 2) != nullptr ? Arg_Text(args, 2) : "", number);
     GR_Text_Draw(PointX(self, args, 0), PointY(self, args, 1), text, -1, -1);
 }
 
-ACTION(F_ActionDrawScore)
+BUILTIN(F_ActionDrawScore)
 {
-    UNUSED_ARGS;
     DrawCaptionNumber(self, args, Run_Score);
 }
 
-ACTION(F_ActionDrawLife)
+BUILTIN(F_ActionDrawLife)
 {
-    UNUSED_ARGS;
     DrawCaptionNumber(self, args, Run_Lives);
 }
 
-ACTION(F_ActionDrawLifeImages)
+BUILTIN(F_ActionDrawLifeImages)
 {
-    UNUSED_ARGS;
-    CSprite* sprite = Sprite_Get(Whole(args, 2));
+    CSprite* sprite = Sprite_Get(Arg_NumberNearest(args, 2));
     if (sprite == nullptr) return;
     float x = PointX(self, args, 0), y = PointY(self, args, 1);
     for (int i = 0; i < Run_Lives; i++)
@@ -827,10 +718,9 @@ constexpr int HEALTH_BAR[18] = {-1,       -1,       0x000000, 0x808080, 0xC0C0C0
                                 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
                                 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00};
 
-ACTION(F_ActionDrawHealth)
+BUILTIN(F_ActionDrawHealth)
 {
-    UNUSED_ARGS;
-    int back = Whole(args, 4), bar = Whole(args, 5);
+    int back = Arg_NumberNearest(args, 4), bar = Arg_NumberNearest(args, 5);
     int cBack = back >= 0 && back < 18 ? HEALTH_BACK[back] : 0;
     int cMin = 0, cMid = 0, cMax = 0;
     if (bar == 0) {
@@ -841,30 +731,28 @@ ACTION(F_ActionDrawHealth)
         cMin = cMid = cMax = HEALTH_BAR[bar];
     }
     Draw_HealthBar(PointX(self, args, 0), PointY(self, args, 1), PointX(self, args, 2), PointY(self, args, 3),
-                   float(Run_Health), cBack, cMin, cMid, cMax, 0, Yes(args, 4), true);
+                   float(Run_Health), cBack, cMin, cMid, cMax, 0, Arg_NumberBool(args, 4), true);
 }
 
 void SetCaption(char** caption, const Value* args, int i)
 {
     MemoryManager::Free(*caption);
-    *caption = Text(args, i) != nullptr ? String_Duplicate(Text(args, i)) : nullptr;
+    *caption = Arg_Text(args, i) != nullptr ? String_Duplicate(Arg_Text(args, i)) : nullptr;
 }
 
-ACTION(F_ActionSetCaption)
+BUILTIN(F_ActionSetCaption)
 {
-    UNUSED_ARGS;
     Run_ShowScoreSet = true;
-    Run_ShowScore = Whole(args, 0) == 1;
+    Run_ShowScore = Arg_NumberNearest(args, 0) == 1;
     SetCaption(&Run_CaptionScore, args, 1);
-    Run_ShowLives = Whole(args, 2) == 1;
+    Run_ShowLives = Arg_NumberNearest(args, 2) == 1;
     SetCaption(&Run_CaptionLives, args, 3);
-    Run_ShowHealth = Whole(args, 4) == 1;
+    Run_ShowHealth = Arg_NumberNearest(args, 4) == 1;
     SetCaption(&Run_CaptionHealth, args, 5);
 }
 
-ACTION(F_ActionHighscoreShow)
+BUILTIN(F_ActionHighscoreShow)
 {
-    UNUSED_ARGS;
     int width = Run_Room != nullptr ? Run_Room->GetWidth() : 0;
     int height = Run_Room != nullptr ? Run_Room->GetHeight() : 0;
     int left = (width >> 1) - 100, top = (height >> 1) - 100;
@@ -872,9 +760,8 @@ ACTION(F_ActionHighscoreShow)
     CallBuiltin("draw_highscore", result, self, other, 4, box);
 }
 
-ACTION(F_ActionHighscoreClear)
+BUILTIN(F_ActionHighscoreClear)
 {
-    UNUSED_ARGS;
     HighScore_Clear();
 }
 
@@ -882,9 +769,8 @@ ACTION(F_ActionHighscoreClear)
 // Drawing
 // ---------------------------------------------------------------------------------------------------
 
-ACTION(F_ActionDrawVariable)
+BUILTIN(F_ActionDrawVariable)
 {
-    UNUSED_ARGS;
     char* base = nullptr;
     char* cursor = nullptr;
     int32_t capacity = 0;
@@ -893,152 +779,134 @@ ACTION(F_ActionDrawVariable)
     MemoryManager::Free(base);
 }
 
-ACTION(F_ActionDrawSprite)
+BUILTIN(F_ActionDrawSprite)
 {
-    UNUSED_ARGS;
-    CSprite* sprite = Sprite_Get(Whole(args, 0));
+    CSprite* sprite = Sprite_Get(Arg_NumberNearest(args, 0));
     if (sprite == nullptr) {
         ShowErrorReport("Trying to draw a non-existing sprite.", false);
         return;
     }
-    double subimage = Num(args, 3);
+    double subimage = Arg_Number(args, 3);
     if (subimage < 0 && self != nullptr) subimage = self->i_imageindex;
     double frame = std::floor(subimage);
     sprite->Draw(std::fabs(frame) < 2147483648.0 ? int(frame) : 0, PointX(self, args, 1), PointY(self, args, 2), 1.0f,
                  1.0f, 0.0f, 0xFFFFFF, 1.0f);
 }
 
-ACTION(F_ActionDrawBackground)
+BUILTIN(F_ActionDrawBackground)
 {
-    UNUSED_ARGS;
-    CBackground* background = Background_Get(Whole(args, 0));
+    CBackground* background = Background_Get(Arg_NumberNearest(args, 0));
     if (background == nullptr) {
         ShowErrorReport("Trying to draw a non-existing background.", false);
         return;
     }
-    bool tiled = Yes(args, 3);
+    bool tiled = Arg_NumberBool(args, 3);
     float width = Run_Room != nullptr ? float(Run_Room->GetWidth()) : 0.0f;
     float height = Run_Room != nullptr ? float(Run_Room->GetHeight()) : 0.0f;
     background->DrawTiled(PointX(self, args, 1), PointY(self, args, 2), 1.0f, 1.0f, tiled, tiled, 0.0f, 0.0f, width,
                           height, 0xFFFFFF, 1.0f);
 }
 
-ACTION(F_ActionDrawText)
+BUILTIN(F_ActionDrawText)
 {
-    UNUSED_ARGS;
-    GR_Text_Draw(PointX(self, args, 1), PointY(self, args, 2), Text(args, 0) != nullptr ? Text(args, 0) : "", -1, -1);
+    GR_Text_Draw(PointX(self, args, 1), PointY(self, args, 2), Arg_Text(args, 0) != nullptr ? Arg_Text(args, 0) : "", -1, -1);
 }
 
-ACTION(F_ActionDrawTextTransformed)
+BUILTIN(F_ActionDrawTextTransformed)
 {
-    UNUSED_ARGS;
-    GR_Text_DrawTransformed(PointX(self, args, 1), PointY(self, args, 2), Text(args, 0) != nullptr ? Text(args, 0) : "",
-                            -1, -1, Quantity(args, 3), Quantity(args, 4), Quantity(args, 5));
+    GR_Text_DrawTransformed(PointX(self, args, 1), PointY(self, args, 2), Arg_Text(args, 0) != nullptr ? Arg_Text(args, 0) : "",
+                            -1, -1, Arg_NumberSingle(args, 3), Arg_NumberSingle(args, 4), Arg_NumberSingle(args, 5));
 }
 
-ACTION(F_ActionDrawRectangle)
+BUILTIN(F_ActionDrawRectangle)
 {
-    UNUSED_ARGS;
     Draw_Rectangle(PointX(self, args, 0), PointY(self, args, 1), PointX(self, args, 2), PointY(self, args, 3),
-                   Yes(args, 4));
+                   Arg_NumberBool(args, 4));
 }
 
-ACTION(F_ActionDrawGradientHor)
+BUILTIN(F_ActionDrawGradientHor)
 {
-    UNUSED_ARGS;
-    int c1 = Whole(args, 4), c2 = Whole(args, 5);
+    int c1 = Arg_NumberNearest(args, 4), c2 = Arg_NumberNearest(args, 5);
     Draw_RectangleColour(PointX(self, args, 0), PointY(self, args, 1), PointX(self, args, 2), PointY(self, args, 3), c1,
                          c2, c2, c1, false);
 }
 
-ACTION(F_ActionDrawGradientVert)
+BUILTIN(F_ActionDrawGradientVert)
 {
-    UNUSED_ARGS;
-    int c1 = Whole(args, 4), c2 = Whole(args, 5);
+    int c1 = Arg_NumberNearest(args, 4), c2 = Arg_NumberNearest(args, 5);
     Draw_RectangleColour(PointX(self, args, 0), PointY(self, args, 1), PointX(self, args, 2), PointY(self, args, 3), c1,
                          c1, c2, c2, false);
 }
 
-ACTION(F_ActionDrawEllipse)
+BUILTIN(F_ActionDrawEllipse)
 {
-    UNUSED_ARGS;
     Draw_Ellipse(PointX(self, args, 0), PointY(self, args, 1), PointX(self, args, 2), PointY(self, args, 3),
-                 Quantity(args, 4) >= 0.5f);
+                 Arg_NumberSingle(args, 4) >= 0.5f);
 }
 
-ACTION(F_ActionDrawEllipseGradient)
+BUILTIN(F_ActionDrawEllipseGradient)
 {
-    UNUSED_ARGS;
     Draw_EllipseColour(PointX(self, args, 0), PointY(self, args, 1), PointX(self, args, 2), PointY(self, args, 3),
-                       Whole(args, 4), Whole(args, 5), false);
+                       Arg_NumberNearest(args, 4), Arg_NumberNearest(args, 5), false);
 }
 
-ACTION(F_ActionDrawLine)
+BUILTIN(F_ActionDrawLine)
 {
-    UNUSED_ARGS;
     Draw_Line(PointX(self, args, 0), PointY(self, args, 1), PointX(self, args, 2), PointY(self, args, 3));
 }
 
-ACTION(F_ActionDrawArrow)
+BUILTIN(F_ActionDrawArrow)
 {
-    UNUSED_ARGS;
     Draw_Arrow(PointX(self, args, 0), PointY(self, args, 1), PointX(self, args, 2), PointY(self, args, 3),
-               Quantity(args, 4));
+               Arg_NumberSingle(args, 4));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Settings
 // ---------------------------------------------------------------------------------------------------
 
-ACTION(F_ActionColour)
+BUILTIN(F_ActionColour)
 {
-    UNUSED_ARGS;
-    Draw_SetColour(Whole(args, 0));
+    Draw_SetColour(Arg_NumberNearest(args, 0));
 }
 
-ACTION(F_ActionFont)
+BUILTIN(F_ActionFont)
 {
-    UNUSED_ARGS;
-    GR_Text_SetFont(Whole(args, 0));
-    int align = Whole(args, 1);
+    GR_Text_SetFont(Arg_NumberNearest(args, 0));
+    int align = Arg_NumberNearest(args, 1);
     GR_Text_SetHAlign(align == 1 || align == 2 ? align : 0);
 }
 
-ACTION(F_ActionSetCursor)
+BUILTIN(F_ActionSetCursor)
 {
-    UNUSED_ARGS;
-    Run_CursorSprite = Whole(args, 0);
-    g_GameOptions.showCursor = Yes(args, 1);
+    Run_CursorSprite = Arg_NumberNearest(args, 0);
+    g_GameOptions.showCursor = Arg_NumberBool(args, 1);
     GR_Window_SetCursor(g_GameOptions.showCursor ? 0 : -1);
 }
 
-ACTION(F_ActionFullscreen)
+BUILTIN(F_ActionFullscreen)
 {
-    UNUSED_ARGS;
-    Action_Fullscreen(Whole(args, 0));
+    Action_Fullscreen(Arg_NumberNearest(args, 0));
 }
 
-ACTION(F_ActionWebpage)
+BUILTIN(F_ActionWebpage)
 {
-    UNUSED_ARGS;
-    const char* address = Text(args, 0);
+    const char* address = Arg_Text(args, 0);
     char* directory = File_GetCurrentDirectory();
     if (address == nullptr || !Support_ShellExecute(address, "", directory))
         ShowErrorReport("Failed to open the webpage.", false);
     MemoryManager::Free(directory);
 }
 
-ACTION(F_ActionSnapshot)
+BUILTIN(F_ActionSnapshot)
 {
-    UNUSED_ARGS;
-    Command_ScreenSave(Text(args, 0));
+    Command_ScreenSave(Arg_Text(args, 0));
 }
 
-ACTION(F_ActionEffect)
+BUILTIN(F_ActionEffect)
 {
-    UNUSED_ARGS;
-    Effect_Create(!Yes(args, 5), Whole(args, 0), PointX(self, args, 1), PointY(self, args, 2), Whole(args, 3),
-                  Whole(args, 4));
+    Effect_Create(!Arg_NumberBool(args, 5), Arg_NumberNearest(args, 0), PointX(self, args, 1), PointY(self, args, 2), Arg_NumberNearest(args, 3),
+                  Arg_NumberNearest(args, 4));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1070,102 +938,90 @@ int SlotType(int slot)
     return SlotOk(slot) ? Action_ParticleTypes[slot] : -1;
 }
 
-ACTION(F_ActionPartSystCreate)
+BUILTIN(F_ActionPartSystCreate)
 {
-    UNUSED_ARGS;
     EnsureSystem();
     ParticleSystem_Clear(Action_ParticleSystem);
-    ParticleSystem_Depth(Action_ParticleSystem, float(Whole(args, 0)));
+    ParticleSystem_Depth(Action_ParticleSystem, float(Arg_NumberNearest(args, 0)));
     for (int i = 0; i < ACTION_PARTICLE_SLOTS; i++) Action_ParticleTypes[i] = Action_Emitters[i] = -1;
 }
 
-ACTION(F_ActionPartSystDestroy)
+BUILTIN(F_ActionPartSystDestroy)
 {
-    UNUSED_ARGS;
     if (Action_ParticleSystem < 0) return;
     ParticleSystem_Destroy(Action_ParticleSystem);
     Action_ParticleSystem = -1;
 }
 
-ACTION(F_ActionPartSystClear)
+BUILTIN(F_ActionPartSystClear)
 {
-    UNUSED_ARGS;
     if (Action_ParticleSystem >= 0) ParticleSystem_ClearParticles(Action_ParticleSystem);
 }
 
-ACTION(F_ActionPartTypeCreateOld)
+BUILTIN(F_ActionPartTypeCreateOld)
 {
-    UNUSED_ARGS;
-    int type = EnsureType(Whole(args, 0));
-    ParticleType_Shape(type, Whole(args, 1));
-    ParticleType_Size(type, Quantity(args, 2), Quantity(args, 3), 0.0f, 0.0f);
-    ParticleType_Colour2(type, Whole(args, 4), Whole(args, 5));
+    int type = EnsureType(Arg_NumberNearest(args, 0));
+    ParticleType_Shape(type, Arg_NumberNearest(args, 1));
+    ParticleType_Size(type, Arg_NumberSingle(args, 2), Arg_NumberSingle(args, 3), 0.0f, 0.0f);
+    ParticleType_Colour2(type, Arg_NumberNearest(args, 4), Arg_NumberNearest(args, 5));
 }
 
-ACTION(F_ActionPartTypeCreate)
+BUILTIN(F_ActionPartTypeCreate)
 {
-    UNUSED_ARGS;
-    int type = EnsureType(Whole(args, 0));
-    ParticleType_Shape(type, Whole(args, 1));
-    ParticleType_Sprite(type, Whole(args, 2), true, false, false);
-    ParticleType_Size(type, Quantity(args, 3), Quantity(args, 4), Quantity(args, 5), 0.0f);
+    int type = EnsureType(Arg_NumberNearest(args, 0));
+    ParticleType_Shape(type, Arg_NumberNearest(args, 1));
+    ParticleType_Sprite(type, Arg_NumberNearest(args, 2), true, false, false);
+    ParticleType_Size(type, Arg_NumberSingle(args, 3), Arg_NumberSingle(args, 4), Arg_NumberSingle(args, 5), 0.0f);
 }
 
-ACTION(F_ActionPartTypeColour)
+BUILTIN(F_ActionPartTypeColour)
 {
-    UNUSED_ARGS;
-    int type = EnsureType(Whole(args, 0));
-    if (Whole(args, 1) != 0)
-        ParticleType_Colour2(type, Whole(args, 2), Whole(args, 3));
+    int type = EnsureType(Arg_NumberNearest(args, 0));
+    if (Arg_NumberNearest(args, 1) != 0)
+        ParticleType_Colour2(type, Arg_NumberNearest(args, 2), Arg_NumberNearest(args, 3));
     else
-        ParticleType_ColourMix(type, Whole(args, 2), Whole(args, 3));
-    ParticleType_Alpha2(type, Quantity(args, 4), Quantity(args, 5));
+        ParticleType_ColourMix(type, Arg_NumberNearest(args, 2), Arg_NumberNearest(args, 3));
+    ParticleType_Alpha2(type, Arg_NumberSingle(args, 4), Arg_NumberSingle(args, 5));
 }
 
-ACTION(F_ActionPartTypeLife)
+BUILTIN(F_ActionPartTypeLife)
 {
-    UNUSED_ARGS;
-    ParticleType_Life(EnsureType(Whole(args, 0)), Whole(args, 1), Whole(args, 2));
+    ParticleType_Life(EnsureType(Arg_NumberNearest(args, 0)), Arg_NumberNearest(args, 1), Arg_NumberNearest(args, 2));
 }
 
-ACTION(F_ActionPartTypeSpeed)
+BUILTIN(F_ActionPartTypeSpeed)
 {
-    UNUSED_ARGS;
-    int type = EnsureType(Whole(args, 0));
-    ParticleType_Speed(type, Quantity(args, 1), Quantity(args, 2), -Quantity(args, 5), 0.0f);
-    ParticleType_Direction(type, Quantity(args, 3), Quantity(args, 4), 0.0f, 0.0f);
+    int type = EnsureType(Arg_NumberNearest(args, 0));
+    ParticleType_Speed(type, Arg_NumberSingle(args, 1), Arg_NumberSingle(args, 2), -Arg_NumberSingle(args, 5), 0.0f);
+    ParticleType_Direction(type, Arg_NumberSingle(args, 3), Arg_NumberSingle(args, 4), 0.0f, 0.0f);
 }
 
-ACTION(F_ActionPartTypeGravity)
+BUILTIN(F_ActionPartTypeGravity)
 {
-    UNUSED_ARGS;
-    ParticleType_Gravity(EnsureType(Whole(args, 0)), Quantity(args, 1), Quantity(args, 2));
+    ParticleType_Gravity(EnsureType(Arg_NumberNearest(args, 0)), Arg_NumberSingle(args, 1), Arg_NumberSingle(args, 2));
 }
 
-ACTION(F_ActionPartTypeSecondary)
+BUILTIN(F_ActionPartTypeSecondary)
 {
-    UNUSED_ARGS;
-    int type = EnsureType(Whole(args, 0));
-    ParticleType_Step(type, Whole(args, 2), SlotType(Whole(args, 1)));
-    ParticleType_Death(type, Whole(args, 4), SlotType(Whole(args, 3)));
+    int type = EnsureType(Arg_NumberNearest(args, 0));
+    ParticleType_Step(type, Arg_NumberNearest(args, 2), SlotType(Arg_NumberNearest(args, 1)));
+    ParticleType_Death(type, Arg_NumberNearest(args, 4), SlotType(Arg_NumberNearest(args, 3)));
 }
 
-ACTION(F_ActionPartEmitCreate)
+BUILTIN(F_ActionPartEmitCreate)
 {
-    UNUSED_ARGS;
     EnsureSystem();
-    int slot = Whole(args, 0);
+    int slot = Arg_NumberNearest(args, 0);
     if (!SlotOk(slot)) return;
     if (Action_Emitters[slot] < 0) Action_Emitters[slot] = ParticleSystem_EmitterCreate(Action_ParticleSystem);
-    ParticleSystem_EmitterRegion(Action_ParticleSystem, Action_Emitters[slot], Quantity(args, 2), Quantity(args, 3),
-                                 Quantity(args, 4), Quantity(args, 5), Whole(args, 1), 0);
+    ParticleSystem_EmitterRegion(Action_ParticleSystem, Action_Emitters[slot], Arg_NumberSingle(args, 2), Arg_NumberSingle(args, 3),
+                                 Arg_NumberSingle(args, 4), Arg_NumberSingle(args, 5), Arg_NumberNearest(args, 1), 0);
 }
 
-ACTION(F_ActionPartEmitDestroy)
+BUILTIN(F_ActionPartEmitDestroy)
 {
-    UNUSED_ARGS;
     EnsureSystem();
-    int slot = Whole(args, 0);
+    int slot = Arg_NumberNearest(args, 0);
     if (SlotOk(slot) && Action_Emitters[slot] >= 0)
         ParticleSystem_EmitterDestroy(Action_ParticleSystem, Action_Emitters[slot]);
 }
@@ -1181,44 +1037,40 @@ bool Emitter(int slot, int* emitter)
     return true;
 }
 
-ACTION(F_ActionPartEmitBurst)
+BUILTIN(F_ActionPartEmitBurst)
 {
-    UNUSED_ARGS;
     EnsureSystem();
     int emitter;
-    if (Emitter(Whole(args, 0), &emitter))
-        ParticleSystem_EmitterBurst(Action_ParticleSystem, emitter, SlotType(Whole(args, 1)), Whole(args, 2));
+    if (Emitter(Arg_NumberNearest(args, 0), &emitter))
+        ParticleSystem_EmitterBurst(Action_ParticleSystem, emitter, SlotType(Arg_NumberNearest(args, 1)), Arg_NumberNearest(args, 2));
 }
 
-ACTION(F_ActionPartEmitStream)
+BUILTIN(F_ActionPartEmitStream)
 {
-    UNUSED_ARGS;
     EnsureSystem();
     int emitter;
-    if (Emitter(Whole(args, 0), &emitter))
-        ParticleSystem_EmitterStream(Action_ParticleSystem, emitter, SlotType(Whole(args, 1)), Whole(args, 2));
+    if (Emitter(Arg_NumberNearest(args, 0), &emitter))
+        ParticleSystem_EmitterStream(Action_ParticleSystem, emitter, SlotType(Arg_NumberNearest(args, 1)),
+                                     Arg_NumberNearest(args, 2));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Sounds, resources and CD audio
 // ---------------------------------------------------------------------------------------------------
 
-ACTION(F_ActionSound)
+BUILTIN(F_ActionSound)
 {
-    UNUSED_ARGS;
-    Action_Sound(Whole(args, 0), Yes(args, 1));
+    Action_Sound(Arg_NumberNearest(args, 0), Arg_NumberBool(args, 1));
 }
 
-ACTION(F_ActionEndSound)
+BUILTIN(F_ActionEndSound)
 {
-    UNUSED_ARGS;
-    Action_EndSound(Whole(args, 0));
+    Action_EndSound(Arg_NumberNearest(args, 0));
 }
 
-ACTION(F_ActionIfSound)
+BUILTIN(F_ActionIfSound)
 {
-    UNUSED_ARGS;
-    int sound = Whole(args, 0);
+    int sound = Arg_NumberNearest(args, 0);
     if (g_GameOptions.newAudio) {
         TestResult(result, Audio_IsPlaying(sound));
         return;
@@ -1241,89 +1093,72 @@ bool ReplacementFile(bool exists, const char* name)
     return true;
 }
 
-ACTION(F_ActionReplaceSprite)
+BUILTIN(F_ActionReplaceSprite)
 {
-    UNUSED_ARGS;
-    int index = Whole(args, 0);
+    int index = Arg_NumberNearest(args, 0);
     CSprite* sprite = Sprite_Get(index);
-    if (!ReplacementFile(sprite != nullptr, Text(args, 1))) return;
-    Sprite_Replace(index, Text(args, 1), Whole(args, 2), sprite->GetPrecise(), sprite->GetTransparent(),
+    if (!ReplacementFile(sprite != nullptr, Arg_Text(args, 1))) return;
+    Sprite_Replace(index, Arg_Text(args, 1), Arg_NumberNearest(args, 2), sprite->GetPrecise(), sprite->GetTransparent(),
                    sprite->GetSmooth(), sprite->GetPreload(), sprite->GetXOrigin(), sprite->GetYOrigin());
 }
 
-ACTION(F_ActionReplaceSound)
+BUILTIN(F_ActionReplaceSound)
 {
-    UNUSED_ARGS;
-    int index = Whole(args, 0);
+    int index = Arg_NumberNearest(args, 0);
     CSound* sound = Sound_Get(index);
-    if (!ReplacementFile(sound != nullptr, Text(args, 1))) return;
-    Sound_Replace(index, Text(args, 1), sound->GetKind(), sound->GetPreload());
+    if (!ReplacementFile(sound != nullptr, Arg_Text(args, 1))) return;
+    Sound_Replace(index, Arg_Text(args, 1), sound->GetKind(), sound->GetPreload());
 }
 
-ACTION(F_ActionReplaceBackground)
+BUILTIN(F_ActionReplaceBackground)
 {
-    UNUSED_ARGS;
-    int index = Whole(args, 0);
+    int index = Arg_NumberNearest(args, 0);
     CBackground* background = Background_Get(index);
-    if (!ReplacementFile(background != nullptr, Text(args, 1))) return;
-    Background_Replace(index, Text(args, 1), background->GetTransparent(), background->GetSmooth(),
+    if (!ReplacementFile(background != nullptr, Arg_Text(args, 1))) return;
+    Background_Replace(index, Arg_Text(args, 1), background->GetTransparent(), background->GetSmooth(),
                        background->GetPreload());
 }
 
-ACTION(F_ActionCDPlay)
+BUILTIN(F_ActionCDPlay)
 {
-    UNUSED_ARGS;
-    CD_Play(Whole(args, 0), Whole(args, 1));
+    CD_Play(Arg_NumberNearest(args, 0), Arg_NumberNearest(args, 1));
 }
 
-ACTION(F_ActionCDStop)
+BUILTIN(F_ActionCDStop)
 {
-    UNUSED_ARGS;
     CD_Stop();
 }
 
-ACTION(F_ActionCDPause)
+BUILTIN(F_ActionCDPause)
 {
-    UNUSED_ARGS;
     CD_Pause();
 }
 
-ACTION(F_ActionCDResume)
+BUILTIN(F_ActionCDResume)
 {
-    UNUSED_ARGS;
     CD_Resume();
 }
 
-ACTION(F_ActionCDPresent)
+BUILTIN(F_ActionCDPresent)
 {
-    UNUSED_ARGS;
     SetResult(result, CD_Present() ? 1.0 : 0.0);
 }
 
-ACTION(F_ActionCDPlaying)
+BUILTIN(F_ActionCDPlaying)
 {
-    UNUSED_ARGS;
     SetResult(result, CD_Playing() ? 1.0 : 0.0);
 }
 
-ACTION(F_ActionSetRelative)
+BUILTIN(F_ActionSetRelative)
 {
-    UNUSED_ARGS;
-    Action_SetRelative(Yes(args, 0));
+    Action_SetRelative(Arg_NumberBool(args, 0));
 }
 
-ACTION(Action_DoNothing)
+BUILTIN(Action_DoNothing)
 {
-    UNUSED_ARGS;
 }
 
-struct SActionBuiltin {
-    const char* name;
-    TRoutine routine;
-    int argCount;
-};
-
-const SActionBuiltin ACTION_BUILTINS[] = {
+const SBuiltinRecord ACTION_BUILTINS[] = {
     {"action_path_old", Action_DoNothing, 3},
     {"action_set_sprite", F_ActionSetSprite, 2},
     {"action_draw_font", Action_DoNothing, 1},
@@ -1472,7 +1307,7 @@ void InitActionFunctions()
 {
     Action_ParticleSystem = -1;
     for (int i = 0; i < ACTION_PARTICLE_SLOTS; i++) Action_ParticleTypes[i] = Action_Emitters[i] = -1;
-    for (const SActionBuiltin& b : ACTION_BUILTINS) Builtin_Add(b.name, b.routine, b.argCount);
+    Builtin_AddTable(ACTION_BUILTINS);
 }
 
 int Action_BuiltinCount()

@@ -2,6 +2,8 @@
 // flag, their particle system and slots, and the direct entries that compiled game code calls.
 #pragma once
 
+#include "Files/Code/Code_GameLink.h"
+
 class CInstance;
 
 // The relative flag of the running action; the event performer clears it while an event runs.
@@ -34,12 +36,12 @@ void Action_ChangeObject(CInstance* self, int object, bool performEvents);
 void Action_KillObject(CInstance* self);
 void Action_NextRoom();
 void Action_SetAlarm(CInstance* self, int steps, int alarm);
-void Action_EndGame();
+// Action_EndGame: a direct entry declared in Code_GameLink.h.
 void Action_RestartGame();
 // The test of action_if_number: operation 1 fewer, 2 more, anything else exactly that many instances.
 bool Action_IfNumber(int object, double number, int operation);
 // 1 windowed, 2 full screen, anything else toggles.
-void Action_Fullscreen(int action);
+// Action_Fullscreen: a direct entry declared in Code_GameLink.h.
 void Action_SetRelative(bool relative);
 void Action_Sound(int sound, bool loop);
 void Action_EndSound(int sound);

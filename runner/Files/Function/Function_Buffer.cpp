@@ -18,8 +18,6 @@
 #include "Files/Run/Run_Async.h"
 #include "Platform/MemoryManager.h"
 
-#define BUFFER_BUILTIN(name) static void name(Value* result, CInstance* self, CInstance* other, int argc, Value* args)
-#define BUFFER_UNUSED (void)self, (void)other, (void)argc, (void)args, (void)result
 
 namespace {
 
@@ -80,9 +78,8 @@ void SetNoText(Value* result)
 // Builtins
 // ---------------------------------------------------------------------------------------------------
 
-BUFFER_BUILTIN(F_BufferCreate)
+static BUILTIN(F_BufferCreate)
 {
-    BUFFER_UNUSED;
     SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "rrr", "buffer_create: ")) return;
     if (args[0].real < 1.0) {
@@ -96,17 +93,15 @@ BUFFER_BUILTIN(F_BufferCreate)
     SetReal(result, BufferPool_Create(ToInt(&args[0]), ToInt(&args[1]), ToInt(&args[2])));
 }
 
-BUFFER_BUILTIN(F_BufferDelete)
+static BUILTIN(F_BufferDelete)
 {
-    BUFFER_UNUSED;
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "r")) return;
     BufferPool_Delete(ToInt(&args[0]));
 }
 
-BUFFER_BUILTIN(F_BufferWrite)
+static BUILTIN(F_BufferWrite)
 {
-    BUFFER_UNUSED;
     SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "rr?")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
@@ -120,54 +115,48 @@ BUFFER_BUILTIN(F_BufferWrite)
     SetReal(result, buffer->Write(type, &args[2]));
 }
 
-BUFFER_BUILTIN(F_BufferRead)
+static BUILTIN(F_BufferRead)
 {
-    BUFFER_UNUSED;
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
     if (buffer != nullptr) buffer->Read(ToInt(&args[1]), result);
 }
 
-BUFFER_BUILTIN(F_BufferPoke)
+static BUILTIN(F_BufferPoke)
 {
-    BUFFER_UNUSED;
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rrrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
     if (buffer != nullptr) buffer->Poke(ToInt(&args[1]), ToInt(&args[2]), &args[3]);
 }
 
-BUFFER_BUILTIN(F_BufferPeek)
+static BUILTIN(F_BufferPeek)
 {
-    BUFFER_UNUSED;
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
     if (buffer != nullptr) buffer->Peek(ToInt(&args[1]), ToInt(&args[2]), result);
 }
 
-BUFFER_BUILTIN(F_BufferSeek)
+static BUILTIN(F_BufferSeek)
 {
-    BUFFER_UNUSED;
     SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "rrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
     if (buffer != nullptr) SetReal(result, buffer->Seek(ToInt(&args[1]), ToInt(&args[2])));
 }
 
-BUFFER_BUILTIN(F_BufferSave)
+static BUILTIN(F_BufferSave)
 {
-    BUFFER_UNUSED;
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rs")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
     if (buffer != nullptr) buffer->Save(args[1].str, 0, -1);
 }
 
-BUFFER_BUILTIN(F_BufferSaveExt)
+static BUILTIN(F_BufferSaveExt)
 {
-    BUFFER_UNUSED;
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rsrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
@@ -188,27 +177,24 @@ int NewFilledBuffer(TFill fill)
     return id;
 }
 
-BUFFER_BUILTIN(F_BufferLoad)
+static BUILTIN(F_BufferLoad)
 {
-    BUFFER_UNUSED;
     SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "s")) return;
     const char* name = args[0].str;
     SetReal(result, NewFilledBuffer([name](IBuffer* b) { return name != nullptr && b->Load(name, 0, -1, 0); }));
 }
 
-BUFFER_BUILTIN(F_BufferLoadExt)
+static BUILTIN(F_BufferLoadExt)
 {
-    BUFFER_UNUSED;
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rsr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
     if (buffer != nullptr && args[1].str != nullptr) buffer->Load(args[1].str, 0, -1, ToInt(&args[2]));
 }
 
-BUFFER_BUILTIN(F_BufferLoadPartial)
+static BUILTIN(F_BufferLoadPartial)
 {
-    BUFFER_UNUSED;
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rsrrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
@@ -217,9 +203,8 @@ BUFFER_BUILTIN(F_BufferLoadPartial)
     }
 }
 
-BUFFER_BUILTIN(F_BufferCopy)
+static BUILTIN(F_BufferCopy)
 {
-    BUFFER_UNUSED;
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rrrrr")) return;
     IBuffer* source = GetBuffer(&args[0], "", "Illegal Source Buffer Index");
@@ -233,90 +218,80 @@ BUFFER_BUILTIN(F_BufferCopy)
     source->Copy(ToInt(&args[1]), ToInt(&args[2]), destination, ToInt(&args[4]));
 }
 
-BUFFER_BUILTIN(F_BufferFill)
+static BUILTIN(F_BufferFill)
 {
-    BUFFER_UNUSED;
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rrrrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
     if (buffer != nullptr) buffer->Fill(ToInt(&args[1]), ToInt(&args[4]), ToInt(&args[2]), &args[3]);
 }
 
-BUFFER_BUILTIN(F_BufferGetSize)
+static BUILTIN(F_BufferGetSize)
 {
-    BUFFER_UNUSED;
     SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "r")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
     if (buffer != nullptr) SetReal(result, buffer->GetSize());
 }
 
-BUFFER_BUILTIN(F_BufferTell)
+static BUILTIN(F_BufferTell)
 {
-    BUFFER_UNUSED;
     SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "r")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
     if (buffer != nullptr) SetReal(result, buffer->GetPosition());
 }
 
-BUFFER_BUILTIN(F_BufferResize)
+static BUILTIN(F_BufferResize)
 {
-    BUFFER_UNUSED;
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
     if (buffer != nullptr) buffer->Resize(ToInt(&args[1]));
 }
 
-BUFFER_BUILTIN(F_BufferMD5)
+static BUILTIN(F_BufferMD5)
 {
-    BUFFER_UNUSED;
     SetNoText(result);
     if (!CheckArgs(argc, args, "rrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
     if (buffer != nullptr) buffer->MD5(result, ToInt(&args[1]), ToInt(&args[2]));
 }
 
-BUFFER_BUILTIN(F_BufferSHA1)
+static BUILTIN(F_BufferSHA1)
 {
-    BUFFER_UNUSED;
     SetNoText(result);
     if (!CheckArgs(argc, args, "rrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
     if (buffer != nullptr) buffer->SHA1(result, ToInt(&args[1]), ToInt(&args[2]));
 }
 
-BUFFER_BUILTIN(F_BufferBase64Encode)
+static BUILTIN(F_BufferBase64Encode)
 {
-    BUFFER_UNUSED;
     SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "rrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
     if (buffer != nullptr) buffer->Base64Encode(result, ToInt(&args[1]), ToInt(&args[2]));
 }
 
-BUFFER_BUILTIN(F_BufferBase64Decode)
+static BUILTIN(F_BufferBase64Decode)
 {
-    BUFFER_UNUSED;
     SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "s")) return;
     const char* text = args[0].str;
     SetReal(result, NewFilledBuffer([text](IBuffer* b) { return b->Base64Decode(text, 0, -1); }));
 }
 
-BUFFER_BUILTIN(F_BufferBase64DecodeExt)
+static BUILTIN(F_BufferBase64DecodeExt)
 {
-    BUFFER_UNUSED;
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rsr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
     if (buffer != nullptr) buffer->Base64Decode(args[1].str, ToInt(&args[2]), -1);
 }
 
-BUFFER_BUILTIN(F_BufferSizeof)
+static BUILTIN(F_BufferSizeof)
 {
-    BUFFER_UNUSED;
     SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "r")) return;
     SetReal(result, Buffer_SizeOfType(ToInt(&args[0])));
@@ -324,9 +299,8 @@ BUFFER_BUILTIN(F_BufferSizeof)
 
 // Scripts get no memory address: the pointer value carries the buffer's id as a handle (-1 when the checks
 // fail), which the runner checks against the pool wherever it is used.
-BUFFER_BUILTIN(F_BufferGetAddress)
+static BUILTIN(F_BufferGetAddress)
 {
-    BUFFER_UNUSED;
     Value_Free(result);
     Value_SetPointer(result, reinterpret_cast<void*>(intptr_t(-1)));
     if (!CheckArgs(argc, args, "r", "buffer_get_address: ")) return;
@@ -351,15 +325,13 @@ void SurfaceTransfer(Value* result, int argc, Value* args, const char* prefix, b
     }
 }
 
-BUFFER_BUILTIN(F_BufferGetSurface)
+static BUILTIN(F_BufferGetSurface)
 {
-    BUFFER_UNUSED;
     SurfaceTransfer(result, argc, args, "Error in buffer_get_surface(): ", true);
 }
 
-BUFFER_BUILTIN(F_BufferSetSurface)
+static BUILTIN(F_BufferSetSurface)
 {
-    BUFFER_UNUSED;
     SurfaceTransfer(result, argc, args, "Error in buffer_set_surface(): ", false);
 }
 
@@ -373,23 +345,20 @@ void FromVertexBuffer(Value* result, double initial, int argc, Value* args, cons
     Report(prefix.c_str(), missing);
 }
 
-BUFFER_BUILTIN(F_BufferCreateFromVertexBuffer)
+static BUILTIN(F_BufferCreateFromVertexBuffer)
 {
-    BUFFER_UNUSED;
     FromVertexBuffer(result, -1.0, argc, args, "buffer_create_from_vertex_buffer", 3,
                      "Specified vertex buffer doesn't exist.");
 }
 
-BUFFER_BUILTIN(F_BufferCreateFromVertexBufferExt)
+static BUILTIN(F_BufferCreateFromVertexBufferExt)
 {
-    BUFFER_UNUSED;
     FromVertexBuffer(result, -1.0, argc, args, "buffer_create_from_vertex_buffer_ext", 5,
                      "Specified vertex buffer doesn't exist.");
 }
 
-BUFFER_BUILTIN(F_BufferCopyFromVertexBuffer)
+static BUILTIN(F_BufferCopyFromVertexBuffer)
 {
-    BUFFER_UNUSED;
     FromVertexBuffer(result, 0.0, argc, args, "buffer_copy_from_vertex_buffer", 5, "Illegal Vertex Buffer Index");
 }
 
@@ -541,9 +510,8 @@ IBuffer* AsyncArgs(int argc, Value* args)
     return GetBuffer(&args[0]);
 }
 
-BUFFER_BUILTIN(F_BufferSaveAsync)
+static BUILTIN(F_BufferSaveAsync)
 {
-    BUFFER_UNUSED;
     SetReal(result, -1.0);
     if (s_Pending.loads != nullptr) {
         RuntimeError("mixing async save and loads in the same group");
@@ -560,9 +528,8 @@ BUFFER_BUILTIN(F_BufferSaveAsync)
     SetReal(result, StartUngrouped(true));
 }
 
-BUFFER_BUILTIN(F_BufferLoadAsync)
+static BUILTIN(F_BufferLoadAsync)
 {
-    BUFFER_UNUSED;
     SetReal(result, -1.0);
     if (s_Pending.saves != nullptr) {
         RuntimeError("mixing async save and loads in the same group");
@@ -576,9 +543,8 @@ BUFFER_BUILTIN(F_BufferLoadAsync)
     SetReal(result, StartUngrouped(false));
 }
 
-BUFFER_BUILTIN(F_BufferAsyncGroupBegin)
+static BUILTIN(F_BufferAsyncGroupBegin)
 {
-    BUFFER_UNUSED;
     if (s_Pending.group != nullptr) {
         RuntimeError("only one buffer group at a time");
         return;
@@ -595,9 +561,8 @@ BUFFER_BUILTIN(F_BufferAsyncGroupBegin)
     s_Pending.group = String_Duplicate(name);
 }
 
-BUFFER_BUILTIN(F_BufferAsyncGroupEnd)
+static BUILTIN(F_BufferAsyncGroupEnd)
 {
-    BUFFER_UNUSED;
     SetReal(result, -1.0);
     if (s_Pending.group == nullptr) {
         RuntimeError("no matching buffer_group_begin");
@@ -623,9 +588,8 @@ void KeepText(char** slot, const Value* value)
 
 // "temprloc" would let a script name any folder as a place outside the save area to write to; the folder
 // is not added to the whitelist, so the sandbox stays whole.
-BUFFER_BUILTIN(F_BUFFER_Async_Group_Option)
+static BUILTIN(F_BUFFER_Async_Group_Option)
 {
-    BUFFER_UNUSED;
     SetReal(result, 0.0);
     if (argc != 2) return;
     const char* option = Value_GetText(&args[0]);
@@ -662,47 +626,45 @@ void AsyncSaveLoad_Reset()
     s_Pending = SPendingSaveLoad{};
 }
 
+// The group in its registration order: the position of a row is its function index.
+const SBuiltinRecord BUFFER_BUILTINS[] = {
+    {"buffer_create", F_BufferCreate, 3},
+    {"buffer_delete", F_BufferDelete, 1},
+    {"buffer_write", F_BufferWrite, 3},
+    {"buffer_read", F_BufferRead, 2},
+    {"buffer_poke", F_BufferPoke, 4},
+    {"buffer_peek", F_BufferPeek, 3},
+    {"buffer_seek", F_BufferSeek, 3},
+    {"buffer_save", F_BufferSave, 2},
+    {"buffer_save_ext", F_BufferSaveExt, 4},
+    {"buffer_load", F_BufferLoad, 1},
+    {"buffer_load_ext", F_BufferLoadExt, 3},
+    {"buffer_load_partial", F_BufferLoadPartial, 5},
+    {"buffer_save_async", F_BufferSaveAsync, 4},
+    {"buffer_load_async", F_BufferLoadAsync, 4},
+    {"buffer_async_group_begin", F_BufferAsyncGroupBegin, 1},
+    {"buffer_async_group_end", F_BufferAsyncGroupEnd, 0},
+    {"buffer_async_group_option", F_BUFFER_Async_Group_Option, 2},
+    {"buffer_copy", F_BufferCopy, 5},
+    {"buffer_fill", F_BufferFill, 5},
+    {"buffer_get_size", F_BufferGetSize, 1},
+    {"buffer_tell", F_BufferTell, 1},
+    {"buffer_resize", F_BufferResize, 2},
+    {"buffer_md5", F_BufferMD5, 3},
+    {"buffer_sha1", F_BufferSHA1, 3},
+    {"buffer_base64_encode", F_BufferBase64Encode, 3},
+    {"buffer_base64_decode", F_BufferBase64Decode, 1},
+    {"buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3},
+    {"buffer_sizeof", F_BufferSizeof, 1},
+    {"buffer_get_address", F_BufferGetAddress, 1},
+    {"buffer_get_surface", F_BufferGetSurface, 5},
+    {"buffer_set_surface", F_BufferSetSurface, 5},
+    {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3},
+    {"buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5},
+    {"buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5},
+};
+
 void InitBufferFunctions()
 {
-    static const struct {
-        const char* name;
-        TRoutine routine;
-        int argCount;
-    } kBuiltins[] = {
-        {"buffer_create", F_BufferCreate, 3},
-        {"buffer_delete", F_BufferDelete, 1},
-        {"buffer_write", F_BufferWrite, 3},
-        {"buffer_read", F_BufferRead, 2},
-        {"buffer_poke", F_BufferPoke, 4},
-        {"buffer_peek", F_BufferPeek, 3},
-        {"buffer_seek", F_BufferSeek, 3},
-        {"buffer_save", F_BufferSave, 2},
-        {"buffer_save_ext", F_BufferSaveExt, 4},
-        {"buffer_load", F_BufferLoad, 1},
-        {"buffer_load_ext", F_BufferLoadExt, 3},
-        {"buffer_load_partial", F_BufferLoadPartial, 5},
-        {"buffer_save_async", F_BufferSaveAsync, 4},
-        {"buffer_load_async", F_BufferLoadAsync, 4},
-        {"buffer_async_group_begin", F_BufferAsyncGroupBegin, 1},
-        {"buffer_async_group_end", F_BufferAsyncGroupEnd, 0},
-        {"buffer_async_group_option", F_BUFFER_Async_Group_Option, 2},
-        {"buffer_copy", F_BufferCopy, 5},
-        {"buffer_fill", F_BufferFill, 5},
-        {"buffer_get_size", F_BufferGetSize, 1},
-        {"buffer_tell", F_BufferTell, 1},
-        {"buffer_resize", F_BufferResize, 2},
-        {"buffer_md5", F_BufferMD5, 3},
-        {"buffer_sha1", F_BufferSHA1, 3},
-        {"buffer_base64_encode", F_BufferBase64Encode, 3},
-        {"buffer_base64_decode", F_BufferBase64Decode, 1},
-        {"buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3},
-        {"buffer_sizeof", F_BufferSizeof, 1},
-        {"buffer_get_address", F_BufferGetAddress, 1},
-        {"buffer_get_surface", F_BufferGetSurface, 5},
-        {"buffer_set_surface", F_BufferSetSurface, 5},
-        {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3},
-        {"buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5},
-        {"buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5},
-    };
-    for (const auto& b : kBuiltins) Builtin_Add(b.name, b.routine, b.argCount);
+    Builtin_AddTable(BUFFER_BUILTINS);
 }

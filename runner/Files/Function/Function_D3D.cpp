@@ -35,30 +35,6 @@ struct SPlaneInitialiser {
     SPlaneInitialiser() { D3D_ResetState(); }
 } s_PlaneInitialiser;
 
-// Arguments are read as reals without looking at their kind.
-inline float F(const Value* args, int i)
-{
-    return static_cast<float>(args[i].real);
-}
-
-// Nearest integer, halves to even; NaN and reals outside the int range give 0.
-inline int R(const Value* args, int i)
-{
-    double d = args[i].real;
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return 0;
-    return static_cast<int>(std::nearbyint(d));
-}
-
-inline bool On(const Value* args, int i)
-{
-    return args[i].real >= 0.5;
-}
-
-inline int Texture(const Value* args, int i)
-{
-    return Arg_GetInt32OrPointer(args, i);
-}
-
 // A real truncated into 32 bits as an unsigned word (negative reals wrap).
 inline uint32_t Word(double d)
 {
@@ -138,107 +114,107 @@ void F_D3DEnd(Value* result, CInstance*, CInstance*, int, Value*)
     Value_SetReal(result, 1);
 }
 
-void F_D3DSetPerspective(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetPerspective(On(a, 0)); }
-void F_D3DSetHidden(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetHidden(On(a, 0)); }
-void F_D3DSetDepth(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetDepth(F(a, 0)); }
-void F_D3DSetShading(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetShading(On(a, 0)); }
-void F_D3DSetCulling(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetCulling(On(a, 0)); }
-void F_D3DSetZWriteEnable(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetZWriteEnable(On(a, 0)); }
+void F_D3DSetPerspective(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetPerspective(Arg_Bool(a, 0)); }
+void F_D3DSetHidden(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetHidden(Arg_Bool(a, 0)); }
+void F_D3DSetDepth(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetDepth(Arg_Single(a, 0)); }
+void F_D3DSetShading(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetShading(Arg_Bool(a, 0)); }
+void F_D3DSetCulling(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetCulling(Arg_Bool(a, 0)); }
+void F_D3DSetZWriteEnable(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetZWriteEnable(Arg_Bool(a, 0)); }
 
 void F_D3DSetLighting(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    g_D3DLightTable.lighting = On(a, 0);
-    GR_D3D_SetLighting(On(a, 0));
+    g_D3DLightTable.lighting = Arg_Bool(a, 0);
+    GR_D3D_SetLighting(Arg_Bool(a, 0));
 }
 
 // Start and end are whole numbers cut to 16 bits, so 32768 and above come out negative.
 void F_D3DSetFog(Value*, CInstance*, CInstance*, int, Value* a)
 {
     auto cut = [](double d) { return static_cast<int>(static_cast<int16_t>(Real_ToInt32(d))); };
-    GR_D3D_SetFog(On(a, 0), R(a, 1), cut(a[2].real), cut(a[3].real));
+    GR_D3D_SetFog(Arg_Bool(a, 0), Arg_Nearest(a, 1), cut(a[2].real), cut(a[3].real));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Primitives and shapes
 // ---------------------------------------------------------------------------------------------------
 
-void F_D3DPrimitiveBegin(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_PrimitiveBegin(R(a, 0), -1); }
+void F_D3DPrimitiveBegin(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_PrimitiveBegin(Arg_Nearest(a, 0), -1); }
 
 void F_D3DPrimitiveBeginTexture(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_PrimitiveBegin(R(a, 0), Texture(a, 1));
+    GR_D3D_PrimitiveBegin(Arg_Nearest(a, 0), Arg_GetInt32OrPointer(a, 1));
 }
 
 void F_D3DPrimitiveEnd(Value*, CInstance*, CInstance*, int, Value*) { GR_D3D_PrimitiveEnd(); }
-void F_D3DVertex(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_Vertex(F(a, 0), F(a, 1), F(a, 2)); }
+void F_D3DVertex(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_Vertex(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2)); }
 
 void F_D3DVertexColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_VertexColour(F(a, 0), F(a, 1), F(a, 2), R(a, 3), F(a, 4));
+    GR_D3D_VertexColour(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Nearest(a, 3), Arg_Single(a, 4));
 }
 
 void F_D3DVertexTexture(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_VertexTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    GR_D3D_VertexTexture(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4));
 }
 
 void F_D3DVertexTextureColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_VertexTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), R(a, 5), F(a, 6));
+    GR_D3D_VertexTextureColour(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Nearest(a, 5), Arg_Single(a, 6));
 }
 
 void F_D3DVertexNormal(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_VertexNormal(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5));
+    GR_D3D_VertexNormal(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5));
 }
 
 void F_D3DVertexNormalColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_VertexNormalColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), R(a, 6), F(a, 7));
+    GR_D3D_VertexNormalColour(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Nearest(a, 6), Arg_Single(a, 7));
 }
 
 void F_D3DVertexNormalTexture(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_VertexNormalTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7));
+    GR_D3D_VertexNormalTexture(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Single(a, 6), Arg_Single(a, 7));
 }
 
 void F_D3DVertexNormalTextureColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_VertexNormalTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7),
-                                     R(a, 8), F(a, 9));
+    GR_D3D_VertexNormalTextureColour(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Single(a, 6), Arg_Single(a, 7),
+                                     Arg_Nearest(a, 8), Arg_Single(a, 9));
 }
 
 void F_D3DDrawBlock(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_DrawBlock(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8));
+    GR_D3D_DrawBlock(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_GetInt32OrPointer(a, 6), Arg_Single(a, 7), Arg_Single(a, 8));
 }
 
 void F_D3DDrawCylinder(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_DrawCylinder(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8),
-                        On(a, 9), R(a, 10));
+    GR_D3D_DrawCylinder(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_GetInt32OrPointer(a, 6), Arg_Single(a, 7), Arg_Single(a, 8),
+                        Arg_Bool(a, 9), Arg_Nearest(a, 10));
 }
 
 void F_D3DDrawCone(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_DrawCone(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8), On(a, 9),
-                    R(a, 10));
+    GR_D3D_DrawCone(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_GetInt32OrPointer(a, 6), Arg_Single(a, 7), Arg_Single(a, 8), Arg_Bool(a, 9),
+                    Arg_Nearest(a, 10));
 }
 
 void F_D3DDrawEllipsoid(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_DrawEllipsoid(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8),
-                         R(a, 9));
+    GR_D3D_DrawEllipsoid(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_GetInt32OrPointer(a, 6), Arg_Single(a, 7), Arg_Single(a, 8),
+                         Arg_Nearest(a, 9));
 }
 
 void F_D3DDrawWall(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_DrawWall(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8));
+    GR_D3D_DrawWall(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_GetInt32OrPointer(a, 6), Arg_Single(a, 7), Arg_Single(a, 8));
 }
 
 void F_D3DDrawFloor(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_DrawFloor(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8));
+    GR_D3D_DrawFloor(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_GetInt32OrPointer(a, 6), Arg_Single(a, 7), Arg_Single(a, 8));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -247,63 +223,63 @@ void F_D3DDrawFloor(Value*, CInstance*, CInstance*, int, Value* a)
 
 void F_D3DSetProjection(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_SetProjection(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8));
+    GR_D3D_SetProjection(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Single(a, 6), Arg_Single(a, 7), Arg_Single(a, 8));
 }
 
 void F_D3DSetProjectionExt(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_SetProjectionExt(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
-                            F(a, 10), F(a, 11), F(a, 12));
+    GR_D3D_SetProjectionExt(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Single(a, 6), Arg_Single(a, 7), Arg_Single(a, 8), Arg_Single(a, 9),
+                            Arg_Single(a, 10), Arg_Single(a, 11), Arg_Single(a, 12));
 }
 
 void F_D3DSetProjectionOrtho(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_SetProjectionOrtho(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    GR_D3D_SetProjectionOrtho(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4));
 }
 
 void F_D3DSetProjectionPerspective(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_SetProjectionPerspective(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    GR_D3D_SetProjectionPerspective(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4));
 }
 
 void F_D3DTransformSetIdentity(Value*, CInstance*, CInstance*, int, Value*) { GR_D3D_TransformSetIdentity(); }
 
 void F_D3DTransformSetTranslation(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_TransformSetTranslation(F(a, 0), F(a, 1), F(a, 2));
+    GR_D3D_TransformSetTranslation(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2));
 }
 
 void F_D3DTransformSetScaling(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_TransformSetScaling(F(a, 0), F(a, 1), F(a, 2));
+    GR_D3D_TransformSetScaling(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2));
 }
 
-void F_D3DTransformSetRotationX(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_TransformSetRotationX(F(a, 0)); }
-void F_D3DTransformSetRotationY(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_TransformSetRotationY(F(a, 0)); }
-void F_D3DTransformSetRotationZ(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_TransformSetRotationZ(F(a, 0)); }
+void F_D3DTransformSetRotationX(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_TransformSetRotationX(Arg_Single(a, 0)); }
+void F_D3DTransformSetRotationY(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_TransformSetRotationY(Arg_Single(a, 0)); }
+void F_D3DTransformSetRotationZ(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_TransformSetRotationZ(Arg_Single(a, 0)); }
 
 void F_D3DTransformSetRotationAxis(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_TransformSetRotationAxis(F(a, 0), F(a, 1), F(a, 2), F(a, 3));
+    GR_D3D_TransformSetRotationAxis(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3));
 }
 
 void F_D3DTransformAddTranslation(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_TransformAddTranslation(F(a, 0), F(a, 1), F(a, 2));
+    GR_D3D_TransformAddTranslation(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2));
 }
 
 void F_D3DTransformAddScaling(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_TransformAddScaling(F(a, 0), F(a, 1), F(a, 2));
+    GR_D3D_TransformAddScaling(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2));
 }
 
-void F_D3DTransformAddRotationX(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_TransformAddRotationX(F(a, 0)); }
-void F_D3DTransformAddRotationY(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_TransformAddRotationY(F(a, 0)); }
-void F_D3DTransformAddRotationZ(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_TransformAddRotationZ(F(a, 0)); }
+void F_D3DTransformAddRotationX(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_TransformAddRotationX(Arg_Single(a, 0)); }
+void F_D3DTransformAddRotationY(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_TransformAddRotationY(Arg_Single(a, 0)); }
+void F_D3DTransformAddRotationZ(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_TransformAddRotationZ(Arg_Single(a, 0)); }
 
 void F_D3DTransformAddRotationAxis(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_TransformAddRotationAxis(F(a, 0), F(a, 1), F(a, 2), F(a, 3));
+    GR_D3D_TransformAddRotationAxis(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3));
 }
 
 void F_D3DTransformStackClear(Value*, CInstance*, CInstance*, int, Value*) { GR_D3D_TransformStackClear(); }
@@ -343,7 +319,7 @@ void F_D3DTransformVertex(Value* result, CInstance*, CInstance*, int argc, Value
         ShowErrorReport("Illegal argument type", true);
         return;
     }
-    float x = F(a, 0), y = F(a, 1), z = F(a, 2);
+    float x = Arg_Single(a, 0), y = Arg_Single(a, 1), z = Arg_Single(a, 2);
     GR_D3D_TransformVertex(&x, &y, &z);
     Value_CreateRealArray(result, 3, double(x), double(y), double(z));
 }
@@ -397,15 +373,15 @@ void F_MatrixBuild(Value* result, CInstance*, CInstance*, int argc, Value* a)
         return;
     }
     const float k = 0.017453292f;
-    float ra = -(F(a, 3) * k), rb = -(F(a, 4) * k), rc = -(F(a, 5) * k);
+    float ra = -(Arg_Single(a, 3) * k), rb = -(Arg_Single(a, 4) * k), rc = -(Arg_Single(a, 5) * k);
     float sa = static_cast<float>(std::sin(double(ra))), ca = static_cast<float>(std::cos(double(ra)));
     float sb = static_cast<float>(std::sin(double(rb))), cb = static_cast<float>(std::cos(double(rb)));
     float sc = static_cast<float>(std::sin(double(rc))), cc = static_cast<float>(std::cos(double(rc)));
-    float sx = F(a, 6), sy = F(a, 7), sz = F(a, 8);
+    float sx = Arg_Single(a, 6), sy = Arg_Single(a, 7), sz = Arg_Single(a, 8);
     const float m[16] = {(cc * cb - sc * sa * sb) * sx, (sc * cb + cc * sa * sb) * sy, -ca * sb * sz, 0,
                          -sc * ca * sx, cc * ca * sy, sa * sz, 0,
                          (cc * sb + sc * sa * cb) * sx, (sc * sb - cc * sa * cb) * sy, ca * cb * sz, 0,
-                         F(a, 0), F(a, 1), F(a, 2), 1};
+                         Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), 1};
     ReturnMatrix(result, m);
 }
 
@@ -468,7 +444,7 @@ void F_FrustumTestSphere(Value* result, CInstance*, CInstance*, int argc, Value*
         ShowErrorReport("Illegal argument type", true);
         return;
     }
-    float x = F(a, 0), y = F(a, 1), z = F(a, 2), radius = F(a, 3);
+    float x = Arg_Single(a, 0), y = Arg_Single(a, 1), z = Arg_Single(a, 2), radius = Arg_Single(a, 3);
     for (const float* plane : s_Planes) {
         if (plane[0] * x + plane[1] * y + plane[2] * z + plane[3] + radius < 0) {
             Value_SetReal(result, 0);
@@ -494,7 +470,7 @@ void F_D3DLightDefineDirection(Value* result, CInstance*, CInstance*, int, Value
     Value_SetReal(result, -1);
     int index = LightIndex(a);
     if (index < 0) return;
-    float dx = F(a, 1), dy = F(a, 2), dz = F(a, 3);
+    float dx = Arg_Single(a, 1), dy = Arg_Single(a, 2), dz = Arg_Single(a, 3);
     float scale = 1.0f / std::sqrt(dx * dx + dy * dy + dz * dz);
     dx *= scale;
     dy *= scale;
@@ -513,11 +489,11 @@ void F_D3DLightDefinePoint(Value* result, CInstance*, CInstance*, int, Value* a)
     int index = LightIndex(a);
     if (index < 0) return;
     int colour = Real_ToInt32(a[5].real);
-    const float positionRange[4] = {F(a, 1), F(a, 2), F(a, 3), F(a, 4)};
+    const float positionRange[4] = {Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4)};
     std::memset(g_D3DLightTable.direction[index], 0, sizeof g_D3DLightTable.direction[index]);
     std::memcpy(g_D3DLightTable.positionRange[index], positionRange, sizeof positionRange);
     ColourToFloats(static_cast<uint32_t>(colour), g_D3DLightTable.colour[index]);
-    Graphics::SetPointLight(index, F(a, 1), F(a, 2), F(a, 3), F(a, 4), colour);
+    Graphics::SetPointLight(index, Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), colour);
 }
 
 void F_D3DLightEnable(Value* result, CInstance*, CInstance*, int, Value* a)
@@ -525,8 +501,8 @@ void F_D3DLightEnable(Value* result, CInstance*, CInstance*, int, Value* a)
     Value_SetReal(result, -1);
     int index = LightIndex(a);
     if (index < 0) return;
-    g_D3DLightTable.enabled[index] = On(a, 1) ? 1.0f : 0.0f;
-    Graphics::EnableLight(index, On(a, 1));
+    g_D3DLightTable.enabled[index] = Arg_Bool(a, 1) ? 1.0f : 0.0f;
+    Graphics::EnableLight(index, Arg_Bool(a, 1));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -540,17 +516,17 @@ void AddModelCommand(int kind, int fields, const Value* a)
     command.kind = kind;
     for (int k = 0; k < fields; k++) {
         if (Model_FieldIsInt(kind, k))
-            command.field[k].i = (kind == MODEL_CYLINDER || kind == MODEL_CONE) && k == 8 ? (On(a, k + 1) ? 1 : 0)
-                                                                                         : R(a, k + 1);
+            command.field[k].i = (kind == MODEL_CYLINDER || kind == MODEL_CONE) && k == 8 ? (Arg_Bool(a, k + 1) ? 1 : 0)
+                                                                                         : Arg_Nearest(a, k + 1);
         else
-            command.field[k].f = F(a, k + 1);
+            command.field[k].f = Arg_Single(a, k + 1);
     }
-    Model_AddCommand(R(a, 0), command);
+    Model_AddCommand(Arg_Nearest(a, 0), command);
 }
 
 void F_D3DModelCreate(Value* r, CInstance*, CInstance*, int, Value*) { Value_SetReal(r, Model_Create()); }
-void F_D3DModelDestroy(Value*, CInstance*, CInstance*, int, Value* a) { Model_Destroy(R(a, 0)); }
-void F_D3DModelClear(Value*, CInstance*, CInstance*, int, Value* a) { Model_Clear(R(a, 0)); }
+void F_D3DModelDestroy(Value*, CInstance*, CInstance*, int, Value* a) { Model_Destroy(Arg_Nearest(a, 0)); }
+void F_D3DModelClear(Value*, CInstance*, CInstance*, int, Value* a) { Model_Clear(Arg_Nearest(a, 0)); }
 
 // The save area is searched before the bundle; a found file gives 1 whether or not it loads.
 void F_D3DModelLoad(Value* result, CInstance*, CInstance*, int, Value* a)
@@ -570,7 +546,7 @@ void F_D3DModelLoad(Value* result, CInstance*, CInstance*, int, Value* a)
         return;
     }
     Value_SetReal(result, 1);
-    Model_Load(R(a, 0), path);
+    Model_Load(Arg_Nearest(a, 0), path);
 }
 
 void F_D3DModelSave(Value* result, CInstance*, CInstance*, int, Value* a)
@@ -583,20 +559,20 @@ void F_D3DModelSave(Value* result, CInstance*, CInstance*, int, Value* a)
         return;
     }
     File_CreateParentDirectory(path);
-    Value_SetReal(result, Model_Save(R(a, 0), path) ? 1 : 0);
+    Value_SetReal(result, Model_Save(Arg_Nearest(a, 0), path) ? 1 : 0);
 }
 
 void F_D3DModelDraw(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Model_Draw(R(a, 0), F(a, 1), F(a, 2), F(a, 3), Texture(a, 4));
+    Model_Draw(Arg_Nearest(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_GetInt32OrPointer(a, 4));
 }
 
 void F_D3DModelPrimitiveBegin(Value*, CInstance*, CInstance*, int, Value* a)
 {
     SModelCommand command = {};
     command.kind = MODEL_PRIMITIVE_BEGIN;
-    command.field[0].f = static_cast<float>(R(a, 1));
-    Model_AddCommand(R(a, 0), command);
+    command.field[0].f = static_cast<float>(Arg_Nearest(a, 1));
+    Model_AddCommand(Arg_Nearest(a, 0), command);
 }
 
 void F_D3DModelPrimitiveEnd(Value*, CInstance*, CInstance*, int, Value* a) { AddModelCommand(MODEL_PRIMITIVE_END, 0, a); }
@@ -692,101 +668,106 @@ void D3D_ResetState()
 // Registration
 // ---------------------------------------------------------------------------------------------------
 
+// The group in its registration order: the position of a row is its function index.
+const SBuiltinRecord D3D_BUILTINS[] = {
+    {"d3d_start", F_D3DStart, 0},
+    {"d3d_end", F_D3DEnd, 0},
+    {"d3d_set_perspective", F_D3DSetPerspective, 1},
+    {"d3d_set_hidden", F_D3DSetHidden, 1},
+    {"d3d_set_depth", F_D3DSetDepth, 1},
+    {"d3d_set_lighting", F_D3DSetLighting, 1},
+    {"d3d_set_shading", F_D3DSetShading, 1},
+    {"d3d_set_fog", F_D3DSetFog, 4},
+    {"d3d_set_culling", F_D3DSetCulling, 1},
+    {"d3d_set_zwriteenable", F_D3DSetZWriteEnable, 1},
+    {"d3d_primitive_begin", F_D3DPrimitiveBegin, 1},
+    {"d3d_primitive_begin_texture", F_D3DPrimitiveBeginTexture, 2},
+    {"d3d_primitive_end", F_D3DPrimitiveEnd, 0},
+    {"d3d_vertex", F_D3DVertex, 3},
+    {"d3d_vertex_color", F_D3DVertexColour, 5},
+    {"d3d_vertex_colour", F_D3DVertexColour, 5},
+    {"d3d_vertex_texture", F_D3DVertexTexture, 5},
+    {"d3d_vertex_texture_color", F_D3DVertexTextureColour, 7},
+    {"d3d_vertex_texture_colour", F_D3DVertexTextureColour, 7},
+    {"d3d_vertex_normal", F_D3DVertexNormal, 6},
+    {"d3d_vertex_normal_color", F_D3DVertexNormalColour, 8},
+    {"d3d_vertex_normal_colour", F_D3DVertexNormalColour, 8},
+    {"d3d_vertex_normal_texture", F_D3DVertexNormalTexture, 8},
+    {"d3d_vertex_normal_texture_color", F_D3DVertexNormalTextureColour, 10},
+    {"d3d_vertex_normal_texture_colour", F_D3DVertexNormalTextureColour, 10},
+    {"d3d_draw_block", F_D3DDrawBlock, 9},
+    {"d3d_draw_cylinder", F_D3DDrawCylinder, 11},
+    {"d3d_draw_cone", F_D3DDrawCone, 11},
+    {"d3d_draw_ellipsoid", F_D3DDrawEllipsoid, 10},
+    {"d3d_draw_wall", F_D3DDrawWall, 9},
+    {"d3d_draw_floor", F_D3DDrawFloor, 9},
+    {"d3d_set_projection", F_D3DSetProjection, 9},
+    {"d3d_set_projection_ext", F_D3DSetProjectionExt, 13},
+    {"d3d_set_projection_ortho", F_D3DSetProjectionOrtho, 5},
+    {"d3d_set_projection_perspective", F_D3DSetProjectionPerspective, 5},
+    {"d3d_transform_set_identity", F_D3DTransformSetIdentity, 0},
+    {"d3d_transform_set_translation", F_D3DTransformSetTranslation, 3},
+    {"d3d_transform_set_scaling", F_D3DTransformSetScaling, 3},
+    {"d3d_transform_set_rotation_x", F_D3DTransformSetRotationX, 1},
+    {"d3d_transform_set_rotation_y", F_D3DTransformSetRotationY, 1},
+    {"d3d_transform_set_rotation_z", F_D3DTransformSetRotationZ, 1},
+    {"d3d_transform_set_rotation_axis", F_D3DTransformSetRotationAxis, 4},
+    {"d3d_transform_add_translation", F_D3DTransformAddTranslation, 3},
+    {"d3d_transform_add_scaling", F_D3DTransformAddScaling, 3},
+    {"d3d_transform_add_rotation_x", F_D3DTransformAddRotationX, 1},
+    {"d3d_transform_add_rotation_y", F_D3DTransformAddRotationY, 1},
+    {"d3d_transform_add_rotation_z", F_D3DTransformAddRotationZ, 1},
+    {"d3d_transform_add_rotation_axis", F_D3DTransformAddRotationAxis, 4},
+    {"d3d_transform_stack_clear", F_D3DTransformStackClear, 0},
+    {"d3d_transform_stack_empty", F_D3DTransformStackEmpty, 0},
+    {"d3d_transform_stack_push", F_D3DTransformStackPush, 0},
+    {"d3d_transform_stack_pop", F_D3DTransformStackPop, 0},
+    {"d3d_transform_stack_top", F_D3DTransformStackTop, 0},
+    {"d3d_transform_stack_discard", F_D3DTransformStackDiscard, 0},
+    {"d3d_transform_vertex", F_D3DTransformVertex, 3},
+    {"matrix_get", F_MatrixGet, 1},
+    {"matrix_set", F_MatrixSet, 2},
+    {"matrix_build", F_MatrixBuild, 9},
+    {"matrix_multiply", F_MatrixMultiply, 2},
+    {"frustum_build", F_FrustumBuild, 0},
+    {"frustum_test_sphere", F_FrustumTestSphere, 4},
+    {"d3d_light_define_ambient", F_D3DLightDefineAmbient, 1},
+    {"d3d_light_define_direction", F_D3DLightDefineDirection, 5},
+    {"d3d_light_define_point", F_D3DLightDefinePoint, 6},
+    {"d3d_light_enable", F_D3DLightEnable, 2},
+    {"d3d_model_create", F_D3DModelCreate, 0},
+    {"d3d_model_destroy", F_D3DModelDestroy, 1},
+    {"d3d_model_clear", F_D3DModelClear, 1},
+    {"d3d_model_load", F_D3DModelLoad, 2},
+    {"d3d_model_save", F_D3DModelSave, 2},
+    {"d3d_model_draw", F_D3DModelDraw, 5},
+    {"d3d_model_primitive_begin", F_D3DModelPrimitiveBegin, 2},
+    {"d3d_model_primitive_end", F_D3DModelPrimitiveEnd, 1},
+    {"d3d_model_vertex", F_D3DModelVertex, 4},
+    {"d3d_model_vertex_color", F_D3DModelVertexColour, 6},
+    {"d3d_model_vertex_colour", F_D3DModelVertexColour, 6},
+    {"d3d_model_vertex_texture", F_D3DModelVertexTexture, 6},
+    {"d3d_model_vertex_texture_color", F_D3DModelVertexTextureColour, 8},
+    {"d3d_model_vertex_texture_colour", F_D3DModelVertexTextureColour, 8},
+    {"d3d_model_vertex_normal", F_D3DModelVertexNormal, 7},
+    {"d3d_model_vertex_normal_color", F_D3DModelVertexNormalColour, 9},
+    {"d3d_model_vertex_normal_colour", F_D3DModelVertexNormalColour, 9},
+    {"d3d_model_vertex_normal_texture", F_D3DModelVertexNormalTexture, 9},
+    {"d3d_model_vertex_normal_texture_color", F_D3DModelVertexNormalTextureColour, 11},
+    {"d3d_model_vertex_normal_texture_colour", F_D3DModelVertexNormalTextureColour, 11},
+    {"d3d_model_block", F_D3DModelBlock, 9},
+    {"d3d_model_cylinder", F_D3DModelCylinder, 11},
+    {"d3d_model_cone", F_D3DModelCone, 11},
+    {"d3d_model_ellipsoid", F_D3DModelEllipsoid, 10},
+    {"d3d_model_wall", F_D3DModelWall, 9},
+    {"d3d_model_floor", F_D3DModelFloor, 9},
+    {"Brommet_EnableAlphaBlend", F_DrawEnableAlphaBlend, 1},
+    {"draw_enable_alphablend", F_DrawEnableAlphaBlend, 1},
+    {"draw_texture_flush", F_DrawTextureFlush, 0},
+    {"draw_flush", F_DrawFlush, 0},
+};
+
 void Init3DFunctions()
 {
-    Builtin_Add("d3d_start", F_D3DStart, 0);
-    Builtin_Add("d3d_end", F_D3DEnd, 0);
-    Builtin_Add("d3d_set_perspective", F_D3DSetPerspective, 1);
-    Builtin_Add("d3d_set_hidden", F_D3DSetHidden, 1);
-    Builtin_Add("d3d_set_depth", F_D3DSetDepth, 1);
-    Builtin_Add("d3d_set_lighting", F_D3DSetLighting, 1);
-    Builtin_Add("d3d_set_shading", F_D3DSetShading, 1);
-    Builtin_Add("d3d_set_fog", F_D3DSetFog, 4);
-    Builtin_Add("d3d_set_culling", F_D3DSetCulling, 1);
-    Builtin_Add("d3d_set_zwriteenable", F_D3DSetZWriteEnable, 1);
-    Builtin_Add("d3d_primitive_begin", F_D3DPrimitiveBegin, 1);
-    Builtin_Add("d3d_primitive_begin_texture", F_D3DPrimitiveBeginTexture, 2);
-    Builtin_Add("d3d_primitive_end", F_D3DPrimitiveEnd, 0);
-    Builtin_Add("d3d_vertex", F_D3DVertex, 3);
-    Builtin_Add("d3d_vertex_color", F_D3DVertexColour, 5);
-    Builtin_Add("d3d_vertex_colour", F_D3DVertexColour, 5);
-    Builtin_Add("d3d_vertex_texture", F_D3DVertexTexture, 5);
-    Builtin_Add("d3d_vertex_texture_color", F_D3DVertexTextureColour, 7);
-    Builtin_Add("d3d_vertex_texture_colour", F_D3DVertexTextureColour, 7);
-    Builtin_Add("d3d_vertex_normal", F_D3DVertexNormal, 6);
-    Builtin_Add("d3d_vertex_normal_color", F_D3DVertexNormalColour, 8);
-    Builtin_Add("d3d_vertex_normal_colour", F_D3DVertexNormalColour, 8);
-    Builtin_Add("d3d_vertex_normal_texture", F_D3DVertexNormalTexture, 8);
-    Builtin_Add("d3d_vertex_normal_texture_color", F_D3DVertexNormalTextureColour, 10);
-    Builtin_Add("d3d_vertex_normal_texture_colour", F_D3DVertexNormalTextureColour, 10);
-    Builtin_Add("d3d_draw_block", F_D3DDrawBlock, 9);
-    Builtin_Add("d3d_draw_cylinder", F_D3DDrawCylinder, 11);
-    Builtin_Add("d3d_draw_cone", F_D3DDrawCone, 11);
-    Builtin_Add("d3d_draw_ellipsoid", F_D3DDrawEllipsoid, 10);
-    Builtin_Add("d3d_draw_wall", F_D3DDrawWall, 9);
-    Builtin_Add("d3d_draw_floor", F_D3DDrawFloor, 9);
-    Builtin_Add("d3d_set_projection", F_D3DSetProjection, 9);
-    Builtin_Add("d3d_set_projection_ext", F_D3DSetProjectionExt, 13);
-    Builtin_Add("d3d_set_projection_ortho", F_D3DSetProjectionOrtho, 5);
-    Builtin_Add("d3d_set_projection_perspective", F_D3DSetProjectionPerspective, 5);
-    Builtin_Add("d3d_transform_set_identity", F_D3DTransformSetIdentity, 0);
-    Builtin_Add("d3d_transform_set_translation", F_D3DTransformSetTranslation, 3);
-    Builtin_Add("d3d_transform_set_scaling", F_D3DTransformSetScaling, 3);
-    Builtin_Add("d3d_transform_set_rotation_x", F_D3DTransformSetRotationX, 1);
-    Builtin_Add("d3d_transform_set_rotation_y", F_D3DTransformSetRotationY, 1);
-    Builtin_Add("d3d_transform_set_rotation_z", F_D3DTransformSetRotationZ, 1);
-    Builtin_Add("d3d_transform_set_rotation_axis", F_D3DTransformSetRotationAxis, 4);
-    Builtin_Add("d3d_transform_add_translation", F_D3DTransformAddTranslation, 3);
-    Builtin_Add("d3d_transform_add_scaling", F_D3DTransformAddScaling, 3);
-    Builtin_Add("d3d_transform_add_rotation_x", F_D3DTransformAddRotationX, 1);
-    Builtin_Add("d3d_transform_add_rotation_y", F_D3DTransformAddRotationY, 1);
-    Builtin_Add("d3d_transform_add_rotation_z", F_D3DTransformAddRotationZ, 1);
-    Builtin_Add("d3d_transform_add_rotation_axis", F_D3DTransformAddRotationAxis, 4);
-    Builtin_Add("d3d_transform_stack_clear", F_D3DTransformStackClear, 0);
-    Builtin_Add("d3d_transform_stack_empty", F_D3DTransformStackEmpty, 0);
-    Builtin_Add("d3d_transform_stack_push", F_D3DTransformStackPush, 0);
-    Builtin_Add("d3d_transform_stack_pop", F_D3DTransformStackPop, 0);
-    Builtin_Add("d3d_transform_stack_top", F_D3DTransformStackTop, 0);
-    Builtin_Add("d3d_transform_stack_discard", F_D3DTransformStackDiscard, 0);
-    Builtin_Add("d3d_transform_vertex", F_D3DTransformVertex, 3);
-    Builtin_Add("matrix_get", F_MatrixGet, 1);
-    Builtin_Add("matrix_set", F_MatrixSet, 2);
-    Builtin_Add("matrix_build", F_MatrixBuild, 9);
-    Builtin_Add("matrix_multiply", F_MatrixMultiply, 2);
-    Builtin_Add("frustum_build", F_FrustumBuild, 0);
-    Builtin_Add("frustum_test_sphere", F_FrustumTestSphere, 4);
-    Builtin_Add("d3d_light_define_ambient", F_D3DLightDefineAmbient, 1);
-    Builtin_Add("d3d_light_define_direction", F_D3DLightDefineDirection, 5);
-    Builtin_Add("d3d_light_define_point", F_D3DLightDefinePoint, 6);
-    Builtin_Add("d3d_light_enable", F_D3DLightEnable, 2);
-    Builtin_Add("d3d_model_create", F_D3DModelCreate, 0);
-    Builtin_Add("d3d_model_destroy", F_D3DModelDestroy, 1);
-    Builtin_Add("d3d_model_clear", F_D3DModelClear, 1);
-    Builtin_Add("d3d_model_load", F_D3DModelLoad, 2);
-    Builtin_Add("d3d_model_save", F_D3DModelSave, 2);
-    Builtin_Add("d3d_model_draw", F_D3DModelDraw, 5);
-    Builtin_Add("d3d_model_primitive_begin", F_D3DModelPrimitiveBegin, 2);
-    Builtin_Add("d3d_model_primitive_end", F_D3DModelPrimitiveEnd, 1);
-    Builtin_Add("d3d_model_vertex", F_D3DModelVertex, 4);
-    Builtin_Add("d3d_model_vertex_color", F_D3DModelVertexColour, 6);
-    Builtin_Add("d3d_model_vertex_colour", F_D3DModelVertexColour, 6);
-    Builtin_Add("d3d_model_vertex_texture", F_D3DModelVertexTexture, 6);
-    Builtin_Add("d3d_model_vertex_texture_color", F_D3DModelVertexTextureColour, 8);
-    Builtin_Add("d3d_model_vertex_texture_colour", F_D3DModelVertexTextureColour, 8);
-    Builtin_Add("d3d_model_vertex_normal", F_D3DModelVertexNormal, 7);
-    Builtin_Add("d3d_model_vertex_normal_color", F_D3DModelVertexNormalColour, 9);
-    Builtin_Add("d3d_model_vertex_normal_colour", F_D3DModelVertexNormalColour, 9);
-    Builtin_Add("d3d_model_vertex_normal_texture", F_D3DModelVertexNormalTexture, 9);
-    Builtin_Add("d3d_model_vertex_normal_texture_color", F_D3DModelVertexNormalTextureColour, 11);
-    Builtin_Add("d3d_model_vertex_normal_texture_colour", F_D3DModelVertexNormalTextureColour, 11);
-    Builtin_Add("d3d_model_block", F_D3DModelBlock, 9);
-    Builtin_Add("d3d_model_cylinder", F_D3DModelCylinder, 11);
-    Builtin_Add("d3d_model_cone", F_D3DModelCone, 11);
-    Builtin_Add("d3d_model_ellipsoid", F_D3DModelEllipsoid, 10);
-    Builtin_Add("d3d_model_wall", F_D3DModelWall, 9);
-    Builtin_Add("d3d_model_floor", F_D3DModelFloor, 9);
-    Builtin_Add("Brommet_EnableAlphaBlend", F_DrawEnableAlphaBlend, 1);
-    Builtin_Add("draw_enable_alphablend", F_DrawEnableAlphaBlend, 1);
-    Builtin_Add("draw_texture_flush", F_DrawTextureFlush, 0);
-    Builtin_Add("draw_flush", F_DrawFlush, 0);
+    Builtin_AddTable(D3D_BUILTINS);
 }

@@ -20,8 +20,6 @@
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 
-#define DS_BUILTIN(name) void name(Value* result, CInstance* self, CInstance* other, int argc, Value* args)
-#define DS_UNUSED (void)self, (void)other, (void)argc, (void)args, (void)result
 
 void Ds_ReportBadId()
 {
@@ -95,15 +93,13 @@ SReadArgs ReadArgs(int argc, Value* args)
 // Shared
 // ---------------------------------------------------------------------------------------------------
 
-DS_BUILTIN(F_DsSetPrecision)
+BUILTIN(F_DsSetPrecision)
 {
-    DS_UNUSED;
     g_DsPrecision = std::fabs(args[0].real);
 }
 
-DS_BUILTIN(F_DsExists)
+BUILTIN(F_DsExists)
 {
-    DS_UNUSED;
     int32_t kind = DsRoundId(&args[1]);
     Value_SetReal(result, DsExists(DsRoundId(&args[0]), kind) ? 1.0 : 0.0);
 }
@@ -112,48 +108,41 @@ DS_BUILTIN(F_DsExists)
 // Stack
 // ---------------------------------------------------------------------------------------------------
 
-DS_BUILTIN(F_DsStackCreate)
+BUILTIN(F_DsStackCreate)
 {
-    DS_UNUSED;
     Value_SetReal(result, CreateIn(g_DsStacks, new CDS_Stack()));
 }
 
-DS_BUILTIN(F_DsStackDestroy)
+BUILTIN(F_DsStackDestroy)
 {
-    DS_UNUSED;
     int32_t id = DsRoundId(&args[0]);
     if (Lookup(g_DsStacks, id) != nullptr) g_DsStacks.Destroy(id);
 }
 
-DS_BUILTIN(F_DsStackClear)
+BUILTIN(F_DsStackClear)
 {
-    DS_UNUSED;
     if (CDS_Stack* s = Lookup(g_DsStacks, DsRoundId(&args[0]))) s->Clear();
 }
 
-DS_BUILTIN(F_DsStackCopy)
+BUILTIN(F_DsStackCopy)
 {
-    DS_UNUSED;
     CDS_Stack* dest = Lookup(g_DsStacks, DsRoundId(&args[0]));
     if (dest == nullptr) return;
     if (CDS_Stack* source = Lookup(g_DsStacks, DsRoundId(&args[1]))) dest->Copy(source);
 }
 
-DS_BUILTIN(F_DsStackSize)
+BUILTIN(F_DsStackSize)
 {
-    DS_UNUSED;
     if (CDS_Stack* s = Lookup(g_DsStacks, DsRoundId(&args[0]))) Value_SetReal(result, s->Size());
 }
 
-DS_BUILTIN(F_DsStackEmpty)
+BUILTIN(F_DsStackEmpty)
 {
-    DS_UNUSED;
     if (CDS_Stack* s = Lookup(g_DsStacks, DsRoundId(&args[0]))) Value_SetReal(result, s->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsStackPush)
+BUILTIN(F_DsStackPush)
 {
-    DS_UNUSED;
     if (argc < 2) {
         Ds_ReportBadId();
         return;
@@ -163,27 +152,23 @@ DS_BUILTIN(F_DsStackPush)
     for (int i = 1; i < argc; ++i) s->Push(&args[i]);
 }
 
-DS_BUILTIN(F_DsStackPop)
+BUILTIN(F_DsStackPop)
 {
-    DS_UNUSED;
     if (CDS_Stack* s = Lookup(g_DsStacks, DsRoundId(&args[0]))) CopyOrZero(result, s->Pop());
 }
 
-DS_BUILTIN(F_DsStackTop)
+BUILTIN(F_DsStackTop)
 {
-    DS_UNUSED;
     if (CDS_Stack* s = Lookup(g_DsStacks, DsRoundId(&args[0]))) CopyOrZero(result, s->Top());
 }
 
-DS_BUILTIN(F_DsStackWrite)
+BUILTIN(F_DsStackWrite)
 {
-    DS_UNUSED;
     if (CDS_Stack* s = Lookup(g_DsStacks, DsRoundId(&args[0]))) s->WriteToString(result);
 }
 
-DS_BUILTIN(F_DsStackRead)
+BUILTIN(F_DsStackRead)
 {
-    DS_UNUSED;
     SReadArgs r = ReadArgs(argc, args);
     CDS_Stack* s = Lookup(g_DsStacks, r.id);
     if (s != nullptr && r.text != nullptr) s->ReadFromString(r.text, r.legacy);
@@ -193,81 +178,69 @@ DS_BUILTIN(F_DsStackRead)
 // Queue
 // ---------------------------------------------------------------------------------------------------
 
-DS_BUILTIN(F_DsQueueCreate)
+BUILTIN(F_DsQueueCreate)
 {
-    DS_UNUSED;
     Value_SetReal(result, CreateIn(g_DsQueues, new CDS_Queue()));
 }
 
-DS_BUILTIN(F_DsQueueDestroy)
+BUILTIN(F_DsQueueDestroy)
 {
-    DS_UNUSED;
     int32_t id = DsRoundId(&args[0]);
     if (Lookup(g_DsQueues, id) != nullptr) g_DsQueues.Destroy(id);
 }
 
-DS_BUILTIN(F_DsQueueClear)
+BUILTIN(F_DsQueueClear)
 {
-    DS_UNUSED;
     if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) q->Clear();
 }
 
-DS_BUILTIN(F_DsQueueCopy)
+BUILTIN(F_DsQueueCopy)
 {
-    DS_UNUSED;
     CDS_Queue* dest = Lookup(g_DsQueues, DsRoundId(&args[0]));
     if (dest == nullptr) return;
     if (CDS_Queue* source = Lookup(g_DsQueues, DsRoundId(&args[1]))) dest->Copy(source);
 }
 
-DS_BUILTIN(F_DsQueueSize)
+BUILTIN(F_DsQueueSize)
 {
-    DS_UNUSED;
     if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) Value_SetReal(result, q->Size());
 }
 
-DS_BUILTIN(F_DsQueueEmpty)
+BUILTIN(F_DsQueueEmpty)
 {
-    DS_UNUSED;
     if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) Value_SetReal(result, q->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsQueueEnqueue)
+BUILTIN(F_DsQueueEnqueue)
 {
-    DS_UNUSED;
     if (argc < 2) return;
     CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]));
     if (q == nullptr) return;
     for (int i = 1; i < argc; ++i) q->Enqueue(&args[i]);
 }
 
-DS_BUILTIN(F_DsQueueDequeue)
+BUILTIN(F_DsQueueDequeue)
 {
-    DS_UNUSED;
     if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) CopyOrZero(result, q->Dequeue());
 }
 
-DS_BUILTIN(F_DsQueueHead)
+BUILTIN(F_DsQueueHead)
 {
-    DS_UNUSED;
     if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) CopyOrZero(result, q->Head());
 }
 
-DS_BUILTIN(F_DsQueueTail)
+BUILTIN(F_DsQueueTail)
 {
-    DS_UNUSED;
     if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) CopyOrZero(result, q->Tail());
 }
 
-DS_BUILTIN(F_DsQueueWrite)
+BUILTIN(F_DsQueueWrite)
 {
-    DS_UNUSED;
     if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) q->WriteToString(result);
 }
 
-DS_BUILTIN(F_DsQueueRead)
+BUILTIN(F_DsQueueRead)
 {
-    DS_UNUSED;
     SReadArgs r = ReadArgs(argc, args);
     CDS_Queue* q = Lookup(g_DsQueues, r.id);
     if (q != nullptr && r.text != nullptr) q->ReadFromString(r.text, r.legacy);
@@ -277,15 +250,13 @@ DS_BUILTIN(F_DsQueueRead)
 // List
 // ---------------------------------------------------------------------------------------------------
 
-DS_BUILTIN(F_DsListCreate)
+BUILTIN(F_DsListCreate)
 {
-    DS_UNUSED;
     Value_SetReal(result, CreateIn(g_DsLists, new CDS_List()));
 }
 
-DS_BUILTIN(F_DsListDestroy)
+BUILTIN(F_DsListDestroy)
 {
-    DS_UNUSED;
     int32_t id = DsRoundId(&args[0]);
     if (g_DsLists.InRange(id)) {
         g_DsLists.Destroy(id);
@@ -294,35 +265,30 @@ DS_BUILTIN(F_DsListDestroy)
     }
 }
 
-DS_BUILTIN(F_DsListClear)
+BUILTIN(F_DsListClear)
 {
-    DS_UNUSED;
     if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) l->Clear();
 }
 
-DS_BUILTIN(F_DsListCopy)
+BUILTIN(F_DsListCopy)
 {
-    DS_UNUSED;
     CDS_List* dest = Lookup(g_DsLists, DsRoundId(&args[0]));
     if (dest == nullptr) return;
     if (CDS_List* source = Lookup(g_DsLists, DsRoundId(&args[1]))) dest->Copy(source);
 }
 
-DS_BUILTIN(F_DsListSize)
+BUILTIN(F_DsListSize)
 {
-    DS_UNUSED;
     if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) Value_SetReal(result, l->Size());
 }
 
-DS_BUILTIN(F_DsListEmpty)
+BUILTIN(F_DsListEmpty)
 {
-    DS_UNUSED;
     if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) Value_SetReal(result, l->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsListAdd)
+BUILTIN(F_DsListAdd)
 {
-    DS_UNUSED;
     if (argc < 2) {
         Ds_ReportBadId();
         return;
@@ -332,33 +298,28 @@ DS_BUILTIN(F_DsListAdd)
     for (int i = 1; i < argc; ++i) l->Add(&args[i]);
 }
 
-DS_BUILTIN(F_DsListInsert)
+BUILTIN(F_DsListInsert)
 {
-    DS_UNUSED;
     if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) l->Insert(DsRoundId(&args[1]), &args[2]);
 }
 
-DS_BUILTIN(F_DsListReplace)
+BUILTIN(F_DsListReplace)
 {
-    DS_UNUSED;
     if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) l->Replace(DsRoundId(&args[1]), &args[2]);
 }
 
-DS_BUILTIN(F_DsListDelete)
+BUILTIN(F_DsListDelete)
 {
-    DS_UNUSED;
     if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) l->Delete(DsRoundId(&args[1]));
 }
 
-DS_BUILTIN(F_DsListFindIndex)
+BUILTIN(F_DsListFindIndex)
 {
-    DS_UNUSED;
     if (CDS_List* l = Lookup(g_DsLists, DsTruncId(&args[0]))) Value_SetReal(result, l->FindIndex(&args[1]));
 }
 
-DS_BUILTIN(F_DsListFindValue)
+BUILTIN(F_DsListFindValue)
 {
-    DS_UNUSED;
     if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) CopyUnmarked(result, l->Get(DsRoundId(&args[1])));
 }
 
@@ -371,61 +332,52 @@ void MarkElement(Value* result, Value* args, uint32_t mark)
     CopyUnmarked(result, element);
 }
 
-DS_BUILTIN(F_DsListMarkAsList)
+BUILTIN(F_DsListMarkAsList)
 {
-    DS_UNUSED;
     MarkElement(result, args, DS_MARK_LIST);
 }
 
-DS_BUILTIN(F_DsListMarkAsMap)
+BUILTIN(F_DsListMarkAsMap)
 {
-    DS_UNUSED;
     MarkElement(result, args, DS_MARK_MAP);
 }
 
-DS_BUILTIN(F_DsListSort)
+BUILTIN(F_DsListSort)
 {
-    DS_UNUSED;
     if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) l->Sort(Value_ToReal(&args[1]) >= 0.5);
 }
 
-DS_BUILTIN(F_DsListShuffle)
+BUILTIN(F_DsListShuffle)
 {
-    DS_UNUSED;
     if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) l->Shuffle();
 }
 
-DS_BUILTIN(F_DsListWrite)
+BUILTIN(F_DsListWrite)
 {
-    DS_UNUSED;
     if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) l->WriteToString(result);
 }
 
-DS_BUILTIN(F_DsListRead)
+BUILTIN(F_DsListRead)
 {
-    DS_UNUSED;
     SReadArgs r = ReadArgs(argc, args);
     CDS_List* l = Lookup(g_DsLists, r.id);
     if (l != nullptr && r.text != nullptr) l->ReadFromString(r.text, r.legacy);
 }
 
-DS_BUILTIN(F_DsListSet)
+BUILTIN(F_DsListSet)
 {
-    DS_UNUSED;
     if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) l->Set(DsRoundId(&args[1]), &args[2], nullptr);
 }
 
-DS_BUILTIN(F_DsListSetPost)
+BUILTIN(F_DsListSetPost)
 {
-    DS_UNUSED;
     CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]));
     int32_t pos = DsRoundId(&args[1]);
     if (l != nullptr && pos >= 0) l->Set(pos, &args[2], result);
 }
 
-DS_BUILTIN(F_DsListSetPre)
+BUILTIN(F_DsListSetPre)
 {
-    DS_UNUSED;
     CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]));
     if (l == nullptr) return;
     l->Set(DsRoundId(&args[1]), &args[2], nullptr);
@@ -438,16 +390,14 @@ DS_BUILTIN(F_DsListSetPre)
 
 CDS_Map* LookupMap(Value* args) { return Lookup(g_DsMaps, DsRoundId(&args[0])); }
 
-DS_BUILTIN(F_DsMapCreate)
+BUILTIN(F_DsMapCreate)
 {
-    DS_UNUSED;
     int32_t buckets = argc == 1 ? DsTruncId(&args[0]) : CDS_Map::DEFAULT_BUCKETS;
     Value_SetReal(result, CreateIn(g_DsMaps, new CDS_Map(buckets)));
 }
 
-DS_BUILTIN(F_DsMapDestroy)
+BUILTIN(F_DsMapDestroy)
 {
-    DS_UNUSED;
     int32_t id = DsRoundId(&args[0]);
     if (g_DsMaps.InRange(id)) {
         g_DsMaps.Destroy(id);
@@ -456,55 +406,47 @@ DS_BUILTIN(F_DsMapDestroy)
     }
 }
 
-DS_BUILTIN(F_DsMapClear)
+BUILTIN(F_DsMapClear)
 {
-    DS_UNUSED;
     if (CDS_Map* m = LookupMap(args)) m->Clear();
 }
 
-DS_BUILTIN(F_DsMapCopy)
+BUILTIN(F_DsMapCopy)
 {
-    DS_UNUSED;
     CDS_Map* dest = LookupMap(args);
     if (dest == nullptr) return;
     if (CDS_Map* source = Lookup(g_DsMaps, DsRoundId(&args[1]))) dest->Copy(source);
 }
 
-DS_BUILTIN(F_DsMapSize)
+BUILTIN(F_DsMapSize)
 {
-    DS_UNUSED;
     if (CDS_Map* m = LookupMap(args)) Value_SetReal(result, m->Size());
 }
 
-DS_BUILTIN(F_DsMapEmpty)
+BUILTIN(F_DsMapEmpty)
 {
-    DS_UNUSED;
     if (CDS_Map* m = LookupMap(args)) Value_SetReal(result, m->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsMapAdd)
+BUILTIN(F_DsMapAdd)
 {
-    DS_UNUSED;
     Value_SetReal(result, 0.0);
     if (CDS_Map* m = LookupMap(args)) Value_SetReal(result, m->Add(&args[1], &args[2]) ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsMapSet)
+BUILTIN(F_DsMapSet)
 {
-    DS_UNUSED;
     if (CDS_Map* m = LookupMap(args)) m->Set(&args[1], &args[2], nullptr);
 }
 
-DS_BUILTIN(F_DsMapSetPre)
+BUILTIN(F_DsMapSetPre)
 {
-    DS_UNUSED;
     Value_Copy(result, &args[2]);
     if (CDS_Map* m = LookupMap(args)) m->Set(&args[1], &args[2], nullptr);
 }
 
-DS_BUILTIN(F_DsMapSetPost)
+BUILTIN(F_DsMapSetPost)
 {
-    DS_UNUSED;
     if (CDS_Map* m = LookupMap(args)) m->Set(&args[1], &args[2], result);
 }
 
@@ -535,52 +477,44 @@ void AddMarked(Value* result, Value* args, bool replace, bool isMap)
     Value_SetReal(result, done ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsMapAddList)
+BUILTIN(F_DsMapAddList)
 {
-    DS_UNUSED;
     AddMarked(result, args, false, false);
 }
 
-DS_BUILTIN(F_DsMapAddMap)
+BUILTIN(F_DsMapAddMap)
 {
-    DS_UNUSED;
     AddMarked(result, args, false, true);
 }
 
-DS_BUILTIN(F_DsMapReplace)
+BUILTIN(F_DsMapReplace)
 {
-    DS_UNUSED;
     Value_SetReal(result, 0.0);
     if (CDS_Map* m = LookupMap(args)) Value_SetReal(result, m->Replace(&args[1], &args[2]) ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsMapReplaceList)
+BUILTIN(F_DsMapReplaceList)
 {
-    DS_UNUSED;
     AddMarked(result, args, true, false);
 }
 
-DS_BUILTIN(F_DsMapReplaceMap)
+BUILTIN(F_DsMapReplaceMap)
 {
-    DS_UNUSED;
     AddMarked(result, args, true, true);
 }
 
-DS_BUILTIN(F_DsMapDelete)
+BUILTIN(F_DsMapDelete)
 {
-    DS_UNUSED;
     if (CDS_Map* m = LookupMap(args)) m->Delete(&args[1]);
 }
 
-DS_BUILTIN(F_DsMapExists)
+BUILTIN(F_DsMapExists)
 {
-    DS_UNUSED;
     if (CDS_Map* m = LookupMap(args)) Value_SetReal(result, m->Exists(&args[1]) ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsMapFindValue)
+BUILTIN(F_DsMapFindValue)
 {
-    DS_UNUSED;
     if (CDS_Map* m = LookupMap(args)) {
         SMapEntry* e = m->Find(&args[1]);
         CopyUnmarked(result, e != nullptr ? &e->value : nullptr);
@@ -592,33 +526,28 @@ void CopyKey(Value* result, const SMapEntry* e)
     CopyUnmarked(result, e != nullptr ? &e->key : nullptr);
 }
 
-DS_BUILTIN(F_DsMapFindPrevious)
+BUILTIN(F_DsMapFindPrevious)
 {
-    DS_UNUSED;
     if (CDS_Map* m = LookupMap(args)) CopyKey(result, m->FindPrevious(&args[1]));
 }
 
-DS_BUILTIN(F_DsMapFindNext)
+BUILTIN(F_DsMapFindNext)
 {
-    DS_UNUSED;
     if (CDS_Map* m = LookupMap(args)) CopyKey(result, m->FindNext(&args[1]));
 }
 
-DS_BUILTIN(F_DsMapFindFirst)
+BUILTIN(F_DsMapFindFirst)
 {
-    DS_UNUSED;
     if (CDS_Map* m = LookupMap(args)) CopyKey(result, m->FindFirst());
 }
 
-DS_BUILTIN(F_DsMapFindLast)
+BUILTIN(F_DsMapFindLast)
 {
-    DS_UNUSED;
     if (CDS_Map* m = LookupMap(args)) CopyKey(result, m->FindLast());
 }
 
-DS_BUILTIN(F_DsMapWrite)
+BUILTIN(F_DsMapWrite)
 {
-    DS_UNUSED;
     if (CDS_Map* m = LookupMap(args)) {
         char* text = nullptr;
         m->Write(&text);
@@ -626,9 +555,8 @@ DS_BUILTIN(F_DsMapWrite)
     }
 }
 
-DS_BUILTIN(F_DsMapRead)
+BUILTIN(F_DsMapRead)
 {
-    DS_UNUSED;
     if (!IsNumber(&args[0])) {
         Arg_GetReal(args, 0);
         return;
@@ -644,102 +572,86 @@ DS_BUILTIN(F_DsMapRead)
 
 CDS_Priority* LookupPriority(Value* args) { return Lookup(g_DsPriorities, DsRoundId(&args[0])); }
 
-DS_BUILTIN(F_DsPriorityCreate)
+BUILTIN(F_DsPriorityCreate)
 {
-    DS_UNUSED;
     Value_SetReal(result, CreateIn(g_DsPriorities, new CDS_Priority()));
 }
 
-DS_BUILTIN(F_DsPriorityDestroy)
+BUILTIN(F_DsPriorityDestroy)
 {
-    DS_UNUSED;
     int32_t id = DsRoundId(&args[0]);
     if (Lookup(g_DsPriorities, id) != nullptr) g_DsPriorities.Destroy(id);
 }
 
-DS_BUILTIN(F_DsPriorityClear)
+BUILTIN(F_DsPriorityClear)
 {
-    DS_UNUSED;
     if (CDS_Priority* p = LookupPriority(args)) p->Clear();
 }
 
-DS_BUILTIN(F_DsPriorityCopy)
+BUILTIN(F_DsPriorityCopy)
 {
-    DS_UNUSED;
     CDS_Priority* dest = LookupPriority(args);
     if (dest == nullptr) return;
     if (CDS_Priority* source = Lookup(g_DsPriorities, DsRoundId(&args[1]))) dest->Copy(source);
 }
 
-DS_BUILTIN(F_DsPrioritySize)
+BUILTIN(F_DsPrioritySize)
 {
-    DS_UNUSED;
     if (CDS_Priority* p = LookupPriority(args)) Value_SetReal(result, p->Size());
 }
 
-DS_BUILTIN(F_DsPriorityEmpty)
+BUILTIN(F_DsPriorityEmpty)
 {
-    DS_UNUSED;
     if (CDS_Priority* p = LookupPriority(args)) Value_SetReal(result, p->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsPriorityAdd)
+BUILTIN(F_DsPriorityAdd)
 {
-    DS_UNUSED;
     if (CDS_Priority* p = LookupPriority(args)) p->Add(&args[1], &args[2]);
 }
 
-DS_BUILTIN(F_DsPriorityChangePriority)
+BUILTIN(F_DsPriorityChangePriority)
 {
-    DS_UNUSED;
     if (CDS_Priority* p = LookupPriority(args)) p->ChangePriority(&args[1], &args[2]);
 }
 
-DS_BUILTIN(F_DsPriorityFindPriority)
+BUILTIN(F_DsPriorityFindPriority)
 {
-    DS_UNUSED;
     if (CDS_Priority* p = LookupPriority(args)) CopyUnmarked(result, p->FindPriority(&args[1]));
 }
 
-DS_BUILTIN(F_DsPriorityDeleteValue)
+BUILTIN(F_DsPriorityDeleteValue)
 {
-    DS_UNUSED;
     if (CDS_Priority* p = LookupPriority(args)) p->DeleteValue(&args[1]);
 }
 
-DS_BUILTIN(F_DsPriorityDeleteMin)
+BUILTIN(F_DsPriorityDeleteMin)
 {
-    DS_UNUSED;
     if (CDS_Priority* p = LookupPriority(args)) p->DeleteMin(result);
 }
 
-DS_BUILTIN(F_DsPriorityFindMin)
+BUILTIN(F_DsPriorityFindMin)
 {
-    DS_UNUSED;
     if (CDS_Priority* p = LookupPriority(args)) CopyUnmarked(result, p->FindMin());
 }
 
-DS_BUILTIN(F_DsPriorityDeleteMax)
+BUILTIN(F_DsPriorityDeleteMax)
 {
-    DS_UNUSED;
     if (CDS_Priority* p = LookupPriority(args)) p->DeleteMax(result);
 }
 
-DS_BUILTIN(F_DsPriorityFindMax)
+BUILTIN(F_DsPriorityFindMax)
 {
-    DS_UNUSED;
     if (CDS_Priority* p = LookupPriority(args)) CopyUnmarked(result, p->FindMax());
 }
 
-DS_BUILTIN(F_DsPriorityWrite)
+BUILTIN(F_DsPriorityWrite)
 {
-    DS_UNUSED;
     if (CDS_Priority* p = LookupPriority(args)) p->WriteToString(result);
 }
 
-DS_BUILTIN(F_DsPriorityRead)
+BUILTIN(F_DsPriorityRead)
 {
-    DS_UNUSED;
     SReadArgs r = ReadArgs(argc, args);
     CDS_Priority* p = Lookup(g_DsPriorities, r.id);
     if (p != nullptr && r.text != nullptr) p->ReadFromString(r.text, r.legacy);
@@ -878,9 +790,8 @@ void Search(Value* result, CDS_Grid* g, const SCellRange& range, const Value* va
     Value_SetReal(result, found);
 }
 
-DS_BUILTIN(F_DsGridCreate)
+BUILTIN(F_DsGridCreate)
 {
-    DS_UNUSED;
     int64_t width = std::max<int64_t>(Real_ToInt64(std::nearbyint(args[0].real)), 0);
     int64_t height = std::max<int64_t>(Real_ToInt64(std::nearbyint(args[1].real)), 0);
     if (!DsGridSizeFits(width, height)) {
@@ -891,24 +802,21 @@ DS_BUILTIN(F_DsGridCreate)
     Value_SetReal(result, CreateIn(g_DsGrids, new CDS_Grid(int(width), int(height))));
 }
 
-DS_BUILTIN(F_DsGridDestroy)
+BUILTIN(F_DsGridDestroy)
 {
-    DS_UNUSED;
     int32_t id = DsRoundId(&args[0]);
     if (Lookup(g_DsGrids, id) != nullptr) g_DsGrids.Destroy(id);
 }
 
-DS_BUILTIN(F_DsGridCopy)
+BUILTIN(F_DsGridCopy)
 {
-    DS_UNUSED;
     CDS_Grid* dest = LookupGrid(&args[0]);
     if (dest == nullptr) return;
     if (CDS_Grid* source = LookupGrid(&args[1])) dest->Copy(source);
 }
 
-DS_BUILTIN(F_DsGridResize)
+BUILTIN(F_DsGridResize)
 {
-    DS_UNUSED;
     CDS_Grid* g = LookupGrid(&args[0]);
     if (g == nullptr) return;
     if (!(args[1].real > 0.0) || !(args[2].real > 0.0)) {
@@ -922,29 +830,25 @@ DS_BUILTIN(F_DsGridResize)
     }
 }
 
-DS_BUILTIN(F_DsGridWidth)
+BUILTIN(F_DsGridWidth)
 {
-    DS_UNUSED;
     Value_SetReal(result, 0.0);
     if (CDS_Grid* g = LookupGrid(&args[0])) Value_SetReal(result, g->Width());
 }
 
-DS_BUILTIN(F_DsGridHeight)
+BUILTIN(F_DsGridHeight)
 {
-    DS_UNUSED;
     Value_SetReal(result, 0.0);
     if (CDS_Grid* g = LookupGrid(&args[0])) Value_SetReal(result, g->Height());
 }
 
-DS_BUILTIN(F_DsGridClear)
+BUILTIN(F_DsGridClear)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) g->Clear(&args[1]);
 }
 
-DS_BUILTIN(F_DsGridSet)
+BUILTIN(F_DsGridSet)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) {
         g->CellOperation(DsRoundId(&args[0]), DS_OP_SET, Coord(&args[1]), Coord(&args[2]), &args[3]);
     }
@@ -952,18 +856,16 @@ DS_BUILTIN(F_DsGridSet)
 
 // Release mode: no error report and no out-of-bounds line, but a bad id or cell still touches nothing
 // (a script's numbers must never reach memory outside a grid).
-DS_BUILTIN(F_DsGridSetUnchecked)
+BUILTIN(F_DsGridSetUnchecked)
 {
-    DS_UNUSED;
     CDS_Grid* g = g_DsGrids.Get(DsRoundId(&args[0]));
     int64_t x = Coord(&args[1]);
     int64_t y = Coord(&args[2]);
     if (g != nullptr && g->Inside(x, y)) g->SetCell(int(x), int(y), &args[3]);
 }
 
-DS_BUILTIN(F_DsGridGet)
+BUILTIN(F_DsGridGet)
 {
-    DS_UNUSED;
     CDS_Grid* g = LookupGrid(&args[0]);
     if (g == nullptr) return;
     int64_t x = Coord(&args[1]);
@@ -971,9 +873,8 @@ DS_BUILTIN(F_DsGridGet)
     CopyOrZero(result, g->Inside(x, y) ? g->GetCell(int(x), int(y)) : nullptr);
 }
 
-DS_BUILTIN(F_DsGridGetUnchecked)
+BUILTIN(F_DsGridGetUnchecked)
 {
-    DS_UNUSED;
     const CDS_Grid* g = g_DsGrids.Get(DsRoundId(&args[0]));
     int64_t x = Coord(&args[1]);
     int64_t y = Coord(&args[2]);
@@ -997,15 +898,13 @@ void GridSetReturning(Value* result, Value* args, bool post)
     if (!post) Value_Copy(result, cell);
 }
 
-DS_BUILTIN(F_DsGridSetPre)
+BUILTIN(F_DsGridSetPre)
 {
-    DS_UNUSED;
     GridSetReturning(result, args, false);
 }
 
-DS_BUILTIN(F_DsGridSetPost)
+BUILTIN(F_DsGridSetPost)
 {
-    DS_UNUSED;
     GridSetReturning(result, args, true);
 }
 
@@ -1016,15 +915,13 @@ void GridCellOperation(Value* args, int operation)
     }
 }
 
-DS_BUILTIN(F_DsGridAdd)
+BUILTIN(F_DsGridAdd)
 {
-    DS_UNUSED;
     GridCellOperation(args, DS_OP_ADD);
 }
 
-DS_BUILTIN(F_DsGridMultiply)
+BUILTIN(F_DsGridMultiply)
 {
-    DS_UNUSED;
     GridCellOperation(args, DS_OP_MULTIPLY);
 }
 
@@ -1038,12 +935,12 @@ void DiskOperation(Value* args, int operation)
     if (CDS_Grid* g = LookupGrid(&args[0])) Operate(g, Disk(g, &args[1]), operation, &args[4]);
 }
 
-DS_BUILTIN(F_DsGridSetRegion) { DS_UNUSED; RegionOperation(args, DS_OP_SET); }
-DS_BUILTIN(F_DsGridAddRegion) { DS_UNUSED; RegionOperation(args, DS_OP_ADD); }
-DS_BUILTIN(F_DsGridMultiplyRegion) { DS_UNUSED; RegionOperation(args, DS_OP_MULTIPLY); }
-DS_BUILTIN(F_DsGridSetDisk) { DS_UNUSED; DiskOperation(args, DS_OP_SET); }
-DS_BUILTIN(F_DsGridAddDisk) { DS_UNUSED; DiskOperation(args, DS_OP_ADD); }
-DS_BUILTIN(F_DsGridMultiplyDisk) { DS_UNUSED; DiskOperation(args, DS_OP_MULTIPLY); }
+BUILTIN(F_DsGridSetRegion) { RegionOperation(args, DS_OP_SET); }
+BUILTIN(F_DsGridAddRegion) { RegionOperation(args, DS_OP_ADD); }
+BUILTIN(F_DsGridMultiplyRegion) { RegionOperation(args, DS_OP_MULTIPLY); }
+BUILTIN(F_DsGridSetDisk) { DiskOperation(args, DS_OP_SET); }
+BUILTIN(F_DsGridAddDisk) { DiskOperation(args, DS_OP_ADD); }
+BUILTIN(F_DsGridMultiplyDisk) { DiskOperation(args, DS_OP_MULTIPLY); }
 
 // A rectangle of source placed at (xpos, ypos) in dest, walked so that a region moved inside one grid
 // reads every source cell before it is overwritten.
@@ -1081,103 +978,87 @@ void GridRegionOperation(Value* args, int operation)
     }
 }
 
-DS_BUILTIN(F_DsGridSetGridRegion) { DS_UNUSED; GridRegionOperation(args, DS_OP_SET); }
-DS_BUILTIN(F_DsGridAddGridRegion) { DS_UNUSED; GridRegionOperation(args, DS_OP_ADD); }
-DS_BUILTIN(F_DsGridMultiplyGridRegion) { DS_UNUSED; GridRegionOperation(args, DS_OP_MULTIPLY); }
+BUILTIN(F_DsGridSetGridRegion) { GridRegionOperation(args, DS_OP_SET); }
+BUILTIN(F_DsGridAddGridRegion) { GridRegionOperation(args, DS_OP_ADD); }
+BUILTIN(F_DsGridMultiplyGridRegion) { GridRegionOperation(args, DS_OP_MULTIPLY); }
 
-DS_BUILTIN(F_DsGridGetSum)
+BUILTIN(F_DsGridGetSum)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) SumOrMean(result, g, Rectangle(g, &args[1]), false);
 }
 
-DS_BUILTIN(F_DsGridGetMean)
+BUILTIN(F_DsGridGetMean)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) SumOrMean(result, g, Rectangle(g, &args[1]), true);
 }
 
-DS_BUILTIN(F_DsGridGetMax)
+BUILTIN(F_DsGridGetMax)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) Extreme(result, g, Rectangle(g, &args[1]), 1);
 }
 
-DS_BUILTIN(F_DsGridGetMin)
+BUILTIN(F_DsGridGetMin)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) Extreme(result, g, Rectangle(g, &args[1]), -1);
 }
 
-DS_BUILTIN(F_DsGridGetDiskSum)
+BUILTIN(F_DsGridGetDiskSum)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) SumOrMean(result, g, Disk(g, &args[1]), false);
 }
 
-DS_BUILTIN(F_DsGridGetDiskMean)
+BUILTIN(F_DsGridGetDiskMean)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) SumOrMean(result, g, Disk(g, &args[1]), true);
 }
 
-DS_BUILTIN(F_DsGridGetDiskMax)
+BUILTIN(F_DsGridGetDiskMax)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) Extreme(result, g, Disk(g, &args[1]), 1);
 }
 
-DS_BUILTIN(F_DsGridGetDiskMin)
+BUILTIN(F_DsGridGetDiskMin)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) Extreme(result, g, Disk(g, &args[1]), -1);
 }
 
-DS_BUILTIN(F_DsGridValueExists)
+BUILTIN(F_DsGridValueExists)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) Search(result, g, Rectangle(g, &args[1]), &args[5], 0);
 }
 
-DS_BUILTIN(F_DsGridValueX)
+BUILTIN(F_DsGridValueX)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) Search(result, g, Rectangle(g, &args[1]), &args[5], 1);
 }
 
-DS_BUILTIN(F_DsGridValueY)
+BUILTIN(F_DsGridValueY)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) Search(result, g, Rectangle(g, &args[1]), &args[5], 2);
 }
 
-DS_BUILTIN(F_DsGridValueDiskExists)
+BUILTIN(F_DsGridValueDiskExists)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) Search(result, g, Disk(g, &args[1]), &args[4], 0);
 }
 
-DS_BUILTIN(F_DsGridValueDiskX)
+BUILTIN(F_DsGridValueDiskX)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) Search(result, g, Disk(g, &args[1]), &args[4], 1);
 }
 
-DS_BUILTIN(F_DsGridValueDiskY)
+BUILTIN(F_DsGridValueDiskY)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) Search(result, g, Disk(g, &args[1]), &args[4], 2);
 }
 
-DS_BUILTIN(F_DsGridShuffle)
+BUILTIN(F_DsGridShuffle)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) g->Shuffle();
 }
 
-DS_BUILTIN(F_DsGridWrite)
+BUILTIN(F_DsGridWrite)
 {
-    DS_UNUSED;
     if (CDS_Grid* g = LookupGrid(&args[0])) {
         char* text = nullptr;
         g->Write(&text);
@@ -1185,9 +1066,8 @@ DS_BUILTIN(F_DsGridWrite)
     }
 }
 
-DS_BUILTIN(F_DsGridRead)
+BUILTIN(F_DsGridRead)
 {
-    DS_UNUSED;
     int32_t id = Arg_GetInt32(args, 0);
     const char* text = Arg_GetString(args, 1);
     bool legacy = argc == 3 && Arg_GetInt32(args, 2) >= 1;
@@ -1195,9 +1075,8 @@ DS_BUILTIN(F_DsGridRead)
     if (g != nullptr && text != nullptr) g->Read(text, legacy);
 }
 
-DS_BUILTIN(F_DsGridSort)
+BUILTIN(F_DsGridSort)
 {
-    DS_UNUSED;
     if (argc != 3 || !Value_IsReal(&args[0]) || !Value_IsReal(&args[1]) || !Value_IsReal(&args[2])) return;
     CDS_Grid* g = Lookup(g_DsGrids, DsTruncId(&args[0]));
     if (g != nullptr) g->Sort(DsTruncId(&args[1]), args[2].real > 0.5);
@@ -1293,9 +1172,8 @@ bool DsMapSecureKeyMatches(const char* header)
 
 namespace {
 
-DS_BUILTIN(F_DsMapSecureSave)
+BUILTIN(F_DsMapSecureSave)
 {
-    DS_UNUSED;
     Value_SetReal(result, 0.0);
     const char* name = Value_GetText(&args[1]);
     if (name == nullptr) return;
@@ -1318,9 +1196,8 @@ DS_BUILTIN(F_DsMapSecureSave)
     MemoryManager::Free(key);
 }
 
-DS_BUILTIN(F_DsMapSecureLoad)
+BUILTIN(F_DsMapSecureLoad)
 {
-    DS_UNUSED;
     Value_SetReal(result, -1.0);
     const char* name = Value_GetText(&args[0]);
     if (name == nullptr) return;
@@ -1341,14 +1218,8 @@ DS_BUILTIN(F_DsMapSecureLoad)
     MemoryManager::Free(bytes);
 }
 
-struct SDsBuiltin {
-    const char* name;
-    TRoutine routine;
-    int argCount;
-};
-
 // In the fixed registration order.
-const SDsBuiltin DS_BUILTINS[] = {
+const SBuiltinRecord DS_BUILTINS[] = {
     {"ds_set_precision", F_DsSetPrecision, 1},
     {"ds_exists", F_DsExists, 2},
     {"ds_stack_create", F_DsStackCreate, 0},
@@ -1531,7 +1402,7 @@ void RunOnId(TRoutine routine, int id)
 
 void InitDsFunctions()
 {
-    for (const SDsBuiltin& b : DS_BUILTINS) Builtin_Add(b.name, b.routine, b.argCount);
+    Builtin_AddTable(DS_BUILTINS);
 }
 
 void SetDsGridAccessors(bool checked)

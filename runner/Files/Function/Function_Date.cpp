@@ -13,7 +13,7 @@ namespace {
 
 int s_TimeZone = 0;  // 0 local, 1 UTC
 
-constexpr int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr int DAYS_IN_MONTH[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // Seconds counts are signed 32-bit: a conversion that leaves that range fails as the platform's would.
 bool FitsSeconds(int64_t seconds)
@@ -24,23 +24,7 @@ bool FitsSeconds(int64_t seconds)
 int DaysInMonth(int month, int year)
 {
     if (month < 1 || month > 12) return 0;
-    return month == 2 && Date_IsLeapYear(year) ? 29 : kDaysInMonth[month - 1];
-}
-
-// A date argument is read as a number without a check of its kind; kinds that hold no number read 0.
-double Num(const Value* args, int index)
-{
-    return Value_NumberOrZero(&args[index]);
-}
-
-int32_t Rounded(const Value* args, int index)
-{
-    return Real_ToInt32(std::nearbyint(Num(args, index)));
-}
-
-int32_t Truncated(const Value* args, int index)
-{
-    return Real_ToInt32(Num(args, index));
+    return month == 2 && Date_IsLeapYear(year) ? 29 : DAYS_IN_MONTH[month - 1];
 }
 
 // Calendar fields to seconds in the zone of the setting; -1 when the moment leaves the seconds range.
@@ -77,13 +61,13 @@ void F_DateCreateDateTime(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, 0.0);
     struct tm fields = {};
-    int year = Rounded(a, 0) - 1900;
+    int year = Arg_NumberNearest(a, 0) - 1900;
     fields.tm_year = year < 0 ? 0 : year;
-    fields.tm_mon = Truncated(a, 1) - 1;
-    fields.tm_mday = Truncated(a, 2);
-    fields.tm_hour = Truncated(a, 3);
-    fields.tm_min = Truncated(a, 4);
-    fields.tm_sec = Truncated(a, 5);
+    fields.tm_mon = Arg_NumberTrunc(a, 1) - 1;
+    fields.tm_mday = Arg_NumberTrunc(a, 2);
+    fields.tm_hour = Arg_NumberTrunc(a, 3);
+    fields.tm_min = Arg_NumberTrunc(a, 4);
+    fields.tm_sec = Arg_NumberTrunc(a, 5);
     Value_SetReal(r, FieldsToDate(&fields));
 }
 
@@ -91,9 +75,9 @@ void F_DateCreateDate(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, 0.0);
     struct tm fields = {};
-    fields.tm_year = Rounded(a, 0) - 1900;
-    fields.tm_mon = Rounded(a, 1) - 1;
-    fields.tm_mday = Rounded(a, 2);
+    fields.tm_year = Arg_NumberNearest(a, 0) - 1900;
+    fields.tm_mon = Arg_NumberNearest(a, 1) - 1;
+    fields.tm_mday = Arg_NumberNearest(a, 2);
     Value_SetReal(r, FieldsToDate(&fields));
 }
 
@@ -101,7 +85,7 @@ void F_DateCreateDate(Value* r, CInstance*, CInstance*, int, Value* a)
 // time of day instead of through the platform, which would refuse it.
 void F_DateCreateTime(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    int64_t seconds = int64_t(Rounded(a, 0)) * 3600 + int64_t(Rounded(a, 1)) * 60 + Rounded(a, 2);
+    int64_t seconds = int64_t(Arg_NumberNearest(a, 0)) * 3600 + int64_t(Arg_NumberNearest(a, 1)) * 60 + Arg_NumberNearest(a, 2);
     Value_SetReal(r, 1.0 + (static_cast<double>(seconds) + 0.5) / 86400.0);
 }
 
@@ -152,10 +136,10 @@ template <Field F>
 void F_DateInc(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, -1.0);
-    time_t seconds = Date_ToSeconds(Num(a, 0));
+    time_t seconds = Date_ToSeconds(Arg_Number(a, 0));
     struct tm fields;
     if (gmtime_r(&seconds, &fields) == nullptr) return;
-    int32_t amount = F == Field::Day ? Truncated(a, 1) : Rounded(a, 1);
+    int32_t amount = F == Field::Day ? Arg_NumberTrunc(a, 1) : Arg_NumberNearest(a, 1);
     switch (F) {
     case Field::Year: fields.tm_year += amount; break;
     case Field::Month: fields.tm_mon += amount; break;
@@ -181,7 +165,7 @@ void F_DateGet(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, -1.0);
     struct tm t;
-    if (!BreakDownDate(Num(a, 0), &t)) return;
+    if (!BreakDownDate(Arg_Number(a, 0), &t)) return;
     int value = 0;
     switch (P) {
     case Part::Year: value = t.tm_year + 1900; break;
@@ -202,7 +186,7 @@ void F_DateOfYear(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, 0.0);
     struct tm t;
-    if (!BreakDownDate(Num(a, 0), &t)) return;
+    if (!BreakDownDate(Arg_Number(a, 0), &t)) return;
     int day = Unit == 86400 ? t.tm_mday + 1 : t.tm_mday;
     int64_t seconds = Date_SecondsOfYear(t.tm_year + 1900, t.tm_mon + 1, day, t.tm_hour, t.tm_min, t.tm_sec);
     Value_SetReal(r, static_cast<double>(seconds / Unit));
@@ -215,10 +199,10 @@ void F_DateOfYear(Value* r, CInstance*, CInstance*, int, Value* a)
 template <int Scale>
 void F_DateSpan(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    static const double kFactors[] = {0.0027378507871321013, 0.03285420944558522, 1.0 / 7.0, 24.0, 1440.0, 86400.0};
-    double span = std::fabs(Num(a, 0) - Num(a, 1));
+    static const double FACTORS[] = {0.0027378507871321013, 0.03285420944558522, 1.0 / 7.0, 24.0, 1440.0, 86400.0};
+    double span = std::fabs(Arg_Number(a, 0) - Arg_Number(a, 1));
     // Weeks divide (as the others multiply) so that whole weeks stay whole.
-    Value_SetReal(r, Scale == 2 ? span / 7.0 : span * kFactors[Scale]);
+    Value_SetReal(r, Scale == 2 ? span / 7.0 : span * FACTORS[Scale]);
 }
 
 void F_DateDaySpan(Value* r, CInstance*, CInstance*, int, Value* a)
@@ -242,27 +226,27 @@ double FractionOf(double d)
 
 void F_DateCompareDateTime(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(r, Compare(Num(a, 0), Num(a, 1)));
+    Value_SetReal(r, Compare(Arg_Number(a, 0), Arg_Number(a, 1)));
 }
 
 void F_DateCompareDate(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(r, Compare(Truncated(a, 0), Truncated(a, 1)));
+    Value_SetReal(r, Compare(Arg_NumberTrunc(a, 0), Arg_NumberTrunc(a, 1)));
 }
 
 void F_DateCompareTime(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(r, Compare(FractionOf(Num(a, 0)), FractionOf(Num(a, 1))));
+    Value_SetReal(r, Compare(FractionOf(Arg_Number(a, 0)), FractionOf(Arg_Number(a, 1))));
 }
 
 void F_DateDateOf(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(r, Truncated(a, 0));
+    Value_SetReal(r, Arg_NumberTrunc(a, 0));
 }
 
 void F_DateTimeOf(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(r, FractionOf(Num(a, 0)));
+    Value_SetReal(r, FractionOf(Arg_Number(a, 0)));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -274,7 +258,7 @@ void F_DateString(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, 0.0);
     struct tm t;
-    if (!BreakDownDate(Num(a, 0), &t)) {
+    if (!BreakDownDate(Arg_Number(a, 0), &t)) {
         Value_SetString(r, "invalid time");
         return;
     }
@@ -295,34 +279,34 @@ void F_DateDaysInMonth(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, 0.0);
     struct tm t;
-    if (BreakDownDate(Num(a, 0), &t)) Value_SetReal(r, DaysInMonth(t.tm_mon + 1, t.tm_year + 1900));
+    if (BreakDownDate(Arg_Number(a, 0), &t)) Value_SetReal(r, DaysInMonth(t.tm_mon + 1, t.tm_year + 1900));
 }
 
 void F_DateDaysInYear(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     struct tm t;
-    bool leap = BreakDownDate(Num(a, 0), &t) && Date_IsLeapYear(t.tm_year + 1900);
+    bool leap = BreakDownDate(Arg_Number(a, 0), &t) && Date_IsLeapYear(t.tm_year + 1900);
     Value_SetReal(r, leap ? 366.0 : 365.0);
 }
 
 void F_DateLeapYear(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     struct tm t;
-    bool leap = BreakDownDate(Num(a, 0), &t) && Date_IsLeapYear(t.tm_year + 1900);
+    bool leap = BreakDownDate(Arg_Number(a, 0), &t) && Date_IsLeapYear(t.tm_year + 1900);
     Value_SetReal(r, leap ? 1.0 : 0.0);
 }
 
 void F_DateIsToday(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     struct tm t, now;
-    bool today = BreakDownDate(Num(a, 0), &t) && Date_CurrentBrokenDown(&now) && t.tm_year == now.tm_year &&
+    bool today = BreakDownDate(Arg_Number(a, 0), &t) && Date_CurrentBrokenDown(&now) && t.tm_year == now.tm_year &&
                  t.tm_mon == now.tm_mon && t.tm_yday == now.tm_yday;
     Value_SetReal(r, today ? 1.0 : 0.0);
 }
 
 void F_DateSetTimeZone(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Date_SetTimeZone(Rounded(a, 0) == 0 ? 0 : 1);
+    Date_SetTimeZone(Arg_NumberNearest(a, 0) == 0 ? 0 : 1);
     Value_SetReal(r, 0.0);
 }
 
@@ -386,56 +370,61 @@ int64_t Date_SecondsOfYear(int year, int month, int day, int hour, int minute, i
     return days * 86400 + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
 }
 
+// The group in its registration order: the position of a row is its function index.
+const SBuiltinRecord DATE_BUILTINS[] = {
+    {"date_current_datetime", F_DateCurrentDateTime, 0},
+    {"date_current_date", F_DateCurrentDateTime, 0},
+    {"date_current_time", F_DateCurrentDateTime, 0},
+    {"date_create_datetime", F_DateCreateDateTime, 6},
+    {"date_create_date", F_DateCreateDate, 3},
+    {"date_create_time", F_DateCreateTime, 3},
+    // The validity tests answer 0 for a wrong argument count themselves.
+    {"date_valid_datetime", F_DateValidDateTime, -1},
+    {"date_valid_date", F_DateValidDate, -1},
+    {"date_valid_time", F_DateValidTime, -1},
+    {"date_inc_year", F_DateInc<Field::Year>, 2},
+    {"date_inc_month", F_DateInc<Field::Month>, 2},
+    {"date_inc_week", F_DateInc<Field::Week>, 2},
+    {"date_inc_day", F_DateInc<Field::Day>, 2},
+    {"date_inc_hour", F_DateInc<Field::Hour>, 2},
+    {"date_inc_minute", F_DateInc<Field::Minute>, 2},
+    {"date_inc_second", F_DateInc<Field::Second>, 2},
+    {"date_get_year", F_DateGet<Part::Year>, 1},
+    {"date_get_month", F_DateGet<Part::Month>, 1},
+    {"date_get_week", F_DateGet<Part::Week>, 1},
+    {"date_get_day", F_DateGet<Part::Day>, 1},
+    {"date_get_hour", F_DateGet<Part::Hour>, 1},
+    {"date_get_minute", F_DateGet<Part::Minute>, 1},
+    {"date_get_second", F_DateGet<Part::Second>, 1},
+    {"date_get_weekday", F_DateGet<Part::Weekday>, 1},
+    {"date_get_day_of_year", F_DateOfYear<86400>, 1},
+    {"date_get_hour_of_year", F_DateOfYear<3600>, 1},
+    {"date_get_minute_of_year", F_DateOfYear<60>, 1},
+    {"date_get_second_of_year", F_DateOfYear<1>, 1},
+    {"date_year_span", F_DateSpan<0>, 2},
+    {"date_month_span", F_DateSpan<1>, 2},
+    {"date_week_span", F_DateSpan<2>, 2},
+    {"date_day_span", F_DateDaySpan, 2},
+    {"date_hour_span", F_DateSpan<3>, 2},
+    {"date_minute_span", F_DateSpan<4>, 2},
+    {"date_second_span", F_DateSpan<5>, 2},
+    {"date_compare_datetime", F_DateCompareDateTime, 2},
+    {"date_compare_date", F_DateCompareDate, 2},
+    {"date_compare_time", F_DateCompareTime, 2},
+    {"date_date_of", F_DateDateOf, 1},
+    {"date_time_of", F_DateTimeOf, 1},
+    {"date_datetime_string", F_DateString<'c'>, 1},
+    {"date_date_string", F_DateString<'x'>, 1},
+    {"date_time_string", F_DateString<'X'>, 1},
+    {"date_days_in_month", F_DateDaysInMonth, 1},
+    {"date_days_in_year", F_DateDaysInYear, 1},
+    {"date_leap_year", F_DateLeapYear, 1},
+    {"date_is_today", F_DateIsToday, 1},
+    {"date_set_timezone", F_DateSetTimeZone, 1},
+    {"date_get_timezone", F_DateGetTimeZone, 0},
+};
+
 void InitDateFunctions()
 {
-    Builtin_Add("date_current_datetime", F_DateCurrentDateTime, 0);
-    Builtin_Add("date_current_date", F_DateCurrentDateTime, 0);
-    Builtin_Add("date_current_time", F_DateCurrentDateTime, 0);
-    Builtin_Add("date_create_datetime", F_DateCreateDateTime, 6);
-    Builtin_Add("date_create_date", F_DateCreateDate, 3);
-    Builtin_Add("date_create_time", F_DateCreateTime, 3);
-    // The validity tests answer 0 for a wrong argument count themselves.
-    Builtin_Add("date_valid_datetime", F_DateValidDateTime, -1);
-    Builtin_Add("date_valid_date", F_DateValidDate, -1);
-    Builtin_Add("date_valid_time", F_DateValidTime, -1);
-    Builtin_Add("date_inc_year", F_DateInc<Field::Year>, 2);
-    Builtin_Add("date_inc_month", F_DateInc<Field::Month>, 2);
-    Builtin_Add("date_inc_week", F_DateInc<Field::Week>, 2);
-    Builtin_Add("date_inc_day", F_DateInc<Field::Day>, 2);
-    Builtin_Add("date_inc_hour", F_DateInc<Field::Hour>, 2);
-    Builtin_Add("date_inc_minute", F_DateInc<Field::Minute>, 2);
-    Builtin_Add("date_inc_second", F_DateInc<Field::Second>, 2);
-    Builtin_Add("date_get_year", F_DateGet<Part::Year>, 1);
-    Builtin_Add("date_get_month", F_DateGet<Part::Month>, 1);
-    Builtin_Add("date_get_week", F_DateGet<Part::Week>, 1);
-    Builtin_Add("date_get_day", F_DateGet<Part::Day>, 1);
-    Builtin_Add("date_get_hour", F_DateGet<Part::Hour>, 1);
-    Builtin_Add("date_get_minute", F_DateGet<Part::Minute>, 1);
-    Builtin_Add("date_get_second", F_DateGet<Part::Second>, 1);
-    Builtin_Add("date_get_weekday", F_DateGet<Part::Weekday>, 1);
-    Builtin_Add("date_get_day_of_year", F_DateOfYear<86400>, 1);
-    Builtin_Add("date_get_hour_of_year", F_DateOfYear<3600>, 1);
-    Builtin_Add("date_get_minute_of_year", F_DateOfYear<60>, 1);
-    Builtin_Add("date_get_second_of_year", F_DateOfYear<1>, 1);
-    Builtin_Add("date_year_span", F_DateSpan<0>, 2);
-    Builtin_Add("date_month_span", F_DateSpan<1>, 2);
-    Builtin_Add("date_week_span", F_DateSpan<2>, 2);
-    Builtin_Add("date_day_span", F_DateDaySpan, 2);
-    Builtin_Add("date_hour_span", F_DateSpan<3>, 2);
-    Builtin_Add("date_minute_span", F_DateSpan<4>, 2);
-    Builtin_Add("date_second_span", F_DateSpan<5>, 2);
-    Builtin_Add("date_compare_datetime", F_DateCompareDateTime, 2);
-    Builtin_Add("date_compare_date", F_DateCompareDate, 2);
-    Builtin_Add("date_compare_time", F_DateCompareTime, 2);
-    Builtin_Add("date_date_of", F_DateDateOf, 1);
-    Builtin_Add("date_time_of", F_DateTimeOf, 1);
-    Builtin_Add("date_datetime_string", F_DateString<'c'>, 1);
-    Builtin_Add("date_date_string", F_DateString<'x'>, 1);
-    Builtin_Add("date_time_string", F_DateString<'X'>, 1);
-    Builtin_Add("date_days_in_month", F_DateDaysInMonth, 1);
-    Builtin_Add("date_days_in_year", F_DateDaysInYear, 1);
-    Builtin_Add("date_leap_year", F_DateLeapYear, 1);
-    Builtin_Add("date_is_today", F_DateIsToday, 1);
-    Builtin_Add("date_set_timezone", F_DateSetTimeZone, 1);
-    Builtin_Add("date_get_timezone", F_DateGetTimeZone, 0);
+    Builtin_AddTable(DATE_BUILTINS);
 }

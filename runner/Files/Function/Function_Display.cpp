@@ -31,7 +31,6 @@ void Window_SetCaption(const char* caption)
 
 namespace {
 
-using namespace GraphicsArgs;
 
 // The window is always shown on this platform; no builtin hides it.
 constexpr bool WINDOW_VISIBLE = true;
@@ -54,49 +53,49 @@ void F_DisplayGetOrientation(Value* r, CInstance*, CInstance*, int, Value*)
 // Mode changes do nothing on this platform, but the graphics state is reset at once all the same.
 void F_DisplaySetSize(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Display_SetSize(Nearest(a, 0), Nearest(a, 1));
+    Display_SetSize(Arg_Nearest(a, 0), Arg_Nearest(a, 1));
     GR_D3D_Reset();
     SetReal(r, 1.0);
 }
 
 void F_DisplaySetColourDepth(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Display_SetColourDepth(Nearest(a, 0));
+    Display_SetColourDepth(Arg_Nearest(a, 0));
     GR_D3D_Reset();
     SetReal(r, 1.0);
 }
 
 void F_DisplaySetFrequency(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Display_SetFrequency(Nearest(a, 0));
+    Display_SetFrequency(Arg_Nearest(a, 0));
     GR_D3D_Reset();
     SetReal(r, 1.0);
 }
 
 void F_DisplaySetAll(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Display_SetMode(Nearest(a, 0), Nearest(a, 1), Nearest(a, 2), Nearest(a, 3));
+    Display_SetMode(Arg_Nearest(a, 0), Arg_Nearest(a, 1), Arg_Nearest(a, 2), Arg_Nearest(a, 3));
     GR_D3D_Reset();
     SetReal(r, 1.0);
 }
 
 void F_DisplayTestAll(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    SetReal(r, Display_TestMode(Nearest(a, 0), Nearest(a, 1), Nearest(a, 2), Nearest(a, 3)) ? 1.0 : 0.0);
+    SetReal(r, Display_TestMode(Arg_Nearest(a, 0), Arg_Nearest(a, 1), Arg_Nearest(a, 2), Arg_Nearest(a, 3)) ? 1.0 : 0.0);
 }
 
 // The reset itself happens at the start of the next frame.
 void F_DisplayReset(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     SetReal(r, 0.0);
-    Display_SetAntialias(Trunc(a, 0) & 0xFF);
-    Display_SetVSync(Trunc(a, 1) > 0);
+    Display_SetAntialias(Arg_Trunc(a, 0) & 0xFF);
+    Display_SetVSync(Arg_Trunc(a, 1) > 0);
     Run_DisplayResetRequest = 1;
 }
 
 void F_DisplayMouseGetX(Value* r, CInstance*, CInstance*, int, Value*) { SetReal(r, Display_GetMouseX()); }
 void F_DisplayMouseGetY(Value* r, CInstance*, CInstance*, int, Value*) { SetReal(r, Display_GetMouseY()); }
-void F_DisplayMouseSet(Value*, CInstance*, CInstance*, int, Value* a) { Display_SetMouse(Nearest(a, 0), Nearest(a, 1)); }
+void F_DisplayMouseSet(Value*, CInstance*, CInstance*, int, Value* a) { Display_SetMouse(Arg_Nearest(a, 0), Arg_Nearest(a, 1)); }
 
 // ---------------------------------------------------------------------------------------------------
 // Drawing switches: each checks its call itself and changes nothing after a report.
@@ -117,17 +116,17 @@ bool SwitchCall(int argc, int expected, const Value* a)
 
 void F_DrawEnableDrawEvent(Value*, CInstance*, CInstance*, int argc, Value* a)
 {
-    if (SwitchCall(argc, 1, a)) Run_DrawEvents = DFlag(a, 0);
+    if (SwitchCall(argc, 1, a)) Run_DrawEvents = Arg_Bool(a, 0);
 }
 
 void F_DrawEnableSwfAA(Value*, CInstance*, CInstance*, int argc, Value* a)
 {
-    if (SwitchCall(argc, 1, a)) Draw_SwfAAEnabled = DFlag(a, 0);
+    if (SwitchCall(argc, 1, a)) Draw_SwfAAEnabled = Arg_Bool(a, 0);
 }
 
 void F_DrawSetSwfAALevel(Value*, CInstance*, CInstance*, int argc, Value* a)
 {
-    if (SwitchCall(argc, 1, a)) Draw_SwfAALevel = std::clamp(F(a, 0), 0.0f, 1.0f);
+    if (SwitchCall(argc, 1, a)) Draw_SwfAALevel = std::clamp(Arg_Single(a, 0), 0.0f, 1.0f);
 }
 
 void F_DrawGetSwfAALevel(Value* r, CInstance*, CInstance*, int argc, Value* a)
@@ -143,7 +142,7 @@ void F_Ignored(Value*, CInstance*, CInstance*, int, Value*) {}
 void F_Zero(Value* r, CInstance*, CInstance*, int, Value*) { SetReal(r, 0.0); }
 
 void F_WindowGetVisible(Value* r, CInstance*, CInstance*, int, Value*) { SetReal(r, WINDOW_VISIBLE ? 1.0 : 0.0); }
-void F_WindowSetFullscreen(Value*, CInstance*, CInstance*, int, Value* a) { GR_Window_SetFullscreen(DFlag(a, 0)); }
+void F_WindowSetFullscreen(Value*, CInstance*, CInstance*, int, Value* a) { GR_Window_SetFullscreen(Arg_Bool(a, 0)); }
 void F_WindowGetFullscreen(Value* r, CInstance*, CInstance*, int, Value*)
 {
     SetReal(r, GR_Window_GetFullscreen() ? 1.0 : 0.0);
@@ -164,25 +163,25 @@ void F_WindowGetCaption(Value* r, CInstance*, CInstance*, int, Value*)
     Value_SetString(r, caption != nullptr ? caption : "");
 }
 
-void F_WindowSetCursor(Value*, CInstance*, CInstance*, int, Value* a) { GR_Window_SetCursor(Nearest(a, 0)); }
+void F_WindowSetCursor(Value*, CInstance*, CInstance*, int, Value* a) { GR_Window_SetCursor(Arg_Nearest(a, 0)); }
 void F_WindowGetCursor(Value* r, CInstance*, CInstance*, int, Value*) { SetReal(r, GR_Window_GetCursor()); }
-void F_WindowSetColour(Value*, CInstance*, CInstance*, int, Value* a) { GR_Window_SetColour(Nearest(a, 0)); }
+void F_WindowSetColour(Value*, CInstance*, CInstance*, int, Value* a) { GR_Window_SetColour(Arg_Nearest(a, 0)); }
 void F_WindowGetColour(Value* r, CInstance*, CInstance*, int, Value*)
 {
     SetReal(r, static_cast<uint32_t>(GR_Window_GetColour()));
 }
-void F_WindowSetMinWidth(Value*, CInstance*, CInstance*, int, Value* a) { GR_Window_SetMinWidth(Trunc(a, 0)); }
-void F_WindowSetMaxWidth(Value*, CInstance*, CInstance*, int, Value* a) { GR_Window_SetMaxWidth(Trunc(a, 0)); }
-void F_WindowSetMinHeight(Value*, CInstance*, CInstance*, int, Value* a) { GR_Window_SetMinHeight(Trunc(a, 0)); }
-void F_WindowSetMaxHeight(Value*, CInstance*, CInstance*, int, Value* a) { GR_Window_SetMaxHeight(Trunc(a, 0)); }
+void F_WindowSetMinWidth(Value*, CInstance*, CInstance*, int, Value* a) { GR_Window_SetMinWidth(Arg_Trunc(a, 0)); }
+void F_WindowSetMaxWidth(Value*, CInstance*, CInstance*, int, Value* a) { GR_Window_SetMaxWidth(Arg_Trunc(a, 0)); }
+void F_WindowSetMinHeight(Value*, CInstance*, CInstance*, int, Value* a) { GR_Window_SetMinHeight(Arg_Trunc(a, 0)); }
+void F_WindowSetMaxHeight(Value*, CInstance*, CInstance*, int, Value* a) { GR_Window_SetMaxHeight(Arg_Trunc(a, 0)); }
 void F_WindowSetPosition(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_Window_SetPosition(Nearest(a, 0), Nearest(a, 1));
+    GR_Window_SetPosition(Arg_Nearest(a, 0), Arg_Nearest(a, 1));
 }
-void F_WindowSetSize(Value*, CInstance*, CInstance*, int, Value* a) { GR_Window_SetSize(Nearest(a, 0), Nearest(a, 1)); }
+void F_WindowSetSize(Value*, CInstance*, CInstance*, int, Value* a) { GR_Window_SetSize(Arg_Nearest(a, 0), Arg_Nearest(a, 1)); }
 void F_WindowSetRectangle(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_Window_SetRectangle(Nearest(a, 0), Nearest(a, 1), Nearest(a, 2), Nearest(a, 3));
+    GR_Window_SetRectangle(Arg_Nearest(a, 0), Arg_Nearest(a, 1), Arg_Nearest(a, 2), Arg_Nearest(a, 3));
 }
 void F_WindowCentre(Value*, CInstance*, CInstance*, int, Value*) { WindowCentre(); }
 void F_WindowGetX(Value* r, CInstance*, CInstance*, int, Value*) { SetReal(r, GR_Window_GetX()); }
@@ -193,7 +192,7 @@ void F_WindowGetHeight(Value* r, CInstance*, CInstance*, int, Value*) { SetReal(
 // No rectangle is ever reported visible here: an array of one empty row.
 void F_WindowGetVisibleRects(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    GR_Window_GetVisibleRects(R(a, 0), R(a, 1), R(a, 2), R(a, 3), 0);
+    GR_Window_GetVisibleRects(Arg_Real(a, 0), Arg_Real(a, 1), Arg_Real(a, 2), Arg_Real(a, 3), 0);
     Value_CreateRealArray(r, 0);
 }
 
@@ -201,15 +200,15 @@ void F_WindowMouseGetX(Value* r, CInstance*, CInstance*, int, Value*) { SetReal(
 void F_WindowMouseGetY(Value* r, CInstance*, CInstance*, int, Value*) { SetReal(r, GR_Window_GetMouseY()); }
 void F_WindowMouseSet(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_Window_SetMousePosition(Nearest(a, 0), Nearest(a, 1));
+    GR_Window_SetMousePosition(Arg_Nearest(a, 0), Arg_Nearest(a, 1));
 }
 void F_WindowViewMouseGetX(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    SetReal(r, GR_Window_GetViewMouseX(Nearest(a, 0)));
+    SetReal(r, GR_Window_GetViewMouseX(Arg_Nearest(a, 0)));
 }
 void F_WindowViewMouseGetY(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    SetReal(r, GR_Window_GetViewMouseY(Nearest(a, 0)));
+    SetReal(r, GR_Window_GetViewMouseY(Arg_Nearest(a, 0)));
 }
 void F_WindowViewsMouseGetX(Value* r, CInstance*, CInstance*, int, Value*) { SetReal(r, GR_Window_GetMouseRoomX(0)); }
 void F_WindowViewsMouseGetY(Value* r, CInstance*, CInstance*, int, Value*) { SetReal(r, GR_Window_GetMouseRoomY(0)); }
@@ -254,7 +253,7 @@ void F_ScreenSavePart(Value*, CInstance*, CInstance*, int, Value* a)
     const char* name = ScreenFileName(a);
     if (name == nullptr) return;
     int screenWidth = GR_Window_GetScreenWidth(), screenHeight = GR_Window_GetScreenHeight();
-    int64_t x = Nearest(a, 1), y = Nearest(a, 2), width = Nearest(a, 3), height = Nearest(a, 4);
+    int64_t x = Arg_Nearest(a, 1), y = Arg_Nearest(a, 2), width = Arg_Nearest(a, 3), height = Arg_Nearest(a, 4);
     if (x < 0) {
         width += x;
         x = 0;
@@ -269,7 +268,7 @@ void F_ScreenSavePart(Value*, CInstance*, CInstance*, int, Value* a)
     SaveScreen(name, static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height));
 }
 
-const SGraphicsBuiltin DISPLAY_BUILTINS[] = {
+const SBuiltinRecord DISPLAY_BUILTINS[] = {
     {"display_get_width", F_DisplayGetWidth, 0},
     {"display_get_height", F_DisplayGetHeight, 0},
     {"display_get_colordepth", F_DisplayGetColourDepth, 0},
@@ -330,15 +329,22 @@ const SGraphicsBuiltin DISPLAY_BUILTINS[] = {
     {"window_views_mouse_set", F_Ignored, 2},
     {"screen_save", F_ScreenSave, 1},
     {"screen_save_part", F_ScreenSavePart, 5},
+};
+
+const SBuiltinRecord SWF_BUILTINS[] = {
     {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
     {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
     {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
-    {nullptr, nullptr, 0},
 };
 
 }  // namespace
 
-const SGraphicsBuiltin* GraphicsFamily_Display()
+void GraphicsFamily_AddDisplay()
 {
-    return DISPLAY_BUILTINS;
+    Builtin_AddTable(DISPLAY_BUILTINS);
+}
+
+void GraphicsFamily_AddSwf()
+{
+    Builtin_AddTable(SWF_BUILTINS);
 }

@@ -27,8 +27,6 @@
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Platform/MemoryManager.h"
 
-#define FILE_BUILTIN(name) static void name(Value* result, CInstance* self, CInstance* other, int argc, Value* args)
-#define FILE_UNUSED (void)self, (void)other, (void)argc, (void)args, (void)result
 
 // The path is cut at its last backslash or, when there is none, at its last slash.
 bool File_CreateParentDirectory(const char* path)
@@ -67,11 +65,6 @@ struct SLegacyFile {
     int32_t state;
 };
 SLegacyFile s_Legacy;
-
-const char* Text(const Value* v)
-{
-    return Value_GetText(v);
-}
 
 // Rounds to nearest, ties to even, as file ids are read; NaN and huge values give -1.
 int RoundId(const Value* v)
@@ -141,13 +134,12 @@ SFileSlot* BinSlot(const Value* arg)
     return &s_BinFiles[id];
 }
 
-FILE_BUILTIN(F_FileBinOpen)
+static BUILTIN(F_FileBinOpen)
 {
-    FILE_UNUSED;
     Value_SetReal(result, -1.0);
     int id = FindFreeSlot([](int i) { return !s_BinInUse[i]; });
     if (id < 0) return;
-    const char* name = Text(&args[0]);
+    const char* name = Arg_Text(args, 0);
     char path[LOADSAVE_PATH_SIZE];
     bool fromBundle = false;
     bool resolved = false;
@@ -197,9 +189,8 @@ void CloseBinSlot(SFileSlot* slot)
     slot->name = nullptr;
 }
 
-FILE_BUILTIN(F_FileBinRewrite)
+static BUILTIN(F_FileBinRewrite)
 {
-    FILE_UNUSED;
     SFileSlot* slot = BinSlot(&args[0]);
     if (slot == nullptr) {
         Report("Trying to rewrite unopened file.");
@@ -213,9 +204,8 @@ FILE_BUILTIN(F_FileBinRewrite)
     slot->mode = 1;
 }
 
-FILE_BUILTIN(F_FileBinClose)
+static BUILTIN(F_FileBinClose)
 {
-    FILE_UNUSED;
     SFileSlot* slot = BinSlot(&args[0]);
     if (slot == nullptr) {
         Report("Trying to close unopened file.");
@@ -225,9 +215,8 @@ FILE_BUILTIN(F_FileBinClose)
     s_BinInUse[slot - s_BinFiles] = false;
 }
 
-FILE_BUILTIN(F_FileBinPosition)
+static BUILTIN(F_FileBinPosition)
 {
-    FILE_UNUSED;
     SFileSlot* slot = BinSlot(&args[0]);
     if (slot == nullptr) {
         Report("File is not opened.");
@@ -236,9 +225,8 @@ FILE_BUILTIN(F_FileBinPosition)
     Value_SetReal(result, LoadSave_FTell(slot->handle));
 }
 
-FILE_BUILTIN(F_FileBinSize)
+static BUILTIN(F_FileBinSize)
 {
-    FILE_UNUSED;
     SFileSlot* slot = BinSlot(&args[0]);
     if (slot == nullptr) {
         Report("File is not opened.");
@@ -247,9 +235,8 @@ FILE_BUILTIN(F_FileBinSize)
     Value_SetReal(result, slot->handle->buffer->GetUsedSize());
 }
 
-FILE_BUILTIN(F_FileBinSeek)
+static BUILTIN(F_FileBinSeek)
 {
-    FILE_UNUSED;
     SFileSlot* slot = BinSlot(&args[0]);
     if (slot == nullptr) {
         Report("File is not opened.");
@@ -259,9 +246,8 @@ FILE_BUILTIN(F_FileBinSeek)
     LoadSave_FSeek(slot->handle, position < 0 ? 0 : position, 0);
 }
 
-FILE_BUILTIN(F_FileBinReadByte)
+static BUILTIN(F_FileBinReadByte)
 {
-    FILE_UNUSED;
     SFileSlot* slot = BinSlot(&args[0]);
     if (slot == nullptr) {
         Report("File is not opened.");
@@ -279,9 +265,8 @@ FILE_BUILTIN(F_FileBinReadByte)
     Value_SetReal(result, byte);
 }
 
-FILE_BUILTIN(F_FileBinWriteByte)
+static BUILTIN(F_FileBinWriteByte)
 {
-    FILE_UNUSED;
     SFileSlot* slot = BinSlot(&args[0]);
     if (slot == nullptr) {
         Report("File is not opened.");
@@ -321,9 +306,8 @@ void TakeTextSlot(int id, const char* name, SFileHandle* handle, int state, Valu
     Value_SetReal(result, id);
 }
 
-FILE_BUILTIN(F_FileTextOpenFromString)
+static BUILTIN(F_FileTextOpenFromString)
 {
-    FILE_UNUSED;
     Value_SetReal(result, -1.0);
     int id = FindFreeSlot(TextFree);
     if (id < 0) return;
@@ -331,7 +315,7 @@ FILE_BUILTIN(F_FileTextOpenFromString)
         g_Console.Output("ERROR!!! :: wrong type for filename\n");
         return;
     }
-    const char* text = Text(&args[0]) != nullptr ? Text(&args[0]) : "";
+    const char* text = Arg_Text(args, 0) != nullptr ? Arg_Text(args, 0) : "";
     int length = int(strlen(text));
     Buffer_Standard* buffer = new Buffer_Standard(length, BUFFER_GROW, 1);
     if (length > 0) memcpy(buffer->GetData(), text, size_t(length));
@@ -342,13 +326,12 @@ FILE_BUILTIN(F_FileTextOpenFromString)
     TakeTextSlot(id, "FileFromString", handle, 1, result);
 }
 
-FILE_BUILTIN(F_FileTextOpenRead)
+static BUILTIN(F_FileTextOpenRead)
 {
-    FILE_UNUSED;
     Value_SetReal(result, -1.0);
     int id = FindFreeSlot(TextFree);
     if (id < 0) return;
-    const char* name = Text(&args[0]);
+    const char* name = Arg_Text(args, 0);
     if (name == nullptr) {
         g_Console.Output("ERROR!!! :: wrong type for filename\n");
         return;
@@ -373,7 +356,7 @@ void OpenTextForWriting(Value* result, const Value* arg, const char* mode)
     Value_SetReal(result, -1.0);
     int id = FindFreeSlot(TextFree);
     if (id < 0) return;
-    const char* name = Text(arg);
+    const char* name = Value_GetText(arg);
     char path[LOADSAVE_PATH_SIZE];
     if (name == nullptr || !LoadSave_SaveFileName(path, sizeof(path), name)) {
         g_Console.Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
@@ -395,21 +378,18 @@ void OpenTextForWriting(Value* result, const Value* arg, const char* mode)
     TakeTextSlot(id, path, handle, 2, result);
 }
 
-FILE_BUILTIN(F_FileTextOpenWrite)
+static BUILTIN(F_FileTextOpenWrite)
 {
-    FILE_UNUSED;
     OpenTextForWriting(result, &args[0], "w");
 }
 
-FILE_BUILTIN(F_FileTextOpenAppend)
+static BUILTIN(F_FileTextOpenAppend)
 {
-    FILE_UNUSED;
     OpenTextForWriting(result, &args[0], "a+");
 }
 
-FILE_BUILTIN(F_FileTextClose)
+static BUILTIN(F_FileTextClose)
 {
-    FILE_UNUSED;
     int id = RoundId(&args[0]);
     if (id < 1 || id >= FILE_SLOTS) {
         Report("Trying to close text file that has not been opened.");
@@ -447,9 +427,8 @@ struct STextCollector {
     }
 };
 
-FILE_BUILTIN(F_FileTextReadString)
+static BUILTIN(F_FileTextReadString)
 {
-    FILE_UNUSED;
     SFileSlot* slot = TextSlot(&args[0], 1, "File is not opened for reading.");
     if (slot == nullptr) return;
     STextCollector line(1024);
@@ -464,9 +443,8 @@ FILE_BUILTIN(F_FileTextReadString)
     SetOwnedText(result, line.text);
 }
 
-FILE_BUILTIN(F_FileTextReadLn)
+static BUILTIN(F_FileTextReadLn)
 {
-    FILE_UNUSED;
     SFileSlot* slot = TextSlot(&args[0], 1, "File is not opened for reading.");
     if (slot == nullptr) return;
     STextCollector line(1024);
@@ -478,9 +456,8 @@ FILE_BUILTIN(F_FileTextReadLn)
     SetOwnedText(result, line.text);
 }
 
-FILE_BUILTIN(F_FileTextReadReal)
+static BUILTIN(F_FileTextReadReal)
 {
-    FILE_UNUSED;
     SFileSlot* slot = TextSlot(&args[0], 1, "File is not opened for reading.");
     if (slot == nullptr) return;
     double value = 0.0;
@@ -489,34 +466,30 @@ FILE_BUILTIN(F_FileTextReadReal)
     Value_SetReal(result, value);
 }
 
-FILE_BUILTIN(F_FileTextEof)
+static BUILTIN(F_FileTextEof)
 {
-    FILE_UNUSED;
     SFileSlot* slot = TextSlot(&args[0], 1, "File is not opened for reading.");
     if (slot == nullptr) return;
     Value_SetReal(result, LoadSave_FEof(slot->handle) ? 1.0 : 0.0);
 }
 
-FILE_BUILTIN(F_FileTextEoln)
+static BUILTIN(F_FileTextEoln)
 {
-    FILE_UNUSED;
     SFileSlot* slot = TextSlot(&args[0], 1, "File is not opened for reading.");
     if (slot == nullptr) return;
     Value_SetReal(result, LoadSave_FEoln(slot->handle) ? 1.0 : 0.0);
 }
 
-FILE_BUILTIN(F_FileTextWriteString)
+static BUILTIN(F_FileTextWriteString)
 {
-    FILE_UNUSED;
     SFileSlot* slot = TextSlot(&args[0], 2, "File not opened for writing.");
     if (slot == nullptr) return;
-    const char* text = Text(&args[1]);
+    const char* text = Arg_Text(args, 1);
     if (text != nullptr) LoadSave_FPutS(slot->handle, text);
 }
 
-FILE_BUILTIN(F_FileTextWriteReal)
+static BUILTIN(F_FileTextWriteReal)
 {
-    FILE_UNUSED;
     SFileSlot* slot = TextSlot(&args[0], 2, "File not opened for writing.");
     if (slot == nullptr) return;
     char text[64];
@@ -524,9 +497,8 @@ FILE_BUILTIN(F_FileTextWriteReal)
     LoadSave_FPutS(slot->handle, text);
 }
 
-FILE_BUILTIN(F_FileTextWriteLn)
+static BUILTIN(F_FileTextWriteLn)
 {
-    FILE_UNUSED;
     SFileSlot* slot = TextSlot(&args[0], 2, "File not opened for writing.");
     if (slot == nullptr) return;
     LoadSave_FPutS(slot->handle, "\n");
@@ -547,11 +519,10 @@ void CloseLegacy()
     s_Legacy = SLegacyFile{};
 }
 
-FILE_BUILTIN(F_FileOpenRead)
+static BUILTIN(F_FileOpenRead)
 {
-    FILE_UNUSED;
     CloseLegacy();
-    const char* name = Text(&args[0]);
+    const char* name = Arg_Text(args, 0);
     char path[LOADSAVE_PATH_SIZE];
     if (name == nullptr || !ExistingPath(path, name)) return;
     s_Legacy.stream = fopen(path, "rb");
@@ -563,7 +534,7 @@ FILE_BUILTIN(F_FileOpenRead)
 // Writes collect in the file layer and are stored, through the safe writer, when the file is closed.
 void OpenLegacyForWriting(const Value* arg, const char* mode, const char* message)
 {
-    const char* name = Text(arg);
+    const char* name = Value_GetText(arg);
     char path[LOADSAVE_PATH_SIZE];
     if (name == nullptr || name[0] == '\0' || !LoadSave_SaveFileName(path, sizeof(path), name)) {
         Report(message);
@@ -577,21 +548,18 @@ void OpenLegacyForWriting(const Value* arg, const char* mode, const char* messag
     s_Legacy.state = 2;
 }
 
-FILE_BUILTIN(F_FileOpenWrite)
+static BUILTIN(F_FileOpenWrite)
 {
-    FILE_UNUSED;
     OpenLegacyForWriting(&args[0], "w", "Error opening file for writing.");
 }
 
-FILE_BUILTIN(F_FileOpenAppend)
+static BUILTIN(F_FileOpenAppend)
 {
-    FILE_UNUSED;
     OpenLegacyForWriting(&args[0], "a", "Error opening file for appending.");
 }
 
-FILE_BUILTIN(F_FileClose)
+static BUILTIN(F_FileClose)
 {
-    FILE_UNUSED;
     CloseLegacy();
 }
 
@@ -603,9 +571,8 @@ bool LegacyReading(const char* message)
 }
 
 // At most 1024 characters, up to a line end (consumed, not kept) or the end of the file.
-FILE_BUILTIN(F_FileReadString)
+static BUILTIN(F_FileReadString)
 {
-    FILE_UNUSED;
     if (!LegacyReading("File not opened for reading.")) return;
     char text[1025];
     int length = 0;
@@ -618,9 +585,8 @@ FILE_BUILTIN(F_FileReadString)
     SetText(result, text);
 }
 
-FILE_BUILTIN(F_FileReadLn)
+static BUILTIN(F_FileReadLn)
 {
-    FILE_UNUSED;
     if (!LegacyReading("File not opened for reading.")) return;
     char text[1025];
     int length = 0;
@@ -634,9 +600,8 @@ FILE_BUILTIN(F_FileReadLn)
     SetText(result, text);
 }
 
-FILE_BUILTIN(F_FileReadReal)
+static BUILTIN(F_FileReadReal)
 {
-    FILE_UNUSED;
     if (!LegacyReading("File not opened for reading.")) return;
     double value = 0.0;
     if (fscanf(s_Legacy.stream, "%lf", &value) != 1) value = 0.0;
@@ -644,9 +609,8 @@ FILE_BUILTIN(F_FileReadReal)
     Value_SetReal(result, value);
 }
 
-FILE_BUILTIN(F_FileEof)
+static BUILTIN(F_FileEof)
 {
-    FILE_UNUSED;
     if (!LegacyReading("File is not opened for reading.")) return;
     Value_SetReal(result, feof(s_Legacy.stream) ? 1.0 : 0.0);
 }
@@ -663,26 +627,23 @@ void LegacyWrite(const char* text)
     LoadSave_FWrite(text, 1, int(strlen(text)), s_Legacy.writer);
 }
 
-FILE_BUILTIN(F_FileWriteString)
+static BUILTIN(F_FileWriteString)
 {
-    FILE_UNUSED;
     if (!LegacyWriting()) return;
-    const char* text = Text(&args[0]);
+    const char* text = Arg_Text(args, 0);
     if (text != nullptr) LegacyWrite(text);
 }
 
-FILE_BUILTIN(F_FileWriteReal)
+static BUILTIN(F_FileWriteReal)
 {
-    FILE_UNUSED;
     if (!LegacyWriting()) return;
     char text[400];
     snprintf(text, sizeof(text), "%10.4f", Value_ToReal(&args[0]));
     LegacyWrite(text);
 }
 
-FILE_BUILTIN(F_FileWriteLn)
+static BUILTIN(F_FileWriteLn)
 {
-    FILE_UNUSED;
     if (!LegacyWriting()) return;
     LegacyWrite("\n");
 }
@@ -691,28 +652,25 @@ FILE_BUILTIN(F_FileWriteLn)
 // Whole files and directories
 // ---------------------------------------------------------------------------------------------------
 
-FILE_BUILTIN(F_FileExists)
+static BUILTIN(F_FileExists)
 {
-    FILE_UNUSED;
-    const char* name = Text(&args[0]);
+    const char* name = Arg_Text(args, 0);
     bool exists = name != nullptr && (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name));
     Value_SetReal(result, exists ? 1.0 : 0.0);
 }
 
-FILE_BUILTIN(F_FileDelete)
+static BUILTIN(F_FileDelete)
 {
-    FILE_UNUSED;
-    const char* name = Text(&args[0]);
+    const char* name = Arg_Text(args, 0);
     char path[LOADSAVE_PATH_SIZE];
     if (name == nullptr || !LoadSave_SaveFileExists(name) || !LoadSave_SaveFileName(path, sizeof(path), name)) return;
     Value_SetReal(result, remove(path) == 0 ? 1.0 : 0.0);
 }
 
-FILE_BUILTIN(F_FileRename)
+static BUILTIN(F_FileRename)
 {
-    FILE_UNUSED;
-    const char* from = Text(&args[0]);
-    const char* to = Text(&args[1]);
+    const char* from = Arg_Text(args, 0);
+    const char* to = Arg_Text(args, 1);
     char fromPath[LOADSAVE_PATH_SIZE];
     char toPath[LOADSAVE_PATH_SIZE];
     if (from == nullptr || !LoadSave_SaveFileExists(from) || !LoadSave_SaveFileName(fromPath, sizeof(fromPath), from))
@@ -722,12 +680,11 @@ FILE_BUILTIN(F_FileRename)
 }
 
 // The copy is written through the safe writer, so a failed copy leaves no half file.
-FILE_BUILTIN(F_FileCopy)
+static BUILTIN(F_FileCopy)
 {
-    FILE_UNUSED;
     Value_SetReal(result, -1.0);
-    const char* source = Text(&args[0]);
-    const char* destination = Text(&args[1]);
+    const char* source = Arg_Text(args, 0);
+    const char* destination = Arg_Text(args, 1);
     char path[LOADSAVE_PATH_SIZE];
     int size = 0;
     void* bytes = source != nullptr && ExistingPath(path, source) ? LoadSave_ReadFile(path, &size) : nullptr;
@@ -744,10 +701,9 @@ FILE_BUILTIN(F_FileCopy)
     Value_SetReal(result, 0.0);
 }
 
-FILE_BUILTIN(F_DirectoryExists)
+static BUILTIN(F_DirectoryExists)
 {
-    FILE_UNUSED;
-    const char* name = Text(&args[0]);
+    const char* name = Arg_Text(args, 0);
     char path[LOADSAVE_PATH_SIZE];
     bool exists = false;
     if (name != nullptr) {
@@ -757,21 +713,19 @@ FILE_BUILTIN(F_DirectoryExists)
     Value_SetReal(result, exists ? 1.0 : 0.0);
 }
 
-FILE_BUILTIN(F_DirectoryCreate)
+static BUILTIN(F_DirectoryCreate)
 {
-    FILE_UNUSED;
     Value_SetReal(result, 0.0);
-    const char* name = Text(&args[0]);
+    const char* name = Arg_Text(args, 0);
     char path[LOADSAVE_PATH_SIZE];
     if (name != nullptr && LoadSave_SaveFileName(path, sizeof(path), name) && File_CreateDirectory(path)) {
         Value_SetReal(result, 1.0);
     }
 }
 
-FILE_BUILTIN(F_DirectoryDestroy)
+static BUILTIN(F_DirectoryDestroy)
 {
-    FILE_UNUSED;
-    const char* name = Text(&args[0]);
+    const char* name = Arg_Text(args, 0);
     char path[LOADSAVE_PATH_SIZE];
     if (name != nullptr && name[0] != '\0' && LoadSave_SaveFileName(path, sizeof(path), name)) {
         File_RemoveDirectory(path);
@@ -825,13 +779,12 @@ void FindMatches(SFileFind* list, const char* pattern)
     globfree(&found);
 }
 
-FILE_BUILTIN(F_FileFindFirst)
+static BUILTIN(F_FileFindFirst)
 {
-    FILE_UNUSED;
     s_Find.active = false;
     SetText(result, "");
     FileFind_Clear(&s_Find);
-    const char* pattern = Text(&args[0]);
+    const char* pattern = Arg_Text(args, 0);
     if (pattern == nullptr) return;
     char path[LOADSAVE_PATH_SIZE];
     if (LoadSave_SaveFileName(path, sizeof(path), pattern)) FindMatches(&s_Find, path);
@@ -841,25 +794,22 @@ FILE_BUILTIN(F_FileFindFirst)
     SetText(result, s_Find.names[0]);
 }
 
-FILE_BUILTIN(F_FileFindNext)
+static BUILTIN(F_FileFindNext)
 {
-    FILE_UNUSED;
     SetText(result, "");
     if (!s_Find.active) return;
     if (s_Find.cursor < s_Find.count) s_Find.cursor++;
     if (s_Find.cursor < s_Find.count) SetText(result, s_Find.names[s_Find.cursor]);
 }
 
-FILE_BUILTIN(F_FileFindClose)
+static BUILTIN(F_FileFindClose)
 {
-    FILE_UNUSED;
     if (s_Find.active) FileFind_Clear(&s_Find);
     s_Find.active = false;
 }
 
-FILE_BUILTIN(F_FileAttributes)
+static BUILTIN(F_FileAttributes)
 {
-    FILE_UNUSED;
     Value_SetReal(result, 0.0);
 }
 
@@ -867,24 +817,21 @@ FILE_BUILTIN(F_FileAttributes)
 // File names
 // ---------------------------------------------------------------------------------------------------
 
-FILE_BUILTIN(F_FilenameName)
+static BUILTIN(F_FilenameName)
 {
-    FILE_UNUSED;
-    const char* path = Text(&args[0]);
+    const char* path = Arg_Text(args, 0);
     SetOwnedText(result, path != nullptr ? File_GetName(path) : nullptr);
 }
 
-FILE_BUILTIN(F_FilenameExt)
+static BUILTIN(F_FilenameExt)
 {
-    FILE_UNUSED;
-    const char* path = Text(&args[0]);
+    const char* path = Arg_Text(args, 0);
     SetOwnedText(result, path != nullptr ? File_GetExtension(path) : nullptr);
 }
 
-FILE_BUILTIN(F_FilenameDrive)
+static BUILTIN(F_FilenameDrive)
 {
-    FILE_UNUSED;
-    const char* path = Text(&args[0]);
+    const char* path = Arg_Text(args, 0);
     SetText(result, path != nullptr ? File_GetDrive(path) : "");
 }
 
@@ -907,15 +854,11 @@ bool EndsWithSeparator(const char* text)
     return length > 0 && (text[length - 1] == '/' || text[length - 1] == '\\');
 }
 
-FILE_BUILTIN(F_FilenamePath)
+static BUILTIN(F_FilenamePath)
 {
-    FILE_UNUSED;
-    const char* path = Text(&args[0]);
     SetText(result, "");
-    if (path == nullptr) {
-        RuntimeError("null string passed to filename_path");
-        return;
-    }
+    const char* path = Arg_TextOrError(args, 0, "filename_path");
+    if (path == nullptr) return;
     char* directory = DirectoryOf(path);
     if (directory[0] != '\0' && !EndsWithSeparator(directory)) {
         size_t length = strlen(directory);
@@ -926,26 +869,21 @@ FILE_BUILTIN(F_FilenamePath)
     SetOwnedText(result, directory);
 }
 
-FILE_BUILTIN(F_FilenameDir)
+static BUILTIN(F_FilenameDir)
 {
-    FILE_UNUSED;
-    const char* path = Text(&args[0]);
     SetText(result, "");
-    if (path == nullptr) {
-        RuntimeError("null string passed to filename_dir");
-        return;
-    }
+    const char* path = Arg_TextOrError(args, 0, "filename_dir");
+    if (path == nullptr) return;
     char* directory = DirectoryOf(path);
     if (strlen(directory) >= 2 && EndsWithSeparator(directory)) directory[strlen(directory) - 1] = '\0';
     SetOwnedText(result, directory);
 }
 
-FILE_BUILTIN(F_FilenameChangeExt)
+static BUILTIN(F_FilenameChangeExt)
 {
-    FILE_UNUSED;
     SetText(result, "");
-    const char* path = Text(&args[0]);
-    const char* extension = Text(&args[1]);
+    const char* path = Arg_Text(args, 0);
+    const char* extension = Arg_Text(args, 1);
     if (path == nullptr || extension == nullptr) return;
     const char* dot = strrchr(path, '.');
     size_t stem = dot != nullptr ? size_t(dot - path) : strlen(path);
@@ -962,41 +900,36 @@ FILE_BUILTIN(F_FilenameChangeExt)
 // ---------------------------------------------------------------------------------------------------
 
 // Running other programs is not supported on this platform: every request fails.
-FILE_BUILTIN(F_ExecuteProgram)
+static BUILTIN(F_ExecuteProgram)
 {
-    FILE_UNUSED;
-    const char* program = Text(&args[0]);
+    const char* program = Arg_Text(args, 0);
     Value_SetReal(result, -1.0);
     g_Console.Output("Cannot execute %s\n", program != nullptr ? program : "");
 }
 
-FILE_BUILTIN(F_ExecuteShell)
+static BUILTIN(F_ExecuteShell)
 {
-    FILE_UNUSED;
     Value_SetReal(result, 0.0);
-    const char* program = Text(&args[0]);
+    const char* program = Arg_Text(args, 0);
     if (program == nullptr || program[0] == '\0') return;
     Value_SetReal(result, -1.0);
     g_Console.Output("Cannot execute %s\n", program);
 }
 
-FILE_BUILTIN(F_ParameterCount)
+static BUILTIN(F_ParameterCount)
 {
-    FILE_UNUSED;
     Value_SetReal(result, Run_CommandLineTokenCount);
 }
 
-FILE_BUILTIN(F_ParameterString)
+static BUILTIN(F_ParameterString)
 {
-    FILE_UNUSED;
     int index = RoundId(&args[0]);
     const char* text = index >= 0 && index < Run_CommandLineTokenCount ? Run_CommandLineTokens[index] : nullptr;
     SetText(result, text);
 }
 
-FILE_BUILTIN(F_EnvironmentGetVariable)
+static BUILTIN(F_EnvironmentGetVariable)
 {
-    FILE_UNUSED;
     SetText(result, "");
     const char* name = Arg_GetString(args, 0);
     if (name == nullptr) return;
@@ -1019,32 +952,29 @@ char* CloseIni()
     return text;
 }
 
-FILE_BUILTIN(F_IniOpen)
+static BUILTIN(F_IniOpen)
 {
-    FILE_UNUSED;
     if (argc != 1 || !Value_IsString(&args[0])) {
         RuntimeError("invalid parameter");
         return;
     }
-    const char* name = Text(&args[0]);
+    const char* name = Arg_Text(args, 0);
     if (name == nullptr) return;
     MemoryManager::Free(CloseIni());
     s_Ini = new IniFile();
     s_Ini->OpenFromFile(name, false);
 }
 
-FILE_BUILTIN(F_IniOpenFromString)
+static BUILTIN(F_IniOpenFromString)
 {
-    FILE_UNUSED;
     MemoryManager::Free(CloseIni());
-    const char* text = Text(&args[0]);
+    const char* text = Arg_Text(args, 0);
     s_Ini = new IniFile();
     s_Ini->OpenFromString(text != nullptr ? text : "");
 }
 
-FILE_BUILTIN(F_IniClose)
+static BUILTIN(F_IniClose)
 {
-    FILE_UNUSED;
     SetOwnedText(result, CloseIni());
 }
 
@@ -1055,9 +985,8 @@ bool IniOpen(const char* message)
     return false;
 }
 
-FILE_BUILTIN(F_IniReadString)
+static BUILTIN(F_IniReadString)
 {
-    FILE_UNUSED;
     if (!IniOpen("Trying to read from undefined INI file")) return;
     SetText(result, "");
     const Value* def = argc == 3 ? &args[2] : nullptr;
@@ -1066,11 +995,11 @@ FILE_BUILTIN(F_IniReadString)
         Report("ini_read_string wrong type of arguments");
         return;
     }
-    IniKey* key = s_Ini->GetKey(Text(&args[0]), Text(&args[1]));
+    IniKey* key = s_Ini->GetKey(Arg_Text(args, 0), Arg_Text(args, 1));
     if (key != nullptr) {
         SetText(result, key->value);
     } else if (Value_IsString(def)) {
-        SetText(result, Text(def));
+        SetText(result, Value_GetText(def));
     } else {
         char number[32];
         snprintf(number, sizeof(number), "%d", Real_ToInt32(def->real));
@@ -1078,9 +1007,8 @@ FILE_BUILTIN(F_IniReadString)
     }
 }
 
-FILE_BUILTIN(F_IniReadReal)
+static BUILTIN(F_IniReadReal)
 {
-    FILE_UNUSED;
     Value_Free(result);
     Value_SetReal(result, 0.0);
     if (argc != 3 || !Value_IsString(&args[0]) || !Value_IsString(&args[1]) || !Value_IsReal(&args[2])) {
@@ -1089,24 +1017,22 @@ FILE_BUILTIN(F_IniReadReal)
     }
     Value_SetReal(result, args[2].real);
     if (!IniOpen("Trying to read from undefined INI file")) return;
-    IniKey* key = s_Ini->GetKey(Text(&args[0]), Text(&args[1]));
+    IniKey* key = s_Ini->GetKey(Arg_Text(args, 0), Arg_Text(args, 1));
     if (key != nullptr) Value_SetReal(result, atof(key->value != nullptr ? key->value : ""));
 }
 
-FILE_BUILTIN(F_IniWriteString)
+static BUILTIN(F_IniWriteString)
 {
-    FILE_UNUSED;
     if (!IniOpen("Trying to read from undefined INI file")) return;
     if (argc != 3 || !Value_IsString(&args[0]) || !Value_IsString(&args[1]) || !Value_IsString(&args[2])) {
         Report("Wrong argument types for ini_write_string");
         return;
     }
-    s_Ini->WriteString(Text(&args[0]), Text(&args[1]), Text(&args[2]));
+    s_Ini->WriteString(Arg_Text(args, 0), Arg_Text(args, 1), Arg_Text(args, 2));
 }
 
-FILE_BUILTIN(F_IniWriteReal)
+static BUILTIN(F_IniWriteReal)
 {
-    FILE_UNUSED;
     if (!IniOpen("Trying to read from undefined INI file")) return;
     if (argc != 3 || !Value_IsString(&args[0]) || !Value_IsString(&args[1]) || !Value_IsReal(&args[2])) {
         Report("Wrong argument types for ini_write_real");
@@ -1114,41 +1040,37 @@ FILE_BUILTIN(F_IniWriteReal)
     }
     char number[400];
     snprintf(number, sizeof(number), "%f", args[2].real);
-    s_Ini->WriteString(Text(&args[0]), Text(&args[1]), number);
+    s_Ini->WriteString(Arg_Text(args, 0), Arg_Text(args, 1), number);
 }
 
-FILE_BUILTIN(F_IniKeyExists)
+static BUILTIN(F_IniKeyExists)
 {
-    FILE_UNUSED;
     if (!IniOpen("Trying to read from undefined INI file")) return;
-    const char* section = Text(&args[0]);
-    const char* key = Text(&args[1]);
+    const char* section = Arg_Text(args, 0);
+    const char* key = Arg_Text(args, 1);
     bool exists = section != nullptr && key != nullptr && s_Ini->GetKey(section, key) != nullptr;
     Value_SetReal(result, exists ? 1.0 : 0.0);
 }
 
-FILE_BUILTIN(F_IniSectionExists)
+static BUILTIN(F_IniSectionExists)
 {
-    FILE_UNUSED;
     if (!IniOpen("Trying to read from undefined INI file")) return;
-    const char* section = Text(&args[0]);
+    const char* section = Arg_Text(args, 0);
     Value_SetReal(result, section != nullptr && s_Ini->GetSection(section) != nullptr ? 1.0 : 0.0);
 }
 
-FILE_BUILTIN(F_IniKeyDelete)
+static BUILTIN(F_IniKeyDelete)
 {
-    FILE_UNUSED;
     if (!IniOpen("Trying to change undefined INI file")) return;
-    const char* section = Text(&args[0]);
-    const char* key = Text(&args[1]);
+    const char* section = Arg_Text(args, 0);
+    const char* key = Arg_Text(args, 1);
     if (section != nullptr && key != nullptr) s_Ini->DeleteKey(section, key);
 }
 
-FILE_BUILTIN(F_IniSectionDelete)
+static BUILTIN(F_IniSectionDelete)
 {
-    FILE_UNUSED;
     if (!IniOpen("Trying to change undefined INI file")) return;
-    const char* section = Text(&args[0]);
+    const char* section = Arg_Text(args, 0);
     if (section != nullptr) s_Ini->DeleteSection(section);
 }
 
@@ -1186,58 +1108,50 @@ void Registry_Write(const char* key, const char* text)
     entry->value = String_Duplicate(text != nullptr ? text : "");
 }
 
-FILE_BUILTIN(F_RegistryWriteString)
+static BUILTIN(F_RegistryWriteString)
 {
-    FILE_UNUSED;
-    Registry_Write(Text(&args[0]), Text(&args[1]));
+    Registry_Write(Arg_Text(args, 0), Arg_Text(args, 1));
 }
 
-FILE_BUILTIN(F_RegistryWriteReal)
+static BUILTIN(F_RegistryWriteReal)
 {
-    FILE_UNUSED;
     char number[1024];
     snprintf(number, sizeof(number), "%f", Value_ToReal(&args[1]));
-    Registry_Write(Text(&args[0]), number);
+    Registry_Write(Arg_Text(args, 0), number);
 }
 
-FILE_BUILTIN(F_RegistryReadString)
+static BUILTIN(F_RegistryReadString)
 {
-    FILE_UNUSED;
-    const char* key = Text(&args[0]);
+    const char* key = Arg_Text(args, 0);
     SRegistryEntry* entry = key != nullptr && key[0] != '\0' ? Registry_Find(key) : nullptr;
     SetText(result, entry != nullptr ? entry->value : "");
 }
 
-FILE_BUILTIN(F_RegistryReadReal)
+static BUILTIN(F_RegistryReadReal)
 {
-    FILE_UNUSED;
-    const char* key = Text(&args[0]);
+    const char* key = Arg_Text(args, 0);
     SRegistryEntry* entry = key != nullptr && key[0] != '\0' ? Registry_Find(key) : nullptr;
     Value_SetReal(result, entry != nullptr ? atof(entry->value) : 0.0);
 }
 
-FILE_BUILTIN(F_RegistryExists)
+static BUILTIN(F_RegistryExists)
 {
-    FILE_UNUSED;
-    const char* key = Text(&args[0]);
+    const char* key = Arg_Text(args, 0);
     Value_SetReal(result, key != nullptr && Registry_Find(key) != nullptr ? 1.0 : 0.0);
 }
 
 // The rooted registry forms have nothing behind them on this platform.
-FILE_BUILTIN(F_RegistryNothing)
+static BUILTIN(F_RegistryNothing)
 {
-    FILE_UNUSED;
 }
 
-FILE_BUILTIN(F_RegistryReadStringExt)
+static BUILTIN(F_RegistryReadStringExt)
 {
-    FILE_UNUSED;
     SetText(result, "");
 }
 
-FILE_BUILTIN(F_RegistryZeroExt)
+static BUILTIN(F_RegistryZeroExt)
 {
-    FILE_UNUSED;
     Value_SetReal(result, 0.0);
 }
 
@@ -1245,9 +1159,8 @@ FILE_BUILTIN(F_RegistryZeroExt)
 // Zip archives
 // ---------------------------------------------------------------------------------------------------
 
-FILE_BUILTIN(F_ZipUnzip)
+static BUILTIN(F_ZipUnzip)
 {
-    FILE_UNUSED;
     Value_Free(result);
     Value_SetReal(result, 0.0);
     if (argc != 2) {
@@ -1258,8 +1171,8 @@ FILE_BUILTIN(F_ZipUnzip)
         ShowErrorMessage("Wrong type of arguments to zip_unzip()", false);
         return;
     }
-    const char* archive = Text(&args[0]);
-    const char* directory = Text(&args[1]);
+    const char* archive = Arg_Text(args, 0);
+    const char* directory = Arg_Text(args, 1);
     char archivePath[LOADSAVE_PATH_SIZE];
     char targetPath[LOADSAVE_PATH_SIZE];
     if (archive == nullptr || directory == nullptr) return;
@@ -1295,102 +1208,100 @@ void Registry_Clear()
     s_RegistryHead = s_RegistryTail = nullptr;
 }
 
+// The group in its registration order: the position of a row is its function index.
+const SBuiltinRecord FILE_BUILTINS[] = {
+    {"file_bin_open", F_FileBinOpen, 2},
+    {"file_bin_rewrite", F_FileBinRewrite, 1},
+    {"file_bin_close", F_FileBinClose, 1},
+    {"file_bin_position", F_FileBinPosition, 1},
+    {"file_bin_size", F_FileBinSize, 1},
+    {"file_bin_seek", F_FileBinSeek, 2},
+    {"file_bin_read_byte", F_FileBinReadByte, 1},
+    {"file_bin_write_byte", F_FileBinWriteByte, 2},
+    {"file_text_open_from_string", F_FileTextOpenFromString, 1},
+    {"file_text_open_read", F_FileTextOpenRead, 1},
+    {"file_text_open_write", F_FileTextOpenWrite, 1},
+    {"file_text_open_append", F_FileTextOpenAppend, 1},
+    {"file_text_close", F_FileTextClose, 1},
+    {"file_text_read_string", F_FileTextReadString, 1},
+    {"file_text_read_real", F_FileTextReadReal, 1},
+    {"file_text_readln", F_FileTextReadLn, 1},
+    {"file_text_eof", F_FileTextEof, 1},
+    {"file_text_eoln", F_FileTextEoln, 1},
+    {"file_text_write_string", F_FileTextWriteString, 2},
+    {"file_text_write_real", F_FileTextWriteReal, 2},
+    {"file_text_writeln", F_FileTextWriteLn, 1},
+    {"file_open_read", F_FileOpenRead, 1},
+    {"file_open_write", F_FileOpenWrite, 1},
+    {"file_open_append", F_FileOpenAppend, 1},
+    {"file_close", F_FileClose, 0},
+    {"file_read_string", F_FileReadString, 0},
+    {"file_read_real", F_FileReadReal, 0},
+    {"file_readln", F_FileReadLn, 0},
+    {"file_eof", F_FileEof, 0},
+    {"file_write_string", F_FileWriteString, 1},
+    {"file_write_real", F_FileWriteReal, 1},
+    {"file_writeln", F_FileWriteLn, 0},
+    {"file_exists", F_FileExists, 1},
+    {"file_delete", F_FileDelete, 1},
+    {"file_rename", F_FileRename, 2},
+    {"file_copy", F_FileCopy, 2},
+    {"directory_exists", F_DirectoryExists, 1},
+    {"directory_create", F_DirectoryCreate, 1},
+    {"directory_destroy", F_DirectoryDestroy, 1},
+    {"file_find_first", F_FileFindFirst, 2},
+    {"file_find_next", F_FileFindNext, 0},
+    {"file_find_close", F_FileFindClose, 0},
+    {"file_attributes", F_FileAttributes, 2},
+    {"filename_name", F_FilenameName, 1},
+    {"filename_path", F_FilenamePath, 1},
+    {"filename_dir", F_FilenameDir, 1},
+    {"filename_drive", F_FilenameDrive, 1},
+    {"filename_ext", F_FilenameExt, 1},
+    {"filename_change_ext", F_FilenameChangeExt, 2},
+    {"execute_program", F_ExecuteProgram, 3},
+    {"execute_shell", F_ExecuteShell, 2},
+    {"parameter_count", F_ParameterCount, 0},
+    {"parameter_string", F_ParameterString, 1},
+    {"environment_get_variable", F_EnvironmentGetVariable, 1},
+    {"registry_write_string", F_RegistryWriteString, 2},
+    {"registry_write_real", F_RegistryWriteReal, 2},
+    {"registry_read_string", F_RegistryReadString, 1},
+    {"registry_read_real", F_RegistryReadReal, 1},
+    {"registry_exists", F_RegistryExists, 1},
+    {"registry_write_string_ext", F_RegistryNothing, 3},
+    {"registry_write_real_ext", F_RegistryNothing, 3},
+    {"registry_read_string_ext", F_RegistryReadStringExt, 2},
+    {"registry_read_real_ext", F_RegistryZeroExt, 2},
+    {"registry_exists_ext", F_RegistryZeroExt, 2},
+    {"registry_set_root", F_RegistryNothing, 1},
+    {"ini_open_from_string", F_IniOpenFromString, 1},
+    {"ini_open", F_IniOpen, 1},
+    {"ini_close", F_IniClose, 0},
+    {"ini_read_string", F_IniReadString, 3},
+    {"ini_read_real", F_IniReadReal, 3},
+    {"ini_write_string", F_IniWriteString, 3},
+    {"ini_write_real", F_IniWriteReal, 3},
+    {"ini_key_exists", F_IniKeyExists, 2},
+    {"ini_section_exists", F_IniSectionExists, 1},
+    {"ini_key_delete", F_IniKeyDelete, 2},
+    {"ini_section_delete", F_IniSectionDelete, 1},
+    {"http_post_string", F_HttpPostString, 2},
+    {"http_get", F_HttpGet, 1},
+    {"http_get_file", F_HttpGetFile, 2},
+    {"http_request", F_HttpRequest, 4},
+    {"json_encode", F_JsonEncode, 1},
+    {"json_decode", F_JsonDecode, 1},
+    {"zip_unzip", F_ZipUnzip, 2},
+};
+
 void InitFileFunctions()
 {
     // The registry lasts for the whole run of the program, over every game it runs.
     static bool s_RegistryClearAtExit = atexit(Registry_Clear) == 0;
     (void)s_RegistryClearAtExit;
     ClearTables();
-    static const struct {
-        const char* name;
-        TRoutine routine;
-        int argCount;
-    } kBuiltins[] = {
-        {"file_bin_open", F_FileBinOpen, 2},
-        {"file_bin_rewrite", F_FileBinRewrite, 1},
-        {"file_bin_close", F_FileBinClose, 1},
-        {"file_bin_position", F_FileBinPosition, 1},
-        {"file_bin_size", F_FileBinSize, 1},
-        {"file_bin_seek", F_FileBinSeek, 2},
-        {"file_bin_read_byte", F_FileBinReadByte, 1},
-        {"file_bin_write_byte", F_FileBinWriteByte, 2},
-        {"file_text_open_from_string", F_FileTextOpenFromString, 1},
-        {"file_text_open_read", F_FileTextOpenRead, 1},
-        {"file_text_open_write", F_FileTextOpenWrite, 1},
-        {"file_text_open_append", F_FileTextOpenAppend, 1},
-        {"file_text_close", F_FileTextClose, 1},
-        {"file_text_read_string", F_FileTextReadString, 1},
-        {"file_text_read_real", F_FileTextReadReal, 1},
-        {"file_text_readln", F_FileTextReadLn, 1},
-        {"file_text_eof", F_FileTextEof, 1},
-        {"file_text_eoln", F_FileTextEoln, 1},
-        {"file_text_write_string", F_FileTextWriteString, 2},
-        {"file_text_write_real", F_FileTextWriteReal, 2},
-        {"file_text_writeln", F_FileTextWriteLn, 1},
-        {"file_open_read", F_FileOpenRead, 1},
-        {"file_open_write", F_FileOpenWrite, 1},
-        {"file_open_append", F_FileOpenAppend, 1},
-        {"file_close", F_FileClose, 0},
-        {"file_read_string", F_FileReadString, 0},
-        {"file_read_real", F_FileReadReal, 0},
-        {"file_readln", F_FileReadLn, 0},
-        {"file_eof", F_FileEof, 0},
-        {"file_write_string", F_FileWriteString, 1},
-        {"file_write_real", F_FileWriteReal, 1},
-        {"file_writeln", F_FileWriteLn, 0},
-        {"file_exists", F_FileExists, 1},
-        {"file_delete", F_FileDelete, 1},
-        {"file_rename", F_FileRename, 2},
-        {"file_copy", F_FileCopy, 2},
-        {"directory_exists", F_DirectoryExists, 1},
-        {"directory_create", F_DirectoryCreate, 1},
-        {"directory_destroy", F_DirectoryDestroy, 1},
-        {"file_find_first", F_FileFindFirst, 2},
-        {"file_find_next", F_FileFindNext, 0},
-        {"file_find_close", F_FileFindClose, 0},
-        {"file_attributes", F_FileAttributes, 2},
-        {"filename_name", F_FilenameName, 1},
-        {"filename_path", F_FilenamePath, 1},
-        {"filename_dir", F_FilenameDir, 1},
-        {"filename_drive", F_FilenameDrive, 1},
-        {"filename_ext", F_FilenameExt, 1},
-        {"filename_change_ext", F_FilenameChangeExt, 2},
-        {"execute_program", F_ExecuteProgram, 3},
-        {"execute_shell", F_ExecuteShell, 2},
-        {"parameter_count", F_ParameterCount, 0},
-        {"parameter_string", F_ParameterString, 1},
-        {"environment_get_variable", F_EnvironmentGetVariable, 1},
-        {"registry_write_string", F_RegistryWriteString, 2},
-        {"registry_write_real", F_RegistryWriteReal, 2},
-        {"registry_read_string", F_RegistryReadString, 1},
-        {"registry_read_real", F_RegistryReadReal, 1},
-        {"registry_exists", F_RegistryExists, 1},
-        {"registry_write_string_ext", F_RegistryNothing, 3},
-        {"registry_write_real_ext", F_RegistryNothing, 3},
-        {"registry_read_string_ext", F_RegistryReadStringExt, 2},
-        {"registry_read_real_ext", F_RegistryZeroExt, 2},
-        {"registry_exists_ext", F_RegistryZeroExt, 2},
-        {"registry_set_root", F_RegistryNothing, 1},
-        {"ini_open_from_string", F_IniOpenFromString, 1},
-        {"ini_open", F_IniOpen, 1},
-        {"ini_close", F_IniClose, 0},
-        {"ini_read_string", F_IniReadString, 3},
-        {"ini_read_real", F_IniReadReal, 3},
-        {"ini_write_string", F_IniWriteString, 3},
-        {"ini_write_real", F_IniWriteReal, 3},
-        {"ini_key_exists", F_IniKeyExists, 2},
-        {"ini_section_exists", F_IniSectionExists, 1},
-        {"ini_key_delete", F_IniKeyDelete, 2},
-        {"ini_section_delete", F_IniSectionDelete, 1},
-        {"http_post_string", F_HttpPostString, 2},
-        {"http_get", F_HttpGet, 1},
-        {"http_get_file", F_HttpGetFile, 2},
-        {"http_request", F_HttpRequest, 4},
-        {"json_encode", F_JsonEncode, 1},
-        {"json_decode", F_JsonDecode, 1},
-        {"zip_unzip", F_ZipUnzip, 2},
-    };
-    for (const auto& b : kBuiltins) Builtin_Add(b.name, b.routine, b.argCount);
+    Builtin_AddTable(FILE_BUILTINS);
 }
 
 void File_Shutdown()

@@ -26,32 +26,6 @@ namespace {
 constexpr double NOONE = -4.0;
 constexpr double FAR_AWAY = 1000000.0;
 
-// Argument conversions of the group: reals read without a kind check.
-float F(const Value* a, int i)
-{
-    return static_cast<float>(a[i].real);
-}
-
-// To the nearest integer, halves to even; values beyond the integer range are clamped.
-int Round(const Value* a, int i)
-{
-    double v = std::nearbyint(a[i].real);
-    if (!(v >= INT_MIN)) return v != v ? 0 : INT_MIN;
-    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
-}
-
-int Trunc(const Value* a, int i)
-{
-    double v = std::trunc(a[i].real);
-    if (!(v >= INT_MIN)) return v != v ? 0 : INT_MIN;
-    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
-}
-
-bool Flag(const Value* a, int i)
-{
-    return a[i].real >= 0.5;
-}
-
 void SetBool(Value* result, bool value)
 {
     Value_SetReal(result, value ? 1.0 : 0.0);
@@ -85,18 +59,15 @@ CPath* PathForBuilder(int index)
     return Path_Get(index);
 }
 
-#define GAME_BUILTIN(name) void name(Value* result, CInstance* self, CInstance* other, int argc, Value* a)
-#define UNUSED_ARGS (void)result, (void)self, (void)other, (void)argc, (void)a
 
 // ---------------------------------------------------------------------------------------------------
 // Motion
 // ---------------------------------------------------------------------------------------------------
 
-GAME_BUILTIN(F_MoveRandom)
+BUILTIN(F_MoveRandom)
 {
-    UNUSED_ARGS;
     if (self == nullptr || Run_Room == nullptr) return;
-    const int hsnap = Round(a, 0), vsnap = Round(a, 1);
+    const int hsnap = Arg_NearestClamped(args, 0), vsnap = Arg_NearestClamped(args, 1);
     int xlow = 0, xhigh = Run_Room->GetWidth(), ylow = 0, yhigh = Run_Room->GetHeight();
     if (Sprite_Exists(self->i_spriteindex) || Sprite_Exists(self->i_maskindex)) {
         const int32_t* box = self->GetBBox();
@@ -118,30 +89,26 @@ GAME_BUILTIN(F_MoveRandom)
     }
 }
 
-GAME_BUILTIN(F_PlaceFree)
+BUILTIN(F_PlaceFree)
 {
-    UNUSED_ARGS;
-    SetBool(result, Command_PlaceFree(self, F(a, 0), F(a, 1)));
+    SetBool(result, Command_PlaceFree(self, Arg_Single(args, 0), Arg_Single(args, 1)));
 }
 
-GAME_BUILTIN(F_PlaceEmpty)
+BUILTIN(F_PlaceEmpty)
 {
-    UNUSED_ARGS;
-    SetBool(result, Command_PlaceEmpty(self, F(a, 0), F(a, 1)));
+    SetBool(result, Command_PlaceEmpty(self, Arg_Single(args, 0), Arg_Single(args, 1)));
 }
 
-GAME_BUILTIN(F_PlaceMeeting)
+BUILTIN(F_PlaceMeeting)
 {
-    UNUSED_ARGS;
-    int target = ResolveSelfOther(Round(a, 2), self, other);
-    SetBool(result, Command_PlaceMeeting(self, target, F(a, 0), F(a, 1)));
+    int target = ResolveSelfOther(Arg_NearestClamped(args, 2), self, other);
+    SetBool(result, Command_PlaceMeeting(self, target, Arg_Single(args, 0), Arg_Single(args, 1)));
 }
 
-GAME_BUILTIN(F_PlaceSnapped)
+BUILTIN(F_PlaceSnapped)
 {
-    UNUSED_ARGS;
     if (self == nullptr) return;
-    const float hsnap = F(a, 0), vsnap = F(a, 1);
+    const float hsnap = Arg_Single(args, 0), vsnap = Arg_Single(args, 1);
     bool snapped = true;
     if (hsnap > 0.0f) {
         float k = std::nearbyint(self->i_x / hsnap);
@@ -154,103 +121,90 @@ GAME_BUILTIN(F_PlaceSnapped)
     SetBool(result, snapped);
 }
 
-GAME_BUILTIN(F_MoveSnap)
+BUILTIN(F_MoveSnap)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Command_MoveSnap(self, F(a, 0), F(a, 1));
+    if (self != nullptr) Command_MoveSnap(self, Arg_Single(args, 0), Arg_Single(args, 1));
 }
 
-GAME_BUILTIN(F_MoveTowardsPoint)
+BUILTIN(F_MoveTowardsPoint)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Command_MoveTowardsPoint(self, F(a, 0), F(a, 1), F(a, 2));
+    if (self != nullptr) Command_MoveTowardsPoint(self, Arg_Single(args, 0), Arg_Single(args, 1), Arg_Single(args, 2));
 }
 
-GAME_BUILTIN(F_MoveContact)
+BUILTIN(F_MoveContact)
 {
-    UNUSED_ARGS;
     if (self == nullptr) return;
     if (Command_PlaceFree(self, self->i_x, self->i_y)) {
-        Command_MoveContact(self, F(a, 0), -1.0f, false);
+        Command_MoveContact(self, Arg_Single(args, 0), -1.0f, false);
     } else {
-        Command_MoveOutside(self, F(a, 0), -1.0f, false);
+        Command_MoveOutside(self, Arg_Single(args, 0), -1.0f, false);
     }
 }
 
-GAME_BUILTIN(F_MoveContactSolid)
+BUILTIN(F_MoveContactSolid)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Command_MoveContact(self, F(a, 0), F(a, 1), false);
+    if (self != nullptr) Command_MoveContact(self, Arg_Single(args, 0), Arg_Single(args, 1), false);
 }
 
-GAME_BUILTIN(F_MoveContactAll)
+BUILTIN(F_MoveContactAll)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Command_MoveContact(self, F(a, 0), F(a, 1), true);
+    if (self != nullptr) Command_MoveContact(self, Arg_Single(args, 0), Arg_Single(args, 1), true);
 }
 
-GAME_BUILTIN(F_MoveOutsideSolid)
+BUILTIN(F_MoveOutsideSolid)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Command_MoveOutside(self, F(a, 0), F(a, 1), false);
+    if (self != nullptr) Command_MoveOutside(self, Arg_Single(args, 0), Arg_Single(args, 1), false);
 }
 
-GAME_BUILTIN(F_MoveOutsideAll)
+BUILTIN(F_MoveOutsideAll)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Command_MoveOutside(self, F(a, 0), F(a, 1), true);
+    if (self != nullptr) Command_MoveOutside(self, Arg_Single(args, 0), Arg_Single(args, 1), true);
 }
 
-GAME_BUILTIN(F_MoveBounceSolid)
+BUILTIN(F_MoveBounceSolid)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Command_MoveBounce(self, Flag(a, 0), false);
+    if (self != nullptr) Command_MoveBounce(self, Arg_Bool(args, 0), false);
 }
 
-GAME_BUILTIN(F_MoveBounceAll)
+BUILTIN(F_MoveBounceAll)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Command_MoveBounce(self, Flag(a, 0), true);
+    if (self != nullptr) Command_MoveBounce(self, Arg_Bool(args, 0), true);
 }
 
-GAME_BUILTIN(F_MoveWrap)
+BUILTIN(F_MoveWrap)
 {
-    UNUSED_ARGS;
     if (self == nullptr || Run_Room == nullptr) return;
-    const float margin = F(a, 2);
+    const float margin = Arg_Single(args, 2);
     const float w = static_cast<float>(Run_Room->GetWidth()), h = static_cast<float>(Run_Room->GetHeight());
     float x = self->i_x, y = self->i_y;
-    if (Flag(a, 0)) {
+    if (Arg_Bool(args, 0)) {
         if (x < -margin) x = x + w + 2.0f * margin;
         if (x > w + margin) x = x - w - 2.0f * margin;
     }
-    if (Flag(a, 1)) {
+    if (Arg_Bool(args, 1)) {
         if (y < -margin) y = y + h + 2.0f * margin;
         if (y > h + margin) y = y - h - 2.0f * margin;
     }
     self->SetPosition(x, y);
 }
 
-GAME_BUILTIN(F_MotionSet)
+BUILTIN(F_MotionSet)
 {
-    UNUSED_ARGS;
     if (self == nullptr) return;
-    self->SetDirection(F(a, 0));
-    self->SetSpeed(F(a, 1));
+    self->SetDirection(Arg_Single(args, 0));
+    self->SetSpeed(Arg_Single(args, 1));
 }
 
-GAME_BUILTIN(F_MotionAdd)
+BUILTIN(F_MotionAdd)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) self->MotionAdd(F(a, 0), F(a, 1));
+    if (self != nullptr) self->MotionAdd(Arg_Single(args, 0), Arg_Single(args, 1));
 }
 
-GAME_BUILTIN(F_DistanceToPoint)
+BUILTIN(F_DistanceToPoint)
 {
-    UNUSED_ARGS;
     if (self == nullptr) return;
     const int32_t* box = self->GetBBox();
-    const float x = F(a, 0), y = F(a, 1);
+    const float x = Arg_Single(args, 0), y = Arg_Single(args, 1);
     double dx = 0.0, dy = 0.0;
     if (x > static_cast<float>(box[2])) dx = x - static_cast<float>(box[2]);
     else if (x < static_cast<float>(box[0])) dx = x - static_cast<float>(box[0]);
@@ -277,10 +231,9 @@ static float Instance_BoxDistance(CInstance* inst, CInstance* self)
 
 namespace {
 
-GAME_BUILTIN(F_DistanceToObject)
+BUILTIN(F_DistanceToObject)
 {
-    UNUSED_ARGS;
-    const int target = Trunc(a, 0);
+    const int target = Arg_TruncClamped(args, 0);
     double best = FAR_AWAY;
     auto consider = [&](CInstance* inst) {
         double d = Instance_BoxDistance(inst, self);
@@ -295,15 +248,13 @@ GAME_BUILTIN(F_DistanceToObject)
     Value_SetReal(result, best);
 }
 
-GAME_BUILTIN(F_PathStart)
+BUILTIN(F_PathStart)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) self->StartPath(Round(a, 0), F(a, 1), 1.0f, 0.0f, a[3].real < 0.5, Round(a, 2));
+    if (self != nullptr) self->StartPath(Arg_NearestClamped(args, 0), Arg_Single(args, 1), 1.0f, 0.0f, args[3].real < 0.5, Arg_NearestClamped(args, 2));
 }
 
-GAME_BUILTIN(F_PathEnd)
+BUILTIN(F_PathEnd)
 {
-    UNUSED_ARGS;
     if (self != nullptr) self->StartPath(-1, 0.0f, 1.0f, 0.0f, false, 0);
 }
 
@@ -311,125 +262,107 @@ GAME_BUILTIN(F_PathEnd)
 // Motion planning
 // ---------------------------------------------------------------------------------------------------
 
-GAME_BUILTIN(F_MpLinearStep)
+BUILTIN(F_MpLinearStep)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) SetBool(result, MP_LinearStep(self, F(a, 0), F(a, 1), F(a, 2), -3, Flag(a, 3)));
+    if (self != nullptr) SetBool(result, MP_LinearStep(self, Arg_Single(args, 0), Arg_Single(args, 1), Arg_Single(args, 2), -3, Arg_Bool(args, 3)));
 }
 
-GAME_BUILTIN(F_MpLinearPath)
+BUILTIN(F_MpLinearPath)
 {
-    UNUSED_ARGS;
-    CPath* path = PathForBuilder(Round(a, 0));
-    if (path != nullptr) SetBool(result, MP_LinearPath(self, path, F(a, 1), F(a, 2), F(a, 3), -3, Flag(a, 4)));
+    CPath* path = PathForBuilder(Arg_NearestClamped(args, 0));
+    if (path != nullptr) SetBool(result, MP_LinearPath(self, path, Arg_Single(args, 1), Arg_Single(args, 2), Arg_Single(args, 3), -3, Arg_Bool(args, 4)));
 }
 
-GAME_BUILTIN(F_MpLinearStepObject)
+BUILTIN(F_MpLinearStepObject)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) SetBool(result, MP_LinearStep(self, F(a, 0), F(a, 1), F(a, 2), Round(a, 3), true));
+    if (self != nullptr) SetBool(result, MP_LinearStep(self, Arg_Single(args, 0), Arg_Single(args, 1), Arg_Single(args, 2), Arg_NearestClamped(args, 3), true));
 }
 
-GAME_BUILTIN(F_MpLinearPathObject)
+BUILTIN(F_MpLinearPathObject)
 {
-    UNUSED_ARGS;
-    CPath* path = PathForBuilder(Round(a, 0));
-    if (path != nullptr) SetBool(result, MP_LinearPath(self, path, F(a, 1), F(a, 2), F(a, 3), Round(a, 4), true));
+    CPath* path = PathForBuilder(Arg_NearestClamped(args, 0));
+    if (path != nullptr) SetBool(result, MP_LinearPath(self, path, Arg_Single(args, 1), Arg_Single(args, 2), Arg_Single(args, 3), Arg_NearestClamped(args, 4), true));
 }
 
-GAME_BUILTIN(F_MpPotentialSettings)
+BUILTIN(F_MpPotentialSettings)
 {
-    UNUSED_ARGS;
-    MP_PotentialSettings(F(a, 0), F(a, 1), F(a, 2), Flag(a, 3));
+    MP_PotentialSettings(Arg_Single(args, 0), Arg_Single(args, 1), Arg_Single(args, 2), Arg_Bool(args, 3));
 }
 
-GAME_BUILTIN(F_MpPotentialStep)
+BUILTIN(F_MpPotentialStep)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) SetBool(result, MP_PotentialStep(self, F(a, 0), F(a, 1), F(a, 2), -3, Flag(a, 3)));
+    if (self != nullptr) SetBool(result, MP_PotentialStep(self, Arg_Single(args, 0), Arg_Single(args, 1), Arg_Single(args, 2), -3, Arg_Bool(args, 3)));
 }
 
-GAME_BUILTIN(F_MpPotentialPath)
+BUILTIN(F_MpPotentialPath)
 {
-    UNUSED_ARGS;
-    CPath* path = PathForBuilder(Round(a, 0));
+    CPath* path = PathForBuilder(Arg_NearestClamped(args, 0));
     if (path != nullptr)
-        SetBool(result, MP_PotentialPath(self, path, F(a, 1), F(a, 2), F(a, 3), F(a, 4), -3, Flag(a, 5)));
+        SetBool(result, MP_PotentialPath(self, path, Arg_Single(args, 1), Arg_Single(args, 2), Arg_Single(args, 3), Arg_Single(args, 4), -3, Arg_Bool(args, 5)));
 }
 
-GAME_BUILTIN(F_MpPotentialStepObject)
+BUILTIN(F_MpPotentialStepObject)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) SetBool(result, MP_PotentialStep(self, F(a, 0), F(a, 1), F(a, 2), Round(a, 3), true));
+    if (self != nullptr) SetBool(result, MP_PotentialStep(self, Arg_Single(args, 0), Arg_Single(args, 1), Arg_Single(args, 2), Arg_NearestClamped(args, 3), true));
 }
 
-GAME_BUILTIN(F_MpPotentialPathObject)
+BUILTIN(F_MpPotentialPathObject)
 {
-    UNUSED_ARGS;
-    CPath* path = PathForBuilder(Round(a, 0));
+    CPath* path = PathForBuilder(Arg_NearestClamped(args, 0));
     if (path != nullptr)
-        SetBool(result, MP_PotentialPath(self, path, F(a, 1), F(a, 2), F(a, 3), F(a, 4), Round(a, 5), true));
+        SetBool(result, MP_PotentialPath(self, path, Arg_Single(args, 1), Arg_Single(args, 2), Arg_Single(args, 3), Arg_Single(args, 4), Arg_NearestClamped(args, 5), true));
 }
 
-GAME_BUILTIN(F_MpGridCreate)
+BUILTIN(F_MpGridCreate)
 {
-    UNUSED_ARGS;
-    Value_SetReal(result, MPGrid_Create(Round(a, 0), Round(a, 1), Round(a, 2), Round(a, 3), Round(a, 4), Round(a, 5)));
+    Value_SetReal(result, MPGrid_Create(Arg_NearestClamped(args, 0), Arg_NearestClamped(args, 1), Arg_NearestClamped(args, 2), Arg_NearestClamped(args, 3), Arg_NearestClamped(args, 4), Arg_NearestClamped(args, 5)));
 }
 
-GAME_BUILTIN(F_MpGridDestroy)
+BUILTIN(F_MpGridDestroy)
 {
-    UNUSED_ARGS;
-    MPGrid_Destroy(Round(a, 0));
+    MPGrid_Destroy(Arg_NearestClamped(args, 0));
 }
 
-GAME_BUILTIN(F_MpGridClearAll)
+BUILTIN(F_MpGridClearAll)
 {
-    UNUSED_ARGS;
-    MPGrid_ClearAll(Round(a, 0));
+    MPGrid_ClearAll(Arg_NearestClamped(args, 0));
 }
 
-GAME_BUILTIN(F_MpGridClearCell)
+BUILTIN(F_MpGridClearCell)
 {
-    UNUSED_ARGS;
-    MPGrid_ClearCell(Round(a, 0), Round(a, 1), Round(a, 2));
+    MPGrid_ClearCell(Arg_NearestClamped(args, 0), Arg_NearestClamped(args, 1), Arg_NearestClamped(args, 2));
 }
 
-GAME_BUILTIN(F_MpGridClearRectangle)
+BUILTIN(F_MpGridClearRectangle)
 {
-    UNUSED_ARGS;
-    MPGrid_ClearRectangle(Round(a, 0), Round(a, 1), Round(a, 2), Round(a, 3), Round(a, 4));
+    MPGrid_ClearRectangle(Arg_NearestClamped(args, 0), Arg_NearestClamped(args, 1), Arg_NearestClamped(args, 2), Arg_NearestClamped(args, 3), Arg_NearestClamped(args, 4));
 }
 
-GAME_BUILTIN(F_MpGridAddCell)
+BUILTIN(F_MpGridAddCell)
 {
-    UNUSED_ARGS;
-    MPGrid_AddCell(Round(a, 0), Round(a, 1), Round(a, 2));
+    MPGrid_AddCell(Arg_NearestClamped(args, 0), Arg_NearestClamped(args, 1), Arg_NearestClamped(args, 2));
 }
 
-GAME_BUILTIN(F_MpGridGetCell)
+BUILTIN(F_MpGridGetCell)
 {
-    UNUSED_ARGS;
-    Value_SetReal(result, MPGrid_GetCell(Round(a, 0), Round(a, 1), Round(a, 2)));
+    Value_SetReal(result, MPGrid_GetCell(Arg_NearestClamped(args, 0), Arg_NearestClamped(args, 1), Arg_NearestClamped(args, 2)));
 }
 
-GAME_BUILTIN(F_MpGridAddRectangle)
+BUILTIN(F_MpGridAddRectangle)
 {
-    UNUSED_ARGS;
-    MPGrid_AddRectangle(Round(a, 0), Round(a, 1), Round(a, 2), Round(a, 3), Round(a, 4));
+    MPGrid_AddRectangle(Arg_NearestClamped(args, 0), Arg_NearestClamped(args, 1), Arg_NearestClamped(args, 2), Arg_NearestClamped(args, 3), Arg_NearestClamped(args, 4));
 }
 
-GAME_BUILTIN(F_MpGridAddInstances)
+BUILTIN(F_MpGridAddInstances)
 {
-    UNUSED_ARGS;
-    const int target = Round(a, 1);
-    const bool precise = Flag(a, 2);
+    const int target = Arg_NearestClamped(args, 1);
+    const bool precise = Arg_Bool(args, 2);
     if (target == -1) {
-        MPGrid_AddInstance(Round(a, 0), self, precise);
+        MPGrid_AddInstance(Arg_NearestClamped(args, 0), self, precise);
     } else if (target == -2) {
-        MPGrid_AddInstance(Round(a, 0), other, precise);
+        MPGrid_AddInstance(Arg_NearestClamped(args, 0), other, precise);
     } else {
-        const int id = Trunc(a, 0);
+        const int id = Arg_TruncClamped(args, 0);
         Command_FindInTarget(target, [&](CInstance* inst) {
             MPGrid_AddInstance(id, inst, precise);
             return false;
@@ -437,69 +370,60 @@ GAME_BUILTIN(F_MpGridAddInstances)
     }
 }
 
-GAME_BUILTIN(F_MpGridPath)
+BUILTIN(F_MpGridPath)
 {
-    UNUSED_ARGS;
-    CPath* path = PathForBuilder(Round(a, 1));
+    CPath* path = PathForBuilder(Arg_NearestClamped(args, 1));
     if (path != nullptr)
-        SetBool(result, MPGrid_Path(Round(a, 0), path, Round(a, 2), Round(a, 3), Round(a, 4), Round(a, 5), Flag(a, 6)));
+        SetBool(result, MPGrid_Path(Arg_NearestClamped(args, 0), path, Arg_NearestClamped(args, 2), Arg_NearestClamped(args, 3), Arg_NearestClamped(args, 4), Arg_NearestClamped(args, 5), Arg_Bool(args, 6)));
 }
 
-GAME_BUILTIN(F_MpGridDraw)
+BUILTIN(F_MpGridDraw)
 {
-    UNUSED_ARGS;
-    MPGrid_Draw(Round(a, 0));
+    MPGrid_Draw(Arg_NearestClamped(args, 0));
 }
 
-GAME_BUILTIN(F_MpGridToDsGrid)
+BUILTIN(F_MpGridToDsGrid)
 {
-    UNUSED_ARGS;
-    MPGrid_ToDsGrid(Round(a, 0), Round(a, 1));
+    MPGrid_ToDsGrid(Arg_NearestClamped(args, 0), Arg_NearestClamped(args, 1));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Collisions and instance queries
 // ---------------------------------------------------------------------------------------------------
 
-GAME_BUILTIN(F_CollisionPoint)
+BUILTIN(F_CollisionPoint)
 {
-    UNUSED_ARGS;
-    SetInstance(result, Command_CollisionPoint(self, F(a, 0), F(a, 1), Round(a, 2), Flag(a, 3), Flag(a, 4)));
+    SetInstance(result, Command_CollisionPoint(self, Arg_Single(args, 0), Arg_Single(args, 1), Arg_NearestClamped(args, 2), Arg_Bool(args, 3), Arg_Bool(args, 4)));
 }
 
-GAME_BUILTIN(F_CollisionRectangle)
+BUILTIN(F_CollisionRectangle)
 {
-    UNUSED_ARGS;
-    SetInstance(result, Command_CollisionRectangle(self, F(a, 0), F(a, 1), F(a, 2), F(a, 3), Round(a, 4), Flag(a, 5),
-                                                   Flag(a, 6)));
+    SetInstance(result, Command_CollisionRectangle(self, Arg_Single(args, 0), Arg_Single(args, 1), Arg_Single(args, 2), Arg_Single(args, 3), Arg_NearestClamped(args, 4), Arg_Bool(args, 5),
+                                                   Arg_Bool(args, 6)));
 }
 
-GAME_BUILTIN(F_CollisionCircle)
+BUILTIN(F_CollisionCircle)
 {
-    UNUSED_ARGS;
-    const float xc = F(a, 0), yc = F(a, 1), r = F(a, 2);
+    const float xc = Arg_Single(args, 0), yc = Arg_Single(args, 1), r = Arg_Single(args, 2);
     SetInstance(result,
-                Command_CollisionEllipse(self, xc - r, yc - r, xc + r, yc + r, Round(a, 3), Flag(a, 4), Flag(a, 5)));
+                Command_CollisionEllipse(self, xc - r, yc - r, xc + r, yc + r, Arg_NearestClamped(args, 3), Arg_Bool(args, 4), Arg_Bool(args, 5)));
 }
 
-GAME_BUILTIN(F_CollisionEllipse)
+BUILTIN(F_CollisionEllipse)
 {
-    UNUSED_ARGS;
-    SetInstance(result, Command_CollisionEllipse(self, F(a, 0), F(a, 1), F(a, 2), F(a, 3), Round(a, 4), Flag(a, 5),
-                                                 Flag(a, 6)));
+    SetInstance(result, Command_CollisionEllipse(self, Arg_Single(args, 0), Arg_Single(args, 1), Arg_Single(args, 2), Arg_Single(args, 3), Arg_NearestClamped(args, 4), Arg_Bool(args, 5),
+                                                 Arg_Bool(args, 6)));
 }
 
-GAME_BUILTIN(F_CollisionLine)
+BUILTIN(F_CollisionLine)
 {
-    UNUSED_ARGS;
     SetInstance(result,
-                Command_CollisionLine(self, F(a, 0), F(a, 1), F(a, 2), F(a, 3), Round(a, 4), Flag(a, 5), Flag(a, 6)));
+                Command_CollisionLine(self, Arg_Single(args, 0), Arg_Single(args, 1), Arg_Single(args, 2), Arg_Single(args, 3), Arg_NearestClamped(args, 4), Arg_Bool(args, 5), Arg_Bool(args, 6)));
 }
 
-GAME_BUILTIN(F_InstanceFind)
+BUILTIN(F_InstanceFind)
 {
-    UNUSED_ARGS;
-    const int target = Trunc(a, 0), n = Trunc(a, 1);
+    const int target = Arg_TruncClamped(args, 0), n = Arg_TruncClamped(args, 1);
     Value_SetReal(result, NOONE);
     // A negative n finds nothing.
     if (n < 0 || target == -1 || target == -2) return;
@@ -512,116 +436,101 @@ GAME_BUILTIN(F_InstanceFind)
     SetInstance(result, Command_FindInTarget(target, [&](CInstance*) { return count++ == n; }));
 }
 
-GAME_BUILTIN(F_InstanceExists)
+BUILTIN(F_InstanceExists)
 {
-    UNUSED_ARGS;
-    SetBool(result, Instance_Exists(self, other, Trunc(a, 0)));
+    SetBool(result, Instance_Exists(self, other, Arg_TruncClamped(args, 0)));
 }
 
-GAME_BUILTIN(F_InstanceNumber)
+BUILTIN(F_InstanceNumber)
 {
-    UNUSED_ARGS;
-    const int target = Round(a, 0);
+    const int target = Arg_NearestClamped(args, 0);
     if (target == -1) SetBool(result, Live(self));
     else if (target == -2) SetBool(result, Live(other));
     else Value_SetReal(result, Command_InstanceNumber(target));
 }
 
-GAME_BUILTIN(F_InstancePosition)
+BUILTIN(F_InstancePosition)
 {
-    UNUSED_ARGS;
-    SetInstance(result, Command_InstancePosition(F(a, 0), F(a, 1), Trunc(a, 2)));
+    SetInstance(result, Command_InstancePosition(Arg_Single(args, 0), Arg_Single(args, 1), Arg_TruncClamped(args, 2)));
 }
 
-GAME_BUILTIN(F_InstanceNearest)
+BUILTIN(F_InstanceNearest)
 {
-    UNUSED_ARGS;
-    SetInstance(result, Command_InstanceNearest(F(a, 0), F(a, 1), Trunc(a, 2)));
+    SetInstance(result, Command_InstanceNearest(Arg_Single(args, 0), Arg_Single(args, 1), Arg_TruncClamped(args, 2)));
 }
 
-GAME_BUILTIN(F_InstanceFurthest)
+BUILTIN(F_InstanceFurthest)
 {
-    UNUSED_ARGS;
-    SetInstance(result, Command_InstanceFurthest(F(a, 0), F(a, 1), Trunc(a, 2)));
+    SetInstance(result, Command_InstanceFurthest(Arg_Single(args, 0), Arg_Single(args, 1), Arg_TruncClamped(args, 2)));
 }
 
-GAME_BUILTIN(F_InstancePlace)
+BUILTIN(F_InstancePlace)
 {
-    UNUSED_ARGS;
-    SetInstance(result, Command_InstancePlace(self, F(a, 0), F(a, 1), Trunc(a, 2)));
+    SetInstance(result, Command_InstancePlace(self, Arg_Single(args, 0), Arg_Single(args, 1), Arg_TruncClamped(args, 2)));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Creating, changing and destroying instances
 // ---------------------------------------------------------------------------------------------------
 
-GAME_BUILTIN(F_InstanceCreate)
+BUILTIN(F_InstanceCreate)
 {
-    UNUSED_ARGS;
-    if (Value_IsString(&a[0]) || Value_IsString(&a[1]) || Value_IsString(&a[2])) {
+    if (Value_IsString(&args[0]) || Value_IsString(&args[1]) || Value_IsString(&args[2])) {
         ShowErrorReport("instance_create( ) error: Illegal type", false);
         Value_SetReal(result, -1.0);
         return;
     }
-    Value_SetReal(result, Instance_Create(F(a, 0), F(a, 1), Trunc(a, 2)));
+    Value_SetReal(result, Instance_Create(Arg_Single(args, 0), Arg_Single(args, 1), Arg_TruncClamped(args, 2)));
 }
 
-GAME_BUILTIN(F_InstanceCopy)
+BUILTIN(F_InstanceCopy)
 {
-    UNUSED_ARGS;
     if (self == nullptr || Run_Room == nullptr) return;
     CInstance* copy = Run_Room->CreateInstance(self->i_x, self->i_y, self->i_objindex);
     const int id = copy->i_id;
     copy->Assign(self, true);
     copy->i_id = id;
     Run_DepthChangedList.AddUnique(copy);
-    if (Flag(a, 0)) {
+    if (Arg_Bool(args, 0)) {
         PerformInstanceEvent(copy, copy, EVENT_CREATE, 0);
         copy->i_created = true;
     }
     Value_SetReal(result, id);
 }
 
-GAME_BUILTIN(F_InstanceChange)
+BUILTIN(F_InstanceChange)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Command_InstanceChange(self, Trunc(a, 0), Flag(a, 1));
+    if (self != nullptr) Command_InstanceChange(self, Arg_TruncClamped(args, 0), Arg_Bool(args, 1));
 }
 
-GAME_BUILTIN(F_InstanceDestroy)
+BUILTIN(F_InstanceDestroy)
 {
-    UNUSED_ARGS;
     Instance_Destroy(self);
 }
 
-GAME_BUILTIN(F_InstanceSprite)
+BUILTIN(F_InstanceSprite)
 {
-    UNUSED_ARGS;
-    if (self != nullptr) Command_SetSprite(self, Trunc(a, 0));
+    if (self != nullptr) Command_SetSprite(self, Arg_TruncClamped(args, 0));
 }
 
-GAME_BUILTIN(F_PositionEmpty)
+BUILTIN(F_PositionEmpty)
 {
-    UNUSED_ARGS;
-    SetBool(result, !Command_PositionMeeting(F(a, 0), F(a, 1), -3));
+    SetBool(result, !Command_PositionMeeting(Arg_Single(args, 0), Arg_Single(args, 1), -3));
 }
 
-GAME_BUILTIN(F_PositionMeeting)
+BUILTIN(F_PositionMeeting)
 {
-    UNUSED_ARGS;
-    SetBool(result, Command_PositionMeeting(F(a, 0), F(a, 1), ResolveSelfOther(Trunc(a, 2), self, other)));
+    SetBool(result, Command_PositionMeeting(Arg_Single(args, 0), Arg_Single(args, 1), ResolveSelfOther(Arg_TruncClamped(args, 2), self, other)));
 }
 
-GAME_BUILTIN(F_PositionDestroy)
+BUILTIN(F_PositionDestroy)
 {
-    UNUSED_ARGS;
-    Command_PositionDestroy(F(a, 0), F(a, 1));
+    Command_PositionDestroy(Arg_Single(args, 0), Arg_Single(args, 1));
 }
 
-GAME_BUILTIN(F_PositionChange)
+BUILTIN(F_PositionChange)
 {
-    UNUSED_ARGS;
-    Command_PositionChange(F(a, 0), F(a, 1), Trunc(a, 2), Flag(a, 3));
+    Command_PositionChange(Arg_Single(args, 0), Arg_Single(args, 1), Arg_TruncClamped(args, 2), Arg_Bool(args, 3));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -701,10 +610,10 @@ void Instance_ActivateIfInRegion(CInstance* inst)
 
 void StoreRegion(const Value* a, bool inside)
 {
-    s_Region.left = F(a, 0);
-    s_Region.top = F(a, 1);
-    s_Region.right = s_Region.left + F(a, 2);
-    s_Region.bottom = s_Region.top + F(a, 3);
+    s_Region.left = Arg_Single(a, 0);
+    s_Region.top = Arg_Single(a, 1);
+    s_Region.right = s_Region.left + Arg_Single(a, 2);
+    s_Region.bottom = s_Region.top + Arg_Single(a, 3);
     s_Region.inside = inside;
 }
 
@@ -713,11 +622,10 @@ bool Any(CInstance*)
     return true;
 }
 
-GAME_BUILTIN(F_InstanceDeactivateAll)
+BUILTIN(F_InstanceDeactivateAll)
 {
-    UNUSED_ARGS;
     ChangeCandidates(Instance_CollectActive(nullptr), true, Any);
-    if (Flag(a, 0) && self != nullptr && !self->i_marked) SetActivation(self, false);
+    if (Arg_Bool(args, 0) && self != nullptr && !self->i_marked) SetActivation(self, false);
 }
 
 // Deactivates or activates by the object argument of the two object builtins.
@@ -741,36 +649,31 @@ void ChangeByObject(int target, CInstance* self, CInstance* other, bool deactiva
     }
 }
 
-GAME_BUILTIN(F_InstanceDeactivateObject)
+BUILTIN(F_InstanceDeactivateObject)
 {
-    UNUSED_ARGS;
-    ChangeByObject(Round(a, 0), self, other, true);
+    ChangeByObject(Arg_NearestClamped(args, 0), self, other, true);
 }
 
-GAME_BUILTIN(F_InstanceDeactivateRegion)
+BUILTIN(F_InstanceDeactivateRegion)
 {
-    UNUSED_ARGS;
-    StoreRegion(a, Flag(a, 4));
+    StoreRegion(args, Arg_Bool(args, 4));
     Instance_CollectActive(Instance_DeactivateIfInRegion);
-    if (Flag(a, 5) && self != nullptr && !self->i_marked && self->i_deactivated) SetActivation(self, false);
+    if (Arg_Bool(args, 5) && self != nullptr && !self->i_marked && self->i_deactivated) SetActivation(self, false);
 }
 
-GAME_BUILTIN(F_InstanceActivateAll)
+BUILTIN(F_InstanceActivateAll)
 {
-    UNUSED_ARGS;
     ChangeCandidates(Instance_CollectDeactivated(nullptr), false, Any);
 }
 
-GAME_BUILTIN(F_InstanceActivateObject)
+BUILTIN(F_InstanceActivateObject)
 {
-    UNUSED_ARGS;
-    ChangeByObject(Round(a, 0), self, other, false);
+    ChangeByObject(Arg_NearestClamped(args, 0), self, other, false);
 }
 
-GAME_BUILTIN(F_InstanceActivateRegion)
+BUILTIN(F_InstanceActivateRegion)
 {
-    UNUSED_ARGS;
-    StoreRegion(a, Flag(a, 4));
+    StoreRegion(args, Arg_Bool(args, 4));
     Instance_CollectDeactivated(Instance_ActivateIfInRegion);
 }
 
@@ -778,68 +681,58 @@ GAME_BUILTIN(F_InstanceActivateRegion)
 // Rooms and the game
 // ---------------------------------------------------------------------------------------------------
 
-GAME_BUILTIN(F_RoomGoto)
+BUILTIN(F_RoomGoto)
 {
-    UNUSED_ARGS;
-    Command_RoomGoto(Round(a, 0), Run_TransitionKind);
+    Command_RoomGoto(Arg_NearestClamped(args, 0), Run_TransitionKind);
 }
 
-GAME_BUILTIN(F_RoomGotoPrevious)
+BUILTIN(F_RoomGotoPrevious)
 {
-    UNUSED_ARGS;
     Command_RoomPrevious(Run_TransitionKind);
 }
 
-GAME_BUILTIN(F_RoomGotoNext)
+BUILTIN(F_RoomGotoNext)
 {
-    UNUSED_ARGS;
     Room_GotoNext();
 }
 
-GAME_BUILTIN(F_RoomPrevious)
+BUILTIN(F_RoomPrevious)
 {
-    UNUSED_ARGS;
-    const int room = Round(a, 0);
+    const int room = Arg_NearestClamped(args, 0);
     Value_SetReal(result, !Room_Exists(room) || room == Room_First() ? -1 : Room_Previous(room));
 }
 
-GAME_BUILTIN(F_RoomNext)
+BUILTIN(F_RoomNext)
 {
-    UNUSED_ARGS;
-    const int room = Round(a, 0);
+    const int room = Arg_NearestClamped(args, 0);
     Value_SetReal(result, !Room_Exists(room) || room == Room_Last() ? -1 : Room_Next(room));
 }
 
-GAME_BUILTIN(F_RoomRestart)
+BUILTIN(F_RoomRestart)
 {
-    UNUSED_ARGS;
     Command_RoomRestart(Run_TransitionKind);
 }
 
-GAME_BUILTIN(F_GameEnd)
+BUILTIN(F_GameEnd)
 {
-    UNUSED_ARGS;
     Command_GameEnd();
 }
 
-GAME_BUILTIN(F_GameRestart)
+BUILTIN(F_GameRestart)
 {
-    UNUSED_ARGS;
     Command_GameRestart();
 }
 
 // Saving and loading games arrive with the saved-game format; until then these answer -1 and do nothing.
-GAME_BUILTIN(F_Transition)
+BUILTIN(F_Transition)
 {
-    UNUSED_ARGS;
     Value_SetReal(result, -1.0);
 }
 
-GAME_BUILTIN(F_Sleep)
+BUILTIN(F_Sleep)
 {
-    UNUSED_ARGS;
     // The microsecond count is held to what a signed 32-bit count can say; a negative one sleeps not at all.
-    double micro = std::nearbyint(a[0].real * 1000.0);
+    double micro = std::nearbyint(args[0].real * 1000.0);
     if (!(micro > 0.0)) return;
     Clock_SleepMicroseconds(micro > INT32_MAX ? INT32_MAX : static_cast<int64_t>(micro));
 }
@@ -853,31 +746,27 @@ bool InRectangle(float px, float py, float x1, float y1, float x2, float y2)
     return x1 <= px && px <= x2 && y1 <= py && py <= y2;
 }
 
-GAME_BUILTIN(F_PointInRectangle)
+BUILTIN(F_PointInRectangle)
 {
-    UNUSED_ARGS;
-    SetBool(result, InRectangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5)));
+    SetBool(result, InRectangle(Arg_Single(args, 0), Arg_Single(args, 1), Arg_Single(args, 2), Arg_Single(args, 3), Arg_Single(args, 4), Arg_Single(args, 5)));
 }
 
-GAME_BUILTIN(F_PointInTriangle)
+BUILTIN(F_PointInTriangle)
 {
-    UNUSED_ARGS;
-    SetBool(result, PointInTriangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7)));
+    SetBool(result, PointInTriangle(Arg_Single(args, 0), Arg_Single(args, 1), Arg_Single(args, 2), Arg_Single(args, 3), Arg_Single(args, 4), Arg_Single(args, 5), Arg_Single(args, 6), Arg_Single(args, 7)));
 }
 
-GAME_BUILTIN(F_PointInCircle)
+BUILTIN(F_PointInCircle)
 {
-    UNUSED_ARGS;
-    const float dx = F(a, 0) - F(a, 2), dy = F(a, 1) - F(a, 3);
+    const float dx = Arg_Single(args, 0) - Arg_Single(args, 2), dy = Arg_Single(args, 1) - Arg_Single(args, 3);
     const double distance = std::sqrt(static_cast<double>(dx * dx + dy * dy));
-    SetBool(result, static_cast<double>(F(a, 4)) >= distance);
+    SetBool(result, static_cast<double>(Arg_Single(args, 4)) >= distance);
 }
 
-GAME_BUILTIN(F_RectangleInRectangle)
+BUILTIN(F_RectangleInRectangle)
 {
-    UNUSED_ARGS;
-    float sx1 = F(a, 0), sy1 = F(a, 1), sx2 = F(a, 2), sy2 = F(a, 3);
-    float dx1 = F(a, 4), dy1 = F(a, 5), dx2 = F(a, 6), dy2 = F(a, 7);
+    float sx1 = Arg_Single(args, 0), sy1 = Arg_Single(args, 1), sx2 = Arg_Single(args, 2), sy2 = Arg_Single(args, 3);
+    float dx1 = Arg_Single(args, 4), dy1 = Arg_Single(args, 5), dx2 = Arg_Single(args, 6), dy2 = Arg_Single(args, 7);
     if (sx1 > sx2) std::swap(sx1, sx2);
     if (sy1 > sy2) std::swap(sy1, sy2);
     if (dx1 > dx2) std::swap(dx1, dx2);
@@ -903,22 +792,20 @@ GAME_BUILTIN(F_RectangleInRectangle)
     Value_SetReal(result, answer);
 }
 
-GAME_BUILTIN(F_RectangleInTriangle)
+BUILTIN(F_RectangleInTriangle)
 {
-    UNUSED_ARGS;
-    const float sx1 = F(a, 0), sy1 = F(a, 1), sx2 = F(a, 2), sy2 = F(a, 3);
-    const float t[6] = {F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9)};
+    const float sx1 = Arg_Single(args, 0), sy1 = Arg_Single(args, 1), sx2 = Arg_Single(args, 2), sy2 = Arg_Single(args, 3);
+    const float t[6] = {Arg_Single(args, 4), Arg_Single(args, 5), Arg_Single(args, 6), Arg_Single(args, 7), Arg_Single(args, 8), Arg_Single(args, 9)};
     const float corners[4][2] = {{sx1, sy1}, {sx2, sy1}, {sx2, sy2}, {sx1, sy2}};
     int inside = 0;
     for (const auto& c : corners) inside += PointInTriangle(c[0], c[1], t[0], t[1], t[2], t[3], t[4], t[5]);
     Value_SetReal(result, inside == 4 ? 1.0 : (inside > 0 ? 2.0 : 0.0));
 }
 
-GAME_BUILTIN(F_RectangleInCircle)
+BUILTIN(F_RectangleInCircle)
 {
-    UNUSED_ARGS;
-    const float sx1 = F(a, 0), sy1 = F(a, 1), sx2 = F(a, 2), sy2 = F(a, 3);
-    const float cx = F(a, 4), cy = F(a, 5), r = F(a, 6);
+    const float sx1 = Arg_Single(args, 0), sy1 = Arg_Single(args, 1), sx2 = Arg_Single(args, 2), sy2 = Arg_Single(args, 3);
+    const float cx = Arg_Single(args, 4), cy = Arg_Single(args, 5), r = Arg_Single(args, 6);
     const float nx = std::min(std::max(sx1, cx), sx2), ny = std::min(std::max(sy1, cy), sy2);
     const float rr = r * r;
     auto within = [&](float x, float y) { return rr >= (x - cx) * (x - cx) + (y - cy) * (y - cy); };
@@ -929,8 +816,6 @@ GAME_BUILTIN(F_RectangleInCircle)
     Value_SetReal(result, answer);
 }
 
-#undef GAME_BUILTIN
-#undef UNUSED_ARGS
 
 }  // namespace
 
@@ -987,104 +872,102 @@ void Room_GotoNext()
 // Registration
 // ---------------------------------------------------------------------------------------------------
 
+// The group in its registration order: the position of a row is its function index.
+const SBuiltinRecord GAME_BUILTINS[] = {
+    {"move_random", F_MoveRandom, 2},
+    {"place_free", F_PlaceFree, 2},
+    {"place_empty", F_PlaceEmpty, 2},
+    {"place_meeting", F_PlaceMeeting, 3},
+    {"place_snapped", F_PlaceSnapped, 2},
+    {"move_snap", F_MoveSnap, 2},
+    {"move_towards_point", F_MoveTowardsPoint, 3},
+    {"move_contact", F_MoveContact, 1},
+    {"move_contact_solid", F_MoveContactSolid, 2},
+    {"move_contact_all", F_MoveContactAll, 2},
+    {"move_outside_solid", F_MoveOutsideSolid, 2},
+    {"move_outside_all", F_MoveOutsideAll, 2},
+    {"move_bounce", F_MoveBounceSolid, 1},
+    {"move_bounce_solid", F_MoveBounceSolid, 1},
+    {"move_bounce_all", F_MoveBounceAll, 1},
+    {"move_wrap", F_MoveWrap, 3},
+    {"motion_set", F_MotionSet, 2},
+    {"motion_add", F_MotionAdd, 2},
+    {"distance_to_point", F_DistanceToPoint, 2},
+    {"distance_to_object", F_DistanceToObject, 1},
+    {"path_start", F_PathStart, 4},
+    {"path_end", F_PathEnd, 0},
+    {"mp_linear_step", F_MpLinearStep, 4},
+    {"mp_linear_path", F_MpLinearPath, 5},
+    {"mp_linear_step_object", F_MpLinearStepObject, 4},
+    {"mp_linear_path_object", F_MpLinearPathObject, 5},
+    {"mp_potential_settings", F_MpPotentialSettings, 4},
+    {"mp_potential_step", F_MpPotentialStep, 4},
+    {"mp_potential_path", F_MpPotentialPath, 6},
+    {"mp_potential_step_object", F_MpPotentialStepObject, 4},
+    {"mp_potential_path_object", F_MpPotentialPathObject, 6},
+    {"mp_grid_create", F_MpGridCreate, 6},
+    {"mp_grid_destroy", F_MpGridDestroy, 1},
+    {"mp_grid_clear_all", F_MpGridClearAll, 1},
+    {"mp_grid_clear_cell", F_MpGridClearCell, 3},
+    {"mp_grid_clear_rectangle", F_MpGridClearRectangle, 5},
+    {"mp_grid_add_cell", F_MpGridAddCell, 3},
+    {"mp_grid_get_cell", F_MpGridGetCell, 3},
+    {"mp_grid_add_rectangle", F_MpGridAddRectangle, 5},
+    {"mp_grid_add_instances", F_MpGridAddInstances, 3},
+    {"mp_grid_path", F_MpGridPath, 7},
+    {"mp_grid_draw", F_MpGridDraw, 1},
+    {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 2},
+    {"collision_point", F_CollisionPoint, 5},
+    {"collision_rectangle", F_CollisionRectangle, 7},
+    {"collision_circle", F_CollisionCircle, 6},
+    {"collision_ellipse", F_CollisionEllipse, 7},
+    {"collision_line", F_CollisionLine, 7},
+    {"instance_find", F_InstanceFind, 2},
+    {"instance_exists", F_InstanceExists, 1},
+    {"instance_number", F_InstanceNumber, 1},
+    {"instance_position", F_InstancePosition, 3},
+    {"instance_nearest", F_InstanceNearest, 3},
+    {"instance_furthest", F_InstanceFurthest, 3},
+    {"instance_place", F_InstancePlace, 3},
+    {"instance_create", F_InstanceCreate, 3},
+    {"instance_copy", F_InstanceCopy, 1},
+    {"instance_change", F_InstanceChange, 2},
+    {"instance_destroy", F_InstanceDestroy, 0},
+    {"instance_sprite", F_InstanceSprite, 1},
+    {"position_empty", F_PositionEmpty, 2},
+    {"position_meeting", F_PositionMeeting, 3},
+    {"position_destroy", F_PositionDestroy, 2},
+    {"position_change", F_PositionChange, 4},
+    {"instance_deactivate_all", F_InstanceDeactivateAll, 1},
+    {"instance_deactivate_object", F_InstanceDeactivateObject, 1},
+    {"instance_deactivate_region", F_InstanceDeactivateRegion, 6},
+    {"instance_activate_all", F_InstanceActivateAll, 0},
+    {"instance_activate_object", F_InstanceActivateObject, 1},
+    {"instance_activate_region", F_InstanceActivateRegion, 5},
+    {"room_goto", F_RoomGoto, 1},
+    {"room_goto_previous", F_RoomGotoPrevious, 0},
+    {"room_goto_next", F_RoomGotoNext, 0},
+    {"room_previous", F_RoomPrevious, 1},
+    {"room_next", F_RoomNext, 1},
+    {"room_restart", F_RoomRestart, 0},
+    {"game_end", F_GameEnd, 0},
+    {"game_restart", F_GameRestart, 0},
+    {"game_load", F_GameLoad, 1},
+    {"game_save", F_GameSave, 1},
+    {"game_save_buffer", F_GameSaveBuffer, 1},
+    {"game_load_buffer", F_GameLoadBuffer, 1},
+    {"transition_define", F_Transition, 2},
+    {"transition_exists", F_Transition, 1},
+    {"sleep", F_Sleep, 1},
+    {"point_in_rectangle", F_PointInRectangle, 6},
+    {"point_in_triangle", F_PointInTriangle, 8},
+    {"point_in_circle", F_PointInCircle, 5},
+    {"rectangle_in_rectangle", F_RectangleInRectangle, 8},
+    {"rectangle_in_triangle", F_RectangleInTriangle, 10},
+    {"rectangle_in_circle", F_RectangleInCircle, 7},
+};
+
 void InitGameFunctions()
 {
-    static const struct {
-        const char* name;
-        TRoutine routine;
-        int argCount;
-    } kBuiltins[] = {
-        {"move_random", F_MoveRandom, 2},
-        {"place_free", F_PlaceFree, 2},
-        {"place_empty", F_PlaceEmpty, 2},
-        {"place_meeting", F_PlaceMeeting, 3},
-        {"place_snapped", F_PlaceSnapped, 2},
-        {"move_snap", F_MoveSnap, 2},
-        {"move_towards_point", F_MoveTowardsPoint, 3},
-        {"move_contact", F_MoveContact, 1},
-        {"move_contact_solid", F_MoveContactSolid, 2},
-        {"move_contact_all", F_MoveContactAll, 2},
-        {"move_outside_solid", F_MoveOutsideSolid, 2},
-        {"move_outside_all", F_MoveOutsideAll, 2},
-        {"move_bounce", F_MoveBounceSolid, 1},
-        {"move_bounce_solid", F_MoveBounceSolid, 1},
-        {"move_bounce_all", F_MoveBounceAll, 1},
-        {"move_wrap", F_MoveWrap, 3},
-        {"motion_set", F_MotionSet, 2},
-        {"motion_add", F_MotionAdd, 2},
-        {"distance_to_point", F_DistanceToPoint, 2},
-        {"distance_to_object", F_DistanceToObject, 1},
-        {"path_start", F_PathStart, 4},
-        {"path_end", F_PathEnd, 0},
-        {"mp_linear_step", F_MpLinearStep, 4},
-        {"mp_linear_path", F_MpLinearPath, 5},
-        {"mp_linear_step_object", F_MpLinearStepObject, 4},
-        {"mp_linear_path_object", F_MpLinearPathObject, 5},
-        {"mp_potential_settings", F_MpPotentialSettings, 4},
-        {"mp_potential_step", F_MpPotentialStep, 4},
-        {"mp_potential_path", F_MpPotentialPath, 6},
-        {"mp_potential_step_object", F_MpPotentialStepObject, 4},
-        {"mp_potential_path_object", F_MpPotentialPathObject, 6},
-        {"mp_grid_create", F_MpGridCreate, 6},
-        {"mp_grid_destroy", F_MpGridDestroy, 1},
-        {"mp_grid_clear_all", F_MpGridClearAll, 1},
-        {"mp_grid_clear_cell", F_MpGridClearCell, 3},
-        {"mp_grid_clear_rectangle", F_MpGridClearRectangle, 5},
-        {"mp_grid_add_cell", F_MpGridAddCell, 3},
-        {"mp_grid_get_cell", F_MpGridGetCell, 3},
-        {"mp_grid_add_rectangle", F_MpGridAddRectangle, 5},
-        {"mp_grid_add_instances", F_MpGridAddInstances, 3},
-        {"mp_grid_path", F_MpGridPath, 7},
-        {"mp_grid_draw", F_MpGridDraw, 1},
-        {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 2},
-        {"collision_point", F_CollisionPoint, 5},
-        {"collision_rectangle", F_CollisionRectangle, 7},
-        {"collision_circle", F_CollisionCircle, 6},
-        {"collision_ellipse", F_CollisionEllipse, 7},
-        {"collision_line", F_CollisionLine, 7},
-        {"instance_find", F_InstanceFind, 2},
-        {"instance_exists", F_InstanceExists, 1},
-        {"instance_number", F_InstanceNumber, 1},
-        {"instance_position", F_InstancePosition, 3},
-        {"instance_nearest", F_InstanceNearest, 3},
-        {"instance_furthest", F_InstanceFurthest, 3},
-        {"instance_place", F_InstancePlace, 3},
-        {"instance_create", F_InstanceCreate, 3},
-        {"instance_copy", F_InstanceCopy, 1},
-        {"instance_change", F_InstanceChange, 2},
-        {"instance_destroy", F_InstanceDestroy, 0},
-        {"instance_sprite", F_InstanceSprite, 1},
-        {"position_empty", F_PositionEmpty, 2},
-        {"position_meeting", F_PositionMeeting, 3},
-        {"position_destroy", F_PositionDestroy, 2},
-        {"position_change", F_PositionChange, 4},
-        {"instance_deactivate_all", F_InstanceDeactivateAll, 1},
-        {"instance_deactivate_object", F_InstanceDeactivateObject, 1},
-        {"instance_deactivate_region", F_InstanceDeactivateRegion, 6},
-        {"instance_activate_all", F_InstanceActivateAll, 0},
-        {"instance_activate_object", F_InstanceActivateObject, 1},
-        {"instance_activate_region", F_InstanceActivateRegion, 5},
-        {"room_goto", F_RoomGoto, 1},
-        {"room_goto_previous", F_RoomGotoPrevious, 0},
-        {"room_goto_next", F_RoomGotoNext, 0},
-        {"room_previous", F_RoomPrevious, 1},
-        {"room_next", F_RoomNext, 1},
-        {"room_restart", F_RoomRestart, 0},
-        {"game_end", F_GameEnd, 0},
-        {"game_restart", F_GameRestart, 0},
-        {"game_load", F_GameLoad, 1},
-        {"game_save", F_GameSave, 1},
-        {"game_save_buffer", F_GameSaveBuffer, 1},
-        {"game_load_buffer", F_GameLoadBuffer, 1},
-        {"transition_define", F_Transition, 2},
-        {"transition_exists", F_Transition, 1},
-        {"sleep", F_Sleep, 1},
-        {"point_in_rectangle", F_PointInRectangle, 6},
-        {"point_in_triangle", F_PointInTriangle, 8},
-        {"point_in_circle", F_PointInCircle, 5},
-        {"rectangle_in_rectangle", F_RectangleInRectangle, 8},
-        {"rectangle_in_triangle", F_RectangleInTriangle, 10},
-        {"rectangle_in_circle", F_RectangleInCircle, 7},
-    };
-    for (const auto& b : kBuiltins) Builtin_Add(b.name, b.routine, b.argCount);
+    Builtin_AddTable(GAME_BUILTINS);
 }

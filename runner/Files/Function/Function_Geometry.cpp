@@ -4,16 +4,11 @@
 
 #include <cmath>
 
+#include "Files/Base/MathConstants.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Math.h"
 
-static const float PI_F = 3.1415927f;
-
-static inline float F(const Value* args, int index)
-{
-    return static_cast<float>(args[index].real);
-}
 
 float Math_PointDirection(float x1, float y1, float x2, float y2)
 {
@@ -22,7 +17,7 @@ float Math_PointDirection(float x1, float y1, float x2, float y2)
         if (dy > 0.0f) return 270.0f;
         return dy < 0.0f ? 90.0f : 0.0f;
     }
-    float a = 180.0f * std::atan2(dy, dx) / PI_F;
+    float a = 180.0f * std::atan2(dy, dx) / PI_SINGLE;
     return a <= 0.0f ? -a : 360.0f - a;
 }
 
@@ -35,41 +30,41 @@ static float SnapToInteger(float x)
 
 float Math_LengthdirX(float length, float direction)
 {
-    float r = direction * PI_F / 180.0f;
+    float r = direction * PI_SINGLE / 180.0f;
     return SnapToInteger(length * std::cos(r));
 }
 
 float Math_LengthdirY(float length, float direction)
 {
-    float r = direction * PI_F / 180.0f;
+    float r = direction * PI_SINGLE / 180.0f;
     return SnapToInteger(-(length * std::sin(r)));
 }
 
 void F_PointDistance(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    float dx = F(a, 2) - F(a, 0), dy = F(a, 3) - F(a, 1);
+    float dx = Arg_Single(a, 2) - Arg_Single(a, 0), dy = Arg_Single(a, 3) - Arg_Single(a, 1);
     Value_SetReal(result, std::sqrt(dx * dx + dy * dy));
 }
 
 void F_PointDistance3D(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    float dx = F(a, 3) - F(a, 0), dy = F(a, 4) - F(a, 1), dz = F(a, 5) - F(a, 2);
+    float dx = Arg_Single(a, 3) - Arg_Single(a, 0), dy = Arg_Single(a, 4) - Arg_Single(a, 1), dz = Arg_Single(a, 5) - Arg_Single(a, 2);
     Value_SetReal(result, std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 
 void F_PointDirection(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(result, Math_PointDirection(F(a, 0), F(a, 1), F(a, 2), F(a, 3)));
+    Value_SetReal(result, Math_PointDirection(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3)));
 }
 
 void F_LengthdirX(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(result, Math_LengthdirX(F(a, 0), F(a, 1)));
+    Value_SetReal(result, Math_LengthdirX(Arg_Single(a, 0), Arg_Single(a, 1)));
 }
 
 void F_LengthdirY(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(result, Math_LengthdirY(F(a, 0), F(a, 1)));
+    Value_SetReal(result, Math_LengthdirY(Arg_Single(a, 0), Arg_Single(a, 1)));
 }
 
 void F_DotProduct(Value* result, CInstance*, CInstance*, int, Value* a)
@@ -85,14 +80,14 @@ void F_DotProduct3D(Value* result, CInstance*, CInstance*, int, Value* a)
 // Zero-length vectors give the IEEE result of the division.
 void F_DotProductNormalised(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    float x1 = F(a, 0), y1 = F(a, 1), x2 = F(a, 2), y2 = F(a, 3);
+    float x1 = Arg_Single(a, 0), y1 = Arg_Single(a, 1), x2 = Arg_Single(a, 2), y2 = Arg_Single(a, 3);
     float lengths = std::sqrt(x1 * x1 + y1 * y1) * std::sqrt(x2 * x2 + y2 * y2);
     Value_SetReal(result, (x1 * x2 + y1 * y2) / lengths);
 }
 
 void F_DotProduct3DNormalised(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    float x1 = F(a, 0), y1 = F(a, 1), z1 = F(a, 2), x2 = F(a, 3), y2 = F(a, 4), z2 = F(a, 5);
+    float x1 = Arg_Single(a, 0), y1 = Arg_Single(a, 1), z1 = Arg_Single(a, 2), x2 = Arg_Single(a, 3), y2 = Arg_Single(a, 4), z2 = Arg_Single(a, 5);
     float lengths = std::sqrt(x1 * x1 + y1 * y1 + z1 * z1) * std::sqrt(x2 * x2 + y2 * y2 + z2 * z2);
     Value_SetReal(result, (x1 * x2 + y1 * y2 + z1 * z2) / lengths);
 }
@@ -104,6 +99,6 @@ void F_AngleDifference(Value* result, CInstance*, CInstance*, int argc, Value* a
         ShowErrorReport("angle_difference: illegal argument or argument count", true);
         return;
     }
-    float d = F(a, 0) - F(a, 1);
+    float d = Arg_Single(a, 0) - Arg_Single(a, 1);
     Value_SetReal(result, std::fmod(std::fmod(d, 360.0f) + 540.0f, 360.0f) - 180.0f);
 }

@@ -27,7 +27,6 @@
 
 namespace {
 
-using namespace GraphicsArgs;
 
 // The text of a value as drawn: strings unchanged, anything else in the text form of `string`.
 // Owned is set when the caller must free the returned text.
@@ -45,8 +44,8 @@ const char* TextArg(const Value* v, bool* owned)
 // negative frame becomes the caller's image index. Null after reporting a missing sprite.
 CSprite* SpriteArgs(CInstance* self, const Value* a, int* frame)
 {
-    int sprite = Trunc(a, 0);
-    *frame = FFloor(a, 1);
+    int sprite = Arg_Trunc(a, 0);
+    *frame = Arg_SingleFloor(a, 1);
     if (*frame < 0 && self != nullptr) *frame = static_cast<int>(std::floor(self->i_imageindex));
     if (!Sprite_Exists(sprite)) {
         ShowErrorReport("Trying to draw non-existing sprite.", false);
@@ -61,10 +60,10 @@ CSprite* SpriteArgs(CInstance* self, const Value* a, int* frame)
 
 void F_DrawSetColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_SetColour(static_cast<int>(Unsigned(a, 0) & 0xFFFFFFu));
+    Draw_SetColour(static_cast<int>(Arg_Unsigned(a, 0) & 0xFFFFFFu));
 }
 
-void F_DrawSetAlpha(Value*, CInstance*, CInstance*, int, Value* a) { Draw_SetAlpha(F(a, 0)); }
+void F_DrawSetAlpha(Value*, CInstance*, CInstance*, int, Value* a) { Draw_SetAlpha(Arg_Single(a, 0)); }
 
 void F_DrawGetColour(Value* result, CInstance*, CInstance*, int, Value*)
 {
@@ -79,30 +78,30 @@ void F_DrawGetAlpha(Value* result, CInstance*, CInstance*, int, Value*)
 // r + g x 256 + b x 65536 without clamping.
 void F_MakeColourRGB(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(result, static_cast<double>(Trunc(a, 0)) + Trunc(a, 1) * 256.0 + Trunc(a, 2) * 65536.0);
+    Value_SetReal(result, static_cast<double>(Arg_Trunc(a, 0)) + Arg_Trunc(a, 1) * 256.0 + Arg_Trunc(a, 2) * 65536.0);
 }
 
 // The components are integer remainders, so a negative colour gives negative parts.
 void F_ColourGetRed(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(result, Nearest(a, 0) % 256);
+    Value_SetReal(result, Arg_Nearest(a, 0) % 256);
 }
 void F_ColourGetGreen(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(result, (Nearest(a, 0) / 256) % 256);
+    Value_SetReal(result, (Arg_Nearest(a, 0) / 256) % 256);
 }
 void F_ColourGetBlue(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(result, (Nearest(a, 0) / 65536) % 256);
+    Value_SetReal(result, (Arg_Nearest(a, 0) / 65536) % 256);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Text
 // ---------------------------------------------------------------------------------------------------
 
-void F_DrawSetFont(Value*, CInstance*, CInstance*, int, Value* a) { GR_Text_SetFont(FFloor(a, 0)); }
-void F_DrawSetHAlign(Value*, CInstance*, CInstance*, int, Value* a) { GR_Text_SetHAlign(FFloor(a, 0)); }
-void F_DrawSetVAlign(Value*, CInstance*, CInstance*, int, Value* a) { GR_Text_SetVAlign(FFloor(a, 0)); }
+void F_DrawSetFont(Value*, CInstance*, CInstance*, int, Value* a) { GR_Text_SetFont(Arg_SingleFloor(a, 0)); }
+void F_DrawSetHAlign(Value*, CInstance*, CInstance*, int, Value* a) { GR_Text_SetHAlign(Arg_SingleFloor(a, 0)); }
+void F_DrawSetVAlign(Value*, CInstance*, CInstance*, int, Value* a) { GR_Text_SetVAlign(Arg_SingleFloor(a, 0)); }
 
 // The text argument of a drawing builtin, freed with the holder when it was made for the call.
 struct SText {
@@ -135,63 +134,63 @@ void F_StringWidth(Value* r, CInstance*, CInstance*, int, Value* a) { Measure(r,
 void F_StringHeight(Value* r, CInstance*, CInstance*, int, Value* a) { Measure(r, a, -1, -1, true); }
 void F_StringWidthExt(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Measure(r, a, FNearest(a, 1), FNearest(a, 2), false);
+    Measure(r, a, Arg_SingleNearest(a, 1), Arg_SingleNearest(a, 2), false);
 }
 void F_StringHeightExt(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Measure(r, a, FNearest(a, 1), FNearest(a, 2), true);
+    Measure(r, a, Arg_SingleNearest(a, 1), Arg_SingleNearest(a, 2), true);
 }
 
 void F_DrawText(Value*, CInstance*, CInstance*, int, Value* a)
 {
     SText t(&a[2]);
-    GR_Text_Draw(F(a, 0), F(a, 1), t.text, -1, -1);
+    GR_Text_Draw(Arg_Single(a, 0), Arg_Single(a, 1), t.text, -1, -1);
 }
 
 void F_DrawTextExt(Value*, CInstance*, CInstance*, int, Value* a)
 {
     SText t(&a[2]);
-    GR_Text_Draw(F(a, 0), F(a, 1), t.text, FNearest(a, 3), FNearest(a, 4));
+    GR_Text_Draw(Arg_Single(a, 0), Arg_Single(a, 1), t.text, Arg_SingleNearest(a, 3), Arg_SingleNearest(a, 4));
 }
 
 void F_DrawTextTransformed(Value*, CInstance*, CInstance*, int, Value* a)
 {
     SText t(&a[2]);
-    GR_Text_DrawTransformed(F(a, 0), F(a, 1), t.text, -1, -1, F(a, 3), F(a, 4), F(a, 5));
+    GR_Text_DrawTransformed(Arg_Single(a, 0), Arg_Single(a, 1), t.text, -1, -1, Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5));
 }
 
 void F_DrawTextExtTransformed(Value*, CInstance*, CInstance*, int, Value* a)
 {
     SText t(&a[2]);
-    GR_Text_DrawTransformed(F(a, 0), F(a, 1), t.text, FNearest(a, 3), FNearest(a, 4), F(a, 5), F(a, 6), F(a, 7));
+    GR_Text_DrawTransformed(Arg_Single(a, 0), Arg_Single(a, 1), t.text, Arg_SingleNearest(a, 3), Arg_SingleNearest(a, 4), Arg_Single(a, 5), Arg_Single(a, 6), Arg_Single(a, 7));
 }
 
 void F_DrawTextColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
     SText t(&a[2]);
-    GR_Text_DrawColour(F(a, 0), F(a, 1), t.text, -1, -1, Nearest(a, 3), Nearest(a, 4), Nearest(a, 5), Nearest(a, 6),
-                       F(a, 7));
+    GR_Text_DrawColour(Arg_Single(a, 0), Arg_Single(a, 1), t.text, -1, -1, Arg_Nearest(a, 3), Arg_Nearest(a, 4), Arg_Nearest(a, 5), Arg_Nearest(a, 6),
+                       Arg_Single(a, 7));
 }
 
 void F_DrawTextTransformedColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
     SText t(&a[2]);
-    GR_Text_DrawTransformedColour(F(a, 0), F(a, 1), t.text, -1, -1, F(a, 3), F(a, 4), F(a, 5), Nearest(a, 6),
-                                  Nearest(a, 7), Nearest(a, 8), Nearest(a, 9), F(a, 10));
+    GR_Text_DrawTransformedColour(Arg_Single(a, 0), Arg_Single(a, 1), t.text, -1, -1, Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Nearest(a, 6),
+                                  Arg_Nearest(a, 7), Arg_Nearest(a, 8), Arg_Nearest(a, 9), Arg_Single(a, 10));
 }
 
 void F_DrawTextExtColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
     SText t(&a[2]);
-    GR_Text_DrawColour(F(a, 0), F(a, 1), t.text, FNearest(a, 3), FNearest(a, 4), Nearest(a, 5), Nearest(a, 6),
-                       Nearest(a, 7), Nearest(a, 8), F(a, 9));
+    GR_Text_DrawColour(Arg_Single(a, 0), Arg_Single(a, 1), t.text, Arg_SingleNearest(a, 3), Arg_SingleNearest(a, 4), Arg_Nearest(a, 5), Arg_Nearest(a, 6),
+                       Arg_Nearest(a, 7), Arg_Nearest(a, 8), Arg_Single(a, 9));
 }
 
 void F_DrawTextExtTransformedColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
     SText t(&a[2]);
-    GR_Text_DrawTransformedColour(F(a, 0), F(a, 1), t.text, FNearest(a, 3), FNearest(a, 4), F(a, 5), F(a, 6),
-                                  F(a, 7), Nearest(a, 8), Nearest(a, 9), Nearest(a, 10), Nearest(a, 11), F(a, 12));
+    GR_Text_DrawTransformedColour(Arg_Single(a, 0), Arg_Single(a, 1), t.text, Arg_SingleNearest(a, 3), Arg_SingleNearest(a, 4), Arg_Single(a, 5), Arg_Single(a, 6),
+                                  Arg_Single(a, 7), Arg_Nearest(a, 8), Arg_Nearest(a, 9), Arg_Nearest(a, 10), Arg_Nearest(a, 11), Arg_Single(a, 12));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -202,7 +201,7 @@ void F_DrawSprite(Value*, CInstance* self, CInstance*, int, Value* a)
 {
     int frame = 0;
     CSprite* sprite = SpriteArgs(self, a, &frame);
-    if (sprite != nullptr) sprite->DrawSimple(frame, F(a, 2), F(a, 3));
+    if (sprite != nullptr) sprite->DrawSimple(frame, Arg_Single(a, 2), Arg_Single(a, 3));
 }
 
 void F_DrawSpriteExt(Value*, CInstance* self, CInstance*, int, Value* a)
@@ -210,15 +209,15 @@ void F_DrawSpriteExt(Value*, CInstance* self, CInstance*, int, Value* a)
     int frame = 0;
     CSprite* sprite = SpriteArgs(self, a, &frame);
     if (sprite != nullptr)
-        sprite->Draw(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), static_cast<uint32_t>(Nearest(a, 7)),
-                     F(a, 8));
+        sprite->Draw(frame, Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Single(a, 6), static_cast<uint32_t>(Arg_Nearest(a, 7)),
+                     Arg_Single(a, 8));
 }
 
 void F_DrawSpriteStretched(Value*, CInstance* self, CInstance*, int, Value* a)
 {
     int frame = 0;
     CSprite* sprite = SpriteArgs(self, a, &frame);
-    if (sprite != nullptr) sprite->DrawStretched(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), 0xFFFFFF, Draw_GetAlpha());
+    if (sprite != nullptr) sprite->DrawStretched(frame, Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), 0xFFFFFF, Draw_GetAlpha());
 }
 
 void F_DrawSpriteStretchedExt(Value*, CInstance* self, CInstance*, int, Value* a)
@@ -226,8 +225,8 @@ void F_DrawSpriteStretchedExt(Value*, CInstance* self, CInstance*, int, Value* a
     int frame = 0;
     CSprite* sprite = SpriteArgs(self, a, &frame);
     if (sprite != nullptr)
-        sprite->DrawStretched(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), static_cast<uint32_t>(Nearest(a, 6)),
-                              F(a, 7));
+        sprite->DrawStretched(frame, Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), static_cast<uint32_t>(Arg_Nearest(a, 6)),
+                              Arg_Single(a, 7));
 }
 
 // True, after a report that names the builtin, for the vector and skeleton sprites that only bitmap
@@ -254,7 +253,7 @@ void F_DrawSpritePart(Value*, CInstance* self, CInstance*, int, Value* a)
     int frame = 0;
     CSprite* sprite = BitmapSpriteArgs(self, a, &frame, "draw_sprite_part");
     if (sprite != nullptr)
-        sprite->DrawPart(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), 1, 1, 0xFFFFFF, Draw_GetAlpha());
+        sprite->DrawPart(frame, Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Single(a, 6), Arg_Single(a, 7), 1, 1, 0xFFFFFF, Draw_GetAlpha());
 }
 
 void F_DrawSpritePartExt(Value*, CInstance* self, CInstance*, int, Value* a)
@@ -262,8 +261,8 @@ void F_DrawSpritePartExt(Value*, CInstance* self, CInstance*, int, Value* a)
     int frame = 0;
     CSprite* sprite = BitmapSpriteArgs(self, a, &frame, "draw_sprite_part_ext");
     if (sprite != nullptr)
-        sprite->DrawPart(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
-                         static_cast<uint32_t>(Nearest(a, 10)), F(a, 11));
+        sprite->DrawPart(frame, Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Single(a, 6), Arg_Single(a, 7), Arg_Single(a, 8), Arg_Single(a, 9),
+                         static_cast<uint32_t>(Arg_Nearest(a, 10)), Arg_Single(a, 11));
 }
 
 void F_DrawSpriteGeneral(Value*, CInstance* self, CInstance*, int, Value* a)
@@ -271,24 +270,24 @@ void F_DrawSpriteGeneral(Value*, CInstance* self, CInstance*, int, Value* a)
     int frame = 0;
     CSprite* sprite = BitmapSpriteArgs(self, a, &frame, "draw_sprite_general");
     if (sprite != nullptr)
-        sprite->DrawGeneral(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9), F(a, 10),
-                            static_cast<uint32_t>(Nearest(a, 11)), static_cast<uint32_t>(Nearest(a, 12)),
-                            static_cast<uint32_t>(Nearest(a, 13)), static_cast<uint32_t>(Nearest(a, 14)), F(a, 15));
+        sprite->DrawGeneral(frame, Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Single(a, 6), Arg_Single(a, 7), Arg_Single(a, 8), Arg_Single(a, 9), Arg_Single(a, 10),
+                            static_cast<uint32_t>(Arg_Nearest(a, 11)), static_cast<uint32_t>(Arg_Nearest(a, 12)),
+                            static_cast<uint32_t>(Arg_Nearest(a, 13)), static_cast<uint32_t>(Arg_Nearest(a, 14)), Arg_Single(a, 15));
 }
 
 // draw_sprite_pos takes its sprite and frame truncated, with no image-index stand-in: the sprite's own
 // modulo makes a negative frame count back from the last one.
 void F_DrawSpritePos(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    int index = Trunc(a, 0);
+    int index = Arg_Trunc(a, 0);
     if (!Sprite_Exists(index)) {
         ShowErrorReport("Trying to draw non-existing sprite.", false);
         return;
     }
     CSprite* sprite = Sprite_Get(index);
     if (!RefuseKind(sprite, "draw_sprite_pos"))
-        sprite->DrawPos(Trunc(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
-                        0xFFFFFFFFu, F(a, 10));
+        sprite->DrawPos(Arg_Trunc(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Single(a, 6), Arg_Single(a, 7), Arg_Single(a, 8), Arg_Single(a, 9),
+                        0xFFFFFFFFu, Arg_Single(a, 10));
 }
 
 // The clip region of the tiled forms: the current room, as floats.
@@ -305,7 +304,7 @@ void F_DrawSpriteTiled(Value*, CInstance* self, CInstance*, int, Value* a)
     if (sprite == nullptr) return;
     float w, h;
     RoomClip(&w, &h);
-    sprite->DrawTiled(frame, F(a, 2), F(a, 3), 1, 1, true, true, 0, 0, w, h, 0xFFFFFF, Draw_GetAlpha());
+    sprite->DrawTiled(frame, Arg_Single(a, 2), Arg_Single(a, 3), 1, 1, true, true, 0, 0, w, h, 0xFFFFFF, Draw_GetAlpha());
 }
 
 void F_DrawSpriteTiledExt(Value*, CInstance* self, CInstance*, int, Value* a)
@@ -315,7 +314,7 @@ void F_DrawSpriteTiledExt(Value*, CInstance* self, CInstance*, int, Value* a)
     if (sprite == nullptr) return;
     float w, h;
     RoomClip(&w, &h);
-    sprite->DrawTiled(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), true, true, 0, 0, w, h, Colour(a, 6), F(a, 7));
+    sprite->DrawTiled(frame, Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), true, true, 0, 0, w, h, Arg_Colour(a, 6), Arg_Single(a, 7));
 }
 
 void F_DrawSelf(Value*, CInstance* self, CInstance*, int, Value*)
@@ -326,7 +325,7 @@ void F_DrawSelf(Value*, CInstance* self, CInstance*, int, Value*)
 // Backgrounds are rounded to the nearest index where sprites are truncated.
 CBackground* BackgroundArgs(const Value* a)
 {
-    int index = Nearest(a, 0);
+    int index = Arg_Nearest(a, 0);
     if (!Background_Exists(index)) {
         ShowErrorReport("Trying to draw non-existing background.", false);
         return nullptr;
@@ -336,44 +335,44 @@ CBackground* BackgroundArgs(const Value* a)
 
 void F_DrawBackground(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    if (CBackground* b = BackgroundArgs(a)) b->DrawSimple(F(a, 1), F(a, 2));
+    if (CBackground* b = BackgroundArgs(a)) b->DrawSimple(Arg_Single(a, 1), Arg_Single(a, 2));
 }
 
 void F_DrawBackgroundExt(Value*, CInstance*, CInstance*, int, Value* a)
 {
     if (CBackground* b = BackgroundArgs(a))
-        b->DrawExt(F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Colour(a, 6), F(a, 7));
+        b->DrawExt(Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Colour(a, 6), Arg_Single(a, 7));
 }
 
 void F_DrawBackgroundStretched(Value*, CInstance*, CInstance*, int, Value* a)
 {
     if (CBackground* b = BackgroundArgs(a))
-        b->DrawStretched(F(a, 1), F(a, 2), F(a, 3), F(a, 4), 0xFFFFFF, Draw_GetAlpha());
+        b->DrawStretched(Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), 0xFFFFFF, Draw_GetAlpha());
 }
 
 void F_DrawBackgroundStretchedExt(Value*, CInstance*, CInstance*, int, Value* a)
 {
     if (CBackground* b = BackgroundArgs(a))
-        b->DrawStretched(F(a, 1), F(a, 2), F(a, 3), F(a, 4), Colour(a, 5), F(a, 6));
+        b->DrawStretched(Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Colour(a, 5), Arg_Single(a, 6));
 }
 
 void F_DrawBackgroundPart(Value*, CInstance*, CInstance*, int, Value* a)
 {
     if (CBackground* b = BackgroundArgs(a))
-        b->DrawPart(F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), 1, 1, 0xFFFFFF, Draw_GetAlpha());
+        b->DrawPart(Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Single(a, 6), 1, 1, 0xFFFFFF, Draw_GetAlpha());
 }
 
 void F_DrawBackgroundPartExt(Value*, CInstance*, CInstance*, int, Value* a)
 {
     if (CBackground* b = BackgroundArgs(a))
-        b->DrawPart(F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), Colour(a, 9), F(a, 10));
+        b->DrawPart(Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Single(a, 6), Arg_Single(a, 7), Arg_Single(a, 8), Arg_Colour(a, 9), Arg_Single(a, 10));
 }
 
 void F_DrawBackgroundGeneral(Value*, CInstance*, CInstance*, int, Value* a)
 {
     if (CBackground* b = BackgroundArgs(a))
-        b->DrawGeneral(F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
-                       Colour(a, 10), Colour(a, 11), Colour(a, 12), Colour(a, 13), F(a, 14));
+        b->DrawGeneral(Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Single(a, 6), Arg_Single(a, 7), Arg_Single(a, 8), Arg_Single(a, 9),
+                       Arg_Colour(a, 10), Arg_Colour(a, 11), Arg_Colour(a, 12), Arg_Colour(a, 13), Arg_Single(a, 14));
 }
 
 void F_DrawBackgroundTiled(Value*, CInstance*, CInstance*, int, Value* a)
@@ -382,7 +381,7 @@ void F_DrawBackgroundTiled(Value*, CInstance*, CInstance*, int, Value* a)
     if (b == nullptr) return;
     float w, h;
     RoomClip(&w, &h);
-    b->DrawTiled(F(a, 1), F(a, 2), 1, 1, true, true, 0, 0, w, h, 0xFFFFFF, Draw_GetAlpha());
+    b->DrawTiled(Arg_Single(a, 1), Arg_Single(a, 2), 1, 1, true, true, 0, 0, w, h, 0xFFFFFF, Draw_GetAlpha());
 }
 
 void F_DrawBackgroundTiledExt(Value*, CInstance*, CInstance*, int, Value* a)
@@ -391,7 +390,7 @@ void F_DrawBackgroundTiledExt(Value*, CInstance*, CInstance*, int, Value* a)
     if (b == nullptr) return;
     float w, h;
     RoomClip(&w, &h);
-    b->DrawTiled(F(a, 1), F(a, 2), F(a, 3), F(a, 4), true, true, 0, 0, w, h, Colour(a, 5), F(a, 6));
+    b->DrawTiled(Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), true, true, 0, 0, w, h, Arg_Colour(a, 5), Arg_Single(a, 6));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -402,7 +401,7 @@ void F_DrawBackgroundTiledExt(Value*, CInstance*, CInstance*, int, Value* a)
 uint32_t PixelAt(const Value* a)
 {
     int x = 0, y = 0;
-    GR_Window_RoomToWindow(Run_ViewCurrent, F(a, 0), F(a, 1), &x, &y);
+    GR_Window_RoomToWindow(Run_ViewCurrent, Arg_Single(a, 0), Arg_Single(a, 1), &x, &y);
     return GR_D3D_GetPixel(x, y);
 }
 
@@ -418,47 +417,47 @@ void F_DrawGetPixelExt(Value* result, CInstance*, CInstance*, int, Value* a)
 
 void F_MakeColourHSV(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    SColourHSV hsv = Colour_SetHSV(static_cast<uint8_t>(Nearest(a, 0)), static_cast<uint8_t>(Nearest(a, 1)),
-                                   static_cast<uint8_t>(Nearest(a, 2)));
+    SColourHSV hsv = Colour_SetHSV(static_cast<uint8_t>(Arg_Nearest(a, 0)), static_cast<uint8_t>(Arg_Nearest(a, 1)),
+                                   static_cast<uint8_t>(Arg_Nearest(a, 2)));
     Value_SetReal(result, Colour_FromHSV(hsv));
 }
 
 void F_ColourGetHue(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(result, Colour_ToHSV(Colour(a, 0)).h);
+    Value_SetReal(result, Colour_ToHSV(Arg_Colour(a, 0)).h);
 }
 void F_ColourGetSaturation(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(result, Colour_ToHSV(Colour(a, 0)).s);
+    Value_SetReal(result, Colour_ToHSV(Arg_Colour(a, 0)).s);
 }
 void F_ColourGetValue(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(result, Colour_ToHSV(Colour(a, 0)).v);
+    Value_SetReal(result, Colour_ToHSV(Arg_Colour(a, 0)).v);
 }
 
 void F_MergeColour(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(result, Colour_Merge(static_cast<uint32_t>(FNearest(a, 0)), static_cast<uint32_t>(FNearest(a, 1)),
-                                       F(a, 2)));
+    Value_SetReal(result, Colour_Merge(static_cast<uint32_t>(Arg_SingleNearest(a, 0)), static_cast<uint32_t>(Arg_SingleNearest(a, 1)),
+                                       Arg_Single(a, 2)));
 }
 
-void F_DrawSetBlendMode(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetBlendMode(FNearest(a, 0)); }
+void F_DrawSetBlendMode(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetBlendMode(Arg_SingleNearest(a, 0)); }
 
 void F_DrawSetBlendModeExt(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_SetBlendModeExt(FNearest(a, 0), FNearest(a, 1));
+    GR_D3D_SetBlendModeExt(Arg_SingleNearest(a, 0), Arg_SingleNearest(a, 1));
 }
 
 void F_DrawSetColourWriteEnable(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_SetColourWriteEnable(StrictFlag(a, 0), StrictFlag(a, 1), StrictFlag(a, 2), StrictFlag(a, 3));
+    GR_D3D_SetColourWriteEnable(Arg_BoolStrict(a, 0), Arg_BoolStrict(a, 1), Arg_BoolStrict(a, 2), Arg_BoolStrict(a, 3));
 }
 
-void F_DrawSetAlphaTest(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetAlphaTest(StrictFlag(a, 0)); }
+void F_DrawSetAlphaTest(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetAlphaTest(Arg_BoolStrict(a, 0)); }
 
 void F_DrawSetAlphaTestRefValue(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_SetAlphaTestRef(Nearest(a, 0));
+    GR_D3D_SetAlphaTestRef(Arg_Nearest(a, 0));
 }
 
 void F_DrawGetAlphaTest(Value* result, CInstance*, CInstance*, int, Value*)
@@ -474,10 +473,10 @@ void F_DrawGetAlphaTestRefValue(Value* result, CInstance*, CInstance*, int, Valu
 // draw_clear is always opaque; draw_clear_alpha puts its own alpha over the colour.
 void F_DrawClear(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_Clear(static_cast<uint32_t>(FNearest(a, 0)) | 0xFF000000u);
+    Draw_Clear(static_cast<uint32_t>(Arg_SingleNearest(a, 0)) | 0xFF000000u);
 }
 
-void F_DrawClearAlpha(Value*, CInstance*, CInstance*, int, Value* a) { Draw_ClearAlpha(FNearest(a, 0), F(a, 1)); }
+void F_DrawClearAlpha(Value*, CInstance*, CInstance*, int, Value* a) { Draw_ClearAlpha(Arg_SingleNearest(a, 0), Arg_Single(a, 1)); }
 
 // Textured quads mark their corners in their vertex colours while the flag is set.
 void F_ShaderEnableCornerId(Value* result, CInstance*, CInstance*, int argc, Value* a)
@@ -498,54 +497,7 @@ void F_ShaderEnableCornerId(Value* result, CInstance*, CInstance*, int argc, Val
 // Family tables
 // ---------------------------------------------------------------------------------------------------
 
-const SGraphicsBuiltin TEXT_BUILTINS[] = {
-    {"draw_set_font", F_DrawSetFont, 1},
-    {"draw_set_halign", F_DrawSetHAlign, 1},
-    {"draw_set_valign", F_DrawSetVAlign, 1},
-    {"string_width", F_StringWidth, 1},
-    {"string_height", F_StringHeight, 1},
-    {"string_width_ext", F_StringWidthExt, 3},
-    {"string_height_ext", F_StringHeightExt, 3},
-    {"draw_text", F_DrawText, 3},
-    {"draw_text_ext", F_DrawTextExt, 5},
-    {"draw_text_transformed", F_DrawTextTransformed, 6},
-    {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
-    {"draw_text_color", F_DrawTextColour, 8},
-    {"draw_text_colour", F_DrawTextColour, 8},
-    {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
-    {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
-    {"draw_text_ext_color", F_DrawTextExtColour, 10},
-    {"draw_text_ext_colour", F_DrawTextExtColour, 10},
-    {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
-    {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
-    {nullptr, nullptr, 0},
-};
-
-const SGraphicsBuiltin SPRITE_BUILTINS[] = {
-    {"draw_self", F_DrawSelf, 0},
-    {"draw_sprite", F_DrawSprite, 4},
-    {"draw_sprite_ext", F_DrawSpriteExt, 9},
-    {"draw_sprite_pos", F_DrawSpritePos, 11},
-    {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
-    {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
-    {"draw_sprite_part", F_DrawSpritePart, 8},
-    {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
-    {"draw_sprite_general", F_DrawSpriteGeneral, 16},
-    {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
-    {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
-    {"draw_background", F_DrawBackground, 3},
-    {"draw_background_ext", F_DrawBackgroundExt, 8},
-    {"draw_background_stretched", F_DrawBackgroundStretched, 5},
-    {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
-    {"draw_background_part", F_DrawBackgroundPart, 7},
-    {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
-    {"draw_background_general", F_DrawBackgroundGeneral, 15},
-    {"draw_background_tiled", F_DrawBackgroundTiled, 3},
-    {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
-    {nullptr, nullptr, 0},
-};
-
-const SGraphicsBuiltin COLOUR_BUILTINS[] = {
+const SBuiltinRecord COLOUR_BUILTINS[] = {
     {"draw_getpixel", F_DrawGetPixel, 2},
     {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
     {"draw_set_color", F_DrawSetColour, 1},
@@ -584,8 +536,49 @@ const SGraphicsBuiltin COLOUR_BUILTINS[] = {
     {"draw_get_alpha_test_ref_value", F_DrawGetAlphaTestRefValue, 0},
     {"draw_clear", F_DrawClear, 1},
     {"draw_clear_alpha", F_DrawClearAlpha, 2},
+};
+
+const SBuiltinRecord TEXT_SPRITE_BUILTINS[] = {
+    {"draw_set_font", F_DrawSetFont, 1},
+    {"draw_set_halign", F_DrawSetHAlign, 1},
+    {"draw_set_valign", F_DrawSetVAlign, 1},
+    {"string_width", F_StringWidth, 1},
+    {"string_height", F_StringHeight, 1},
+    {"string_width_ext", F_StringWidthExt, 3},
+    {"string_height_ext", F_StringHeightExt, 3},
+    {"draw_text", F_DrawText, 3},
+    {"draw_text_ext", F_DrawTextExt, 5},
+    {"draw_text_transformed", F_DrawTextTransformed, 6},
+    {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
+    {"draw_text_color", F_DrawTextColour, 8},
+    {"draw_text_colour", F_DrawTextColour, 8},
+    {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
+    {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
+    {"draw_text_ext_color", F_DrawTextExtColour, 10},
+    {"draw_text_ext_colour", F_DrawTextExtColour, 10},
+    {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
+    {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
+    {"draw_self", F_DrawSelf, 0},
+    {"draw_sprite", F_DrawSprite, 4},
+    {"draw_sprite_ext", F_DrawSpriteExt, 9},
+    {"draw_sprite_pos", F_DrawSpritePos, 11},
+    {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+    {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+    {"draw_sprite_part", F_DrawSpritePart, 8},
+    {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+    {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+    {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+    {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
+    {"draw_background", F_DrawBackground, 3},
+    {"draw_background_ext", F_DrawBackgroundExt, 8},
+    {"draw_background_stretched", F_DrawBackgroundStretched, 5},
+    {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
+    {"draw_background_part", F_DrawBackgroundPart, 7},
+    {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
+    {"draw_background_general", F_DrawBackgroundGeneral, 15},
+    {"draw_background_tiled", F_DrawBackgroundTiled, 3},
+    {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
     {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
-    {nullptr, nullptr, 0},
 };
 
 }  // namespace
@@ -713,121 +706,21 @@ void Draw_SetBlendMode(int mode)
     GR_D3D_SetBlendMode(mode);
 }
 
-const SGraphicsBuiltin* GraphicsFamily_Text()
-{
-    return TEXT_BUILTINS;
-}
-
-const SGraphicsBuiltin* GraphicsFamily_Sprites()
-{
-    return SPRITE_BUILTINS;
-}
-
-const SGraphicsBuiltin* GraphicsFamily_Colours()
-{
-    return COLOUR_BUILTINS;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Registration
 // ---------------------------------------------------------------------------------------------------
 
-namespace {
-
-// The group's names in their fixed order; a "colour" name follows its "color" twin.
-const char* const GRAPHICS_ORDER[] = {
-    "display_get_width", "display_get_height", "display_get_colordepth", "display_get_frequency",
-    "display_get_orientation", "display_set_size", "display_set_colordepth", "display_set_frequency",
-    "display_set_all", "display_test_all", "display_reset", "display_mouse_get_x", "display_mouse_get_y",
-    "display_mouse_set", "draw_enable_drawevent", "window_set_visible", "window_get_visible",
-    "window_set_fullscreen", "window_get_fullscreen", "window_set_showborder", "window_get_showborder",
-    "window_set_showicons", "window_get_showicons", "window_set_stayontop", "window_get_stayontop",
-    "window_set_sizeable", "window_get_sizeable", "window_set_caption", "window_get_caption", "window_set_cursor",
-    "window_get_cursor", "window_set_color", "window_set_colour", "window_get_color", "window_get_colour",
-    "window_set_min_width", "window_set_max_width", "window_set_min_height", "window_set_max_height",
-    "window_set_position", "window_set_size", "window_set_rectangle", "window_center", "window_default",
-    "window_get_x", "window_get_y", "window_get_width", "window_get_height", "window_get_visible_rects",
-    "window_mouse_get_x", "window_mouse_get_y", "window_mouse_set", "window_view_mouse_get_x",
-    "window_view_mouse_get_y", "window_view_mouse_set", "window_views_mouse_get_x", "window_views_mouse_get_y",
-    "window_views_mouse_set", "screen_save", "screen_save_part", "draw_getpixel", "draw_getpixel_ext",
-    "draw_set_color", "draw_set_colour", "draw_set_alpha", "draw_get_color", "draw_get_colour", "draw_get_alpha",
-    "make_color", "make_colour", "make_color_rgb", "make_colour_rgb", "make_color_hsv", "make_colour_hsv",
-    "color_get_red", "colour_get_red", "color_get_green", "colour_get_green", "color_get_blue", "colour_get_blue",
-    "color_get_hue", "colour_get_hue", "color_get_saturation", "colour_get_saturation", "color_get_value",
-    "colour_get_value", "merge_color", "merge_colour", "draw_set_blend_mode", "draw_set_blend_mode_ext",
-    "draw_set_color_write_enable", "draw_set_colour_write_enable", "draw_set_alpha_test",
-    "draw_set_alpha_test_ref_value", "draw_get_alpha_test", "draw_get_alpha_test_ref_value", "draw_clear",
-    "draw_clear_alpha", "draw_point", "draw_line", "draw_line_width", "draw_rectangle", "draw_roundrect",
-    "draw_roundrect_ext", "draw_triangle", "draw_circle", "draw_ellipse", "draw_arrow", "draw_button",
-    "draw_healthbar", "draw_path", "draw_point_color", "draw_point_colour", "draw_line_color", "draw_line_colour",
-    "draw_line_width_color", "draw_line_width_colour", "draw_rectangle_color", "draw_rectangle_colour",
-    "draw_roundrect_color", "draw_roundrect_colour", "draw_roundrect_color_ext", "draw_roundrect_colour_ext",
-    "draw_triangle_color", "draw_triangle_colour", "draw_circle_color", "draw_circle_colour", "draw_ellipse_color",
-    "draw_ellipse_colour", "draw_set_circle_precision", "draw_primitive_begin", "draw_primitive_begin_texture",
-    "draw_primitive_end", "draw_vertex", "draw_vertex_color", "draw_vertex_colour", "draw_vertex_texture",
-    "draw_vertex_texture_color", "draw_vertex_texture_colour", "sprite_get_uvs", "background_get_uvs",
-    "font_get_uvs", "sprite_get_texture", "background_get_texture", "font_get_texture", "texture_exists",
-    "texture_set_interpolation", "texture_set_interpolation_ext", "texture_set_blending", "texture_set_repeat",
-    "texture_set_repeat_ext", "texture_get_width", "texture_get_height", "texture_preload", "texture_set_priority",
-    "draw_set_font", "draw_set_halign", "draw_set_valign", "string_width", "string_height", "string_width_ext",
-    "string_height_ext", "draw_text", "draw_text_ext", "draw_text_transformed", "draw_text_ext_transformed",
-    "draw_text_color", "draw_text_colour", "draw_text_transformed_color", "draw_text_transformed_colour",
-    "draw_text_ext_color", "draw_text_ext_colour", "draw_text_ext_transformed_color",
-    "draw_text_ext_transformed_colour", "draw_self", "draw_sprite", "draw_sprite_ext", "draw_sprite_pos",
-    "draw_sprite_stretched", "draw_sprite_stretched_ext", "draw_sprite_part", "draw_sprite_part_ext",
-    "draw_sprite_general", "draw_sprite_tiled", "draw_sprite_tiled_ext", "draw_background", "draw_background_ext",
-    "draw_background_stretched", "draw_background_stretched_ext", "draw_background_part",
-    "draw_background_part_ext", "draw_background_general", "draw_background_tiled", "draw_background_tiled_ext",
-    "shader_enable_corner_id", "tile_get_x", "tile_get_y", "tile_get_left", "tile_get_top", "tile_get_width",
-    "tile_get_height", "tile_get_depth", "tile_get_visible", "tile_get_xscale", "tile_get_yscale", "tile_get_blend",
-    "tile_get_alpha", "tile_get_background", "tile_set_visible", "tile_set_background", "tile_set_region",
-    "tile_set_position", "tile_set_depth", "tile_set_scale", "tile_set_blend", "tile_set_alpha", "tile_get_count",
-    "tile_get_id", "tile_get_ids", "tile_get_ids_at_depth", "tile_add", "tile_exists", "tile_delete",
-    "tile_layer_hide", "tile_layer_show", "tile_layer_delete", "tile_layer_shift", "tile_layer_find",
-    "tile_layer_delete_at", "tile_layer_depth", "surface_create", "surface_create_ext", "surface_resize",
-    "surface_free", "surface_exists", "surface_get_width", "surface_get_height", "surface_get_texture",
-    "surface_set_target", "surface_set_target_ext", "surface_reset_target", "draw_surface", "draw_surface_ext",
-    "draw_surface_stretched", "draw_surface_stretched_ext", "draw_surface_part", "draw_surface_part_ext",
-    "draw_surface_general", "draw_surface_tiled", "draw_surface_tiled_ext", "surface_save", "surface_save_part",
-    "surface_getpixel", "surface_getpixel_ext", "surface_copy", "surface_copy_part", "skeleton_animation_set",
-    "skeleton_animation_get", "skeleton_animation_mix", "skeleton_animation_set_ext", "skeleton_animation_get_ext",
-    "skeleton_animation_get_duration", "skeleton_animation_clear", "skeleton_skin_set", "skeleton_skin_get",
-    "skeleton_attachment_set", "skeleton_attachment_get", "skeleton_attachment_create",
-    "skeleton_collision_draw_set", "skeleton_bone_data_get", "skeleton_bone_data_set", "skeleton_bone_state_get",
-    "skeleton_bone_state_set", "draw_skeleton", "draw_skeleton_time", "draw_skeleton_collision",
-    "skeleton_animation_list", "skeleton_skin_list", "skeleton_slot_data", "draw_enable_swf_aa",
-    "draw_set_swf_aa_level", "draw_get_swf_aa_level",
-};
-
-const SGraphicsBuiltin* FindGraphicsBuiltin(const char* name)
-{
-    static const SGraphicsBuiltin* (*const families[])() = {
-        GraphicsFamily_Display, GraphicsFamily_Colours, GraphicsFamily_Shapes,   GraphicsFamily_Textures,
-        GraphicsFamily_Text,    GraphicsFamily_Sprites, GraphicsFamily_Surfaces, GraphicsFamily_Tiles,
-        GraphicsFamily_Skeleton,
-    };
-    for (auto family : families)
-        for (const SGraphicsBuiltin* b = family(); b->name != nullptr; b++)
-            if (std::strcmp(b->name, name) == 0) return b;
-    return nullptr;
-}
-
-}  // namespace
-
-int Graphics_OrderedNameCount()
-{
-    return static_cast<int>(sizeof GRAPHICS_ORDER / sizeof GRAPHICS_ORDER[0]);
-}
-
-const char* Graphics_OrderedName(int index)
-{
-    return index >= 0 && index < Graphics_OrderedNameCount() ? GRAPHICS_ORDER[index] : nullptr;
-}
-
+// The families in the group's fixed order: the position of a row is its function index. A "colour" name
+// follows its "color" twin.
 void InitGraphicFunctions()
 {
-    for (const char* name : GRAPHICS_ORDER) {
-        const SGraphicsBuiltin* b = FindGraphicsBuiltin(name);
-        if (b != nullptr) Builtin_Add(b->name, b->routine, b->argCount);
-    }
+    GraphicsFamily_AddDisplay();
+    Builtin_AddTable(COLOUR_BUILTINS);
+    GraphicsFamily_AddShapes();
+    GraphicsFamily_AddTextures();
+    Builtin_AddTable(TEXT_SPRITE_BUILTINS);
+    GraphicsFamily_AddTiles();
+    GraphicsFamily_AddSurfaces();
+    GraphicsFamily_AddSkeleton();
+    GraphicsFamily_AddSwf();
 }

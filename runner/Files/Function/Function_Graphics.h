@@ -2,6 +2,8 @@
 // game code draws text and sprites and sets draw state with native arguments.
 #pragma once
 
+#include "Files/Code/Code_GameLink.h"
+
 #include <cstdint>
 
 class CInstance;
@@ -9,16 +11,13 @@ struct Value;
 
 // Registers the graphics group in its fixed order.
 void InitGraphicFunctions();
-// The group's fixed order of names (the rows of routines that do not exist yet included).
-int Graphics_OrderedNameCount();
-const char* Graphics_OrderedName(int index);
 
 // Texture builtins (Function_Texture.cpp), registered by InitGraphicFunctions.
 void F_SpriteGetTexture(Value* result, CInstance* self, CInstance* other, int argc, Value* args);
 void F_BackgroundGetTexture(Value* result, CInstance* self, CInstance* other, int argc, Value* args);
 
 // Direct entries for compiled code. The text entries draw a private copy of the text.
-void Draw_SetFont(int font);
+// Draw_SetFont: a direct entry declared in Code_GameLink.h.
 void Draw_SetHAlign(int align);
 void Draw_SetVAlign(int align);
 void Draw_Text(float x, float y, const char* text);
@@ -30,8 +29,7 @@ void Draw_TextExtColour(float x, float y, const char* text, int sep, int width, 
                         float alpha);
 void Draw_TextExtTransformedColour(float x, float y, const char* text, int sep, int width, float xscale, float yscale,
                                    float angle, int c1, int c2, int c3, int c4, float alpha);
-void Draw_SpriteExt(CInstance* self, int sprite, int frame, float x, float y, float xscale, float yscale,
-                    float angle, int colour, float alpha);
+// Draw_SpriteExt: a direct entry declared in Code_GameLink.h.
 // Draws the instance's own sprite with its image fields (draw_self).
 void Draw_Self(CInstance* self);
 int Make_ColourRGB(int r, int g, int b);

@@ -152,14 +152,19 @@ void F_SHA1StringUnicode(Value* r, CInstance*, CInstance*, int argc, Value* a) {
 void F_SHA1StringUTF8(Value* r, CInstance*, CInstance*, int argc, Value* a) { DigestOfText(r, argc, a, true); }
 void F_SHA1File(Value* r, CInstance*, CInstance*, int argc, Value* a) { DigestOfFile(r, argc, a, true); }
 
+// The group in its registration order: the position of a row is its function index.
+const SBuiltinRecord HASH_BUILTINS[] = {
+    {"base64_encode", F_Base64Encode, 1},
+    {"base64_decode", F_Base64Decode, 1},
+    {"md5_string_unicode", F_MD5StringUnicode, 1},
+    {"md5_string_utf8", F_MD5StringUTF8, 1},
+    {"md5_file", F_MD5File, 1},
+    {"sha1_string_unicode", F_SHA1StringUnicode, 1},
+    {"sha1_string_utf8", F_SHA1StringUTF8, 1},
+    {"sha1_file", F_SHA1File, 1},
+};
+
 void InitHashingFunctions()
 {
-    Builtin_Add("base64_encode", F_Base64Encode, 1);
-    Builtin_Add("base64_decode", F_Base64Decode, 1);
-    Builtin_Add("md5_string_unicode", F_MD5StringUnicode, 1);
-    Builtin_Add("md5_string_utf8", F_MD5StringUTF8, 1);
-    Builtin_Add("md5_file", F_MD5File, 1);
-    Builtin_Add("sha1_string_unicode", F_SHA1StringUnicode, 1);
-    Builtin_Add("sha1_string_utf8", F_SHA1StringUTF8, 1);
-    Builtin_Add("sha1_file", F_SHA1File, 1);
+    Builtin_AddTable(HASH_BUILTINS);
 }

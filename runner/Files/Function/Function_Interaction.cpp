@@ -39,9 +39,6 @@ struct SSplash {
 SSplash s_Splash = {};
 bool s_DoubleClick = true;
 
-double Num(const Value* args, int index) { return Value_ToReal(&args[index]); }
-int Rounded(const Value* args, int index) { return int(std::lrint(Num(args, index))); }
-const char* TextOf(const Value* args, int index) { return Value_GetText(&args[index]); }
 
 // The caption of the runner's dialogs: the window title, else the game's display name.
 const char* Caption()
@@ -77,12 +74,12 @@ template <typename F> auto WithDebuggerGuard(F dialog) -> decltype(dialog())
 void F_SplashSetCaption(Value*, CInstance*, CInstance*, int, Value* args)
 {
     MemoryManager::Free(s_Splash.caption);
-    const char* text = TextOf(args, 0);
+    const char* text = Arg_Text(args, 0);
     s_Splash.caption = text != nullptr ? String_Duplicate(text) : nullptr;
 }
 
 #define SPLASH_FLAG(NAME, FIELD) \
-    void NAME(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.FIELD = Rounded(args, 0) >= 1; }
+    void NAME(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.FIELD = Arg_ConvertedNearest(args, 0) >= 1; }
 SPLASH_FLAG(F_SplashSetFullscreen, fullscreen)
 SPLASH_FLAG(F_SplashSetBorder, border)
 SPLASH_FLAG(F_SplashSetAdapt, adapt)
@@ -96,20 +93,20 @@ SPLASH_FLAG(F_SplashSetStopMouse, stopMouse)
 
 void F_SplashSetSize(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    s_Splash.width = Rounded(args, 0);
-    s_Splash.height = Rounded(args, 1);
+    s_Splash.width = Arg_ConvertedNearest(args, 0);
+    s_Splash.height = Arg_ConvertedNearest(args, 1);
 }
 
-void F_SplashSetColor(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.colour = Rounded(args, 0); }
-void F_SplashSetScale(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.scale = Num(args, 0); }
+void F_SplashSetColor(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.colour = Arg_ConvertedNearest(args, 0); }
+void F_SplashSetScale(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.scale = Arg_Converted(args, 0); }
 
 // The media players show nothing here and report success: only the input is cleared.
 void F_SplashShowMedia(Value*, CInstance*, CInstance*, int, Value*) { IO_Clear(); }
 
 void SetShowFlags(const Value* args)
 {
-    s_Splash.fullscreen = Rounded(args, 1) > 0;
-    s_Splash.main = Rounded(args, 1) < 1;
+    s_Splash.fullscreen = Arg_ConvertedNearest(args, 1) > 0;
+    s_Splash.main = Arg_ConvertedNearest(args, 1) < 1;
 }
 
 void F_ShowImageOrVideo(Value*, CInstance*, CInstance*, int, Value* args)
@@ -121,7 +118,7 @@ void F_ShowImageOrVideo(Value*, CInstance*, CInstance*, int, Value* args)
 void F_ShowText(Value*, CInstance*, CInstance*, int, Value* args)
 {
     SetShowFlags(args);
-    s_Splash.colour = Rounded(args, 2);
+    s_Splash.colour = Arg_ConvertedNearest(args, 2);
     IO_Clear();
 }
 
@@ -171,7 +168,7 @@ void F_ShowMessageAsync(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_ShowQuestion(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    std::string text = HashToNewline(TextOf(args, 0));
+    std::string text = HashToNewline(Arg_Text(args, 0));
     bool answer = WithDebuggerGuard([&] { return ShowQuestion(Caption(), text.c_str()); });
     Value_SetReal(result, answer ? 1.0 : 0.0);
     IO_Clear();
@@ -179,14 +176,14 @@ void F_ShowQuestion(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_ShowQuestionAsync(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    std::string text = HashToNewline(TextOf(args, 0));
+    std::string text = HashToNewline(Arg_Text(args, 0));
     Value_SetReal(result, InputQuery_ShowQuestionAsync(Caption(), text.c_str()));
     IO_Clear();
 }
 
 void F_ShowError(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    ShowErrorReport(TextOf(args, 0), Num(args, 1) >= 0.5);
+    ShowErrorReport(Arg_Text(args, 0), Arg_Converted(args, 1) >= 0.5);
 }
 
 // Builtins that only log that they are not supported; some clear the input and give real 0 or 1.
@@ -245,7 +242,7 @@ void F_GetString(Value* result, CInstance*, CInstance*, int, Value* args)
     Value_SetString(result, nullptr);
     std::string initial;
     if (!DefaultText(&args[1], "%.2f", false, &initial)) return;
-    std::string prompt = HashToNewline(TextOf(args, 0));
+    std::string prompt = HashToNewline(Arg_Text(args, 0));
     char* text = nullptr;
     WithDebuggerGuard([&] { return InputQuery_GetStringModal(Caption(), prompt.c_str(), initial.c_str(), &text); });
     if (text != nullptr) Value_SetStringOwned(result, text);
@@ -257,7 +254,7 @@ void F_GetInteger(Value* result, CInstance*, CInstance*, int, Value* args)
     Value_SetReal(result, double(std::lrint(Value_ToReal(&args[1]))));
     std::string initial;
     if (!DefaultText(&args[1], "%d", true, &initial)) return;
-    std::string prompt = HashToNewline(TextOf(args, 0));
+    std::string prompt = HashToNewline(Arg_Text(args, 0));
     char* text = nullptr;
     WithDebuggerGuard([&] { return InputQuery_GetStringModal(Caption(), prompt.c_str(), initial.c_str(), &text); });
     if (text != nullptr) {
@@ -272,7 +269,7 @@ void F_GetStringAsync(Value* result, CInstance*, CInstance*, int, Value* args)
     Value_SetReal(result, 0.0);
     std::string initial;
     if (!DefaultText(&args[1], "%d", true, &initial)) return;
-    std::string prompt = HashToNewline(TextOf(args, 0));
+    std::string prompt = HashToNewline(Arg_Text(args, 0));
     Value_SetReal(result, InputQuery_GetStringAsync(Caption(), prompt.c_str(), initial.c_str()));
 }
 
@@ -319,27 +316,27 @@ bool KeyTest(int key, bool (*test)(int))
 
 void F_KeyboardCheck(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, KeyTest(Rounded(args, 0), IO_KeyDown) ? 1.0 : 0.0);
+    Value_SetReal(result, KeyTest(Arg_ConvertedNearest(args, 0), IO_KeyDown) ? 1.0 : 0.0);
 }
 
 void F_KeyboardCheckPressed(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, KeyTest(Rounded(args, 0), IO_KeyPressed) ? 1.0 : 0.0);
+    Value_SetReal(result, KeyTest(Arg_ConvertedNearest(args, 0), IO_KeyPressed) ? 1.0 : 0.0);
 }
 
 void F_KeyboardCheckReleased(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, KeyTest(Rounded(args, 0), IO_KeyReleased) ? 1.0 : 0.0);
+    Value_SetReal(result, KeyTest(Arg_ConvertedNearest(args, 0), IO_KeyReleased) ? 1.0 : 0.0);
 }
 
 void F_KeyboardSetMap(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    IO_SetKeyboardMap(Rounded(args, 0), Rounded(args, 1));
+    IO_SetKeyboardMap(Arg_ConvertedNearest(args, 0), Arg_ConvertedNearest(args, 1));
 }
 
 void F_KeyboardGetMap(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, IO_GetKeyboardMap(Rounded(args, 0)));
+    Value_SetReal(result, IO_GetKeyboardMap(Arg_ConvertedNearest(args, 0)));
 }
 
 void F_KeyboardUnsetMap(Value*, CInstance*, CInstance*, int, Value*) { IO_ResetKeyboardMap(); }
@@ -347,7 +344,7 @@ void F_KeyboardUnsetMap(Value*, CInstance*, CInstance*, int, Value*) { IO_ResetK
 void F_KeyboardClear(Value*, CInstance*, CInstance*, int, Value* args)
 {
     ProcessMessages();
-    IO_KeyClear(Rounded(args, 0));
+    IO_KeyClear(Arg_ConvertedNearest(args, 0));
 }
 
 bool ButtonTest(int button, int device, bool (*test)(int, int))
@@ -364,17 +361,17 @@ bool ButtonTest(int button, int device, bool (*test)(int, int))
 
 void F_MouseCheckButton(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Rounded(args, 0), 0, IO_ButtonDown) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 0), 0, IO_ButtonDown) ? 1.0 : 0.0);
 }
 
 void F_MouseCheckButtonPressed(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Rounded(args, 0), 0, IO_ButtonPressed) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 0), 0, IO_ButtonPressed) ? 1.0 : 0.0);
 }
 
 void F_MouseCheckButtonReleased(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Rounded(args, 0), 0, IO_ButtonReleased) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 0), 0, IO_ButtonReleased) ? 1.0 : 0.0);
 }
 
 void F_MouseWheelUp(Value* result, CInstance*, CInstance*, int, Value*)
@@ -390,10 +387,10 @@ void F_MouseWheelDown(Value* result, CInstance*, CInstance*, int, Value*)
 void F_MouseClear(Value*, CInstance*, CInstance*, int, Value* args)
 {
     ProcessMessages();
-    if (int(Num(args, 0)) == -1) {
+    if (int(Arg_Converted(args, 0)) == -1) {
         for (int b = 1; b <= 3; ++b) IO_ButtonClear(b, 0);
     } else {
-        IO_ButtonClear(Rounded(args, 0), 0);
+        IO_ButtonClear(Arg_ConvertedNearest(args, 0), 0);
     }
 }
 
@@ -419,52 +416,52 @@ void F_Nothing(Value*, CInstance*, CInstance*, int, Value*) {}
 
 void F_HighscoreShow(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Show(Rounded(args, 0));
+    HighScore_Show(Arg_ConvertedNearest(args, 0));
     IO_Clear();
 }
 
 void F_HighscoreSetBackground(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Settings.background = Rounded(args, 0);
+    HighScore_Settings.background = Arg_ConvertedNearest(args, 0);
 }
 
 void F_HighscoreSetBorder(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Settings.border = Num(args, 0) >= 0.5;
+    HighScore_Settings.border = Arg_Converted(args, 0) >= 0.5;
 }
 
 void F_HighscoreSetFont(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    const char* name = TextOf(args, 0);
+    const char* name = Arg_Text(args, 0);
     if (name == nullptr) return;
     HighScore_SetText(&HighScore_Settings.fontName, name);
-    HighScore_Settings.fontSize = Rounded(args, 1);
+    HighScore_Settings.fontSize = Arg_ConvertedNearest(args, 1);
     g_Console.Output("Function F_HighscoreSetFont has no implementation.\n\n");
 }
 
 void F_HighscoreSetStrings(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_SetText(&HighScore_Settings.caption, TextOf(args, 0));
-    HighScore_SetText(&HighScore_Settings.nobody, TextOf(args, 1));
-    HighScore_SetText(&HighScore_Settings.escape, TextOf(args, 2));
+    HighScore_SetText(&HighScore_Settings.caption, Arg_Text(args, 0));
+    HighScore_SetText(&HighScore_Settings.nobody, Arg_Text(args, 1));
+    HighScore_SetText(&HighScore_Settings.escape, Arg_Text(args, 2));
 }
 
 void F_HighscoreSetColors(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Settings.backColour = uint32_t(Rounded(args, 0));
-    HighScore_Settings.newColour = uint32_t(Rounded(args, 1));
-    HighScore_Settings.otherColour = uint32_t(Rounded(args, 2));
+    HighScore_Settings.backColour = uint32_t(Arg_ConvertedNearest(args, 0));
+    HighScore_Settings.newColour = uint32_t(Arg_ConvertedNearest(args, 1));
+    HighScore_Settings.otherColour = uint32_t(Arg_ConvertedNearest(args, 2));
 }
 
 void F_HighscoreShowExt(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Settings.background = Rounded(args, 1);
-    HighScore_Settings.border = Num(args, 2) >= 0.5;
-    HighScore_Settings.newColour = uint32_t(Rounded(args, 3));
-    HighScore_Settings.otherColour = uint32_t(Rounded(args, 4));
-    HighScore_SetText(&HighScore_Settings.fontName, TextOf(args, 5));
-    HighScore_Settings.fontSize = Rounded(args, 6);
-    HighScore_Show(Rounded(args, 0));
+    HighScore_Settings.background = Arg_ConvertedNearest(args, 1);
+    HighScore_Settings.border = Arg_Converted(args, 2) >= 0.5;
+    HighScore_Settings.newColour = uint32_t(Arg_ConvertedNearest(args, 3));
+    HighScore_Settings.otherColour = uint32_t(Arg_ConvertedNearest(args, 4));
+    HighScore_SetText(&HighScore_Settings.fontName, Arg_Text(args, 5));
+    HighScore_Settings.fontSize = Arg_ConvertedNearest(args, 6);
+    HighScore_Show(Arg_ConvertedNearest(args, 0));
     IO_Clear();
 }
 
@@ -472,7 +469,7 @@ void F_HighscoreClear(Value*, CInstance*, CInstance*, int, Value*) { HighScore_C
 
 void F_HighscoreAdd(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Add(TextOf(args, 0), Rounded(args, 1));
+    HighScore_Add(Arg_Text(args, 0), Arg_ConvertedNearest(args, 1));
 }
 
 void F_HighscoreAddCurrent(Value*, CInstance*, CInstance*, int, Value*)
@@ -483,20 +480,20 @@ void F_HighscoreAddCurrent(Value*, CInstance*, CInstance*, int, Value*)
 
 void F_HighscoreValue(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, HighScore_GetValue(Rounded(args, 0)));
+    Value_SetReal(result, HighScore_GetValue(Arg_ConvertedNearest(args, 0)));
 }
 
 void F_HighscoreName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetString(result, HighScore_GetName(Rounded(args, 0)));
+    Value_SetString(result, HighScore_GetName(Arg_ConvertedNearest(args, 0)));
 }
 
 void F_DrawHighscore(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    int x = int(std::lrint(Num(args, 0)));
-    int y = int(std::lrint(Num(args, 1)));
-    int width = int(std::lrint(Num(args, 2) - Num(args, 0)));
-    int row = int(std::lrint((Num(args, 3) - Num(args, 1)) / 10.0));
+    int x = int(std::lrint(Arg_Converted(args, 0)));
+    int y = int(std::lrint(Arg_Converted(args, 1)));
+    int width = int(std::lrint(Arg_Converted(args, 2) - Arg_Converted(args, 0)));
+    int row = int(std::lrint((Arg_Converted(args, 3) - Arg_Converted(args, 1)) / 10.0));
     for (int place = 1; place <= HIGHSCORE_PLACES; ++place) {
         int rowY = y + (place - 1) * row;
         const char* name = HighScore_GetName(place);
@@ -515,142 +512,139 @@ bool Keyboard_CheckState(int key) { return KeyTest(key, IO_KeyDown); }
 // The mouse checks of one of the ten pointer devices; a device outside them shows no button.
 void F_DeviceMouseCheckButton(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Rounded(args, 1), Rounded(args, 0), IO_ButtonDown) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 0), IO_ButtonDown) ? 1.0 : 0.0);
 }
 
 void F_DeviceMouseCheckButtonPressed(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Rounded(args, 1), Rounded(args, 0), IO_ButtonPressed) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 0), IO_ButtonPressed) ? 1.0 : 0.0);
 }
 
 void F_DeviceMouseCheckButtonReleased(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Rounded(args, 1), Rounded(args, 0), IO_ButtonReleased) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 0), IO_ButtonReleased) ? 1.0 : 0.0);
 }
 
 void F_DeviceMouseX(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, GR_Window_GetMouseRoomX(Rounded(args, 0)));
+    Value_SetReal(result, GR_Window_GetMouseRoomX(Arg_ConvertedNearest(args, 0)));
 }
 
 void F_DeviceMouseY(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, GR_Window_GetMouseRoomY(Rounded(args, 0)));
+    Value_SetReal(result, GR_Window_GetMouseRoomY(Arg_ConvertedNearest(args, 0)));
 }
 
 bool IO_KeyboardCheck(int key) { return Keyboard_CheckState(key); }
 
+// The group in its registration order: the position of a row is its function index.
+const SBuiltinRecord INTERACTION_BUILTINS[] = {
+    {"splash_set_caption", F_SplashSetCaption, 1},
+    {"splash_set_fullscreen", F_SplashSetFullscreen, 1},
+    {"splash_set_border", F_SplashSetBorder, 1},
+    {"splash_set_size", F_SplashSetSize, 2},
+    {"splash_set_adapt", F_SplashSetAdapt, 1},
+    {"splash_set_top", F_SplashSetTop, 1},
+    {"splash_set_color", F_SplashSetColor, 1},
+    {"splash_set_main", F_SplashSetMain, 1},
+    {"splash_set_scale", F_SplashSetScale, 1},
+    {"splash_set_cursor", F_SplashSetCursor, 1},
+    {"splash_set_interrupt", F_SplashSetInterrupt, 1},
+    {"splash_set_stop_key", F_SplashSetStopKey, 1},
+    {"splash_set_stop_mouse", F_SplashSetStopMouse, 1},
+    {"splash_show_video", F_SplashShowMedia, 2},
+    {"splash_show_image", F_SplashShowMedia, 2},
+    {"splash_show_text", F_SplashShowMedia, 2},
+    {"show_image", F_ShowImageOrVideo, 3},
+    {"show_video", F_ShowImageOrVideo, 3},
+    {"show_text", F_ShowText, 4},
+    {"show_message", F_ShowMessage, 1},
+    {"show_question", F_ShowQuestion, 1},
+    {"show_message_async", F_ShowMessageAsync, 1},
+    {"show_question_async", F_ShowQuestionAsync, 1},
+    {"show_error", F_ShowError, 2},
+    {"show_info", F_ShowInfo, 0},
+    {"load_info", F_LoadInfo, 1},
+    {"highscore_show", F_HighscoreShow, 1},
+    {"highscore_set_background", F_HighscoreSetBackground, 1},
+    {"highscore_set_border", F_HighscoreSetBorder, 1},
+    {"highscore_set_font", F_HighscoreSetFont, 3},
+    {"highscore_set_strings", F_HighscoreSetStrings, 3},
+    {"highscore_set_colors", F_HighscoreSetColors, 3},
+    {"highscore_show_ext", F_HighscoreShowExt, 7},
+    {"highscore_clear", F_HighscoreClear, 0},
+    {"highscore_add", F_HighscoreAdd, 2},
+    {"highscore_add_current", F_HighscoreAddCurrent, 0},
+    {"highscore_value", F_HighscoreValue, 1},
+    {"highscore_name", F_HighscoreName, 1},
+    {"draw_highscore", F_DrawHighscore, 4},
+    {"show_message_ext", F_ShowMessageExt, 4},
+    {"message_background", F_MessageBackground, 1},
+    {"message_button", F_MessageButton, 1},
+    {"message_alpha", F_MessageAlpha, 1},
+    {"message_text_font", F_MessageTextFont, 4},
+    {"message_button_font", F_MessageButtonFont, 4},
+    {"message_input_font", F_MessageInputFont, 4},
+    {"message_mouse_color", F_MessageMouseColor, 1},
+    {"message_input_color", F_MessageInputColor, 1},
+    {"message_position", F_MessagePosition, 2},
+    {"message_size", F_MessageSize, 2},
+    {"message_caption", F_MessageCaption, 2},
+    {"show_menu", F_ShowMenu, 2},
+    {"show_menu_pos", F_ShowMenuPos, 4},
+    {"get_integer", F_GetInteger, 2},
+    {"get_integer_async", F_GetStringAsync, 2},
+    {"get_string", F_GetString, 2},
+    {"get_string_async", F_GetStringAsync, 2},
+    {"get_login_async", F_GetLoginAsync, 2},
+    {"get_color", F_GetColor, 1},
+    {"get_open_filename", F_GetFilename, 2},
+    {"get_save_filename", F_GetFilename, 2},
+    {"get_open_filename_ext", F_GetFilename, 4},
+    {"get_save_filename_ext", F_GetFilename, 4},
+    {"get_directory", F_GetDirectory, 1},
+    {"get_directory_alt", F_GetDirectoryAlt, 2},
+    {"keyboard_get_numlock", F_Nothing, 0},
+    {"keyboard_set_numlock", F_Nothing, 1},
+    {"keyboard_key_press", F_Nothing, 1},
+    {"keyboard_key_release", F_Nothing, 1},
+    {"keyboard_set_map", F_KeyboardSetMap, 2},
+    {"keyboard_get_map", F_KeyboardGetMap, 1},
+    {"keyboard_unset_map", F_KeyboardUnsetMap, 0},
+    {"keyboard_check", F_KeyboardCheck, 1},
+    {"keyboard_check_pressed", F_KeyboardCheckPressed, 1},
+    {"keyboard_check_released", F_KeyboardCheckReleased, 1},
+    {"keyboard_check_direct", F_Nothing, 1},
+    {"mouse_check_button", F_MouseCheckButton, 1},
+    {"mouse_check_button_pressed", F_MouseCheckButtonPressed, 1},
+    {"mouse_check_button_released", F_MouseCheckButtonReleased, 1},
+    {"mouse_wheel_up", F_MouseWheelUp, 0},
+    {"mouse_wheel_down", F_MouseWheelDown, 0},
+    {"joystick_exists", F_Nothing, 1},
+    {"joystick_direction", F_Nothing, 1},
+    {"joystick_name", F_Nothing, 1},
+    {"joystick_axes", F_Nothing, 1},
+    {"joystick_buttons", F_Nothing, 1},
+    {"joystick_has_pov", F_Nothing, 1},
+    {"joystick_check_button", F_Nothing, 2},
+    {"joystick_xpos", F_Nothing, 1},
+    {"joystick_ypos", F_Nothing, 1},
+    {"joystick_zpos", F_Nothing, 1},
+    {"joystick_rpos", F_Nothing, 1},
+    {"joystick_upos", F_Nothing, 1},
+    {"joystick_vpos", F_Nothing, 1},
+    {"joystick_pov", F_Nothing, 1},
+    {"keyboard_clear", F_KeyboardClear, 1},
+    {"mouse_clear", F_MouseClear, 1},
+    {"io_clear", F_IoClear, 0},
+    {"io_handle", F_IoHandle, 0},
+    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0},
+    {"keyboard_wait", F_Nothing, 0},
+    {"mouse_wait", F_Nothing, 0},
+    {"browser_input_capture", F_Nothing, 1},
+};
+
 void InitInteractionFunctions()
 {
-    struct SEntry {
-        const char* name;
-        TRoutine routine;
-        int argc;
-    };
-    static const SEntry ENTRIES[] = {
-        {"splash_set_caption", F_SplashSetCaption, 1},
-        {"splash_set_fullscreen", F_SplashSetFullscreen, 1},
-        {"splash_set_border", F_SplashSetBorder, 1},
-        {"splash_set_size", F_SplashSetSize, 2},
-        {"splash_set_adapt", F_SplashSetAdapt, 1},
-        {"splash_set_top", F_SplashSetTop, 1},
-        {"splash_set_color", F_SplashSetColor, 1},
-        {"splash_set_main", F_SplashSetMain, 1},
-        {"splash_set_scale", F_SplashSetScale, 1},
-        {"splash_set_cursor", F_SplashSetCursor, 1},
-        {"splash_set_interrupt", F_SplashSetInterrupt, 1},
-        {"splash_set_stop_key", F_SplashSetStopKey, 1},
-        {"splash_set_stop_mouse", F_SplashSetStopMouse, 1},
-        {"splash_show_video", F_SplashShowMedia, 2},
-        {"splash_show_image", F_SplashShowMedia, 2},
-        {"splash_show_text", F_SplashShowMedia, 2},
-        {"show_image", F_ShowImageOrVideo, 3},
-        {"show_video", F_ShowImageOrVideo, 3},
-        {"show_text", F_ShowText, 4},
-        {"show_message", F_ShowMessage, 1},
-        {"show_question", F_ShowQuestion, 1},
-        {"show_message_async", F_ShowMessageAsync, 1},
-        {"show_question_async", F_ShowQuestionAsync, 1},
-        {"show_error", F_ShowError, 2},
-        {"show_info", F_ShowInfo, 0},
-        {"load_info", F_LoadInfo, 1},
-        {"highscore_show", F_HighscoreShow, 1},
-        {"highscore_set_background", F_HighscoreSetBackground, 1},
-        {"highscore_set_border", F_HighscoreSetBorder, 1},
-        {"highscore_set_font", F_HighscoreSetFont, 3},
-        {"highscore_set_strings", F_HighscoreSetStrings, 3},
-        {"highscore_set_colors", F_HighscoreSetColors, 3},
-        {"highscore_show_ext", F_HighscoreShowExt, 7},
-        {"highscore_clear", F_HighscoreClear, 0},
-        {"highscore_add", F_HighscoreAdd, 2},
-        {"highscore_add_current", F_HighscoreAddCurrent, 0},
-        {"highscore_value", F_HighscoreValue, 1},
-        {"highscore_name", F_HighscoreName, 1},
-        {"draw_highscore", F_DrawHighscore, 4},
-        {"show_message_ext", F_ShowMessageExt, 4},
-        {"message_background", F_MessageBackground, 1},
-        {"message_button", F_MessageButton, 1},
-        {"message_alpha", F_MessageAlpha, 1},
-        {"message_text_font", F_MessageTextFont, 4},
-        {"message_button_font", F_MessageButtonFont, 4},
-        {"message_input_font", F_MessageInputFont, 4},
-        {"message_mouse_color", F_MessageMouseColor, 1},
-        {"message_input_color", F_MessageInputColor, 1},
-        {"message_position", F_MessagePosition, 2},
-        {"message_size", F_MessageSize, 2},
-        {"message_caption", F_MessageCaption, 2},
-        {"show_menu", F_ShowMenu, 2},
-        {"show_menu_pos", F_ShowMenuPos, 4},
-        {"get_integer", F_GetInteger, 2},
-        {"get_integer_async", F_GetStringAsync, 2},
-        {"get_string", F_GetString, 2},
-        {"get_string_async", F_GetStringAsync, 2},
-        {"get_login_async", F_GetLoginAsync, 2},
-        {"get_color", F_GetColor, 1},
-        {"get_open_filename", F_GetFilename, 2},
-        {"get_save_filename", F_GetFilename, 2},
-        {"get_open_filename_ext", F_GetFilename, 4},
-        {"get_save_filename_ext", F_GetFilename, 4},
-        {"get_directory", F_GetDirectory, 1},
-        {"get_directory_alt", F_GetDirectoryAlt, 2},
-        {"keyboard_get_numlock", F_Nothing, 0},
-        {"keyboard_set_numlock", F_Nothing, 1},
-        {"keyboard_key_press", F_Nothing, 1},
-        {"keyboard_key_release", F_Nothing, 1},
-        {"keyboard_set_map", F_KeyboardSetMap, 2},
-        {"keyboard_get_map", F_KeyboardGetMap, 1},
-        {"keyboard_unset_map", F_KeyboardUnsetMap, 0},
-        {"keyboard_check", F_KeyboardCheck, 1},
-        {"keyboard_check_pressed", F_KeyboardCheckPressed, 1},
-        {"keyboard_check_released", F_KeyboardCheckReleased, 1},
-        {"keyboard_check_direct", F_Nothing, 1},
-        {"mouse_check_button", F_MouseCheckButton, 1},
-        {"mouse_check_button_pressed", F_MouseCheckButtonPressed, 1},
-        {"mouse_check_button_released", F_MouseCheckButtonReleased, 1},
-        {"mouse_wheel_up", F_MouseWheelUp, 0},
-        {"mouse_wheel_down", F_MouseWheelDown, 0},
-        {"joystick_exists", F_Nothing, 1},
-        {"joystick_direction", F_Nothing, 1},
-        {"joystick_name", F_Nothing, 1},
-        {"joystick_axes", F_Nothing, 1},
-        {"joystick_buttons", F_Nothing, 1},
-        {"joystick_has_pov", F_Nothing, 1},
-        {"joystick_check_button", F_Nothing, 2},
-        {"joystick_xpos", F_Nothing, 1},
-        {"joystick_ypos", F_Nothing, 1},
-        {"joystick_zpos", F_Nothing, 1},
-        {"joystick_rpos", F_Nothing, 1},
-        {"joystick_upos", F_Nothing, 1},
-        {"joystick_vpos", F_Nothing, 1},
-        {"joystick_pov", F_Nothing, 1},
-        {"keyboard_clear", F_KeyboardClear, 1},
-        {"mouse_clear", F_MouseClear, 1},
-        {"io_clear", F_IoClear, 0},
-        {"io_handle", F_IoHandle, 0},
-        {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0},
-        {"keyboard_wait", F_Nothing, 0},
-        {"mouse_wait", F_Nothing, 0},
-        {"browser_input_capture", F_Nothing, 1},
-    };
-    for (const SEntry& entry : ENTRIES) Builtin_Add(entry.name, entry.routine, entry.argc);
+    Builtin_AddTable(INTERACTION_BUILTINS);
 }

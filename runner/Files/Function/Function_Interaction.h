@@ -2,11 +2,13 @@
 // boxes, input queries, file choosers, the keyboard and mouse queries and the high-score builtins.
 #pragma once
 
+#include "Files/Code/Code_GameLink.h"
+
 // Registers the group's builtins.
 void InitInteractionFunctions();
 // The keyboard_check test (0: no key down, 1: any key down, 2..255: that key), which compiled game code
 // also calls directly.
-bool IO_KeyboardCheck(int key);
+// IO_KeyboardCheck: a direct entry declared in Code_GameLink.h.
 bool Keyboard_CheckState(int key);
 
 class CInstance;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/MathConstants.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
@@ -20,16 +21,8 @@
 
 double g_MathEpsilon = 1e-10;
 
-// Every conversion between degrees and radians uses the single-precision pi.
-static const float PI_F = 3.1415927f;
-static const double PI_D = static_cast<double>(PI_F);
 // Trigonometric results smaller than this in magnitude become exactly 0.
 static const float SNAP_F = 1e-5f;
-
-static inline float ArgFloat(const Value* args, int index)
-{
-    return static_cast<float>(args[index].real);
-}
 
 static inline float Snap(float x)
 {
@@ -203,12 +196,12 @@ double Math_Cos(double x)
 
 double Math_DegToRad(double x)
 {
-    return PI_D * x / 180.0;
+    return PI_DOUBLE * x / 180.0;
 }
 
 static void F_Abs(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, std::fabs(ArgFloat(args, 0)));
+    Value_SetReal(result, std::fabs(Arg_Single(args, 0)));
 }
 
 int32_t Math_RoundInt32(double x)
@@ -258,9 +251,9 @@ static void F_Logn(Value* result, CInstance*, CInstance*, int, Value* args)
     Value_SetReal(result, std::log(args[1].real) / std::log(args[0].real));
 }
 
-static void F_Sin(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::sin(ArgFloat(args, 0)))); }
-static void F_Cos(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::cos(ArgFloat(args, 0)))); }
-static void F_Tan(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::tan(ArgFloat(args, 0)))); }
+static void F_Sin(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::sin(Arg_Single(args, 0)))); }
+static void F_Cos(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::cos(Arg_Single(args, 0)))); }
+static void F_Tan(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::tan(Arg_Single(args, 0)))); }
 
 // The inverse sine or cosine of a float in -1 to 1; false (after the report) outside it or for NaN.
 static bool InverseInDomain(float x, const char* message)
@@ -273,55 +266,55 @@ static bool InverseInDomain(float x, const char* message)
 static void F_Arcsin(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    float x = ArgFloat(args, 0);
+    float x = Arg_Single(args, 0);
     if (InverseInDomain(x, "Error in function arcsin().")) Value_SetReal(result, Snap(std::asin(x)));
 }
 
 static void F_Arccos(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    float x = ArgFloat(args, 0);
+    float x = Arg_Single(args, 0);
     if (InverseInDomain(x, "Error in function arccos().")) Value_SetReal(result, Snap(std::acos(x)));
 }
 
-static void F_Arctan(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::atan(ArgFloat(args, 0)))); }
+static void F_Arctan(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::atan(Arg_Single(args, 0)))); }
 static void F_Arctan2(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, Snap(std::atan2(ArgFloat(args, 0), ArgFloat(args, 1))));
+    Value_SetReal(result, Snap(std::atan2(Arg_Single(args, 0), Arg_Single(args, 1))));
 }
 
-static inline float DegreesToRadiansF(float degrees) { return PI_F * degrees / 180.0f; }
-static inline float RadiansToDegreesF(float radians) { return radians * 180.0f / PI_F; }
+static inline float DegreesToRadiansF(float degrees) { return PI_SINGLE * degrees / 180.0f; }
+static inline float RadiansToDegreesF(float radians) { return radians * 180.0f / PI_SINGLE; }
 
-static void F_DSin(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::sin(DegreesToRadiansF(ArgFloat(a, 0))))); }
-static void F_DCos(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::cos(DegreesToRadiansF(ArgFloat(a, 0))))); }
-static void F_DTan(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::tan(DegreesToRadiansF(ArgFloat(a, 0))))); }
+static void F_DSin(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::sin(DegreesToRadiansF(Arg_Single(a, 0))))); }
+static void F_DCos(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::cos(DegreesToRadiansF(Arg_Single(a, 0))))); }
+static void F_DTan(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Snap(std::tan(DegreesToRadiansF(Arg_Single(a, 0))))); }
 
 static void F_DArcsin(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    float x = ArgFloat(args, 0);
+    float x = Arg_Single(args, 0);
     if (InverseInDomain(x, "Error in function arcsin().")) Value_SetReal(result, Snap(RadiansToDegreesF(std::asin(x))));
 }
 
 static void F_DArccos(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    float x = ArgFloat(args, 0);
+    float x = Arg_Single(args, 0);
     if (InverseInDomain(x, "Error in function arccos().")) Value_SetReal(result, Snap(RadiansToDegreesF(std::acos(x))));
 }
 
 static void F_DArctan(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(r, Snap(RadiansToDegreesF(std::atan(ArgFloat(a, 0)))));
+    Value_SetReal(r, Snap(RadiansToDegreesF(std::atan(Arg_Single(a, 0)))));
 }
 static void F_DArctan2(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(r, Snap(RadiansToDegreesF(std::atan2(ArgFloat(a, 0), ArgFloat(a, 1)))));
+    Value_SetReal(r, Snap(RadiansToDegreesF(std::atan2(Arg_Single(a, 0), Arg_Single(a, 1)))));
 }
 
 static void F_DegToRad(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Math_DegToRad(a[0].real)); }
-static void F_RadToDeg(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, 180.0 * a[0].real / PI_D); }
+static void F_RadToDeg(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, 180.0 * a[0].real / PI_DOUBLE); }
 
 // min and max accept reals only; the first of equal values wins and a NaN in the first place stays.
 static void MinMax(Value* result, int argc, Value* args, bool max)
@@ -465,114 +458,119 @@ static void F_MathGetEpsilon(Value* result, CInstance*, CInstance*, int, Value*)
 // Registration
 // ---------------------------------------------------------------------------------------------------
 
+// The group in its registration order: the position of a row is its function index.
+const SBuiltinRecord MATH_BUILTINS[] = {
+    {"is_real", F_IsReal, 1},
+    {"is_string", F_IsString, 1},
+    {"is_array", F_IsArray, 1},
+    {"is_undefined", F_IsUndefined, 1},
+    {"is_int32", F_IsInt32, 1},
+    {"is_int64", F_IsInt64, 1},
+    {"is_ptr", F_IsPtr, 1},
+    {"is_vec3", F_IsVec3, 1},
+    {"is_vec4", F_IsVec4, 1},
+    {"is_matrix", F_IsMatrix, 1},
+    {"array_length_1d", F_ArrayLength1D, 1},
+    {"array_length_2d", F_ArrayLength2D, 2},
+    {"array_height_2d", F_ArrayHeight2D, 1},
+    {"array_get", F_ArrayGet, 2},
+    {"array_set", F_ArraySet, 3},
+    {"array_set_pre", F_ArraySetPre, 3},
+    {"array_set_post", F_ArraySetPost, 3},
+    {"array_get_2D", F_ArrayGet2D, 3},
+    {"array_set_2D", F_ArraySet2D, 4},
+    {"array_set_2D_pre", F_ArraySet2DPre, 4},
+    {"array_set_2D_post", F_ArraySet2DPost, 4},
+    {"random", F_Random, 1},
+    {"random_range", F_RandomRange, 2},
+    {"irandom", F_IRandom, 1},
+    {"irandom_range", F_IRandomRange, 2},
+    {"random_set_seed", F_RandomSetSeed, 1},
+    {"random_get_seed", F_RandomGetSeed, 0},
+    {"randomize", F_Randomize, 0},
+    {"abs", F_Abs, 1},
+    {"round", F_Round, 1},
+    {"floor", F_Floor, 1},
+    {"ceil", F_Ceil, 1},
+    {"sign", F_Sign, 1},
+    {"frac", F_Frac, 1},
+    {"sqrt", F_Sqrt, 1},
+    {"sqr", F_Sqr, 1},
+    {"exp", F_Exp, 1},
+    {"ln", F_Ln, 1},
+    {"log2", F_Log2, 1},
+    {"log10", F_Log10, 1},
+    {"sin", F_Sin, 1},
+    {"cos", F_Cos, 1},
+    {"tan", F_Tan, 1},
+    {"arcsin", F_Arcsin, 1},
+    {"arccos", F_Arccos, 1},
+    {"arctan", F_Arctan, 1},
+    {"arctan2", F_Arctan2, 2},
+    {"dsin", F_DSin, 1},
+    {"dcos", F_DCos, 1},
+    {"dtan", F_DTan, 1},
+    {"darcsin", F_DArcsin, 1},
+    {"darccos", F_DArccos, 1},
+    {"darctan", F_DArctan, 1},
+    {"darctan2", F_DArctan2, 2},
+    {"degtorad", F_DegToRad, 1},
+    {"radtodeg", F_RadToDeg, 1},
+    {"power", F_Power, 2},
+    {"logn", F_Logn, 2},
+    {"min", F_Min, -1},
+    {"max", F_Max, -1},
+    {"min3", F_Min, 3},
+    {"max3", F_Max, 3},
+    {"mean", F_Mean, -1},
+    {"median", F_Median, -1},
+    {"choose", F_Choose, -1},
+    {"clamp", F_Clamp, 3},
+    {"lerp", F_Lerp, 3},
+    {"real", F_Real, 1},
+    {"string", F_String, 1},
+    {"int64", F_Int64, 1},
+    {"ptr", F_Ptr, 1},
+    {"string_format", F_StringFormat, 3},
+    {"chr", F_Chr, 1},
+    {"ansi_char", F_AnsiChar, 1},
+    {"ord", F_Ord, 1},
+    {"string_length", F_StringLength, 1},
+    {"string_pos", F_StringPos, 2},
+    {"string_copy", F_StringCopy, 3},
+    {"string_char_at", F_StringCharAt, 2},
+    {"string_ord_at", F_StringOrdAt, 2},
+    {"string_byte_length", F_StringByteLength, 1},
+    {"string_byte_at", F_StringByteAt, 2},
+    {"string_set_byte_at", F_StringSetByteAt, 3},
+    {"string_delete", F_StringDelete, 3},
+    {"string_insert", F_StringInsert, 3},
+    {"string_lower", F_StringLower, 1},
+    {"string_upper", F_StringUpper, 1},
+    {"string_repeat", F_StringRepeat, 2},
+    {"string_letters", F_StringLetters, 1},
+    {"string_digits", F_StringDigits, 1},
+    {"string_lettersdigits", F_StringLettersDigits, 1},
+    {"string_replace", F_StringReplace, 3},
+    {"string_replace_all", F_StringReplaceAll, 3},
+    {"string_count", F_StringCount, 2},
+    {"point_distance", F_PointDistance, 4},
+    {"point_direction", F_PointDirection, 4},
+    {"lengthdir_x", F_LengthdirX, 2},
+    {"lengthdir_y", F_LengthdirY, 2},
+    {"point_distance_3d", F_PointDistance3D, 6},
+    {"dot_product", F_DotProduct, 4},
+    {"dot_product_normalised", F_DotProductNormalised, 4},
+    {"dot_product_3d", F_DotProduct3D, 6},
+    {"dot_product_3d_normalised", F_DotProduct3DNormalised, 6},
+    {"math_set_epsilon", F_MathSetEpsilon, 1},
+    {"math_get_epsilon", F_MathGetEpsilon, 0},
+    {"angle_difference", F_AngleDifference, 2},
+};
+
 void InitMathFunctions()
 {
-    Builtin_Add("is_real", F_IsReal, 1);
-    Builtin_Add("is_string", F_IsString, 1);
-    Builtin_Add("is_array", F_IsArray, 1);
-    Builtin_Add("is_undefined", F_IsUndefined, 1);
-    Builtin_Add("is_int32", F_IsInt32, 1);
-    Builtin_Add("is_int64", F_IsInt64, 1);
-    Builtin_Add("is_ptr", F_IsPtr, 1);
-    Builtin_Add("is_vec3", F_IsVec3, 1);
-    Builtin_Add("is_vec4", F_IsVec4, 1);
-    Builtin_Add("is_matrix", F_IsMatrix, 1);
-    Builtin_Add("array_length_1d", F_ArrayLength1D, 1);
-    Builtin_Add("array_length_2d", F_ArrayLength2D, 2);
-    Builtin_Add("array_height_2d", F_ArrayHeight2D, 1);
-    Builtin_Add("array_get", F_ArrayGet, 2);
-    Builtin_Add("array_set", F_ArraySet, 3);
-    Builtin_Add("array_set_pre", F_ArraySetPre, 3);
-    Builtin_Add("array_set_post", F_ArraySetPost, 3);
-    Builtin_Add("array_get_2D", F_ArrayGet2D, 3);
-    Builtin_Add("array_set_2D", F_ArraySet2D, 4);
-    Builtin_Add("array_set_2D_pre", F_ArraySet2DPre, 4);
-    Builtin_Add("array_set_2D_post", F_ArraySet2DPost, 4);
-    Builtin_Add("random", F_Random, 1);
-    Builtin_Add("random_range", F_RandomRange, 2);
-    Builtin_Add("irandom", F_IRandom, 1);
-    Builtin_Add("irandom_range", F_IRandomRange, 2);
-    Builtin_Add("random_set_seed", F_RandomSetSeed, 1);
-    Builtin_Add("random_get_seed", F_RandomGetSeed, 0);
-    Builtin_Add("randomize", F_Randomize, 0);
-    Builtin_Add("abs", F_Abs, 1);
-    Builtin_Add("round", F_Round, 1);
-    Builtin_Add("floor", F_Floor, 1);
-    Builtin_Add("ceil", F_Ceil, 1);
-    Builtin_Add("sign", F_Sign, 1);
-    Builtin_Add("frac", F_Frac, 1);
-    Builtin_Add("sqrt", F_Sqrt, 1);
-    Builtin_Add("sqr", F_Sqr, 1);
-    Builtin_Add("exp", F_Exp, 1);
-    Builtin_Add("ln", F_Ln, 1);
-    Builtin_Add("log2", F_Log2, 1);
-    Builtin_Add("log10", F_Log10, 1);
-    Builtin_Add("sin", F_Sin, 1);
-    Builtin_Add("cos", F_Cos, 1);
-    Builtin_Add("tan", F_Tan, 1);
-    Builtin_Add("arcsin", F_Arcsin, 1);
-    Builtin_Add("arccos", F_Arccos, 1);
-    Builtin_Add("arctan", F_Arctan, 1);
-    Builtin_Add("arctan2", F_Arctan2, 2);
-    Builtin_Add("dsin", F_DSin, 1);
-    Builtin_Add("dcos", F_DCos, 1);
-    Builtin_Add("dtan", F_DTan, 1);
-    Builtin_Add("darcsin", F_DArcsin, 1);
-    Builtin_Add("darccos", F_DArccos, 1);
-    Builtin_Add("darctan", F_DArctan, 1);
-    Builtin_Add("darctan2", F_DArctan2, 2);
-    Builtin_Add("degtorad", F_DegToRad, 1);
-    Builtin_Add("radtodeg", F_RadToDeg, 1);
-    Builtin_Add("power", F_Power, 2);
-    Builtin_Add("logn", F_Logn, 2);
-    Builtin_Add("min", F_Min, -1);
-    Builtin_Add("max", F_Max, -1);
-    Builtin_Add("min3", F_Min, 3);
-    Builtin_Add("max3", F_Max, 3);
-    Builtin_Add("mean", F_Mean, -1);
-    Builtin_Add("median", F_Median, -1);
-    Builtin_Add("choose", F_Choose, -1);
-    Builtin_Add("clamp", F_Clamp, 3);
-    Builtin_Add("lerp", F_Lerp, 3);
-    Builtin_Add("real", F_Real, 1);
-    Builtin_Add("string", F_String, 1);
-    Builtin_Add("int64", F_Int64, 1);
-    Builtin_Add("ptr", F_Ptr, 1);
-    Builtin_Add("string_format", F_StringFormat, 3);
-    Builtin_Add("chr", F_Chr, 1);
-    Builtin_Add("ansi_char", F_AnsiChar, 1);
-    Builtin_Add("ord", F_Ord, 1);
-    Builtin_Add("string_length", F_StringLength, 1);
-    Builtin_Add("string_pos", F_StringPos, 2);
-    Builtin_Add("string_copy", F_StringCopy, 3);
-    Builtin_Add("string_char_at", F_StringCharAt, 2);
-    Builtin_Add("string_ord_at", F_StringOrdAt, 2);
-    Builtin_Add("string_byte_length", F_StringByteLength, 1);
-    Builtin_Add("string_byte_at", F_StringByteAt, 2);
-    Builtin_Add("string_set_byte_at", F_StringSetByteAt, 3);
-    Builtin_Add("string_delete", F_StringDelete, 3);
-    Builtin_Add("string_insert", F_StringInsert, 3);
-    Builtin_Add("string_lower", F_StringLower, 1);
-    Builtin_Add("string_upper", F_StringUpper, 1);
-    Builtin_Add("string_repeat", F_StringRepeat, 2);
-    Builtin_Add("string_letters", F_StringLetters, 1);
-    Builtin_Add("string_digits", F_StringDigits, 1);
-    Builtin_Add("string_lettersdigits", F_StringLettersDigits, 1);
-    Builtin_Add("string_replace", F_StringReplace, 3);
-    Builtin_Add("string_replace_all", F_StringReplaceAll, 3);
-    Builtin_Add("string_count", F_StringCount, 2);
-    Builtin_Add("point_distance", F_PointDistance, 4);
-    Builtin_Add("point_direction", F_PointDirection, 4);
-    Builtin_Add("lengthdir_x", F_LengthdirX, 2);
-    Builtin_Add("lengthdir_y", F_LengthdirY, 2);
-    Builtin_Add("point_distance_3d", F_PointDistance3D, 6);
-    Builtin_Add("dot_product", F_DotProduct, 4);
-    Builtin_Add("dot_product_normalised", F_DotProductNormalised, 4);
-    Builtin_Add("dot_product_3d", F_DotProduct3D, 6);
-    Builtin_Add("dot_product_3d_normalised", F_DotProduct3DNormalised, 6);
-    Builtin_Add("math_set_epsilon", F_MathSetEpsilon, 1);
-    Builtin_Add("math_get_epsilon", F_MathGetEpsilon, 0);
-    Builtin_Add("angle_difference", F_AngleDifference, 2);
+    Builtin_AddTable(MATH_BUILTINS);
 }
 
 // ---------------------------------------------------------------------------------------------------

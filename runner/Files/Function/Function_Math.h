@@ -2,13 +2,15 @@
 // builtins, the math entries of compiled game code, the comparison epsilon and the shared UTF-8 routines.
 #pragma once
 
+#include "Files/Code/Code_GameLink.h"
+
 #include <cstdint>
 
 class CInstance;
 struct Value;
 
-// Two reals are equal when their difference is strictly below it; only math_set_epsilon changes it.
-extern double g_MathEpsilon;
+// g_MathEpsilon (declared in Code_GameLink.h): two reals are equal when their difference is strictly
+// below it; only math_set_epsilon changes it.
 
 // Registers the 106 builtins of the math group (numbers, strings, arrays, geometry) in their fixed order.
 void InitMathFunctions();
@@ -32,9 +34,7 @@ Value* Math_Min(Value* result, int count, Value** arguments);
 Value* Math_Max(Value* result, int count, Value** arguments);
 Value* Math_Choose(Value* result, int count, Value** arguments);
 // Degrees 0 to 360, counter-clockwise on the y-down screen, 0 pointing right.
-float Math_PointDirection(float x1, float y1, float x2, float y2);
-float Math_LengthdirX(float length, float direction);
-float Math_LengthdirY(float length, float direction);
+// Math_PointDirection, Math_LengthdirX, Math_LengthdirY: direct entries declared in Code_GameLink.h.
 
 // The value's text as a new memory-manager text (the text form of the string builtin).
 char* String_FromValue(const Value* v);

@@ -26,19 +26,8 @@
 
 namespace {
 
-constexpr int kMaxExternalArgs = 16;
-constexpr int kOverlayFrameRateBit = 2;
-
-// Numbers of this group are read without a check of their kind; kinds without a number read 0.
-double Num(const Value* args, int index)
-{
-    return Variable_SetterReal(&args[index]);
-}
-
-int32_t Rounded(const Value* args, int index)
-{
-    return Real_ToInt32(std::nearbyint(Num(args, index)));
-}
+constexpr int MAX_EXTERNAL_ARGS = 16;
+constexpr int OVERLAY_FRAME_RATE_BIT = 2;
 
 // ---------------------------------------------------------------------------------------------------
 // Events
@@ -54,35 +43,29 @@ void F_EventInherited(Value*, CInstance* self, CInstance* other, int, Value*)
 
 void F_EventPerform(Value*, CInstance* self, CInstance* other, int, Value* args)
 {
-    PerformInstanceEvent(self, other, Rounded(args, 0), Rounded(args, 1));
+    PerformInstanceEvent(self, other, Math_RoundInt32(Variable_SetterReal(&args[0])), Math_RoundInt32(Variable_SetterReal(&args[1])));
 }
 
 // User event n is the other-event subtype 10 + n.
 void F_EventUser(Value*, CInstance* self, CInstance* other, int, Value* args)
 {
-    PerformInstanceEvent(self, other, 7, Rounded(args, 0) + 10);
+    PerformInstanceEvent(self, other, 7, Math_RoundInt32(Variable_SetterReal(&args[0])) + 10);
 }
 
 void F_EventPerformObject(Value*, CInstance* self, CInstance* other, int, Value* args)
 {
-    PerformEventChecked(self, other, Rounded(args, 0), Rounded(args, 1), Rounded(args, 2));
+    PerformEventChecked(self, other, Math_RoundInt32(Variable_SetterReal(&args[0])), Math_RoundInt32(Variable_SetterReal(&args[1])), Math_RoundInt32(Variable_SetterReal(&args[2])));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Native library calls
 // ---------------------------------------------------------------------------------------------------
 
-const char* TextOf(const Value* v)
-{
-    const char* text = Value_GetText(v);
-    return text != nullptr ? text : "";
-}
-
 // Checks the argument types and makes the definition; the result is written only once the types pass.
 void DefineExternal(Value* result, const char* library, const char* function, int callType, int count,
                     const int* types, int resultType)
 {
-    if (count > kMaxExternalArgs) {
+    if (count > MAX_EXTERNAL_ARGS) {
         ShowErrorReport("DLL functions can have at most 16 arguments", false);
         return;
     }
@@ -101,50 +84,50 @@ void DefineExternal(Value* result, const char* library, const char* function, in
 
 int TypeOf(const Value* args, int index)
 {
-    return Rounded(args, index) == 1 ? 1 : 0;
+    return Math_RoundInt32(Variable_SetterReal(&args[index])) == 1 ? 1 : 0;
 }
 
 void F_ExternalDefine(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
-    int count = argc >= 5 ? Rounded(args, 4) : -1;
+    int count = argc >= 5 ? Math_RoundInt32(Variable_SetterReal(&args[4])) : -1;
     if (argc < 5 || count < 0 || count != argc - 5) {
         ShowErrorReport("Wrong number of arguments to external_define()", false);
         return;
     }
-    int types[kMaxExternalArgs] = {};
-    for (int i = 0; i < count && i < kMaxExternalArgs; ++i) types[i] = TypeOf(args, 5 + i);
-    DefineExternal(result, TextOf(&args[0]), TextOf(&args[1]), Rounded(args, 2), count, types, TypeOf(args, 3));
+    int types[MAX_EXTERNAL_ARGS] = {};
+    for (int i = 0; i < count && i < MAX_EXTERNAL_ARGS; ++i) types[i] = TypeOf(args, 5 + i);
+    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), Math_RoundInt32(Variable_SetterReal(&args[2])), count, types, TypeOf(args, 3));
 }
 
 // external_define0 .. 4: (library, function, argument types..., result type), call type 0.
 template <int N>
 void F_ExternalDefineN(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    int types[kMaxExternalArgs] = {};
+    int types[MAX_EXTERNAL_ARGS] = {};
     for (int i = 0; i < N; ++i) types[i] = TypeOf(args, 2 + i);
-    DefineExternal(result, TextOf(&args[0]), TextOf(&args[1]), 0, N, types, TypeOf(args, 2 + N));
+    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), 0, N, types, TypeOf(args, 2 + N));
 }
 
 // external_define5 .. 8: (library, function, result type), every argument real.
 template <int N>
 void F_ExternalDefineReals(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    int types[kMaxExternalArgs] = {};
-    DefineExternal(result, TextOf(&args[0]), TextOf(&args[1]), 0, N, types, TypeOf(args, 2));
+    int types[MAX_EXTERNAL_ARGS] = {};
+    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), 0, N, types, TypeOf(args, 2));
 }
 
 void F_ExternalCall(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
-    Value block[kMaxExternalArgs + 1] = {};
+    Value block[MAX_EXTERNAL_ARGS + 1] = {};
     int count = argc - 1;
-    for (int i = 0; i < count && i < kMaxExternalArgs; ++i) block[i] = args[1 + i];
-    DLL_Call(argc >= 1 ? Rounded(args, 0) : -1, count, block, result);
+    for (int i = 0; i < count && i < MAX_EXTERNAL_ARGS; ++i) block[i] = args[1 + i];
+    DLL_Call(argc >= 1 ? Math_RoundInt32(Variable_SetterReal(&args[0])) : -1, count, block, result);
 }
 
 template <int N>
 void F_ExternalCallN(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    DLL_Call(Rounded(args, 0), N, args + 1, result);
+    DLL_Call(Math_RoundInt32(Variable_SetterReal(&args[0])), N, args + 1, result);
 }
 
 void F_ExternalFree(Value*, CInstance*, CInstance*, int, Value* args)
@@ -160,7 +143,7 @@ void F_ExternalFree(Value*, CInstance*, CInstance*, int, Value* args)
 void F_ShowDebugMessage(Value*, CInstance*, CInstance*, int, Value* args)
 {
     if (Value_IsString(&args[0])) {
-        g_Console.Output("%s\n", TextOf(&args[0]));
+        g_Console.Output("%s\n", Arg_TextOrEmpty(args, 0));
         return;
     }
     char* text = String_FromValue(&args[0]);
@@ -172,9 +155,9 @@ void F_ShowDebugOverlay(Value*, CInstance*, CInstance*, int argc, Value* args)
 {
     if (argc != 1 || !Value_IsReal(&args[0])) return;
     if (args[0].real > 0.5) {
-        g_CommandLine.debugFlags |= kOverlayFrameRateBit;
+        g_CommandLine.debugFlags |= OVERLAY_FRAME_RATE_BIT;
     } else {
-        g_CommandLine.debugFlags &= ~uint32_t(kOverlayFrameRateBit);
+        g_CommandLine.debugFlags &= ~uint32_t(OVERLAY_FRAME_RATE_BIT);
     }
 }
 
@@ -206,8 +189,8 @@ bool NameId(const Value* args, int* id)
 // The element index of (i) or (i, j); false after reporting an index of 32000 or more.
 bool ElementIndex(const Value* args, int first, int dimensions, int* index)
 {
-    int32_t i = Rounded(args, first);
-    int32_t j = dimensions == 2 ? Rounded(args, first + 1) : 0;
+    int32_t i = Math_RoundInt32(Variable_SetterReal(&args[first]));
+    int32_t j = dimensions == 2 ? Math_RoundInt32(Variable_SetterReal(&args[first + 1])) : 0;
     if (i >= 32000 || j >= 32000) {
         ShowErrorReport("Array index >= 32000", false);
         return false;
@@ -275,57 +258,71 @@ void F_VariableSet(Value*, CInstance* self, CInstance*, int, Value* args)
 
 }  // namespace
 
+// The group in its registration order, the position of a row being its function index: the event rows,
+// the external-call rows (unless the game turns external calls off), then the rest.
+const SBuiltinRecord MISC_EVENT_BUILTINS[] = {
+    {"event_inherited", F_EventInherited, 0},
+    {"event_perform", F_EventPerform, 2},
+    {"event_user", F_EventUser, 1},
+    {"event_perform_object", F_EventPerformObject, 3},
+};
+
+const SBuiltinRecord EXTERNAL_BUILTINS[] = {
+    {"external_define", F_ExternalDefine, -1},
+    {"external_call", F_ExternalCall, -1},
+    {"external_free", F_ExternalFree, 1},
+    {"external_define0", F_ExternalDefineN<0>, 3},
+    {"external_call0", F_ExternalCallN<0>, 1},
+    {"external_define1", F_ExternalDefineN<1>, 4},
+    {"external_call1", F_ExternalCallN<1>, 2},
+    {"external_define2", F_ExternalDefineN<2>, 5},
+    {"external_call2", F_ExternalCallN<2>, 3},
+    {"external_define3", F_ExternalDefineN<3>, 6},
+    {"external_call3", F_ExternalCallN<3>, 4},
+    {"external_define4", F_ExternalDefineN<4>, 7},
+    {"external_call4", F_ExternalCallN<4>, 5},
+    {"external_define5", F_ExternalDefineReals<5>, 3},
+    {"external_call5", F_ExternalCallN<5>, 6},
+    {"external_define6", F_ExternalDefineReals<6>, 3},
+    {"external_call6", F_ExternalCallN<6>, 7},
+    {"external_define7", F_ExternalDefineReals<7>, 3},
+    {"external_call7", F_ExternalCallN<7>, 8},
+    {"external_define8", F_ExternalDefineReals<8>, 3},
+    {"external_call8", F_ExternalCallN<8>, 9},
+};
+
+const SBuiltinRecord MISC_BUILTINS[] = {
+    {"window_handle", F_WindowHandle, 0},
+    {"window_device", F_PlatformNothing, 0},
+    {"show_debug_message", F_ShowDebugMessage, 1},
+    {"show_debug_overlay", F_ShowDebugOverlay, 1},
+    {"set_program_priority", F_PlatformNothing, 1},
+    {"set_application_title", F_PlatformNothing, 1},
+    {"variable_global_exists", F_VariableGlobalExists, 1},
+    {"variable_global_get", F_VariableGet<true, 0>, 1},
+    {"variable_global_array_get", F_VariableGet<true, 1>, 2},
+    {"variable_global_array2_get", F_VariableGet<true, 2>, 3},
+    {"variable_global_set", F_VariableSet<true, 0>, 2},
+    {"variable_global_array_set", F_VariableSet<true, 1>, 3},
+    {"variable_global_array2_set", F_VariableSet<true, 2>, 4},
+    {"variable_local_exists", F_VariableLocalExists, 1},
+    {"variable_local_get", F_VariableGet<false, 0>, 1},
+    {"variable_local_array_get", F_VariableGet<false, 1>, 2},
+    {"variable_local_array2_get", F_VariableGet<false, 2>, 3},
+    {"variable_local_set", F_VariableSet<false, 0>, 2},
+    {"variable_local_array_set", F_VariableSet<false, 1>, 3},
+    {"variable_local_array2_set", F_VariableSet<false, 2>, 4},
+    {"clipboard_has_text", F_PlatformNothing, 0},
+    {"clipboard_get_text", F_PlatformNothing, 0},
+    {"clipboard_set_text", F_PlatformNothing, 1},
+};
+
 void InitMiscFunctions()
 {
-    Builtin_Add("event_inherited", F_EventInherited, 0);
-    Builtin_Add("event_perform", F_EventPerform, 2);
-    Builtin_Add("event_user", F_EventUser, 1);
-    Builtin_Add("event_perform_object", F_EventPerformObject, 3);
+    Builtin_AddTable(MISC_EVENT_BUILTINS);
     if (!g_LoadedGame.externalCallsOff) {
-        Builtin_Add("external_define", F_ExternalDefine, -1);
-        Builtin_Add("external_call", F_ExternalCall, -1);
-        Builtin_Add("external_free", F_ExternalFree, 1);
-        Builtin_Add("external_define0", F_ExternalDefineN<0>, 3);
-        Builtin_Add("external_call0", F_ExternalCallN<0>, 1);
-        Builtin_Add("external_define1", F_ExternalDefineN<1>, 4);
-        Builtin_Add("external_call1", F_ExternalCallN<1>, 2);
-        Builtin_Add("external_define2", F_ExternalDefineN<2>, 5);
-        Builtin_Add("external_call2", F_ExternalCallN<2>, 3);
-        Builtin_Add("external_define3", F_ExternalDefineN<3>, 6);
-        Builtin_Add("external_call3", F_ExternalCallN<3>, 4);
-        Builtin_Add("external_define4", F_ExternalDefineN<4>, 7);
-        Builtin_Add("external_call4", F_ExternalCallN<4>, 5);
-        Builtin_Add("external_define5", F_ExternalDefineReals<5>, 3);
-        Builtin_Add("external_call5", F_ExternalCallN<5>, 6);
-        Builtin_Add("external_define6", F_ExternalDefineReals<6>, 3);
-        Builtin_Add("external_call6", F_ExternalCallN<6>, 7);
-        Builtin_Add("external_define7", F_ExternalDefineReals<7>, 3);
-        Builtin_Add("external_call7", F_ExternalCallN<7>, 8);
-        Builtin_Add("external_define8", F_ExternalDefineReals<8>, 3);
-        Builtin_Add("external_call8", F_ExternalCallN<8>, 9);
+        Builtin_AddTable(EXTERNAL_BUILTINS);
     }
-    Builtin_Add("window_handle", F_WindowHandle, 0);
-    Builtin_Add("window_device", F_PlatformNothing, 0);
-    Builtin_Add("show_debug_message", F_ShowDebugMessage, 1);
-    Builtin_Add("show_debug_overlay", F_ShowDebugOverlay, 1);
-    Builtin_Add("set_program_priority", F_PlatformNothing, 1);
-    Builtin_Add("set_application_title", F_PlatformNothing, 1);
-    Builtin_Add("variable_global_exists", F_VariableGlobalExists, 1);
-    Builtin_Add("variable_global_get", F_VariableGet<true, 0>, 1);
-    Builtin_Add("variable_global_array_get", F_VariableGet<true, 1>, 2);
-    Builtin_Add("variable_global_array2_get", F_VariableGet<true, 2>, 3);
-    Builtin_Add("variable_global_set", F_VariableSet<true, 0>, 2);
-    Builtin_Add("variable_global_array_set", F_VariableSet<true, 1>, 3);
-    Builtin_Add("variable_global_array2_set", F_VariableSet<true, 2>, 4);
-    Builtin_Add("variable_local_exists", F_VariableLocalExists, 1);
-    Builtin_Add("variable_local_get", F_VariableGet<false, 0>, 1);
-    Builtin_Add("variable_local_array_get", F_VariableGet<false, 1>, 2);
-    Builtin_Add("variable_local_array2_get", F_VariableGet<false, 2>, 3);
-    Builtin_Add("variable_local_set", F_VariableSet<false, 0>, 2);
-    Builtin_Add("variable_local_array_set", F_VariableSet<false, 1>, 3);
-    Builtin_Add("variable_local_array2_set", F_VariableSet<false, 2>, 4);
-    Builtin_Add("clipboard_has_text", F_PlatformNothing, 0);
-    Builtin_Add("clipboard_get_text", F_PlatformNothing, 0);
-    Builtin_Add("clipboard_set_text", F_PlatformNothing, 1);
+    Builtin_AddTable(MISC_BUILTINS);
     InitDateFunctions();
 }

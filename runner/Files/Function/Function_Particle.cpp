@@ -2,7 +2,6 @@
 // built-in effects, each a thin wrapper over the particle engine.
 #include "Files/Function/Function_Particle.h"
 
-#include <cmath>
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
@@ -11,214 +10,136 @@
 namespace {
 
 // ---------------------------------------------------------------------------------------------------
-// Argument conversions
-// ---------------------------------------------------------------------------------------------------
-
-// Ids, numbers, lives, colours, channels and distributions: the nearest integer, halves to even; a real
-// that does not fit a 32-bit integer (NaN included) gives 0.
-int Whole(const Value* args, int i)
-{
-    double d = std::nearbyint(Arg_GetReal(args, i));
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return 0;
-    return static_cast<int>(d);
-}
-
-// Positions, sizes, speeds, angles, increments, wiggles, scales, gravity, alphas and depths.
-float Quantity(const Value* args, int i)
-{
-    return static_cast<float>(Arg_GetReal(args, i));
-}
-
-bool Flag(const Value* args, int i)
-{
-    return Arg_GetReal(args, i) >= 0.5;
-}
-
-#define UNUSED_ARGS \
-    (void)self;     \
-    (void)other;    \
-    (void)argc
-
-// ---------------------------------------------------------------------------------------------------
 // Particle types
 // ---------------------------------------------------------------------------------------------------
 
 BUILTIN(F_PartTypeCreate)
 {
-    UNUSED_ARGS;
-    (void)args;
     Value_SetReal(result, ParticleType_Create());
 }
 
 BUILTIN(F_PartTypeDestroy)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Destroy(Whole(args, 0));
+    ParticleType_Destroy(Arg_GetNearest(args, 0));
 }
 
 BUILTIN(F_PartTypeExists)
 {
-    UNUSED_ARGS;
-    Value_SetReal(result, ParticleType_Exists(Whole(args, 0)) ? 1.0 : 0.0);
+    Value_SetReal(result, ParticleType_Exists(Arg_GetNearest(args, 0)) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_PartTypeClear)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Clear(Whole(args, 0));
+    ParticleType_Clear(Arg_GetNearest(args, 0));
 }
 
 BUILTIN(F_PartTypeShape)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Shape(Whole(args, 0), Whole(args, 1));
+    ParticleType_Shape(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1));
 }
 
 BUILTIN(F_PartTypeSprite)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Sprite(Whole(args, 0), Whole(args, 1), Flag(args, 2), Flag(args, 3), Flag(args, 4));
+    ParticleType_Sprite(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetBool(args, 2), Arg_GetBool(args, 3), Arg_GetBool(args, 4));
 }
 
 BUILTIN(F_PartTypeSize)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Size(Whole(args, 0), Quantity(args, 1), Quantity(args, 2), Quantity(args, 3), Quantity(args, 4));
+    ParticleType_Size(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
 }
 
 BUILTIN(F_PartTypeScale)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Scale(Whole(args, 0), Quantity(args, 1), Quantity(args, 2));
+    ParticleType_Scale(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
 }
 
 BUILTIN(F_PartTypeLife)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Life(Whole(args, 0), Whole(args, 1), Whole(args, 2));
+    ParticleType_Life(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2));
 }
 
 BUILTIN(F_PartTypeStep)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Step(Whole(args, 0), Whole(args, 1), Whole(args, 2));
+    ParticleType_Step(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2));
 }
 
 BUILTIN(F_PartTypeDeath)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Death(Whole(args, 0), Whole(args, 1), Whole(args, 2));
+    ParticleType_Death(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2));
 }
 
 BUILTIN(F_PartTypeSpeed)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Speed(Whole(args, 0), Quantity(args, 1), Quantity(args, 2), Quantity(args, 3), Quantity(args, 4));
+    ParticleType_Speed(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
 }
 
 BUILTIN(F_PartTypeDirection)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Direction(Whole(args, 0), Quantity(args, 1), Quantity(args, 2), Quantity(args, 3),
-                           Quantity(args, 4));
+    ParticleType_Direction(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                           Arg_GetFloat(args, 4));
 }
 
 BUILTIN(F_PartTypeOrientation)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Orientation(Whole(args, 0), Quantity(args, 1), Quantity(args, 2), Quantity(args, 3),
-                             Quantity(args, 4), Flag(args, 5));
+    ParticleType_Orientation(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                             Arg_GetFloat(args, 4), Arg_GetBool(args, 5));
 }
 
 BUILTIN(F_PartTypeGravity)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Gravity(Whole(args, 0), Quantity(args, 1), Quantity(args, 2));
+    ParticleType_Gravity(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
 }
 
 BUILTIN(F_PartTypeColourMix)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_ColourMix(Whole(args, 0), Whole(args, 1), Whole(args, 2));
+    ParticleType_ColourMix(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2));
 }
 
 BUILTIN(F_PartTypeColourRGB)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_ColourRGB(Whole(args, 0), Whole(args, 1), Whole(args, 2), Whole(args, 3), Whole(args, 4),
-                           Whole(args, 5), Whole(args, 6));
+    ParticleType_ColourRGB(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2), Arg_GetNearest(args, 3), Arg_GetNearest(args, 4),
+                           Arg_GetNearest(args, 5), Arg_GetNearest(args, 6));
 }
 
 BUILTIN(F_PartTypeColourHSV)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_ColourHSV(Whole(args, 0), Whole(args, 1), Whole(args, 2), Whole(args, 3), Whole(args, 4),
-                           Whole(args, 5), Whole(args, 6));
+    ParticleType_ColourHSV(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2), Arg_GetNearest(args, 3), Arg_GetNearest(args, 4),
+                           Arg_GetNearest(args, 5), Arg_GetNearest(args, 6));
 }
 
 BUILTIN(F_PartTypeColour1)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Colour1(Whole(args, 0), Whole(args, 1));
+    ParticleType_Colour1(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1));
 }
 
 BUILTIN(F_PartTypeColour2)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Colour2(Whole(args, 0), Whole(args, 1), Whole(args, 2));
+    ParticleType_Colour2(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2));
 }
 
 BUILTIN(F_PartTypeColour3)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Colour3(Whole(args, 0), Whole(args, 1), Whole(args, 2), Whole(args, 3));
+    ParticleType_Colour3(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2), Arg_GetNearest(args, 3));
 }
 
 BUILTIN(F_PartTypeAlpha1)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Alpha1(Whole(args, 0), Quantity(args, 1));
+    ParticleType_Alpha1(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1));
 }
 
 BUILTIN(F_PartTypeAlpha2)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Alpha2(Whole(args, 0), Quantity(args, 1), Quantity(args, 2));
+    ParticleType_Alpha2(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
 }
 
 BUILTIN(F_PartTypeAlpha3)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Alpha3(Whole(args, 0), Quantity(args, 1), Quantity(args, 2), Quantity(args, 3));
+    ParticleType_Alpha3(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
 }
 
 BUILTIN(F_PartTypeBlend)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleType_Blend(Whole(args, 0), Flag(args, 1));
+    ParticleType_Blend(Arg_GetNearest(args, 0), Arg_GetBool(args, 1));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -227,78 +148,57 @@ BUILTIN(F_PartTypeBlend)
 
 BUILTIN(F_PartSystemCreate)
 {
-    UNUSED_ARGS;
-    (void)args;
     Value_SetReal(result, ParticleSystem_Create());
 }
 
 BUILTIN(F_PartSystemDestroy)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_Destroy(Whole(args, 0));
+    ParticleSystem_Destroy(Arg_GetNearest(args, 0));
 }
 
 BUILTIN(F_PartSystemExists)
 {
-    UNUSED_ARGS;
-    Value_SetReal(result, ParticleSystem_Exists(Whole(args, 0)) ? 1.0 : 0.0);
+    Value_SetReal(result, ParticleSystem_Exists(Arg_GetNearest(args, 0)) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_PartSystemClear)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_Clear(Whole(args, 0));
+    ParticleSystem_Clear(Arg_GetNearest(args, 0));
 }
 
 BUILTIN(F_PartSystemDrawOrder)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_DrawOrder(Whole(args, 0), Flag(args, 1));
+    ParticleSystem_DrawOrder(Arg_GetNearest(args, 0), Arg_GetBool(args, 1));
 }
 
 BUILTIN(F_PartSystemDepth)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_Depth(Whole(args, 0), Quantity(args, 1));
+    ParticleSystem_Depth(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1));
 }
 
 BUILTIN(F_PartSystemPosition)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_Position(Whole(args, 0), Quantity(args, 1), Quantity(args, 2));
+    ParticleSystem_Position(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
 }
 
 BUILTIN(F_PartSystemAutomaticUpdate)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_AutomaticUpdate(Whole(args, 0), Flag(args, 1));
+    ParticleSystem_AutomaticUpdate(Arg_GetNearest(args, 0), Arg_GetBool(args, 1));
 }
 
 BUILTIN(F_PartSystemAutomaticDraw)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_AutomaticDraw(Whole(args, 0), Flag(args, 1));
+    ParticleSystem_AutomaticDraw(Arg_GetNearest(args, 0), Arg_GetBool(args, 1));
 }
 
 BUILTIN(F_PartSystemUpdate)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_Update(Whole(args, 0));
+    ParticleSystem_Update(Arg_GetNearest(args, 0));
 }
 
 BUILTIN(F_PartSystemDrawit)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_Draw(Whole(args, 0));
+    ParticleSystem_Draw(Arg_GetNearest(args, 0));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -307,31 +207,24 @@ BUILTIN(F_PartSystemDrawit)
 
 BUILTIN(F_PartParticlesCreate)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_CreateParticles(Whole(args, 0), Quantity(args, 1), Quantity(args, 2), Whole(args, 3),
-                                   Whole(args, 4));
+    ParticleSystem_CreateParticles(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetNearest(args, 3),
+                                   Arg_GetNearest(args, 4));
 }
 
 BUILTIN(F_PartParticlesCreateColour)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_CreateParticlesColour(Whole(args, 0), Quantity(args, 1), Quantity(args, 2), Whole(args, 3),
-                                         Whole(args, 4), Whole(args, 5));
+    ParticleSystem_CreateParticlesColour(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetNearest(args, 3),
+                                         Arg_GetNearest(args, 4), Arg_GetNearest(args, 5));
 }
 
 BUILTIN(F_PartParticlesClear)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_ClearParticles(Whole(args, 0));
+    ParticleSystem_ClearParticles(Arg_GetNearest(args, 0));
 }
 
 BUILTIN(F_PartParticlesCount)
 {
-    UNUSED_ARGS;
-    Value_SetReal(result, ParticleSystem_ParticleCount(Whole(args, 0)));
+    Value_SetReal(result, ParticleSystem_ParticleCount(Arg_GetNearest(args, 0)));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -340,57 +233,43 @@ BUILTIN(F_PartParticlesCount)
 
 BUILTIN(F_PartEmitterCreate)
 {
-    UNUSED_ARGS;
-    Value_SetReal(result, ParticleSystem_EmitterCreate(Whole(args, 0)));
+    Value_SetReal(result, ParticleSystem_EmitterCreate(Arg_GetNearest(args, 0)));
 }
 
 BUILTIN(F_PartEmitterDestroy)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_EmitterDestroy(Whole(args, 0), Whole(args, 1));
+    ParticleSystem_EmitterDestroy(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1));
 }
 
 BUILTIN(F_PartEmitterDestroyAll)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_EmitterDestroyAll(Whole(args, 0));
+    ParticleSystem_EmitterDestroyAll(Arg_GetNearest(args, 0));
 }
 
 BUILTIN(F_PartEmitterExists)
 {
-    UNUSED_ARGS;
-    Value_SetReal(result, ParticleSystem_EmitterExists(Whole(args, 0), Whole(args, 1)) ? 1.0 : 0.0);
+    Value_SetReal(result, ParticleSystem_EmitterExists(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1)) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_PartEmitterClear)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_EmitterClear(Whole(args, 0), Whole(args, 1));
+    ParticleSystem_EmitterClear(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1));
 }
 
 BUILTIN(F_PartEmitterRegion)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_EmitterRegion(Whole(args, 0), Whole(args, 1), Quantity(args, 2), Quantity(args, 3),
-                                 Quantity(args, 4), Quantity(args, 5), Whole(args, 6), Whole(args, 7));
+    ParticleSystem_EmitterRegion(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                                 Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetNearest(args, 6), Arg_GetNearest(args, 7));
 }
 
 BUILTIN(F_PartEmitterBurst)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_EmitterBurst(Whole(args, 0), Whole(args, 1), Whole(args, 2), Whole(args, 3));
+    ParticleSystem_EmitterBurst(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2), Arg_GetNearest(args, 3));
 }
 
 BUILTIN(F_PartEmitterStream)
 {
-    UNUSED_ARGS;
-    (void)result;
-    ParticleSystem_EmitterStream(Whole(args, 0), Whole(args, 1), Whole(args, 2), Whole(args, 3));
+    ParticleSystem_EmitterStream(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2), Arg_GetNearest(args, 3));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -399,27 +278,18 @@ BUILTIN(F_PartEmitterStream)
 
 BUILTIN(F_EffectCreateBelow)
 {
-    UNUSED_ARGS;
-    (void)result;
-    Effect_Create(true, Whole(args, 0), Quantity(args, 1), Quantity(args, 2), Whole(args, 3), Whole(args, 4));
+    Effect_Create(true, Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetNearest(args, 3), Arg_GetNearest(args, 4));
 }
 
 BUILTIN(F_EffectCreateAbove)
 {
-    UNUSED_ARGS;
-    (void)result;
-    Effect_Create(false, Whole(args, 0), Quantity(args, 1), Quantity(args, 2), Whole(args, 3), Whole(args, 4));
+    Effect_Create(false, Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetNearest(args, 3), Arg_GetNearest(args, 4));
 }
 
 BUILTIN(F_EffectClear)
 {
-    UNUSED_ARGS;
-    (void)result;
-    (void)args;
     Effect_Clear();
 }
-
-#undef UNUSED_ARGS
 
 // The group in its registration order: a name's position is its function index. The colour setters come
 // with "color" first, then "colour"; aliases share a routine.

@@ -49,39 +49,13 @@ void Report(const char* text) { ShowErrorReport(text, false); }
 // Arguments
 // ---------------------------------------------------------------------------------------------------
 
-double Real(const Value* args, int i) { return Arg_GetReal(args, i); }
-
-// The nearest integer, halves to even; values outside the 32-bit range (and NaN) give the lowest int.
-int32_t Int(const Value* args, int i)
+// Collision categories and masks: truncated to an unsigned 32-bit word through 64 bits, so that values
+// from 2^31 up keep their high bit; beyond the 64-bit range 0.
+uint32_t FlagWord(double v)
 {
-    double v = std::nearbyint(Real(args, i));
-    return v >= -2147483648.0 && v <= 2147483647.0 ? static_cast<int32_t>(v) : INT32_MIN;
-}
-
-// Truncated toward zero, as Int otherwise.
-int32_t IntTruncated(const Value* args, int i)
-{
-    double v = std::trunc(Real(args, i));
-    return v >= -2147483648.0 && v <= 2147483647.0 ? static_cast<int32_t>(v) : INT32_MIN;
-}
-
-bool Switch(const Value* args, int i) { return Int(args, i) > 0; }
-
-// Truncated to an unsigned 32-bit word; values from 2^31 up keep their high bit.
-uint32_t Flags(const Value* args, int i)
-{
-    double v = std::trunc(Real(args, i));
+    v = std::trunc(v);
     if (!(v >= -9.2e18 && v <= 9.2e18)) return 0;
     return static_cast<uint32_t>(static_cast<int64_t>(v));
-}
-
-// Single precision; beyond its range the value becomes an infinity (refused by Finite below).
-float Float(const Value* args, int i)
-{
-    double v = Real(args, i);
-    if (v > FLT_MAX) return INFINITY;
-    if (v < -FLT_MAX) return -INFINITY;
-    return static_cast<float>(v);
 }
 
 // Box2D takes no NaN or infinity: such a value from a script is refused with a console line.
@@ -166,7 +140,7 @@ namespace {
 BUILTIN(F_PhysicsWorldCreate)
 {
     if (Run_Room == nullptr) return Report(M1);
-    float scale = Float(args, 0);
+    float scale = Arg_GetFloat(args, 0);
     // The scale divides every length on the way back: zero, negative or not finite would poison the world.
     if (!Finite({scale}) || !(scale > 0.0f)) {
         g_Console.Output("physics_world_create: the pixel-to-metre scale must be above 0\n");
@@ -184,7 +158,7 @@ BUILTIN(F_PhysicsWorldGravity)
 {
     if (Run_Room == nullptr) return Report(M1);
     if (World() == nullptr) return Report(M2);
-    float x = Float(args, 0), y = Float(args, 1);
+    float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
     if (Finite({x, y})) World()->SetGravity(x, y);
 }
 
@@ -192,26 +166,26 @@ BUILTIN(F_PhysicsWorldUpdateSpeed)
 {
     if (Run_Room == nullptr) return Report(M1);
     if (World() == nullptr) return Report(M2);
-    World()->SetUpdateSpeed(Int(args, 0));
+    World()->SetUpdateSpeed(Arg_GetNearestOrMin(args, 0));
 }
 
 BUILTIN(F_PhysicsWorldUpdateIterations)
 {
     if (Run_Room == nullptr) return Report(M1);
     if (World() == nullptr) return Report(M2);
-    World()->SetUpdateIterations(Int(args, 0));
+    World()->SetUpdateIterations(Arg_GetNearestOrMin(args, 0));
 }
 
 BUILTIN(F_PhysicsWorldDrawDebug)
 {
     if (World() == nullptr) return Report(M2);
-    World()->DrawDebug(Flags(args, 0));
+    World()->DrawDebug(FlagWord(Arg_GetReal(args, 0)));
 }
 
 BUILTIN(F_PhysicsPauseEnable)
 {
     if (World() == nullptr) return Report(M3);
-    if (Real(args, 0) > 0.5)
+    if (Arg_GetReal(args, 0) > 0.5)
         World()->Pause();
     else
         World()->Resume();
@@ -223,7 +197,7 @@ BUILTIN(F_PhysicsPauseEnable)
 
 CPhysicsFixture* FixtureArg(const Value* args)
 {
-    CPhysicsFixture* f = PhysicsFixture_Find(Int(args, 0));
+    CPhysicsFixture* f = PhysicsFixture_Find(Arg_GetNearestOrMin(args, 0));
     if (f == nullptr) Report(M4);
     return f;
 }
@@ -237,52 +211,52 @@ BUILTIN(F_PhysicsFixtureSetKinematic)
 
 BUILTIN(F_PhysicsFixtureSetAwake)
 {
-    if (CPhysicsFixture* f = FixtureArg(args)) f->SetAwake(Real(args, 1) > 0.5);
+    if (CPhysicsFixture* f = FixtureArg(args)) f->SetAwake(Arg_GetReal(args, 1) > 0.5);
 }
 
 BUILTIN(F_PhysicsFixtureSetDensity)
 {
     CPhysicsFixture* f = FixtureArg(args);
-    float v = Float(args, 1);
+    float v = Arg_GetFloat(args, 1);
     if (f != nullptr && Finite({v})) f->SetDensity(v);
 }
 
 BUILTIN(F_PhysicsFixtureSetRestitution)
 {
     CPhysicsFixture* f = FixtureArg(args);
-    float v = Float(args, 1);
+    float v = Arg_GetFloat(args, 1);
     if (f != nullptr && Finite({v})) f->SetRestitution(v);
 }
 
 BUILTIN(F_PhysicsFixtureSetFriction)
 {
     CPhysicsFixture* f = FixtureArg(args);
-    float v = Float(args, 1);
+    float v = Arg_GetFloat(args, 1);
     if (f != nullptr && Finite({v})) f->SetFriction(v);
 }
 
 BUILTIN(F_PhysicsFixtureSetCollisionGroup)
 {
     if (CPhysicsFixture* f = FixtureArg(args))
-        f->SetCollisionGroup(static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(Int(args, 1)) & 0xFFFFu)));
+        f->SetCollisionGroup(static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(Arg_GetNearestOrMin(args, 1)) & 0xFFFFu)));
 }
 
 BUILTIN(F_PhysicsFixtureSetSensor)
 {
-    if (CPhysicsFixture* f = FixtureArg(args)) f->SetSensor(Real(args, 1) > 0.5);
+    if (CPhysicsFixture* f = FixtureArg(args)) f->SetSensor(Arg_GetReal(args, 1) > 0.5);
 }
 
 BUILTIN(F_PhysicsFixtureSetLinearDamping)
 {
     CPhysicsFixture* f = FixtureArg(args);
-    float v = Float(args, 1);
+    float v = Arg_GetFloat(args, 1);
     if (f != nullptr && Finite({v})) f->SetLinearDamping(v);
 }
 
 BUILTIN(F_PhysicsFixtureSetAngularDamping)
 {
     CPhysicsFixture* f = FixtureArg(args);
-    float v = Float(args, 1);
+    float v = Arg_GetFloat(args, 1);
     if (f != nullptr && Finite({v})) f->SetAngularDamping(v);
 }
 
@@ -291,7 +265,7 @@ BUILTIN(F_PhysicsFixtureSetCircleShape)
     CPhysicsFixture* f = FixtureArg(args);
     if (f == nullptr) return;
     if (World() == nullptr) return Report(M2);
-    float r = Float(args, 1) * Scale();
+    float r = Arg_GetFloat(args, 1) * Scale();
     if (Finite({r})) f->SetCircleShape(r);
 }
 
@@ -300,7 +274,7 @@ BUILTIN(F_PhysicsFixtureSetBoxShape)
     CPhysicsFixture* f = FixtureArg(args);
     if (f == nullptr) return;
     if (World() == nullptr) return Report(M2);
-    float w = Float(args, 1) * Scale(), h = Float(args, 2) * Scale();
+    float w = Arg_GetFloat(args, 1) * Scale(), h = Arg_GetFloat(args, 2) * Scale();
     if (Finite({w, h})) f->SetBoxShape(w, h);
 }
 
@@ -310,7 +284,7 @@ BUILTIN(F_PhysicsFixtureSetEdgeShape)
     if (f == nullptr) return;
     if (World() == nullptr) return Report(M2);
     float s = Scale();
-    float x1 = Float(args, 1) * s, y1 = Float(args, 2) * s, x2 = Float(args, 3) * s, y2 = Float(args, 4) * s;
+    float x1 = Arg_GetFloat(args, 1) * s, y1 = Arg_GetFloat(args, 2) * s, x2 = Arg_GetFloat(args, 3) * s, y2 = Arg_GetFloat(args, 4) * s;
     if (Finite({x1, y1, x2, y2})) f->SetEdgeShape(x1, y1, x2, y2);
 }
 
@@ -321,7 +295,7 @@ BUILTIN(F_PhysicsFixtureSetPolygonShape)
 
 BUILTIN(F_PhysicsFixtureSetChainShape)
 {
-    if (CPhysicsFixture* f = FixtureArg(args)) f->SetChainShape(Real(args, 1) > 0.5);
+    if (CPhysicsFixture* f = FixtureArg(args)) f->SetChainShape(Arg_GetReal(args, 1) > 0.5);
 }
 
 BUILTIN(F_PhysicsFixtureAddPoint)
@@ -329,7 +303,7 @@ BUILTIN(F_PhysicsFixtureAddPoint)
     CPhysicsFixture* f = FixtureArg(args);
     if (f == nullptr) return;
     if (World() == nullptr) return Report(M2);
-    float x = Float(args, 1) * Scale(), y = Float(args, 2) * Scale();
+    float x = Arg_GetFloat(args, 1) * Scale(), y = Arg_GetFloat(args, 2) * Scale();
     if (!Finite({x, y})) return;
     if (!f->AddPoint(x, y)) Report(M5);
 }
@@ -359,15 +333,15 @@ int32_t BindFixtureToTarget(CInstance* self, int32_t fixtureId, int32_t target, 
 
 BUILTIN(F_PhysicsFixtureBind)
 {
-    Value_SetReal(result, BindFixtureToTarget(self, Int(args, 0), Int(args, 1), 0.0f, 0.0f));
+    Value_SetReal(result, BindFixtureToTarget(self, Arg_GetNearestOrMin(args, 0), Arg_GetNearestOrMin(args, 1), 0.0f, 0.0f));
 }
 
 BUILTIN(F_PhysicsFixtureBindExt)
 {
-    Value_SetReal(result, BindFixtureToTarget(self, Int(args, 0), Int(args, 1), Float(args, 2), Float(args, 3)));
+    Value_SetReal(result, BindFixtureToTarget(self, Arg_GetNearestOrMin(args, 0), Arg_GetNearestOrMin(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3)));
 }
 
-BUILTIN(F_PhysicsFixtureDelete) { PhysicsFixture_Delete(Int(args, 0)); }
+BUILTIN(F_PhysicsFixtureDelete) { PhysicsFixture_Delete(Arg_GetNearestOrMin(args, 0)); }
 
 // ---------------------------------------------------------------------------------------------------
 // Bodies
@@ -392,10 +366,10 @@ CPhysicsObject* SelfBody(CInstance* self, bool needWorld)
 bool PointAndVector(const Value* args, float* px, float* py, float* vx, float* vy)
 {
     float s = Scale();
-    *px = Float(args, 0) * s;
-    *py = Float(args, 1) * s;
-    *vx = Float(args, 2);
-    *vy = Float(args, 3);
+    *px = Arg_GetFloat(args, 0) * s;
+    *py = Arg_GetFloat(args, 1) * s;
+    *vx = Arg_GetFloat(args, 2);
+    *vy = Arg_GetFloat(args, 3);
     return Finite({*px, *py, *vx, *vy});
 }
 
@@ -415,7 +389,7 @@ BUILTIN(F_PhysicsApplyImpulse)
 
 BUILTIN(F_PhysicsApplyAngularImpulse)
 {
-    float v = Float(args, 0);
+    float v = Arg_GetFloat(args, 0);
     if (CPhysicsObject* b = SelfBody(self, true))
         if (Finite({v})) b->ApplyAngularImpulse(v);
 }
@@ -436,7 +410,7 @@ BUILTIN(F_PhysicsApplyLocalImpulse)
 
 BUILTIN(F_PhysicsApplyTorque)
 {
-    float v = Float(args, 0);
+    float v = Arg_GetFloat(args, 0);
     if (CPhysicsObject* b = SelfBody(self, false))
         if (Finite({v})) b->ApplyTorque(v);
 }
@@ -445,7 +419,7 @@ BUILTIN(F_PhysicsMassProperties)
 {
     CPhysicsObject* b = SelfBody(self, true);
     if (b == nullptr) return;
-    float mass = Float(args, 0), cx = Float(args, 1) * Scale(), cy = Float(args, 2) * Scale(), inertia = Float(args, 3);
+    float mass = Arg_GetFloat(args, 0), cx = Arg_GetFloat(args, 1) * Scale(), cy = Arg_GetFloat(args, 2) * Scale(), inertia = Arg_GetFloat(args, 3);
     if (Finite({mass, cx, cy, inertia})) b->SetMassData(mass, cx, cy, inertia);
 }
 
@@ -460,10 +434,10 @@ BUILTIN(F_PhysicsTestOverlap)
 {
     Value_SetReal(result, 0.0);
     if (BodyOf(self) == nullptr) return Report(M8);
-    int32_t target = SelfTarget(Int(args, 3), self);
+    int32_t target = SelfTarget(Arg_GetNearestOrMin(args, 3), self);
     CPhysicsWorld* world = World();
     if (world == nullptr) return Report(M2);
-    float x = Float(args, 0) * Scale(), y = Float(args, 1) * Scale(), angle = Float(args, 2) * PHYSICS_PI / 180.0f;
+    float x = Arg_GetFloat(args, 0) * Scale(), y = Arg_GetFloat(args, 1) * Scale(), angle = Arg_GetFloat(args, 2) * PI_SINGLE / 180.0f;
     if (!Finite({x, y, angle})) return;
     bool hit = false;
     bool found = ForEachTarget(target, [&](CInstance* inst) {
@@ -478,8 +452,8 @@ BUILTIN(F_PhysicsRemoveFixture)
 {
     Value_SetReal(result, -1.0);
     if (World() == nullptr) return Report(M6);
-    int32_t target = SelfTarget(Int(args, 0), self);
-    int32_t index = Int(args, 1);
+    int32_t target = SelfTarget(Arg_GetNearestOrMin(args, 0), self);
+    int32_t index = Arg_GetNearestOrMin(args, 1);
     bool found = ForEachTarget(target, [&](CInstance* inst) {
         if (CPhysicsObject* b = BodyOf(inst)) Value_SetReal(result, b->RemoveFixture(index) ? 1.0 : 0.0);
         return true;
@@ -490,43 +464,43 @@ BUILTIN(F_PhysicsRemoveFixture)
 BUILTIN(F_PhysicsGetFriction)
 {
     Value_SetReal(result, -1.0);
-    if (CPhysicsObject* b = SelfBody(self, false)) Value_SetReal(result, b->GetFixtureFriction(Int(args, 0)));
+    if (CPhysicsObject* b = SelfBody(self, false)) Value_SetReal(result, b->GetFixtureFriction(Arg_GetNearestOrMin(args, 0)));
 }
 
 BUILTIN(F_PhysicsGetDensity)
 {
     Value_SetReal(result, -1.0);
-    if (CPhysicsObject* b = SelfBody(self, false)) Value_SetReal(result, b->GetFixtureDensity(Int(args, 0)));
+    if (CPhysicsObject* b = SelfBody(self, false)) Value_SetReal(result, b->GetFixtureDensity(Arg_GetNearestOrMin(args, 0)));
 }
 
 BUILTIN(F_PhysicsGetRestitution)
 {
     Value_SetReal(result, -1.0);
-    if (CPhysicsObject* b = SelfBody(self, false)) Value_SetReal(result, b->GetFixtureRestitution(Int(args, 0)));
+    if (CPhysicsObject* b = SelfBody(self, false)) Value_SetReal(result, b->GetFixtureRestitution(Arg_GetNearestOrMin(args, 0)));
 }
 
 BUILTIN(F_PhysicsSetFriction)
 {
     Value_SetReal(result, 0.0);
-    float v = Float(args, 1);
+    float v = Arg_GetFloat(args, 1);
     if (CPhysicsObject* b = SelfBody(self, false))
-        if (Finite({v})) b->SetFixtureFriction(Int(args, 0), v);
+        if (Finite({v})) b->SetFixtureFriction(Arg_GetNearestOrMin(args, 0), v);
 }
 
 BUILTIN(F_PhysicsSetDensity)
 {
     Value_SetReal(result, 0.0);
-    float v = Float(args, 1);
+    float v = Arg_GetFloat(args, 1);
     if (CPhysicsObject* b = SelfBody(self, false))
-        if (Finite({v})) b->SetFixtureDensity(Int(args, 0), v);
+        if (Finite({v})) b->SetFixtureDensity(Arg_GetNearestOrMin(args, 0), v);
 }
 
 BUILTIN(F_PhysicsSetRestitution)
 {
     Value_SetReal(result, 0.0);
-    float v = Float(args, 1);
+    float v = Arg_GetFloat(args, 1);
     if (CPhysicsObject* b = SelfBody(self, false))
-        if (Finite({v})) b->SetFixtureRestitution(Int(args, 0), v);
+        if (Finite({v})) b->SetFixtureRestitution(Arg_GetNearestOrMin(args, 0), v);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -539,15 +513,15 @@ bool JointBodies(const char* name, Value* result, const Value* args, CInstance* 
 {
     Value_SetReal(result, -1.0);
     char text[256];
-    CInstance* ia = Physics_FindInstance(Int(args, 0), self, other);
+    CInstance* ia = Physics_FindInstance(Arg_GetNearestOrMin(args, 0), self, other);
     if (ia == nullptr) {
-        std::snprintf(text, sizeof text, "Unable to find instance: %d", Int(args, 0));
+        std::snprintf(text, sizeof text, "Unable to find instance: %d", Arg_GetNearestOrMin(args, 0));
         Report(text);
         return false;
     }
-    CInstance* ib = Physics_FindInstance(Int(args, 1), self, other);
+    CInstance* ib = Physics_FindInstance(Arg_GetNearestOrMin(args, 1), self, other);
     if (ib == nullptr) {
-        std::snprintf(text, sizeof text, "Unable to find instance: %d", Int(args, 1));
+        std::snprintf(text, sizeof text, "Unable to find instance: %d", Arg_GetNearestOrMin(args, 1));
         Report(text);
         return false;
     }
@@ -588,50 +562,50 @@ bool JointWorld(CPhysicsObject* a, CPhysicsObject* b)
 BUILTIN(F_PhysicsJointDistanceCreate)
 {
     JOINT_PROLOGUE("physics_joint_distance_create");
-    float x1 = Float(args, 2), y1 = Float(args, 3), x2 = Float(args, 4), y2 = Float(args, 5);
+    float x1 = Arg_GetFloat(args, 2), y1 = Arg_GetFloat(args, 3), x2 = Arg_GetFloat(args, 4), y2 = Arg_GetFloat(args, 5);
     if (!Finite({x1, y1, x2, y2})) return;
-    Value_SetReal(result, World()->CreateDistanceJoint(a, b, x1, y1, x2, y2, Switch(args, 6)));
+    Value_SetReal(result, World()->CreateDistanceJoint(a, b, x1, y1, x2, y2, Arg_GetNearestOrMin(args, 6) > 0));
 }
 
 BUILTIN(F_PhysicsJointRopeCreate)
 {
     JOINT_PROLOGUE("physics_joint_rope_create");
-    float x1 = Float(args, 2), y1 = Float(args, 3), x2 = Float(args, 4), y2 = Float(args, 5), len = Float(args, 6);
+    float x1 = Arg_GetFloat(args, 2), y1 = Arg_GetFloat(args, 3), x2 = Arg_GetFloat(args, 4), y2 = Arg_GetFloat(args, 5), len = Arg_GetFloat(args, 6);
     if (!Finite({x1, y1, x2, y2, len})) return;
-    Value_SetReal(result, World()->CreateRopeJoint(a, b, x1, y1, x2, y2, len, Switch(args, 7)));
+    Value_SetReal(result, World()->CreateRopeJoint(a, b, x1, y1, x2, y2, len, Arg_GetNearestOrMin(args, 7) > 0));
 }
 
 BUILTIN(F_PhysicsJointRevoluteCreate)
 {
     JOINT_PROLOGUE("physics_joint_revolute_create");
-    float x = Float(args, 2), y = Float(args, 3);
-    float lower = Float(args, 4) * PHYSICS_PI / 180.0f, upper = Float(args, 5) * PHYSICS_PI / 180.0f;
-    float torque = Float(args, 7), speed = Float(args, 8);
+    float x = Arg_GetFloat(args, 2), y = Arg_GetFloat(args, 3);
+    float lower = Arg_GetFloat(args, 4) * PI_SINGLE / 180.0f, upper = Arg_GetFloat(args, 5) * PI_SINGLE / 180.0f;
+    float torque = Arg_GetFloat(args, 7), speed = Arg_GetFloat(args, 8);
     if (!Finite({x, y, lower, upper, torque, speed})) return;
-    Value_SetReal(result, World()->CreateRevoluteJoint(a, b, x, y, lower, upper, Switch(args, 6), torque, speed,
-                                                       Switch(args, 9), Switch(args, 10)));
+    Value_SetReal(result, World()->CreateRevoluteJoint(a, b, x, y, lower, upper, Arg_GetNearestOrMin(args, 6) > 0, torque, speed,
+                                                       (Arg_GetNearestOrMin(args, 9) > 0), Arg_GetNearestOrMin(args, 10) > 0));
 }
 
 BUILTIN(F_PhysicsJointPrismaticCreate)
 {
     JOINT_PROLOGUE("physics_joint_prismatic_create");
-    float x = Float(args, 2), y = Float(args, 3), ax = Float(args, 4), ay = Float(args, 5);
-    float lower = Float(args, 6), upper = Float(args, 7), force = Float(args, 9), speed = Float(args, 10);
+    float x = Arg_GetFloat(args, 2), y = Arg_GetFloat(args, 3), ax = Arg_GetFloat(args, 4), ay = Arg_GetFloat(args, 5);
+    float lower = Arg_GetFloat(args, 6), upper = Arg_GetFloat(args, 7), force = Arg_GetFloat(args, 9), speed = Arg_GetFloat(args, 10);
     if (!Finite({x, y, ax, ay, lower, upper, force, speed})) return;
     // Box2D normalises the axis: a zero axis has no direction.
     if (ax == 0.0f && ay == 0.0f) {
         g_Console.Output("%s: the axis must not be zero\n", Builtin_CurrentName());
         return;
     }
-    Value_SetReal(result, World()->CreatePrismaticJoint(a, b, x, y, ax, ay, lower, upper, Switch(args, 8), force, speed,
-                                                        Switch(args, 11), Switch(args, 12)));
+    Value_SetReal(result, World()->CreatePrismaticJoint(a, b, x, y, ax, ay, lower, upper, Arg_GetNearestOrMin(args, 8) > 0, force, speed,
+                                                        (Arg_GetNearestOrMin(args, 11) > 0), Arg_GetNearestOrMin(args, 12) > 0));
 }
 
 BUILTIN(F_PhysicsJointPulleyCreate)
 {
     JOINT_PROLOGUE("physics_joint_pulley_create");
     float v[9];
-    for (int i = 0; i < 9; ++i) v[i] = Float(args, 2 + i);
+    for (int i = 0; i < 9; ++i) v[i] = Arg_GetFloat(args, 2 + i);
     if (!Finite({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]})) return;
     // Box2D divides by the ratio: it must be above zero.
     if (!(v[8] > FLT_EPSILON)) {
@@ -640,32 +614,32 @@ BUILTIN(F_PhysicsJointPulleyCreate)
         return;
     }
     Value_SetReal(result, World()->CreatePulleyJoint(a, b, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8],
-                                                     Switch(args, 11)));
+                                                     (Arg_GetNearestOrMin(args, 11) > 0)));
 }
 
 BUILTIN(F_PhysicsJointWheelCreate)
 {
     JOINT_PROLOGUE("physics_joint_wheel_create");
-    float x = Float(args, 2), y = Float(args, 3), ax = Float(args, 4), ay = Float(args, 5);
-    float torque = Float(args, 7), speed = Float(args, 8), freq = Float(args, 9), damping = Float(args, 10);
+    float x = Arg_GetFloat(args, 2), y = Arg_GetFloat(args, 3), ax = Arg_GetFloat(args, 4), ay = Arg_GetFloat(args, 5);
+    float torque = Arg_GetFloat(args, 7), speed = Arg_GetFloat(args, 8), freq = Arg_GetFloat(args, 9), damping = Arg_GetFloat(args, 10);
     if (!Finite({x, y, ax, ay, torque, speed, freq, damping})) return;
     if (ax == 0.0f && ay == 0.0f) {
         g_Console.Output("%s: the axis must not be zero\n", Builtin_CurrentName());
         return;
     }
-    Value_SetReal(result, World()->CreateWheelJoint(a, b, x, y, ax, ay, Switch(args, 6), torque, speed, freq, damping,
-                                                    Switch(args, 11)));
+    Value_SetReal(result, World()->CreateWheelJoint(a, b, x, y, ax, ay, Arg_GetNearestOrMin(args, 6) > 0, torque, speed, freq, damping,
+                                                    (Arg_GetNearestOrMin(args, 11) > 0)));
 }
 
 BUILTIN(F_PhysicsJointGearCreate)
 {
     CPhysicsObject *a, *b;
     if (!JointBodies("physics_joint_gear_create", result, args, self, other, &a, &b)) return;
-    CPhysicsJoint* j1 = PhysicsJoint_Find(Int(args, 2));
-    CPhysicsJoint* j2 = PhysicsJoint_Find(Int(args, 3));
+    CPhysicsJoint* j1 = PhysicsJoint_Find(Arg_GetNearestOrMin(args, 2));
+    CPhysicsJoint* j2 = PhysicsJoint_Find(Arg_GetNearestOrMin(args, 3));
     if (j1 == nullptr || j2 == nullptr) return Report(NO_JOINT);
     if (!JointWorld(a, b)) return;
-    float ratio = Float(args, 4);
+    float ratio = Arg_GetFloat(args, 4);
     if (!Finite({ratio})) return;
     // Both joints must live in this world, or the gear would reach into another.
     if (j1->GetWorld() != World() || j2->GetWorld() != World()) return;
@@ -675,46 +649,46 @@ BUILTIN(F_PhysicsJointGearCreate)
 BUILTIN(F_PhysicsJointWeldCreate)
 {
     JOINT_PROLOGUE("physics_joint_weld_create");
-    float x = Float(args, 2), y = Float(args, 3), angle = Float(args, 4), freq = Float(args, 5), damping = Float(args, 6);
+    float x = Arg_GetFloat(args, 2), y = Arg_GetFloat(args, 3), angle = Arg_GetFloat(args, 4), freq = Arg_GetFloat(args, 5), damping = Arg_GetFloat(args, 6);
     if (!Finite({x, y, angle, freq, damping})) return;
-    Value_SetReal(result, World()->CreateWeldJoint(a, b, x, y, angle, freq, damping, Switch(args, 7)));
+    Value_SetReal(result, World()->CreateWeldJoint(a, b, x, y, angle, freq, damping, Arg_GetNearestOrMin(args, 7) > 0));
 }
 
 BUILTIN(F_PhysicsJointFrictionCreate)
 {
     JOINT_PROLOGUE("physics_joint_friction_create");
-    float x = Float(args, 2), y = Float(args, 3), force = Float(args, 4), torque = Float(args, 5);
+    float x = Arg_GetFloat(args, 2), y = Arg_GetFloat(args, 3), force = Arg_GetFloat(args, 4), torque = Arg_GetFloat(args, 5);
     if (!Finite({x, y, force, torque})) return;
-    Value_SetReal(result, World()->CreateFrictionJoint(a, b, x, y, force, torque, Switch(args, 6)));
+    Value_SetReal(result, World()->CreateFrictionJoint(a, b, x, y, force, torque, Arg_GetNearestOrMin(args, 6) > 0));
 }
 
 BUILTIN(F_PhysicsJointEnableMotor)
 {
-    CPhysicsJoint* j = PhysicsJoint_Find(Int(args, 0));
+    CPhysicsJoint* j = PhysicsJoint_Find(Arg_GetNearestOrMin(args, 0));
     if (j == nullptr) return Report(NO_JOINT);
-    j->EnableMotor(Switch(args, 1));
+    j->EnableMotor(Arg_GetNearestOrMin(args, 1) > 0);
 }
 
 BUILTIN(F_PhysicsJointGetValue)
 {
     Value_SetReal(result, result->real);
-    CPhysicsJoint* j = PhysicsJoint_Find(Int(args, 0));
+    CPhysicsJoint* j = PhysicsJoint_Find(Arg_GetNearestOrMin(args, 0));
     if (j == nullptr) return Report(NO_JOINT);
-    Value_SetReal(result, j->GetValue(Int(args, 1)));
+    Value_SetReal(result, j->GetValue(Arg_GetNearestOrMin(args, 1)));
 }
 
 BUILTIN(F_PhysicsJointSetValue)
 {
-    CPhysicsJoint* j = PhysicsJoint_Find(Int(args, 0));
+    CPhysicsJoint* j = PhysicsJoint_Find(Arg_GetNearestOrMin(args, 0));
     if (j == nullptr) return Report(NO_JOINT);
-    float v = Float(args, 2);
-    if (Finite({v})) j->SetValue(Int(args, 1), v);
+    float v = Arg_GetFloat(args, 2);
+    if (Finite({v})) j->SetValue(Arg_GetNearestOrMin(args, 1), v);
 }
 
 BUILTIN(F_PhysicsJointDelete)
 {
     if (World() == nullptr) return Report(M2);
-    World()->DeleteJoint(Int(args, 0));
+    World()->DeleteJoint(Arg_GetNearestOrMin(args, 0));
 }
 
 #undef JOINT_PROLOGUE
@@ -743,35 +717,35 @@ BUILTIN(F_PhysicsParticleCreate)
 {
     Value_SetReal(result, -1.0);
     PARTICLE_WORLD("physics_particle_create");
-    float x = Float(args, 1), y = Float(args, 2), vx = Float(args, 3), vy = Float(args, 4), alpha = Float(args, 6);
+    float x = Arg_GetFloat(args, 1), y = Arg_GetFloat(args, 2), vx = Arg_GetFloat(args, 3), vy = Arg_GetFloat(args, 4), alpha = Arg_GetFloat(args, 6);
     if (!Finite({x * world->GetPixelToMetreScale(), y * world->GetPixelToMetreScale(), vx, vy, alpha})) return;
-    Value_SetReal(result, world->CreateParticle(Flags(args, 0), x, y, vx, vy, Int(args, 5), alpha, Int(args, 7)));
+    Value_SetReal(result, world->CreateParticle(FlagWord(Arg_GetReal(args, 0)), x, y, vx, vy, Arg_GetNearestOrMin(args, 5), alpha, Arg_GetNearestOrMin(args, 7)));
 }
 
 BUILTIN(F_PhysicsParticleDelete)
 {
     PARTICLE_WORLD("physics_particle_delete");
-    world->DeleteParticle(Int(args, 0));
+    world->DeleteParticle(Arg_GetNearestOrMin(args, 0));
 }
 
 BUILTIN(F_PhysicsParticleDeleteRegionCircle)
 {
     PARTICLE_WORLD("physics_particle_delete_region_circle");
-    float x = Float(args, 0), y = Float(args, 1), r = Float(args, 2);
+    float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1), r = Arg_GetFloat(args, 2);
     if (Finite({x, y, r})) world->DeleteParticlesInCircle(x, y, r);
 }
 
 BUILTIN(F_PhysicsParticleDeleteRegionBox)
 {
     PARTICLE_WORLD("physics_particle_delete_region_box");
-    float x = Float(args, 0), y = Float(args, 1), w = Float(args, 2), h = Float(args, 3);
+    float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1), w = Arg_GetFloat(args, 2), h = Arg_GetFloat(args, 3);
     if (Finite({x, y, w, h})) world->DeleteParticlesInBox(x, y, w, h);
 }
 
 BUILTIN(F_PhysicsParticleDeleteRegionPoly)
 {
     PARTICLE_WORLD("physics_particle_delete_region_poly");
-    CDS_List* list = g_DsLists.Get(Int(args, 0));
+    CDS_List* list = g_DsLists.Get(Arg_GetNearestOrMin(args, 0));
     if (list == nullptr) return Report("Data structure with index does not exist.");
     int32_t n = list->Size();
     if (n < 1) return;
@@ -788,31 +762,31 @@ BUILTIN(F_PhysicsParticleDeleteRegionPoly)
 BUILTIN(F_PhysicsParticleSetFlags)
 {
     PARTICLE_WORLD("physics_particle_set_flags");
-    world->SetParticleFlags(Int(args, 0), Flags(args, 1));
+    world->SetParticleFlags(Arg_GetNearestOrMin(args, 0), FlagWord(Arg_GetReal(args, 1)));
 }
 
 BUILTIN(F_PhysicsParticleSetCategoryFlags)
 {
     PARTICLE_WORLD("physics_particle_set_category_flags");
-    world->SetParticleCategoryFlags(Int(args, 0), Flags(args, 1));
+    world->SetParticleCategoryFlags(Arg_GetNearestOrMin(args, 0), FlagWord(Arg_GetReal(args, 1)));
 }
 
 BUILTIN(F_PhysicsParticleDraw)
 {
     PARTICLE_WORLD("physics_particles_draw");
-    CSprite* sprite = Sprite_Get(Int(args, 2));
+    CSprite* sprite = Sprite_Get(Arg_GetNearestOrMin(args, 2));
     if (sprite == nullptr) return;
-    world->DrawParticles(Flags(args, 0), Int(args, 1), sprite, Int(args, 3));
+    world->DrawParticles(FlagWord(Arg_GetReal(args, 0)), Arg_GetNearestOrMin(args, 1), sprite, Arg_GetNearestOrMin(args, 3));
 }
 
 BUILTIN(F_PhysicsParticleDrawExt)
 {
     PARTICLE_WORLD("physics_particle_draw_ext");
-    CSprite* sprite = Sprite_Get(Int(args, 2));
+    CSprite* sprite = Sprite_Get(Arg_GetNearestOrMin(args, 2));
     if (sprite == nullptr) return;
-    float xs = Float(args, 4), ys = Float(args, 5), angle = Float(args, 6) * PHYSICS_PI / 180.0f, alpha = Float(args, 8);
+    float xs = Arg_GetFloat(args, 4), ys = Arg_GetFloat(args, 5), angle = Arg_GetFloat(args, 6) * PI_SINGLE / 180.0f, alpha = Arg_GetFloat(args, 8);
     if (!Finite({xs, ys, angle, alpha})) return;
-    world->DrawParticlesExt(Flags(args, 0), Int(args, 1), sprite, Int(args, 3), xs, ys, angle, Int(args, 7), alpha);
+    world->DrawParticlesExt(FlagWord(Arg_GetReal(args, 0)), Arg_GetNearestOrMin(args, 1), sprite, Arg_GetNearestOrMin(args, 3), xs, ys, angle, Arg_GetNearestOrMin(args, 7), alpha);
 }
 
 BUILTIN(F_PhysicsParticleCount)
@@ -824,7 +798,7 @@ BUILTIN(F_PhysicsParticleCount)
 
 IBuffer* BufferArg(const Value* args, int i)
 {
-    IBuffer* buffer = BufferPool_Get(Int(args, i));
+    IBuffer* buffer = BufferPool_Get(Arg_GetNearestOrMin(args, i));
     if (buffer == nullptr) Report("Illegal Buffer Index");
     return buffer;
 }
@@ -833,38 +807,38 @@ BUILTIN(F_PhysicsParticleGetData)
 {
     Value_SetReal(result, -1.0);
     PARTICLE_WORLD("physics_particle_data");
-    if (IBuffer* buffer = BufferArg(args, 0)) world->GetParticleData(buffer, Flags(args, 1));
+    if (IBuffer* buffer = BufferArg(args, 0)) world->GetParticleData(buffer, FlagWord(Arg_GetReal(args, 1)));
 }
 
 BUILTIN(F_PhysicsParticleGetDataParticle)
 {
     Value_SetReal(result, -1.0);
     PARTICLE_WORLD("physics_particle_get_data_particle");
-    if (IBuffer* buffer = BufferArg(args, 1)) world->GetParticleDataParticle(Int(args, 0), buffer, Flags(args, 2));
+    if (IBuffer* buffer = BufferArg(args, 1)) world->GetParticleDataParticle(Arg_GetNearestOrMin(args, 0), buffer, FlagWord(Arg_GetReal(args, 2)));
 }
 
 BUILTIN(F_PhysicsParticleGroupBegin)
 {
     PARTICLE_WORLD("physics_particle_group_begin");
     float s = world->GetPixelToMetreScale();
-    float x = Float(args, 2), y = Float(args, 3), angle = Float(args, 4), vx = Float(args, 5), vy = Float(args, 6);
-    float av = Float(args, 7), alpha = Float(args, 9), strength = Float(args, 10);
+    float x = Arg_GetFloat(args, 2), y = Arg_GetFloat(args, 3), angle = Arg_GetFloat(args, 4), vx = Arg_GetFloat(args, 5), vy = Arg_GetFloat(args, 6);
+    float av = Arg_GetFloat(args, 7), alpha = Arg_GetFloat(args, 9), strength = Arg_GetFloat(args, 10);
     if (!Finite({x * s, y * s, angle, vx * s, vy * s, av, alpha, strength})) return;
-    world->BeginParticleGroup(Flags(args, 0), Flags(args, 1), x, y, angle, vx, vy, av, Int(args, 8), alpha, strength,
-                              Int(args, 11));
+    world->BeginParticleGroup(FlagWord(Arg_GetReal(args, 0)), FlagWord(Arg_GetReal(args, 1)), x, y, angle, vx, vy, av, Arg_GetNearestOrMin(args, 8), alpha, strength,
+                              Arg_GetNearestOrMin(args, 11));
 }
 
 BUILTIN(F_PhysicsParticleGroupCircle)
 {
     PARTICLE_WORLD("physics_particle_group_circle");
-    float r = Float(args, 0);
+    float r = Arg_GetFloat(args, 0);
     if (Finite({r * world->GetPixelToMetreScale()})) world->SetParticleGroupCircle(r);
 }
 
 BUILTIN(F_PhysicsParticleGroupBox)
 {
     PARTICLE_WORLD("physics_particle_group_box");
-    float w = Float(args, 0), h = Float(args, 1);
+    float w = Arg_GetFloat(args, 0), h = Arg_GetFloat(args, 1);
     float s = world->GetPixelToMetreScale();
     if (Finite({w * s, h * s})) world->SetParticleGroupBox(w, h);
 }
@@ -878,7 +852,7 @@ BUILTIN(F_PhysicsParticleGroupPolygon)
 BUILTIN(F_PhysicsParticleGroupAddPoint)
 {
     PARTICLE_WORLD("physics_particle_group_add_point");
-    float x = Float(args, 0), y = Float(args, 1);
+    float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
     float s = world->GetPixelToMetreScale();
     if (Finite({x * s, y * s})) world->AddParticleGroupPoint(x, y);
 }
@@ -893,20 +867,20 @@ BUILTIN(F_PhysicsParticleGroupEnd)
 BUILTIN(F_PhysicsParticleGroupJoin)
 {
     PARTICLE_WORLD("physics_particle_group_join");
-    world->JoinParticleGroups(Int(args, 0), Int(args, 1));
+    world->JoinParticleGroups(Arg_GetNearestOrMin(args, 0), Arg_GetNearestOrMin(args, 1));
 }
 
 BUILTIN(F_PhysicsParticleGroupDelete)
 {
     PARTICLE_WORLD("physics_particle_group_delete");
-    world->DestroyParticleGroupAt(Int(args, 0));
+    world->DestroyParticleGroupAt(Arg_GetNearestOrMin(args, 0));
 }
 
 BUILTIN(F_PhysicsParticleGroupCount)
 {
     Value_SetReal(result, -1.0);
     PARTICLE_WORLD("physics_particle_group_count");
-    TParticleGroup* g = world->GetParticleGroup(Int(args, 0));
+    TParticleGroup* g = world->GetParticleGroup(Arg_GetNearestOrMin(args, 0));
     Value_SetReal(result, g != nullptr ? g->GetParticleCount() : 0);
 }
 
@@ -914,7 +888,7 @@ BUILTIN(F_PhysicsParticleGroupGetData)
 {
     Value_SetReal(result, -1.0);
     PARTICLE_WORLD("physics_particle_group_get_data");
-    if (IBuffer* buffer = BufferArg(args, 1)) world->GetParticleGroupData(Int(args, 0), buffer, Flags(args, 2));
+    if (IBuffer* buffer = BufferArg(args, 1)) world->GetParticleGroupData(Arg_GetNearestOrMin(args, 0), buffer, FlagWord(Arg_GetReal(args, 2)));
 }
 
 // The ten group readers: the group argument truncated; an empty slot reads 0.
@@ -924,12 +898,12 @@ void GroupReader(const char* name, Value* result, const Value* args, Read read)
     Value_SetReal(result, -1.0);
     CPhysicsWorld* world = ParticleWorld(name);
     if (world == nullptr) return;
-    TParticleGroup* g = world->GetParticleGroup(IntTruncated(args, 0));
+    TParticleGroup* g = world->GetParticleGroup(Arg_GetTruncOrMin(args, 0));
     float k = 1.0f / world->GetPixelToMetreScale();
     Value_SetReal(result, g != nullptr ? static_cast<double>(read(g, k)) : 0.0);
 }
 
-constexpr float TO_DEGREES = 180.0f / PHYSICS_PI;
+constexpr float TO_DEGREES = 180.0f / PI_SINGLE;
 
 BUILTIN(F_PhysicsParticleGroupGetMass)
 {
@@ -979,14 +953,14 @@ BUILTIN(F_PhysicsParticleGroupGetAngle)
 BUILTIN(F_PhysicsParticleSetGroupFlags)
 {
     PARTICLE_WORLD("physics_particle_set_group_flags");
-    world->SetParticleGroupFlags(Int(args, 0), Flags(args, 1));
+    world->SetParticleGroupFlags(Arg_GetNearestOrMin(args, 0), FlagWord(Arg_GetReal(args, 1)));
 }
 
 BUILTIN(F_PhysicsParticleGetGroupFlags)
 {
     Value_SetReal(result, -1.0);
     PARTICLE_WORLD("physics_particle_get_group_flags");
-    Value_SetReal(result, world->GetParticleGroupFlags(Int(args, 0)));
+    Value_SetReal(result, world->GetParticleGroupFlags(Arg_GetNearestOrMin(args, 0)));
 }
 
 BUILTIN(F_PhysicsParticleGetMaxCount)
@@ -1027,13 +1001,13 @@ BUILTIN(F_PhysicsParticleGetGravityScale)
 BUILTIN(F_PhysicsParticleSetMaxCount)
 {
     PARTICLE_WORLD("physics_particle_set_max_count");
-    world->GetParticleSystem()->SetMaxCount(Int(args, 0));
+    world->GetParticleSystem()->SetMaxCount(Arg_GetNearestOrMin(args, 0));
 }
 
 BUILTIN(F_PhysicsParticleSetRadius)
 {
     PARTICLE_WORLD("physics_particle_set_radius");
-    float r = Float(args, 0) * world->GetPixelToMetreScale();
+    float r = Arg_GetFloat(args, 0) * world->GetPixelToMetreScale();
     // The radius sizes the neighbour grid: it must be a positive number.
     if (Finite({r}) && r > 0.0f) world->GetParticleSystem()->SetRadius(r);
 }
@@ -1041,21 +1015,21 @@ BUILTIN(F_PhysicsParticleSetRadius)
 BUILTIN(F_PhysicsParticleSetDensity)
 {
     PARTICLE_WORLD("physics_particle_set_density");
-    float v = Float(args, 0);
+    float v = Arg_GetFloat(args, 0);
     if (Finite({v})) world->GetParticleSystem()->SetDensity(v);
 }
 
 BUILTIN(F_PhysicsParticleSetDamping)
 {
     PARTICLE_WORLD("physics_particle_set_damping");
-    float v = Float(args, 0);
+    float v = Arg_GetFloat(args, 0);
     if (Finite({v})) world->GetParticleSystem()->SetDamping(v);
 }
 
 BUILTIN(F_PhysicsParticleSetGravityScale)
 {
     PARTICLE_WORLD("physics_particle_set_gravity_scale");
-    float v = Float(args, 0);
+    float v = Arg_GetFloat(args, 0);
     if (Finite({v})) world->GetParticleSystem()->SetGravityScale(v);
 }
 

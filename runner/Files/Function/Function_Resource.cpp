@@ -42,13 +42,6 @@
 
 namespace {
 
-double Num(const Value* args, int index) { return Value_ToReal(&args[index]); }
-int Rounded(const Value* args, int index) { return int(std::lrint(Num(args, index))); }
-float Float(const Value* args, int index) { return float(Num(args, index)); }
-// Flags marked "at least one half" and "more than one half".
-bool FlagGE(const Value* args, int index) { return Num(args, index) >= 0.5; }
-bool FlagGT(const Value* args, int index) { return Num(args, index) > 0.5; }
-const char* TextOf(const Value* args, int index) { return Value_GetText(&args[index]); }
 double Bool(bool flag) { return flag ? 1.0 : 0.0; }
 
 // ---------------------------------------------------------------------------------------------------
@@ -72,7 +65,7 @@ void DirtyInstanceBoxes(int sprite)
 template <typename F> void SpriteQuery(Value* result, const Value* args, F get)
 {
     Value_SetReal(result, -1.0);
-    const CSprite* sprite = Sprite_Get(Rounded(args, 0));
+    const CSprite* sprite = Sprite_Get(Arg_ConvertedNearest(args, 0));
     if (sprite != nullptr) Value_SetReal(result, get(sprite));
 }
 
@@ -99,12 +92,12 @@ SPRITE_QUERY(F_SpriteGetPrecise, Bool(s->GetPrecise()))
 
 void F_SpriteExists(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, Bool(Sprite_Exists(Rounded(args, 0))));
+    Value_SetReal(result, Bool(Sprite_Exists(Arg_ConvertedNearest(args, 0))));
 }
 
 void F_SpriteGetName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetString(result, Sprite_GetName(Rounded(args, 0)));
+    Value_SetString(result, Sprite_GetName(Arg_ConvertedNearest(args, 0)));
 }
 
 // The cache and texture-page builtins accept anything and change nothing.
@@ -112,39 +105,39 @@ void F_Zero(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(
 
 void F_SpriteSetOffset(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) return;
-    sprite->SetFrames(sprite->GetWidth(), sprite->GetHeight(), Rounded(args, 1), Rounded(args, 2),
+    sprite->SetFrames(sprite->GetWidth(), sprite->GetHeight(), Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 2),
                       sprite->GetNumFrames());
     DirtyInstanceBoxes(index);
 }
 
 void F_SpriteSetBBoxMode(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) return;
-    sprite->SetBBoxMode(Rounded(args, 1));
+    sprite->SetBBoxMode(Arg_ConvertedNearest(args, 1));
     DirtyInstanceBoxes(index);
 }
 
 void F_SpriteSetBBox(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) return;
-    const int32_t rect[4] = {Rounded(args, 1), Rounded(args, 2), Rounded(args, 3), Rounded(args, 4)};
+    const int32_t rect[4] = {Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 2), Arg_ConvertedNearest(args, 3), Arg_ConvertedNearest(args, 4)};
     sprite->SetBBox(rect);
     DirtyInstanceBoxes(index);
 }
 
 void F_SpriteSetPrecise(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) return;
-    bool precise = FlagGE(args, 1);
+    bool precise = Arg_Converted(args, 1) >= 0.5;
     if (precise && sprite->GetKind() != 0 && !sprite->HasMasks()) {
         ShowErrorReport("sprite_set_precise: can't set precise collision on vector sprite with no collision masks "
                         "generated",
@@ -157,7 +150,7 @@ void F_SpriteSetPrecise(Value*, CInstance*, CInstance*, int, Value* args)
 
 void F_SpriteCollisionMask(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CSprite* sprite = Sprite_Get(Rounded(args, 0));
+    CSprite* sprite = Sprite_Get(Arg_ConvertedNearest(args, 0));
     if (sprite == nullptr) {
         ShowErrorReport("Trying to change the collision mask of a non-existing sprite.", false);
         return;
@@ -166,22 +159,22 @@ void F_SpriteCollisionMask(Value*, CInstance*, CInstance*, int, Value* args)
         ShowErrorReport("sprite_collision_mask: not supported for vector sprites", false);
         return;
     }
-    const int rect[4] = {Rounded(args, 3), Rounded(args, 4), Rounded(args, 5), Rounded(args, 6)};
+    const int rect[4] = {Arg_ConvertedNearest(args, 3), Arg_ConvertedNearest(args, 4), Arg_ConvertedNearest(args, 5), Arg_ConvertedNearest(args, 6)};
     sprite->SetPrecise(true);
-    sprite->SetCollisionMask(FlagGT(args, 1), Rounded(args, 2), rect, Rounded(args, 7), Rounded(args, 8));
+    sprite->SetCollisionMask(Arg_Converted(args, 1) > 0.5, Arg_ConvertedNearest(args, 2), rect, Arg_ConvertedNearest(args, 7), Arg_ConvertedNearest(args, 8));
 }
 
 void F_SpriteAdd(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    bool removeBackground = FlagGE(args, 2);
-    Value_SetReal(result, Sprite_Add(TextOf(args, 0), Rounded(args, 1), false, removeBackground, FlagGT(args, 3),
-                                     false, Rounded(args, 4), Rounded(args, 5)));
+    bool removeBackground = Arg_Converted(args, 2) >= 0.5;
+    Value_SetReal(result, Sprite_Add(Arg_Text(args, 0), Arg_ConvertedNearest(args, 1), false, removeBackground, Arg_Converted(args, 3) > 0.5,
+                                     false, Arg_ConvertedNearest(args, 4), Arg_ConvertedNearest(args, 5)));
 }
 
 void F_SpriteReplace(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     if (!Sprite_Exists(index)) {
         ShowErrorReport("Trying to replace non-existing sprite.", false);
         return;
@@ -197,9 +190,9 @@ void F_SpriteReplace(Value* result, CInstance*, CInstance*, int argc, Value* arg
             return;
         }
     }
-    bool removeBackground = FlagGT(args, 3);
-    Value_SetReal(result, Bool(Sprite_Replace(index, TextOf(args, 1), Rounded(args, 2), true, removeBackground,
-                                              FlagGT(args, 4), true, Rounded(args, 5), Rounded(args, 6))));
+    bool removeBackground = Arg_Converted(args, 3) > 0.5;
+    Value_SetReal(result, Bool(Sprite_Replace(index, Arg_Text(args, 1), Arg_ConvertedNearest(args, 2), true, removeBackground,
+                                              (Arg_Converted(args, 4) > 0.5), true, Arg_ConvertedNearest(args, 5), Arg_ConvertedNearest(args, 6))));
 }
 
 void F_Unsupported(Value* result, CInstance*, CInstance*, int, Value*)
@@ -211,7 +204,7 @@ void F_Unsupported(Value* result, CInstance*, CInstance*, int, Value*)
 void F_SpriteDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     if (!Sprite_Exists(index)) {
         ShowErrorReport("Trying to delete non-existing sprite.", false);
         return;
@@ -230,7 +223,7 @@ const char* KindRefusal(const CSprite* sprite, const char* vector, const char* s
 void F_SpriteDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     const CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) {
         ShowErrorReport("Trying to duplicate non-existing sprite.", false);
@@ -247,7 +240,7 @@ void F_SpriteDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
 void F_SpriteAssign(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int dest = Rounded(args, 0), src = Rounded(args, 1);
+    int dest = Arg_ConvertedNearest(args, 0), src = Arg_ConvertedNearest(args, 1);
     const CSprite* to = Sprite_Get(dest);
     const CSprite* from = Sprite_Get(src);
     if (to == nullptr) {
@@ -290,14 +283,14 @@ bool NoText(const char* text) { return text == nullptr || text[0] == '\0'; }
 // The grab of a screen or surface region that the creators and add-from builtins share.
 IBitmap* GrabScreen(const Value* args, int first)
 {
-    return GR_D3D_GrabScreen(Rounded(args, first), Rounded(args, first + 1), Rounded(args, first + 2),
-                             Rounded(args, first + 3));
+    return GR_D3D_GrabScreen(Arg_ConvertedNearest(args, first), Arg_ConvertedNearest(args, first + 1), Arg_ConvertedNearest(args, first + 2),
+                             Arg_ConvertedNearest(args, first + 3));
 }
 
 IBitmap* GrabSurface(const Value* args, int first)
 {
-    return GR_Surface_GrabBitmap(Rounded(args, first), Rounded(args, first + 1), Rounded(args, first + 2),
-                                 Rounded(args, first + 3), Rounded(args, first + 4));
+    return GR_Surface_GrabBitmap(Arg_ConvertedNearest(args, first), Arg_ConvertedNearest(args, first + 1), Arg_ConvertedNearest(args, first + 2),
+                                 Arg_ConvertedNearest(args, first + 3), Arg_ConvertedNearest(args, first + 4));
 }
 
 // A new sprite "__newsprite<n>" made from a grabbed region; the new index is the result even when the
@@ -307,9 +300,9 @@ void SpriteFromGrab(Value* result, IBitmap* grab, const Value* args, int flags, 
     int index = Sprite_CreateNew();
     Value_SetReal(result, index);
     if (grab == nullptr) return;
-    bool removeBackground = FlagGT(args, flags);
-    Sprite_Get(index)->CreateFromBitmap(grab, true, removeBackground, FlagGT(args, flags + 1), preload,
-                                        Rounded(args, flags + 2), Rounded(args, flags + 3), !removeBackground);
+    bool removeBackground = Arg_Converted(args, flags) > 0.5;
+    Sprite_Get(index)->CreateFromBitmap(grab, true, removeBackground, Arg_Converted(args, flags + 1) > 0.5, preload,
+                                        Arg_ConvertedNearest(args, flags + 2), Arg_ConvertedNearest(args, flags + 3), !removeBackground);
     delete grab;
 }
 
@@ -326,7 +319,7 @@ void F_SpriteCreateFromSurface(Value* result, CInstance*, CInstance*, int, Value
 // The sprite a frame is added to; null after the report.
 CSprite* SpriteToAddTo(const Value* args, const char* kindRefusal)
 {
-    CSprite* sprite = Sprite_Get(Rounded(args, 0));
+    CSprite* sprite = Sprite_Get(Arg_ConvertedNearest(args, 0));
     if (sprite == nullptr) {
         ShowErrorReport("Trying to add to non-existing sprite.", false);
     } else if (sprite->GetKind() != 0) {
@@ -339,8 +332,8 @@ CSprite* SpriteToAddTo(const Value* args, const char* kindRefusal)
 void AddFrameFromGrab(CSprite* sprite, IBitmap* grab, const Value* args, int flags)
 {
     if (grab == nullptr) return;
-    bool removeBackground = FlagGT(args, flags);
-    if (!sprite->AddFrameFromBitmap(grab, removeBackground, FlagGT(args, flags + 1), !removeBackground))
+    bool removeBackground = Arg_Converted(args, flags) > 0.5;
+    if (!sprite->AddFrameFromBitmap(grab, removeBackground, Arg_Converted(args, flags + 1) > 0.5, !removeBackground))
         g_Console.Output("Cannot add a frame to a sprite whose frames live on texture pages\n");
     delete grab;
     DirtyInstanceBoxes(sprite->GetIndex());
@@ -361,7 +354,7 @@ void F_SpriteAddFromSurface(Value*, CInstance*, CInstance*, int, Value* args)
 // The checks shared by sprite_save and sprite_save_strip; the sprite, or null after the report.
 CSprite* SpriteToSave(const Value* args, const char* name, const char* kindRefusal)
 {
-    CSprite* sprite = Sprite_Get(Rounded(args, 0));
+    CSprite* sprite = Sprite_Get(Arg_ConvertedNearest(args, 0));
     if (sprite == nullptr) {
         ShowErrorReport("Trying to save non-existing sprite bitmap.", false);
     } else if (NoText(name)) {
@@ -376,10 +369,10 @@ CSprite* SpriteToSave(const Value* args, const char* name, const char* kindRefus
 
 void F_SpriteSave(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    const char* name = TextOf(args, 2);
+    const char* name = Arg_Text(args, 2);
     CSprite* sprite = SpriteToSave(args, name, "sprite_save: not supported for vector sprites");
     if (sprite == nullptr) return;
-    CBitmap32* frame = sprite->GetFrameBitmap(Rounded(args, 1));
+    CBitmap32* frame = sprite->GetFrameBitmap(Arg_ConvertedNearest(args, 1));
     if (frame == nullptr) {
         g_Console.Output("sprite_save() failed - no bitmap data available\n");
         return;
@@ -390,7 +383,7 @@ void F_SpriteSave(Value*, CInstance*, CInstance*, int, Value* args)
 
 void F_SpriteSaveStrip(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    const char* name = TextOf(args, 1);
+    const char* name = Arg_Text(args, 1);
     CSprite* sprite = SpriteToSave(args, name, "sprite_save_strip: not supported for vector sprites");
     if (sprite == nullptr || sprite->GetNumFrames() <= 0) return;
     int width = sprite->GetWidth(), height = sprite->GetHeight(), frames = sprite->GetNumFrames();
@@ -436,8 +429,8 @@ const char* MergeRefusal(const CSprite* to, const CSprite* from)
 
 void F_SpriteMerge(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CSprite* to = Sprite_Get(Rounded(args, 0));
-    const CSprite* from = Sprite_Get(Rounded(args, 1));
+    CSprite* to = Sprite_Get(Arg_ConvertedNearest(args, 0));
+    const CSprite* from = Sprite_Get(Arg_ConvertedNearest(args, 1));
     if (to == nullptr) {
         ShowErrorReport("Trying to merge to non-existing sprite.", false);
         return;
@@ -455,8 +448,8 @@ void F_SpriteMerge(Value*, CInstance*, CInstance*, int, Value* args)
 
 void F_SpriteSetAlphaFromSprite(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CSprite* to = Sprite_Get(Rounded(args, 0));
-    const CSprite* from = Sprite_Get(Rounded(args, 1));
+    CSprite* to = Sprite_Get(Arg_ConvertedNearest(args, 0));
+    const CSprite* from = Sprite_Get(Arg_ConvertedNearest(args, 1));
     if (to == nullptr || from == nullptr) return;
     if (to->GetKind() != 0) {
         ShowErrorReport("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a "
@@ -480,7 +473,7 @@ void F_SpriteSetAlphaFromSprite(Value*, CInstance*, CInstance*, int, Value* args
 template <typename F> void BackgroundQuery(Value* result, const Value* args, F get)
 {
     Value_SetReal(result, -1.0);
-    const CBackground* background = Background_Get(Rounded(args, 0));
+    const CBackground* background = Background_Get(Arg_ConvertedNearest(args, 0));
     if (background != nullptr) Value_SetReal(result, get(background));
 }
 
@@ -498,19 +491,19 @@ BACKGROUND_QUERY(F_BackgroundGetPreload, Bool(b->GetPreload()))
 
 void F_BackgroundExists(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, Bool(Background_Exists(Rounded(args, 0))));
+    Value_SetReal(result, Bool(Background_Exists(Arg_ConvertedNearest(args, 0))));
 }
 
 void F_BackgroundGetName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetString(result, Background_GetName(Rounded(args, 0)));
+    Value_SetString(result, Background_GetName(Arg_ConvertedNearest(args, 0)));
 }
 
 void F_BackgroundCreateColour(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     int index = Background_CreateNew();
     Value_SetReal(result, index);
-    Background_Get(index)->CreateColour(Rounded(args, 0), Rounded(args, 1), Rounded(args, 2), true);
+    Background_Get(index)->CreateColour(Arg_ConvertedNearest(args, 0), Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 2), true);
 }
 
 // A new background "__newbackground<n>" whose index is the result before it is filled.
@@ -525,8 +518,8 @@ void BackgroundFromGrab(Value* result, IBitmap* grab, const Value* args, int fla
 {
     CBackground* background = NewBackground(result);
     if (grab == nullptr) return;
-    bool removeBackground = FlagGT(args, flags);
-    background->CreateFromBitmap(grab, removeBackground, FlagGT(args, flags + 1), preload, !removeBackground);
+    bool removeBackground = Arg_Converted(args, flags) > 0.5;
+    background->CreateFromBitmap(grab, removeBackground, Arg_Converted(args, flags + 1) > 0.5, preload, !removeBackground);
     delete grab;
 }
 
@@ -542,37 +535,37 @@ void F_BackgroundCreateFromSurface(Value* result, CInstance*, CInstance*, int, V
 
 void F_BackgroundCreateGradient(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    NewBackground(result)->CreateGradient(Rounded(args, 0), Rounded(args, 1), Rounded(args, 2), Rounded(args, 3),
-                                          Rounded(args, 4), true);
+    NewBackground(result)->CreateGradient(Arg_ConvertedNearest(args, 0), Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 2), Arg_ConvertedNearest(args, 3),
+                                          Arg_ConvertedNearest(args, 4), true);
 }
 
 void F_BackgroundAdd(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, Background_Add(TextOf(args, 0), FlagGE(args, 1), FlagGE(args, 2), true));
+    Value_SetReal(result, Background_Add(Arg_Text(args, 0), Arg_Converted(args, 1) >= 0.5, Arg_Converted(args, 2) >= 0.5, true));
 }
 
 void F_BackgroundReplace(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     if (!Background_Exists(index)) {
         ShowErrorReport("Trying to replace non-existing background.", false);
         return;
     }
-    Value_SetReal(result, Bool(Background_Replace(index, TextOf(args, 1), FlagGE(args, 2), FlagGE(args, 3), true)));
+    Value_SetReal(result, Bool(Background_Replace(index, Arg_Text(args, 1), Arg_Converted(args, 2) >= 0.5, Arg_Converted(args, 3) >= 0.5, true)));
 }
 
 void F_BackgroundSetAlphaFromBackground(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CBackground* to = Background_Get(Rounded(args, 0));
-    const CBackground* from = Background_Get(Rounded(args, 1));
+    CBackground* to = Background_Get(Arg_ConvertedNearest(args, 0));
+    const CBackground* from = Background_Get(Arg_ConvertedNearest(args, 1));
     if (to != nullptr && from != nullptr) to->SetAlphaFromBackground(from);
 }
 
 void F_BackgroundSave(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    const CBackground* background = Background_Get(Rounded(args, 0));
-    const char* name = TextOf(args, 1);
+    const CBackground* background = Background_Get(Arg_ConvertedNearest(args, 0));
+    const char* name = Arg_Text(args, 1);
     if (background == nullptr) {
         ShowErrorReport("Trying to save non-existing background bitmap.", false);
         return;
@@ -592,7 +585,7 @@ void F_BackgroundSave(Value*, CInstance*, CInstance*, int, Value* args)
 void F_BackgroundDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     if (!Background_Exists(index)) {
         ShowErrorReport("Trying to delete non-existing background.", false);
         return;
@@ -603,7 +596,7 @@ void F_BackgroundDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 void F_BackgroundDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     if (!Background_Exists(index)) {
         ShowErrorReport("Trying to duplicate non-existing background.", false);
         return;
@@ -613,7 +606,7 @@ void F_BackgroundDuplicate(Value* result, CInstance*, CInstance*, int, Value* ar
 
 void F_BackgroundAssign(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    if (!Background_Assign(Rounded(args, 0), Rounded(args, 1))) {
+    if (!Background_Assign(Arg_ConvertedNearest(args, 0), Arg_ConvertedNearest(args, 1))) {
         ShowErrorReport("Error assigning a background.", false);
     }
 }
@@ -625,7 +618,7 @@ void F_BackgroundAssign(Value*, CInstance*, CInstance*, int, Value* args)
 template <typename F> void FontQuery(Value* result, const Value* args, F get)
 {
     Value_SetReal(result, -1.0);
-    const CFontQV* font = Font_Get(Rounded(args, 0));
+    const CFontQV* font = Font_Get(Arg_ConvertedNearest(args, 0));
     if (font != nullptr) Value_SetReal(result, get(font));
 }
 
@@ -643,37 +636,37 @@ FONT_QUERY(F_FontGetLast, f->GetLast())
 
 void F_FontExists(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, Bool(Font_Exists(Rounded(args, 0))));
+    Value_SetReal(result, Bool(Font_Exists(Arg_ConvertedNearest(args, 0))));
 }
 
 void F_FontGetName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetString(result, Font_GetName(Rounded(args, 0)));
+    Value_SetString(result, Font_GetName(Arg_ConvertedNearest(args, 0)));
 }
 
 // The face or file name; a string without text when there is no font or it has no name.
 void F_FontGetFontName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    const CFontQV* font = Font_Get(Rounded(args, 0));
+    const CFontQV* font = Font_Get(Arg_ConvertedNearest(args, 0));
     Value_SetString(result, font != nullptr ? font->GetName() : nullptr);
 }
 
 void F_FontAdd(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, Font_Add(TextOf(args, 0), Rounded(args, 1), FlagGE(args, 2), FlagGE(args, 3),
-                                   Rounded(args, 4), Rounded(args, 5)));
+    Value_SetReal(result, Font_Add(Arg_Text(args, 0), Arg_ConvertedNearest(args, 1), Arg_Converted(args, 2) >= 0.5, Arg_Converted(args, 3) >= 0.5,
+                                   Arg_ConvertedNearest(args, 4), Arg_ConvertedNearest(args, 5)));
 }
 
 void F_FontReplace(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     if (!Font_Exists(index)) {
         ShowErrorReport("Trying to replace non-existing font.", false);
         return;
     }
-    Value_SetReal(result, Bool(Font_Replace(index, TextOf(args, 1), Rounded(args, 2), FlagGE(args, 3),
-                                            FlagGE(args, 4), Rounded(args, 5), Rounded(args, 6))));
+    Value_SetReal(result, Bool(Font_Replace(index, Arg_Text(args, 1), Arg_ConvertedNearest(args, 2), Arg_Converted(args, 3) >= 0.5,
+                                            (Arg_Converted(args, 4) >= 0.5), Arg_ConvertedNearest(args, 5), Arg_ConvertedNearest(args, 6))));
 }
 
 // The sprite of a sprite font must exist; false after the report.
@@ -687,17 +680,17 @@ bool FontSpriteExists(int sprite, const char* message)
 void F_FontAddSprite(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int sprite = Rounded(args, 0);
+    int sprite = Arg_ConvertedNearest(args, 0);
     if (!FontSpriteExists(sprite, "Trying to create font from non-existing sprite.")) return;
-    Value_SetReal(result, Font_AddSprite(sprite, Rounded(args, 1), FlagGE(args, 2), Rounded(args, 3)));
+    Value_SetReal(result, Font_AddSprite(sprite, Arg_ConvertedNearest(args, 1), Arg_Converted(args, 2) >= 0.5, Arg_ConvertedNearest(args, 3)));
 }
 
 void F_FontAddSpriteExt(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int sprite = Rounded(args, 0);
+    int sprite = Arg_ConvertedNearest(args, 0);
     if (!FontSpriteExists(sprite, "Trying to create font from non-existing sprite.")) return;
-    Value_SetReal(result, Font_AddSpriteExt(sprite, TextOf(args, 1), FlagGE(args, 2), Rounded(args, 3)));
+    Value_SetReal(result, Font_AddSpriteExt(sprite, Arg_Text(args, 1), Arg_Converted(args, 2) >= 0.5, Arg_ConvertedNearest(args, 3)));
 }
 
 // The font and the sprite of a sprite-font replacement must exist; false after the report.
@@ -713,25 +706,25 @@ bool FontReplaceSpriteChecks(int font, int sprite)
 void F_FontReplaceSprite(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int font = Rounded(args, 0), sprite = Rounded(args, 1);
+    int font = Arg_ConvertedNearest(args, 0), sprite = Arg_ConvertedNearest(args, 1);
     if (!FontReplaceSpriteChecks(font, sprite)) return;
     Value_SetReal(result,
-                  Bool(Font_ReplaceSprite(font, sprite, Rounded(args, 2), FlagGE(args, 3), Rounded(args, 4))));
+                  Bool(Font_ReplaceSprite(font, sprite, Arg_ConvertedNearest(args, 2), Arg_Converted(args, 3) >= 0.5, Arg_ConvertedNearest(args, 4))));
 }
 
 void F_FontReplaceSpriteExt(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int font = Rounded(args, 0), sprite = Rounded(args, 1);
+    int font = Arg_ConvertedNearest(args, 0), sprite = Arg_ConvertedNearest(args, 1);
     if (!FontReplaceSpriteChecks(font, sprite)) return;
     Value_SetReal(result,
-                  Bool(Font_ReplaceSpriteExt(font, sprite, TextOf(args, 2), FlagGE(args, 3), Rounded(args, 4))));
+                  Bool(Font_ReplaceSpriteExt(font, sprite, Arg_Text(args, 2), Arg_Converted(args, 3) >= 0.5, Arg_ConvertedNearest(args, 4))));
 }
 
 void F_FontDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     if (!Font_Exists(index)) {
         ShowErrorReport("Trying to delete non-existing font.", false);
         return;
@@ -746,7 +739,7 @@ void F_FontDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 template <typename F> void PathQuery(Value* result, const Value* args, F get)
 {
     Value_SetReal(result, -1.0);
-    const CPath* path = Path_Get(Rounded(args, 0));
+    const CPath* path = Path_Get(Arg_ConvertedNearest(args, 0));
     if (path != nullptr) Value_SetReal(result, get(path, args));
 }
 
@@ -764,52 +757,52 @@ PATH_QUERY(F_PathGetKind, p->GetKind())
 PATH_QUERY(F_PathGetClosed, Bool(p->GetClosed()))
 PATH_QUERY(F_PathGetPrecision, p->GetPrecision())
 PATH_QUERY(F_PathGetNumber, p->GetCount())
-PATH_QUERY(F_PathGetPointX, p->GetPoint(Rounded(a, 1))->x)
-PATH_QUERY(F_PathGetPointY, p->GetPoint(Rounded(a, 1))->y)
-PATH_QUERY(F_PathGetPointSpeed, p->GetPoint(Rounded(a, 1))->speed)
-PATH_QUERY(F_PathGetX, p->XPosition(Float(a, 1)))
-PATH_QUERY(F_PathGetY, p->YPosition(Float(a, 1)))
-PATH_QUERY(F_PathGetSpeed, p->SpeedPosition(Float(a, 1)))
+PATH_QUERY(F_PathGetPointX, p->GetPoint(Arg_ConvertedNearest(a, 1))->x)
+PATH_QUERY(F_PathGetPointY, p->GetPoint(Arg_ConvertedNearest(a, 1))->y)
+PATH_QUERY(F_PathGetPointSpeed, p->GetPoint(Arg_ConvertedNearest(a, 1))->speed)
+PATH_QUERY(F_PathGetX, p->XPosition(Arg_ConvertedSingle(a, 1)))
+PATH_QUERY(F_PathGetY, p->YPosition(Arg_ConvertedSingle(a, 1)))
+PATH_QUERY(F_PathGetSpeed, p->SpeedPosition(Arg_ConvertedSingle(a, 1)))
 
 void F_PathExists(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, Bool(Path_Exists(Rounded(args, 0))));
+    Value_SetReal(result, Bool(Path_Exists(Arg_ConvertedNearest(args, 0))));
 }
 
 void F_PathGetName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetString(result, Path_GetName(Rounded(args, 0)));
+    Value_SetString(result, Path_GetName(Arg_ConvertedNearest(args, 0)));
 }
 
 // A change of an existing path; a missing path makes it do nothing.
 #define PATH_CHANGE(routine, statement)                                                                    \
     void routine(Value*, CInstance*, CInstance*, int, Value* args)                                         \
     {                                                                                                      \
-        CPath* p = Path_Get(Rounded(args, 0));                                                             \
+        CPath* p = Path_Get(Arg_ConvertedNearest(args, 0));                                                             \
         if (p != nullptr) statement;                                                                       \
     }
 
-PATH_CHANGE(F_PathSetKind, p->SetKind(Rounded(args, 1)))
-PATH_CHANGE(F_PathSetClosed, p->SetClosed(FlagGE(args, 1)))
-PATH_CHANGE(F_PathSetPrecision, p->SetPrecision(Rounded(args, 1)))
-PATH_CHANGE(F_PathAddPoint, p->AddPoint(Float(args, 1), Float(args, 2), Float(args, 3)))
-PATH_CHANGE(F_PathInsertPoint, p->InsertPoint(Rounded(args, 1), Float(args, 2), Float(args, 3), Float(args, 4)))
-PATH_CHANGE(F_PathChangePoint, p->ChangePoint(Rounded(args, 1), Float(args, 2), Float(args, 3), Float(args, 4)))
-PATH_CHANGE(F_PathDeletePoint, p->DeletePoint(Rounded(args, 1)))
+PATH_CHANGE(F_PathSetKind, p->SetKind(Arg_ConvertedNearest(args, 1)))
+PATH_CHANGE(F_PathSetClosed, p->SetClosed(Arg_Converted(args, 1) >= 0.5))
+PATH_CHANGE(F_PathSetPrecision, p->SetPrecision(Arg_ConvertedNearest(args, 1)))
+PATH_CHANGE(F_PathAddPoint, p->AddPoint(Arg_ConvertedSingle(args, 1), Arg_ConvertedSingle(args, 2), Arg_ConvertedSingle(args, 3)))
+PATH_CHANGE(F_PathInsertPoint, p->InsertPoint(Arg_ConvertedNearest(args, 1), Arg_ConvertedSingle(args, 2), Arg_ConvertedSingle(args, 3), Arg_ConvertedSingle(args, 4)))
+PATH_CHANGE(F_PathChangePoint, p->ChangePoint(Arg_ConvertedNearest(args, 1), Arg_ConvertedSingle(args, 2), Arg_ConvertedSingle(args, 3), Arg_ConvertedSingle(args, 4)))
+PATH_CHANGE(F_PathDeletePoint, p->DeletePoint(Arg_ConvertedNearest(args, 1)))
 PATH_CHANGE(F_PathClearPoints, p->Clear())
 PATH_CHANGE(F_PathReverse, p->Reverse())
 PATH_CHANGE(F_PathMirror, p->Mirror())
 PATH_CHANGE(F_PathFlip, p->Flip())
-PATH_CHANGE(F_PathRotate, p->Rotate(Float(args, 1)))
-PATH_CHANGE(F_PathRescale, p->Scale(Float(args, 1), Float(args, 2)))
-PATH_CHANGE(F_PathShift, p->Shift(Float(args, 1), Float(args, 2)))
+PATH_CHANGE(F_PathRotate, p->Rotate(Arg_ConvertedSingle(args, 1)))
+PATH_CHANGE(F_PathRescale, p->Scale(Arg_ConvertedSingle(args, 1), Arg_ConvertedSingle(args, 2)))
+PATH_CHANGE(F_PathShift, p->Shift(Arg_ConvertedSingle(args, 1), Arg_ConvertedSingle(args, 2)))
 
 void F_PathAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, Path_Add()); }
 
 void F_PathDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     if (!Path_Exists(index)) {
         ShowErrorReport("Trying to duplicate non-existing path.", false);
         return;
@@ -819,13 +812,13 @@ void F_PathDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_PathAssign(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    if (!Path_Assign(Rounded(args, 0), Rounded(args, 1))) ShowErrorReport("Error assigning a path.", false);
+    if (!Path_Assign(Arg_ConvertedNearest(args, 0), Arg_ConvertedNearest(args, 1))) ShowErrorReport("Error assigning a path.", false);
 }
 
 void F_PathAppend(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CPath* to = Path_Get(Rounded(args, 0));
-    const CPath* from = Path_Get(Rounded(args, 1));
+    CPath* to = Path_Get(Arg_ConvertedNearest(args, 0));
+    const CPath* from = Path_Get(Arg_ConvertedNearest(args, 1));
     if (to == nullptr) {
         ShowErrorReport("Appending to non-existing path.", false);
         return;
@@ -840,7 +833,7 @@ void F_PathAppend(Value*, CInstance*, CInstance*, int, Value* args)
 void F_PathDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     if (!Path_Exists(index)) {
         ShowErrorReport("Trying to delete non-existing path.", false);
         return;
@@ -856,16 +849,16 @@ void F_PathDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 #define EXISTS_AND_NAME(exists, name, existsFn, nameFn)                                                   \
     void exists(Value* result, CInstance*, CInstance*, int, Value* args)                                   \
     {                                                                                                      \
-        Value_SetReal(result, Bool(existsFn(Rounded(args, 0))));                                           \
+        Value_SetReal(result, Bool(existsFn(Arg_ConvertedNearest(args, 0))));                                           \
     }                                                                                                      \
     void name(Value* result, CInstance*, CInstance*, int, Value* args)                                     \
     {                                                                                                      \
-        Value_SetString(result, nameFn(Rounded(args, 0)));                                                 \
+        Value_SetString(result, nameFn(Arg_ConvertedNearest(args, 0)));                                                 \
     }
 
 void F_ScriptGetName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetString(result, Script_GetName(Rounded(args, 0)));
+    Value_SetString(result, Script_GetName(Arg_ConvertedNearest(args, 0)));
 }
 
 // The index goes through the numeric-argument reader: a real is cut toward zero, and a kind that is not a
@@ -881,27 +874,27 @@ EXISTS_AND_NAME(F_RoomExists, F_RoomGetName, Room_Exists, Room_GetName)
 // The source text; empty for a missing script.
 void F_ScriptGetText(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    const CScript* script = Script_Get(Rounded(args, 0));
+    const CScript* script = Script_Get(Arg_ConvertedNearest(args, 0));
     Value_SetString(result, script != nullptr ? script->GetText() : "");
 }
 
 // The moment count and the last moment's step; no result for a missing timeline.
 void F_TimeLineSize(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    const CTimeLine* timeline = TimeLine_Get(Rounded(args, 0));
+    const CTimeLine* timeline = TimeLine_Get(Arg_ConvertedNearest(args, 0));
     if (timeline != nullptr) Value_SetReal(result, timeline->GetCount());
 }
 
 void F_TimeLineMaxMoment(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    const CTimeLine* timeline = TimeLine_Get(Rounded(args, 0));
+    const CTimeLine* timeline = TimeLine_Get(Arg_ConvertedNearest(args, 0));
     if (timeline != nullptr) Value_SetReal(result, timeline->GetTime(timeline->GetCount() - 1));
 }
 
 template <typename F> void ObjectQuery(Value* result, const Value* args, F get)
 {
     Value_SetReal(result, -1.0);
-    const CObject* object = Object_FindByIndex(Rounded(args, 0));
+    const CObject* object = Object_FindByIndex(Arg_ConvertedNearest(args, 0));
     if (object != nullptr) Value_SetReal(result, get(object));
 }
 
@@ -924,7 +917,7 @@ void F_TimeLineAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_S
 void F_TimeLineDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     if (!TimeLine_Exists(index)) {
         ShowErrorReport("Trying to delete non-existing timeline.", false);
         return;
@@ -934,13 +927,13 @@ void F_TimeLineDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_TimeLineMomentClear(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CTimeLine* timeline = TimeLine_Get(Rounded(args, 0));
-    if (timeline != nullptr) timeline->DeleteMoment(Rounded(args, 1));
+    CTimeLine* timeline = TimeLine_Get(Arg_ConvertedNearest(args, 0));
+    if (timeline != nullptr) timeline->DeleteMoment(Arg_ConvertedNearest(args, 1));
 }
 
 void F_TimeLineClear(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CTimeLine* timeline = TimeLine_Get(Rounded(args, 0));
+    CTimeLine* timeline = TimeLine_Get(Arg_ConvertedNearest(args, 0));
     if (timeline != nullptr) timeline->Clear();
 }
 
@@ -953,21 +946,21 @@ void F_TimeLineMomentAdd(Value*, CInstance*, CInstance*, int, Value*)
 #define OBJECT_CHANGE(routine, statement)                                                                  \
     void routine(Value*, CInstance*, CInstance*, int, Value* args)                                         \
     {                                                                                                      \
-        CObject* o = Object_FindByIndex(Rounded(args, 0));                                                 \
+        CObject* o = Object_FindByIndex(Arg_ConvertedNearest(args, 0));                                                 \
         if (o != nullptr) statement;                                                                       \
     }
 
-OBJECT_CHANGE(F_ObjectSetSprite, o->SetSpriteIndex(Rounded(args, 1)))
-OBJECT_CHANGE(F_ObjectSetSolid, o->SetSolid(FlagGE(args, 1)))
-OBJECT_CHANGE(F_ObjectSetVisible, o->SetVisible(FlagGE(args, 1)))
-OBJECT_CHANGE(F_ObjectSetPersistent, o->SetPersistent(FlagGE(args, 1)))
-OBJECT_CHANGE(F_ObjectSetMask, o->SetMaskIndex(Rounded(args, 1)))
+OBJECT_CHANGE(F_ObjectSetSprite, o->SetSpriteIndex(Arg_ConvertedNearest(args, 1)))
+OBJECT_CHANGE(F_ObjectSetSolid, o->SetSolid(Arg_Converted(args, 1) >= 0.5))
+OBJECT_CHANGE(F_ObjectSetVisible, o->SetVisible(Arg_Converted(args, 1) >= 0.5))
+OBJECT_CHANGE(F_ObjectSetPersistent, o->SetPersistent(Arg_Converted(args, 1) >= 0.5))
+OBJECT_CHANGE(F_ObjectSetMask, o->SetMaskIndex(Arg_ConvertedNearest(args, 1)))
 
 // Index and depth are cut toward zero.
 void F_ObjectSetDepth(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CObject* object = Object_FindByIndex(int(Num(args, 0)));
-    if (object != nullptr) object->SetDepth(int(Num(args, 1)));
+    CObject* object = Object_FindByIndex(int(Arg_Converted(args, 0)));
+    if (object != nullptr) object->SetDepth(int(Arg_Converted(args, 1)));
 }
 
 void F_ObjectAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, Object_Add()); }
@@ -975,7 +968,7 @@ void F_ObjectAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_Set
 void F_ObjectDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     if (!Object_Exists(index)) {
         ShowErrorReport("Trying to delete non-existing object.", false);
         return;
@@ -986,14 +979,14 @@ void F_ObjectDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 // A stored room change; a missing room makes it do nothing.
 void F_RoomSetCaption(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CRoom* room = Room_Get(Rounded(args, 0));
-    if (room != nullptr) room->SetCaption(TextOf(args, 1));
+    CRoom* room = Room_Get(Arg_ConvertedNearest(args, 0));
+    if (room != nullptr) room->SetCaption(Arg_Text(args, 1));
 }
 
 void F_RoomSetPersistent(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CRoom* room = Room_Get(Rounded(args, 0));
-    if (room != nullptr) room->SetPersistent(FlagGE(args, 1));
+    CRoom* room = Room_Get(Arg_ConvertedNearest(args, 0));
+    if (room != nullptr) room->SetPersistent(Arg_Converted(args, 1) >= 0.5);
 }
 
 void F_RoomAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, Room_Add()); }
@@ -1001,7 +994,7 @@ void F_RoomAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetRe
 void F_RoomDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Rounded(args, 0);
+    int index = Arg_ConvertedNearest(args, 0);
     if (!Room_Exists(index)) {
         ShowErrorReport("Trying to duplicate non-existing room.", false);
         return;
@@ -1011,7 +1004,7 @@ void F_RoomDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_RoomAssign(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    if (!Room_Assign(Rounded(args, 0), Rounded(args, 1))) ShowErrorReport("Error assigning a room.", false);
+    if (!Room_Assign(Arg_ConvertedNearest(args, 0), Arg_ConvertedNearest(args, 1))) ShowErrorReport("Error assigning a room.", false);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1021,12 +1014,12 @@ void F_RoomAssign(Value*, CInstance*, CInstance*, int, Value* args)
 
 void F_SoundExists(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, Bool(Audio_UsingNewSystem() && Audio_Exists(Rounded(args, 0))));
+    Value_SetReal(result, Bool(Audio_UsingNewSystem() && Audio_Exists(Arg_ConvertedNearest(args, 0))));
 }
 
 void F_SoundGetName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    const char* name = Audio_UsingNewSystem() ? Audio_GetName(Rounded(args, 0)) : nullptr;
+    const char* name = Audio_UsingNewSystem() ? Audio_GetName(Arg_ConvertedNearest(args, 0)) : nullptr;
     Value_SetString(result, name != nullptr ? name : "<undefined>");
 }
 
@@ -1065,7 +1058,7 @@ constexpr int SCRIPT_EXECUTE_SLOTS = 16;
 
 void F_ScriptExecute(Value* result, CInstance* self, CInstance* other, int argc, Value* args)
 {
-    if (argc < 1 || args[0].kind != VALUE_REAL || !Script_Exists(Rounded(args, 0))) {
+    if (argc < 1 || args[0].kind != VALUE_REAL || !Script_Exists(Arg_ConvertedNearest(args, 0))) {
         ShowErrorReport("Trying to execute non-existing script.", false);
         return;
     }
@@ -1076,7 +1069,7 @@ void F_ScriptExecute(Value* result, CInstance* self, CInstance* other, int argc,
     int savedCount = Variable_ArgumentCount;
     Variable_ArgumentCount = n - 1;
     Code_ErrorHappened = false;
-    Script_Execute(Rounded(args, 0), self, other, n - 1, &answer, slots);
+    Script_Execute(Arg_ConvertedNearest(args, 0), self, other, n - 1, &answer, slots);
     Variable_ArgumentCount = savedCount;
     if (Code_ErrorHappened && Code_ErrorText != nullptr) ShowErrorReport(Code_ErrorText, false);
     Value_Free(result);
@@ -1089,9 +1082,9 @@ void F_ScriptExecute(Value* result, CInstance* self, CInstance* other, int argc,
 // the script.
 void F_TimeLineMomentAddScript(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CTimeLine* timeline = TimeLine_Get(Rounded(args, 0));
+    CTimeLine* timeline = TimeLine_Get(Arg_ConvertedNearest(args, 0));
     if (timeline == nullptr) return;
-    int step = Rounded(args, 1), script = Rounded(args, 2);
+    int step = Arg_ConvertedNearest(args, 1), script = Arg_ConvertedNearest(args, 2);
     if (timeline->FindMoment(step) >= 0) {
         timeline->SetMomentScript(step, script);
     } else {
@@ -1102,7 +1095,7 @@ void F_TimeLineMomentAddScript(Value*, CInstance*, CInstance*, int, Value* args)
 void F_ObjectGetPhysics(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, -1.0);
-    const CObject* object = Object_FindByIndex(Rounded(args, 0));
+    const CObject* object = Object_FindByIndex(Arg_ConvertedNearest(args, 0));
     if (object != nullptr && object->GetPhysicsData() != nullptr)
         Value_SetReal(result, Bool(object->GetPhysicsData()->usesPhysics));
 }
@@ -1112,10 +1105,10 @@ void F_ObjectGetPhysics(Value* result, CInstance*, CInstance*, int, Value* args)
 void F_ObjectIsAncestor(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, -1.0);
-    const CObject* object = Object_FindByIndex(Rounded(args, 0));
+    const CObject* object = Object_FindByIndex(Arg_ConvertedNearest(args, 0));
     if (object == nullptr) return;
     Value_SetReal(result, 0.0);
-    int ancestor = Rounded(args, 1);
+    int ancestor = Arg_ConvertedNearest(args, 1);
     for (int steps = 0; steps <= OBJECT_PARENT_LIMIT; steps++) {
         int parent = object->GetParentIndex();
         if (parent == ancestor) {
@@ -1129,7 +1122,7 @@ void F_ObjectIsAncestor(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_ObjectSetParent(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    int index = int(Num(args, 0)), parentIndex = int(Num(args, 1));
+    int index = int(Arg_Converted(args, 0)), parentIndex = int(Arg_Converted(args, 1));
     CObject* object = Object_FindByIndex(index);
     if (index == parentIndex || object == nullptr) return;
     CObject* parent = nullptr;
@@ -1150,9 +1143,9 @@ void F_ObjectSetParent(Value*, CInstance*, CInstance*, int, Value* args)
 
 void F_ObjectEventClear(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CObject* object = Object_FindByIndex(Rounded(args, 0));
+    CObject* object = Object_FindByIndex(Arg_ConvertedNearest(args, 0));
     if (object == nullptr) return;
-    CEvent* event = object->GetEvent(Rounded(args, 1), Rounded(args, 2));
+    CEvent* event = object->GetEvent(Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 2));
     if (event == nullptr || !event->IsDefined()) return;
     event->Clear();
     Object_BuildEventLists();
@@ -1166,67 +1159,67 @@ void F_ObjectEventAdd(Value*, CInstance*, CInstance*, int, Value*)
 #define ROOM_CHANGE(routine, statement)                                                                    \
     void routine(Value*, CInstance*, CInstance*, int, Value* args)                                         \
     {                                                                                                      \
-        CRoom* r = Room_Get(Rounded(args, 0));                                                             \
+        CRoom* r = Room_Get(Arg_ConvertedNearest(args, 0));                                                             \
         if (r != nullptr) statement;                                                                       \
     }
 
-ROOM_CHANGE(F_RoomSetWidth, r->width = Rounded(args, 1))
-ROOM_CHANGE(F_RoomSetHeight, r->height = Rounded(args, 1))
-ROOM_CHANGE(F_RoomSetCode, r->SetCodeText(TextOf(args, 1)))
-ROOM_CHANGE(F_RoomSetViewEnabled, r->enableviews = FlagGE(args, 1))
+ROOM_CHANGE(F_RoomSetWidth, r->width = Arg_ConvertedNearest(args, 1))
+ROOM_CHANGE(F_RoomSetHeight, r->height = Arg_ConvertedNearest(args, 1))
+ROOM_CHANGE(F_RoomSetCode, r->SetCodeText(Arg_Text(args, 1)))
+ROOM_CHANGE(F_RoomSetViewEnabled, r->enableviews = Arg_Converted(args, 1) >= 0.5)
 
 void F_RoomSetBackgroundColour(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CRoom* room = Room_Get(Rounded(args, 0));
+    CRoom* room = Room_Get(Arg_ConvertedNearest(args, 0));
     if (room == nullptr) return;
-    room->colour = uint32_t(Rounded(args, 1));
-    room->showcolour = FlagGE(args, 2);
+    room->colour = uint32_t(Arg_ConvertedNearest(args, 1));
+    room->showcolour = Arg_Converted(args, 2) >= 0.5;
 }
 
 void F_RoomSetBackground(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CRoom* room = Room_Get(Rounded(args, 0));
-    SRoomBackground* layer = room != nullptr ? room->GetBackground(Rounded(args, 1)) : nullptr;
+    CRoom* room = Room_Get(Arg_ConvertedNearest(args, 0));
+    SRoomBackground* layer = room != nullptr ? room->GetBackground(Arg_ConvertedNearest(args, 1)) : nullptr;
     if (layer == nullptr) return;
-    layer->visible = FlagGE(args, 2);
-    layer->foreground = FlagGE(args, 3);
-    layer->index = Rounded(args, 4);
-    layer->x = Float(args, 5);
-    layer->y = Float(args, 6);
-    layer->htiled = FlagGE(args, 7);
-    layer->vtiled = FlagGE(args, 8);
-    layer->hspeed = Float(args, 9);
-    layer->vspeed = Float(args, 10);
-    layer->alpha = Float(args, 11);
+    layer->visible = Arg_Converted(args, 2) >= 0.5;
+    layer->foreground = Arg_Converted(args, 3) >= 0.5;
+    layer->index = Arg_ConvertedNearest(args, 4);
+    layer->x = Arg_ConvertedSingle(args, 5);
+    layer->y = Arg_ConvertedSingle(args, 6);
+    layer->htiled = Arg_Converted(args, 7) >= 0.5;
+    layer->vtiled = Arg_Converted(args, 8) >= 0.5;
+    layer->hspeed = Arg_ConvertedSingle(args, 9);
+    layer->vspeed = Arg_ConvertedSingle(args, 10);
+    layer->alpha = Arg_ConvertedSingle(args, 11);
     layer->xscale = layer->yscale = 1.0f;
 }
 
 void F_RoomSetView(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CRoom* room = Room_Get(Rounded(args, 0));
-    SRoomView* view = room != nullptr ? room->GetView(Rounded(args, 1)) : nullptr;
+    CRoom* room = Room_Get(Arg_ConvertedNearest(args, 0));
+    SRoomView* view = room != nullptr ? room->GetView(Arg_ConvertedNearest(args, 1)) : nullptr;
     if (view == nullptr) return;
-    view->visible = FlagGE(args, 2);
-    view->xview = float(Rounded(args, 3));
-    view->yview = float(Rounded(args, 4));
-    view->wview = float(Rounded(args, 5));
-    view->hview = float(Rounded(args, 6));
-    view->xport = Rounded(args, 7);
-    view->yport = Rounded(args, 8);
-    view->wport = Rounded(args, 9);
-    view->hport = Rounded(args, 10);
-    view->hborder = Rounded(args, 11);
-    view->vborder = Rounded(args, 12);
-    view->hspeed = Rounded(args, 13);
-    view->vspeed = Rounded(args, 14);
-    view->object = Rounded(args, 15);
+    view->visible = Arg_Converted(args, 2) >= 0.5;
+    view->xview = float(Arg_ConvertedNearest(args, 3));
+    view->yview = float(Arg_ConvertedNearest(args, 4));
+    view->wview = float(Arg_ConvertedNearest(args, 5));
+    view->hview = float(Arg_ConvertedNearest(args, 6));
+    view->xport = Arg_ConvertedNearest(args, 7);
+    view->yport = Arg_ConvertedNearest(args, 8);
+    view->wport = Arg_ConvertedNearest(args, 9);
+    view->hport = Arg_ConvertedNearest(args, 10);
+    view->hborder = Arg_ConvertedNearest(args, 11);
+    view->vborder = Arg_ConvertedNearest(args, 12);
+    view->hspeed = Arg_ConvertedNearest(args, 13);
+    view->vspeed = Arg_ConvertedNearest(args, 14);
+    view->object = Arg_ConvertedNearest(args, 15);
 }
 
 void F_RoomInstanceAdd(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, -1.0);
-    CRoom* room = Room_Get(int(Num(args, 0)));
-    if (room != nullptr) Value_SetReal(result, room->AddInstanceRecord(Float(args, 1), Float(args, 2), int(Num(args, 3))));
+    CRoom* room = Room_Get(int(Arg_Converted(args, 0)));
+    if (room != nullptr) Value_SetReal(result, room->AddInstanceRecord(Arg_ConvertedSingle(args, 1), Arg_ConvertedSingle(args, 2), int(Arg_Converted(args, 3))));
 }
 
 ROOM_CHANGE(F_RoomInstanceClear, r->ClearInstanceRecords())
@@ -1236,16 +1229,16 @@ ROOM_CHANGE(F_RoomTileClear, r->ClearTileRecords())
 void AddTileRecord(Value* result, const Value* args, float xscale, float yscale, uint32_t blend)
 {
     Value_SetReal(result, -1.0);
-    int background = Rounded(args, 1);
+    int background = Arg_ConvertedNearest(args, 1);
     if (!Background_Exists(background)) {
         ShowErrorReport("Background does not exist.", false);
         return;
     }
-    CRoom* room = Room_Get(Rounded(args, 0));
+    CRoom* room = Room_Get(Arg_ConvertedNearest(args, 0));
     if (room == nullptr) return;
-    Value_SetReal(result, room->AddTileRecord(background, Rounded(args, 2), Rounded(args, 3), Rounded(args, 4),
-                                              Rounded(args, 5), Rounded(args, 6), Rounded(args, 7),
-                                              Rounded(args, 8), xscale, yscale, blend));
+    Value_SetReal(result, room->AddTileRecord(background, Arg_ConvertedNearest(args, 2), Arg_ConvertedNearest(args, 3), Arg_ConvertedNearest(args, 4),
+                                              Arg_ConvertedNearest(args, 5), Arg_ConvertedNearest(args, 6), Arg_ConvertedNearest(args, 7),
+                                              Arg_ConvertedNearest(args, 8), xscale, yscale, blend));
 }
 
 void F_RoomTileAdd(Value* result, CInstance*, CInstance*, int, Value* args)
@@ -1255,8 +1248,8 @@ void F_RoomTileAdd(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_RoomTileAddExt(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    AddTileRecord(result, args, Float(args, 9), Float(args, 10), Colour_WithAlphaByte(0xFFFFFF,
-                                                                                     Colour_AlphaToByte(Float(args, 11))));
+    AddTileRecord(result, args, Arg_ConvertedSingle(args, 9), Arg_ConvertedSingle(args, 10), Colour_WithAlphaByte(0xFFFFFF,
+                                                                                     Colour_AlphaToByte(Arg_ConvertedSingle(args, 11))));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1316,208 +1309,205 @@ void F_AssetGetType(Value* result, CInstance*, CInstance*, int argc, Value* args
 
 } // namespace
 
+// The group in its registration order: the position of a row is its function index.
+const SBuiltinRecord RESOURCE_BUILTINS[] = {
+    // Sprites
+    {"sprite_name", F_SpriteGetName, 1},
+    {"sprite_exists", F_SpriteExists, 1},
+    {"sprite_get_name", F_SpriteGetName, 1},
+    {"sprite_get_number", F_SpriteGetNumber, 1},
+    {"sprite_get_width", F_SpriteGetWidth, 1},
+    {"sprite_get_height", F_SpriteGetHeight, 1},
+    {"sprite_get_transparent", F_SpriteGetTransparent, 1},
+    {"sprite_get_smooth", F_SpriteGetSmooth, 1},
+    {"sprite_get_preload", F_SpriteGetPreload, 1},
+    {"sprite_get_xoffset", F_SpriteGetXOffset, 1},
+    {"sprite_get_yoffset", F_SpriteGetYOffset, 1},
+    {"sprite_get_bbox_mode", F_SpriteGetBBoxMode, 1},
+    {"sprite_get_bbox_left", F_SpriteGetBBoxLeft, 1},
+    {"sprite_get_bbox_right", F_SpriteGetBBoxRight, 1},
+    {"sprite_get_bbox_top", F_SpriteGetBBoxTop, 1},
+    {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom, 1},
+    {"sprite_get_precise", F_SpriteGetPrecise, 1},
+    {"sprite_collision_mask", F_SpriteCollisionMask, 9},
+    {"sprite_set_cache_size", F_Zero, 2},
+    {"sprite_set_cache_size_ext", F_Zero, 3},
+    {"font_set_cache_size", F_Zero, 2},
+    {"sprite_get_tpe", F_Zero, 2},
+    {"sprite_set_offset", F_SpriteSetOffset, 3},
+    {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
+    {"sprite_set_bbox", F_SpriteSetBBox, 5},
+    {"sprite_set_precise", F_SpriteSetPrecise, 2},
+    {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
+    {"sprite_add", F_SpriteAdd, 6},
+    {"sprite_create_from_screen", F_SpriteCreateFromScreen, 8},
+    {"sprite_add_from_screen", F_SpriteAddFromScreen, 7},
+    {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
+    {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
+    {"sprite_replace", F_SpriteReplace, 7},
+    {"sprite_add_sprite", F_Unsupported, 1},
+    {"sprite_replace_sprite", F_Unsupported, 2},
+    {"sprite_save_strip", F_SpriteSaveStrip, 2},
+    {"sprite_delete", F_SpriteDelete, 1},
+    {"sprite_duplicate", F_SpriteDuplicate, 1},
+    {"sprite_assign", F_SpriteAssign, 2},
+    {"sprite_merge", F_SpriteMerge, 2},
+    {"sprite_save", F_SpriteSave, 3},
+    // Backgrounds
+    {"background_name", F_BackgroundGetName, 1},
+    {"background_exists", F_BackgroundExists, 1},
+    {"background_get_name", F_BackgroundGetName, 1},
+    {"background_get_width", F_BackgroundGetWidth, 1},
+    {"background_get_height", F_BackgroundGetHeight, 1},
+    {"background_get_transparent", F_BackgroundGetTransparent, 1},
+    {"background_get_smooth", F_BackgroundGetSmooth, 1},
+    {"background_get_preload", F_BackgroundGetPreload, 1},
+    {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground, 2},
+    {"background_create_color", F_BackgroundCreateColour, 3},
+    {"background_create_colour", F_BackgroundCreateColour, 3},
+    {"background_replace", F_BackgroundReplace, 4},
+    {"background_create_from_screen", F_BackgroundCreateFromScreen, 6},
+    {"background_create_from_surface", F_BackgroundCreateFromSurface, 7},
+    {"background_create_gradient", F_BackgroundCreateGradient, 5},
+    {"background_add", F_BackgroundAdd, 3},
+    {"background_add_background", F_Unsupported, 1},
+    {"background_replace_background", F_Unsupported, 2},
+    {"background_delete", F_BackgroundDelete, 1},
+    {"background_duplicate", F_BackgroundDuplicate, 1},
+    {"background_assign", F_BackgroundAssign, 2},
+    {"background_save", F_BackgroundSave, 2},
+    // Sounds
+    {"sound_name", F_SoundGetName, 1},
+    {"sound_exists", F_SoundExists, 1},
+    {"sound_get_name", F_SoundGetName, 1},
+    {"sound_get_kind", F_SoundLegacyQuery, 1},
+    {"sound_get_preload", F_SoundLegacyQuery, 1},
+    {"sound_discard", F_SoundNothing, 1},
+    {"sound_restore", F_SoundNothing, 1},
+    {"sound_add", F_SoundAdd, 3},
+    {"sound_replace", F_SoundReplace, 4},
+    {"sound_delete", F_SoundDelete, 1},
+    // Fonts
+    {"font_name", F_FontGetName, 1},
+    {"font_exists", F_FontExists, 1},
+    {"font_get_name", F_FontGetName, 1},
+    {"font_get_fontname", F_FontGetFontName, 1},
+    {"font_get_size", F_FontGetSize, 1},
+    {"font_get_bold", F_FontGetBold, 1},
+    {"font_get_italic", F_FontGetItalic, 1},
+    {"font_get_first", F_FontGetFirst, 1},
+    {"font_get_last", F_FontGetLast, 1},
+    {"font_add", F_FontAdd, 6},
+    {"font_replace", F_FontReplace, 7},
+    {"font_add_sprite", F_FontAddSprite, 4},
+    {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
+    {"font_replace_sprite", F_FontReplaceSprite, 5},
+    {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
+    {"font_delete", F_FontDelete, 1},
+    // Scripts
+    {"script_name", F_ScriptGetName, 1},
+    {"script_exists", F_ScriptExists, 1},
+    {"script_get_name", F_ScriptGetName, 1},
+    {"script_get_text", F_ScriptGetText, 1},
+    {"script_execute", F_ScriptExecute, -1},
+    // Paths
+    {"path_name", F_PathGetName, 1},
+    {"path_exists", F_PathExists, 1},
+    {"path_get_name", F_PathGetName, 1},
+    {"path_get_length", F_PathGetLength, 1},
+    {"path_get_kind", F_PathGetKind, 1},
+    {"path_get_closed", F_PathGetClosed, 1},
+    {"path_get_precision", F_PathGetPrecision, 1},
+    {"path_get_number", F_PathGetNumber, 1},
+    {"path_get_point_x", F_PathGetPointX, 2},
+    {"path_get_point_y", F_PathGetPointY, 2},
+    {"path_get_point_speed", F_PathGetPointSpeed, 2},
+    {"path_get_x", F_PathGetX, 2},
+    {"path_get_y", F_PathGetY, 2},
+    {"path_get_speed", F_PathGetSpeed, 2},
+    {"path_set_kind", F_PathSetKind, 2},
+    {"path_set_closed", F_PathSetClosed, 2},
+    {"path_set_precision", F_PathSetPrecision, 2},
+    {"path_add", F_PathAdd, 0},
+    {"path_duplicate", F_PathDuplicate, 1},
+    {"path_assign", F_PathAssign, 2},
+    {"path_append", F_PathAppend, 2},
+    {"path_delete", F_PathDelete, 1},
+    {"path_add_point", F_PathAddPoint, 4},
+    {"path_insert_point", F_PathInsertPoint, 5},
+    {"path_change_point", F_PathChangePoint, 5},
+    {"path_delete_point", F_PathDeletePoint, 2},
+    {"path_clear_points", F_PathClearPoints, 1},
+    {"path_reverse", F_PathReverse, 1},
+    {"path_mirror", F_PathMirror, 1},
+    {"path_flip", F_PathFlip, 1},
+    {"path_rotate", F_PathRotate, 2},
+    {"path_rescale", F_PathRescale, 3},
+    {"path_shift", F_PathShift, 3},
+    // Timelines
+    {"timeline_name", F_TimeLineGetName, 1},
+    {"timeline_exists", F_TimeLineExists, 1},
+    {"timeline_get_name", F_TimeLineGetName, 1},
+    {"timeline_add", F_TimeLineAdd, 0},
+    {"timeline_delete", F_TimeLineDelete, 1},
+    {"timeline_moment_clear", F_TimeLineMomentClear, 2},
+    {"timeline_clear", F_TimeLineClear, 1},
+    {"timeline_moment_add", F_TimeLineMomentAdd, 3},
+    {"timeline_moment_add_script", F_TimeLineMomentAddScript, 3},
+    {"timeline_size", F_TimeLineSize, 1},
+    {"timeline_max_moment", F_TimeLineMaxMoment, 1},
+    // Objects
+    {"object_name", F_ObjectGetName, 1},
+    {"object_exists", F_ObjectExists, 1},
+    {"object_get_name", F_ObjectGetName, 1},
+    {"object_get_sprite", F_ObjectGetSprite, 1},
+    {"object_get_solid", F_ObjectGetSolid, 1},
+    {"object_get_visible", F_ObjectGetVisible, 1},
+    {"object_get_depth", F_ObjectGetDepth, 1},
+    {"object_get_persistent", F_ObjectGetPersistent, 1},
+    {"object_get_mask", F_ObjectGetMask, 1},
+    {"object_get_parent", F_ObjectGetParent, 1},
+    {"object_get_physics", F_ObjectGetPhysics, 1},
+    {"object_is_ancestor", F_ObjectIsAncestor, 2},
+    {"object_set_sprite", F_ObjectSetSprite, 2},
+    {"object_set_solid", F_ObjectSetSolid, 2},
+    {"object_set_visible", F_ObjectSetVisible, 2},
+    {"object_set_depth", F_ObjectSetDepth, 2},
+    {"object_set_persistent", F_ObjectSetPersistent, 2},
+    {"object_set_mask", F_ObjectSetMask, 2},
+    {"object_set_parent", F_ObjectSetParent, 2},
+    {"object_add", F_ObjectAdd, 0},
+    {"object_delete", F_ObjectDelete, 1},
+    {"object_event_clear", F_ObjectEventClear, 3},
+    {"object_event_add", F_ObjectEventAdd, 4},
+    // Rooms
+    {"room_name", F_RoomGetName, 1},
+    {"room_exists", F_RoomExists, 1},
+    {"room_get_name", F_RoomGetName, 1},
+    {"room_set_width", F_RoomSetWidth, 2},
+    {"room_set_height", F_RoomSetHeight, 2},
+    {"room_set_caption", F_RoomSetCaption, 2},
+    {"room_set_persistent", F_RoomSetPersistent, 2},
+    {"room_set_code", F_RoomSetCode, 2},
+    {"room_set_background_color", F_RoomSetBackgroundColour, 3},
+    {"room_set_background_colour", F_RoomSetBackgroundColour, 3},
+    {"room_set_background", F_RoomSetBackground, 12},
+    {"room_set_view", F_RoomSetView, 16},
+    {"room_set_view_enabled", F_RoomSetViewEnabled, 2},
+    {"room_add", F_RoomAdd, 0},
+    {"room_duplicate", F_RoomDuplicate, 1},
+    {"room_assign", F_RoomAssign, 2},
+    {"room_instance_add", F_RoomInstanceAdd, 4},
+    {"room_instance_clear", F_RoomInstanceClear, 1},
+    {"room_tile_add", F_RoomTileAdd, 9},
+    {"room_tile_add_ext", F_RoomTileAddExt, 12},
+    {"room_tile_clear", F_RoomTileClear, 1},
+    // Asset lookups
+    {"asset_get_index", F_AssetGetIndex, 1},
+    {"asset_get_type", F_AssetGetType, 1},
+};
+
 void InitResourceFunctions()
 {
-    struct SEntry {
-        const char* name;
-        TRoutine routine;
-        int argc;
-    };
-    static const SEntry ENTRIES[] = {
-        // Sprites
-        {"sprite_name", F_SpriteGetName, 1},
-        {"sprite_exists", F_SpriteExists, 1},
-        {"sprite_get_name", F_SpriteGetName, 1},
-        {"sprite_get_number", F_SpriteGetNumber, 1},
-        {"sprite_get_width", F_SpriteGetWidth, 1},
-        {"sprite_get_height", F_SpriteGetHeight, 1},
-        {"sprite_get_transparent", F_SpriteGetTransparent, 1},
-        {"sprite_get_smooth", F_SpriteGetSmooth, 1},
-        {"sprite_get_preload", F_SpriteGetPreload, 1},
-        {"sprite_get_xoffset", F_SpriteGetXOffset, 1},
-        {"sprite_get_yoffset", F_SpriteGetYOffset, 1},
-        {"sprite_get_bbox_mode", F_SpriteGetBBoxMode, 1},
-        {"sprite_get_bbox_left", F_SpriteGetBBoxLeft, 1},
-        {"sprite_get_bbox_right", F_SpriteGetBBoxRight, 1},
-        {"sprite_get_bbox_top", F_SpriteGetBBoxTop, 1},
-        {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom, 1},
-        {"sprite_get_precise", F_SpriteGetPrecise, 1},
-        {"sprite_collision_mask", F_SpriteCollisionMask, 9},
-        {"sprite_set_cache_size", F_Zero, 2},
-        {"sprite_set_cache_size_ext", F_Zero, 3},
-        {"font_set_cache_size", F_Zero, 2},
-        {"sprite_get_tpe", F_Zero, 2},
-        {"sprite_set_offset", F_SpriteSetOffset, 3},
-        {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
-        {"sprite_set_bbox", F_SpriteSetBBox, 5},
-        {"sprite_set_precise", F_SpriteSetPrecise, 2},
-        {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
-        {"sprite_add", F_SpriteAdd, 6},
-        {"sprite_create_from_screen", F_SpriteCreateFromScreen, 8},
-        {"sprite_add_from_screen", F_SpriteAddFromScreen, 7},
-        {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
-        {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
-        {"sprite_replace", F_SpriteReplace, 7},
-        {"sprite_add_sprite", F_Unsupported, 1},
-        {"sprite_replace_sprite", F_Unsupported, 2},
-        {"sprite_save_strip", F_SpriteSaveStrip, 2},
-        {"sprite_delete", F_SpriteDelete, 1},
-        {"sprite_duplicate", F_SpriteDuplicate, 1},
-        {"sprite_assign", F_SpriteAssign, 2},
-        {"sprite_merge", F_SpriteMerge, 2},
-        {"sprite_save", F_SpriteSave, 3},
-        // Backgrounds
-        {"background_name", F_BackgroundGetName, 1},
-        {"background_exists", F_BackgroundExists, 1},
-        {"background_get_name", F_BackgroundGetName, 1},
-        {"background_get_width", F_BackgroundGetWidth, 1},
-        {"background_get_height", F_BackgroundGetHeight, 1},
-        {"background_get_transparent", F_BackgroundGetTransparent, 1},
-        {"background_get_smooth", F_BackgroundGetSmooth, 1},
-        {"background_get_preload", F_BackgroundGetPreload, 1},
-        {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground, 2},
-        {"background_create_color", F_BackgroundCreateColour, 3},
-        {"background_create_colour", F_BackgroundCreateColour, 3},
-        {"background_replace", F_BackgroundReplace, 4},
-        {"background_create_from_screen", F_BackgroundCreateFromScreen, 6},
-        {"background_create_from_surface", F_BackgroundCreateFromSurface, 7},
-        {"background_create_gradient", F_BackgroundCreateGradient, 5},
-        {"background_add", F_BackgroundAdd, 3},
-        {"background_add_background", F_Unsupported, 1},
-        {"background_replace_background", F_Unsupported, 2},
-        {"background_delete", F_BackgroundDelete, 1},
-        {"background_duplicate", F_BackgroundDuplicate, 1},
-        {"background_assign", F_BackgroundAssign, 2},
-        {"background_save", F_BackgroundSave, 2},
-        // Sounds
-        {"sound_name", F_SoundGetName, 1},
-        {"sound_exists", F_SoundExists, 1},
-        {"sound_get_name", F_SoundGetName, 1},
-        {"sound_get_kind", F_SoundLegacyQuery, 1},
-        {"sound_get_preload", F_SoundLegacyQuery, 1},
-        {"sound_discard", F_SoundNothing, 1},
-        {"sound_restore", F_SoundNothing, 1},
-        {"sound_add", F_SoundAdd, 3},
-        {"sound_replace", F_SoundReplace, 4},
-        {"sound_delete", F_SoundDelete, 1},
-        // Fonts
-        {"font_name", F_FontGetName, 1},
-        {"font_exists", F_FontExists, 1},
-        {"font_get_name", F_FontGetName, 1},
-        {"font_get_fontname", F_FontGetFontName, 1},
-        {"font_get_size", F_FontGetSize, 1},
-        {"font_get_bold", F_FontGetBold, 1},
-        {"font_get_italic", F_FontGetItalic, 1},
-        {"font_get_first", F_FontGetFirst, 1},
-        {"font_get_last", F_FontGetLast, 1},
-        {"font_add", F_FontAdd, 6},
-        {"font_replace", F_FontReplace, 7},
-        {"font_add_sprite", F_FontAddSprite, 4},
-        {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
-        {"font_replace_sprite", F_FontReplaceSprite, 5},
-        {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
-        {"font_delete", F_FontDelete, 1},
-        // Scripts
-        {"script_name", F_ScriptGetName, 1},
-        {"script_exists", F_ScriptExists, 1},
-        {"script_get_name", F_ScriptGetName, 1},
-        {"script_get_text", F_ScriptGetText, 1},
-        {"script_execute", F_ScriptExecute, -1},
-        // Paths
-        {"path_name", F_PathGetName, 1},
-        {"path_exists", F_PathExists, 1},
-        {"path_get_name", F_PathGetName, 1},
-        {"path_get_length", F_PathGetLength, 1},
-        {"path_get_kind", F_PathGetKind, 1},
-        {"path_get_closed", F_PathGetClosed, 1},
-        {"path_get_precision", F_PathGetPrecision, 1},
-        {"path_get_number", F_PathGetNumber, 1},
-        {"path_get_point_x", F_PathGetPointX, 2},
-        {"path_get_point_y", F_PathGetPointY, 2},
-        {"path_get_point_speed", F_PathGetPointSpeed, 2},
-        {"path_get_x", F_PathGetX, 2},
-        {"path_get_y", F_PathGetY, 2},
-        {"path_get_speed", F_PathGetSpeed, 2},
-        {"path_set_kind", F_PathSetKind, 2},
-        {"path_set_closed", F_PathSetClosed, 2},
-        {"path_set_precision", F_PathSetPrecision, 2},
-        {"path_add", F_PathAdd, 0},
-        {"path_duplicate", F_PathDuplicate, 1},
-        {"path_assign", F_PathAssign, 2},
-        {"path_append", F_PathAppend, 2},
-        {"path_delete", F_PathDelete, 1},
-        {"path_add_point", F_PathAddPoint, 4},
-        {"path_insert_point", F_PathInsertPoint, 5},
-        {"path_change_point", F_PathChangePoint, 5},
-        {"path_delete_point", F_PathDeletePoint, 2},
-        {"path_clear_points", F_PathClearPoints, 1},
-        {"path_reverse", F_PathReverse, 1},
-        {"path_mirror", F_PathMirror, 1},
-        {"path_flip", F_PathFlip, 1},
-        {"path_rotate", F_PathRotate, 2},
-        {"path_rescale", F_PathRescale, 3},
-        {"path_shift", F_PathShift, 3},
-        // Timelines
-        {"timeline_name", F_TimeLineGetName, 1},
-        {"timeline_exists", F_TimeLineExists, 1},
-        {"timeline_get_name", F_TimeLineGetName, 1},
-        {"timeline_add", F_TimeLineAdd, 0},
-        {"timeline_delete", F_TimeLineDelete, 1},
-        {"timeline_moment_clear", F_TimeLineMomentClear, 2},
-        {"timeline_clear", F_TimeLineClear, 1},
-        {"timeline_moment_add", F_TimeLineMomentAdd, 3},
-        {"timeline_moment_add_script", F_TimeLineMomentAddScript, 3},
-        {"timeline_size", F_TimeLineSize, 1},
-        {"timeline_max_moment", F_TimeLineMaxMoment, 1},
-        // Objects
-        {"object_name", F_ObjectGetName, 1},
-        {"object_exists", F_ObjectExists, 1},
-        {"object_get_name", F_ObjectGetName, 1},
-        {"object_get_sprite", F_ObjectGetSprite, 1},
-        {"object_get_solid", F_ObjectGetSolid, 1},
-        {"object_get_visible", F_ObjectGetVisible, 1},
-        {"object_get_depth", F_ObjectGetDepth, 1},
-        {"object_get_persistent", F_ObjectGetPersistent, 1},
-        {"object_get_mask", F_ObjectGetMask, 1},
-        {"object_get_parent", F_ObjectGetParent, 1},
-        {"object_get_physics", F_ObjectGetPhysics, 1},
-        {"object_is_ancestor", F_ObjectIsAncestor, 2},
-        {"object_set_sprite", F_ObjectSetSprite, 2},
-        {"object_set_solid", F_ObjectSetSolid, 2},
-        {"object_set_visible", F_ObjectSetVisible, 2},
-        {"object_set_depth", F_ObjectSetDepth, 2},
-        {"object_set_persistent", F_ObjectSetPersistent, 2},
-        {"object_set_mask", F_ObjectSetMask, 2},
-        {"object_set_parent", F_ObjectSetParent, 2},
-        {"object_add", F_ObjectAdd, 0},
-        {"object_delete", F_ObjectDelete, 1},
-        {"object_event_clear", F_ObjectEventClear, 3},
-        {"object_event_add", F_ObjectEventAdd, 4},
-        // Rooms
-        {"room_name", F_RoomGetName, 1},
-        {"room_exists", F_RoomExists, 1},
-        {"room_get_name", F_RoomGetName, 1},
-        {"room_set_width", F_RoomSetWidth, 2},
-        {"room_set_height", F_RoomSetHeight, 2},
-        {"room_set_caption", F_RoomSetCaption, 2},
-        {"room_set_persistent", F_RoomSetPersistent, 2},
-        {"room_set_code", F_RoomSetCode, 2},
-        {"room_set_background_color", F_RoomSetBackgroundColour, 3},
-        {"room_set_background_colour", F_RoomSetBackgroundColour, 3},
-        {"room_set_background", F_RoomSetBackground, 12},
-        {"room_set_view", F_RoomSetView, 16},
-        {"room_set_view_enabled", F_RoomSetViewEnabled, 2},
-        {"room_add", F_RoomAdd, 0},
-        {"room_duplicate", F_RoomDuplicate, 1},
-        {"room_assign", F_RoomAssign, 2},
-        {"room_instance_add", F_RoomInstanceAdd, 4},
-        {"room_instance_clear", F_RoomInstanceClear, 1},
-        {"room_tile_add", F_RoomTileAdd, 9},
-        {"room_tile_add_ext", F_RoomTileAddExt, 12},
-        {"room_tile_clear", F_RoomTileClear, 1},
-        // Asset lookups
-        {"asset_get_index", F_AssetGetIndex, 1},
-        {"asset_get_type", F_AssetGetType, 1},
-    };
-    for (const SEntry& entry : ENTRIES) Builtin_Add(entry.name, entry.routine, entry.argc);
+    Builtin_AddTable(RESOURCE_BUILTINS);
 }

@@ -23,7 +23,6 @@ constexpr int WORLD_MATRIX = 2;
 constexpr int MATRIX_VALUES = 16;
 constexpr int LAST_TEXTURE_STAGE = 8;
 
-int Whole(const Value* args, int index) { return int(args[index].real); }
 bool IsReal(const Value* args, int index) { return args[index].kind == VALUE_REAL; }
 
 bool Refuse(const char* message)
@@ -38,7 +37,7 @@ bool CountIs(int argc, int wanted, const char* message) { return argc == wanted 
 CShader* ShaderArgument(const Value* args, int index)
 {
     if (!IsReal(args, index)) return Refuse("Illegal argument type"), nullptr;
-    CShader* shader = Shader_Resource(Whole(args, index));
+    CShader* shader = Shader_Resource(Arg_NumberTrunc(args, index));
     if (shader == nullptr) Refuse("Illegal shader handle");
     return shader;
 }
@@ -58,7 +57,7 @@ void F_ShaderSet(Value* result, CInstance*, CInstance*, int argc, Value* args)
         Refuse("Illegal argument type");
         return;
     }
-    int handle = Whole(args, 0);
+    int handle = Arg_NumberTrunc(args, 0);
     if (handle == -1) {
         Shader_SetPending(nullptr);
     } else if (CShader* shader = Shader_Resource(handle)) {
@@ -129,7 +128,7 @@ void SetUniformValues(Value* result, int argc, const Value* args, const char* co
     ApplyForUniforms();
     double v[4] = {0, 0, 0, 0};
     for (int i = 1; i < argc; i++) v[i - 1] = args[i].real;
-    set(Whole(args, 0), argc - 1, v[0], v[1], v[2], v[3]);
+    set(Arg_NumberTrunc(args, 0), argc - 1, v[0], v[1], v[2], v[3]);
 }
 
 void F_ShaderSetUniformI(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -162,7 +161,7 @@ void F_ShaderSetUniformIArray(Value* result, CInstance*, CInstance*, int argc, V
     if (row == nullptr) return;
     std::vector<int> values(static_cast<std::size_t>(row->length));
     for (int i = 0; i < row->length; i++) values[std::size_t(i)] = int(Value_ToReal(&row->values[i]));
-    Shader_SetUniformIntArray(Whole(args, 0), row->length, values.data());
+    Shader_SetUniformIntArray(Arg_NumberTrunc(args, 0), row->length, values.data());
 }
 
 void F_ShaderSetUniformFArray(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -172,7 +171,7 @@ void F_ShaderSetUniformFArray(Value* result, CInstance*, CInstance*, int argc, V
     if (row == nullptr) return;
     std::vector<float> values(static_cast<std::size_t>(row->length));
     for (int i = 0; i < row->length; i++) values[std::size_t(i)] = float(Value_ToReal(&row->values[i]));
-    Shader_SetUniformFloatArray(Whole(args, 0), row->length, values.data());
+    Shader_SetUniformFloatArray(Arg_NumberTrunc(args, 0), row->length, values.data());
 }
 
 void F_ShaderSetUniformMatrix(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -186,7 +185,7 @@ void F_ShaderSetUniformMatrix(Value* result, CInstance*, CInstance*, int argc, V
     ApplyForUniforms();
     float world[MATRIX_VALUES];
     Graphics::GetMatrix(WORLD_MATRIX, world);
-    Shader_SetUniformMatrix(Whole(args, 0), 1, world);
+    Shader_SetUniformMatrix(Arg_NumberTrunc(args, 0), 1, world);
 }
 
 void F_ShaderSetUniformMatrixArray(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -206,7 +205,7 @@ void F_ShaderSetUniformMatrixArray(Value* result, CInstance*, CInstance*, int ar
     }
     std::vector<float> values(static_cast<std::size_t>(n));
     for (int i = 0; i < n; i++) values[std::size_t(i)] = float(Value_ToReal(&array->rows[0].values[i]));
-    Shader_SetUniformMatrix(Whole(args, 0), n / MATRIX_VALUES, values.data());
+    Shader_SetUniformMatrix(Arg_NumberTrunc(args, 0), n / MATRIX_VALUES, values.data());
 }
 
 void F_ShadersAreSupported(Value* result, CInstance*, CInstance*, int argc, Value*)
@@ -240,7 +239,7 @@ void F_TextureSetStage(Value* result, CInstance*, CInstance*, int argc, Value* a
         Refuse("Illegal argument type");
         return;
     }
-    int stage = Whole(args, 0);
+    int stage = Arg_NumberTrunc(args, 0);
     if (stage < 0 || stage > LAST_TEXTURE_STAGE) return;
     int value = Arg_GetInt32OrPointer(args, 1);
     Graphics::Flush();
@@ -276,22 +275,27 @@ void F_TextureGetTexelHeight(Value* result, CInstance*, CInstance*, int, Value* 
 
 }  // namespace
 
+// The group in its registration order: the position of a row is its function index. shader_reset takes
+// no arguments (its count check refuses any); the other counts are the fixed ones.
+const SBuiltinRecord SHADER_BUILTINS[] = {
+    {"shader_set", F_ShaderSet, 1},
+    {"shader_reset", F_ShaderReset, 0},
+    {"shader_is_compiled", F_ShaderIsCompiled, 1},
+    {"shader_get_uniform", F_ShaderGetUniform, 2},
+    {"shader_get_sampler_index", F_ShaderGetSamplerIndex, 2},
+    {"shader_set_uniform_i", F_ShaderSetUniformI, -1},
+    {"shader_set_uniform_f", F_ShaderSetUniformF, -1},
+    {"shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2},
+    {"shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2},
+    {"shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1},
+    {"shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2},
+    {"shaders_are_supported", F_ShadersAreSupported, 0},
+    {"texture_set_stage", F_TextureSetStage, 2},
+    {"texture_get_texel_width", F_TextureGetTexelWidth, 1},
+    {"texture_get_texel_height", F_TextureGetTexelHeight, 1},
+};
+
 void InitShaderFunctions()
 {
-    // shader_reset takes no arguments (its count check refuses any); the other counts are the fixed ones.
-    Builtin_Add("shader_set", F_ShaderSet, 1);
-    Builtin_Add("shader_reset", F_ShaderReset, 0);
-    Builtin_Add("shader_is_compiled", F_ShaderIsCompiled, 1);
-    Builtin_Add("shader_get_uniform", F_ShaderGetUniform, 2);
-    Builtin_Add("shader_get_sampler_index", F_ShaderGetSamplerIndex, 2);
-    Builtin_Add("shader_set_uniform_i", F_ShaderSetUniformI, -1);
-    Builtin_Add("shader_set_uniform_f", F_ShaderSetUniformF, -1);
-    Builtin_Add("shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2);
-    Builtin_Add("shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2);
-    Builtin_Add("shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1);
-    Builtin_Add("shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2);
-    Builtin_Add("shaders_are_supported", F_ShadersAreSupported, 0);
-    Builtin_Add("texture_set_stage", F_TextureSetStage, 2);
-    Builtin_Add("texture_get_texel_width", F_TextureGetTexelWidth, 1);
-    Builtin_Add("texture_get_texel_height", F_TextureGetTexelHeight, 1);
+    Builtin_AddTable(SHADER_BUILTINS);
 }

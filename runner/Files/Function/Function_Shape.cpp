@@ -14,164 +14,162 @@
 
 namespace {
 
-using namespace GraphicsArgs;
 
 // Colours of this family pass through single precision before rounding.
-inline int C(const Value* a, int i) { return FNearest(a, i); }
 
-void F_DrawPoint(Value*, CInstance*, CInstance*, int, Value* a) { Draw_Point(F(a, 0), F(a, 1)); }
+void F_DrawPoint(Value*, CInstance*, CInstance*, int, Value* a) { Draw_Point(Arg_Single(a, 0), Arg_Single(a, 1)); }
 
 void F_DrawPointColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_PointColour(F(a, 0), F(a, 1), static_cast<int>(Unsigned(a, 2)));
+    Draw_PointColour(Arg_Single(a, 0), Arg_Single(a, 1), static_cast<int>(Arg_Unsigned(a, 2)));
 }
 
-void F_DrawLine(Value*, CInstance*, CInstance*, int, Value* a) { Draw_Line(F(a, 0), F(a, 1), F(a, 2), F(a, 3)); }
+void F_DrawLine(Value*, CInstance*, CInstance*, int, Value* a) { Draw_Line(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3)); }
 
 void F_DrawLineWidth(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_LineWidth(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    Draw_LineWidth(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4));
 }
 
 void F_DrawLineColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_LineColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), C(a, 4), C(a, 5));
+    Draw_LineColour(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_SingleNearest(a, 4), Arg_SingleNearest(a, 5));
 }
 
 void F_DrawLineWidthColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_LineWidthColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), C(a, 5), C(a, 6));
+    Draw_LineWidthColour(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_SingleNearest(a, 5), Arg_SingleNearest(a, 6));
 }
 
 void F_DrawRectangle(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_Rectangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), Flag(a, 4));
+    Draw_Rectangle(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_SingleBool(a, 4));
 }
 
 void F_DrawRectangleColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_RectangleColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), C(a, 4), C(a, 5), C(a, 6), C(a, 7), Flag(a, 8));
+    Draw_RectangleColour(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_SingleNearest(a, 4), Arg_SingleNearest(a, 5), Arg_SingleNearest(a, 6), Arg_SingleNearest(a, 7), Arg_SingleBool(a, 8));
 }
 
 // The short forms of the round rectangle curve their corners by 10 in both directions.
 void F_DrawRoundRect(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_RoundRect(F(a, 0), F(a, 1), F(a, 2), F(a, 3), 10, 10, Flag(a, 4));
+    Draw_RoundRect(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), 10, 10, Arg_SingleBool(a, 4));
 }
 
 void F_DrawRoundRectExt(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_RoundRect(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Flag(a, 6));
+    Draw_RoundRect(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_SingleBool(a, 6));
 }
 
 void F_DrawRoundRectColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_RoundRectColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), 10, 10, C(a, 4), C(a, 5), Flag(a, 6));
+    Draw_RoundRectColour(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), 10, 10, Arg_SingleNearest(a, 4), Arg_SingleNearest(a, 5), Arg_SingleBool(a, 6));
 }
 
 void F_DrawRoundRectColourExt(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_RoundRectColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), C(a, 7), Flag(a, 8));
+    Draw_RoundRectColour(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_SingleNearest(a, 6), Arg_SingleNearest(a, 7), Arg_SingleBool(a, 8));
 }
 
 void F_DrawTriangle(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_Triangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Flag(a, 6));
+    Draw_Triangle(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_SingleBool(a, 6));
 }
 
 void F_DrawTriangleColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_TriangleColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), C(a, 7), C(a, 8), Flag(a, 9));
+    Draw_TriangleColour(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_SingleNearest(a, 6), Arg_SingleNearest(a, 7), Arg_SingleNearest(a, 8), Arg_SingleBool(a, 9));
 }
 
 void F_DrawCircle(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_Circle(F(a, 0), F(a, 1), F(a, 2), Flag(a, 3));
+    Draw_Circle(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_SingleBool(a, 3));
 }
 
 void F_DrawCircleColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_CircleColour(F(a, 0), F(a, 1), F(a, 2), C(a, 3), C(a, 4), Flag(a, 5));
+    Draw_CircleColour(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_SingleNearest(a, 3), Arg_SingleNearest(a, 4), Arg_SingleBool(a, 5));
 }
 
 void F_DrawEllipse(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_Ellipse(F(a, 0), F(a, 1), F(a, 2), F(a, 3), Flag(a, 4));
+    Draw_Ellipse(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_SingleBool(a, 4));
 }
 
 void F_DrawEllipseColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_EllipseColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), C(a, 4), C(a, 5), Flag(a, 6));
+    Draw_EllipseColour(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_SingleNearest(a, 4), Arg_SingleNearest(a, 5), Arg_SingleBool(a, 6));
 }
 
 void F_DrawArrow(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_Arrow(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    Draw_Arrow(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4));
 }
 
 void F_DrawButton(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_Button(F(a, 0), F(a, 1), F(a, 2), F(a, 3), Flag(a, 4));
+    Draw_Button(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_SingleBool(a, 4));
 }
 
 // The bar goes from the minimum colour through their even mix to the maximum colour.
 void F_DrawHealthBar(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    int minColour = C(a, 6), maxColour = C(a, 7);
+    int minColour = Arg_SingleNearest(a, 6), maxColour = Arg_SingleNearest(a, 7);
     int midColour = static_cast<int>(
         Colour_Merge(static_cast<uint32_t>(minColour), static_cast<uint32_t>(maxColour), 0.5f));
-    Draw_HealthBar(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), C(a, 5), minColour, midColour, maxColour, C(a, 8),
-                   Flag(a, 9), Flag(a, 10));
+    Draw_HealthBar(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_SingleNearest(a, 5), minColour, midColour, maxColour, Arg_SingleNearest(a, 8),
+                   Arg_SingleBool(a, 9), Arg_SingleBool(a, 10));
 }
 
 // An absolute path is drawn where it is stored; otherwise shifted to start at (x, y).
 void F_DrawPath(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    int path = Nearest(a, 0);
+    int path = Arg_Nearest(a, 0);
     if (!Path_Exists(path)) {
         ShowErrorReport("Trying to drawn non-existing path.", false);
         return;
     }
-    if (DFlag(a, 3))
+    if (Arg_Bool(a, 3))
         Path_Get(path)->Draw(0, 0, true);
     else
-        Path_Get(path)->Draw(F(a, 1), F(a, 2), false);
+        Path_Get(path)->Draw(Arg_Single(a, 1), Arg_Single(a, 2), false);
 }
 
 void F_DrawSetCirclePrecision(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_SetCirclePrecision(FNearest(a, 0));
+    Draw_SetCirclePrecision(Arg_SingleNearest(a, 0));
 }
 
-void F_DrawPrimitiveBegin(Value*, CInstance*, CInstance*, int, Value* a) { Draw_PrimitiveBegin(FNearest(a, 0), -1); }
+void F_DrawPrimitiveBegin(Value*, CInstance*, CInstance*, int, Value* a) { Draw_PrimitiveBegin(Arg_SingleNearest(a, 0), -1); }
 
 // The texture is a checked handle: Draw_PrimitiveBegin refuses what names no texture or page entry.
 void F_DrawPrimitiveBeginTexture(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    int kind = Nearest(a, 0);
+    int kind = Arg_Nearest(a, 0);
     int texture = Arg_GetInt32OrPointer(a, 1);
     Draw_PrimitiveBegin(kind, texture);
 }
 
 void F_DrawPrimitiveEnd(Value*, CInstance*, CInstance*, int, Value*) { Draw_PrimitiveEnd(); }
-void F_DrawVertex(Value*, CInstance*, CInstance*, int, Value* a) { Draw_Vertex(F(a, 0), F(a, 1)); }
+void F_DrawVertex(Value*, CInstance*, CInstance*, int, Value* a) { Draw_Vertex(Arg_Single(a, 0), Arg_Single(a, 1)); }
 
 void F_DrawVertexColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_VertexColour(F(a, 0), F(a, 1), C(a, 2), F(a, 3));
+    Draw_VertexColour(Arg_Single(a, 0), Arg_Single(a, 1), Arg_SingleNearest(a, 2), Arg_Single(a, 3));
 }
 
 void F_DrawVertexTexture(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_VertexTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3));
+    Draw_VertexTexture(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3));
 }
 
 void F_DrawVertexTextureColour(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    Draw_VertexTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), C(a, 4), F(a, 5));
+    Draw_VertexTextureColour(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_SingleNearest(a, 4), Arg_Single(a, 5));
 }
 
-const SGraphicsBuiltin SHAPE_BUILTINS[] = {
+const SBuiltinRecord SHAPE_BUILTINS[] = {
     {"draw_point", F_DrawPoint, 2},
     {"draw_line", F_DrawLine, 4},
     {"draw_line_width", F_DrawLineWidth, 5},
@@ -213,12 +211,11 @@ const SGraphicsBuiltin SHAPE_BUILTINS[] = {
     {"draw_vertex_texture", F_DrawVertexTexture, 4},
     {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
     {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
-    {nullptr, nullptr, 0},
 };
 
 }  // namespace
 
-const SGraphicsBuiltin* GraphicsFamily_Shapes()
+void GraphicsFamily_AddShapes()
 {
-    return SHAPE_BUILTINS;
+    Builtin_AddTable(SHAPE_BUILTINS);
 }

@@ -12,8 +12,6 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
 
-using namespace GraphicsArgs;
-
 namespace {
 
 // ---------------------------------------------------------------------------------------------------
@@ -25,17 +23,10 @@ CSkeletonInstance* StateOf(CInstance* self)
     return self != nullptr ? self->GetSkeletonInstance() : nullptr;
 }
 
-// The text of a name argument; a value that is not a string gives the empty text.
-const char* Name(const Value* a, int i)
-{
-    const char* text = Value_GetText(&a[i]);
-    return text != nullptr ? text : "";
-}
-
 // The skeleton resource of a skeleton sprite, null for every other index.
 CSkeletonSprite* SkeletonOf(const Value* a, int i)
 {
-    CSprite* sprite = Sprite_Get(Nearest(a, i));
+    CSprite* sprite = Sprite_Get(Arg_Nearest(a, i));
     return sprite != nullptr && sprite->GetKind() == 2 ? sprite->GetSkeleton() : nullptr;
 }
 
@@ -67,92 +58,82 @@ void SetText(Value* result, const char* text)
 
 BUILTIN(F_SkeletonAnimationSet)
 {
-    (void)other;
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 1, "skeleton_animation_set")) return;
     if (!Value_IsString(&args[0])) return ReportType("skeleton_animation_set");
     CSkeletonInstance* state = StateOf(self);
     if (state == nullptr) return;
-    state->SetAnimation(Name(args, 0));
+    state->SetAnimation(Arg_TextOrEmpty(args, 0));
     self->i_imageindex = 0.0f;
     Value_SetReal(result, 1.0);
 }
 
 BUILTIN(F_SkeletonAnimationGet)
 {
-    (void)other, (void)argc, (void)args;
     CSkeletonInstance* state = StateOf(self);
     SetText(result, state != nullptr ? state->GetAnimationName(0) : "");
 }
 
 BUILTIN(F_SkeletonAnimationMix)
 {
-    (void)other;
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 3, "skeleton_animation_mix")) return;
     CSkeletonInstance* state = StateOf(self);
     if (state == nullptr) return;
-    state->SetMix(Name(args, 0), Name(args, 1), F(args, 2));
+    state->SetMix(Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), Arg_Single(args, 2));
     Value_SetReal(result, 1.0);
 }
 
 BUILTIN(F_SkeletonAnimationSetExt)
 {
-    (void)other;
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 2, "skeleton_animation_set_ext")) return;
     if (!Value_IsString(&args[0]) || !Value_IsReal(&args[1])) return ReportType("skeleton_animation_set_ext");
     CSkeletonInstance* state = StateOf(self);
     if (state == nullptr) return;
-    state->SetAnimationTrack(Name(args, 0), Nearest(args, 1));
+    state->SetAnimationTrack(Arg_TextOrEmpty(args, 0), Arg_Nearest(args, 1));
     Value_SetReal(result, 1.0);
 }
 
 BUILTIN(F_SkeletonAnimationGetExt)
 {
-    (void)other;
     CSkeletonInstance* state = StateOf(self);
-    SetText(result, state != nullptr && argc >= 1 ? state->GetAnimationName(Nearest(args, 0)) : "");
+    SetText(result, state != nullptr && argc >= 1 ? state->GetAnimationName(Arg_Nearest(args, 0)) : "");
 }
 
 BUILTIN(F_SkeletonAnimationGetDuration)
 {
-    (void)other;
     Value_SetReal(result, 0.0);
     CSkeletonInstance* state = StateOf(self);
-    if (state != nullptr && argc >= 1) Value_SetReal(result, state->GetAnimationDuration(Name(args, 0)));
+    if (state != nullptr && argc >= 1) Value_SetReal(result, state->GetAnimationDuration(Arg_TextOrEmpty(args, 0)));
 }
 
 BUILTIN(F_SkeletonAnimationClear)
 {
-    (void)other;
     Value_SetReal(result, 0.0);
     CSkeletonInstance* state = StateOf(self);
-    if (state != nullptr && argc >= 1) state->ClearTrack(Nearest(args, 0));
+    if (state != nullptr && argc >= 1) state->ClearTrack(Arg_Nearest(args, 0));
 }
 
 BUILTIN(F_SkeletonSkinSet)
 {
-    (void)other;
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 1, "skeleton_skin_set")) return;
     if (!Value_IsString(&args[0])) return ReportType("skeleton_skin_set");
     CSkeletonInstance* state = StateOf(self);
     if (state == nullptr) return;
-    state->SetSkin(Name(args, 0));
+    state->SetSkin(Arg_TextOrEmpty(args, 0));
     Value_SetReal(result, 1.0);
 }
 
 BUILTIN(F_SkeletonSkinGet)
 {
-    (void)other, (void)argc, (void)args;
     CSkeletonInstance* state = StateOf(self);
     SetText(result, state != nullptr ? state->GetSkinName() : "");
 }
 
 BUILTIN(F_SkeletonAttachmentSet)
 {
-    (void)other;
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 2, "skeleton_attachment_set")) return;
     if (!Value_IsString(&args[0]) || (!Value_IsString(&args[1]) && !Value_IsReal(&args[1])))
@@ -161,38 +142,35 @@ BUILTIN(F_SkeletonAttachmentSet)
     if (state == nullptr) return;
     const char* attachment = nullptr;
     if (Value_IsString(&args[1])) {
-        attachment = Name(args, 1);
-    } else if (const CSprite* sprite = Sprite_Get(Nearest(args, 1))) {
+        attachment = Arg_TextOrEmpty(args, 1);
+    } else if (const CSprite* sprite = Sprite_Get(Arg_Nearest(args, 1))) {
         attachment = sprite->GetName();
     }
-    state->SetAttachment(Name(args, 0), attachment);
+    state->SetAttachment(Arg_TextOrEmpty(args, 0), attachment);
     Value_SetReal(result, 1.0);
 }
 
 BUILTIN(F_SkeletonAttachmentGet)
 {
-    (void)other;
     CSkeletonInstance* state = StateOf(self);
-    SetText(result, state != nullptr && argc >= 1 ? state->GetAttachmentName(Name(args, 0)) : "");
+    SetText(result, state != nullptr && argc >= 1 ? state->GetAttachmentName(Arg_TextOrEmpty(args, 0)) : "");
 }
 
 BUILTIN(F_SkeletonAttachmentCreate)
 {
-    (void)other;
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 8, "skeleton_attachment_create")) return;
     CSkeletonInstance* state = StateOf(self);
-    CSprite* sprite = Sprite_Get(Nearest(args, 1));
-    int frame = Trunc(args, 2);
+    CSprite* sprite = Sprite_Get(Arg_Nearest(args, 1));
+    int frame = Arg_Trunc(args, 2);
     if (state == nullptr || sprite == nullptr || frame < 0) return;
-    state->CreateAttachmentFromSprite(Name(args, 0), sprite, frame, F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                                      F(args, 7));
+    state->CreateAttachmentFromSprite(Arg_TextOrEmpty(args, 0), sprite, frame, Arg_Single(args, 3), Arg_Single(args, 4), Arg_Single(args, 5), Arg_Single(args, 6),
+                                      Arg_Single(args, 7));
     Value_SetReal(result, 1.0);
 }
 
 BUILTIN(F_SkeletonCollisionDrawSet)
 {
-    (void)other;
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 1, "skeleton_collision_draw_set")) return;
     if (!Value_IsReal(&args[0])) return ReportType("skeleton_collision_draw_set");
@@ -210,36 +188,32 @@ void BoneCall(Value* result, CInstance* self, int argc, Value* args, const char*
     if (!CountIs(argc, 2, name)) return;
     CSkeletonInstance* state = StateOf(self);
     if (state == nullptr) return;
-    Value_SetReal(result, (state->*Call)(Name(args, 0), Nearest(args, 1)) ? 1.0 : 0.0);
+    Value_SetReal(result, (state->*Call)(Arg_TextOrEmpty(args, 0), Arg_Nearest(args, 1)) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_SkeletonBoneDataGet)
 {
-    (void)other;
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 2, "skeleton_bone_data_get")) return;
     if (CSkeletonInstance* state = StateOf(self))
-        Value_SetReal(result, state->GetBoneData(Name(args, 0), Nearest(args, 1)) ? 1.0 : 0.0);
+        Value_SetReal(result, state->GetBoneData(Arg_TextOrEmpty(args, 0), Arg_Nearest(args, 1)) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_SkeletonBoneDataSet)
 {
-    (void)other;
     BoneCall<&CSkeletonInstance::SetBoneData>(result, self, argc, args, "skeleton_bone_data_set");
 }
 
 BUILTIN(F_SkeletonBoneStateGet)
 {
-    (void)other;
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 2, "skeleton_bone_state_get")) return;
     if (CSkeletonInstance* state = StateOf(self))
-        Value_SetReal(result, state->GetBoneState(Name(args, 0), Nearest(args, 1)) ? 1.0 : 0.0);
+        Value_SetReal(result, state->GetBoneState(Arg_TextOrEmpty(args, 0), Arg_Nearest(args, 1)) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_SkeletonBoneStateSet)
 {
-    (void)other;
     BoneCall<&CSkeletonInstance::SetBoneState>(result, self, argc, args, "skeleton_bone_state_set");
 }
 
@@ -250,37 +224,34 @@ BUILTIN(F_SkeletonBoneStateSet)
 // A name argument for drawing: a string names it, anything else means the default (null).
 const char* OptionalName(const Value* a, int i)
 {
-    return Value_IsString(&a[i]) ? Name(a, i) : nullptr;
+    return Value_IsString(&a[i]) ? Arg_TextOrEmpty(a, i) : nullptr;
 }
 
 BUILTIN(F_DrawSkeleton)
 {
-    (void)self, (void)other;
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 11, "draw_skeleton")) return;
     if (CSkeletonSprite* skeleton = SkeletonOf(args, 0))
-        skeleton->DrawAnimation(OptionalName(args, 1), OptionalName(args, 2), Trunc(args, 3), F(args, 4), F(args, 5),
-                                F(args, 6), F(args, 7), F(args, 8), Unsigned(args, 9), F(args, 10));
+        skeleton->DrawAnimation(OptionalName(args, 1), OptionalName(args, 2), Arg_Trunc(args, 3), Arg_Single(args, 4), Arg_Single(args, 5),
+                                Arg_Single(args, 6), Arg_Single(args, 7), Arg_Single(args, 8), Arg_Unsigned(args, 9), Arg_Single(args, 10));
 }
 
 BUILTIN(F_DrawSkeletonTime)
 {
-    (void)self, (void)other;
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 11, "draw_skeleton_time")) return;
     if (CSkeletonSprite* skeleton = SkeletonOf(args, 0))
-        skeleton->DrawAnimationTime(OptionalName(args, 1), OptionalName(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                                    F(args, 6), F(args, 7), F(args, 8), Unsigned(args, 9), F(args, 10));
+        skeleton->DrawAnimationTime(OptionalName(args, 1), OptionalName(args, 2), Arg_Single(args, 3), Arg_Single(args, 4), Arg_Single(args, 5),
+                                    Arg_Single(args, 6), Arg_Single(args, 7), Arg_Single(args, 8), Arg_Unsigned(args, 9), Arg_Single(args, 10));
 }
 
 BUILTIN(F_DrawSkeletonCollision)
 {
-    (void)self, (void)other;
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 9, "draw_skeleton_collision")) return;
     if (CSkeletonSprite* skeleton = SkeletonOf(args, 0))
-        skeleton->DrawCollision(OptionalName(args, 1), Trunc(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                                F(args, 7), Unsigned(args, 8));
+        skeleton->DrawCollision(OptionalName(args, 1), Arg_Trunc(args, 2), Arg_Single(args, 3), Arg_Single(args, 4), Arg_Single(args, 5), Arg_Single(args, 6),
+                                Arg_Single(args, 7), Arg_Unsigned(args, 8));
 }
 
 // The three list builtins: (sprite, list) appends to the list.
@@ -295,7 +266,7 @@ void ListCall(Value* result, int argc, Value* args, const char* name, void (CSke
         ShowErrorReport(text, false);
         return;
     }
-    CDS_List* list = g_DsLists.Get(Nearest(args, 1));
+    CDS_List* list = g_DsLists.Get(Arg_Nearest(args, 1));
     if (list == nullptr) {
         Ds_ReportBadId();
         return;
@@ -305,24 +276,21 @@ void ListCall(Value* result, int argc, Value* args, const char* name, void (CSke
 
 BUILTIN(F_SkeletonAnimationList)
 {
-    (void)self, (void)other;
     ListCall(result, argc, args, "skeleton_animation_list", &CSkeletonSprite::GetAnimationNames);
 }
 
 BUILTIN(F_SkeletonSkinList)
 {
-    (void)self, (void)other;
     ListCall(result, argc, args, "skeleton_skin_list", &CSkeletonSprite::GetSkinNames);
 }
 
 BUILTIN(F_SkeletonSlotData)
 {
-    (void)self, (void)other;
     ListCall(result, argc, args, "skeleton_slot_map", &CSkeletonSprite::GetSlotData);
 }
 
 // Registered argument counts are the group's; the routines check their own counts.
-const SGraphicsBuiltin SKELETON_BUILTINS[] = {
+const SBuiltinRecord SKELETON_BUILTINS[] = {
     {"skeleton_animation_set", F_SkeletonAnimationSet, 1},
     {"skeleton_animation_get", F_SkeletonAnimationGet, 0},
     {"skeleton_animation_mix", F_SkeletonAnimationMix, 3},
@@ -346,12 +314,11 @@ const SGraphicsBuiltin SKELETON_BUILTINS[] = {
     {"skeleton_animation_list", F_SkeletonAnimationList, 2},
     {"skeleton_skin_list", F_SkeletonSkinList, 2},
     {"skeleton_slot_data", F_SkeletonSlotData, 2},
-    {nullptr, nullptr, 0},
 };
 
 }  // namespace
 
-const SGraphicsBuiltin* GraphicsFamily_Skeleton()
+void GraphicsFamily_AddSkeleton()
 {
-    return SKELETON_BUILTINS;
+    Builtin_AddTable(SKELETON_BUILTINS);
 }

@@ -23,18 +23,6 @@ class CInstance;
 
 namespace {
 
-// A plain argument: its number, whatever its kind says (kinds without a number read as 0).
-double Plain(const Value* args, int i)
-{
-    return Value_NumberOrZero(&args[i]);
-}
-
-// A plain argument that is an id, index, count, flag or time: the nearest integer, halves to even.
-int PlainInt(const Value* args, int i)
-{
-    return Math_RoundInt32(Plain(args, i));
-}
-
 // The result's kind becomes real; its number is left as the caller set it up.
 void KindOnly(Value* result)
 {
@@ -67,113 +55,105 @@ void SetName(Value* result, const char* name)
     else Value_SetStringOwned(result, nullptr);
 }
 
-#define ROUTINE(name) void name(Value* result, CInstance*, CInstance*, int argc, Value* args)
-#define UNUSED_ARGS (void)result, (void)argc, (void)args
 
 // ---------------------------------------------------------------------------------------------------
 // Playing and controlling sounds
 // ---------------------------------------------------------------------------------------------------
 
-ROUTINE(F_AudioPlaySound)
+BUILTIN(F_AudioPlaySound)
 {
     Value_SetReal(result, -1.0);
     if (!StrictReals(argc, args, 3)) return;
-    Value_SetReal(result, Audio_PlaySimpleSound(PlainInt(args, 0), args[1].real, PlainInt(args, 2)));
+    Value_SetReal(result, Audio_PlaySimpleSound(Arg_NumberNearest(args, 0), args[1].real, Arg_NumberNearest(args, 2)));
 }
 
-ROUTINE(F_AudioPlaySoundOn)
+BUILTIN(F_AudioPlaySoundOn)
 {
     (void)argc;
-    Value_SetReal(result, Audio_PlaySound(PlainInt(args, 0), PlainInt(args, 1), PlainInt(args, 2), Plain(args, 3)));
+    Value_SetReal(result, Audio_PlaySound(Arg_NumberNearest(args, 0), Arg_NumberNearest(args, 1), Arg_NumberNearest(args, 2), Arg_Number(args, 3)));
 }
 
-ROUTINE(F_AudioPlaySoundAt)
+BUILTIN(F_AudioPlaySoundAt)
 {
     (void)argc;
-    Value_SetReal(result, Audio_PlaySoundAt(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3),
-                                            Plain(args, 4), Plain(args, 5), Plain(args, 6), PlainInt(args, 7),
-                                            Plain(args, 8)));
+    Value_SetReal(result, Audio_PlaySoundAt(Arg_NumberNearest(args, 0), Arg_Number(args, 1), Arg_Number(args, 2), Arg_Number(args, 3),
+                                            Arg_Number(args, 4), Arg_Number(args, 5), Arg_Number(args, 6), Arg_NumberNearest(args, 7),
+                                            Arg_Number(args, 8)));
 }
 
-ROUTINE(F_AudioStopSound) { UNUSED_ARGS; Audio_StopSound(PlainInt(args, 0)); }
-ROUTINE(F_AudioPauseSound) { UNUSED_ARGS; Audio_PauseSound(PlainInt(args, 0)); }
-ROUTINE(F_AudioResumeSound) { UNUSED_ARGS; Audio_ResumeSound(PlainInt(args, 0)); }
-ROUTINE(F_AudioPauseAll) { UNUSED_ARGS; Audio_PauseAll(); }
-ROUTINE(F_AudioResumeAll) { UNUSED_ARGS; Audio_ResumeAll(); }
-ROUTINE(F_AudioStopAll) { UNUSED_ARGS; Audio_StopAll(false); }
-ROUTINE(F_AudioIsPlaying) { (void)argc; Value_SetReal(result, Audio_IsPlaying(PlainInt(args, 0)) ? 1 : 0); }
-ROUTINE(F_AudioIsPaused) { (void)argc; Value_SetReal(result, Audio_IsPaused(PlainInt(args, 0)) ? 1 : 0); }
-ROUTINE(F_AudioExists) { (void)argc; Value_SetReal(result, Audio_Exists(PlainInt(args, 0)) ? 1 : 0); }
-ROUTINE(F_AudioGetType) { (void)argc; Value_SetReal(result, Audio_GetType(PlainInt(args, 0))); }
-ROUTINE(F_AudioGetName) { (void)argc; SetName(result, Audio_GetName(PlainInt(args, 0))); }
+BUILTIN(F_AudioStopSound) { Audio_StopSound(Arg_NumberNearest(args, 0)); }
+BUILTIN(F_AudioPauseSound) { Audio_PauseSound(Arg_NumberNearest(args, 0)); }
+BUILTIN(F_AudioResumeSound) { Audio_ResumeSound(Arg_NumberNearest(args, 0)); }
+BUILTIN(F_AudioPauseAll) { Audio_PauseAll(); }
+BUILTIN(F_AudioResumeAll) { Audio_ResumeAll(); }
+BUILTIN(F_AudioStopAll) { Audio_StopAll(false); }
+BUILTIN(F_AudioIsPlaying) { (void)argc; Value_SetReal(result, Audio_IsPlaying(Arg_NumberNearest(args, 0)) ? 1 : 0); }
+BUILTIN(F_AudioIsPaused) { (void)argc; Value_SetReal(result, Audio_IsPaused(Arg_NumberNearest(args, 0)) ? 1 : 0); }
+BUILTIN(F_AudioExists) { (void)argc; Value_SetReal(result, Audio_Exists(Arg_NumberNearest(args, 0)) ? 1 : 0); }
+BUILTIN(F_AudioGetType) { (void)argc; Value_SetReal(result, Audio_GetType(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioGetName) { (void)argc; SetName(result, Audio_GetName(Arg_NumberNearest(args, 0))); }
 
-ROUTINE(F_AudioSoundGain)
+BUILTIN(F_AudioSoundGain)
 {
-    UNUSED_ARGS;
-    Audio_SoundGain(PlainInt(args, 0), static_cast<float>(Plain(args, 1)), PlainInt(args, 2));
+    Audio_SoundGain(Arg_NumberNearest(args, 0), static_cast<float>(Arg_Number(args, 1)), Arg_NumberNearest(args, 2));
 }
 
-ROUTINE(F_AudioSoundPitch)
+BUILTIN(F_AudioSoundPitch)
 {
-    UNUSED_ARGS;
-    Audio_SoundPitch(PlainInt(args, 0), static_cast<float>(Plain(args, 1)));
+    Audio_SoundPitch(Arg_NumberNearest(args, 0), static_cast<float>(Arg_Number(args, 1)));
 }
 
-ROUTINE(F_AudioSoundGetGain) { (void)argc; Value_SetReal(result, Audio_SoundGetGain(PlainInt(args, 0))); }
-ROUTINE(F_AudioSoundGetPitch) { (void)argc; Value_SetReal(result, Audio_SoundGetPitch(PlainInt(args, 0))); }
-ROUTINE(F_AudioSoundLength) { (void)argc; Value_SetReal(result, Audio_SoundLength(PlainInt(args, 0))); }
+BUILTIN(F_AudioSoundGetGain) { (void)argc; Value_SetReal(result, Audio_SoundGetGain(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioSoundGetPitch) { (void)argc; Value_SetReal(result, Audio_SoundGetPitch(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioSoundLength) { (void)argc; Value_SetReal(result, Audio_SoundLength(Arg_NumberNearest(args, 0))); }
 
-ROUTINE(F_AudioSoundSetTrackPosition)
+BUILTIN(F_AudioSoundSetTrackPosition)
 {
-    UNUSED_ARGS;
-    Audio_SetTrackPosition(PlainInt(args, 0), static_cast<float>(Plain(args, 1)));
+    Audio_SetTrackPosition(Arg_NumberNearest(args, 0), static_cast<float>(Arg_Number(args, 1)));
 }
 
-ROUTINE(F_AudioSoundGetTrackPosition) { (void)argc; Value_SetReal(result, Audio_GetTrackPos(PlainInt(args, 0))); }
-ROUTINE(F_AudioMasterGain) { UNUSED_ARGS; Audio_SetMasterGain(0, Plain(args, 0)); }
-ROUTINE(F_AudioSetMasterGain) { UNUSED_ARGS; Audio_SetMasterGain(PlainInt(args, 0), Plain(args, 1)); }
-ROUTINE(F_AudioGetMasterGain) { (void)argc; Value_SetReal(result, Audio_GetMasterGain(PlainInt(args, 0))); }
-ROUTINE(F_AudioChannelNum) { UNUSED_ARGS; Audio_SetChannelCount(PlainInt(args, 0)); }
-ROUTINE(F_AudioSystem) { UNUSED_ARGS; Value_SetReal(result, Audio_UsingNewSystem() ? 1 : 0); }
+BUILTIN(F_AudioSoundGetTrackPosition) { (void)argc; Value_SetReal(result, Audio_GetTrackPos(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioMasterGain) { Audio_SetMasterGain(0, Arg_Number(args, 0)); }
+BUILTIN(F_AudioSetMasterGain) { Audio_SetMasterGain(Arg_NumberNearest(args, 0), Arg_Number(args, 1)); }
+BUILTIN(F_AudioGetMasterGain) { (void)argc; Value_SetReal(result, Audio_GetMasterGain(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioChannelNum) { Audio_SetChannelCount(Arg_NumberNearest(args, 0)); }
+BUILTIN(F_AudioSystem) { Value_SetReal(result, Audio_UsingNewSystem() ? 1 : 0); }
 
 // ---------------------------------------------------------------------------------------------------
 // Emitters
 // ---------------------------------------------------------------------------------------------------
 
-ROUTINE(F_AudioEmitterCreate) { UNUSED_ARGS; Value_SetReal(result, Audio_EmitterCreate()); }
-ROUTINE(F_AudioEmitterFree) { UNUSED_ARGS; Audio_EmitterFree(PlainInt(args, 0)); }
-ROUTINE(F_AudioEmitterExists) { (void)argc; Value_SetReal(result, Audio_EmitterExists(PlainInt(args, 0)) ? 1 : 0); }
+BUILTIN(F_AudioEmitterCreate) { Value_SetReal(result, Audio_EmitterCreate()); }
+BUILTIN(F_AudioEmitterFree) { Audio_EmitterFree(Arg_NumberNearest(args, 0)); }
+BUILTIN(F_AudioEmitterExists) { (void)argc; Value_SetReal(result, Audio_EmitterExists(Arg_NumberNearest(args, 0)) ? 1 : 0); }
 
-ROUTINE(F_AudioEmitterPosition)
+BUILTIN(F_AudioEmitterPosition)
 {
-    UNUSED_ARGS;
-    Audio_EmitterSetPosition(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3));
+    Audio_EmitterSetPosition(Arg_NumberNearest(args, 0), Arg_Number(args, 1), Arg_Number(args, 2), Arg_Number(args, 3));
 }
 
-ROUTINE(F_AudioEmitterVelocity)
+BUILTIN(F_AudioEmitterVelocity)
 {
-    UNUSED_ARGS;
-    Audio_EmitterSetVelocity(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3));
+    Audio_EmitterSetVelocity(Arg_NumberNearest(args, 0), Arg_Number(args, 1), Arg_Number(args, 2), Arg_Number(args, 3));
 }
 
-ROUTINE(F_AudioEmitterFalloff)
+BUILTIN(F_AudioEmitterFalloff)
 {
-    UNUSED_ARGS;
-    Audio_EmitterFalloff(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3));
+    Audio_EmitterFalloff(Arg_NumberNearest(args, 0), Arg_Number(args, 1), Arg_Number(args, 2), Arg_Number(args, 3));
 }
 
-ROUTINE(F_AudioEmitterGain) { UNUSED_ARGS; Audio_EmitterSetGain(PlainInt(args, 0), Plain(args, 1)); }
-ROUTINE(F_AudioEmitterPitch) { UNUSED_ARGS; Audio_EmitterSetPitch(PlainInt(args, 0), Plain(args, 1)); }
-ROUTINE(F_AudioEmitterGetGain) { (void)argc; Value_SetReal(result, Audio_EmitterGetGain(PlainInt(args, 0))); }
-ROUTINE(F_AudioEmitterGetPitch) { (void)argc; Value_SetReal(result, Audio_EmitterGetPitch(PlainInt(args, 0))); }
+BUILTIN(F_AudioEmitterGain) { Audio_EmitterSetGain(Arg_NumberNearest(args, 0), Arg_Number(args, 1)); }
+BUILTIN(F_AudioEmitterPitch) { Audio_EmitterSetPitch(Arg_NumberNearest(args, 0), Arg_Number(args, 1)); }
+BUILTIN(F_AudioEmitterGetGain) { (void)argc; Value_SetReal(result, Audio_EmitterGetGain(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioEmitterGetPitch) { (void)argc; Value_SetReal(result, Audio_EmitterGetPitch(Arg_NumberNearest(args, 0))); }
 
 // One component of a position or velocity triple.
 template <void (*Get)(int, float*, float*, float*), int Component>
-ROUTINE(F_AudioEmitterComponent)
+BUILTIN(F_AudioEmitterComponent)
 {
     (void)argc;
     float xyz[3];
-    Get(PlainInt(args, 0), &xyz[0], &xyz[1], &xyz[2]);
+    Get(Arg_NumberNearest(args, 0), &xyz[0], &xyz[1], &xyz[2]);
     Value_SetReal(result, xyz[Component]);
 }
 
@@ -181,100 +161,92 @@ ROUTINE(F_AudioEmitterComponent)
 // The listener, listener masks, the falloff model
 // ---------------------------------------------------------------------------------------------------
 
-ROUTINE(F_AudioListenerPosition) { UNUSED_ARGS; Audio_ListenerSetPosition(0, Plain(args, 0), Plain(args, 1), Plain(args, 2)); }
-ROUTINE(F_AudioListenerVelocity) { UNUSED_ARGS; Audio_ListenerSetVelocity(0, Plain(args, 0), Plain(args, 1), Plain(args, 2)); }
+BUILTIN(F_AudioListenerPosition) { Audio_ListenerSetPosition(0, Arg_Number(args, 0), Arg_Number(args, 1), Arg_Number(args, 2)); }
+BUILTIN(F_AudioListenerVelocity) { Audio_ListenerSetVelocity(0, Arg_Number(args, 0), Arg_Number(args, 1), Arg_Number(args, 2)); }
 
-ROUTINE(F_AudioListenerOrientation)
+BUILTIN(F_AudioListenerOrientation)
 {
-    UNUSED_ARGS;
-    Audio_ListenerSetOrientation(0, Plain(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3), Plain(args, 4),
-                                 Plain(args, 5));
+    Audio_ListenerSetOrientation(0, Arg_Number(args, 0), Arg_Number(args, 1), Arg_Number(args, 2), Arg_Number(args, 3), Arg_Number(args, 4),
+                                 Arg_Number(args, 5));
 }
 
-ROUTINE(F_AudioListenerSetPosition)
+BUILTIN(F_AudioListenerSetPosition)
 {
-    UNUSED_ARGS;
-    Audio_ListenerSetPosition(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3));
+    Audio_ListenerSetPosition(Arg_NumberNearest(args, 0), Arg_Number(args, 1), Arg_Number(args, 2), Arg_Number(args, 3));
 }
 
-ROUTINE(F_AudioListenerSetVelocity)
+BUILTIN(F_AudioListenerSetVelocity)
 {
-    UNUSED_ARGS;
-    Audio_ListenerSetVelocity(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3));
+    Audio_ListenerSetVelocity(Arg_NumberNearest(args, 0), Arg_Number(args, 1), Arg_Number(args, 2), Arg_Number(args, 3));
 }
 
-ROUTINE(F_AudioListenerSetOrientation)
+BUILTIN(F_AudioListenerSetOrientation)
 {
-    UNUSED_ARGS;
-    Audio_ListenerSetOrientation(PlainInt(args, 0), Plain(args, 1), Plain(args, 2), Plain(args, 3), Plain(args, 4),
-                                 Plain(args, 5), Plain(args, 6));
+    Audio_ListenerSetOrientation(Arg_NumberNearest(args, 0), Arg_Number(args, 1), Arg_Number(args, 2), Arg_Number(args, 3), Arg_Number(args, 4),
+                                 Arg_Number(args, 5), Arg_Number(args, 6));
 }
 
-ROUTINE(F_AudioListenerGetData) { (void)argc; Value_SetReal(result, Audio_ListenerGetData(PlainInt(args, 0))); }
-ROUTINE(F_AudioFalloffSetModel) { UNUSED_ARGS; Audio_SetFalloffModel(PlainInt(args, 0)); }
+BUILTIN(F_AudioListenerGetData) { (void)argc; Value_SetReal(result, Audio_ListenerGetData(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioFalloffSetModel) { Audio_SetFalloffModel(Arg_NumberNearest(args, 0)); }
 
-ROUTINE(F_AudioSoundGetListenerMask)
+BUILTIN(F_AudioSoundGetListenerMask)
 {
     (void)argc;
     Value_SetReal(result, Audio_SoundGetListenerMask(Arg_GetInt32(args, 0)));
 }
 
-ROUTINE(F_AudioSoundSetListenerMask)
+BUILTIN(F_AudioSoundSetListenerMask)
 {
-    UNUSED_ARGS;
     Audio_SoundSetListenerMask(Arg_GetInt32(args, 0), static_cast<uint32_t>(Arg_GetInt32(args, 1)));
 }
 
-ROUTINE(F_AudioEmitterGetListenerMask)
+BUILTIN(F_AudioEmitterGetListenerMask)
 {
     (void)argc;
     Value_SetReal(result, Audio_EmitterGetListenerMask(Arg_GetInt32(args, 0)));
 }
 
-ROUTINE(F_AudioEmitterSetListenerMask)
+BUILTIN(F_AudioEmitterSetListenerMask)
 {
-    UNUSED_ARGS;
     Audio_EmitterSetListenerMask(Arg_GetInt32(args, 0), static_cast<uint32_t>(Arg_GetInt32(args, 1)));
 }
 
-ROUTINE(F_AudioGetListenerMask) { UNUSED_ARGS; Value_SetReal(result, Audio_GetListenerMask()); }
-ROUTINE(F_AudioSetListenerMask) { UNUSED_ARGS; Audio_SetListenerMask(static_cast<uint32_t>(Arg_GetInt32(args, 0))); }
-ROUTINE(F_AudioGetListenerInfo) { (void)argc; Value_SetReal(result, Audio_GetListenerInfo(Arg_GetInt32(args, 0))); }
-ROUTINE(F_AudioGetListenerCount) { UNUSED_ARGS; Value_SetReal(result, Audio_GetListenerCount()); }
+BUILTIN(F_AudioGetListenerMask) { Value_SetReal(result, Audio_GetListenerMask()); }
+BUILTIN(F_AudioSetListenerMask) { Audio_SetListenerMask(static_cast<uint32_t>(Arg_GetInt32(args, 0))); }
+BUILTIN(F_AudioGetListenerInfo) { (void)argc; Value_SetReal(result, Audio_GetListenerInfo(Arg_GetInt32(args, 0))); }
+BUILTIN(F_AudioGetListenerCount) { Value_SetReal(result, Audio_GetListenerCount()); }
 
 // ---------------------------------------------------------------------------------------------------
 // Audio groups
 // ---------------------------------------------------------------------------------------------------
 
-ROUTINE(F_AudioGroupLoad) { (void)argc; Value_SetReal(result, CAudioGroupManager::LoadGroup(PlainInt(args, 0)) ? 1 : 0); }
-ROUTINE(F_AudioGroupUnload) { (void)argc; Value_SetReal(result, CAudioGroupManager::UnloadGroup(PlainInt(args, 0)) ? 1 : 0); }
-ROUTINE(F_AudioGroupIsLoaded) { (void)argc; Value_SetReal(result, CAudioGroupManager::IsLoaded(PlainInt(args, 0)) ? 1 : 0); }
-ROUTINE(F_AudioGroupLoadProgress) { (void)argc; Value_SetReal(result, CAudioGroupManager::GetProgress(PlainInt(args, 0))); }
-ROUTINE(F_AudioGroupName) { (void)argc; SetName(result, CAudioGroupManager::GetName(PlainInt(args, 0))); }
-ROUTINE(F_AudioGroupStopAll) { UNUSED_ARGS; Audio_GroupStopAll(PlainInt(args, 0)); }
+BUILTIN(F_AudioGroupLoad) { (void)argc; Value_SetReal(result, CAudioGroupManager::LoadGroup(Arg_NumberNearest(args, 0)) ? 1 : 0); }
+BUILTIN(F_AudioGroupUnload) { (void)argc; Value_SetReal(result, CAudioGroupManager::UnloadGroup(Arg_NumberNearest(args, 0)) ? 1 : 0); }
+BUILTIN(F_AudioGroupIsLoaded) { (void)argc; Value_SetReal(result, CAudioGroupManager::IsLoaded(Arg_NumberNearest(args, 0)) ? 1 : 0); }
+BUILTIN(F_AudioGroupLoadProgress) { (void)argc; Value_SetReal(result, CAudioGroupManager::GetProgress(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioGroupName) { (void)argc; SetName(result, CAudioGroupManager::GetName(Arg_NumberNearest(args, 0))); }
+BUILTIN(F_AudioGroupStopAll) { Audio_GroupStopAll(Arg_NumberNearest(args, 0)); }
 
-ROUTINE(F_AudioGroupSetGain)
+BUILTIN(F_AudioGroupSetGain)
 {
     (void)result;
     if (!StrictReals(argc, args, 3)) return;
-    Audio_GroupSetGain(PlainInt(args, 0), static_cast<float>(args[1].real), PlainInt(args, 2));
+    Audio_GroupSetGain(Arg_NumberNearest(args, 0), static_cast<float>(args[1].real), Arg_NumberNearest(args, 2));
 }
 
-ROUTINE(F_AudioFreeBufferSound) { (void)argc; Value_SetReal(result, Audio_FreeBufferSound(PlainInt(args, 0)) ? 1 : 0); }
+BUILTIN(F_AudioFreeBufferSound) { (void)argc; Value_SetReal(result, Audio_FreeBufferSound(Arg_NumberNearest(args, 0)) ? 1 : 0); }
 
 // ---------------------------------------------------------------------------------------------------
 // Music builtins of an earlier interface: one console line each
 // ---------------------------------------------------------------------------------------------------
 
-ROUTINE(F_AudioDeprecated)
+BUILTIN(F_AudioDeprecated)
 {
-    UNUSED_ARGS;
     g_Console.Output("%s :: deprecated function\n", Builtin_CurrentName());
 }
 
-ROUTINE(F_AudioMusicIsPlaying)
+BUILTIN(F_AudioMusicIsPlaying)
 {
-    UNUSED_ARGS;
     g_Console.Output("audio_music_is_playing :: deprecated function\n");
     Value_SetReal(result, 0);
 }
@@ -292,7 +264,7 @@ void NotAvailable()
 
 // Strict, result first -1.
 template <int Count>
-ROUTINE(F_AudioUnbuiltFirstMinusOne)
+BUILTIN(F_AudioUnbuiltFirstMinusOne)
 {
     Value_SetReal(result, -1.0);
     if (StrictReals(argc, args, Count)) NotAvailable();
@@ -300,7 +272,7 @@ ROUTINE(F_AudioUnbuiltFirstMinusOne)
 
 // Strict, kind only on a failed check, -1 otherwise.
 template <int Count>
-ROUTINE(F_AudioUnbuiltStrict)
+BUILTIN(F_AudioUnbuiltStrict)
 {
     if (!StrictReals(argc, args, Count)) {
         KindOnly(result);
@@ -310,7 +282,7 @@ ROUTINE(F_AudioUnbuiltStrict)
     Value_SetReal(result, -1.0);
 }
 
-ROUTINE(F_AudioCreateStream)
+BUILTIN(F_AudioCreateStream)
 {
     if (!Arg_CheckTypes(argc, args, 1, VALUE_STRING)) {
         KindOnly(result);
@@ -319,7 +291,7 @@ ROUTINE(F_AudioCreateStream)
     Value_SetReal(result, Audio_CreateStream(Arg_GetString(args, 0)));
 }
 
-ROUTINE(F_AudioDestroyStream)
+BUILTIN(F_AudioDestroyStream)
 {
     if (!StrictReals(argc, args, 1)) {
         KindOnly(result);
@@ -328,19 +300,11 @@ ROUTINE(F_AudioDestroyStream)
     Value_SetReal(result, Audio_DestroyStream(Arg_GetInt32(args, 0)));
 }
 
-ROUTINE(F_AudioGetRecorderCount) { UNUSED_ARGS; Value_SetReal(result, 0); }
+BUILTIN(F_AudioGetRecorderCount) { Value_SetReal(result, 0); }
 
-#undef ROUTINE
-#undef UNUSED_ARGS
-
-struct SSoundBuiltin {
-    const char* name;
-    TRoutine routine;
-    int argCount;
-};
 
 // The audio builtins in their registration order.
-const SSoundBuiltin AUDIO_BUILTINS[] = {
+const SBuiltinRecord AUDIO_BUILTINS[] = {
     {"audio_listener_position", F_AudioListenerPosition, 3},
     {"audio_listener_velocity", F_AudioListenerVelocity, 3},
     {"audio_listener_orientation", F_AudioListenerOrientation, 6},
@@ -443,7 +407,7 @@ void InitSoundFunctions()
     // The legacy sound builtins, the CD builtins and MCI_command come first, once the legacy sound
     // system is built.
     InitSoundLegacyFunctions();
-    for (const SSoundBuiltin& builtin : AUDIO_BUILTINS) Builtin_Add(builtin.name, builtin.routine, builtin.argCount);
+    Builtin_AddTable(AUDIO_BUILTINS);
     // Buffer sounds, play queues, recording, sync groups and the debug displays take their own routines.
     InitSoundEngineFunctions();
 }

@@ -19,11 +19,6 @@ namespace {
 
 constexpr int R = VALUE_REAL;
 
-int Int(const Value* args, int i)
-{
-    return Math_RoundInt32(args[i].real);
-}
-
 // The result's kind becomes real; its number is left as the caller set it up.
 void KindOnly(Value* result)
 {
@@ -47,8 +42,8 @@ BUILTIN(F_AudioCreateBufferSound)
     (void)self, (void)other;
     Value_SetReal(result, -1.0);
     if (!Arg_CheckTypes(argc, args, 6, R, R, R, R, R, R)) return;
-    Value_SetReal(result, Audio_CreateBufferSound(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3),
-                                                  Int(args, 4), Int(args, 5)));
+    Value_SetReal(result, Audio_CreateBufferSound(Math_RoundInt32(Arg_Real(args, 0)), Math_RoundInt32(Arg_Real(args, 1)), Math_RoundInt32(Arg_Real(args, 2)), Math_RoundInt32(Arg_Real(args, 3)),
+                                                  Math_RoundInt32(Arg_Real(args, 4)), Math_RoundInt32(Arg_Real(args, 5))));
 }
 
 BUILTIN(F_AudioCreatePlayQueue)
@@ -56,13 +51,13 @@ BUILTIN(F_AudioCreatePlayQueue)
     (void)self, (void)other;
     Value_SetReal(result, -1.0);
     if (!Arg_CheckTypes(argc, args, 3, R, R, R)) return;
-    Value_SetReal(result, Audio_CreatePlayQueue(Int(args, 0), Int(args, 1), Int(args, 2)));
+    Value_SetReal(result, Audio_CreatePlayQueue(Math_RoundInt32(Arg_Real(args, 0)), Math_RoundInt32(Arg_Real(args, 1)), Math_RoundInt32(Arg_Real(args, 2))));
 }
 
 BUILTIN(F_AudioFreePlayQueue)
 {
     (void)self, (void)other;
-    if (Strict1(result, argc, args)) Value_SetReal(result, Audio_FreePlayQueue(Int(args, 0)) ? 1 : 0);
+    if (Strict1(result, argc, args)) Value_SetReal(result, Audio_FreePlayQueue(Math_RoundInt32(Arg_Real(args, 0))) ? 1 : 0);
 }
 
 BUILTIN(F_AudioQueueSound)
@@ -72,7 +67,7 @@ BUILTIN(F_AudioQueueSound)
         KindOnly(result);
         return;
     }
-    Value_SetReal(result, Audio_QueueBufferSound(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3)));
+    Value_SetReal(result, Audio_QueueBufferSound(Math_RoundInt32(Arg_Real(args, 0)), Math_RoundInt32(Arg_Real(args, 1)), Math_RoundInt32(Arg_Real(args, 2)), Math_RoundInt32(Arg_Real(args, 3))));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -82,13 +77,13 @@ BUILTIN(F_AudioQueueSound)
 BUILTIN(F_AudioStartRecording)
 {
     (void)self, (void)other;
-    if (Strict1(result, argc, args)) Value_SetReal(result, Audio_StartRecording(Int(args, 0)));
+    if (Strict1(result, argc, args)) Value_SetReal(result, Audio_StartRecording(Math_RoundInt32(Arg_Real(args, 0))));
 }
 
 BUILTIN(F_AudioStopRecording)
 {
     (void)self, (void)other;
-    if (Strict1(result, argc, args)) Value_SetReal(result, Audio_StopRecording(Int(args, 0)));
+    if (Strict1(result, argc, args)) Value_SetReal(result, Audio_StopRecording(Math_RoundInt32(Arg_Real(args, 0))));
 }
 
 BUILTIN(F_AudioGetRecorderCount)
@@ -100,7 +95,7 @@ BUILTIN(F_AudioGetRecorderCount)
 BUILTIN(F_AudioGetRecorderInfo)
 {
     (void)self, (void)other;
-    if (Strict1(result, argc, args)) Value_SetReal(result, Audio_GetRecorderInfo(Int(args, 0)));
+    if (Strict1(result, argc, args)) Value_SetReal(result, Audio_GetRecorderInfo(Math_RoundInt32(Arg_Real(args, 0))));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -110,7 +105,7 @@ BUILTIN(F_AudioGetRecorderInfo)
 BUILTIN(F_AudioCreateSyncGroup)
 {
     (void)self, (void)other;
-    if (Strict1(result, argc, args)) Value_SetReal(result, Audio_CreateSyncGroup(Int(args, 0) != 0));
+    if (Strict1(result, argc, args)) Value_SetReal(result, Audio_CreateSyncGroup(Math_RoundInt32(Arg_Real(args, 0)) != 0));
 }
 
 BUILTIN(F_AudioPlayInSyncGroup)
@@ -120,19 +115,19 @@ BUILTIN(F_AudioPlayInSyncGroup)
         KindOnly(result);
         return;
     }
-    Value_SetReal(result, Audio_PlayInSyncGroup(Int(args, 0), Int(args, 1)));
+    Value_SetReal(result, Audio_PlayInSyncGroup(Math_RoundInt32(Arg_Real(args, 0)), Math_RoundInt32(Arg_Real(args, 1))));
 }
 
 BUILTIN(F_AudioSyncGroupGetTrackPos)
 {
     (void)self, (void)other;
-    if (Strict1(result, argc, args)) Value_SetReal(result, Audio_GetSyncGroupTrackPos(Int(args, 0)));
+    if (Strict1(result, argc, args)) Value_SetReal(result, Audio_GetSyncGroupTrackPos(Math_RoundInt32(Arg_Real(args, 0))));
 }
 
 BUILTIN(F_AudioSyncGroupIsPlaying)
 {
     (void)self, (void)other;
-    if (Strict1(result, argc, args)) Value_SetReal(result, Audio_IsSyncGroupPlaying(Int(args, 0)) ? 1 : 0);
+    if (Strict1(result, argc, args)) Value_SetReal(result, Audio_IsSyncGroupPlaying(Math_RoundInt32(Arg_Real(args, 0))) ? 1 : 0);
 }
 
 // The operations without an answer touch only the kind of the result.
@@ -141,7 +136,7 @@ BUILTIN(F_AudioSyncGroupCommand)
 {
     (void)self, (void)other;
     if (Strict1(result, argc, args)) {
-        Operation(Int(args, 0));
+        Operation(Math_RoundInt32(Arg_Real(args, 0)));
         KindOnly(result);
     }
 }

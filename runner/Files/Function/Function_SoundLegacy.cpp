@@ -17,17 +17,6 @@
 
 namespace {
 
-double Plain(const Value* args, int i)
-{
-    return Value_NumberOrZero(&args[i]);
-}
-
-// An index, effect value or time: the nearest integer, halves to even.
-int PlainInt(const Value* args, int i)
-{
-    return Math_RoundInt32(Plain(args, i));
-}
-
 // With the audio engine selected or audio off the legacy builtins do nothing.
 bool Guarded()
 {
@@ -37,7 +26,7 @@ bool Guarded()
 // The sound of the first argument, with its sample prepared; null (after the non-fatal report) for none.
 CSound* Lookup(const Value* args, int* sampleId)
 {
-    CSound* sound = Sound_Get(PlainInt(args, 0));
+    CSound* sound = Sound_Get(Arg_NumberNearest(args, 0));
     if (sound == nullptr) {
         ShowErrorReport("Sound does not exist.", false);
         return nullptr;
@@ -104,7 +93,7 @@ BUILTIN(F_SoundIsPlaying)
 {
     (void)self, (void)other, (void)argc;
     if (Guarded()) return;
-    CSound* sound = Sound_Get(PlainInt(args, 0));
+    CSound* sound = Sound_Get(Arg_NumberNearest(args, 0));
     bool playing = sound != nullptr && Sound_IsSamplePlaying(sound->GetFileName(), sound->GetSampleId());
     Value_SetReal(result, playing ? 1.0 : 0.0);
 }
@@ -116,8 +105,8 @@ BUILTIN(F_SoundVolume)
     int sampleId = -1;
     CSound* sound = Lookup(args, &sampleId);
     if (sound == nullptr) return;
-    sound->SetVolume(Plain(args, 1));
-    Sound_SetSampleVolume(sampleId, Plain(args, 1), 1);
+    sound->SetVolume(Arg_Number(args, 1));
+    Sound_SetSampleVolume(sampleId, Arg_Number(args, 1), 1);
 }
 
 // The stored volume stays: the next play brings the sound back to it.
@@ -126,7 +115,7 @@ BUILTIN(F_SoundFade)
     (void)result, (void)self, (void)other, (void)argc;
     if (Guarded()) return;
     int sampleId = -1;
-    if (Lookup(args, &sampleId) != nullptr) Sound_SetSampleVolume(sampleId, Plain(args, 1), PlainInt(args, 2));
+    if (Lookup(args, &sampleId) != nullptr) Sound_SetSampleVolume(sampleId, Arg_Number(args, 1), Arg_NumberNearest(args, 2));
 }
 
 BUILTIN(F_SoundLookupGuarded)
@@ -149,7 +138,7 @@ BUILTIN(F_SoundBackgroundTempo)
 BUILTIN(F_SoundGlobalVolume)
 {
     (void)result, (void)self, (void)other, (void)argc;
-    if (!Guarded()) Sound_SetMasterVolume(static_cast<float>(Plain(args, 0)));
+    if (!Guarded()) Sound_SetMasterVolume(static_cast<float>(Arg_Number(args, 0)));
 }
 
 BUILTIN(F_SoundSetSearchDirectory)

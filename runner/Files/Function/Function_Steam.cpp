@@ -83,27 +83,6 @@ void SetText(Value* result, const char* text)
     Value_SetString(result, text);
 }
 
-const char* Text(const Value* args, int index)
-{
-    return args[index].str != nullptr ? args[index].str : "";
-}
-
-// The nearest integer, ties to the even one.
-double Nearest(const Value* args, int index)
-{
-    return std::nearbyint(args[index].real);
-}
-
-int32_t NearestInt(const Value* args, int index)
-{
-    return Real_ToInt32(Nearest(args, index));
-}
-
-uint32_t NearestUnsigned(const Value* args, int index)
-{
-    return uint32_t(Real_ToInt64(Nearest(args, index)));
-}
-
 uint64_t U64(const Value* args, int index)
 {
     return uint64_t(Steam_ArgInt64(args, index));
@@ -180,12 +159,12 @@ BUILTIN(F_SteamAvailableLanguages)
 
 BUILTIN(F_SteamActivateOverlayBrowser)
 {
-    if (Begin(result, 0, argc, args, "s")) SetReal(result, Steam_ActivateOverlayBrowser(Text(args, 0)));
+    if (Begin(result, 0, argc, args, "s")) SetReal(result, Steam_ActivateOverlayBrowser(Arg_TextOrEmpty(args, 0)));
 }
 
 BUILTIN(F_SteamActivateOverlayUser)
 {
-    if (Begin(result, 0, argc, args, "si")) SetReal(result, Steam_ActivateOverlayUser(Text(args, 0), U64(args, 1)));
+    if (Begin(result, 0, argc, args, "si")) SetReal(result, Steam_ActivateOverlayUser(Arg_TextOrEmpty(args, 0), U64(args, 1)));
 }
 
 BUILTIN(F_SteamActivateOverlayStore)
@@ -206,7 +185,7 @@ BUILTIN(F_SteamIsScreenshotRequested)
 BUILTIN(F_SteamSendScreenshot)
 {
     if (Begin(result, -1, argc, args, "srr"))
-        SetReal(result, Steam_SendScreenshot(Text(args, 0), Nearest(args, 1), Nearest(args, 2)));
+        SetReal(result, Steam_SendScreenshot(Arg_TextOrEmpty(args, 0), std::nearbyint(Arg_Real(args, 1)), std::nearbyint(Arg_Real(args, 2))));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -225,7 +204,7 @@ BUILTIN(F_SteamIsCloudEnabledForAccount)
 
 BUILTIN(F_SteamFilePersisted)
 {
-    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_FilePersisted(Text(args, 0)));
+    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_FilePersisted(Arg_TextOrEmpty(args, 0)));
 }
 
 BUILTIN(F_SteamGetQuotaTotal)
@@ -242,49 +221,49 @@ BUILTIN(F_SteamFileWrite)
 {
     if (!Begin(result, -1, argc, args, "ssr")) return;
     // The size is bounded by the text the script handed over.
-    double size = Nearest(args, 2);
-    double length = double(strlen(Text(args, 1)));
+    double size = std::nearbyint(Arg_Real(args, 2));
+    double length = double(strlen(Arg_TextOrEmpty(args, 1)));
     if (size > length) size = length;
     if (size < 0) size = 0;
-    SetReal(result, Steam_FileWrite(Text(args, 0), Text(args, 1), size));
+    SetReal(result, Steam_FileWrite(Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), size));
 }
 
 BUILTIN(F_SteamFileWriteFile)
 {
-    if (Begin(result, -1, argc, args, "ss")) SetReal(result, Steam_FileWriteFile(Text(args, 0), Text(args, 1)));
+    if (Begin(result, -1, argc, args, "ss")) SetReal(result, Steam_FileWriteFile(Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamFileRead)
 {
     if (!BeginText(result, argc, args, "s", true)) return;
-    char* text = Steam_FileRead(Text(args, 0));
+    char* text = Steam_FileRead(Arg_TextOrEmpty(args, 0));
     if (text != nullptr) Value_SetStringOwned(result, text);
 }
 
 BUILTIN(F_SteamFileDelete)
 {
-    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_FileDelete(Text(args, 0)));
+    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_FileDelete(Arg_TextOrEmpty(args, 0)));
 }
 
 BUILTIN(F_SteamFileExists)
 {
-    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_FileExists(Text(args, 0)));
+    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_FileExists(Arg_TextOrEmpty(args, 0)));
 }
 
 BUILTIN(F_SteamFileSize)
 {
-    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_FileSize(Text(args, 0)));
+    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_FileSize(Arg_TextOrEmpty(args, 0)));
 }
 
 BUILTIN(F_SteamFileShare)
 {
-    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_FileShare(Text(args, 0)));
+    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_FileShare(Arg_TextOrEmpty(args, 0)));
 }
 
 BUILTIN(F_SteamPublishWorkshopFile)
 {
     if (Begin(result, -1, argc, args, "ssss"))
-        SetReal(result, Steam_PublishWorkshopFile(Text(args, 0), Text(args, 1), Text(args, 2), Text(args, 3)));
+        SetReal(result, Steam_PublishWorkshopFile(Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), Arg_TextOrEmpty(args, 2), Arg_TextOrEmpty(args, 3)));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -298,48 +277,48 @@ BUILTIN(F_SteamStatsReady)
 
 BUILTIN(F_SteamSetAchievement)
 {
-    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_SetAchievement(Text(args, 0)));
+    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_SetAchievement(Arg_TextOrEmpty(args, 0)));
 }
 
 BUILTIN(F_SteamGetAchievement)
 {
-    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_GetAchievement(Text(args, 0)));
+    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_GetAchievement(Arg_TextOrEmpty(args, 0)));
 }
 
 BUILTIN(F_SteamClearAchievement)
 {
-    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_ClearAchievement(Text(args, 0)));
+    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_ClearAchievement(Arg_TextOrEmpty(args, 0)));
 }
 
 BUILTIN(F_SteamSetStatInt)
 {
-    if (Begin(result, -1, argc, args, "sr")) SetReal(result, Steam_SetStatInt(Text(args, 0), Nearest(args, 1)));
+    if (Begin(result, -1, argc, args, "sr")) SetReal(result, Steam_SetStatInt(Arg_TextOrEmpty(args, 0), std::nearbyint(Arg_Real(args, 1))));
 }
 
 BUILTIN(F_SteamSetStatFloat)
 {
-    if (Begin(result, -1, argc, args, "sr")) SetReal(result, Steam_SetStatFloat(Text(args, 0), args[1].real));
+    if (Begin(result, -1, argc, args, "sr")) SetReal(result, Steam_SetStatFloat(Arg_TextOrEmpty(args, 0), args[1].real));
 }
 
 BUILTIN(F_SteamSetStatAvgRate)
 {
     if (Begin(result, -1, argc, args, "srr"))
-        SetReal(result, Steam_SetStatAvgRate(Text(args, 0), args[1].real, args[2].real));
+        SetReal(result, Steam_SetStatAvgRate(Arg_TextOrEmpty(args, 0), args[1].real, args[2].real));
 }
 
 BUILTIN(F_SteamGetStatInt)
 {
-    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_GetStatInt(Text(args, 0)));
+    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_GetStatInt(Arg_TextOrEmpty(args, 0)));
 }
 
 BUILTIN(F_SteamGetStatFloat)
 {
-    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_GetStatFloat(Text(args, 0)));
+    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_GetStatFloat(Arg_TextOrEmpty(args, 0)));
 }
 
 BUILTIN(F_SteamGetStatAvgRate)
 {
-    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_GetStatAvgRate(Text(args, 0)));
+    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_GetStatAvgRate(Arg_TextOrEmpty(args, 0)));
 }
 
 BUILTIN(F_SteamResetAllStats)
@@ -355,35 +334,35 @@ BUILTIN(F_SteamResetAllStatsAchievements)
 BUILTIN(F_SteamCreateLeaderboard)
 {
     if (Begin(result, -1, argc, args, "srr"))
-        SetReal(result, Steam_CreateLeaderboard(Text(args, 0), Nearest(args, 1), Nearest(args, 2)));
+        SetReal(result, Steam_CreateLeaderboard(Arg_TextOrEmpty(args, 0), std::nearbyint(Arg_Real(args, 1)), std::nearbyint(Arg_Real(args, 2))));
 }
 
 BUILTIN(F_SteamUploadScore)
 {
-    if (Begin(result, -1, argc, args, "sr")) SetReal(result, Steam_UploadScore(Text(args, 0), Nearest(args, 1), -1));
+    if (Begin(result, -1, argc, args, "sr")) SetReal(result, Steam_UploadScore(Arg_TextOrEmpty(args, 0), std::nearbyint(Arg_Real(args, 1)), -1));
 }
 
 BUILTIN(F_SteamUploadScoreBuffer)
 {
     if (Begin(result, -1, argc, args, "srr"))
-        SetReal(result, Steam_UploadScore(Text(args, 0), Nearest(args, 1), NearestInt(args, 2)));
+        SetReal(result, Steam_UploadScore(Arg_TextOrEmpty(args, 0), std::nearbyint(Arg_Real(args, 1)), Arg_NumberNearest(args, 2)));
 }
 
 BUILTIN(F_SteamDownloadScoresAroundUser)
 {
     if (Begin(result, -1, argc, args, "srr"))
-        SetReal(result, Steam_DownloadScoresAroundUser(Text(args, 0), Nearest(args, 1), Nearest(args, 2)));
+        SetReal(result, Steam_DownloadScoresAroundUser(Arg_TextOrEmpty(args, 0), std::nearbyint(Arg_Real(args, 1)), std::nearbyint(Arg_Real(args, 2))));
 }
 
 BUILTIN(F_SteamDownloadScores)
 {
     if (Begin(result, -1, argc, args, "srr"))
-        SetReal(result, Steam_DownloadScores(Text(args, 0), Nearest(args, 1), Nearest(args, 2)));
+        SetReal(result, Steam_DownloadScores(Arg_TextOrEmpty(args, 0), std::nearbyint(Arg_Real(args, 1)), std::nearbyint(Arg_Real(args, 2))));
 }
 
 BUILTIN(F_SteamDownloadFriendsScores)
 {
-    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_DownloadFriendsScores(Text(args, 0)));
+    if (Begin(result, -1, argc, args, "s")) SetReal(result, Steam_DownloadFriendsScores(Arg_TextOrEmpty(args, 0)));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -392,34 +371,34 @@ BUILTIN(F_SteamDownloadFriendsScores)
 
 BUILTIN(F_SteamUGCDownload)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCDownload(U64(args, 0), Text(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCDownload(U64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCCreateItem)
 {
     if (Begin(result, -1, argc, args, "rr"))
-        SetReal(result, double(Real_ToInt64(Steam_UGCCreateItem(NearestUnsigned(args, 0), NearestInt(args, 1)))));
+        SetReal(result, double(Real_ToInt64(Steam_UGCCreateItem(uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 0)))), Arg_NumberNearest(args, 1)))));
 }
 
 BUILTIN(F_SteamUGCStartItemUpdate)
 {
     if (BeginInt64(result, argc, args, "ri"))
-        Steam_SetResultInt64(result, int64_t(Steam_UGCStartItemUpdate(NearestUnsigned(args, 0), U64(args, 1))));
+        Steam_SetResultInt64(result, int64_t(Steam_UGCStartItemUpdate(uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 0)))), U64(args, 1))));
 }
 
 BUILTIN(F_SteamUGCSetItemTitle)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSetItemTitle(U64(args, 0), Text(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSetItemTitle(U64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCSetItemDescription)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSetItemDescription(U64(args, 0), Text(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSetItemDescription(U64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCSetItemVisibility)
 {
-    if (Begin(result, -1, argc, args, "ir")) SetReal(result, Steam_UGCSetItemVisibility(U64(args, 0), NearestInt(args, 1)));
+    if (Begin(result, -1, argc, args, "ir")) SetReal(result, Steam_UGCSetItemVisibility(U64(args, 0), Arg_NumberNearest(args, 1)));
 }
 
 BUILTIN(F_SteamUGCSetItemTags)
@@ -440,23 +419,23 @@ BUILTIN(F_SteamUGCSetItemTags)
 
 BUILTIN(F_SteamUGCSetItemContent)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSetItemContent(U64(args, 0), Text(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSetItemContent(U64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCSetItemPreview)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSetItemPreview(U64(args, 0), Text(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSetItemPreview(U64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCSubmitItemUpdate)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSubmitItemUpdate(U64(args, 0), Text(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSubmitItemUpdate(U64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCGetItemUpdateProgress)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCGetItemUpdateProgress(U64(args, 0), NearestInt(args, 1)));
+        SetReal(result, Steam_UGCGetItemUpdateProgress(U64(args, 0), Arg_NumberNearest(args, 1)));
 }
 
 BUILTIN(F_SteamUGCSubscribeItem)
@@ -476,106 +455,106 @@ BUILTIN(F_SteamUGCNumSubscribedItems)
 
 BUILTIN(F_SteamUGCGetSubscribedItems)
 {
-    if (Begin(result, -1, argc, args, "r")) SetReal(result, Steam_UGCGetSubscribedItems(NearestInt(args, 0)));
+    if (Begin(result, -1, argc, args, "r")) SetReal(result, Steam_UGCGetSubscribedItems(Arg_NumberNearest(args, 0)));
 }
 
 BUILTIN(F_SteamUGCGetItemInstallInfo)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCGetItemInstallInfo(U64(args, 0), NearestInt(args, 1)));
+        SetReal(result, Steam_UGCGetItemInstallInfo(U64(args, 0), Arg_NumberNearest(args, 1)));
 }
 
 BUILTIN(F_SteamUGCGetItemUpdateInfo)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCGetItemUpdateInfo(U64(args, 0), NearestInt(args, 1)));
+        SetReal(result, Steam_UGCGetItemUpdateInfo(U64(args, 0), Arg_NumberNearest(args, 1)));
 }
 
 BUILTIN(F_SteamUGCRequestItemDetails)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCRequestItemDetails(U64(args, 0), NearestUnsigned(args, 1)));
+        SetReal(result, Steam_UGCRequestItemDetails(U64(args, 0), uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 1))))));
 }
 
 BUILTIN(F_SteamUGCCreateQueryUser)
 {
     if (BeginInt64(result, argc, args, "rrrr"))
-        Steam_SetResultInt64(result, int64_t(Steam_UGCCreateQueryUser(NearestInt(args, 0), NearestInt(args, 1),
-                                                                      NearestInt(args, 2), NearestUnsigned(args, 3))));
+        Steam_SetResultInt64(result, int64_t(Steam_UGCCreateQueryUser(Arg_NumberNearest(args, 0), Arg_NumberNearest(args, 1),
+                                                                      Arg_NumberNearest(args, 2), uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 3)))))));
 }
 
 BUILTIN(F_SteamUGCCreateQueryUserEx)
 {
     if (BeginInt64(result, argc, args, "rrrrrrr"))
         Steam_SetResultInt64(result, int64_t(Steam_UGCCreateQueryUserEx(
-                                         NearestInt(args, 0), NearestInt(args, 1), NearestInt(args, 2), NearestUnsigned(args, 3),
-                                         NearestUnsigned(args, 4), NearestUnsigned(args, 5), NearestUnsigned(args, 6))));
+                                         Arg_NumberNearest(args, 0), Arg_NumberNearest(args, 1), Arg_NumberNearest(args, 2), uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 3)))),
+                                         uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 4)))), uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 5)))), uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 6)))))));
 }
 
 BUILTIN(F_SteamUGCCreateQueryAll)
 {
     if (BeginInt64(result, argc, args, "rrr"))
-        Steam_SetResultInt64(result, int64_t(Steam_UGCCreateQueryAll(NearestInt(args, 0), NearestInt(args, 1),
-                                                                     NearestUnsigned(args, 2))));
+        Steam_SetResultInt64(result, int64_t(Steam_UGCCreateQueryAll(Arg_NumberNearest(args, 0), Arg_NumberNearest(args, 1),
+                                                                     uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 2)))))));
 }
 
 BUILTIN(F_SteamUGCCreateQueryAllEx)
 {
     if (BeginInt64(result, argc, args, "rrrrr"))
-        Steam_SetResultInt64(result, int64_t(Steam_UGCCreateQueryAllEx(NearestInt(args, 0), NearestInt(args, 1),
-                                                                       NearestUnsigned(args, 2), NearestUnsigned(args, 3),
-                                                                       NearestUnsigned(args, 4))));
+        Steam_SetResultInt64(result, int64_t(Steam_UGCCreateQueryAllEx(Arg_NumberNearest(args, 0), Arg_NumberNearest(args, 1),
+                                                                       uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 2)))), uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 3)))),
+                                                                       uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 4)))))));
 }
 
 BUILTIN(F_SteamUGCQuerySetCloudFilenameFilter)
 {
     if (Begin(result, -1, argc, args, "is"))
-        SetReal(result, Steam_UGCQuerySetCloudFilenameFilter(U64(args, 0), Text(args, 1)));
+        SetReal(result, Steam_UGCQuerySetCloudFilenameFilter(U64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCQuerySetMatchAnyTag)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCQuerySetMatchAnyTag(U64(args, 0), NearestInt(args, 1) != 0));
+        SetReal(result, Steam_UGCQuerySetMatchAnyTag(U64(args, 0), Arg_NumberNearest(args, 1) != 0));
 }
 
 BUILTIN(F_SteamUGCQuerySetSearchText)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCQuerySetSearchText(U64(args, 0), Text(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCQuerySetSearchText(U64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCQuerySetRankedByTrendDays)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCQuerySetRankedByTrendDays(U64(args, 0), NearestUnsigned(args, 1)));
+        SetReal(result, Steam_UGCQuerySetRankedByTrendDays(U64(args, 0), uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 1))))));
 }
 
 BUILTIN(F_SteamUGCQueryAddRequiredTag)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCQueryAddRequiredTag(U64(args, 0), Text(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCQueryAddRequiredTag(U64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCQueryAddExcludedTag)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCQueryAddExcludedTag(U64(args, 0), Text(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCQueryAddExcludedTag(U64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCQuerySetReturnLongDescription)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCQuerySetReturnLongDescription(U64(args, 0), NearestInt(args, 1) != 0));
+        SetReal(result, Steam_UGCQuerySetReturnLongDescription(U64(args, 0), Arg_NumberNearest(args, 1) != 0));
 }
 
 BUILTIN(F_SteamUGCQuerySetReturnTotalOnly)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCQuerySetReturnTotalOnly(U64(args, 0), NearestInt(args, 1) != 0));
+        SetReal(result, Steam_UGCQuerySetReturnTotalOnly(U64(args, 0), Arg_NumberNearest(args, 1) != 0));
 }
 
 BUILTIN(F_SteamUGCQuerySetAllowCachedResponse)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCQuerySetAllowCachedResponse(U64(args, 0), NearestUnsigned(args, 1)));
+        SetReal(result, Steam_UGCQuerySetAllowCachedResponse(U64(args, 0), uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 1))))));
 }
 
 BUILTIN(F_SteamUGCSendQuery)

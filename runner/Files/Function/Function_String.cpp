@@ -53,11 +53,6 @@ static void SetText(Value* result, const char* text)
     SetText(result, text, std::strlen(text));
 }
 
-static int32_t IndexArg(const Value* args, int index)
-{
-    return Math_RoundInt32(args[index].real);
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Text routines
 // ---------------------------------------------------------------------------------------------------
@@ -171,7 +166,7 @@ void F_StringCopy(Value* result, CInstance*, CInstance*, int argc, Value* args)
     SetText(result, "");
     if (argc != 3 || !HasText(&args[0]) || !Value_IsReal(&args[1]) || !Value_IsReal(&args[2])) return;
     const char* text = args[0].str;
-    int32_t index = IndexArg(args, 1), count = IndexArg(args, 2);
+    int32_t index = Math_RoundInt32(Arg_Real(args, 1)), count = Math_RoundInt32(Arg_Real(args, 2));
     int64_t start = (index > 1 ? index : 1) - 1;
     int64_t n = count > 0 ? count : 0;
     int64_t length = UTF8_Length(text);
@@ -190,7 +185,7 @@ void F_StringCopy(Value* result, CInstance*, CInstance*, int argc, Value* args)
 static bool CharAccess(int argc, const Value* args, const char** at)
 {
     if (argc != 2 || !HasText(&args[0]) || !Value_IsReal(&args[1])) return false;
-    int64_t pos = static_cast<int64_t>(IndexArg(args, 1)) - 1;
+    int64_t pos = static_cast<int64_t>(Math_RoundInt32(Arg_Real(args, 1))) - 1;
     if (pos < 0) pos = 0;
     const char* text = args[0].str;
     if (pos >= UTF8_Length(text)) return false;
@@ -223,7 +218,7 @@ void F_StringByteAt(Value* result, CInstance*, CInstance*, int argc, Value* args
     if (argc != 2 || !HasText(&args[0]) || !Value_IsReal(&args[1]) || *args[0].str == 0) return;
     const char* text = args[0].str;
     int64_t length = static_cast<int64_t>(std::strlen(text));
-    int64_t pos = static_cast<int64_t>(IndexArg(args, 1)) - 1;
+    int64_t pos = static_cast<int64_t>(Math_RoundInt32(Arg_Real(args, 1))) - 1;
     if (pos < 0) pos = 0;
     if (pos >= length) pos = length - 1;
     Value_SetReal(result, static_cast<int8_t>(text[pos]));
@@ -234,7 +229,7 @@ void F_StringSetByteAt(Value* result, CInstance*, CInstance*, int argc, Value* a
 {
     SetText(result, argc >= 1 ? TextOf(&args[0]) : "");
     if (argc != 3 || !HasText(&args[0]) || !Value_IsReal(&args[1]) || !Value_IsReal(&args[2])) return;
-    int64_t pos = static_cast<int64_t>(IndexArg(args, 1)) - 1;
+    int64_t pos = static_cast<int64_t>(Math_RoundInt32(Arg_Real(args, 1))) - 1;
     if (pos < 0 || pos >= static_cast<int64_t>(std::strlen(result->str))) {
         ShowErrorReport("string_set_byte_at : index beyond end of string", false);
         return;
@@ -250,7 +245,7 @@ void F_StringDelete(Value* result, CInstance*, CInstance*, int argc, Value* args
 {
     SetText(result, argc >= 1 ? TextOf(&args[0]) : "");
     if (argc < 3) return;
-    String_DeleteChars(result, IndexArg(args, 1) - 1, IndexArg(args, 2));
+    String_DeleteChars(result, Math_RoundInt32(Arg_Real(args, 1)) - 1, Math_RoundInt32(Arg_Real(args, 2)));
 }
 
 void F_StringInsert(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -262,7 +257,7 @@ void F_StringInsert(Value* result, CInstance*, CInstance*, int argc, Value* args
     const char* insert = args[0].str;
     const char* text = args[1].str;
     int64_t length = UTF8_Length(text);
-    int64_t pos = static_cast<int64_t>(IndexArg(args, 2)) - 1;
+    int64_t pos = static_cast<int64_t>(Math_RoundInt32(Arg_Real(args, 2))) - 1;
     if (pos < 0) pos = 0;
     if (pos > length) pos = length;
     size_t at = static_cast<size_t>(UTF8_ByteOffset(text, static_cast<int>(pos)));
@@ -319,7 +314,7 @@ void F_StringRepeat(Value* result, CInstance*, CInstance*, int argc, Value* args
 {
     SetText(result, "");
     if (argc < 2 || !HasText(&args[0]) || *args[0].str == 0) return;
-    int32_t count = IndexArg(args, 1);
+    int32_t count = Math_RoundInt32(Arg_Real(args, 1));
     if (count < 1) return;
     const char* text = args[0].str;
     size_t length = std::strlen(text);

@@ -17,7 +17,6 @@
 
 namespace {
 
-using namespace GraphicsArgs;
 
 constexpr int SURFACE_MAX_RESIZE = 8192;
 constexpr int SURFACE_TARGETS = 4;
@@ -25,7 +24,7 @@ constexpr int SURFACE_TARGETS = 4;
 // A surface id argument (rounded) that names a surface; false after the report when it does not.
 bool SurfaceArg(const Value* a, int i, int* id)
 {
-    *id = Nearest(a, i);
+    *id = Arg_Nearest(a, i);
     if (GR_Surface_Exists(*id)) return true;
     ShowErrorReport("Trying to use non-existing surface.", false);
     return false;
@@ -39,11 +38,10 @@ SGLTexture* SurfaceTexture(int id)
 }
 
 // A size argument as the graphics core takes it: single precision, then truncated.
-inline int Size(const Value* a, int i) { return ToInt(static_cast<double>(F(a, i))); }
 
 void F_SurfaceCreate(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    int width = Size(a, 0), height = Size(a, 1);
+    int width = Real_TruncOrZero(Arg_Single(a, 0)), height = Real_TruncOrZero(Arg_Single(a, 1));
     if (width <= 0 || height <= 0) {
         ShowErrorReport("Invalid surface dimensions", false);
         return;
@@ -73,7 +71,7 @@ void F_SurfaceResize(Value* result, CInstance*, CInstance*, int argc, Value* a)
         ShowErrorReport("Invalid surface dimensions", false);
         return;
     }
-    int id = Trunc(a, 0), width = Trunc(a, 1), height = Trunc(a, 2);
+    int id = Arg_Trunc(a, 0), width = Arg_Trunc(a, 1), height = Arg_Trunc(a, 2);
     if (id == g_ApplicationSurface) {
         Run_ApplicationSurface.pendingWidth = width;
         Run_ApplicationSurface.pendingHeight = height;
@@ -88,40 +86,40 @@ void F_SurfaceResize(Value* result, CInstance*, CInstance*, int argc, Value* a)
     if (GR_Surface_Resize(id, width, height)) Value_SetReal(result, 1.0);
 }
 
-void F_SurfaceFree(Value*, CInstance*, CInstance*, int, Value* a) { GR_Surface_Free(Nearest(a, 0), false); }
+void F_SurfaceFree(Value*, CInstance*, CInstance*, int, Value* a) { GR_Surface_Free(Arg_Nearest(a, 0), false); }
 
 void F_SurfaceExists(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(result, GR_Surface_Exists(Nearest(a, 0)) ? 1.0 : 0.0);
+    Value_SetReal(result, GR_Surface_Exists(Arg_Nearest(a, 0)) ? 1.0 : 0.0);
 }
 
 void F_SurfaceGetWidth(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(result, GR_Surface_GetWidth(Nearest(a, 0)));
+    Value_SetReal(result, GR_Surface_GetWidth(Arg_Nearest(a, 0)));
 }
 
 void F_SurfaceGetHeight(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(result, GR_Surface_GetHeight(Nearest(a, 0)));
+    Value_SetReal(result, GR_Surface_GetHeight(Arg_Nearest(a, 0)));
 }
 
 // The surface's texture id travels as a pointer value, like every texture handle.
 void F_SurfaceGetTexture(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    int texture = GR_Surface_GetTexture(Nearest(a, 0));
+    int texture = GR_Surface_GetTexture(Arg_Nearest(a, 0));
     Value_SetPointer(result, reinterpret_cast<void*>(static_cast<intptr_t>(texture)));
 }
 
 void F_SurfaceSetTarget(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(result, GR_Surface_SetTarget(0, Trunc(a, 0)) ? 1.0 : 0.0);
+    Value_SetReal(result, GR_Surface_SetTarget(0, Arg_Trunc(a, 0)) ? 1.0 : 0.0);
 }
 
 void F_SurfaceSetTargetExt(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    int index = Trunc(a, 0);
+    int index = Arg_Trunc(a, 0);
     if (index < 0 || index >= SURFACE_TARGETS) index = 0;
-    Value_SetReal(result, GR_Surface_SetTarget(index, Trunc(a, 1)) ? 1.0 : 0.0);
+    Value_SetReal(result, GR_Surface_SetTarget(index, Arg_Trunc(a, 1)) ? 1.0 : 0.0);
 }
 
 void F_SurfaceResetTarget(Value* result, CInstance*, CInstance*, int, Value*)
@@ -136,49 +134,49 @@ void F_SurfaceResetTarget(Value* result, CInstance*, CInstance*, int, Value*)
 void F_DrawSurface(Value*, CInstance*, CInstance*, int, Value* a)
 {
     int id;
-    if (SurfaceArg(a, 0, &id)) GR_Surface_Draw(id, F(a, 1), F(a, 2));
+    if (SurfaceArg(a, 0, &id)) GR_Surface_Draw(id, Arg_Single(a, 1), Arg_Single(a, 2));
 }
 
 void F_DrawSurfaceExt(Value*, CInstance*, CInstance*, int, Value* a)
 {
     int id;
     if (SurfaceArg(a, 0, &id))
-        GR_Surface_DrawExt(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Colour(a, 6), F(a, 7));
+        GR_Surface_DrawExt(id, Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Colour(a, 6), Arg_Single(a, 7));
 }
 
 void F_DrawSurfaceStretched(Value*, CInstance*, CInstance*, int, Value* a)
 {
     int id;
     if (SurfaceArg(a, 0, &id))
-        GR_Surface_DrawStretched(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), 0xFFFFFF, Draw_GetAlpha());
+        GR_Surface_DrawStretched(id, Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), 0xFFFFFF, Draw_GetAlpha());
 }
 
 void F_DrawSurfaceStretchedExt(Value*, CInstance*, CInstance*, int, Value* a)
 {
     int id;
     if (SurfaceArg(a, 0, &id))
-        GR_Surface_DrawStretched(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), Colour(a, 5), F(a, 6));
+        GR_Surface_DrawStretched(id, Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Colour(a, 5), Arg_Single(a, 6));
 }
 
 // The part forms truncate the id, and the core reports a missing surface itself.
 void F_DrawSurfacePart(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_Surface_DrawPart(Trunc(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), 1, 1, 0xFFFFFF,
+    GR_Surface_DrawPart(Arg_Trunc(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Single(a, 6), 1, 1, 0xFFFFFF,
                         Draw_GetAlpha());
 }
 
 void F_DrawSurfacePartExt(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_Surface_DrawPart(Trunc(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8),
-                        Colour(a, 9), F(a, 10));
+    GR_Surface_DrawPart(Arg_Trunc(a, 0), Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Single(a, 6), Arg_Single(a, 7), Arg_Single(a, 8),
+                        Arg_Colour(a, 9), Arg_Single(a, 10));
 }
 
 void F_DrawSurfaceGeneral(Value*, CInstance*, CInstance*, int, Value* a)
 {
     int id;
     if (SurfaceArg(a, 0, &id))
-        GR_Surface_DrawGeneral(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
-                               Colour(a, 10), Colour(a, 11), Colour(a, 12), Colour(a, 13), F(a, 14));
+        GR_Surface_DrawGeneral(id, Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Single(a, 5), Arg_Single(a, 6), Arg_Single(a, 7), Arg_Single(a, 8), Arg_Single(a, 9),
+                               Arg_Colour(a, 10), Arg_Colour(a, 11), Arg_Colour(a, 12), Arg_Colour(a, 13), Arg_Single(a, 14));
 }
 
 // Tiled across and down over the current room.
@@ -192,13 +190,13 @@ void DrawTiled(int id, float x, float y, float xscale, float yscale, uint32_t co
 void F_DrawSurfaceTiled(Value*, CInstance*, CInstance*, int, Value* a)
 {
     int id;
-    if (SurfaceArg(a, 0, &id)) DrawTiled(id, F(a, 1), F(a, 2), 1, 1, 0xFFFFFF, Draw_GetAlpha());
+    if (SurfaceArg(a, 0, &id)) DrawTiled(id, Arg_Single(a, 1), Arg_Single(a, 2), 1, 1, 0xFFFFFF, Draw_GetAlpha());
 }
 
 void F_DrawSurfaceTiledExt(Value*, CInstance*, CInstance*, int, Value* a)
 {
     int id;
-    if (SurfaceArg(a, 0, &id)) DrawTiled(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), Colour(a, 5), F(a, 6));
+    if (SurfaceArg(a, 0, &id)) DrawTiled(id, Arg_Single(a, 1), Arg_Single(a, 2), Arg_Single(a, 3), Arg_Single(a, 4), Arg_Colour(a, 5), Arg_Single(a, 6));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -228,7 +226,7 @@ void F_SurfaceSave(Value*, CInstance*, CInstance*, int, Value* a)
 void F_SurfaceSavePart(Value*, CInstance*, CInstance*, int, Value* a)
 {
     int id;
-    if (SurfaceArg(a, 0, &id)) SaveSurface(a, Nearest(a, 2), Nearest(a, 3), Nearest(a, 4), Nearest(a, 5), id);
+    if (SurfaceArg(a, 0, &id)) SaveSurface(a, Arg_Nearest(a, 2), Arg_Nearest(a, 3), Arg_Nearest(a, 4), Arg_Nearest(a, 5), id);
 }
 
 // The result stays real 0 when the pixel cannot be read.
@@ -237,7 +235,7 @@ bool ReadPixel(Value* result, const Value* a, uint32_t* pixel)
     int id;
     if (!SurfaceArg(a, 0, &id)) return false;
     Value_SetReal(result, 0.0);
-    int x = FNearest(a, 1), y = FNearest(a, 2);
+    int x = Arg_SingleNearest(a, 1), y = Arg_SingleNearest(a, 2);
     uint8_t* bytes = Graphics::ReadSurfacePixels(SurfaceTexture(id), x, y, 1, 1);
     if (bytes == nullptr) return false;
     std::memcpy(pixel, bytes, sizeof *pixel);
@@ -265,19 +263,19 @@ void CopyRect(const Value* a, bool part)
     if (!SurfaceArg(a, 0, &dest) || !SurfaceArg(a, 3, &source)) return;
     int xs = 0, ys = 0, ws = GR_Surface_GetWidth(source), hs = GR_Surface_GetHeight(source);
     if (part) {
-        xs = Nearest(a, 4);
-        ys = Nearest(a, 5);
-        ws = Nearest(a, 6);
-        hs = Nearest(a, 7);
+        xs = Arg_Nearest(a, 4);
+        ys = Arg_Nearest(a, 5);
+        ws = Arg_Nearest(a, 6);
+        hs = Arg_Nearest(a, 7);
     }
-    Graphics::CopySurfaceRect(SurfaceTexture(dest), Nearest(a, 1), Nearest(a, 2), SurfaceTexture(source), xs, ys, ws,
+    Graphics::CopySurfaceRect(SurfaceTexture(dest), Arg_Nearest(a, 1), Arg_Nearest(a, 2), SurfaceTexture(source), xs, ys, ws,
                               hs);
 }
 
 void F_SurfaceCopy(Value*, CInstance*, CInstance*, int, Value* a) { CopyRect(a, false); }
 void F_SurfaceCopyPart(Value*, CInstance*, CInstance*, int, Value* a) { CopyRect(a, true); }
 
-const SGraphicsBuiltin SURFACE_BUILTINS[] = {
+const SBuiltinRecord SURFACE_BUILTINS[] = {
     {"surface_create", F_SurfaceCreate, 2},
     {"surface_create_ext", F_SurfaceCreateExt, 3},
     {"surface_resize", F_SurfaceResize, 3},
@@ -304,12 +302,11 @@ const SGraphicsBuiltin SURFACE_BUILTINS[] = {
     {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
     {"surface_copy", F_SurfaceCopy, 4},
     {"surface_copy_part", F_SurfaceCopyPart, 8},
-    {nullptr, nullptr, 0},
 };
 
 }  // namespace
 
-const SGraphicsBuiltin* GraphicsFamily_Surfaces()
+void GraphicsFamily_AddSurfaces()
 {
-    return SURFACE_BUILTINS;
+    Builtin_AddTable(SURFACE_BUILTINS);
 }

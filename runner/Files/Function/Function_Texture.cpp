@@ -106,7 +106,6 @@ void F_BackgroundGetTexture(Value* result, CInstance*, CInstance*, int, Value* a
 
 namespace {
 
-using namespace GraphicsArgs;
 
 // The font's handle: its page entry when it lives on a texture page, else its own texture.
 int FontHandle(const CFontQV* font)
@@ -117,7 +116,7 @@ int FontHandle(const CFontQV* font)
 
 CFontQV* FontArg(const Value* a)
 {
-    int index = Floor(a, 0);
+    int index = Arg_Floor(a, 0);
     if (!Font_Exists(index)) {
         ShowErrorReport("trying to get texture from non-existing font", false);
         return nullptr;
@@ -154,9 +153,9 @@ void EntryUVs(const STexturePageEntry* e, double uv[4])
 
 void F_SpriteGetUVs(Value* result, CInstance* self, CInstance*, int, Value* a)
 {
-    int frame = FFloor(a, 1);
+    int frame = Arg_SingleFloor(a, 1);
     if (frame < 0 && self != nullptr) frame = static_cast<int>(std::floor(self->i_imageindex));
-    int index = Floor(a, 0);
+    int index = Arg_Floor(a, 0);
     if (!Sprite_Exists(index)) {
         ShowErrorReport("Trying to get texture from non-existing sprite.", false);
         return;
@@ -184,7 +183,7 @@ void F_SpriteGetUVs(Value* result, CInstance* self, CInstance*, int, Value* a)
 
 void F_BackgroundGetUVs(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    int index = Floor(a, 0);
+    int index = Arg_Floor(a, 0);
     if (!Background_Exists(index)) {
         ShowErrorReport("Trying to get texture from non-existing background.", false);
         return;
@@ -208,7 +207,7 @@ void F_FontGetUVs(Value* result, CInstance*, CInstance*, int, Value* a)
 int TextureArg(const Value* a)
 {
     double id = std::floor(static_cast<double>(static_cast<float>(Arg_GetInt32OrPointer(a, 0))));
-    return ToInt(id);
+    return Real_TruncOrZero(id);
 }
 
 void F_TextureExists(Value* result, CInstance*, CInstance*, int, Value* a)
@@ -235,33 +234,33 @@ void F_TexturePreload(Value*, CInstance*, CInstance*, int, Value* a)
 void F_TextureSetPriority(Value*, CInstance*, CInstance*, int, Value* a)
 {
     int id = TextureArg(a);
-    if (GR_Texture_Exists(id)) GR_Texture_SetPriority(id, FFloor(a, 1));
+    if (GR_Texture_Exists(id)) GR_Texture_SetPriority(id, Arg_SingleFloor(a, 1));
 }
 
 constexpr int TEXTURE_STAGES = 8;
 
 void F_TextureSetInterpolation(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    GR_D3D_SetTextureInterpolation(Flag(a, 0));
+    GR_D3D_SetTextureInterpolation(Arg_SingleBool(a, 0));
 }
 
 void F_TextureSetInterpolationExt(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    int stage = FFloor(a, 0);
-    if (stage >= 0 && stage < TEXTURE_STAGES) GR_D3D_SetTextureInterpolationStage(stage, Flag(a, 1));
+    int stage = Arg_SingleFloor(a, 0);
+    if (stage >= 0 && stage < TEXTURE_STAGES) GR_D3D_SetTextureInterpolationStage(stage, Arg_SingleBool(a, 1));
 }
 
-void F_TextureSetRepeat(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetTextureRepeat(Flag(a, 0)); }
+void F_TextureSetRepeat(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetTextureRepeat(Arg_SingleBool(a, 0)); }
 
 void F_TextureSetRepeatExt(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    int stage = FFloor(a, 0);
-    if (stage >= 0 && stage < TEXTURE_STAGES) GR_D3D_SetTextureRepeatStage(stage, Flag(a, 1));
+    int stage = Arg_SingleFloor(a, 0);
+    if (stage >= 0 && stage < TEXTURE_STAGES) GR_D3D_SetTextureRepeatStage(stage, Arg_SingleBool(a, 1));
 }
 
-void F_TextureSetBlending(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetTextureBlending(Flag(a, 0)); }
+void F_TextureSetBlending(Value*, CInstance*, CInstance*, int, Value* a) { GR_D3D_SetTextureBlending(Arg_SingleBool(a, 0)); }
 
-const SGraphicsBuiltin TEXTURE_BUILTINS[] = {
+const SBuiltinRecord TEXTURE_BUILTINS[] = {
     {"sprite_get_uvs", F_SpriteGetUVs, 2},
     {"background_get_uvs", F_BackgroundGetUVs, 2},
     {"font_get_uvs", F_FontGetUVs, 2},
@@ -278,12 +277,11 @@ const SGraphicsBuiltin TEXTURE_BUILTINS[] = {
     {"texture_get_height", F_TextureGetHeight, 1},
     {"texture_preload", F_TexturePreload, 1},
     {"texture_set_priority", F_TextureSetPriority, 2},
-    {nullptr, nullptr, 0},
 };
 
 }  // namespace
 
-const SGraphicsBuiltin* GraphicsFamily_Textures()
+void GraphicsFamily_AddTextures()
 {
-    return TEXTURE_BUILTINS;
+    Builtin_AddTable(TEXTURE_BUILTINS);
 }

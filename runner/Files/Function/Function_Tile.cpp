@@ -14,7 +14,6 @@
 
 namespace {
 
-using namespace GraphicsArgs;
 
 // The index of the tile with the id in the current room; -1 after the report when there is none.
 int TileIndex(int id)
@@ -37,7 +36,7 @@ void GetField(Value* result, int id, Field field)
 template <typename Change>
 void SetField(const Value* a, Change change)
 {
-    int index = TileIndex(Nearest(a, 0));
+    int index = TileIndex(Arg_Nearest(a, 0));
     if (index < 0) return;
     STile tile = *Run_Room->GetTile(index);
     change(tile);
@@ -47,105 +46,105 @@ void SetField(const Value* a, Change change)
 // tile_get_x finds only ids that are exact in single precision: its id goes through a float.
 void F_TileGetX(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    GetField(r, FNearest(a, 0), [](const STile& t) { return double(t.x); });
+    GetField(r, Arg_SingleNearest(a, 0), [](const STile& t) { return double(t.x); });
 }
 void F_TileGetY(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    GetField(r, Nearest(a, 0), [](const STile& t) { return double(t.y); });
+    GetField(r, Arg_Nearest(a, 0), [](const STile& t) { return double(t.y); });
 }
 void F_TileGetLeft(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    GetField(r, Nearest(a, 0), [](const STile& t) { return double(t.left); });
+    GetField(r, Arg_Nearest(a, 0), [](const STile& t) { return double(t.left); });
 }
 void F_TileGetTop(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    GetField(r, Nearest(a, 0), [](const STile& t) { return double(t.top); });
+    GetField(r, Arg_Nearest(a, 0), [](const STile& t) { return double(t.top); });
 }
 void F_TileGetWidth(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    GetField(r, Nearest(a, 0), [](const STile& t) { return double(t.width); });
+    GetField(r, Arg_Nearest(a, 0), [](const STile& t) { return double(t.width); });
 }
 void F_TileGetHeight(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    GetField(r, Nearest(a, 0), [](const STile& t) { return double(t.height); });
+    GetField(r, Arg_Nearest(a, 0), [](const STile& t) { return double(t.height); });
 }
 void F_TileGetDepth(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    GetField(r, Nearest(a, 0), [](const STile& t) { return double(t.depth); });
+    GetField(r, Arg_Nearest(a, 0), [](const STile& t) { return double(t.depth); });
 }
 void F_TileGetVisible(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    GetField(r, Nearest(a, 0), [](const STile& t) { return t.visible ? 1.0 : 0.0; });
+    GetField(r, Arg_Nearest(a, 0), [](const STile& t) { return t.visible ? 1.0 : 0.0; });
 }
 void F_TileGetXScale(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    GetField(r, Nearest(a, 0), [](const STile& t) { return double(t.xscale); });
+    GetField(r, Arg_Nearest(a, 0), [](const STile& t) { return double(t.xscale); });
 }
 void F_TileGetYScale(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    GetField(r, Nearest(a, 0), [](const STile& t) { return double(t.yscale); });
+    GetField(r, Arg_Nearest(a, 0), [](const STile& t) { return double(t.yscale); });
 }
 void F_TileGetBlend(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    GetField(r, Nearest(a, 0), [](const STile& t) { return double(t.blend); });
+    GetField(r, Arg_Nearest(a, 0), [](const STile& t) { return double(t.blend); });
 }
 void F_TileGetAlpha(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    GetField(r, Nearest(a, 0), [](const STile& t) { return double(t.alpha); });
+    GetField(r, Arg_Nearest(a, 0), [](const STile& t) { return double(t.alpha); });
 }
 void F_TileGetBackground(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    GetField(r, Nearest(a, 0), [](const STile& t) { return double(t.background); });
+    GetField(r, Arg_Nearest(a, 0), [](const STile& t) { return double(t.background); });
 }
 
 void F_TileSetVisible(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    SetField(a, [a](STile& t) { t.visible = Flag(a, 1); });
+    SetField(a, [a](STile& t) { t.visible = Arg_SingleBool(a, 1); });
 }
 void F_TileSetBackground(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    SetField(a, [a](STile& t) { t.background = Nearest(a, 1); });
+    SetField(a, [a](STile& t) { t.background = Arg_Nearest(a, 1); });
 }
 void F_TileSetRegion(Value*, CInstance*, CInstance*, int, Value* a)
 {
     SetField(a, [a](STile& t) {
-        t.left = Nearest(a, 1);
-        t.top = Nearest(a, 2);
-        t.width = Nearest(a, 3);
-        t.height = Nearest(a, 4);
+        t.left = Arg_Nearest(a, 1);
+        t.top = Arg_Nearest(a, 2);
+        t.width = Arg_Nearest(a, 3);
+        t.height = Arg_Nearest(a, 4);
     });
 }
 void F_TileSetPosition(Value*, CInstance*, CInstance*, int, Value* a)
 {
     SetField(a, [a](STile& t) {
-        t.x = F(a, 1);
-        t.y = F(a, 2);
+        t.x = Arg_Single(a, 1);
+        t.y = Arg_Single(a, 2);
     });
 }
 void F_TileSetDepth(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    SetField(a, [a](STile& t) { t.depth = F(a, 1); });
+    SetField(a, [a](STile& t) { t.depth = Arg_Single(a, 1); });
 }
 void F_TileSetScale(Value*, CInstance*, CInstance*, int, Value* a)
 {
     SetField(a, [a](STile& t) {
-        t.xscale = F(a, 1);
-        t.yscale = F(a, 2);
+        t.xscale = Arg_Single(a, 1);
+        t.yscale = Arg_Single(a, 2);
     });
 }
 void F_TileSetBlend(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    SetField(a, [a](STile& t) { t.blend = Colour(a, 1); });
+    SetField(a, [a](STile& t) { t.blend = Arg_Colour(a, 1); });
 }
 void F_TileSetAlpha(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    SetField(a, [a](STile& t) { t.alpha = F(a, 1); });
+    SetField(a, [a](STile& t) { t.alpha = Arg_Single(a, 1); });
 }
 
 void F_TileAdd(Value* result, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(result, -1.0);
-    int background = Nearest(a, 0);
+    int background = Arg_Nearest(a, 0);
     if (!Background_Exists(background)) {
         ShowErrorReport("Background does not exist.", false);
         return;
@@ -153,13 +152,13 @@ void F_TileAdd(Value* result, CInstance*, CInstance*, int, Value* a)
     if (Run_Room == nullptr) return;
     STile tile{};
     tile.background = background;
-    tile.left = Nearest(a, 1);
-    tile.top = Nearest(a, 2);
-    tile.width = Nearest(a, 3);
-    tile.height = Nearest(a, 4);
-    tile.x = F(a, 5);
-    tile.y = F(a, 6);
-    tile.depth = F(a, 7);
+    tile.left = Arg_Nearest(a, 1);
+    tile.top = Arg_Nearest(a, 2);
+    tile.width = Arg_Nearest(a, 3);
+    tile.height = Arg_Nearest(a, 4);
+    tile.x = Arg_Single(a, 5);
+    tile.y = Arg_Single(a, 6);
+    tile.depth = Arg_Single(a, 7);
     tile.xscale = tile.yscale = 1.0f;
     tile.blend = 0xFFFFFF;
     tile.alpha = 1.0f;
@@ -170,13 +169,13 @@ void F_TileAdd(Value* result, CInstance*, CInstance*, int, Value* a)
 
 void F_TileDelete(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    int index = TileIndex(Nearest(a, 0));
+    int index = TileIndex(Arg_Nearest(a, 0));
     if (index >= 0) Run_Room->DeleteTile(index);
 }
 
 void F_TileExists(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    Value_SetReal(result, Run_Room != nullptr && Run_Room->FindTile(Nearest(a, 0)) >= 0 ? 1.0 : 0.0);
+    Value_SetReal(result, Run_Room != nullptr && Run_Room->FindTile(Arg_Nearest(a, 0)) >= 0 ? 1.0 : 0.0);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -185,42 +184,42 @@ void F_TileExists(Value* result, CInstance*, CInstance*, int, Value* a)
 
 void F_TileLayerHide(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    if (Run_Room != nullptr) Run_Room->HideTileLayer(F(a, 0));
+    if (Run_Room != nullptr) Run_Room->HideTileLayer(Arg_Single(a, 0));
 }
 
 void F_TileLayerShow(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    if (Run_Room != nullptr) Run_Room->ShowTileLayer(F(a, 0));
+    if (Run_Room != nullptr) Run_Room->ShowTileLayer(Arg_Single(a, 0));
 }
 
 void F_TileLayerDelete(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    if (Run_Room != nullptr) Run_Room->DeleteTileLayer(F(a, 0));
+    if (Run_Room != nullptr) Run_Room->DeleteTileLayer(Arg_Single(a, 0));
 }
 
 void F_TileLayerShift(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    if (Run_Room != nullptr) Run_Room->ShiftTileLayer(F(a, 0), F(a, 1), F(a, 2));
+    if (Run_Room != nullptr) Run_Room->ShiftTileLayer(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2));
 }
 
 void F_TileLayerFind(Value* result, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(result, -1.0);
     if (Run_Room == nullptr) return;
-    const STile* tile = Run_Room->GetTile(Run_Room->FindTileAt(F(a, 0), F(a, 1), F(a, 2)));
+    const STile* tile = Run_Room->GetTile(Run_Room->FindTileAt(Arg_Single(a, 0), Arg_Single(a, 1), Arg_Single(a, 2)));
     if (tile != nullptr) Value_SetReal(result, tile->id);
 }
 
 // A point that is not a number contains no tile: it removes nothing.
 void F_TileLayerDeleteAt(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    float x = F(a, 1), y = F(a, 2);
-    if (Run_Room != nullptr && !std::isnan(x) && !std::isnan(y)) Run_Room->DeleteTilesAt(F(a, 0), x, y);
+    float x = Arg_Single(a, 1), y = Arg_Single(a, 2);
+    if (Run_Room != nullptr && !std::isnan(x) && !std::isnan(y)) Run_Room->DeleteTilesAt(Arg_Single(a, 0), x, y);
 }
 
 void F_TileLayerDepth(Value*, CInstance*, CInstance*, int, Value* a)
 {
-    if (Run_Room != nullptr) Run_Room->SetTileLayerDepth(F(a, 0), F(a, 1));
+    if (Run_Room != nullptr) Run_Room->SetTileLayerDepth(Arg_Single(a, 0), Arg_Single(a, 1));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -237,7 +236,7 @@ void F_TileGetId(Value* result, CInstance*, CInstance*, int argc, Value* a)
         ShowErrorReport("Incorrect argument type", false);
         return;
     }
-    const STile* tile = Run_Room != nullptr ? Run_Room->GetTile(Trunc(a, 0)) : nullptr;
+    const STile* tile = Run_Room != nullptr ? Run_Room->GetTile(Arg_Trunc(a, 0)) : nullptr;
     Value_SetReal(result, tile != nullptr ? tile->id : -1);
 }
 
@@ -273,11 +272,11 @@ void F_TileGetIdsAtDepth(Value* result, CInstance*, CInstance*, int argc, Value*
         ShowErrorReport("Incorrect arguments", false);
         return;
     }
-    float depth = F(a, 0);
+    float depth = Arg_Single(a, 0);
     ListIds(result, [depth](const STile& t) { return t.depth == depth; });
 }
 
-const SGraphicsBuiltin TILE_BUILTINS[] = {
+const SBuiltinRecord TILE_BUILTINS[] = {
     {"tile_get_x", F_TileGetX, 1},
     {"tile_get_y", F_TileGetY, 1},
     {"tile_get_left", F_TileGetLeft, 1},
@@ -313,12 +312,11 @@ const SGraphicsBuiltin TILE_BUILTINS[] = {
     {"tile_layer_find", F_TileLayerFind, 3},
     {"tile_layer_delete_at", F_TileLayerDeleteAt, 3},
     {"tile_layer_depth", F_TileLayerDepth, 2},
-    {nullptr, nullptr, 0},
 };
 
 }  // namespace
 
-const SGraphicsBuiltin* GraphicsFamily_Tiles()
+void GraphicsFamily_AddTiles()
 {
-    return TILE_BUILTINS;
+    Builtin_AddTable(TILE_BUILTINS);
 }

@@ -35,14 +35,14 @@ float DebugOverlay_LineHeight = 15.0f;
 
 namespace {
 
-constexpr int kRecords = 1024;
-constexpr float kTimeScale = 66666.664f;  // microseconds per window width of bar: a fifteenth of a second
-constexpr int kFirstGlyph = 32, kLastGlyph = 136;
-constexpr int kSpaceWidth = 7;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr int RECORDS = 1024;
+constexpr float TIME_SCALE = 66666.664f;  // microseconds per window width of bar: a fifteenth of a second
+constexpr int FIRST_GLYPH = 32, LAST_GLYPH = 136;
+constexpr int SPACE_WIDTH = 7;
+constexpr uint32_t WHITE = 0xFFFFFFFFu;
 
-STimingRecord s_Records[kRecords];
-STimingRecord* s_Open[kRecords];
+STimingRecord s_Records[RECORDS];
+STimingRecord* s_Open[RECORDS];
 int s_Count = 0;
 int s_Depth = 0;
 bool s_Started = false;
@@ -51,13 +51,13 @@ int32_t s_FrameCounter = 0;
 int s_TapProgress = 0;
 
 // The glyph table: x, y, width and height of characters 32 to 136 on the sheet (16-pixel cells, 16 a row).
-uint8_t s_Glyphs[(kLastGlyph - kFirstGlyph + 1) * 4];
+uint8_t s_Glyphs[(LAST_GLYPH - FIRST_GLYPH + 1) * 4];
 
 // The hidden access codes: {column, row, tolerance} on a 10 x 10 grid of the screen.
 constexpr uint32_t Step(int column, int row, int tolerance) { return uint32_t(column) | uint32_t(row) << 8 | uint32_t(tolerance) << 16; }
-const uint32_t kBannerSequence[7] = {Step(0, 0, 1), Step(9, 0, 1), Step(0, 0, 1), Step(9, 9, 1),
+const uint32_t BANNER_SEQUENCE[7] = {Step(0, 0, 1), Step(9, 0, 1), Step(0, 0, 1), Step(9, 9, 1),
                                      Step(0, 9, 1), Step(9, 9, 1), Step(5, 5, 1)};
-const uint32_t kMenuSequence[8] = {Step(5, 0, 1), Step(5, 9, 1), Step(0, 5, 1), Step(9, 5, 1),
+const uint32_t MENU_SEQUENCE[8] = {Step(5, 0, 1), Step(5, 9, 1), Step(0, 5, 1), Step(9, 5, 1),
                                    Step(5, 0, 1), Step(5, 9, 1), Step(0, 5, 1), Step(9, 5, 1)};
 
 // What Overlay_BeginDraw changed, for Overlay_EndDraw.
@@ -71,11 +71,11 @@ SOverlaySaved s_Saved;
 void BuildGlyphTable()
 {
     const int columns = 256 / EMBEDDED_FONT_CELL;
-    for (int c = kFirstGlyph; c <= kLastGlyph; ++c) {
-        int i = c - kFirstGlyph;
+    for (int c = FIRST_GLYPH; c <= LAST_GLYPH; ++c) {
+        int i = c - FIRST_GLYPH;
         s_Glyphs[i * 4 + 0] = uint8_t(i % columns * EMBEDDED_FONT_CELL);
         s_Glyphs[i * 4 + 1] = uint8_t(i / columns * EMBEDDED_FONT_CELL);
-        s_Glyphs[i * 4 + 2] = uint8_t(c == ' ' ? kSpaceWidth : EMBEDDED_FONT_GLYPH_WIDTH + 1);
+        s_Glyphs[i * 4 + 2] = uint8_t(c == ' ' ? SPACE_WIDTH : EMBEDDED_FONT_GLYPH_WIDTH + 1);
         s_Glyphs[i * 4 + 3] = uint8_t(EMBEDDED_FONT_GLYPH_HEIGHT);
     }
 }
@@ -100,7 +100,7 @@ bool TapInBox(int px, int py, int x, int y, int width, int height)
 void DrawFrameRateLine()
 {
     if (!Debug_GetPaused()) DebugOverlay_DrawTimingBars(GR_Window_GetScreenWidth());
-    DebugOverlay_PrintOutlined(0, 0, 0xFF000000u, kWhite, "%dfps\t\t(%d)(%d)", int(DebugOverlay_FrameRate),
+    DebugOverlay_PrintOutlined(0, 0, 0xFF000000u, WHITE, "%dfps\t\t(%d)(%d)", int(DebugOverlay_FrameRate),
                                DebugOverlay_TextureChanges, Graphics::FlushCount());
 }
 
@@ -109,15 +109,15 @@ void DrawBanner()
     uint32_t& flags = DebugOverlay_Flags();
     float width = float(GR_Window_GetScreenWidth());
     DebugOverlay_FillRect(0, 0, width, 100, 0xC0000000u);
-    DebugOverlay_PrintCentred(40, width, kWhite, "Brommet Games Runner v%d.%d(%d)[%s]%c", 99999, 99998, 99997,
+    DebugOverlay_PrintCentred(40, width, WHITE, "Brommet Games Runner v%d.%d(%d)[%s]%c", 99999, 99998, 99997,
                               "r99996", ' ');
     if (g_LoadedGame.header != nullptr)
-        DebugOverlay_PrintCentred(54, width, kWhite, "Game : %s v%d.%d", Runner_GetProjectName(),
+        DebugOverlay_PrintCentred(54, width, WHITE, "Game : %s v%d.%d", Runner_GetProjectName(),
                                   g_GameOptions.versionMajor, g_GameOptions.versionMinor);
-    DebugOverlay_Print(width - 80, 80, kWhite, "CLOSE");
+    DebugOverlay_Print(width - 80, 80, WHITE, "CLOSE");
     if (flags & 8) {
-        DebugOverlay_Print(10, 10, kWhite, (flags & 2) ? "FPS : ON" : "FPS : OFF");
-        DebugOverlay_Print(10, 30, kWhite, (flags & 16) ? "AUDIO : ON" : "AUDIO : OFF");
+        DebugOverlay_Print(10, 10, WHITE, (flags & 2) ? "FPS : ON" : "FPS : OFF");
+        DebugOverlay_Print(10, 30, WHITE, (flags & 16) ? "AUDIO : ON" : "AUDIO : OFF");
     }
 }
 
@@ -138,7 +138,7 @@ void DebugOverlay_Init()
     if (Overlay_FontTexture == nullptr) Overlay_FontTexture = EmbeddedImage_LoadTexture(EMBEDDED_IMAGE_FONT);
     BuildGlyphTable();
     s_Started = false;
-    DebugOverlay_LineHeight = float(s_Glyphs[('@' - kFirstGlyph) * 4 + 3] + 2);
+    DebugOverlay_LineHeight = float(s_Glyphs[('@' - FIRST_GLYPH) * 4 + 3] + 2);
 }
 
 void TimingStack_BeginFrame()
@@ -155,7 +155,7 @@ void TimingStack_BeginFrame()
 void TimingStack_Push(uint32_t colour, const char* name)
 {
     if (!s_Started) TimingStack_BeginFrame();
-    if (s_Count >= kRecords) return;
+    if (s_Count >= RECORDS) return;
     STimingRecord* record = &s_Records[s_Count++];
     s_Open[s_Depth++] = record;
     record->start = Clock_GetMicroseconds();
@@ -233,8 +233,8 @@ void DebugOverlay_DrawTimingBars(int width)
         if (v != nullptr) {
             for (int i = 0; i < s_Count; ++i) {
                 const STimingRecord& r = s_Records[i];
-                float x0 = float(r.start - s_FrameStart) / kTimeScale * float(width);
-                float x1 = float(r.end - s_FrameStart) / kTimeScale * float(width);
+                float x0 = float(r.start - s_FrameStart) / TIME_SCALE * float(width);
+                float x1 = float(r.end - s_FrameStart) / TIME_SCALE * float(width);
                 Quad(v + i * 6, x0, 10, x1, 20, 0.5f, r.colour, 0, 0, 0, 0);
             }
         }
@@ -243,8 +243,8 @@ void DebugOverlay_DrawTimingBars(int width)
     if (ticks == nullptr) return;
     for (int i = 0; i < 5; ++i) {
         float x = float(i * (width / 4));
-        ticks[i * 2] = SVertex{0, 0, kWhite, x, 8, 0.4f};
-        ticks[i * 2 + 1] = SVertex{0, 0, kWhite, x, 20, 0.4f};
+        ticks[i * 2] = SVertex{0, 0, WHITE, x, 8, 0.4f};
+        ticks[i * 2 + 1] = SVertex{0, 0, WHITE, x, 20, 0.4f};
     }
 }
 
@@ -293,13 +293,13 @@ void DebugOverlay_HandleTaps()
     if (!IO_ButtonReleased(1, 0)) return;
     uint32_t& flags = DebugOverlay_Flags();
     if ((flags & 1) == 0) {
-        if (DebugOverlay_MatchTap(px, py, kBannerSequence, 7)) flags |= 1;
+        if (DebugOverlay_MatchTap(px, py, BANNER_SEQUENCE, 7)) flags |= 1;
         return;
     }
     int width = GR_Window_GetScreenWidth();
     if (TapInBox(px, py, width - 80, 80, 64, 16)) flags &= ~uint32_t(1 | 8);
     if ((flags & 8) == 0) {
-        if (DebugOverlay_MatchTap(px, py, kMenuSequence, 8)) flags |= 8;
+        if (DebugOverlay_MatchTap(px, py, MENU_SEQUENCE, 8)) flags |= 8;
     } else if (TapInBox(px, py, 10, 10, 64, 16)) {
         flags ^= 2;
     } else if (TapInBox(px, py, 10, 30, 64, 16)) {
@@ -330,11 +330,11 @@ int DebugOverlay_DrawText(float x, float y, float xScale, float yScale, uint32_t
             continue;
         }
         // Characters without a glyph draw nothing and advance like the blank.
-        if (c < kFirstGlyph || c > kLastGlyph) {
-            pen += kSpaceWidth * xScale;
+        if (c < FIRST_GLYPH || c > LAST_GLYPH) {
+            pen += SPACE_WIDTH * xScale;
             continue;
         }
-        const uint8_t* g = &s_Glyphs[(c - kFirstGlyph) * 4];
+        const uint8_t* g = &s_Glyphs[(c - FIRST_GLYPH) * 4];
         float w = float(g[2]), h = float(g[3]);
         if (c != ' ') {
             Quad(v + used * 6, pen, top, pen + w * xScale, top + h * yScale, 0.7f, colour, g[0] / 256.0f, g[1] / 128.0f,
@@ -353,7 +353,7 @@ int DebugOverlay_TextWidth(const char* text, int maxChars)
     int width = 0;
     for (int i = 0; i < maxChars && text[i] != '\0'; ++i) {
         int c = static_cast<unsigned char>(text[i]);
-        width += c >= kFirstGlyph && c <= kLastGlyph ? s_Glyphs[(c - kFirstGlyph) * 4 + 2] : kSpaceWidth;
+        width += c >= FIRST_GLYPH && c <= LAST_GLYPH ? s_Glyphs[(c - FIRST_GLYPH) * 4 + 2] : SPACE_WIDTH;
     }
     return width;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/MathConstants.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr float PI_F = 3.1415927f;
 constexpr int MAX_STEPS = 128;
 
 // Vertices a piece of each kind holds before it is split; 999 keeps triangle lists whole.
@@ -139,7 +139,7 @@ void BuildRing(SRing& ring, int steps)
 {
     ring.steps = std::clamp(steps, 3, MAX_STEPS);
     for (int i = 0; i <= ring.steps; i++) {
-        float angle = static_cast<float>(i) * 2.0f * PI_F / static_cast<float>(ring.steps);
+        float angle = static_cast<float>(i) * 2.0f * PI_SINGLE / static_cast<float>(ring.steps);
         ring.cosTable[i] = std::cos(angle);
         ring.sinTable[i] = std::sin(angle);
     }
@@ -346,7 +346,7 @@ void GR_D3D_DrawEllipsoid(float x1, float y1, float z1, float x2, float y2, floa
     float n = static_cast<float>(ring.steps), r = static_cast<float>(rings);
     CShapeFrame frame;
     for (int j = 0; j < rings; j++) {
-        float a0 = static_cast<float>(j) * PI_F / r, a1 = static_cast<float>(j + 1) * PI_F / r;
+        float a0 = static_cast<float>(j) * PI_SINGLE / r, a1 = static_cast<float>(j + 1) * PI_SINGLE / r;
         float c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
         float v0 = vrepeat * static_cast<float>(j) / r, v1 = vrepeat * static_cast<float>(j + 1) / r;
         GR_D3D_PrimitiveBegin(PR_TRIANGLESTRIP, texture);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/MathConstants.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
@@ -160,7 +161,7 @@ void GR_D3D_SetProjectionExt(float eyeX, float eyeY, float eyeZ, float atX, floa
 void GR_D3D_SetProjectionOrtho(float x, float y, float w, float h, float angle)
 {
     float cx = x + w / 2.0f, cy = y + h / 2.0f;
-    double a = -static_cast<double>(angle) * 3.1415927 / 180.0;
+    double a = -static_cast<double>(angle) * PI_DOUBLE / 180.0;
     SetLookAt(cx, cy, -16000.0f, cx, cy, 0.0f, static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a)), 0.0f);
     g_Projection = {true, 1.0f, 32000.0f};
     float projection[16];

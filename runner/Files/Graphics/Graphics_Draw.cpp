@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/MathConstants.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -39,7 +40,7 @@ struct SDrawState {
     {
         precision = n;
         for (int i = 0; i <= n; i++) {
-            float angle = static_cast<float>(2 * i) * 3.1415927f / static_cast<float>(n);
+            float angle = static_cast<float>(2 * i) * PI_SINGLE / static_cast<float>(n);
             cosTable[i] = std::cos(angle);
             sinTable[i] = std::sin(angle);
         }

@@ -2,6 +2,8 @@
 // layer, plus the primitive builder through which scripts lay their own point, line and triangle lists.
 #pragma once
 
+#include "Files/Code/Code_GameLink.h"
+
 #include <cstdint>
 
 struct STexturePageEntry;
@@ -13,8 +15,7 @@ struct STexturePageEntry;
 void Draw_Init();
 // Draw colour 0xFF000000 and draw alpha 255 again (game end).
 void Draw_ResetState();
-void Draw_SetColour(int colour);
-void Draw_SetAlpha(float alpha);
+// Draw_SetColour, Draw_SetAlpha: direct entries declared in Code_GameLink.h.
 void Draw_SetColourBytes(uint8_t b2, uint8_t b1, uint8_t b0);
 void Draw_SetColourBytesAlpha(uint8_t b2, uint8_t b1, uint8_t b0, float alpha);
 uint32_t Draw_GetColour();

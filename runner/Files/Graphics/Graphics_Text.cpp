@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/MathConstants.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Math.h"
@@ -168,7 +169,7 @@ void DrawTransformedCore(float x, float y, const char* text, int sep, int width,
     CFontQV* font = s_Text.current;
     TStringList lines;
     GR_Text_SplitLines(text, width, &lines);
-    float radians = angle * 3.1415927f / 180.0f;
+    float radians = angle * PI_SINGLE / 180.0f;
     float s = std::sin(radians), c = std::cos(radians);
     if (sep < 0) sep = font->TextHeight(nullptr);
     float stepX = s * yscale * static_cast<float>(sep), stepY = c * yscale * static_cast<float>(sep);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/MathConstants.h"
 #include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr double PI = 3.1415927;
 
 SViewMapping s_Mappings[VIEW_MAPPING_SLOTS] = {};
 int s_MappingCount = 0;
@@ -59,7 +59,7 @@ void RoomToPort(const SViewMapping& m, float x, float y, double* px, double* py)
     }
     dx -= m.portWidth / 2;
     dy -= m.portHeight / 2;
-    double theta = m.angle * PI / 180.0;
+    double theta = m.angle * PI_DOUBLE / 180.0;
     *px = m.portX + m.portWidth / 2 + dx * std::cos(theta) + dy * std::sin(theta);
     *py = m.portY + m.portHeight / 2 - dx * std::sin(theta) + dy * std::cos(theta);
 }
@@ -152,7 +152,7 @@ void GR_Window_WindowToRoom(int slot, int windowX, int windowY, int* roomX, int*
     }
     dx -= m->viewWidth / 2.0;
     dy -= m->viewHeight / 2.0;
-    double theta = -m->angle * PI / 180.0;
+    double theta = -m->angle * PI_DOUBLE / 180.0;
     *roomX = Round(m->viewX + m->viewWidth / 2.0 + dx * std::cos(theta) + dy * std::sin(theta));
     *roomY = Round(m->viewY + m->viewHeight / 2.0 - dx * std::sin(theta) + dy * std::cos(theta));
 }

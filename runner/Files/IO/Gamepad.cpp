@@ -221,11 +221,6 @@ CGamepad** Gamepad_GetArray() { return s_Pads; }
 
 namespace {
 
-int Rounded(const Value* args, int index)
-{
-    return int(std::nearbyint(Value_ToReal(&args[index])));
-}
-
 // The pad of the first argument, null when the arguments are short (reported) or the index is out of range.
 CGamepad* PadOf(int argc, const Value* args, int needed, int* index = nullptr)
 {
@@ -233,7 +228,7 @@ CGamepad* PadOf(int argc, const Value* args, int needed, int* index = nullptr)
         ShowErrorMessage("Wrong number of arguments to function or script.", false);
         return nullptr;
     }
-    int pad = Rounded(args, 0);
+    int pad = Real_ToInt32(std::nearbyint(Arg_Converted(args, 0)));
     if (index != nullptr) *index = pad;
     if (pad < 0 || pad >= s_PadCount) return nullptr;
     return s_Pads[pad];
@@ -317,7 +312,7 @@ void ButtonQuery(Value* result, int argc, Value* args, EButtonQuery query)
     int index = 0;
     CGamepad* pad = PadOf(argc, args, 2, &index);
     if (pad == nullptr) return;
-    int code = Joystick_MapButton(index, Rounded(args, 1));
+    int code = Joystick_MapButton(index, Real_ToInt32(std::nearbyint(Arg_Converted(args, 1))));
     switch (query) {
     case QUERY_DOWN: Value_SetReal(result, pad->IsDown(code) ? 1.0 : 0.0); break;
     case QUERY_PRESSED: Value_SetReal(result, pad->IsPressed(code) ? 1.0 : 0.0); break;
@@ -352,7 +347,7 @@ void F_GamepadAxisValue(Value* result, CInstance*, CInstance*, int argc, Value* 
     int index = 0;
     CGamepad* pad = PadOf(argc, args, 2, &index);
     if (pad == nullptr) return;
-    Value_SetReal(result, pad->GetAxisValue(Joystick_MapAxis(index, Rounded(args, 1))));
+    Value_SetReal(result, pad->GetAxisValue(Joystick_MapAxis(index, Real_ToInt32(std::nearbyint(Arg_Converted(args, 1))))));
 }
 
 void F_GamepadSetVibration(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -368,32 +363,37 @@ void F_GamepadSetColour(Value* result, CInstance*, CInstance*, int argc, Value* 
     int index = 0;
     CGamepad* pad = PadOf(argc, args, 2, &index);
     if (pad == nullptr) return;
-    int colour = Rounded(args, 1);
+    int colour = Real_ToInt32(std::nearbyint(Arg_Converted(args, 1)));
     g_Console.Output("setting pad color to 0x%x\n", unsigned((1 << 24) | (colour & 0xFFFFFF)));
     pad->SetColour(index, colour);
 }
 
 }  // namespace
 
+// The group in its registration order: the position of a row is its function index.
+const SBuiltinRecord GAMEPAD_BUILTINS[] = {
+    {"gamepad_is_supported", F_GamepadIsSupported, 0},
+    {"gamepad_get_device_count", F_GamepadGetDeviceCount, 0},
+    {"gamepad_is_connected", F_GamepadIsConnected, 1},
+    {"gamepad_get_description", F_GamepadGetDescription, 1},
+    {"gamepad_get_button_threshold", F_GamepadGetButtonThreshold, 1},
+    {"gamepad_set_button_threshold", F_GamepadSetButtonThreshold, 2},
+    {"gamepad_get_axis_deadzone", F_GamepadGetAxisDeadzone, 1},
+    {"gamepad_set_axis_deadzone", F_GamepadSetAxisDeadzone, 2},
+    {"gamepad_button_count", F_GamepadButtonCount, 1},
+    {"gamepad_button_check", F_GamepadButtonCheck, 2},
+    {"gamepad_button_check_pressed", F_GamepadButtonCheckPressed, 2},
+    {"gamepad_button_check_released", F_GamepadButtonCheckReleased, 2},
+    {"gamepad_button_value", F_GamepadButtonValue, 2},
+    {"gamepad_axis_count", F_GamepadAxisCount, 1},
+    {"gamepad_axis_value", F_GamepadAxisValue, 2},
+    {"gamepad_set_vibration", F_GamepadSetVibration, 3},
+    {"gamepad_set_color", F_GamepadSetColour, 2},
+    {"gamepad_set_colour", F_GamepadSetColour, 2},
+};
+
 void InitGamepadFunctions()
 {
-    Builtin_Add("gamepad_is_supported", F_GamepadIsSupported, 0);
-    Builtin_Add("gamepad_get_device_count", F_GamepadGetDeviceCount, 0);
-    Builtin_Add("gamepad_is_connected", F_GamepadIsConnected, 1);
-    Builtin_Add("gamepad_get_description", F_GamepadGetDescription, 1);
-    Builtin_Add("gamepad_get_button_threshold", F_GamepadGetButtonThreshold, 1);
-    Builtin_Add("gamepad_set_button_threshold", F_GamepadSetButtonThreshold, 2);
-    Builtin_Add("gamepad_get_axis_deadzone", F_GamepadGetAxisDeadzone, 1);
-    Builtin_Add("gamepad_set_axis_deadzone", F_GamepadSetAxisDeadzone, 2);
-    Builtin_Add("gamepad_button_count", F_GamepadButtonCount, 1);
-    Builtin_Add("gamepad_button_check", F_GamepadButtonCheck, 2);
-    Builtin_Add("gamepad_button_check_pressed", F_GamepadButtonCheckPressed, 2);
-    Builtin_Add("gamepad_button_check_released", F_GamepadButtonCheckReleased, 2);
-    Builtin_Add("gamepad_button_value", F_GamepadButtonValue, 2);
-    Builtin_Add("gamepad_axis_count", F_GamepadAxisCount, 1);
-    Builtin_Add("gamepad_axis_value", F_GamepadAxisValue, 2);
-    Builtin_Add("gamepad_set_vibration", F_GamepadSetVibration, 3);
-    Builtin_Add("gamepad_set_color", F_GamepadSetColour, 2);
-    Builtin_Add("gamepad_set_colour", F_GamepadSetColour, 2);
+    Builtin_AddTable(GAMEPAD_BUILTINS);
     Joystick_Init();
 }

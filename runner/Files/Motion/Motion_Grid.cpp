@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Base/MathConstants.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Path/Path_Class.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 
 // A planned path holds at most this many points; a longer search fails, so that a tiny step size over a
 // long way cannot run for ever.
@@ -65,7 +65,7 @@ float MP_PointDirection(float x1, float y1, float x2, float y2)
         if (dy < 0.0f) return 90.0f;
         return 0.0f;
     }
-    float a = 180.0f * std::atan2(dy, dx) / kPi;
+    float a = 180.0f * std::atan2(dy, dx) / PI_SINGLE;
     return a <= 0.0f ? -a : 360.0f - a;
 }
 
@@ -101,7 +101,7 @@ bool MP_LinearStep(CInstance* inst, float x, float y, float stepSize, int object
 bool MP_TryDirection(float direction, CInstance* inst, float stepSize, int object, bool checkAll)
 {
     if (MP_AngleDifference(direction, inst->i_direction) > s_Potential.maxRotation) return false;
-    const float d = direction * kPi / 180.0f;
+    const float d = direction * PI_SINGLE / 180.0f;
     const float c = std::cos(d), s = std::sin(d);
     const float px = inst->i_x, py = inst->i_y;
     const float ahead = stepSize * s_Potential.ahead;
@@ -385,8 +385,8 @@ bool CGrid::ComputePath(CPath* path, int xstart, int ystart, int xgoal, int ygoa
         path->SetKind(0);
         path->SetClosed(false);
         path->AddPoint(static_cast<float>(xgoal), static_cast<float>(ygoal), 100.0f);
-        static const int kOrthogonal[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-        static const int kDiagonal[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+        static const int ORTHOGONAL[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        static const int DIAGONAL[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
         int h = gh, v = gv;
         while (!(h == sh && v == sv)) {
             const int32_t want = m_cells[h * V + v] - 1;
@@ -394,7 +394,7 @@ bool CGrid::ComputePath(CPath* path, int xstart, int ystart, int xgoal, int ygoa
             bool moved = false;
             for (int k = 0; k < 8 && !moved; ++k) {
                 if (k >= 4 && !allowDiagonal) break;
-                const int* step = k < 4 ? kOrthogonal[k] : kDiagonal[k - 4];
+                const int* step = k < 4 ? ORTHOGONAL[k] : DIAGONAL[k - 4];
                 if (holds(h + step[0], v + step[1])) {
                     h += step[0];
                     v += step[1];

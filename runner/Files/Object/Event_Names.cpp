@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kUnknown = "<unknown>";
+constexpr const char* UNKNOWN = "<unknown>";
 
 char s_KeyName[64];
 char s_EventName[512];
@@ -23,10 +23,10 @@ const char* FindName(const SCodeName* table, int count, int code)
     for (int i = 0; i < count; ++i) {
         if (table[i].code == code) return table[i].name;
     }
-    return kUnknown;
+    return UNKNOWN;
 }
 
-const SCodeName kKeyNames[] = {
+const SCodeName KEY_NAMES[] = {
     {0, "<no key>"},    {1, "<any key>"}, {8, "<Backspace>"}, {9, "<Tab>"},        {13, "<Enter>"},
     {16, "<Shift>"},    {17, "<Ctrl>"},   {18, "<Alt>"},      {27, "<Escape>"},    {32, "<Space>"},
     {33, "<Page Up>"},  {34, "<Page Down>"}, {35, "<End>"},   {36, "<Home>"},      {37, "<Left>"},
@@ -34,7 +34,7 @@ const SCodeName kKeyNames[] = {
     {106, "Keypad *"},  {107, "Keypad +"}, {109, "Keypad -"}, {110, "Keypad ."},   {111, "Keypad /"},
 };
 
-const SCodeName kMouseNames[] = {
+const SCodeName MOUSE_NAMES[] = {
     {0, "Left Button"},          {1, "Right Button"},          {2, "Middle Button"},
     {3, "No Button"},            {4, "Left Pressed"},          {5, "Right Pressed"},
     {6, "Middle Pressed"},       {7, "Left Released"},         {8, "Right Released"},
@@ -53,7 +53,7 @@ const SCodeName kMouseNames[] = {
     {60, "Mouse Wheel Up"},      {61, "Mouse Wheel Down"},
 };
 
-const SCodeName kOtherNames[] = {
+const SCodeName OTHER_NAMES[] = {
     {0, "Outside Room"},       {1, "Intersect Boundary"}, {2, "Game Start"},        {3, "Game End"},
     {4, "Room Start"},         {5, "Room End"},           {6, "No More Lives"},     {7, "Animation End"},
     {8, "End Of Path"},        {9, "No More Health"},     {10, "User Defined 0"},   {11, "User Defined 1"},
@@ -67,7 +67,7 @@ const SCodeName kOtherNames[] = {
     {55, "Boundary View 5"},   {56, "Boundary View 6"},   {57, "Boundary View 7"},  {58, "Animation Update"},
 };
 
-const SCodeName kAsyncNames[] = {
+const SCodeName ASYNC_NAMES[] = {
     {60, "Image Loaded"}, {61, "Sound Loaded"}, {62, "HTTP"},       {63, "Dialog"},
     {66, "IAP"},          {67, "Cloud"},        {68, "Networking"}, {69, "Steam"},
     {70, "Social"},       {71, "Push"},         {72, "Save-Load"},  {73, "Audio Recording"},
@@ -96,22 +96,22 @@ const char* Event_GetKeyName(int key)
         std::snprintf(s_KeyName, sizeof s_KeyName, "F%d", key - 111);
         return s_KeyName;
     }
-    return Lookup(kKeyNames, key);
+    return Lookup(KEY_NAMES, key);
 }
 
 const char* Event_GetMouseName(int subtype)
 {
-    return Lookup(kMouseNames, subtype);
+    return Lookup(MOUSE_NAMES, subtype);
 }
 
 const char* Event_GetOtherName(int subtype)
 {
-    return Lookup(kOtherNames, subtype);
+    return Lookup(OTHER_NAMES, subtype);
 }
 
 const char* Event_GetAsyncName(int subtype)
 {
-    return Lookup(kAsyncNames, subtype);
+    return Lookup(ASYNC_NAMES, subtype);
 }
 
 const char* Event_GetStepKindName(int kind)

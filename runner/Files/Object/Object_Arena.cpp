@@ -13,14 +13,14 @@ namespace {
 
 // Blocks of this size or more are laid out on huge-page boundaries and filled in at once; smaller ones
 // are plain memory that is faulted in as it is used.
-constexpr size_t kHugePage = size_t(2) << 20;
-constexpr size_t kLargeBlock = size_t(1) << 20;
+constexpr size_t HUGE_PAGE = size_t(2) << 20;
+constexpr size_t LARGE_BLOCK = size_t(1) << 20;
 // No block is larger (a damaged file may claim any number of objects).
-constexpr size_t kMaxBlock = size_t(64) << 20;
+constexpr size_t MAX_BLOCK = size_t(64) << 20;
 // The least size of a further block.
-constexpr size_t kMinNextBlock = size_t(64) << 10;
+constexpr size_t MIN_NEXT_BLOCK = size_t(64) << 10;
 // Larger records are left to the memory manager.
-constexpr size_t kMaxTake = size_t(1) << 16;
+constexpr size_t MAX_TAKE = size_t(1) << 16;
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
@@ -50,12 +50,12 @@ void FillIn(uintptr_t start, size_t bytes)
 
 void OpenBlock(size_t bytes)
 {
-    if (bytes > kMaxBlock) bytes = kMaxBlock;
+    if (bytes > MAX_BLOCK) bytes = MAX_BLOCK;
     SBlock block{};
-    if (bytes >= kLargeBlock) {
-        bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-        block.allocation = MemoryManager::Alloc(uint32_t(bytes + kHugePage), __FILE__, __LINE__, false);
-        block.start = (reinterpret_cast<uintptr_t>(block.allocation) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    if (bytes >= LARGE_BLOCK) {
+        bytes = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+        block.allocation = MemoryManager::Alloc(uint32_t(bytes + HUGE_PAGE), __FILE__, __LINE__, false);
+        block.start = (reinterpret_cast<uintptr_t>(block.allocation) + HUGE_PAGE - 1) & ~uintptr_t(HUGE_PAGE - 1);
         block.end = block.start + bytes;
         FillIn(block.start, bytes);
     } else {
@@ -73,7 +73,7 @@ void OpenBlock(size_t bytes)
 void ObjectArena::Begin(size_t bytes)
 {
     OpenBlock(bytes > 0 ? bytes : 8);
-    s_NextBlock = bytes / 8 > kMinNextBlock ? bytes / 8 : kMinNextBlock;
+    s_NextBlock = bytes / 8 > MIN_NEXT_BLOCK ? bytes / 8 : MIN_NEXT_BLOCK;
     s_Loader = std::this_thread::get_id();
     s_Open = true;
 }
@@ -85,12 +85,12 @@ void ObjectArena::End()
 
 void* ObjectArena::Take(size_t bytes)
 {
-    if (!s_Open || bytes > kMaxTake || std::this_thread::get_id() != s_Loader) return nullptr;
+    if (!s_Open || bytes > MAX_TAKE || std::this_thread::get_id() != s_Loader) return nullptr;
     bytes = (bytes + 7) & ~size_t(7);
     if (bytes > s_Blocks.back().end - s_Next) {
         // What the estimate left out: blocks of an eighth of the first, then twice as much each time.
         OpenBlock(s_NextBlock);
-        if (s_NextBlock < kMaxBlock) s_NextBlock *= 2;
+        if (s_NextBlock < MAX_BLOCK) s_NextBlock *= 2;
     }
     void* p = reinterpret_cast<void*>(s_Next);
     s_Next += bytes;
@@ -120,13 +120,13 @@ void* ObjectArena::AllocLarge(size_t bytes)
 {
     if (bytes == 0) return nullptr;
     // The memory-manager block's address is kept in the word in front of the array.
-    bool large = bytes >= kLargeBlock;
-    size_t span = large ? (bytes + kHugePage - 1) & ~(kHugePage - 1) : bytes;
-    size_t extra = large ? kHugePage + 16 : 16;
+    bool large = bytes >= LARGE_BLOCK;
+    size_t span = large ? (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1) : bytes;
+    size_t extra = large ? HUGE_PAGE + 16 : 16;
     void* allocation = MemoryManager::Alloc(uint32_t(span + extra), __FILE__, __LINE__, false);
     uintptr_t start = reinterpret_cast<uintptr_t>(allocation) + 16;
     if (large) {
-        start = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+        start = (start + HUGE_PAGE - 1) & ~uintptr_t(HUGE_PAGE - 1);
         FillIn(start, span);
     }
     reinterpret_cast<void**>(start)[-1] = allocation;

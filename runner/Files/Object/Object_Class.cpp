@@ -309,8 +309,8 @@ void CObject::ReserveSlots(int type, uint32_t slots)
     if (table.capacity != 0 || slots == 0) return;
     // A damaged list may claim far more entries than it holds distinct subtypes: past this the table
     // grows as slots are made.
-    constexpr uint32_t kMostReserved = 1024;
-    if (slots > kMostReserved) slots = kMostReserved;
+    constexpr uint32_t MOST_RESERVED = 1024;
+    if (slots > MOST_RESERVED) slots = MOST_RESERVED;
     table.subtypes = static_cast<int32_t*>(TakeMemory(slots * sizeof(int32_t)));
     table.events = static_cast<CEvent**>(TakeMemory(slots * sizeof(CEvent*)));
     table.capacity = int32_t(slots);

@@ -159,9 +159,9 @@ void HandleMouseGlobal(int subtype)
 
 void HandleMouseEnterLeave()
 {
-    constexpr int kEnter = 10, kLeave = 11;
+    constexpr int ENTER = 10, LEAVE = 11;
     uint64_t stamp = NextCreationStamp();
-    for (int subtype : {kEnter, kLeave}) {
+    for (int subtype : {ENTER, LEAVE}) {
         // Instances listed for both events are updated once: the first update moves their stamp to S.
         WalkListed(EVENT_MOUSE, subtype, stamp, [&](CInstance* inst) {
             if (inst->i_createstamp >= stamp) return;
@@ -171,8 +171,8 @@ void HandleMouseEnterLeave()
             inst->i_mousestate = now | ((old ^ now) << 2);
         });
     }
-    PerformListed(EVENT_MOUSE, kEnter, [](CInstance* inst) { return (inst->i_mousestate & 5) == 5; });
-    PerformListed(EVENT_MOUSE, kLeave, [](CInstance* inst) { return (inst->i_mousestate & 10) == 10; });
+    PerformListed(EVENT_MOUSE, ENTER, [](CInstance* inst) { return (inst->i_mousestate & 5) == 5; });
+    PerformListed(EVENT_MOUSE, LEAVE, [](CInstance* inst) { return (inst->i_mousestate & 10) == 10; });
 }
 
 void HandleMouse()

@@ -22,11 +22,11 @@ int32_t Object_CollisionPairCount = 0;
 namespace {
 
 // Short lists grow by a few entries; long ones double, so that thousands of objects append in linear time.
-constexpr int32_t kGrowth = 5;
+constexpr int32_t GROWTH = 5;
 
 int32_t s_PairCapacity = 0;
 // The most pairs one allocation holds.
-constexpr int32_t kMaxPairs = int32_t(0x7FFFFFFFu / sizeof(SCollisionPair));
+constexpr int32_t MAX_PAIRS = int32_t(0x7FFFFFFFu / sizeof(SCollisionPair));
 // Pair arrays replaced by a rebuild: a collision stage may still be walking one, so they are kept until
 // shut-down instead of being freed under it.
 List<SCollisionPair>* s_RetiredPairs = nullptr;
@@ -36,7 +36,7 @@ void Append(int type, int subtype, int32_t objectIndex)
     SEventObjectList& list = Object_EventLists[type][subtype];
     int32_t& count = Object_EventListCounts[type][subtype];
     if (count == list.capacity) {
-        list.capacity = count < 64 ? count + kGrowth : count * 2;
+        list.capacity = count < 64 ? count + GROWTH : count * 2;
         MemoryManager::ReAllocTyped(&list.items, uint32_t(list.capacity) * sizeof(int32_t), __FILE__, __LINE__);
     }
     list.items[count++] = objectIndex;
@@ -237,10 +237,10 @@ void Object_BuildCollisionList()
     int64_t pairs = 0;
     walk.ForEachPair([&](int32_t, int32_t, CObject*) { ++pairs; });
     if (pairs == 0) return;
-    if (pairs > kMaxPairs) {
+    if (pairs > MAX_PAIRS) {
         g_Console.Output("Object_BuildCollisionList: %lld collision pairs; only the first %d are kept\n",
-                         static_cast<long long>(pairs), kMaxPairs);
-        pairs = kMaxPairs;
+                         static_cast<long long>(pairs), MAX_PAIRS);
+        pairs = MAX_PAIRS;
     }
     s_PairCapacity = int32_t(pairs);
     Object_CollisionPairs =
@@ -257,13 +257,13 @@ void Object_BuildEventLists()
     struct SListed {
         int type, lastSubtype;
     };
-    static constexpr SListed kListed[] = {{EVENT_CREATE, 0},     {EVENT_DESTROY, 0},  {EVENT_ALARM, 12},
+    static constexpr SListed LISTED[] = {{EVENT_CREATE, 0},     {EVENT_DESTROY, 0},  {EVENT_ALARM, 12},
                                           {EVENT_STEP, 16},      {EVENT_KEYBOARD, 128}, {EVENT_MOUSE, 128},
                                           {EVENT_OTHER, 128},    {EVENT_DRAW, 0},      {EVENT_KEYPRESS, 128},
                                           {EVENT_KEYRELEASE, 128}};
     int last[EVENT_TYPE_COUNT] = {};
     uint32_t types = 0;
-    for (const SListed& listed : kListed) {
+    for (const SListed& listed : LISTED) {
         for (int subtype = 0; subtype < EVENT_LIST_SUBTYPES; ++subtype) Object_EventListCounts[listed.type][subtype] = 0;
         last[listed.type] = listed.lastSubtype;
         types |= 1u << listed.type;

@@ -20,14 +20,14 @@ namespace {
 
 // Event tables are indexed by subtype: key codes and other subtypes stay below this, collision
 // subtypes below the object count.
-constexpr int kSubtypeFloor = 256;
+constexpr int SUBTYPE_FLOOR = 256;
 
 // The arena bytes allowed for each object beside its record: about two events (an event, its slot, its
 // subtype and its code take about 210 bytes) and its name. What more there is goes to further blocks.
-constexpr size_t kRecordExtra = 448;
+constexpr size_t RECORD_EXTRA = 448;
 
 // The console lines of the object preparation are written in batches of about this many bytes.
-constexpr size_t kConsoleBatch = 32768;
+constexpr size_t CONSOLE_BATCH = 32768;
 
 // Objects are numbered densely, so the registry is an array indexed by object index; a slot is null
 // where no object has that index. Registry order is index order.
@@ -86,7 +86,7 @@ bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
     }
     s_Count = int(count);
     s_Objects.reserve(count);
-    int subtypeLimit = int(count) > kSubtypeFloor ? int(count) : kSubtypeFloor;
+    int subtypeLimit = int(count) > SUBTYPE_FLOOR ? int(count) : SUBTYPE_FLOOR;
     // The arena is sized for the objects the chunk names, with room for a few events and a name each.
     size_t records = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -94,7 +94,7 @@ bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
         file.U32(chunk + 4 + 4 * i, &record);
         if (record != 0) ++records;
     }
-    SArenaLoad arena(records * (sizeof(CObject) + kRecordExtra));
+    SArenaLoad arena(records * (sizeof(CObject) + RECORD_EXTRA));
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t record;
         file.U32(chunk + 4 + 4 * i, &record);
@@ -155,7 +155,7 @@ bool Object_Prepare()
             lines += ": ";
             if (object->GetName() != nullptr) lines += object->GetName();
             lines += '\n';
-            if (compilesText || lines.size() >= kConsoleBatch) flush();
+            if (compilesText || lines.size() >= CONSOLE_BATCH) flush();
             Event_CurrentObject = object->GetIndex();
             if (!object->Compile()) return false;
         }

@@ -15,9 +15,9 @@ SGameOptions g_GameOptions;
 
 namespace {
 
-constexpr uint32_t kNewLayoutBit = 0x80000000u;
-constexpr uint32_t kNewLayoutHeader = 0x40;  // bytes before the constants
-constexpr uint32_t kOldLayoutWords = 36;
+constexpr uint32_t NEW_LAYOUT_BIT = 0x80000000u;
+constexpr uint32_t NEW_LAYOUT_HEADER = 0x40;  // bytes before the constants
+constexpr uint32_t OLD_LAYOUT_WORDS = 36;
 
 // The flag bits of the new layout and the word of the old layout that holds each (bit 19 is not read).
 struct SFlagPlace {
@@ -26,7 +26,7 @@ struct SFlagPlace {
     bool SGameOptions::*option;
 };
 
-const SFlagPlace kFlags[] = {
+const SFlagPlace FLAGS[] = {
     {0, 0, &SGameOptions::fullScreen},     {1, 1, &SGameOptions::flag1},
     {2, 2, &SGameOptions::newAudio},       {3, 3, &SGameOptions::flag3},
     {4, 4, &SGameOptions::showCursor},     {5, 6, &SGameOptions::flag5},
@@ -80,7 +80,7 @@ void Option_Init()
 {
     SGameOptions defaults;
     SGameOptions& o = g_GameOptions;
-    for (const SFlagPlace& place : kFlags) o.*place.option = defaults.*place.option;
+    for (const SFlagPlace& place : FLAGS) o.*place.option = defaults.*place.option;
     for (int i = 0; i < 6; i++) o.flags9to14[i] = true;
     o.valueA = defaults.valueA;
     o.windowColour = defaults.windowColour;
@@ -103,8 +103,8 @@ bool Option_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
     SGameOptions& o = g_GameOptions;
     uint32_t first = 0;
     if (!Chunk_U32(body, length, 0, &first, "OPTN")) return false;
-    bool newLayout = (first & kNewLayoutBit) != 0;
-    uint32_t constantsAt = newLayout ? kNewLayoutHeader : kOldLayoutWords * 4;
+    bool newLayout = (first & NEW_LAYOUT_BIT) != 0;
+    uint32_t constantsAt = newLayout ? NEW_LAYOUT_HEADER : OLD_LAYOUT_WORDS * 4;
     if (length < constantsAt) return DataFile_Damaged("OPTN chunk of %u bytes is too short", length);
     auto word = [&](uint32_t at) { return DataFile_U32(body + at); };
     uint32_t count = 0;
@@ -112,7 +112,7 @@ bool Option_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
     if (newLayout) {
         if (word(4) != 2) return false;
         uint32_t flags = word(8);
-        for (const SFlagPlace& place : kFlags) o.*place.option = ((flags >> place.bit) & 1) != 0;
+        for (const SFlagPlace& place : FLAGS) o.*place.option = ((flags >> place.bit) & 1) != 0;
         for (int i = 0; i < 6; i++) o.flags9to14[i] = ((flags >> (9 + i)) & 1) != 0;
         o.flag23 = g_LoadedGame.bytecodeVersion >= 5 ? ((flags >> 23) & 1) != 0 : o.flag23;
         o.flag24 = ((flags >> 24) & 1) != 0;
@@ -127,9 +127,9 @@ bool Option_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
         o.valueH = word(0x38) != 0 ? 1 : 0;
         count = word(0x3C);
     } else {
-        for (const SFlagPlace& place : kFlags) o.*place.option = word(4 * place.word) != 0;
-        static const int kWords9to14[6] = {15, 16, 17, 18, 19, 20};
-        for (int i = 0; i < 6; i++) o.flags9to14[i] = word(4 * kWords9to14[i]) != 0;
+        for (const SFlagPlace& place : FLAGS) o.*place.option = word(4 * place.word) != 0;
+        static const int WORDS9TO14[6] = {15, 16, 17, 18, 19, 20};
+        for (int i = 0; i < 6; i++) o.flags9to14[i] = word(4 * WORDS9TO14[i]) != 0;
         if (g_LoadedGame.bytecodeVersion >= 5) o.flag23 = word(4 * 34) != 0;
         o.valueA = int32_t(word(4 * 5));
         o.windowColour = word(4 * 8);

@@ -8,6 +8,7 @@
 
 #include "Files/Base/Colour.h"
 #include "Files/Base/Common.h"
+#include "Files/Base/MathConstants.h"
 #include "Files/Code/Code_Error.h"
 #include "Platform/MemoryManager.h"
 
@@ -68,7 +69,6 @@ int s_SlotLimit = PARTICLE_SLOT_LIMIT;
 // The limit's console line is printed once per step.
 bool s_LimitReported = false;
 
-constexpr float PI_F = 3.1415927f;
 constexpr float SIXTH_F = 0.16666667f;
 
 // A float truncated toward zero into an int32; NaN and values outside the range give the nearest bound
@@ -398,7 +398,7 @@ float Particle_Random(float min, float max, int distribution)
 
 void Particle_DirectionToVector(float direction, float length, float* dx, float* dy)
 {
-    float a = direction * PI_F / 180.0f;
+    float a = direction * PI_SINGLE / 180.0f;
     *dx = length * std::cos(a);
     *dy = -(length * std::sin(a));
 }
@@ -407,7 +407,7 @@ void Particle_VectorToDirection(float dx, float dy, float* direction, float* len
 {
     float d;
     if (dx != 0.0f) {
-        float a = std::atan2(dy, dx) * 180.0f / PI_F;
+        float a = std::atan2(dy, dx) * 180.0f / PI_SINGLE;
         d = a <= 0.0f ? -a : 360.0f - a;
     } else {
         d = dy > 0.0f ? 270.0f : dy < 0.0f ? 90.0f : 0.0f;

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/MathConstants.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr int COMPUTED_GROWTH = 10;
 constexpr int INSERT_GROWTH = 5;
 // A precision read from a data file is kept as it is, but no piece is divided deeper than this: each
@@ -349,7 +349,7 @@ void CPath::Flip()
 
 void CPath::Rotate(float degrees)
 {
-    float a = degrees * kPi / 180.0f;
+    float a = degrees * PI_SINGLE / 180.0f;
     float c = std::cos(a), s = std::sin(a);
     TransformAboutCenter([c, s](float* x, float* y) {
         float nx = *x * c + *y * s;

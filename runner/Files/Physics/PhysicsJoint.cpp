@@ -29,7 +29,7 @@ float StepTime(const CPhysicsWorld* world)
     return world != nullptr && world->GetUpdateSpeed() != 0 ? 1.0f / static_cast<float>(world->GetUpdateSpeed()) : 0.0f;
 }
 
-constexpr float DEGREES = 180.0f / PHYSICS_PI;
+constexpr float DEGREES = 180.0f / PI_SINGLE;
 
 }  // namespace
 
@@ -277,8 +277,8 @@ void CPhysicsJoint::SetValue(int32_t which, float value)
     case 20:
         if (k != PHYSICS_JOINT_REVOLUTE) return;
         {
-            float lower = which == 19 ? value * PHYSICS_PI / 180.0f : revolute()->GetLowerLimit();
-            float upper = which == 20 ? value * PHYSICS_PI / 180.0f : revolute()->GetUpperLimit();
+            float lower = which == 19 ? value * PI_SINGLE / 180.0f : revolute()->GetLowerLimit();
+            float upper = which == 20 ? value * PI_SINGLE / 180.0f : revolute()->GetUpperLimit();
             Physics_Assert(lower <= upper, L"lower <= upper");
             revolute()->SetLimits(lower, upper);
         }
@@ -414,7 +414,7 @@ int32_t CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, flo
     WakePair(a, b);
     b2WeldJointDef def;
     def.Initialize(a->GetBody(), b->GetBody(), b2Vec2(x * m_scale, y * m_scale));
-    def.referenceAngle = -angle * PHYSICS_PI / 180.0f;
+    def.referenceAngle = -angle * PI_SINGLE / 180.0f;
     def.collideConnected = collide;
     CPhysicsJoint* record = PhysicsJoint_Create(this, &def, PHYSICS_JOINT_WELD);
     record->SetSpring(frequency, dampingRatio);

@@ -96,9 +96,9 @@ void CPhysicsWorld::BeginParticleGroup(uint32_t flags, uint32_t groupFlags, floa
     m_groupDef.flags = flags;
     m_groupDef.groupFlags = groupFlags;
     m_groupDef.position.Set(x * m_scale, y * m_scale);
-    m_groupDef.angle = -angle * PHYSICS_PI / 180.0f;
+    m_groupDef.angle = -angle * PI_SINGLE / 180.0f;
     m_groupDef.linearVelocity.Set(vx * m_scale, vy * m_scale);
-    m_groupDef.angularVelocity = angularVelocity * PHYSICS_PI / 180.0f;
+    m_groupDef.angularVelocity = angularVelocity * PI_SINGLE / 180.0f;
     m_groupDef.colour = ToParticleColour(colour, alpha);
     m_groupDef.strength = strength;
     m_groupDef.userData = category;

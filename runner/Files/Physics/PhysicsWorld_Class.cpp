@@ -189,7 +189,7 @@ void CPhysicsObject::SetPosition(float x, float y)
 
 void CPhysicsObject::SetRotation(float degrees)
 {
-    m_body->SetTransform(m_body->GetPosition(), degrees * PHYSICS_PI / 180.0f);
+    m_body->SetTransform(m_body->GetPosition(), degrees * PI_SINGLE / 180.0f);
     m_body->SetAwake(true);
 }
 
@@ -202,7 +202,7 @@ void CPhysicsObject::SetLinearVelocity(float vx, float vy)
 
 void CPhysicsObject::SetAngularVelocity(float degreesPerSecond)
 {
-    m_body->SetAngularVelocity(degreesPerSecond * PHYSICS_PI / 180.0f);
+    m_body->SetAngularVelocity(degreesPerSecond * PI_SINGLE / 180.0f);
     m_body->SetAwake(true);
 }
 
@@ -611,7 +611,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
         bodyDef.type = b2_staticBody;
     bodyDef.linearDamping = fixture->GetLinearDamping();
     bodyDef.angularDamping = fixture->GetAngularDamping();
-    bodyDef.angle = instance->i_imageangle * PHYSICS_PI / -180.0f;
+    bodyDef.angle = instance->i_imageangle * PI_SINGLE / -180.0f;
     bodyDef.awake = fixture->GetAwake();
     bodyDef.userData.pointer = reinterpret_cast<uintptr_t>(instance);
     b2Vec2 rotated;
@@ -717,7 +717,7 @@ void CPhysicsWorld::WriteBackInstances()
         RotateOffset(angle, inst->i_physicsobject->GetBindOffset(), &rotated);
         inst->i_x = b->GetPosition().x * k + rotated.x;
         inst->i_y = b->GetPosition().y * k + rotated.y;
-        inst->SetImageAngle(-(angle * 180.0f / PHYSICS_PI));
+        inst->SetImageAngle(-(angle * 180.0f / PI_SINGLE));
         inst->SetBBoxDirty(true);
     }
 }

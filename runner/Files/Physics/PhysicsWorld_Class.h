@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "Files/Base/MathConstants.h"
 #include "Files/Physics/PhysicsContactStack.h"
 #include "particles/ParticleSystem.h"
 
@@ -18,8 +19,6 @@ class CPhysicsWorld;
 class CSprite;
 class IBuffer;
 
-// Pi as the physics code uses it everywhere (single precision).
-constexpr float PHYSICS_PI = 3.1415927f;
 constexpr int PHYSICS_CATEGORIES = 32;
 
 // Routes failed checks (our own, made before calling into Box2D) to the runner's error report; installed

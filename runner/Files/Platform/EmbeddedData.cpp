@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include "Files/Base/MathConstants.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 
 namespace {
@@ -121,12 +122,11 @@ float SegmentDistance(float px, float py, float ax, float ay, float bx, float by
 // Inside test of a five-pointed star (outer radius 25, inner 10, one point upwards) by its ten edges.
 bool InStar(float x, float y)
 {
-    const float pi = 3.14159265f;
     float vx[10];
     float vy[10];
     for (int i = 0; i < 10; i++) {
         float radius = i % 2 == 0 ? 25.0f : 10.0f;
-        float angle = -pi / 2 + float(i) * pi / 5;
+        float angle = -PI_SINGLE / 2 + float(i) * PI_SINGLE / 5;
         vx[i] = radius * std::cos(angle);
         vy[i] = radius * std::sin(angle);
     }
@@ -139,10 +139,9 @@ bool InStar(float x, float y)
 
 float Snowflake(float x, float y)
 {
-    const float pi = 3.14159265f;
     float best = 1e9f;
     for (int arm = 0; arm < 6; arm++) {
-        float angle = float(arm) * pi / 3;
+        float angle = float(arm) * PI_SINGLE / 3;
         float cx = std::cos(angle);
         float cy = std::sin(angle);
         best = std::min(best, SegmentDistance(x, y, 0, 0, 26 * cx, 26 * cy));
@@ -150,7 +149,7 @@ float Snowflake(float x, float y)
         float bx = 15.6f * cx;
         float by = 15.6f * cy;
         for (int side = -1; side <= 1; side += 2) {
-            float branch = angle + float(side) * pi / 3;
+            float branch = angle + float(side) * PI_SINGLE / 3;
             best = std::min(best, SegmentDistance(x, y, bx, by, bx + 7 * std::cos(branch), by + 7 * std::sin(branch)));
         }
     }
@@ -180,10 +179,9 @@ float ShapeAlpha(int index, float x, float y)
         return Clamp01(std::exp(-(d / 4.0f) * (d / 4.0f)) + halo);
     }
     case 10: {
-        const float pi = 3.14159265f;
         float sum = std::exp(-(d / 3.0f) * (d / 3.0f));
         for (int ray = 0; ray < 8; ray++) {
-            float angle = float(ray) * pi / 4;
+            float angle = float(ray) * PI_SINGLE / 4;
             float along = x * std::cos(angle) + y * std::sin(angle);
             float across = -x * std::sin(angle) + y * std::cos(angle);
             if (along > 0) sum += std::exp(-across * across) * Clamp01(1.0f - along / 31.0f);

@@ -8,6 +8,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Base/MathConstants.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Value.h"
 #include "Files/Animation/SkeletonAnimation_Class.h"
@@ -31,12 +32,12 @@ uint64_t NextCreationStamp()
 
 namespace {
 
-constexpr int kIdBuckets = 512;
+constexpr int ID_BUCKETS = 512;
 Hash<CInstance>* s_IdRegistry = nullptr;
 
 Hash<CInstance>* IdRegistry()
 {
-    if (s_IdRegistry == nullptr) s_IdRegistry = new Hash<CInstance>(kIdBuckets);
+    if (s_IdRegistry == nullptr) s_IdRegistry = new Hash<CInstance>(ID_BUCKETS);
     return s_IdRegistry;
 }
 
@@ -222,7 +223,6 @@ const int32_t* CInstance::GetBBox()
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 
 // The nearest integer of a single-precision value, halves to even.
 int32_t NearestInt(float value)
@@ -267,7 +267,7 @@ void Compute_BoundingBox(CInstance* inst)
         const float x1 = sx * (static_cast<float>(std::max(sl, sr)) - ox + 1.0f);
         const float y0 = sy * (static_cast<float>(std::min(st, sbottom)) - oy);
         const float y1 = sy * (static_cast<float>(std::max(st, sbottom)) - oy + 1.0f);
-        const float a = inst->i_imageangle * kPi / 180.0f;
+        const float a = inst->i_imageangle * PI_SINGLE / 180.0f;
         const float c = std::cos(a), s = std::sin(a);
         box[0] = NearestInt(inst->i_x + std::min(c * x0, c * x1) + std::min(s * y0, s * y1));
         box[2] = NearestInt(inst->i_x + std::max(c * x0, c * x1) + std::max(s * y0, s * y1)) - 1;
@@ -306,7 +306,7 @@ int CInstance::GetAlarm(int index) const
 namespace {
 
 // The smallest slot-value record: the kind word of a value that holds nothing more.
-constexpr int kMinValueRecord = 4;
+constexpr int MIN_VALUE_RECORD = 4;
 
 int SlotCount(const CInstance* inst)
 {
@@ -395,7 +395,7 @@ bool CInstance::Deserialise(IBuffer* b)
     if (i_slots == nullptr) return true;
     int32_t stored = b->ReadS32();
     // Every value record takes at least its kind word: a count beyond the bytes left is damage.
-    if (b->GetReadShort() || stored < 0 || stored > (b->GetSize() - b->GetPosition()) / kMinValueRecord) return false;
+    if (b->GetReadShort() || stored < 0 || stored > (b->GetSize() - b->GetPosition()) / MIN_VALUE_RECORD) return false;
     int count = SlotCount(this);
     if (stored != count) g_Console.Output("WARNING! game_load variable mismatch - unpredictable results!\n");
     for (int32_t i = 0; i < stored; ++i) {

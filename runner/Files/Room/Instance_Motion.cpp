@@ -3,16 +3,16 @@
 #include <cmath>
 
 #include "Files/Path/Path_Class.h"
+#include "Files/Base/MathConstants.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Instance_Class.h"
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 
 float Radians(float degrees)
 {
-    return degrees * kPi / 180.0f;
+    return degrees * PI_SINGLE / 180.0f;
 }
 
 // A value within 0.0001 of the nearest integer becomes that integer, so that motion in the main
@@ -49,7 +49,7 @@ void CInstance::UpdateDirectionSpeed()
 {
     float direction;
     if (i_hspeed != 0.0f) {
-        float d = 180.0f * std::atan2(i_vspeed, i_hspeed) / kPi;
+        float d = 180.0f * std::atan2(i_vspeed, i_hspeed) / PI_SINGLE;
         direction = d <= 0.0f ? -d : 360.0f - d;
     } else if (i_vspeed > 0.0f) {
         direction = 270.0f;

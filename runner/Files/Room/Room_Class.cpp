@@ -796,8 +796,8 @@ void CRoom::ClearTileRecords()
 namespace {
 
 // The smallest stored tile and instance records (a variable or slot count closes an instance record).
-constexpr int kTileRecordBytes = 56;
-constexpr int kInstanceRecordBytes = 256;
+constexpr int TILE_RECORD_BYTES = 56;
+constexpr int INSTANCE_RECORD_BYTES = 256;
 
 int BytesLeft(const IBuffer* b)
 {
@@ -891,7 +891,7 @@ bool CountFits(IBuffer* b, int32_t count, int recordBytes)
 bool ReadInstances(IBuffer* b, InstanceList* list, bool byDepth)
 {
     int32_t count = b->ReadS32();
-    if (!CountFits(b, count, kInstanceRecordBytes)) return false;
+    if (!CountFits(b, count, INSTANCE_RECORD_BYTES)) return false;
     for (int32_t i = 0; i < count; ++i) {
         CInstance* inst = new CInstance(0.0f, 0.0f, 0, 0, false);
         bool ok = inst->Deserialise(b);
@@ -946,7 +946,7 @@ bool CRoom::Deserialise(IBuffer* b)
     for (SRoomView* v : views) ReadView(b, v);
 
     int32_t count = b->ReadS32();
-    if (!CountFits(b, count, kTileRecordBytes)) return false;
+    if (!CountFits(b, count, TILE_RECORD_BYTES)) return false;
     MemoryManager::Free(tiles);
     tiles = count > 0 ? static_cast<STile*>(MemoryManager::Alloc(uint32_t(count) * sizeof(STile), __FILE__, __LINE__, true))
                       : nullptr;

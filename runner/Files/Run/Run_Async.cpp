@@ -21,7 +21,7 @@ void (*Async_EventObserver)(int eventType) = nullptr;
 
 namespace {
 
-constexpr int kProgressEvent = 62;
+constexpr int PROGRESS_EVENT = 62;
 
 int DsMapEventCompletion(HTTP_REQ_CONTEXT*, void* userData, int* mapIdOut)
 {
@@ -93,7 +93,7 @@ void HandleAsyncEvents()
         if (request->state == ASYNC_STATE_IN_PROGRESS && request->completion != nullptr) {
             Async_LoadMap = -1;
             Async_BuildHttpProgressMap(request, request->userData, &Async_LoadMap);
-            PerformAsyncEvent(kProgressEvent);
+            PerformAsyncEvent(PROGRESS_EVENT);
             DeleteLoadMap();
         } else if (request->state == ASYNC_STATE_FINISHED) {
             if (previous != nullptr) {
@@ -156,5 +156,5 @@ int Async_BuildHttpProgressMap(HTTP_REQ_CONTEXT* request, void*, int* mapIdOut)
                            request->url != nullptr ? request->url : "", "contentLength",
                            double(request->contentLength), nullptr, "sizeDownloaded", double(request->dataLength),
                            nullptr);
-    return kProgressEvent;
+    return PROGRESS_EVENT;
 }

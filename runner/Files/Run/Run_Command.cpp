@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/MathConstants.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -229,7 +230,6 @@ int Command_Unzip(const char* archive, const char* destDir, int maxNames, int na
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 
 int32_t Nint(float value)
 {
@@ -435,7 +435,7 @@ void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed)
 void Command_MoveContact(CInstance* self, float direction, float maxDistance, bool all)
 {
     const int steps = MoveSteps(maxDistance);
-    const float d = direction * kPi / 180.0f;
+    const float d = direction * PI_SINGLE / 180.0f;
     const float dx = std::cos(d), dy = -std::sin(d);
     if (!Command_PlaceFreeTest(self, self->i_x, self->i_y, all)) return;
     for (int i = 0; i < steps; ++i) {
@@ -448,7 +448,7 @@ void Command_MoveContact(CInstance* self, float direction, float maxDistance, bo
 void Command_MoveOutside(CInstance* self, float direction, float maxDistance, bool all)
 {
     const int steps = MoveSteps(maxDistance);
-    const double d = static_cast<double>(direction) * static_cast<double>(kPi) / 180.0;
+    const double d = static_cast<double>(direction) * PI_DOUBLE / 180.0;
     const double dx = std::cos(d), dy = -std::sin(d);
     if (Command_PlaceFreeTest(self, self->i_x, self->i_y, all)) return;
     for (int i = 0; i < steps; ++i) {
@@ -467,7 +467,7 @@ void Command_MoveBounce(CInstance* self, bool advanced, bool all)
     const float x0 = self->i_x, y0 = self->i_y;
     if (advanced) {
         const double speed = self->i_speed;
-        const double toRadians = static_cast<double>(kPi) / 180.0;
+        const double toRadians = PI_DOUBLE / 180.0;
         const int d0 = 10 * Nint(self->i_direction / 10.0f);
         // Turn each way in steps of 10 degrees until the position one speed ahead is free.
         auto turn = [&](int step) {

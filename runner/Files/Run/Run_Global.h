@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Code_GameLink.h"
 #include "Platform/List.h"
 
 class CInstance;
@@ -77,5 +78,5 @@ void Run_FreeGlobals();
 void Run_SetRoom(CRoom* room);
 
 // Requests the end of the game: the pending room becomes -100, acted on after the current stage.
-void Game_End();
+// Game_End: a direct entry declared in Code_GameLink.h.
 

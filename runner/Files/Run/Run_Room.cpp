@@ -31,7 +31,7 @@
 namespace {
 
 // Room indices above the room table by more than this are refused: only a damaged room order names them.
-constexpr int kRoomIndexSlack = 0x10000;
+constexpr int ROOM_INDEX_SLACK = 0x10000;
 
 // The live rooms by room index; a slot is empty unless the room is current or a kept persistent room.
 CRoom** s_LiveRooms = nullptr;
@@ -234,7 +234,7 @@ void Run_EnterRoom(int roomIndex, bool gameStart)
     New_Room = -1;
     if (gameStart) IO_Clear();
     Effect_Clear();
-    if (roomIndex < 0 || roomIndex > Room_Count() + kRoomIndexSlack) {
+    if (roomIndex < 0 || roomIndex > Room_Count() + ROOM_INDEX_SLACK) {
         g_Console.Output("Room index %d names no room: the game ends\n", roomIndex);
         New_Room = -100;
         return;

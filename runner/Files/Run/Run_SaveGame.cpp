@@ -34,7 +34,7 @@ int32_t s_QueuedBuffer = -1;
 // The pool id of the buffer that a load from a file made; -1 when none is pending.
 int32_t s_FileLoadBuffer = -1;
 
-constexpr int kSaveBufferSize = 131072;
+constexpr int SAVE_BUFFER_SIZE = 131072;
 
 // ---------------------------------------------------------------------------------------------------
 // A saved game read aside
@@ -360,7 +360,7 @@ bool GameSave_ToBuffer(int bufferId)
 bool GameSave_ToFile(const char* name)
 {
     if (name == nullptr) return false;
-    int id = BufferPool_Create(kSaveBufferSize, BUFFER_GROW, 1);
+    int id = BufferPool_Create(SAVE_BUFFER_SIZE, BUFFER_GROW, 1);
     IBuffer* b = BufferPool_Get(id);
     if (b == nullptr) return false;
     GameSave_ToBuffer(id);

@@ -17,8 +17,8 @@ SGameGlobals* GameLink_Globals = nullptr;
 
 namespace {
 
-constexpr uint32_t kRecordSize = 12;
-constexpr uint32_t kVariableMask = 0x1FFFFFFFu;  // the low 29 bits; the top 3 belong to the instruction
+constexpr uint32_t RECORD_SIZE = 12;
+constexpr uint32_t VARIABLE_MASK = 0x1FFFFFFFu;  // the low 29 bits; the top 3 belong to the instruction
 
 // Follows a chain of count occurrences from first: each operand word (4 bytes after its occurrence)
 // holds the distance to the next occurrence and receives the id. A chain that leaves the file, or is
@@ -40,7 +40,7 @@ bool PatchChain(const char* kind, const char* name, uint32_t count, uint32_t fir
         if (variable) {
             // The low 29 bits are a signed distance.
             delta = int32_t(word << 3) >> 3;
-            word = (word & ~kVariableMask) | (uint32_t(id) & kVariableMask);
+            word = (word & ~VARIABLE_MASK) | (uint32_t(id) & VARIABLE_MASK);
         } else {
             delta = int32_t(word);
             word = uint32_t(id);
@@ -55,7 +55,7 @@ bool PatchChain(const char* kind, const char* name, uint32_t count, uint32_t fir
 template <typename Resolve>
 bool LinkNames(const char* kind, const uint8_t* body, uint32_t length, bool variable, Resolve resolve)
 {
-    for (uint32_t at = 0; at + kRecordSize <= length; at += kRecordSize) {
+    for (uint32_t at = 0; at + RECORD_SIZE <= length; at += RECORD_SIZE) {
         uint32_t nameOffset = DataFile_U32(body + at);
         const char* name = DataFile_Text(nameOffset, kind);
         if (DataFile_HasFault()) return false;

@@ -46,10 +46,10 @@ SLoadedGame g_LoadedGame = {};
 
 namespace {
 
-constexpr uint32_t kFormMagic = 0x4D524F46;         // "FORM"
-constexpr uint32_t kFormMagicSwapped = 0x464F524D;  // stored byte-swapped
-constexpr int kDefaultDebuggerPort = 6502;
-constexpr uint32_t kHeaderMinimum = 0x28;           // every version has the room order at 0x24 or later
+constexpr uint32_t FORM_MAGIC = 0x4D524F46;         // "FORM"
+constexpr uint32_t FORM_MAGIC_SWAPPED = 0x464F524D;  // stored byte-swapped
+constexpr int DEFAULT_DEBUGGER_PORT = 6502;
+constexpr uint32_t HEADER_MINIMUM = 0x28;           // every version has the room order at 0x24 or later
 
 char* s_ProjectName = nullptr;
 char* s_GameFileName = nullptr;
@@ -103,7 +103,7 @@ int64_t KeptWord(const uint8_t* at)
 // The general header must hold its fixed fields and its whole room order.
 bool CheckHeader(const uint8_t* body, uint32_t length)
 {
-    if (body == nullptr || length < kHeaderMinimum) {
+    if (body == nullptr || length < HEADER_MINIMUM) {
         return DataFile_Damaged("the general header of %u bytes is too short", length);
     }
     // Every later field and chunk layout depends on the version: one not known cannot be read safely.
@@ -488,7 +488,7 @@ bool Runner_ReadGame()
     }
     if (game.size >= 4) {
         uint32_t magic = DataFile_U32(game.data);
-        if (magic == kFormMagic || magic == kFormMagicSwapped) g_Console.Output("IFF wad found\n");
+        if (magic == FORM_MAGIC || magic == FORM_MAGIC_SWAPPED) g_Console.Output("IFF wad found\n");
     }
     return true;
 }
@@ -540,7 +540,7 @@ bool ProcessHeaderChunks(uint8_t* data, uint32_t size)
 {
     DataFile_ClearFault();
     SetFile(data, size);
-    g_LoadedGame.debuggerPort = kDefaultDebuggerPort;
+    g_LoadedGame.debuggerPort = DEFAULT_DEBUGGER_PORT;
     if (!CheckFrame(data, size)) return false;
     bool hasHeader = false;
     bool walked = WalkChunks(data, size, [&](const char*, const uint8_t* header, const uint8_t* body, uint32_t length) {
@@ -715,7 +715,7 @@ bool PrepareGame()
         bool (*run)();
         const char* failure;
     };
-    static const SStep kSteps[] = {
+    static const SStep STEPS[] = {
         {"Extension_Prepare() \n", Extension_Prepare, "Failed to prepare extension packages."},
         {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
         {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
@@ -731,7 +731,7 @@ bool PrepareGame()
          },
          "Failed to prepare the sounds."},
     };
-    for (const SStep& step : kSteps) {
+    for (const SStep& step : STEPS) {
         g_Console.Output("%s", step.line);
         if (!step.run()) {
             ShowMessage(step.failure);

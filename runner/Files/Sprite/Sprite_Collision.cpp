@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Base/MathConstants.h"
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kNoRotation = 0.0001f;
+constexpr float NO_ROTATION = 0.0001f;
 
 // The inverse rotation of a sprite drawn at angle degrees, computed once per test.
 struct SRotation {
@@ -18,7 +18,7 @@ struct SRotation {
 
 SRotation InverseRotation(float angle)
 {
-    float radians = -angle * kPi / 180.0f;
+    float radians = -angle * PI_SINGLE / 180.0f;
     return SRotation{std::sin(radians), std::cos(radians)};
 }
 
@@ -141,7 +141,7 @@ bool ShapeAnswer(const CSprite* sprite, bool* answer)
 
 bool PlainMapping(float xscale, float yscale, float angle)
 {
-    return xscale == 1.0f && yscale == 1.0f && std::fabs(angle) < kNoRotation;
+    return xscale == 1.0f && yscale == 1.0f && std::fabs(angle) < NO_ROTATION;
 }
 
 }  // namespace
@@ -183,7 +183,7 @@ bool CSprite::PointCollision(int frame, const int[4], int x, int y, float xscale
 {
     bool answer;
     if (ShapeAnswer(this, &answer)) return answer;
-    SPlaced placed(this, frame, x, y, xscale, yscale, angle, std::fabs(angle) >= kNoRotation);
+    SPlaced placed(this, frame, x, y, xscale, yscale, angle, std::fabs(angle) >= NO_ROTATION);
     return placed.mask != nullptr && placed.SolidAt(float(px), float(py), false);
 }
 
@@ -192,7 +192,7 @@ bool CSprite::RectangleCollision(int frame, const int bbox[4], int x, int y, flo
 {
     bool answer;
     if (ShapeAnswer(this, &answer)) return answer;
-    SPlaced placed(this, frame, x, y, xscale, yscale, angle, std::fabs(angle) >= kNoRotation);
+    SPlaced placed(this, frame, x, y, xscale, yscale, angle, std::fabs(angle) >= NO_ROTATION);
     int area[4];
     if (placed.mask == nullptr || !Intersect(bbox, rect, area)) return false;
     bool plain = PlainMapping(xscale, yscale, angle);
@@ -210,7 +210,7 @@ bool CSprite::EllipseCollision(int frame, const int bbox[4], int x, int y, float
 {
     bool answer;
     if (ShapeAnswer(this, &answer)) return answer;
-    SPlaced placed(this, frame, x, y, xscale, yscale, angle, std::fabs(angle) >= kNoRotation);
+    SPlaced placed(this, frame, x, y, xscale, yscale, angle, std::fabs(angle) >= NO_ROTATION);
     int area[4];
     if (placed.mask == nullptr || !Intersect(bbox, rect, area)) return false;
     const float cx = float((int64_t(rect[0]) + rect[2]) / 2), cy = float((int64_t(rect[1]) + rect[3]) / 2);
@@ -240,7 +240,7 @@ bool CSprite::LineCollision(int frame, const int bbox[4], int x, int y, float xs
     }
     bool answer;
     if (ShapeAnswer(this, &answer)) return answer;
-    SPlaced placed(this, frame, x, y, xscale, yscale, angle, std::fabs(angle) >= kNoRotation);
+    SPlaced placed(this, frame, x, y, xscale, yscale, angle, std::fabs(angle) >= NO_ROTATION);
     if (placed.mask == nullptr) return false;
     int64_t dx = int64_t(x2) - x1, dy = int64_t(y2) - y1;
     if (std::llabs(dx) < std::llabs(dy)) {

@@ -4,17 +4,17 @@
 
 #include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Base/Common.h"
+#include "Files/Base/MathConstants.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Class.h"
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 
 float Radians(float degrees)
 {
-    return degrees * kPi / 180.0f;
+    return degrees * PI_SINGLE / 180.0f;
 }
 
 // True when the circle of radii rx, ry around (x, y) meets the cull rectangle (a NaN never does).

@@ -10,9 +10,9 @@
 #include "Platform/MemoryManager.h"
 
 // zlib works through buffers of this size.
-constexpr int kZChunk = 16384;
+constexpr int Z_CHUNK = 16384;
 // Block sizes of the memory manager are 32-bit; a stream stays below 2 GB.
-constexpr int64_t kMaxStreamSize = INT32_MAX - 64;
+constexpr int64_t MAX_STREAM_SIZE = INT32_MAX - 64;
 
 // ---------------------------------------------------------------------------------------------------------
 // Little-endian fields
@@ -86,8 +86,8 @@ bool MemoryStream::Grow(int64_t count)
     int64_t needed = m_Position + count;
     if (needed <= m_Size) return true;
     int64_t size = needed > 2 * m_Size ? needed : 2 * m_Size;
-    if (size > kMaxStreamSize) size = needed;
-    if (size > kMaxStreamSize) return false;
+    if (size > MAX_STREAM_SIZE) size = needed;
+    if (size > MAX_STREAM_SIZE) return false;
     auto* buffer = static_cast<uint8_t*>(MemoryManager::ReAlloc(m_Buffer, uint32_t(size), __FILE__, __LINE__));
     if (buffer == nullptr) return false;
     // A block that was bigger than the stream (after FromHexString) may hold old bytes: the new part reads as zeros.
@@ -302,14 +302,14 @@ void MemoryStream::WriteCompressed(MemoryStream* source)
 
 void MemoryStream::ToHexString(char** out)
 {
-    static const char kDigits[] = "0123456789ABCDEF";
+    static const char DIGITS[] = "0123456789ABCDEF";
     *out = nullptr;
     int64_t count = m_Position < m_Size ? m_Position : m_Size;
     if (count <= 0 || m_Buffer == nullptr) return;
     char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(2 * count + 1), __FILE__, __LINE__, true));
     for (int64_t i = 0; i < count; i++) {
-        text[2 * i] = kDigits[m_Buffer[i] >> 4];
-        text[2 * i + 1] = kDigits[m_Buffer[i] & 15];
+        text[2 * i] = DIGITS[m_Buffer[i] >> 4];
+        text[2 * i + 1] = DIGITS[m_Buffer[i] & 15];
     }
     *out = text;
 }
@@ -333,7 +333,7 @@ void MemoryStream::FromHexString(const char* hex)
     for (size_t i = 0; i < pairs; i++) {
         if (IsHexDigit(hex[2 * i]) && IsHexDigit(hex[2 * i + 1])) count++;
     }
-    if (count > kMaxStreamSize) return;
+    if (count > MAX_STREAM_SIZE) return;
     if (count > 0) {
         auto* buffer = static_cast<uint8_t*>(MemoryManager::ReAlloc(m_Buffer, uint32_t(count), __FILE__, __LINE__));
         if (buffer == nullptr) return;
@@ -397,26 +397,26 @@ int ZInflateStream(MemoryStream* source, MemoryStream* destination)
     int status = inflateInit(&stream);
     if (status != Z_OK) return status;
 
-    uint8_t input[kZChunk];
-    uint8_t output[kZChunk];
+    uint8_t input[Z_CHUNK];
+    uint8_t output[Z_CHUNK];
     bool ended = false;
     while (!ended) {
         memset(input, 0, sizeof(input));
         memset(output, 0, sizeof(output));
-        int got = source->Read(input, kZChunk);
+        int got = source->Read(input, Z_CHUNK);
         if (got <= 0) break;
         stream.next_in = input;
         stream.avail_in = uInt(got);
         do {
             stream.next_out = output;
-            stream.avail_out = kZChunk;
+            stream.avail_out = Z_CHUNK;
             status = inflate(&stream, Z_NO_FLUSH);
             if (status == Z_NEED_DICT) status = Z_DATA_ERROR;
             if (status == Z_DATA_ERROR || status == Z_MEM_ERROR || status == Z_STREAM_ERROR) {
                 inflateEnd(&stream);
                 return status;
             }
-            int produced = kZChunk - int(stream.avail_out);
+            int produced = Z_CHUNK - int(stream.avail_out);
             if (produced > 0 && destination->Write(output, produced) != produced) {
                 inflateEnd(&stream);
                 return -1;
@@ -438,20 +438,20 @@ int ZDeflateStream(MemoryStream* source, MemoryStream* destination, int level)
     int status = deflateInit(&stream, level);
     if (status != Z_OK) return status;
 
-    uint8_t input[kZChunk];
-    uint8_t output[kZChunk];
+    uint8_t input[Z_CHUNK];
+    uint8_t output[Z_CHUNK];
     int flush;
     do {
-        int got = source->Read(input, kZChunk);
+        int got = source->Read(input, Z_CHUNK);
         // The last round finishes the stream: the source is used up (or cannot be read any further).
-        flush = (got < kZChunk || source->GetPosition() >= source->GetSize()) ? Z_FINISH : Z_NO_FLUSH;
+        flush = (got < Z_CHUNK || source->GetPosition() >= source->GetSize()) ? Z_FINISH : Z_NO_FLUSH;
         stream.next_in = input;
         stream.avail_in = uInt(got > 0 ? got : 0);
         do {
             stream.next_out = output;
-            stream.avail_out = kZChunk;
+            stream.avail_out = Z_CHUNK;
             deflate(&stream, flush);
-            int produced = kZChunk - int(stream.avail_out);
+            int produced = Z_CHUNK - int(stream.avail_out);
             if (produced > 0 && destination->Write(output, produced) != produced) {
                 deflateEnd(&stream);
                 return -1;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kTimelineEventType = 100000;
+constexpr int TIMELINE_EVENT_TYPE = 100000;
 
 int s_Count = 0;
 CTimeLine** s_TimeLines = nullptr;
@@ -106,7 +106,7 @@ bool CTimeLine::LoadFromChunk(const uint8_t* record, uint32_t recordOffset)
 
 bool CTimeLine::Compile()
 {
-    Event_CurrentType = kTimelineEventType;
+    Event_CurrentType = TIMELINE_EVENT_TYPE;
     for (int k = 0; k < m_count; k++) {
         Event_CurrentNumber = m_steps[k];
         TMomentAction action = m_events[k];

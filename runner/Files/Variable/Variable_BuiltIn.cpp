@@ -32,8 +32,8 @@ int s_BuiltinCount = 0;
 CVariableList* s_Globals = nullptr;
 cARRAY_STRUCTURE<bool> s_GlobalFlags;
 
-constexpr int kGlobalFlagsStart = 10000;
-constexpr int kGlobalFlagsGrowth = 1000;
+constexpr int GLOBAL_FLAGS_START = 10000;
+constexpr int GLOBAL_FLAGS_GROWTH = 1000;
 
 void SetGlobalFlagLength(int length)
 {
@@ -329,7 +329,7 @@ void Variable_Init()
     delete s_Globals;
     s_Globals = new CVariableList();
     s_GlobalFlags.SetLength(0);
-    SetGlobalFlagLength(kGlobalFlagsStart);
+    SetGlobalFlagLength(GLOBAL_FLAGS_START);
 }
 
 CVariableList* Variable_GetGlobalList()
@@ -344,7 +344,7 @@ void Variable_DeclareGlobal(int id)
     int index = id - VARIABLE_ID_USER;
     int length = s_GlobalFlags.GetLength();
     if (index >= length) {
-        length += kGlobalFlagsGrowth;
+        length += GLOBAL_FLAGS_GROWTH;
         if (index >= length) length = index + 1;
         SetGlobalFlagLength(length);
     }
@@ -483,9 +483,9 @@ const char* Variable_GetWorkingDirectory()
 void SetDefaultWorkingDirectory()
 {
     if (s_WorkingDirectory != nullptr) return;
-    static const char kDefault[] = "assets/";
-    s_WorkingDirectory = static_cast<char*>(MemoryManager::Alloc(sizeof(kDefault), __FILE__, __LINE__, true));
-    memcpy(s_WorkingDirectory, kDefault, sizeof(kDefault));
+    static const char DEFAULT_FOLDER[] = "assets/";
+    s_WorkingDirectory = static_cast<char*>(MemoryManager::Alloc(sizeof(DEFAULT_FOLDER), __FILE__, __LINE__, true));
+    memcpy(s_WorkingDirectory, DEFAULT_FOLDER, sizeof(DEFAULT_FOLDER));
 }
 
 void Variable_FreeWorkingDirectory()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Value.h"
 
 class CInstance;
@@ -64,19 +65,19 @@ Value* Variable_GlobalSlotOf(int id);
 // A builtin id goes to its getter; a user id to the compiled game's instance slot of that name when the
 // instance has slots, else to the instance's variable list. Ids that name nothing and instances without a
 // list read as real 0 with false.
-bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out);
+// Variable_GetValue: a direct entry declared in Code_GameLink.h.
 // A user id is stored in the instance's list when it has one (true in any case); a builtin id goes to
 // its setter (false when read-only).
-bool Variable_SetValue(CInstance* inst, int id, int arrayIndex, const Value* in);
+// Variable_SetValue: a direct entry declared in Code_GameLink.h.
 
 // Targets: -3 all, other negatives none, 100000 and above an instance id, else an object index.
 bool Variable_GetValueByTarget(int target, int id, int arrayIndex, Value* out);
-bool Variable_SetValueByTarget(int target, int id, int arrayIndex, const Value* in);
+// Variable_SetValueByTarget: a direct entry declared in Code_GameLink.h.
 // The same on compiled-mode slots.
 bool Variable_GetSlotByTarget(int target, int slot, int arrayIndex, Value* out);
 bool Variable_SetSlotByTarget(int target, int slot, int arrayIndex, const Value* in);
 // The first live instance the read rules find for a target, null when none.
-CInstance* Variable_FindReadTarget(int target);
+// Variable_FindReadTarget: a direct entry declared in Code_GameLink.h.
 
 // ---------------------------------------------------------------------------------------------------
 // Globals and script arguments

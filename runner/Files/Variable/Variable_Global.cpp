@@ -538,22 +538,22 @@ void InitGlobalVariables()
     using V = SRoomView;
     Variable_AddBuiltin("argument_relative", GV_ArgumentRelative, nullptr, false);
     Variable_AddBuiltin("argument", GV_Argument, SV_Argument, true);
-    static const char* const kArgumentNames[SCRIPT_ARGUMENT_SLOTS] = {
+    static const char* const ARGUMENT_NAMES[SCRIPT_ARGUMENT_SLOTS] = {
         "argument0", "argument1", "argument2",  "argument3",  "argument4",  "argument5",  "argument6",  "argument7",
         "argument8", "argument9", "argument10", "argument11", "argument12", "argument13", "argument14", "argument15",
     };
-    static const TGetVar kArgumentGetters[SCRIPT_ARGUMENT_SLOTS] = {
+    static const TGetVar ARGUMENT_GETTERS[SCRIPT_ARGUMENT_SLOTS] = {
         GV_ArgumentN<0>,  GV_ArgumentN<1>,  GV_ArgumentN<2>,  GV_ArgumentN<3>,  GV_ArgumentN<4>,  GV_ArgumentN<5>,
         GV_ArgumentN<6>,  GV_ArgumentN<7>,  GV_ArgumentN<8>,  GV_ArgumentN<9>,  GV_ArgumentN<10>, GV_ArgumentN<11>,
         GV_ArgumentN<12>, GV_ArgumentN<13>, GV_ArgumentN<14>, GV_ArgumentN<15>,
     };
-    static const TSetVar kArgumentSetters[SCRIPT_ARGUMENT_SLOTS] = {
+    static const TSetVar ARGUMENT_SETTERS[SCRIPT_ARGUMENT_SLOTS] = {
         SV_ArgumentN<0>,  SV_ArgumentN<1>,  SV_ArgumentN<2>,  SV_ArgumentN<3>,  SV_ArgumentN<4>,  SV_ArgumentN<5>,
         SV_ArgumentN<6>,  SV_ArgumentN<7>,  SV_ArgumentN<8>,  SV_ArgumentN<9>,  SV_ArgumentN<10>, SV_ArgumentN<11>,
         SV_ArgumentN<12>, SV_ArgumentN<13>, SV_ArgumentN<14>, SV_ArgumentN<15>,
     };
     for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; ++i) {
-        Variable_AddBuiltin(kArgumentNames[i], kArgumentGetters[i], kArgumentSetters[i], true);
+        Variable_AddBuiltin(ARGUMENT_NAMES[i], ARGUMENT_GETTERS[i], ARGUMENT_SETTERS[i], true);
     }
     Variable_AddBuiltin("argument_count", GV_ArgumentCount, nullptr, false);
     Variable_AddBuiltin("debug_mode", GV_DebugMode, nullptr, false);

@@ -218,7 +218,7 @@ void Variable_PrintSlot(tagIConsole* console, const SVariableSlot* slot)
 
 void Value_Print(tagIConsole* console, const Value* v)
 {
-    constexpr int kShown = 30;
+    constexpr int SHOWN = 30;
     switch (v->kind) {
     case VALUE_REAL: {
         double d = v->real;
@@ -234,17 +234,17 @@ void Value_Print(tagIConsole* console, const Value* v)
         console->Output("{ ");
         const ValueArray* block = v->arr;
         if (block != nullptr) {
-            for (int r = 0; r < block->rowCount && r < kShown; ++r) {
+            for (int r = 0; r < block->rowCount && r < SHOWN; ++r) {
                 const ValueArrayRow& row = block->rows[r];
                 console->Output("{ ");
-                for (int c = 0; c < row.length && c < kShown; ++c) {
+                for (int c = 0; c < row.length && c < SHOWN; ++c) {
                     if (c > 0) console->Output(" ,");
                     Value_Print(console, &row.values[c]);
                 }
-                if (row.length > kShown) console->Output(" ... ");
+                if (row.length > SHOWN) console->Output(" ... ");
                 console->Output("},  ");
             }
-            if (block->rowCount > kShown) console->Output(" ... ");
+            if (block->rowCount > SHOWN) console->Output(" ... ");
         }
         console->Output(" }");
         break;

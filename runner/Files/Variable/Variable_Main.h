@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Value.h"
 
 class IBuffer;
@@ -78,9 +79,9 @@ private:
     int32_t m_count;
 };
 
-// Marks a variable whose value the runner holds as a secret (a key, a token or a password): printed lists
-// show "<hidden>" in place of its value. Nothing is marked yet; the services that keep secrets mark theirs.
-void Variable_MarkSecret(int id);
+// A variable whose value the runner holds as a secret (a key, a token or a password) shows "<hidden>" in
+// printed lists in place of its value; the services that keep secrets mark theirs.
+// Variable_MarkSecret: a direct entry declared in Code_GameLink.h.
 bool Variable_IsSecret(int id);
 
 // One entry of a variable-list record: the variable's name and its value record; nothing for a secret.

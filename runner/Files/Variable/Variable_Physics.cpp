@@ -36,7 +36,7 @@ bool InFloat(const Value* in, float* f)
 
 float Scale() { return Physics_CurrentWorld()->GetPixelToMetreScale(); }
 
-constexpr float DEGREES = 180.0f / PHYSICS_PI;
+constexpr float DEGREES = 180.0f / PI_SINGLE;
 
 // ---- Position, rotation and velocity
 

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/IniFile.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Run/Whitelist.h"
@@ -23,7 +24,7 @@
 #include "Platform/MemoryManager.h"
 
 // Largest file that is read whole: block sizes and byte counts are 32-bit.
-constexpr int64_t kMaxFileSize = INT32_MAX - 64;
+constexpr int64_t MAX_FILE_SIZE = INT32_MAX - 64;
 
 enum class NameResult { Ok, Refused, NoSaveArea, TooLong };
 
@@ -140,7 +141,7 @@ void* LoadSave_ReadFile(const char* path, int* outSize)
         close(fd);
         return nullptr;
     }
-    if (info.st_size > kMaxFileSize) {
+    if (info.st_size > MAX_FILE_SIZE) {
         g_Console.Output("File \"%s\" is too large to be read\n", path);
         close(fd);
         return nullptr;
@@ -173,7 +174,7 @@ void* LoadSave_MapFile(const char* path, int* outSize)
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 || info.st_size > kMaxFileSize) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 || info.st_size > MAX_FILE_SIZE) {
         close(fd);
         return nullptr;
     }
@@ -260,6 +261,19 @@ bool LoadSave_CanOpenForReading(const char* path)
     fclose(file);
     return true;
 }
+
+namespace {
+
+// INI files read from the save area when the file is there, else from the bundle.
+void* ReadIniFile(const char* name, int* size)
+{
+    return LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, size) : LoadSave_ReadBundleFile(name, size);
+}
+
+// The base library reaches files through this hook, set before anything runs.
+[[maybe_unused]] const bool s_IniFileAccessSet = (IniFile_SetFileAccess({ReadIniFile, LoadSave_WriteSaveFile}), true);
+
+}  // namespace
 
 bool LoadSave_SaveFileExists(const char* name)
 {

@@ -3,6 +3,7 @@
 // its body, response code and response header map, and the queue calls its completion routine.
 #pragma once
 
+#include "Files/Code/Code_GameLink.h"
 #include "Files/Run/Run_Async.h"
 
 // The size of a new request's data buffer; the body of a request is copied into it, at most this much.
@@ -48,7 +49,7 @@ void LoadSave_HttpShutdown();
 // The longest a transfer may take, in milliseconds (0: no limit); a transfer that takes longer fails.
 void LoadSave_HttpSetTimeout(long milliseconds);
 // True when the URL's host is in this machine's loopback range (localhost, 127.0.0.0/8, ::1).
-bool LoadSave_IsLoopbackUrl(const char* url);
+// LoadSave_IsLoopbackUrl: a direct entry declared in Code_GameLink.h.
 // True while a transfer runs (for tests and shut-down).
 bool LoadSave_HttpBusy();
 // Ends any transfer and names the shared library libcurl is loaded from at the next request (by default

@@ -379,3 +379,10 @@ bool TFormM_ShowMessageBox(const char*)
 {
     return false;
 }
+
+namespace {
+
+// The base library's ShowMessage reaches the window's message box through this hook, set before anything runs.
+[[maybe_unused]] const bool s_MessageBoxSet = (Common_SetMessageBoxHook(TFormM_ShowMessageBox), true);
+
+}  // namespace

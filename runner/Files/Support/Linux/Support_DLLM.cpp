@@ -17,7 +17,7 @@
 namespace {
 
 // The table grows by this many slots when full; records are never removed and ids never reused.
-constexpr int kTableGrowth = 5;
+constexpr int TABLE_GROWTH = 5;
 
 cARRAY_CLASS<SDLLDefinition> s_Definitions;
 int s_Count = 0;
@@ -40,9 +40,9 @@ int CandidateNames(const char* library, char names[5][DLL_PATH_SIZE])
     const char* dot = strrchr(library, '.');
     if (dot == nullptr) return 1;
     int baseLength = int(dot - library);
-    static const char* const kPatterns[] = {"%.*s.so", "lib%.*s.so", "%.*s_linux.so", "lib%.*s_linux.so"};
+    static const char* const PATTERNS[] = {"%.*s.so", "lib%.*s.so", "%.*s_linux.so", "lib%.*s_linux.so"};
     int count = 1;
-    for (const char* pattern : kPatterns) {
+    for (const char* pattern : PATTERNS) {
         int written = snprintf(names[count], DLL_PATH_SIZE, pattern, baseLength, library);
         if (written > 0 && written < DLL_PATH_SIZE) ++count;
     }
@@ -144,8 +144,8 @@ int DLL_Define(const char* library, const char* function, int callType, int argC
 
     if (s_Count >= s_Definitions.GetLength()) {
         int length = s_Definitions.GetLength();
-        s_Definitions.SetLength(length + kTableGrowth);
-        for (int i = length; i < length + kTableGrowth; ++i) s_Definitions.Set(i, nullptr);
+        s_Definitions.SetLength(length + TABLE_GROWTH);
+        for (int i = length; i < length + TABLE_GROWTH; ++i) s_Definitions.Set(i, nullptr);
     }
     s_Definitions.Set(s_Count, definition);
     int id = s_Count++;

@@ -12,7 +12,7 @@
 #include "Platform/MemoryManager.h"
 
 // Longest path that File_CreateDirectory walks; longer texts are refused.
-constexpr size_t kMaxDirectoryPath = 4096;
+constexpr size_t MAX_DIRECTORY_PATH = 4096;
 
 static int64_t s_ClockBase = 0;
 static int64_t s_ProcessStartTime = 0;
@@ -105,7 +105,7 @@ char* File_RemoveTrailingSeparator(char* path)
 bool File_CreateDirectory(char* path)
 {
     if (path == nullptr || path[0] == '\0') return false;
-    if (strlen(path) > kMaxDirectoryPath) return false;
+    if (strlen(path) > MAX_DIRECTORY_PATH) return false;
     File_RemoveTrailingSeparator(path);
     if (strlen(path) < 3 || File_DirectoryExists(path)) return true;
 

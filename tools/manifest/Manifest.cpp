@@ -1,5 +1,5 @@
 // Manifest: the reader of the game's content in gamedata/ (the format is described in Manifest.h).
-#include "gamedata/Manifest.h"
+#include "manifest/Manifest.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,9 +17,9 @@ namespace {
 // Lines
 // ---------------------------------------------------------------------------------------------------
 
-const char* const kEventTypes[] = {"Create",    "Destroy", "Alarm", "Step",     "Collision",  "Keyboard",
+const char* const EVENT_TYPES[] = {"Create",    "Destroy", "Alarm", "Step",     "Collision",  "Keyboard",
                                    "Mouse",     "Other",   "Draw",  "KeyPress", "KeyRelease", "Trigger"};
-constexpr uint32_t kEventTypeCount = sizeof kEventTypes / sizeof kEventTypes[0];
+constexpr uint32_t EVENT_TYPE_COUNT = sizeof EVENT_TYPES / sizeof EVENT_TYPES[0];
 
 struct Line {
     std::string file;
@@ -254,8 +254,8 @@ private:
         if (rest.empty() || (!numbered && type != "Collision")) {
             return Fail(line, "bad event " + token + " (Type_number expected)");
         }
-        for (uint32_t t = 0; t < kEventTypeCount; ++t) {
-            if (type == kEventTypes[t]) {
+        for (uint32_t t = 0; t < EVENT_TYPE_COUNT; ++t) {
+            if (type == EVENT_TYPES[t]) {
                 ref.type = t;
                 ref.subtype = numbered ? static_cast<uint32_t>(subtype) : 0;
                 if (!numbered) ref.otherName = rest;
@@ -485,7 +485,7 @@ bool ReadAll(const std::vector<std::pair<std::string, std::string>>& files, Game
 
 const char* EventTypeName(uint32_t type)
 {
-    return type < kEventTypeCount ? kEventTypes[type] : nullptr;
+    return type < EVENT_TYPE_COUNT ? EVENT_TYPES[type] : nullptr;
 }
 
 std::string Resource::Field(const std::string& key, const std::string& fallback) const
