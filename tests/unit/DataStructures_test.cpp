@@ -656,8 +656,11 @@ TEST_F(Ds, GridSortShuffleAndGridRegions)
     Call("ds_grid_sort", {R(0), R(2), R(1)});     // column outside
     EXPECT_EQ(Real("ds_grid_get", {R(0), R(1), R(0)}), 0);
 
+    // A shuffle moves cells anywhere in the grid and keeps every one of them: the sum over the whole grid
+    // stays (strings count nothing in a sum), whatever the random state left by earlier tests.
+    double before = Real("ds_grid_get_sum", {R(0), R(0), R(0), R(1), R(3)});
     Call("ds_grid_shuffle", {R(0)});
-    EXPECT_EQ(Real("ds_grid_get_sum", {R(0), R(1), R(0), R(1), R(3)}), 6);
+    EXPECT_EQ(Real("ds_grid_get_sum", {R(0), R(0), R(0), R(1), R(3)}), before);
     for (Value& k : const_cast<Value(&)[4]>(keys)) Value_Free(&k);
 
     // A region moved one column right inside its own grid reads each cell before it is overwritten.

@@ -507,6 +507,9 @@ void Audio_Shutdown()
     s_BufferSounds.SetLength(0);
     s_PlayQueues.SetLength(0);
     s_Streams.SetLength(0);
+    // The listener belongs to the audio system that ends here: a game started later without audio has none.
+    delete s_Listener;
+    s_Listener = nullptr;
 }
 
 int Audio_GetVoiceCount()
