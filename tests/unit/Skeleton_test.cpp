@@ -11,6 +11,7 @@
 #include "BuiltinCall.h"
 #include "DataFileBytes.h"
 #include "SkeletonFixture.h"
+#include "TempSaveArea.h"
 #include "TestGameLink.h"
 #include "datafile/DataFile.h"
 #include "Files/Animation/SkeletonAnimation_Class.h"
@@ -501,3 +502,35 @@ TEST(SkeletonBuiltins, WithoutASkeletonStateTheyDoNothing)
 }
 
 }  // namespace
+
+class VectorFiles : public TempSaveArea {
+protected:
+    void TearDown() override
+    {
+        Sprite_FreeAll();
+        TempSaveArea::TearDown();
+    }
+};
+
+// sprite_add reads a ".kjs" file (any case) as a vector sprite; the alpha form and damaged files do not.
+TEST_F(VectorFiles, AddedKjsFilesAreVectorSprites)
+{
+    std::vector<uint8_t> payload = DataFile::VectorPayload(SkeletonFixture::Square());
+    WriteRaw(SaveDir() + "square.KJS", std::string(payload.begin(), payload.end()));
+    WriteRaw(SaveDir() + "broken.kjs", "not a vector sprite");
+    testing::internal::CaptureStdout();
+    int square = Sprite_Add("square.KJS", 1, true, true, false, true, 3, 4);
+    int broken = Sprite_Add("broken.kjs", 1, true, true, false, true, 0, 0);
+    int alpha = Sprite_AddAlpha("square.KJS", 1, true, true, 0, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(square, 0);
+    EXPECT_EQ(broken, -1);
+    EXPECT_EQ(alpha, -1);  // not an image
+    EXPECT_EQ(Sprite_Count(), 1);
+    const CSprite* sprite = Sprite_Get(square);
+    EXPECT_EQ(sprite->GetKind(), 1);
+    EXPECT_EQ(sprite->GetVectorDefinitionCount(), 1);
+    EXPECT_EQ(sprite->GetWidth(), 20);
+    EXPECT_EQ(sprite->GetXOrigin(), 3);
+    EXPECT_EQ(sprite->GetYOrigin(), 4);
+}

@@ -2,6 +2,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "Files/Base/Common.h"
 #include "Files/Base/ResourceTable.h"
@@ -174,13 +175,19 @@ bool FileExists(const char* name)
 }
 
 // A new slot loaded from a file; a failed load gives the slot up again.
+// With vectorFiles, a name ending in ".kjs" (any case) is a vector-sprite file rather than an image.
 int AddFromFile(const char* name, int frames, bool precise, bool transparent, bool smooth, bool preload, int xorig,
-                int yorig, bool direct)
+                int yorig, bool direct, bool vectorFiles)
 {
     if (!FileExists(name)) return -1;
     int index = AppendSlot();
-    if (!s_Sprites.Get(index)->LoadFromFile(name, frames, precise, transparent, smooth, preload, xorig, yorig,
-                                            direct)) {
+    size_t length = std::strlen(name);
+    bool vector = vectorFiles && length >= 4 && strcasecmp(name + length - 4, ".kjs") == 0;
+    CSprite* sprite = s_Sprites.Get(index);
+    bool loaded = vector ? sprite->LoadVectorFile(name, xorig, yorig)
+                         : sprite->LoadFromFile(name, frames, precise, transparent, smooth, preload, xorig, yorig,
+                                                direct);
+    if (!loaded) {
         s_Sprites.Delete(index);
         s_Sprites.Resize(index);
         return -1;
@@ -248,7 +255,7 @@ int Sprite_Add(const char* name, int frames, bool precise, bool transparent, boo
         RequestImage(index, name, frames, precise, transparent, smooth, xorig, yorig);
         return index;
     }
-    return AddFromFile(name, frames, precise, transparent, smooth, preload, xorig, yorig, !transparent);
+    return AddFromFile(name, frames, precise, transparent, smooth, preload, xorig, yorig, !transparent, true);
 }
 
 bool Sprite_Replace(int index, const char* name, int frames, bool precise, bool transparent, bool smooth,
@@ -264,7 +271,7 @@ bool Sprite_Replace(int index, const char* name, int frames, bool precise, bool 
 
 int Sprite_AddAlpha(const char* name, int frames, bool precise, bool preload, int xorig, int yorig)
 {
-    return AddFromFile(name, frames, precise, true, false, preload, xorig, yorig, true);
+    return AddFromFile(name, frames, precise, true, false, preload, xorig, yorig, true, false);
 }
 
 bool Sprite_ReplaceAlpha(int index, const char* name, int frames, bool precise, bool preload, int xorig, int yorig)
