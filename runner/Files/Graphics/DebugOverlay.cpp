@@ -150,6 +150,9 @@ void TimingStack_BeginFrame()
     DebugOverlay_TextureChanges = 0;
     Graphics::ResetFlushCount();
     TimingStack_Push(0xFF000080u, "Total");
+    // The frame's total starts where the bars are measured from, not at a second reading of the clock (a
+    // thread held between the two readings would shift every bar against its record).
+    if (s_Count > 0) s_Records[0].start = s_FrameStart;
 }
 
 void TimingStack_Push(uint32_t colour, const char* name)
