@@ -149,6 +149,9 @@ void CProfiler::SetPaused(bool paused)
 
 void CProfiler::SetEnabled(bool enabled)
 {
+    // A profile written to a file (-profiledump) runs for the whole game: a debugger that connects and
+    // leaves does not switch it off.
+    if (m_fileMode) return;
     m_enabled = enabled;
     if (!enabled) Profiler_Active = false;
 }
@@ -314,7 +317,9 @@ void CProfiler::AddSample(int kind, int id, uint64_t microseconds)
 
 void CProfiler::WriteDebuggerData(IBuffer* buffer)
 {
-    if (m_inFrame || m_frameCount == 0) {
+    // The counts of a profile written to a file belong to the file: the debugger gets no block and they
+    // are not reset.
+    if (m_inFrame || m_frameCount == 0 || m_fileMode) {
         buffer->WriteS32(0);
         return;
     }
