@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "Files/Base/MathConstants.h"
+#include "Files/Base/Common.h"
+#include "Files/Font/Font_BuiltIn.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Math.h"
@@ -26,22 +28,46 @@ namespace {
 
 constexpr uint16_t CR = 13, LF = 10, SPACE = 32;
 constexpr int DEFAULT_FIRST = 32, DEFAULT_LAST = 136;
+constexpr int DEFAULT_SIZE = 10;
 constexpr int SHEET_WIDTH = 256, SHEET_HEIGHT = 128;
-// The built-in font's glyphs on the embedded glyph sheet: one column of space after each glyph's dots.
+// The built-in font's glyphs on the embedded dot sheet: one column of space after each glyph's dots.
 // The glyph is no taller than its dots: its quad samples half a texel past the image, and the next cell
 // of the sheet starts right under the cell's one clear row.
-constexpr int DEFAULT_ADVANCE = EMBEDDED_FONT_GLYPH_WIDTH + 1, DEFAULT_LINE_HEIGHT = EMBEDDED_FONT_GLYPH_HEIGHT;
+constexpr int DOT_ADVANCE = EMBEDDED_FONT_GLYPH_WIDTH + 1, DOT_LINE_HEIGHT = EMBEDDED_FONT_GLYPH_HEIGHT;
 
 struct STextState {
     int font = -1;
     int halign = 0;
     int valign = 0;
     CFontQV* defaultFont = nullptr;
-    int sheetTexture = -1;  // the texture of the embedded glyph sheet, owned here
+    int sheetTexture = -1;  // the texture of the built-in font's glyph sheet, owned here
     CFontQV* current = nullptr;
 };
 
 STextState s_Text;
+const char* s_DefaultFontFile = BUILTIN_FONT_FILE;  // not owned: a constant text
+
+// The dot sheet of the embedded data: fixed cells, one column of space after each glyph's dots.
+void CreateDotSheet(uint8_t* glyphs)
+{
+    const int columns = SHEET_WIDTH / EMBEDDED_FONT_CELL;
+    for (int i = 0; i <= DEFAULT_LAST - DEFAULT_FIRST; i++) {
+        glyphs[i * 4 + 0] = static_cast<uint8_t>((i % columns) * EMBEDDED_FONT_CELL);
+        glyphs[i * 4 + 1] = static_cast<uint8_t>((i / columns) * EMBEDDED_FONT_CELL);
+        glyphs[i * 4 + 2] = DOT_ADVANCE;
+        glyphs[i * 4 + 3] = DOT_LINE_HEIGHT;
+    }
+    SGLTexture* sheet = EmbeddedImage_LoadTexture(EMBEDDED_IMAGE_FONT);
+    if (sheet != nullptr) {
+        s_Text.sheetTexture = GR_Texture_AddGLTexture(sheet, SHEET_WIDTH, SHEET_HEIGHT);
+    } else {
+        s_Text.sheetTexture = GR_Texture_CreateEmpty(SHEET_WIDTH, SHEET_HEIGHT, false);
+        uint32_t* pixels = GR_Texture_GetGLTexture(s_Text.sheetTexture) != nullptr
+                               ? GR_Texture_GetGLTexture(s_Text.sheetTexture)->pixels
+                               : nullptr;
+        if (pixels != nullptr) std::memset(pixels, 0, size_t(SHEET_WIDTH) * SHEET_HEIGHT * 4);
+    }
+}
 
 // A line of the colour variants: four corner colours and an alpha, or none for the draw colour.
 struct SLineColours {
@@ -266,29 +292,28 @@ CFontQV* GR_Text_CurrentFont()
     return s_Text.current;
 }
 
-// The built-in font draws from the runner's embedded glyph sheet; without one its glyphs stay blank.
+// The built-in font is rendered from a font file at its size, 10; when that file cannot be used, it draws
+// from the runner's embedded dot sheet, and without that its glyphs stay blank.
 void GR_Text_CreateDefaultFont()
 {
     if (s_Text.defaultFont != nullptr) return;
     uint8_t glyphs[(DEFAULT_LAST - DEFAULT_FIRST + 1) * 4];
-    const int columns = SHEET_WIDTH / EMBEDDED_FONT_CELL;
-    for (int i = 0; i <= DEFAULT_LAST - DEFAULT_FIRST; i++) {
-        glyphs[i * 4 + 0] = static_cast<uint8_t>((i % columns) * EMBEDDED_FONT_CELL);
-        glyphs[i * 4 + 1] = static_cast<uint8_t>((i / columns) * EMBEDDED_FONT_CELL);
-        glyphs[i * 4 + 2] = DEFAULT_ADVANCE;
-        glyphs[i * 4 + 3] = DEFAULT_LINE_HEIGHT;
-    }
-    SGLTexture* sheet = EmbeddedImage_LoadTexture(EMBEDDED_IMAGE_FONT);
-    if (sheet != nullptr) {
-        s_Text.sheetTexture = GR_Texture_AddGLTexture(sheet, SHEET_WIDTH, SHEET_HEIGHT);
-    } else {
-        s_Text.sheetTexture = GR_Texture_CreateEmpty(SHEET_WIDTH, SHEET_HEIGHT, false);
-        uint32_t* pixels = GR_Texture_GetGLTexture(s_Text.sheetTexture) != nullptr
-                               ? GR_Texture_GetGLTexture(s_Text.sheetTexture)->pixels
-                               : nullptr;
-        if (pixels != nullptr) std::memset(pixels, 0, size_t(SHEET_WIDTH) * SHEET_HEIGHT * 4);
+    auto* sheet = static_cast<uint8_t*>(
+        MemoryManager::Alloc(uint32_t(SHEET_WIDTH * SHEET_HEIGHT), __FILE__, __LINE__, false));
+    if (Font_RenderBuiltInSheet(s_DefaultFontFile, DEFAULT_SIZE, DEFAULT_FIRST, DEFAULT_LAST, glyphs, sheet,
+                                SHEET_WIDTH, SHEET_HEIGHT))
+        s_Text.sheetTexture = GR_Texture_CreateFromAlpha(SHEET_WIDTH, SHEET_HEIGHT, sheet);
+    MemoryManager::Free(sheet);
+    if (s_Text.sheetTexture < 0) {
+        g_Console.Output("Built-in font: drawing with the runner's dot glyph sheet instead\n");
+        CreateDotSheet(glyphs);
     }
     s_Text.defaultFont = new CFontQV(glyphs, DEFAULT_FIRST, DEFAULT_LAST, s_Text.sheetTexture);
+}
+
+void GR_Text_SetDefaultFontFile(const char* path)
+{
+    s_DefaultFontFile = path != nullptr ? path : BUILTIN_FONT_FILE;
 }
 
 void GR_Text_ResetState()

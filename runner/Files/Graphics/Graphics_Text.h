@@ -37,5 +37,8 @@ void GR_Text_SplitLines(const char* text, int width, TStringList* list);
 void GR_Text_SelectFont();
 CFontQV* GR_Text_CurrentFont();
 void GR_Text_CreateDefaultFont();
+// The font file the built-in font is rendered from when it is next created (null: the system's); the text
+// must outlive the font. The tests name a missing file to get the runner's dot sheet.
+void GR_Text_SetDefaultFontFile(const char* path);
 void GR_Text_ResetState();
 void GR_Text_Shutdown();

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The credits can be read: the game, sent to the credits room after its first step, draws the credits'
+# eighteen lines (two of them empty) black on white in the built-in font. In the screenshot each of the
+# sixteen lines of text is a band of rows with dark pixels, and a clear row separates every band from the
+# next: lines that touch or overlap run together into fewer bands. The whole text lies inside the window.
+# GAME_SCREENSHOT names a file to keep the screenshot in.
+set -uo pipefail
+runner="$1"
+bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
+source "$(dirname "$0")/window.bash"
+
+runner_folder
+built_game
+
+: >"$log"
+(cd "$work/game" && RUNNER_TEST_CALLS="room_goto|14" RUNNER_TEST_INPUT_LOG="$log" exec ./runner -noaudio) \
+  >"$work/out.txt" 2>&1 &
+pid=$!
+deadline=$((SECONDS + 60))
+until [ "$(grep -c ' room=14 ' "$log")" -ge 20 ]; do
+  runner_alive || fail "the runner ended early"
+  [ "$SECONDS" -lt "$deadline" ] || fail "the credits room did not run 20 steps within 60 s"
+  sleep 0.1
+done
+grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
+grep -q "^Built-in font: " "$work/out.txt" && fail "the built-in font was not rendered from its font file"
+window=$(game_window)
+[ -n "$window" ] || fail "no window with the game's caption"
+screenshot "$window"
+
+convert "$work/shot.png" -alpha off -depth 8 rgb:"$work/shot.rgb" 2>/dev/null || fail "cannot read the screenshot"
+size=$(identify -format '%w %h' "$work/shot.png" 2>/dev/null)
+python3 - "$work/shot.rgb" $size <<'PY' || fail "the credits cannot be read"
+import sys
+path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+data = open(path, "rb").read()
+# Ink: a pixel clearly darker than the white page (antialiased edges included).
+ink_rows, ink, white, right = [], 0, 0, 0
+for y in range(height):
+    row = data[y * width * 3:(y + 1) * width * 3]
+    dark = [x for x in range(width) if max(row[x * 3:x * 3 + 3]) < 160]
+    white += sum(1 for x in range(width) if min(row[x * 3:x * 3 + 3]) > 240)
+    ink += len(dark)
+    ink_rows.append(bool(dark))
+    right = max([right] + dark)
+bands, start = [], None
+for y, inked in enumerate(ink_rows + [False]):
+    if inked and start is None:
+        start = y
+    elif not inked and start is not None:
+        bands.append((start, y))
+        start = None
+print(f"{width}x{height}: ink {ink} pixels, white {white} pixels, {len(bands)} bands of text rows: {bands}")
+bad = []
+if white < width * height // 2:
+    bad.append("the page is not white")
+if ink < 2000:
+    bad.append("no text is drawn")
+if len(bands) != 16:
+    bad.append(f"{len(bands)} bands of text, expected the 16 lines of text each apart from the next")
+elif bands[-1][1] >= height:
+    bad.append("the last line is cut off at the bottom")
+else:
+    # The two empty lines after the epigraph leave a wide gap there, and nowhere else.
+    gaps = [bands[i + 1][0] - bands[i][1] for i in range(15)]
+    step = bands[4][0] - bands[3][0]
+    if gaps[2] < 2 * step:
+        bad.append(f"no room for the two empty lines after the epigraph (gaps {gaps})")
+if right >= width - 2:
+    bad.append("a line runs past the window's right edge")
+for line in bad:
+    print(line)
+sys.exit(1 if bad else 0)
+PY
+
+close_and_pass "$window"
