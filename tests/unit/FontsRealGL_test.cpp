@@ -34,6 +34,7 @@ protected:
     {
         if (RealGL::Context().context != EGL_NO_CONTEXT) {
             GR_Text_Shutdown();
+            GR_Text_SetDefaultFontFile(nullptr);
             UnloadFonts();
         }
         RealGL::Fixture::TearDown();
@@ -63,7 +64,9 @@ TEST_F(FontsRealGL, GlyphPixelsLieWhereTheGlyphsAre)
     GR_Text_SetFont(0);
     Draw_SetColour(0x00FF00);
     GR_Text_Draw(4, 4, "AB", -1, -1);
-    // The built-in font: "I" of 3 x 3 pixel dots, a full top and bottom row and a middle stem.
+    // The built-in font drawn from the runner's dot sheet (its font file named missing): "I" of 3 x 3
+    // pixel dots, a full top and bottom row and a middle stem.
+    GR_Text_SetDefaultFontFile("/nonexistent/dot-sheet.ttf");
     GR_Text_SetFont(-1);
     Draw_SetColour(0xFFFFFF);
     GR_Text_Draw(4, 30, "I", -1, -1);

@@ -20,7 +20,6 @@
 #include "Files/Support/Support_Stream.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Platform/EmbeddedData.h"
 #include "Files/Platform/TFont.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -550,8 +549,12 @@ TEST_F(Fonts, TheBuiltInFontHasOneGlyphPerCharacterOfTheSheet)
     EXPECT_EQ(font->GetGlyphCount(), 105);
     EXPECT_EQ(font->GetSize(), 10);
     EXPECT_EQ(font->GetAntialias(), 3);
-    EXPECT_EQ(font->GetGlyph('A')->x, (('A' - 32) % 16) * EMBEDDED_FONT_CELL);
-    EXPECT_EQ(font->GetGlyph('A')->y, (('A' - 32) / 16) * EMBEDDED_FONT_CELL);
+    // The glyphs rendered from the font file lie on the 256 x 128 sheet, each a whole line high.
+    const SFontGlyph* a = font->GetGlyph('A');
+    ASSERT_NE(a, nullptr);
+    EXPECT_LE(a->x + a->w, 256);
+    EXPECT_LE(a->y + a->h, 128);
+    EXPECT_EQ(a->h, font->TextHeight(nullptr));
     ASSERT_NE(font->GetTexturePageEntry(), nullptr);
     EXPECT_EQ(font->GetTexturePageEntry()->w, 256);
     EXPECT_EQ(font->GetTexturePageEntry()->h, 128);

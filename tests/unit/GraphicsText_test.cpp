@@ -10,7 +10,8 @@
 
 namespace {
 
-// The built-in font has fixed cells: every character 10 pixels wide, lines 15 high.
+// The layout is tested with the built-in font drawn from the runner's dot sheet (its font file named
+// missing), whose fixed cells make every character 10 pixels wide and every line 15 high.
 constexpr int GLYPH_WIDTH = 10, LINE_HEIGHT = 15;
 // Quads of the built-in font reach half a texel past the glyph on every side.
 constexpr float INSET = 0.5f;
@@ -21,10 +22,12 @@ protected:
     {
         DrawCapture::Fixture::SetUp();
         GR_Text_ResetState();
+        GR_Text_SetDefaultFontFile("/nonexistent/dot-sheet.ttf");
     }
     void TearDown() override
     {
         GR_Text_Shutdown();
+        GR_Text_SetDefaultFontFile(nullptr);
         DrawCapture::Fixture::TearDown();
     }
 
