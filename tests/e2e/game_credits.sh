@@ -12,16 +12,11 @@ source "$(dirname "$0")/window.bash"
 runner_folder
 built_game
 
-: >"$log"
-(cd "$work/game" && RUNNER_TEST_CALLS="room_goto|14" RUNNER_TEST_INPUT_LOG="$log" exec ./runner -noaudio) \
-  >"$work/out.txt" 2>&1 &
-pid=$!
-deadline=$((SECONDS + 60))
-until [ "$(grep -c ' room=14 ' "$log")" -ge 20 ]; do
-  runner_alive || fail "the runner ended early"
-  [ "$SECONDS" -lt "$deadline" ] || fail "the credits room did not run 20 steps within 60 s"
-  sleep 0.1
-done
+export RUNNER_TEST_CALLS="room_goto|14"
+start_game
+wait_steps 2 60
+wait_log " room=14 "
+wait_steps $(($(wc -l <"$log") + 20)) 60
 grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
 grep -q "^Built-in font: " "$work/out.txt" && fail "the built-in font was not rendered from its font file"
 window=$(game_window)

@@ -1,6 +1,5 @@
 // The built-in font's glyph sheet rendered from DejaVu Sans: every character on a line of its own height,
-// on one baseline, each image apart from the others; the failures of the font file fall back to the dot
-// sheet with a console message.
+// on one baseline, each image apart from the others; a font file that cannot be used is reported.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "DrawCapture.h"
 #include "Files/Font/Font_BuiltIn.h"
-#include "Files/Font/Font_Class.h"
-#include "Files/Graphics/Graphics_Text.h"
 
 namespace {
 
@@ -121,7 +117,8 @@ TEST(FontBuiltIn, AFontFileThatCannotBeUsedIsReported)
         const char* console;
     };
     const Case cases[] = {
-        {"/nonexistent/builtin.ttf", WIDTH, HEIGHT, "Built-in font: cannot read the font file /nonexistent/builtin.ttf"},
+        {"/nonexistent/builtin.ttf", WIDTH, HEIGHT,
+         "Built-in font: cannot read the font file /nonexistent/builtin.ttf"},
         {garbage, WIDTH, HEIGHT, "Built-in font: cannot read the font file "},
         {BUILTIN_FONT_FILE, WIDTH, 10, "does not fit the glyph sheet"},
         {BUILTIN_FONT_FILE, 64, 32, "do not fit the glyph sheet"},
@@ -134,55 +131,6 @@ TEST(FontBuiltIn, AFontFileThatCannotBeUsedIsReported)
         EXPECT_NE(console.find(c.console), std::string::npos) << console;
     }
     std::remove(garbage.c_str());
-}
-
-class FontBuiltInText : public DrawCapture::Fixture {
-protected:
-    void SetUp() override
-    {
-        DrawCapture::Fixture::SetUp();
-        GR_Text_ResetState();
-    }
-    void TearDown() override
-    {
-        GR_Text_Shutdown();
-        GR_Text_SetDefaultFontFile(nullptr);
-        DrawCapture::Fixture::TearDown();
-    }
-};
-
-// The credits: eighteen lines in the built-in font, drawn from the top of a 480 x 272 view.
-TEST_F(FontBuiltInText, TheCreditsFitTheirView)
-{
-    std::string credits = "The road home is long,";
-    for (int i = 1; i < 18; i++) credits += "#Cameras and collisions: the game's authors";
-    GR_Text_SelectFont();
-    CFontQV* font = GR_Text_CurrentFont();
-    ASSERT_NE(font, nullptr);
-    EXPECT_STREQ(font->GetName(), "debug");
-    EXPECT_EQ(font->GetGlyphCount(), COUNT);
-    EXPECT_LE(GR_Text_StringHeight(credits.c_str(), -1, -1), 272);
-    EXPECT_LE(GR_Text_StringWidth(credits.c_str(), -1, -1), 480);
-    // Proportional: an i is narrower than an M.
-    EXPECT_LT(font->GetCharAdvance('i'), font->GetCharAdvance('M'));
-}
-
-TEST_F(FontBuiltInText, WithoutItsFontFileTheBuiltInFontUsesTheDotSheet)
-{
-    GR_Text_SetDefaultFontFile("/nonexistent/builtin.ttf");
-    testing::internal::CaptureStdout();
-    GR_Text_SelectFont();
-    std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_NE(console.find("Built-in font: cannot read the font file /nonexistent/builtin.ttf"), std::string::npos);
-    EXPECT_NE(console.find("Built-in font: drawing with the runner's dot glyph sheet instead"), std::string::npos);
-    CFontQV* font = GR_Text_CurrentFont();
-    ASSERT_NE(font, nullptr);
-    EXPECT_EQ(font->GetGlyphCount(), COUNT);
-    EXPECT_EQ(font->GetCharAdvance('i'), font->GetCharAdvance('M'));
-    EXPECT_EQ(font->TextHeight(nullptr), 15);
-    GR_Text_Draw(0, 0, "Hi", -1, -1);
-    ASSERT_EQ(Flushed().size(), 1u);
-    EXPECT_EQ(Flushed()[0].count, 12);
 }
 
 }  // namespace

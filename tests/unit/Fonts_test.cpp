@@ -44,6 +44,7 @@ protected:
     void TearDown() override
     {
         GR_Text_Shutdown();
+        GR_Text_SetDefaultFontFile(nullptr);
         UnloadFonts();
         Sprite_FreeAll();
         DrawCapture::Fixture::TearDown();
@@ -558,6 +559,40 @@ TEST_F(Fonts, TheBuiltInFontHasOneGlyphPerCharacterOfTheSheet)
     ASSERT_NE(font->GetTexturePageEntry(), nullptr);
     EXPECT_EQ(font->GetTexturePageEntry()->w, 256);
     EXPECT_EQ(font->GetTexturePageEntry()->h, 128);
+}
+
+// The credits: eighteen lines in the built-in font, drawn from the top of a 480 x 272 view.
+TEST_F(Fonts, TheCreditsFitTheirView)
+{
+    std::string credits = "The road home is long,";
+    for (int i = 1; i < 18; i++) credits += "#Cameras and collisions: the game's authors";
+    GR_Text_SelectFont();
+    CFontQV* font = GR_Text_CurrentFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_STREQ(font->GetName(), "debug");
+    EXPECT_EQ(font->GetGlyphCount(), 105);
+    EXPECT_LE(GR_Text_StringHeight(credits.c_str(), -1, -1), 272);
+    EXPECT_LE(GR_Text_StringWidth(credits.c_str(), -1, -1), 480);
+    // Proportional: an i is narrower than an M.
+    EXPECT_LT(font->GetCharAdvance('i'), font->GetCharAdvance('M'));
+}
+
+TEST_F(Fonts, WithoutItsFontFileTheBuiltInFontUsesTheDotSheet)
+{
+    GR_Text_SetDefaultFontFile("/nonexistent/builtin.ttf");
+    testing::internal::CaptureStdout();
+    GR_Text_SelectFont();
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("Built-in font: cannot read the font file /nonexistent/builtin.ttf"), std::string::npos);
+    EXPECT_NE(console.find("Built-in font: drawing with the runner's dot glyph sheet instead"), std::string::npos);
+    CFontQV* font = GR_Text_CurrentFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetGlyphCount(), 105);
+    EXPECT_EQ(font->GetCharAdvance('i'), font->GetCharAdvance('M'));
+    EXPECT_EQ(font->TextHeight(nullptr), 15);
+    GR_Text_Draw(0, 0, "Hi", -1, -1);
+    ASSERT_EQ(Flushed().size(), 1u);
+    EXPECT_EQ(Flushed()[0].count, 12);
 }
 
 }  // namespace

@@ -79,8 +79,8 @@ bool Font_RenderBuiltInSheet(const char* path, int size, int first, int last, ui
         FT_ULong code = CodeOf(ch);
         FT_UInt index = code != 0 ? FT_Get_Char_Index(face, code) : 0;
         if (index == 0) continue;  // an empty glyph on the clear corner
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
-            continue;
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) continue;
+        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
         // The pen advances by the image's width, so an image that reaches left of the pen is moved right and
