@@ -22,7 +22,7 @@ struct Sheet {
 
     explicit Sheet(const char* path, int width = WIDTH, int height = HEIGHT)
     {
-        ok = Font_RenderBuiltInSheet(path, 10, FIRST, LAST, glyphs.data(), alpha.data(), width, height);
+        ok = Font_RenderBuiltInSheet(path, BUILTIN_FONT_SIZE, FIRST, LAST, glyphs.data(), alpha.data(), width, height);
     }
     const uint8_t* Glyph(int ch) const { return glyphs.data() + 4 * (ch - FIRST); }
     uint8_t At(int x, int y) const { return alpha[size_t(y) * WIDTH + size_t(x)]; }

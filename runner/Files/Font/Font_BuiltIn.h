@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// The face the built-in font is rendered from (Debian's fonts-dejavu-core).
+// The face the built-in font is rendered from (Debian's fonts-dejavu-core), and its size in points.
 constexpr const char* BUILTIN_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int BUILTIN_FONT_SIZE = 10;
 
 // Renders characters first..last of the face in the file at size pixels (points at 72 dots per inch) onto
 // a sheet of width x height alpha bytes (cleared first), and writes four glyph bytes per character: the

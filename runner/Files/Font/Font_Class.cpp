@@ -9,6 +9,7 @@
 
 #include "Files/Base/Colour.h"
 #include "Files/Code/Value.h"
+#include "Files/Font/Font_BuiltIn.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Draw.h"
@@ -241,7 +242,7 @@ CFontQV::CFontQV(int sprite, const char* chars, bool proportional, int separatio
 CFontQV::CFontQV(const uint8_t* glyphBytes, int first, int last, int textureId)
 {
     m_Name = String_Duplicate("debug");
-    m_Size = 10;
+    m_Size = BUILTIN_FONT_SIZE;
     m_First = first;
     m_Last = last;
     m_Antialias = 3;

@@ -28,7 +28,6 @@ namespace {
 
 constexpr uint16_t CR = 13, LF = 10, SPACE = 32;
 constexpr int DEFAULT_FIRST = 32, DEFAULT_LAST = 136;
-constexpr int DEFAULT_SIZE = 10;
 constexpr int SHEET_WIDTH = 256, SHEET_HEIGHT = 128;
 // The built-in font's glyphs on the embedded dot sheet: one column of space after each glyph's dots.
 // The glyph is no taller than its dots: its quad samples half a texel past the image, and the next cell
@@ -47,7 +46,7 @@ struct STextState {
 STextState s_Text;
 const char* s_DefaultFontFile = BUILTIN_FONT_FILE;  // not owned: a constant text
 
-// The dot sheet of the embedded data: fixed cells, one column of space after each glyph's dots.
+// The built-in font's fallback: the embedded dot sheet, in the texture table.
 void CreateDotSheet(uint8_t* glyphs)
 {
     const int columns = SHEET_WIDTH / EMBEDDED_FONT_CELL;
@@ -292,15 +291,15 @@ CFontQV* GR_Text_CurrentFont()
     return s_Text.current;
 }
 
-// The built-in font is rendered from a font file at its size, 10; when that file cannot be used, it draws
-// from the runner's embedded dot sheet, and without that its glyphs stay blank.
+// The built-in font is rendered from a font file at its size; when that file cannot be used, it draws from
+// the runner's embedded dot sheet, and without that its glyphs stay blank.
 void GR_Text_CreateDefaultFont()
 {
     if (s_Text.defaultFont != nullptr) return;
     uint8_t glyphs[(DEFAULT_LAST - DEFAULT_FIRST + 1) * 4];
     auto* sheet = static_cast<uint8_t*>(
         MemoryManager::Alloc(uint32_t(SHEET_WIDTH * SHEET_HEIGHT), __FILE__, __LINE__, false));
-    if (Font_RenderBuiltInSheet(s_DefaultFontFile, DEFAULT_SIZE, DEFAULT_FIRST, DEFAULT_LAST, glyphs, sheet,
+    if (Font_RenderBuiltInSheet(s_DefaultFontFile, BUILTIN_FONT_SIZE, DEFAULT_FIRST, DEFAULT_LAST, glyphs, sheet,
                                 SHEET_WIDTH, SHEET_HEIGHT))
         s_Text.sheetTexture = GR_Texture_CreateFromAlpha(SHEET_WIDTH, SHEET_HEIGHT, sheet);
     MemoryManager::Free(sheet);
