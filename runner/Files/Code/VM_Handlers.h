@@ -9,6 +9,8 @@
 
 #include "Files/Code/VM_Exec.h"
 
+class CCode;
+
 // Every handler takes the instruction word, the stack pointer, the instruction's operand bytes and the
 // context, and returns the new stack pointer.
 typedef uint8_t* (*TVMHandler)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* context);
@@ -65,6 +67,15 @@ bool VM_DebugHooksActive();
 // runs it. Returns the stack pointer, with the context's pc at the next instruction.
 uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp);
 void VM_FreePrepared(struct SVMPrepared* prepared);
+// Opens a script frame for a checked script whose count arguments are the items at sp (the part of a
+// call after its checks): the arguments go to the argument slots, the caller's state to a call record
+// that takes their place, and the context moves to the script's start. Returns the new stack pointer.
+uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* bytecode, int count);
+// Closes the innermost script frame as a return of value (real 0 when null) does; returns the stack
+// pointer, the value on top.
+uint8_t* VM_LeaveScript(VMExec* context, const Value* value);
+// Releases the items that the check recorded beneath the exit or return at the context's current pc.
+void VM_ReleaseExitItems(VMExec* context, uint8_t* sp);
 
 // ---------------------------------------------------------------------------------------------------
 // Arithmetic and comparison on reals, shared by the operator handlers and the threaded form

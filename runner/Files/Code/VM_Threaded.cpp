@@ -12,9 +12,13 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VMBuffer.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Handlers.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Run/Run_CommandLine.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
@@ -61,6 +65,8 @@ enum EKind : uint8_t {
     K_CARITH,       // push an integer constant, + - * / div mod of the value beneath and it
     K_ARITHVV,      // + - * / div mod of two values
     K_ARITHVVSTORE, // the same and pop.v.v into a local
+    K_CALLSCRIPT,   // a call of a script by its id: the frame opens here and the callee runs on in this loop
+    K_RET,          // ret: the frame closes here and the caller runs on in this loop
     K_COUNT
 };
 
@@ -250,6 +256,17 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             if (IsNumberItem(op.rightType) && IsNumberItem(op.leftType)) op.kind = K_COMPARE;
             break;
         case VMO_B: op.kind = K_B; break;
+        case VMO_CALL: {
+            if (op.rightType != VMT_INT) break;
+            int32_t function;
+            std::memcpy(&function, op.operand, 4);
+            if (function >= FUNCTION_ID_SCRIPT && function < FUNCTION_ID_SCRIPT_EXECUTE) {
+                op.kind = K_CALLSCRIPT;
+                op.id = function - FUNCTION_ID_SCRIPT;
+            }
+            break;
+        }
+        case VMO_RET: op.kind = K_RET; break;
         case VMO_BT: op.kind = K_BT; break;
         case VMO_BF: op.kind = K_BF; break;
         case VMO_CONV:
@@ -407,7 +424,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_arith, &&op_iarith, &&op_compare, &&op_comparejump, &&op_b, &&op_bt, &&op_bf, &&op_convtoint,
         &&op_convtovar, &&op_popz, &&op_end, &&op_dupv, &&op_pushelem, &&op_popelem, &&op_pusharg,
         &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
-        &&op_arithvvstore,
+        &&op_arithvvstore, &&op_callscript, &&op_ret,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -794,6 +811,47 @@ op_arithvvstore: {
     left->kind = VALUE_REAL;
     sp += sizeof(Value);
     ++ip;
+    VM_NEXT();
+}
+
+op_callscript: {
+    // The checks of the general call; anything it would report, trace or profile goes through it.
+    int count = int(ip->word & 0xFFFF);
+    if (Profiler_Active || g_CommandLine.trace || count > SCRIPT_ARGUMENT_SLOTS) goto op_slow;
+    CScript* script = Script_Get(ip->id);
+    CCode* callee = script != nullptr ? script->GetCode() : nullptr;
+    VMBuffer* bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
+    if (bytecode == nullptr || bytecode->m_verdict <= 0) goto op_slow;
+    context->currentPc = ip->pc;
+    context->pc = ip->next;
+    sp = VM_EnterScript(context, sp, callee, bytecode, count);
+    code = bytecode;
+    prepared = PreparedFor(code, labels);
+    ops = prepared->ops;
+    locals = context->locals;
+    for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
+    ip = ops;
+    VM_NEXT();
+}
+
+op_ret: {
+    if (context->callDepth == 0) goto op_slow;
+    context->currentPc = ip->pc;
+    context->pc = ip->next;
+    VM_ReleaseExitItems(context, sp + sizeof(Value));
+    sp = VM_LeaveScript(context, VM_ValueAt(sp));
+    if (context->code != code) {
+        code = context->code;
+        if (code == nullptr || context->codeData != code->GetData()) return sp;
+        prepared = PreparedFor(code, labels);
+        ops = prepared->ops;
+    }
+    locals = context->locals;
+    if (locals == nullptr || context->pc < 0 || context->pc >= context->codeEnd || prepared->index[context->pc / 4] < 0) {
+        return sp;
+    }
+    for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
+    ip = ops + prepared->index[context->pc / 4];
     VM_NEXT();
 }
 
