@@ -539,8 +539,22 @@ op_poplocal: {
     SVariableSlot*& slot = slots[ip->target];
     if (slot == nullptr) slot = locals->Find(ip->id);
     int size;
-    if (!StoreReal(slot, sp, ip->leftType, &size)) goto op_slow;
-    sp += size;
+    if (StoreReal(slot, sp, ip->leftType, &size)) {
+        sp += size;
+        ++ip;
+        VM_NEXT();
+    }
+    // A string item over a local that holds a real or a string: the item's own text moves into the local,
+    // which is what a copy of it and the item's release come to.
+    if (ip->leftType != VMT_VARIABLE || slot == nullptr) goto op_slow;
+    Value* item = VM_ValueAt(sp);
+    uint32_t held = Value_GetKind(&slot->value);
+    if (Value_GetKind(item) != VALUE_STRING || (held != VALUE_REAL && held != VALUE_STRING)) goto op_slow;
+    Variable_IndexError = false;
+    Value_Free(&slot->value);
+    slot->value.i64 = item->i64;
+    slot->value.kind = item->kind;
+    sp += sizeof(Value);
     ++ip;
     VM_NEXT();
 }

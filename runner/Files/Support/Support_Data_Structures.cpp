@@ -706,10 +706,34 @@ struct SMapBucket {
 
 namespace {
 
-// The map's key hash: the runner's CRC-32, started at 0xFFFFFFFF and not inverted.
+// Eight tables of the reflected CRC-32, for eight key bytes at a time: table k gives a byte's effect on
+// the CRC with k bytes after it.
+struct SCrcSlices {
+    uint32_t table[8][256];
+    SCrcSlices()
+    {
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+            table[0][n] = c;
+        }
+        for (int k = 1; k < 8; ++k) {
+            for (uint32_t n = 0; n < 256; ++n) table[k][n] = (table[k - 1][n] >> 8) ^ table[0][table[k - 1][n] & 0xFF];
+        }
+    }
+};
+
+// The map's key hash: the runner's CRC-32, started at 0xFFFFFFFF and not inverted. A number's eight bytes
+// take the sliced form, which gives the same CRC in one step.
 uint32_t KeyCrc(const uint8_t* data, size_t length)
 {
-    return CRC32_Buffer(data, static_cast<int>(length));
+    if (length != 8) return CRC32_Buffer(data, static_cast<int>(length));
+    static const SCrcSlices slices;
+    const auto& t = slices.table;
+    uint32_t low = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    low ^= 0xFFFFFFFFu;
+    return t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^ t[3][data[4]] ^
+           t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
 }
 
 // Keys of FindNext and FindPrevious match only when identical: reals exactly, strings byte for byte.
