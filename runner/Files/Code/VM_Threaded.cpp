@@ -67,6 +67,10 @@ enum EKind : uint8_t {
     K_ARITHVVSTORE, // the same and pop.v.v into a local
     K_CALLSCRIPT,   // a call of a script by its id: the frame opens here and the callee runs on in this loop
     K_RET,          // ret: the frame closes here and the caller runs on in this loop
+    K_PUSHLOCALINT, // push.v local and its conversion to a 32-bit integer (an array index)
+    K_CIARITH,      // push an integer constant, + - * of the 32-bit integer beneath and it
+    K_ELEMLOCAL,    // push an immediate target, push.v local and its conversion, then push.v or pop.v of the
+                    // element of the target's array at that index
     K_COUNT
 };
 
@@ -319,13 +323,27 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             } else if (variableAndInt(i + 2, K_COMPAREJUMP)) {
                 op.kind = K_LCCJUMP;
             }
+        } else if (op.kind == K_PUSHLOCAL && i + 1 < count && ops[i + 1].kind == K_CONVTOINT &&
+                   ops[i + 1].rightType == VMT_VARIABLE) {
+            op.kind = K_PUSHLOCALINT;
         } else if (op.kind == K_DUPV && intConstant(i + 1) && variableAndInt(i + 2, K_COMPAREJUMP)) {
             op.kind = K_DUPCJUMP;
         } else if (intConstant(i) && variableAndInt(i + 1, K_ARITH)) {
             op.kind = K_CARITH;
+        } else if (intConstant(i) && i + 1 < count && ops[i + 1].kind == K_IARITH) {
+            op.kind = K_CIARITH;
         } else if (op.kind == K_ARITH && op.leftType == VMT_VARIABLE && op.rightType == VMT_VARIABLE) {
             bool store = i + 1 < count && ops[i + 1].kind == K_POPLOCAL && ops[i + 1].leftType == VMT_VARIABLE;
             op.kind = store ? K_ARITHVVSTORE : K_ARITHVV;
+        }
+    }
+    // An element at a local's index of an array named by an immediate target (the push of the target, then
+    // the local and its conversion, fused above).
+    for (int32_t i = 0; i + 3 < count; ++i) {
+        SVMOp& op = ops[i];
+        if (op.kind == K_PUSH4 && op.rightType == VMT_IMMEDIATE && ops[i + 1].kind == K_PUSHLOCALINT &&
+            (ops[i + 3].kind == K_PUSHELEM || ops[i + 3].kind == K_POPELEM) && ops[i + 3].k.i == 0) {
+            op.kind = K_ELEMLOCAL;
         }
     }
     SVMOp& end = prepared->ops[count];
@@ -389,6 +407,25 @@ inline bool StoreReal(SVariableSlot* slot, const uint8_t* sp, int type, int* siz
 // The element that an indexed push or pop names when it is a plain element of an array that the variable
 // owns outright (so reading it or writing a number over a number changes no other holder); null when the
 // handler must run. popped is the bytes of index and target above the value.
+inline Value* ElementAt(VMExec* context, CVariableList* locals, int32_t id, int32_t target, int32_t index)
+{
+    CVariableList* list;
+    if (target == -7) {
+        list = locals;
+    } else if (target == -1 || (target == -6 && !Variable_IsGlobal(id))) {
+        if (context->self == nullptr) return nullptr;
+        list = context->self->GetVariables();
+    } else {
+        return nullptr;
+    }
+    SVariableSlot* slot = list != nullptr ? list->Find(id) : nullptr;
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_ARRAY || slot->value.arr == nullptr ||
+        slot->value.arr->owner != &slot->value) {
+        return nullptr;
+    }
+    return Value_ArrayPeek(&slot->value, index);
+}
+
 inline Value* FindElement(VMExec* context, CVariableList* locals, const SVMOp* ip, uint8_t* sp, int32_t* popped)
 {
     int32_t index = VM_Load<int32_t>(sp);
@@ -398,21 +435,7 @@ inline Value* FindElement(VMExec* context, CVariableList* locals, const SVMOp* i
         target = VM_Load<int32_t>(sp + VM_SLOT);
         *popped = 2 * VM_SLOT;
     }
-    CVariableList* list;
-    if (target == -7) {
-        list = locals;
-    } else if (target == -1 || (target == -6 && !Variable_IsGlobal(ip->id))) {
-        if (context->self == nullptr) return nullptr;
-        list = context->self->GetVariables();
-    } else {
-        return nullptr;
-    }
-    SVariableSlot* slot = list != nullptr ? list->Find(ip->id) : nullptr;
-    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_ARRAY || slot->value.arr == nullptr ||
-        slot->value.arr->owner != &slot->value) {
-        return nullptr;
-    }
-    return Value_ArrayPeek(&slot->value, index);
+    return ElementAt(context, locals, ip->id, target, index);
 }
 
 }  // namespace
@@ -424,7 +447,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_arith, &&op_iarith, &&op_compare, &&op_comparejump, &&op_b, &&op_bt, &&op_bf, &&op_convtoint,
         &&op_convtovar, &&op_popz, &&op_end, &&op_dupv, &&op_pushelem, &&op_popelem, &&op_pusharg,
         &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
-        &&op_arithvvstore, &&op_callscript, &&op_ret,
+        &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -866,6 +889,56 @@ op_ret: {
     }
     for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
     ip = ops + prepared->index[context->pc / 4];
+    VM_NEXT();
+}
+
+op_pushlocalint: {
+    SVariableSlot*& slot = slots[ip->target];
+    if (slot == nullptr) slot = locals->Find(ip->id);
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto* labels[ip->baseKind];
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    sp -= VM_SLOT;
+    VM_Store<int64_t>(sp, int64_t(uint64_t(uint32_t(Real_ToInt32(slot->value.real)))));
+    ip += 2;
+    VM_NEXT();
+}
+
+op_ciarith: {
+    uint32_t b = uint32_t(ip->k.i), a = VM_Load<uint32_t>(sp);
+    uint8_t opcode = ip[1].opcode;
+    uint32_t r = opcode == VMO_ADD ? a + b : opcode == VMO_SUB ? a - b : a * b;
+    VM_Store<int64_t>(sp, int64_t(uint64_t(r)));
+    ip += 2;
+    VM_NEXT();
+}
+
+op_elemlocal: {
+    SVariableSlot*& slot = slots[ip[1].target];
+    if (slot == nullptr) slot = locals->Find(ip[1].id);
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto* labels[ip->baseKind];
+    const SVMOp* access = ip + 3;
+    Value* element = ElementAt(context, locals, access->id, ip->k.i, Real_ToInt32(slot->value.real));
+    if (element == nullptr || Value_GetKind(element) != VALUE_REAL) goto* labels[ip->baseKind];
+    if (access->kind == K_PUSHELEM) {
+        Variable_NotFound = false;
+        Variable_IndexError = false;
+        sp -= sizeof(Value);
+        Value* item = VM_ValueAt(sp);
+        item->real = element->real;
+        item->flags = 0;
+        item->kind = element->kind;
+    } else {
+        double d;
+        int size;
+        if (!ReadReal(sp, access->leftType, &d, &size)) goto* labels[ip->baseKind];
+        Variable_NotFound = false;
+        Variable_IndexError = false;
+        element->real = d;
+        element->kind = access->leftType == VMT_VARIABLE ? reinterpret_cast<const Value*>(sp)->kind : uint32_t(VALUE_REAL);
+        sp += size;
+    }
+    ip += 4;
     VM_NEXT();
 }
 
