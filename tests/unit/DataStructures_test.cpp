@@ -790,7 +790,9 @@ TEST(DsMapIndex, WalksAndFindsFollowTheModelThroughAddsAndDeletes)
             CDS_MapIterator it;
             for (SMapEntry* e = it.First(&map); e != nullptr; e = it.Next()) walked.push_back(e->key.real);
             ASSERT_EQ(walked, expected) << buckets << " buckets, step " << step;
-            if (!expected.empty()) EXPECT_EQ(map.FindLast()->key.real, expected.back());
+            if (!expected.empty()) {
+                EXPECT_EQ(map.FindLast()->key.real, expected.back());
+            }
         }
     }
 }

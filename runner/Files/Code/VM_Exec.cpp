@@ -582,9 +582,9 @@ uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* byt
 {
     // The arguments are set aside before the record is written over them; the caller's argument slots
     // go straight into the record, and the arguments into the slots, bit for bit.
-    Value moved[SCRIPT_ARGUMENT_SLOTS];
-    Value* args = VM_ValueAt(sp);
-    for (int i = 0; i < count; ++i) std::memcpy(static_cast<void*>(&moved[i]), &args[i], sizeof(Value));
+    // Raw bytes: a Value array would be cleared first.
+    alignas(Value) uint8_t moved[SCRIPT_ARGUMENT_SLOTS * sizeof(Value)];
+    std::memcpy(moved, sp, size_t(count) * sizeof(Value));
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(SVMCallRecord);
     auto* record = reinterpret_cast<SVMCallRecord*>(sp);
@@ -602,7 +602,7 @@ uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* byt
     std::memcpy(static_cast<void*>(record->savedArguments), Variable_Arguments, sizeof record->savedArguments);
     for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; ++i) {
         if (i < count) {
-            std::memcpy(static_cast<void*>(&Variable_Arguments[i]), &moved[i], sizeof(Value));
+            std::memcpy(static_cast<void*>(&Variable_Arguments[i]), moved + size_t(i) * sizeof(Value), sizeof(Value));
         } else {
             std::memset(static_cast<void*>(&Variable_Arguments[i]), 0, sizeof(Value));
         }

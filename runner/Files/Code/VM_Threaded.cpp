@@ -213,7 +213,8 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 op.id = id;
                 if ((immediateTarget == -1 || immediateTarget == -6) && ArgumentSlot(id) >= 0) {
                     op.kind = K_PUSHARG;
-                    op.k.i = immediateTarget == -6;
+                    // Only user variables can be declared global.
+                    op.k.i = immediateTarget == -6 && id >= VARIABLE_ID_USER;
                     op.target = ArgumentSlot(id);
                     break;
                 }
@@ -383,6 +384,16 @@ inline bool ReadReal(const uint8_t* p, int type, double* d, int* size)
     }
 }
 
+// Writes a number item: the payload, then flags (none) and kind as one 8-byte word, so that the item's
+// later 16-byte or 8-byte reads are forwarded from the stores rather than stalled on two narrow ones.
+inline void SetNumberItem(Value* v, double d, uint32_t kind)
+{
+    uint64_t tail = uint64_t(kind) << 32;
+    auto* bytes = reinterpret_cast<uint8_t*>(v);
+    std::memcpy(bytes, &d, sizeof d);
+    std::memcpy(bytes + 8, &tail, sizeof tail);
+}
+
 // The slot of one of self's own variables, or of other's when which is 2.
 inline SVariableSlot* SelfSlot(VMExec* context, int id, int which)
 {
@@ -536,9 +547,7 @@ op_pushlocal: {
     Variable_IndexError = false;
     sp -= sizeof(Value);
     Value* item = VM_ValueAt(sp);
-    item->real = slot->value.real;
-    item->flags = 0;
-    item->kind = slot->value.kind;
+    SetNumberItem(item, slot->value.real, slot->value.kind);
     ++ip;
     VM_NEXT();
 }
@@ -551,9 +560,7 @@ op_pushself: {
     Variable_IndexError = false;
     sp -= sizeof(Value);
     Value* item = VM_ValueAt(sp);
-    item->real = slot->value.real;
-    item->flags = 0;
-    item->kind = slot->value.kind;
+    SetNumberItem(item, slot->value.real, slot->value.kind);
     ++ip;
     VM_NEXT();
 }
@@ -602,9 +609,7 @@ op_arith: {
     if (ip->rightType == VMT_VARIABLE || ip->leftType == VMT_VARIABLE) {
         p -= sizeof(Value);
         Value* v = VM_ValueAt(p);
-        v->real = a;
-        v->flags = 0;
-        v->kind = VALUE_REAL;
+        SetNumberItem(v, a, VALUE_REAL);
     } else {
         // Two bare numbers, not both integers: a bare double.
         p -= VM_SLOT;
@@ -680,9 +685,7 @@ op_convtovar: {
     sp += VM_SLOT;
     sp -= sizeof(Value);
     Value* v = VM_ValueAt(sp);
-    v->real = d;
-    v->flags = 0;
-    v->kind = VALUE_REAL;
+    SetNumberItem(v, d, VALUE_REAL);
     ++ip;
     VM_NEXT();
 }
@@ -703,9 +706,7 @@ op_dupv: {
     if (Value_GetKind(top) != VALUE_REAL) goto op_slow;
     sp -= sizeof(Value);
     Value* copy = VM_ValueAt(sp);
-    copy->real = top->real;
-    copy->flags = 0;
-    copy->kind = top->kind;
+    SetNumberItem(copy, top->real, top->kind);
     ++ip;
     VM_NEXT();
 }
@@ -719,9 +720,7 @@ op_pushelem: {
     sp += popped;
     sp -= sizeof(Value);
     Value* item = VM_ValueAt(sp);
-    item->real = element->real;
-    item->flags = 0;
-    item->kind = element->kind;
+    SetNumberItem(item, element->real, element->kind);
     ++ip;
     VM_NEXT();
 }
@@ -749,9 +748,7 @@ op_pusharg: {
     Variable_IndexError = false;
     sp -= sizeof(Value);
     Value* item = VM_ValueAt(sp);
-    item->real = argument->real;
-    item->flags = 0;
-    item->kind = argument->kind;
+    SetNumberItem(item, argument->real, argument->kind);
     ++ip;
     VM_NEXT();
 }
@@ -781,9 +778,7 @@ op_lcarithstore: {
     Variable_IndexError = false;
     sp -= sizeof(Value);
     Value* item = VM_ValueAt(sp);
-    item->real = r;
-    item->flags = 0;
-    item->kind = VALUE_REAL;
+    SetNumberItem(item, r, VALUE_REAL);
     ip += 3;
     VM_NEXT();
 }
@@ -815,9 +810,7 @@ op_carith: {
     if (Value_GetKind(top) != VALUE_REAL || !VM_RealArithmetic(ip[1].opcode, top->real, double(ip->k.i), &r)) {
         goto* labels[ip->baseKind];
     }
-    top->real = r;
-    top->flags = 0;
-    top->kind = VALUE_REAL;
+    SetNumberItem(top, r, VALUE_REAL);
     ip += 2;
     VM_NEXT();
 }
@@ -843,9 +836,7 @@ op_arithvvstore: {
             VM_NEXT();
         }
     }
-    left->real = r;
-    left->flags = 0;
-    left->kind = VALUE_REAL;
+    SetNumberItem(left, r, VALUE_REAL);
     sp += sizeof(Value);
     ++ip;
     VM_NEXT();
@@ -925,9 +916,7 @@ op_elemlocal: {
         Variable_IndexError = false;
         sp -= sizeof(Value);
         Value* item = VM_ValueAt(sp);
-        item->real = element->real;
-        item->flags = 0;
-        item->kind = element->kind;
+        SetNumberItem(item, element->real, element->kind);
     } else {
         double d;
         int size;
