@@ -67,6 +67,7 @@ enum EKind : uint8_t {
     K_ARITHVVSTORE, // the same and pop.v.v into a local
     K_CALLSCRIPT,   // a call of a script by its id: the frame opens here and the callee runs on in this loop
     K_RET,          // ret: the frame closes here and the caller runs on in this loop
+    K_CALLBUILTIN,  // a call of a builtin by its id
     K_PUSHLOCALINT, // push.v local and its conversion to a 32-bit integer (an array index)
     K_CIARITH,      // push an integer constant, + - * of the 32-bit integer beneath and it
     K_ELEMLOCAL,    // push an immediate target, push.v local and its conversion, then push.v or pop.v of the
@@ -268,6 +269,9 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             if (function >= FUNCTION_ID_SCRIPT && function < FUNCTION_ID_SCRIPT_EXECUTE) {
                 op.kind = K_CALLSCRIPT;
                 op.id = function - FUNCTION_ID_SCRIPT;
+            } else if (function >= 0 && function < FUNCTION_ID_SCRIPT) {
+                op.kind = K_CALLBUILTIN;
+                op.id = function;
             }
             break;
         }
@@ -458,7 +462,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_arith, &&op_iarith, &&op_compare, &&op_comparejump, &&op_b, &&op_bt, &&op_bf, &&op_convtoint,
         &&op_convtovar, &&op_popz, &&op_end, &&op_dupv, &&op_pushelem, &&op_popelem, &&op_pusharg,
         &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
-        &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
+        &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -859,6 +863,34 @@ op_callscript: {
     locals = context->locals;
     for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
     ip = ops;
+    VM_NEXT();
+}
+
+op_callbuiltin: {
+    // The general call's builtin path and the general step's checks after it, without the handler.
+    if (Profiler_Active || g_CommandLine.trace) goto op_slow;
+    SBuiltinFunction* function = Builtin_GetFunction(ip->id);
+    if (function == nullptr || function->routine == nullptr) goto op_slow;
+    int count = int(ip->word & 0xFFFF);
+    context->currentPc = ip->pc;
+    context->pc = ip->next;
+    Builtin_SetCurrent(function);
+    Value result;
+    Value* args = VM_ValueAt(sp);
+    function->routine(&result, context->self, context->other, count, args);
+    VM_CurrentContext = context;
+    for (int i = 0; i < count; ++i) {
+        if (Value_GetKind(&args[i]) != VALUE_REAL) Value_Free(&args[i]);
+    }
+    sp += size_t(count) * sizeof(Value);
+    sp -= sizeof(Value);
+    std::memcpy(sp, &result, sizeof(Value));
+    if (context->pc != ip->next || context->code != code || context->locals != locals) goto resync;
+    ++ip;
+    if (VM_DebugHooksActive()) {
+        context->pc = ip->pc;
+        return sp;
+    }
     VM_NEXT();
 }
 
