@@ -1095,10 +1095,9 @@ SMapEntry* CDS_Map::FindPrevious(const Value* key) const
     return nullptr;
 }
 
-// Entries are released bucket by bucket from the last to the first.
+// Entries are released bucket by bucket from the last place of the array to the first.
 void CDS_Map::RemoveAll()
 {
-    Order();
     for (int32_t b = m_bucketsUsed - 1; b >= 0; --b) {
         SMapNode* node = m_buckets[b].head;
         while (node != nullptr) {
@@ -1115,6 +1114,22 @@ void CDS_Map::RemoveAll()
 
 void CDS_Map::Clear()
 {
+    // Nested containers are destroyed in walk order; without any, the order of release does not matter and
+    // the buckets are not sorted for it.
+    bool anyNested = false;
+    for (int32_t b = 0; b < m_bucketsUsed && !anyNested; ++b) {
+        for (SMapNode* node = m_buckets[b].head; node != nullptr; node = node->next) {
+            const Value* v = &node->entry.value;
+            if ((v->kind & 0xFFFFu) == VALUE_REAL && (v->kind & DS_MARKS) != 0) {
+                anyNested = true;
+                break;
+            }
+        }
+    }
+    if (!anyNested) {
+        RemoveAll();
+        return;
+    }
     SNestedIds nested;
     CDS_MapIterator it;
     for (SMapEntry* e = it.First(this); e != nullptr; e = it.Next()) nested.Note(&e->value);
