@@ -68,6 +68,7 @@ enum EKind : uint8_t {
     K_CALLSCRIPT,   // a call of a script by its id: the frame opens here and the callee runs on in this loop
     K_RET,          // ret: the frame closes here and the caller runs on in this loop
     K_CALLBUILTIN,  // a call of a builtin by its id
+    K_PUSHCONSTVAR, // push an integer constant and its conversion to a variable
     K_PUSHLOCALINT, // push.v local and its conversion to a 32-bit integer (an array index)
     K_CIARITH,      // push an integer constant, + - * of the 32-bit integer beneath and it
     K_ELEMLOCAL,    // push an immediate target, push.v local and its conversion, then push.v or pop.v of the
@@ -337,6 +338,8 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             op.kind = K_CARITH;
         } else if (intConstant(i) && i + 1 < count && ops[i + 1].kind == K_IARITH) {
             op.kind = K_CIARITH;
+        } else if (intConstant(i) && i + 1 < count && ops[i + 1].kind == K_CONVTOVAR && ops[i + 1].rightType == VMT_INT) {
+            op.kind = K_PUSHCONSTVAR;
         } else if (op.kind == K_ARITH && op.leftType == VMT_VARIABLE && op.rightType == VMT_VARIABLE) {
             bool store = i + 1 < count && ops[i + 1].kind == K_POPLOCAL && ops[i + 1].leftType == VMT_VARIABLE;
             op.kind = store ? K_ARITHVVSTORE : K_ARITHVV;
@@ -462,7 +465,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_arith, &&op_iarith, &&op_compare, &&op_comparejump, &&op_b, &&op_bt, &&op_bf, &&op_convtoint,
         &&op_convtovar, &&op_popz, &&op_end, &&op_dupv, &&op_pushelem, &&op_popelem, &&op_pusharg,
         &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
-        &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
+        &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -914,6 +917,12 @@ op_ret: {
     ip = ops + prepared->index[context->pc / 4];
     VM_NEXT();
 }
+
+op_pushconstvar:
+    sp -= sizeof(Value);
+    SetNumberItem(VM_ValueAt(sp), double(ip->k.i), VALUE_REAL);
+    ip += 2;
+    VM_NEXT();
 
 op_pushlocalint: {
     SVariableSlot*& slot = slots[ip->target];
