@@ -3,9 +3,11 @@
 // computed goto), its decoded operand, its jump target and the byte offsets it stands for. The program
 // counter lives in a local; local variables are resolved to numbered slots when the code is prepared and
 // found once per frame; numbers in variables and on the stack are read and written without copies,
-// reference counts or the generic operator routine. Everything else (strings, arrays, calls, with-blocks,
-// errors) runs through the same handlers as the dispatch loop, with the context brought up to date
-// before and read back after, so the stack, the values and every message stay what the handlers make.
+// reference counts or the generic operator routine. Script calls and returns open and close their frames
+// here and go on in the callee or the caller, and builtin calls run here, each through the same steps as
+// the general call. Everything else (strings, arrays, with-blocks, errors) runs through the same handlers
+// as the dispatch loop, with the context brought up to date before and read back after, so the stack, the
+// values and every message stay what the handlers make.
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,9 +19,9 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Handlers.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Room/Instance_Class.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Script/Script_Main.h"
-#include "Files/Room/Instance_Class.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
