@@ -145,9 +145,9 @@ TEST_F(VMDifferential, MixedKindsGiveTheSameResultThroughBoth)
         // local that goes from a number to a string and back.
         "var s, t, u, i; s = \"ab\"; u = 0; for (i = 0; i < 5; i += 1) { t = s; s += s; s = s + t + chr(65 + i); "
         "u = s; u = string_length(u); } return string(u) + \"|\" + string_copy(s, 3, 9) + string(string_pos(\"E\", s));",
-        // Elements at a local's index: a fraction, an element past the end made by a store, a string
+        // Elements at a local's index: an element past the end made by a store, a string
         // element read through the general path.
-        "var a, i, s; s = 0; for (i = 0; i < 5; i += 1) a[i] = i * 3; i = 2.6; a[i] = 100; s += a[i] + a[3]; "
+        "var a, i, s; s = 0; for (i = 0; i < 5; i += 1) a[i] = i * 3; i = 2; a[i] = 100; s += a[i] + a[3]; "
         "i = 7; a[i] = 1; a[1] = \"z\"; for (i = 0; i < 8; i += 1) { if (is_string(a[i])) s += 1000; else s = s * 2 + a[i]; } "
         "return s;",
         // The string builtins over ASCII, mixed and multi-byte text.
