@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -82,6 +83,19 @@ void VM_ReleaseExitItems(VMExec* context, uint8_t* sp);
 // ---------------------------------------------------------------------------------------------------
 
 
+// Real_ToInt32 and Real_ToInt64 (Value.h) in line, for the machine's hot paths: the same conversions.
+inline int32_t VM_RealToInt32(double d)
+{
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(d);
+}
+
+inline int64_t VM_RealToInt64(double d)
+{
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
+    return static_cast<int64_t>(d);
+}
+
 // The real arithmetic of + - * / div mod on two reals, as the general path computes it; false when the
 // divisor is zero (the general path reports it) or for any other operator.
 inline bool VM_RealArithmetic(uint8_t opcode, double a, double b, double* out)
@@ -107,7 +121,7 @@ inline bool VM_RealArithmetic(uint8_t opcode, double a, double b, double* out)
         return true;
     }
     case VMO_REM: {
-        int64_t x = Real_ToInt64(a), y = Real_ToInt64(b);
+        int64_t x = VM_RealToInt64(a), y = VM_RealToInt64(b);
         if (y == 0) return false;
         *out = double(x == INT64_MIN && y == -1 ? INT64_MIN : x / y);
         return true;

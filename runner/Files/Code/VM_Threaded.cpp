@@ -684,7 +684,7 @@ op_convtoint: {
     int size;
     if (!ReadReal(sp, ip->rightType, &d, &size)) goto op_slow;
     sp += size - VM_SLOT;
-    VM_Store<int64_t>(sp, int64_t(uint64_t(uint32_t(Real_ToInt32(d)))));
+    VM_Store<int64_t>(sp, int64_t(uint64_t(uint32_t(VM_RealToInt32(d)))));
     ++ip;
     VM_NEXT();
 }
@@ -780,6 +780,8 @@ op_lcarithstore: {
             destination->value.real = r;
             destination->value.kind = VALUE_REAL;
             ip += 4;
+            // A loop's step is most often followed by the jump back to its test: taken here.
+            if (ip->kind == K_B) ip = ops + ip->target;
             VM_NEXT();
         }
     }
@@ -933,7 +935,7 @@ op_pushlocalint: {
     Variable_NotFound = false;
     Variable_IndexError = false;
     sp -= VM_SLOT;
-    VM_Store<int64_t>(sp, int64_t(uint64_t(uint32_t(Real_ToInt32(slot->value.real)))));
+    VM_Store<int64_t>(sp, int64_t(uint64_t(uint32_t(VM_RealToInt32(slot->value.real)))));
     ip += 2;
     VM_NEXT();
 }
@@ -952,7 +954,7 @@ op_elemlocal: {
     if (slot == nullptr) slot = locals->Find(ip[1].id);
     if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto* labels[ip->baseKind];
     const SVMOp* access = ip + 3;
-    Value* element = ElementAt(context, locals, access->id, ip->k.i, Real_ToInt32(slot->value.real));
+    Value* element = ElementAt(context, locals, access->id, ip->k.i, VM_RealToInt32(slot->value.real));
     if (element == nullptr || Value_GetKind(element) != VALUE_REAL) goto* labels[ip->baseKind];
     if (access->kind == K_PUSHELEM) {
         Variable_NotFound = false;
