@@ -16,9 +16,19 @@
 namespace {
 
 // The bytes in use and the block count. The three byte totals the runner reports always move together, so
-// one count serves them all and an allocation or release costs two atomic additions.
-std::atomic<int32_t> g_bytesInUse{0};
-std::atomic<int32_t> g_blockCount{0};
+// one count serves them all. Each thread keeps its own pair of counts, which only it writes (a plain load
+// and store, no locked addition and so no fence on every block); the totals are the sums over all pairs.
+// A block freed by another thread than the one that made it moves the two threads' counts apart, never
+// the sum. Threads beyond the slots share one pair with atomic additions.
+struct alignas(64) SThreadTotals {
+    std::atomic<int32_t> bytes{0};
+    std::atomic<int32_t> blocks{0};
+};
+constexpr int TOTALS_SLOTS = 64;
+SThreadTotals g_threadTotals[TOTALS_SLOTS];
+SThreadTotals g_sharedTotals;
+std::atomic<int> g_slotsTaken{0};
+thread_local SThreadTotals* t_totals = nullptr;
 std::atomic<int32_t> g_frameCounter{0};
 std::atomic<bool> g_initialised{false};
 
@@ -54,8 +64,34 @@ void* AlignedBase(const void* block)
 
 void AddTotals(int32_t bytes, int32_t blocks)
 {
-    g_bytesInUse.fetch_add(bytes, std::memory_order_relaxed);
-    if (blocks != 0) g_blockCount.fetch_add(blocks, std::memory_order_relaxed);
+    SThreadTotals* own = t_totals;
+    if (own == nullptr) {
+        int slot = g_slotsTaken.fetch_add(1);
+        own = slot < TOTALS_SLOTS ? &g_threadTotals[slot] : &g_sharedTotals;
+        t_totals = own;
+    }
+    if (own == &g_sharedTotals) {
+        own->bytes.fetch_add(bytes, std::memory_order_relaxed);
+        if (blocks != 0) own->blocks.fetch_add(blocks, std::memory_order_relaxed);
+        return;
+    }
+    // A thread's own count may run past the 32-bit range (blocks it makes and others free): it wraps, as
+    // the sum does.
+    auto add = [](std::atomic<int32_t>& count, int32_t delta) {
+        uint32_t now = uint32_t(count.load(std::memory_order_relaxed)) + uint32_t(delta);
+        count.store(int32_t(now), std::memory_order_relaxed);
+    };
+    add(own->bytes, bytes);
+    if (blocks != 0) add(own->blocks, blocks);
+}
+
+// The sum of one count over every thread's pair, with 32-bit wrap-around as one count would have.
+int32_t SumTotals(std::atomic<int32_t> SThreadTotals::*count)
+{
+    uint32_t sum = uint32_t((g_sharedTotals.*count).load(std::memory_order_relaxed));
+    int taken = g_slotsTaken.load();
+    for (int i = 0; i < taken && i < TOTALS_SLOTS; ++i) sum += uint32_t((g_threadTotals[i].*count).load(std::memory_order_relaxed));
+    return int32_t(sum);
 }
 
 void FreePlain(void* block)
@@ -182,7 +218,7 @@ void MemoryManager::Tick()
 
 void MemoryManager::PrintTotal(int)
 {
-    int32_t used = g_bytesInUse.load();
+    int32_t used = SumTotals(&SThreadTotals::bytes);
     g_Console.Output("Total memory used = %d(0x%08lx) bytes\n", used, static_cast<unsigned long>(static_cast<uint32_t>(used)));
 }
 
@@ -191,9 +227,9 @@ void MemoryManager::DumpMemory(int, const char*) {}
 void MemoryManager::Lock() {}
 void MemoryManager::Unlock() {}
 
-int32_t MemoryManager::BytesInUse() { return g_bytesInUse.load(); }
-int32_t MemoryManager::SecondTotal() { return g_bytesInUse.load(); }
-int32_t MemoryManager::ThirdTotal() { return g_bytesInUse.load(); }
-int32_t MemoryManager::BlockCount() { return g_blockCount.load(); }
+int32_t MemoryManager::BytesInUse() { return SumTotals(&SThreadTotals::bytes); }
+int32_t MemoryManager::SecondTotal() { return SumTotals(&SThreadTotals::bytes); }
+int32_t MemoryManager::ThirdTotal() { return SumTotals(&SThreadTotals::bytes); }
+int32_t MemoryManager::BlockCount() { return SumTotals(&SThreadTotals::blocks); }
 int32_t MemoryManager::FrameCounter() { return g_frameCounter.load(); }
 bool MemoryManager::Initialised() { return g_initialised.load(); }

@@ -1,9 +1,12 @@
 // The ds containers: id tables, comparison, stack, queue, list and map builtins, text forms and result maps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Files/Base/Hash.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Data_Structures.h"
@@ -748,4 +751,48 @@ TEST_F(DsSecure, FilesCarryTheDeviceKeyAndATamperedKeyIsRefused)
     EXPECT_EQ(notText.real, -1);
     Run("ds_map_secure_save", {R(0), S("../escape.dat")});
     EXPECT_FALSE(std::filesystem::exists(root + "/home/.config/escape.dat"));
+}
+
+// The map's position table and its sorted-once-before-a-walk bucket array, against a model: a walk goes
+// by the key's CRC bucket, then by insertion within the bucket, whatever adds and deletes came between.
+TEST(DsMapIndex, WalksAndFindsFollowTheModelThroughAddsAndDeletes)
+{
+    for (int buckets : {8, 4096}) {
+        CDS_Map map(buckets);
+        std::vector<double> model;
+        uint32_t seed = 12345;
+        auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        auto bucketOf = [&](double key) {
+            uint8_t bytes[8];
+            std::memcpy(bytes, &key, 8);
+            return CRC32_Buffer(bytes, 8) & uint32_t(buckets - 1);
+        };
+        for (int step = 0; step < 3000; ++step) {
+            double key = next() % 600;
+            Value k = Value_MakeReal(key), v = Value_MakeReal(step);
+            auto at = std::find(model.begin(), model.end(), key);
+            if (next() % 3 == 0) {
+                ASSERT_EQ(map.Delete(&k), at != model.end());
+                if (at != model.end()) model.erase(at);
+            } else {
+                ASSERT_EQ(map.Add(&k, &v), at == model.end());
+                if (at == model.end()) model.push_back(key);
+            }
+            ASSERT_EQ(map.Size(), int(model.size()));
+            ASSERT_EQ(map.Exists(&k), std::find(model.begin(), model.end(), key) != model.end());
+            if (step % 97 != 0) continue;
+            std::vector<double> expected = model;
+            std::stable_sort(expected.begin(), expected.end(), [&](double a, double b) { return bucketOf(a) < bucketOf(b); });
+            std::vector<double> walked;
+            CDS_MapIterator it;
+            for (SMapEntry* e = it.First(&map); e != nullptr; e = it.Next()) walked.push_back(e->key.real);
+            ASSERT_EQ(walked, expected) << buckets << " buckets, step " << step;
+            if (!expected.empty()) {
+                EXPECT_EQ(map.FindLast()->key.real, expected.back());
+            }
+        }
+    }
 }

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "Platform/MemoryManager.h"
 
@@ -44,6 +46,30 @@ TEST(MemoryManager, AllocThenFreeRestoresEveryTotal)
     EXPECT_EQ(MemoryManager::BytesInUse(), before.bytes);
     EXPECT_EQ(MemoryManager::SecondTotal(), before.second);
     EXPECT_EQ(MemoryManager::ThirdTotal(), before.third);
+    EXPECT_EQ(MemoryManager::BlockCount(), before.blocks);
+}
+
+// Blocks made on some threads and freed on others: each thread's counts move apart, the totals balance.
+TEST(MemoryManager, TotalsBalanceAcrossThreadsThatFreeEachOthersBlocks)
+{
+    Totals before;
+    constexpr int BLOCKS = 2000;
+    std::vector<void*> made(BLOCKS);
+    std::thread maker([&] {
+        for (int i = 0; i < BLOCKS; ++i) made[i] = MemoryManager::Alloc(uint32_t(8 + i % 24), __FILE__, __LINE__, false);
+    });
+    maker.join();
+    EXPECT_EQ(MemoryManager::BlockCount(), before.blocks + BLOCKS);
+    std::vector<std::thread> freers;
+    for (int t = 0; t < 4; ++t) {
+        freers.emplace_back([&, t] {
+            for (int i = t; i < BLOCKS; i += 4) MemoryManager::Free(made[i]);
+            // A thread of its own that makes and frees as many: no change.
+            for (int i = 0; i < 100; ++i) MemoryManager::Free(MemoryManager::Alloc(32, __FILE__, __LINE__, true));
+        });
+    }
+    for (std::thread& t : freers) t.join();
+    EXPECT_EQ(MemoryManager::BytesInUse(), before.bytes);
     EXPECT_EQ(MemoryManager::BlockCount(), before.blocks);
 }
 

@@ -141,6 +141,25 @@ TEST_F(VMDifferential, MixedKindsGiveTheSameResultThroughBoth)
         "else b = a * 3; a = b - 1; } return a * 100 + b;",
         "var x, n; x = 0; n = 0; while (x < 3) { x += 0.1; n += 1; } return n * 1000 + x;",
         "var i; zz = 1; for (i = 0; i < 5; i += 1) { other.zz += i; if (i == 3) other.yy = other.zz * 2; } return zz + yy;",
+        // Strings appended in place and moved into locals: a copy kept aside, a text added to itself, a
+        // local that goes from a number to a string and back.
+        "var s, t, u, i; s = \"ab\"; u = 0; for (i = 0; i < 5; i += 1) { t = s; s += s; s = s + t + chr(65 + i); "
+        "u = s; u = string_length(u); } return string(u) + \"|\" + string_copy(s, 3, 9) + string(string_pos(\"E\", s));",
+        // Elements at a local's index: an element past the end made by a store, a string
+        // element read through the general path.
+        "var a, i, s; s = 0; for (i = 0; i < 5; i += 1) a[i] = i * 3; i = 2; a[i] = 100; s += a[i] + a[3]; "
+        "i = 7; a[i] = 1; a[1] = \"z\"; for (i = 0; i < 8; i += 1) { if (is_string(a[i])) s += 1000; else s = s * 2 + a[i]; } "
+        "return s;",
+        // The string builtins over ASCII, mixed and multi-byte text.
+        "return string_upper(\"abc xyz 09\") + string_lower(\"\xC3\x80B\xC3\x87 d\xC3\xA9F\") + "
+        "string(string_pos(\"\xC3\xA9\", \"caf\xC3\xA9 au lait\")) + string(string_pos(\"au\", \"caf\xC3\xA9 au lait\")) + "
+        "string_copy(\"h\xC3\xA9llo w\xC3\xB6rld\", 2, 7) + string_char_at(\"a\xC3\xB1b\", 2) + "
+        "string(string_length(\"a\xC3\xB1b\xE2\x82\xACx\")) + string(ord(\"Q\"));",
+        // A map walked after adds and deletes.
+        "var m, k, s, i; m = ds_map_create(); for (i = 0; i < 50; i += 1) ds_map_add(m, i, i * 2); "
+        "for (i = 0; i < 50; i += 3) ds_map_delete(m, i); s = 0; k = ds_map_find_first(m); "
+        "for (i = 1; i < ds_map_size(m); i += 1) { s = (s * 3 + k + ds_map_find_value(m, k)) mod 1000003; "
+        "k = ds_map_find_next(m, k); } ds_map_destroy(m); return s;",
     };
     for (const char* text : programs) EXPECT_EQ(Run(text, true), Run(text, false)) << text;
 }

@@ -573,18 +573,18 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
         return ReplaceArguments(sp, count, &result);
     }
     if (g_CommandLine.trace) g_Console.Output("script call = %s\n", script->GetName());
+    return VM_EnterScript(context, sp, code, bytecode, count);
+}
 
-    // The arguments move into the slots bit for bit before the record is written over them.
-    Value saved[SCRIPT_ARGUMENT_SLOTS];
-    // Slot by slot with a fixed size, which compiles to plain moves rather than string instructions.
-    std::memcpy(static_cast<void*>(saved), Variable_Arguments, sizeof saved);
-    for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; ++i) {
-        if (i < count) {
-            std::memcpy(static_cast<void*>(&Variable_Arguments[i]), &args[i], sizeof(Value));
-        } else {
-            std::memset(static_cast<void*>(&Variable_Arguments[i]), 0, sizeof(Value));
-        }
-    }
+}  // namespace
+
+uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* bytecode, int count)
+{
+    // The arguments are set aside before the record is written over them; the caller's argument slots
+    // go straight into the record, and the arguments into the slots, bit for bit.
+    // Raw bytes: a Value array would be cleared first.
+    alignas(Value) uint8_t moved[SCRIPT_ARGUMENT_SLOTS * sizeof(Value)];
+    std::memcpy(moved, sp, size_t(count) * sizeof(Value));
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(SVMCallRecord);
     auto* record = reinterpret_cast<SVMCallRecord*>(sp);
@@ -598,7 +598,15 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
     record->sourceText = context->sourceText;
     record->name = context->name;
     record->locals = context->locals;
-    std::memcpy(static_cast<void*>(record->savedArguments), saved, sizeof saved);
+    // Slot by slot with a fixed size, which compiles to plain moves rather than string instructions.
+    std::memcpy(static_cast<void*>(record->savedArguments), Variable_Arguments, sizeof record->savedArguments);
+    for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; ++i) {
+        if (i < count) {
+            std::memcpy(static_cast<void*>(&Variable_Arguments[i]), moved + size_t(i) * sizeof(Value), sizeof(Value));
+        } else {
+            std::memset(static_cast<void*>(&Variable_Arguments[i]), 0, sizeof(Value));
+        }
+    }
 
     context->pc = 0;
     context->code = bytecode;
@@ -615,6 +623,12 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
     if (Profiler_Active) g_Profiler.BeginMarker(PROFILE_KIND_CODE, code->GetIndex());
     return sp;
 }
+
+uint8_t* VM_LeaveScript(VMExec* context, const Value* value) { return LeaveScript(context, value); }
+
+void VM_ReleaseExitItems(VMExec* context, uint8_t* sp) { ReleaseExitItems(context, sp); }
+
+namespace {
 
 uint8_t* DoRet(uint32_t, uint8_t* sp, const uint8_t*, VMExec* context)
 {

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "Files/Code/Code_VMBuffer.h"
 
 #include "Files/Code/VM_Exec.h"
+
+class CCode;
 
 // Every handler takes the instruction word, the stack pointer, the instruction's operand bytes and the
 // context, and returns the new stack pointer.
@@ -65,11 +68,33 @@ bool VM_DebugHooksActive();
 // runs it. Returns the stack pointer, with the context's pc at the next instruction.
 uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp);
 void VM_FreePrepared(struct SVMPrepared* prepared);
+// Opens a script frame for a checked script whose count arguments are the items at sp (the part of a
+// call after its checks): the arguments go to the argument slots, the caller's state to a call record
+// that takes their place, and the context moves to the script's start. Returns the new stack pointer.
+uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* bytecode, int count);
+// Closes the innermost script frame as a return of value (real 0 when null) does; returns the stack
+// pointer, the value on top.
+uint8_t* VM_LeaveScript(VMExec* context, const Value* value);
+// Releases the items that the check recorded beneath the exit or return at the context's current pc.
+void VM_ReleaseExitItems(VMExec* context, uint8_t* sp);
 
 // ---------------------------------------------------------------------------------------------------
 // Arithmetic and comparison on reals, shared by the operator handlers and the threaded form
 // ---------------------------------------------------------------------------------------------------
 
+
+// Real_ToInt32 and Real_ToInt64 (Value.h) in line, for the machine's hot paths: the same conversions.
+inline int32_t VM_RealToInt32(double d)
+{
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(d);
+}
+
+inline int64_t VM_RealToInt64(double d)
+{
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
+    return static_cast<int64_t>(d);
+}
 
 // The real arithmetic of + - * / div mod on two reals, as the general path computes it; false when the
 // divisor is zero (the general path reports it) or for any other operator.
@@ -96,7 +121,7 @@ inline bool VM_RealArithmetic(uint8_t opcode, double a, double b, double* out)
         return true;
     }
     case VMO_REM: {
-        int64_t x = Real_ToInt64(a), y = Real_ToInt64(b);
+        int64_t x = VM_RealToInt64(a), y = VM_RealToInt64(b);
         if (y == 0) return false;
         *out = double(x == INT64_MIN && y == -1 ? INT64_MIN : x / y);
         return true;

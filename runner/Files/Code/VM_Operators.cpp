@@ -391,6 +391,17 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, VMExec* context, const OperatorRules
     Operand out;
     if (type == BAD) {
         VMError(context, "%s", rules.pairMessage);
+    } else if (type == VMT_STRING && opcode == VMO_ADD && l.type == VMT_STRING && l.s != nullptr &&
+               MemoryManager::IsManaged(l.s)) {
+        // The left text is the operand's own: the right one is appended to it where it lies (the block
+        // grows in place when the memory after it is free), and it becomes the result.
+        const char* b = r.s != nullptr ? r.s : "";
+        size_t la = std::strlen(l.s), lb = std::strlen(b);
+        MemoryManager::ReAllocTyped(&l.s, uint32_t(la + lb + 1), __FILE__, __LINE__);
+        std::memcpy(l.s + la, b, lb + 1);
+        out = MakeResult(VMT_STRING);
+        out.s = l.s;
+        l.s = nullptr;
     } else {
         out = Compute(opcode, l, r, type, context, rules);
     }

@@ -3,19 +3,25 @@
 // computed goto), its decoded operand, its jump target and the byte offsets it stands for. The program
 // counter lives in a local; local variables are resolved to numbered slots when the code is prepared and
 // found once per frame; numbers in variables and on the stack are read and written without copies,
-// reference counts or the generic operator routine. Everything else (strings, arrays, calls, with-blocks,
-// errors) runs through the same handlers as the dispatch loop, with the context brought up to date
-// before and read back after, so the stack, the values and every message stay what the handlers make.
+// reference counts or the generic operator routine. Script calls and returns open and close their frames
+// here and go on in the callee or the caller, and builtin calls run here, each through the same steps as
+// the general call. Everything else (strings, arrays, with-blocks, errors) runs through the same handlers
+// as the dispatch loop, with the context brought up to date before and read back after, so the stack, the
+// values and every message stay what the handlers make.
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VMBuffer.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Handlers.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Room/Instance_Class.h"
+#include "Files/Run/Run_CommandLine.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
@@ -61,6 +67,14 @@ enum EKind : uint8_t {
     K_CARITH,       // push an integer constant, + - * / div mod of the value beneath and it
     K_ARITHVV,      // + - * / div mod of two values
     K_ARITHVVSTORE, // the same and pop.v.v into a local
+    K_CALLSCRIPT,   // a call of a script by its id: the frame opens here and the callee runs on in this loop
+    K_RET,          // ret: the frame closes here and the caller runs on in this loop
+    K_CALLBUILTIN,  // a call of a builtin by its id
+    K_PUSHCONSTVAR, // push an integer constant and its conversion to a variable
+    K_PUSHLOCALINT, // push.v local and its conversion to a 32-bit integer (an array index)
+    K_CIARITH,      // push an integer constant, + - * of the 32-bit integer beneath and it
+    K_ELEMLOCAL,    // push an immediate target, push.v local and its conversion, then push.v or pop.v of the
+                    // element of the target's array at that index
     K_COUNT
 };
 
@@ -203,7 +217,8 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 op.id = id;
                 if ((immediateTarget == -1 || immediateTarget == -6) && ArgumentSlot(id) >= 0) {
                     op.kind = K_PUSHARG;
-                    op.k.i = immediateTarget == -6;
+                    // Only user variables can be declared global.
+                    op.k.i = immediateTarget == -6 && id >= VARIABLE_ID_USER;
                     op.target = ArgumentSlot(id);
                     break;
                 }
@@ -250,6 +265,20 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             if (IsNumberItem(op.rightType) && IsNumberItem(op.leftType)) op.kind = K_COMPARE;
             break;
         case VMO_B: op.kind = K_B; break;
+        case VMO_CALL: {
+            if (op.rightType != VMT_INT) break;
+            int32_t function;
+            std::memcpy(&function, op.operand, 4);
+            if (function >= FUNCTION_ID_SCRIPT && function < FUNCTION_ID_SCRIPT_EXECUTE) {
+                op.kind = K_CALLSCRIPT;
+                op.id = function - FUNCTION_ID_SCRIPT;
+            } else if (function >= 0 && function < FUNCTION_ID_SCRIPT) {
+                op.kind = K_CALLBUILTIN;
+                op.id = function;
+            }
+            break;
+        }
+        case VMO_RET: op.kind = K_RET; break;
         case VMO_BT: op.kind = K_BT; break;
         case VMO_BF: op.kind = K_BF; break;
         case VMO_CONV:
@@ -302,13 +331,29 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             } else if (variableAndInt(i + 2, K_COMPAREJUMP)) {
                 op.kind = K_LCCJUMP;
             }
+        } else if (op.kind == K_PUSHLOCAL && i + 1 < count && ops[i + 1].kind == K_CONVTOINT &&
+                   ops[i + 1].rightType == VMT_VARIABLE) {
+            op.kind = K_PUSHLOCALINT;
         } else if (op.kind == K_DUPV && intConstant(i + 1) && variableAndInt(i + 2, K_COMPAREJUMP)) {
             op.kind = K_DUPCJUMP;
         } else if (intConstant(i) && variableAndInt(i + 1, K_ARITH)) {
             op.kind = K_CARITH;
+        } else if (intConstant(i) && i + 1 < count && ops[i + 1].kind == K_IARITH) {
+            op.kind = K_CIARITH;
+        } else if (intConstant(i) && i + 1 < count && ops[i + 1].kind == K_CONVTOVAR && ops[i + 1].rightType == VMT_INT) {
+            op.kind = K_PUSHCONSTVAR;
         } else if (op.kind == K_ARITH && op.leftType == VMT_VARIABLE && op.rightType == VMT_VARIABLE) {
             bool store = i + 1 < count && ops[i + 1].kind == K_POPLOCAL && ops[i + 1].leftType == VMT_VARIABLE;
             op.kind = store ? K_ARITHVVSTORE : K_ARITHVV;
+        }
+    }
+    // An element at a local's index of an array named by an immediate target (the push of the target, then
+    // the local and its conversion, fused above).
+    for (int32_t i = 0; i + 3 < count; ++i) {
+        SVMOp& op = ops[i];
+        if (op.kind == K_PUSH4 && op.rightType == VMT_IMMEDIATE && ops[i + 1].kind == K_PUSHLOCALINT &&
+            (ops[i + 3].kind == K_PUSHELEM || ops[i + 3].kind == K_POPELEM) && ops[i + 3].k.i == 0) {
+            op.kind = K_ELEMLOCAL;
         }
     }
     SVMOp& end = prepared->ops[count];
@@ -348,6 +393,16 @@ inline bool ReadReal(const uint8_t* p, int type, double* d, int* size)
     }
 }
 
+// Writes a number item: the payload, then flags (none) and kind as one 8-byte word, so that the item's
+// later 16-byte or 8-byte reads are forwarded from the stores rather than stalled on two narrow ones.
+inline void SetNumberItem(Value* v, double d, uint32_t kind)
+{
+    uint64_t tail = uint64_t(kind) << 32;
+    auto* bytes = reinterpret_cast<uint8_t*>(v);
+    std::memcpy(bytes, &d, sizeof d);
+    std::memcpy(bytes + 8, &tail, sizeof tail);
+}
+
 // The slot of one of self's own variables, or of other's when which is 2.
 inline SVariableSlot* SelfSlot(VMExec* context, int id, int which)
 {
@@ -372,6 +427,25 @@ inline bool StoreReal(SVariableSlot* slot, const uint8_t* sp, int type, int* siz
 // The element that an indexed push or pop names when it is a plain element of an array that the variable
 // owns outright (so reading it or writing a number over a number changes no other holder); null when the
 // handler must run. popped is the bytes of index and target above the value.
+inline Value* ElementAt(VMExec* context, CVariableList* locals, int32_t id, int32_t target, int32_t index)
+{
+    CVariableList* list;
+    if (target == -7) {
+        list = locals;
+    } else if (target == -1 || (target == -6 && !Variable_IsGlobal(id))) {
+        if (context->self == nullptr) return nullptr;
+        list = context->self->GetVariables();
+    } else {
+        return nullptr;
+    }
+    SVariableSlot* slot = list != nullptr ? list->Find(id) : nullptr;
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_ARRAY || slot->value.arr == nullptr ||
+        slot->value.arr->owner != &slot->value) {
+        return nullptr;
+    }
+    return Value_ArrayPeek(&slot->value, index);
+}
+
 inline Value* FindElement(VMExec* context, CVariableList* locals, const SVMOp* ip, uint8_t* sp, int32_t* popped)
 {
     int32_t index = VM_Load<int32_t>(sp);
@@ -381,21 +455,7 @@ inline Value* FindElement(VMExec* context, CVariableList* locals, const SVMOp* i
         target = VM_Load<int32_t>(sp + VM_SLOT);
         *popped = 2 * VM_SLOT;
     }
-    CVariableList* list;
-    if (target == -7) {
-        list = locals;
-    } else if (target == -1 || (target == -6 && !Variable_IsGlobal(ip->id))) {
-        if (context->self == nullptr) return nullptr;
-        list = context->self->GetVariables();
-    } else {
-        return nullptr;
-    }
-    SVariableSlot* slot = list != nullptr ? list->Find(ip->id) : nullptr;
-    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_ARRAY || slot->value.arr == nullptr ||
-        slot->value.arr->owner != &slot->value) {
-        return nullptr;
-    }
-    return Value_ArrayPeek(&slot->value, index);
+    return ElementAt(context, locals, ip->id, target, index);
 }
 
 }  // namespace
@@ -407,7 +467,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_arith, &&op_iarith, &&op_compare, &&op_comparejump, &&op_b, &&op_bt, &&op_bf, &&op_convtoint,
         &&op_convtovar, &&op_popz, &&op_end, &&op_dupv, &&op_pushelem, &&op_popelem, &&op_pusharg,
         &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
-        &&op_arithvvstore,
+        &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -496,9 +556,7 @@ op_pushlocal: {
     Variable_IndexError = false;
     sp -= sizeof(Value);
     Value* item = VM_ValueAt(sp);
-    item->real = slot->value.real;
-    item->flags = 0;
-    item->kind = slot->value.kind;
+    SetNumberItem(item, slot->value.real, slot->value.kind);
     ++ip;
     VM_NEXT();
 }
@@ -511,9 +569,7 @@ op_pushself: {
     Variable_IndexError = false;
     sp -= sizeof(Value);
     Value* item = VM_ValueAt(sp);
-    item->real = slot->value.real;
-    item->flags = 0;
-    item->kind = slot->value.kind;
+    SetNumberItem(item, slot->value.real, slot->value.kind);
     ++ip;
     VM_NEXT();
 }
@@ -522,8 +578,22 @@ op_poplocal: {
     SVariableSlot*& slot = slots[ip->target];
     if (slot == nullptr) slot = locals->Find(ip->id);
     int size;
-    if (!StoreReal(slot, sp, ip->leftType, &size)) goto op_slow;
-    sp += size;
+    if (StoreReal(slot, sp, ip->leftType, &size)) {
+        sp += size;
+        ++ip;
+        VM_NEXT();
+    }
+    // A string item over a local that holds a real or a string: the item's own text moves into the local,
+    // which is what a copy of it and the item's release come to.
+    if (ip->leftType != VMT_VARIABLE || slot == nullptr) goto op_slow;
+    Value* item = VM_ValueAt(sp);
+    uint32_t held = Value_GetKind(&slot->value);
+    if (Value_GetKind(item) != VALUE_STRING || (held != VALUE_REAL && held != VALUE_STRING)) goto op_slow;
+    Variable_IndexError = false;
+    Value_Free(&slot->value);
+    slot->value.i64 = item->i64;
+    slot->value.kind = item->kind;
+    sp += sizeof(Value);
     ++ip;
     VM_NEXT();
 }
@@ -548,9 +618,7 @@ op_arith: {
     if (ip->rightType == VMT_VARIABLE || ip->leftType == VMT_VARIABLE) {
         p -= sizeof(Value);
         Value* v = VM_ValueAt(p);
-        v->real = a;
-        v->flags = 0;
-        v->kind = VALUE_REAL;
+        SetNumberItem(v, a, VALUE_REAL);
     } else {
         // Two bare numbers, not both integers: a bare double.
         p -= VM_SLOT;
@@ -616,7 +684,7 @@ op_convtoint: {
     int size;
     if (!ReadReal(sp, ip->rightType, &d, &size)) goto op_slow;
     sp += size - VM_SLOT;
-    VM_Store<int64_t>(sp, int64_t(uint64_t(uint32_t(Real_ToInt32(d)))));
+    VM_Store<int64_t>(sp, int64_t(uint64_t(uint32_t(VM_RealToInt32(d)))));
     ++ip;
     VM_NEXT();
 }
@@ -626,9 +694,7 @@ op_convtovar: {
     sp += VM_SLOT;
     sp -= sizeof(Value);
     Value* v = VM_ValueAt(sp);
-    v->real = d;
-    v->flags = 0;
-    v->kind = VALUE_REAL;
+    SetNumberItem(v, d, VALUE_REAL);
     ++ip;
     VM_NEXT();
 }
@@ -649,9 +715,7 @@ op_dupv: {
     if (Value_GetKind(top) != VALUE_REAL) goto op_slow;
     sp -= sizeof(Value);
     Value* copy = VM_ValueAt(sp);
-    copy->real = top->real;
-    copy->flags = 0;
-    copy->kind = top->kind;
+    SetNumberItem(copy, top->real, top->kind);
     ++ip;
     VM_NEXT();
 }
@@ -665,9 +729,7 @@ op_pushelem: {
     sp += popped;
     sp -= sizeof(Value);
     Value* item = VM_ValueAt(sp);
-    item->real = element->real;
-    item->flags = 0;
-    item->kind = element->kind;
+    SetNumberItem(item, element->real, element->kind);
     ++ip;
     VM_NEXT();
 }
@@ -695,9 +757,7 @@ op_pusharg: {
     Variable_IndexError = false;
     sp -= sizeof(Value);
     Value* item = VM_ValueAt(sp);
-    item->real = argument->real;
-    item->flags = 0;
-    item->kind = argument->kind;
+    SetNumberItem(item, argument->real, argument->kind);
     ++ip;
     VM_NEXT();
 }
@@ -720,6 +780,8 @@ op_lcarithstore: {
             destination->value.real = r;
             destination->value.kind = VALUE_REAL;
             ip += 4;
+            // A loop's step is most often followed by the jump back to its test: taken here.
+            if (ip->kind == K_B) ip = ops + ip->target;
             VM_NEXT();
         }
     }
@@ -727,9 +789,7 @@ op_lcarithstore: {
     Variable_IndexError = false;
     sp -= sizeof(Value);
     Value* item = VM_ValueAt(sp);
-    item->real = r;
-    item->flags = 0;
-    item->kind = VALUE_REAL;
+    SetNumberItem(item, r, VALUE_REAL);
     ip += 3;
     VM_NEXT();
 }
@@ -761,9 +821,7 @@ op_carith: {
     if (Value_GetKind(top) != VALUE_REAL || !VM_RealArithmetic(ip[1].opcode, top->real, double(ip->k.i), &r)) {
         goto* labels[ip->baseKind];
     }
-    top->real = r;
-    top->flags = 0;
-    top->kind = VALUE_REAL;
+    SetNumberItem(top, r, VALUE_REAL);
     ip += 2;
     VM_NEXT();
 }
@@ -789,11 +847,132 @@ op_arithvvstore: {
             VM_NEXT();
         }
     }
-    left->real = r;
-    left->flags = 0;
-    left->kind = VALUE_REAL;
+    SetNumberItem(left, r, VALUE_REAL);
     sp += sizeof(Value);
     ++ip;
+    VM_NEXT();
+}
+
+op_callscript: {
+    // The checks of the general call; anything it would report, trace or profile goes through it.
+    int count = int(ip->word & 0xFFFF);
+    if (Profiler_Active || g_CommandLine.trace || count > SCRIPT_ARGUMENT_SLOTS) goto op_slow;
+    CScript* script = Script_Get(ip->id);
+    CCode* callee = script != nullptr ? script->GetCode() : nullptr;
+    VMBuffer* bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
+    if (bytecode == nullptr || bytecode->m_verdict <= 0) goto op_slow;
+    context->currentPc = ip->pc;
+    context->pc = ip->next;
+    sp = VM_EnterScript(context, sp, callee, bytecode, count);
+    code = bytecode;
+    prepared = PreparedFor(code, labels);
+    ops = prepared->ops;
+    locals = context->locals;
+    for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
+    ip = ops;
+    VM_NEXT();
+}
+
+op_callbuiltin: {
+    // The general call's builtin path and the general step's checks after it, without the handler.
+    if (Profiler_Active || g_CommandLine.trace) goto op_slow;
+    SBuiltinFunction* function = Builtin_GetFunction(ip->id);
+    if (function == nullptr || function->routine == nullptr) goto op_slow;
+    int count = int(ip->word & 0xFFFF);
+    context->currentPc = ip->pc;
+    context->pc = ip->next;
+    Builtin_SetCurrent(function);
+    Value result;
+    Value* args = VM_ValueAt(sp);
+    function->routine(&result, context->self, context->other, count, args);
+    VM_CurrentContext = context;
+    for (int i = 0; i < count; ++i) {
+        if (Value_GetKind(&args[i]) != VALUE_REAL) Value_Free(&args[i]);
+    }
+    sp += size_t(count) * sizeof(Value);
+    sp -= sizeof(Value);
+    std::memcpy(sp, &result, sizeof(Value));
+    if (context->pc != ip->next || context->code != code || context->locals != locals) goto resync;
+    ++ip;
+    if (VM_DebugHooksActive()) {
+        context->pc = ip->pc;
+        return sp;
+    }
+    VM_NEXT();
+}
+
+op_ret: {
+    if (context->callDepth == 0) goto op_slow;
+    context->currentPc = ip->pc;
+    context->pc = ip->next;
+    VM_ReleaseExitItems(context, sp + sizeof(Value));
+    sp = VM_LeaveScript(context, VM_ValueAt(sp));
+    if (context->code != code) {
+        code = context->code;
+        if (code == nullptr || context->codeData != code->GetData()) return sp;
+        prepared = PreparedFor(code, labels);
+        ops = prepared->ops;
+    }
+    locals = context->locals;
+    if (locals == nullptr || context->pc < 0 || context->pc >= context->codeEnd || prepared->index[context->pc / 4] < 0) {
+        return sp;
+    }
+    for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
+    ip = ops + prepared->index[context->pc / 4];
+    VM_NEXT();
+}
+
+op_pushconstvar:
+    sp -= sizeof(Value);
+    SetNumberItem(VM_ValueAt(sp), double(ip->k.i), VALUE_REAL);
+    ip += 2;
+    VM_NEXT();
+
+op_pushlocalint: {
+    SVariableSlot*& slot = slots[ip->target];
+    if (slot == nullptr) slot = locals->Find(ip->id);
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto* labels[ip->baseKind];
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    sp -= VM_SLOT;
+    VM_Store<int64_t>(sp, int64_t(uint64_t(uint32_t(VM_RealToInt32(slot->value.real)))));
+    ip += 2;
+    VM_NEXT();
+}
+
+op_ciarith: {
+    uint32_t b = uint32_t(ip->k.i), a = VM_Load<uint32_t>(sp);
+    uint8_t opcode = ip[1].opcode;
+    uint32_t r = opcode == VMO_ADD ? a + b : opcode == VMO_SUB ? a - b : a * b;
+    VM_Store<int64_t>(sp, int64_t(uint64_t(r)));
+    ip += 2;
+    VM_NEXT();
+}
+
+op_elemlocal: {
+    SVariableSlot*& slot = slots[ip[1].target];
+    if (slot == nullptr) slot = locals->Find(ip[1].id);
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto* labels[ip->baseKind];
+    const SVMOp* access = ip + 3;
+    Value* element = ElementAt(context, locals, access->id, ip->k.i, VM_RealToInt32(slot->value.real));
+    if (element == nullptr || Value_GetKind(element) != VALUE_REAL) goto* labels[ip->baseKind];
+    if (access->kind == K_PUSHELEM) {
+        Variable_NotFound = false;
+        Variable_IndexError = false;
+        sp -= sizeof(Value);
+        Value* item = VM_ValueAt(sp);
+        SetNumberItem(item, element->real, element->kind);
+    } else {
+        double d;
+        int size;
+        if (!ReadReal(sp, access->leftType, &d, &size)) goto* labels[ip->baseKind];
+        Variable_NotFound = false;
+        Variable_IndexError = false;
+        element->real = d;
+        element->kind = access->leftType == VMT_VARIABLE ? reinterpret_cast<const Value*>(sp)->kind : uint32_t(VALUE_REAL);
+        sp += size;
+    }
+    ip += 4;
     VM_NEXT();
 }
 

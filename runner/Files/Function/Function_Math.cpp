@@ -613,11 +613,22 @@ void UTF8_EncodeChar(char** cursor, uint16_t ch)
     }
 }
 
+// True for an ASCII byte other than the terminator: a character of its own, decoded as itself.
+static inline bool PlainAscii(char c)
+{
+    return static_cast<unsigned char>(c) - 1u < 0x7Fu;
+}
+
 int UTF8_Length(const char* text)
 {
     if (text == nullptr) return 0;
     int count = 0;
-    while (*text != 0) {
+    for (;;) {
+        while (PlainAscii(*text)) {
+            ++text;
+            ++count;
+        }
+        if (*text == 0) break;
         UTF8_DecodeChar(&text);
         ++count;
     }
@@ -632,6 +643,13 @@ int UTF8_CharLength(uint16_t ch)
 int UTF8_CompareN(const char* a, const char* b, int n)
 {
     while (n > 0) {
+        if (PlainAscii(*a) && PlainAscii(*b)) {
+            if (*a != *b) return int(static_cast<unsigned char>(*a)) - int(static_cast<unsigned char>(*b));
+            ++a;
+            ++b;
+            --n;
+            continue;
+        }
         uint16_t ca = UTF8_DecodeChar(&a);
         uint16_t cb = UTF8_DecodeChar(&b);
         if (ca != cb || ca == 0) return int(ca) - int(cb);
@@ -648,7 +666,9 @@ int UTF8_Compare(const char* a, const char* b)
 int UTF8_ByteOffset(const char* text, int index)
 {
     const char* p = text;
-    for (int i = 0; i < index && *p != 0; ++i) UTF8_DecodeChar(&p);
+    for (int i = 0; i < index && *p != 0; ++i) {
+        if (PlainAscii(*p)) ++p; else UTF8_DecodeChar(&p);
+    }
     return static_cast<int>(p - text);
 }
 

@@ -57,12 +57,25 @@ static void SetText(Value* result, const char* text)
 // Text routines
 // ---------------------------------------------------------------------------------------------------
 
+// An ASCII byte other than the terminator: a character of its own, decoded as itself.
+static inline bool PlainAscii(char c)
+{
+    return static_cast<unsigned char>(c) - 1u < 0x7Fu;
+}
+
 int String_Pos(const char* needle, const char* haystack)
 {
     if (needle == nullptr || haystack == nullptr || *needle == 0 || *haystack == 0) return -1;
     int needleLength = UTF8_Length(needle);
+    char first = needle[0];
+    bool plainFirst = PlainAscii(first);
     const char* p = haystack;
     for (int index = 0; *p != 0; ++index) {
+        // Two ASCII characters that differ: no match starts here.
+        if (plainFirst && PlainAscii(*p) && *p != first) {
+            ++p;
+            continue;
+        }
         if (UTF8_CompareN(needle, p, needleLength) == 0) return index;
         UTF8_DecodeChar(&p);
     }
@@ -163,8 +176,10 @@ void F_StringCount(Value* result, CInstance*, CInstance*, int argc, Value* args)
 
 void F_StringCopy(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
-    SetText(result, "");
-    if (argc != 3 || !HasText(&args[0]) || !Value_IsReal(&args[1]) || !Value_IsReal(&args[2])) return;
+    if (argc != 3 || !HasText(&args[0]) || !Value_IsReal(&args[1]) || !Value_IsReal(&args[2])) {
+        SetText(result, "");
+        return;
+    }
     const char* text = args[0].str;
     int32_t index = Math_RoundInt32(Arg_Real(args, 1)), count = Math_RoundInt32(Arg_Real(args, 2));
     int64_t start = (index > 1 ? index : 1) - 1;
@@ -174,6 +189,7 @@ void F_StringCopy(Value* result, CInstance*, CInstance*, int argc, Value* args)
     if (n < 0) {
         char message[1024];
         std::snprintf(message, sizeof message, "string_copy(%s, %d, %d): Index is out of bounds", text, index, count);
+        SetText(result, "");
         ShowErrorReport(message, false);
         return;
     }
@@ -287,14 +303,41 @@ static uint16_t MapChar(uint16_t ch, bool upper, locale_t locale)
     return ch;
 }
 
+// The mapping of each ASCII character in the case locale, or 0 where it maps outside ASCII, made once.
+struct SAsciiCase {
+    char map[2][128];
+    SAsciiCase()
+    {
+        for (int upper = 0; upper < 2; ++upper) {
+            map[upper][0] = 0;
+            for (uint16_t ch = 1; ch < 128; ++ch) {
+                uint16_t mapped = MapChar(ch, upper != 0, CaseLocale());
+                map[upper][ch] = mapped < 128 ? static_cast<char>(mapped) : 0;
+            }
+        }
+    }
+};
+
 static void MapCase(Value* result, int argc, Value* args, bool upper)
 {
     if (argc < 1 || !HasText(&args[0])) {
         SetText(result, "");
         return;
     }
-    locale_t locale = CaseLocale();
     const char* text = args[0].str;
+    // A text of ASCII characters that map within ASCII maps byte for byte.
+    static const SAsciiCase ascii;
+    const char* table = ascii.map[upper ? 1 : 0];
+    size_t plain = 0;
+    while (PlainAscii(text[plain]) && table[static_cast<unsigned char>(text[plain])] != 0) ++plain;
+    if (text[plain] == 0) {
+        char* mapped = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(plain + 1), FUNCTION_STRING, __LINE__, false));
+        for (size_t i = 0; i < plain; ++i) mapped[i] = table[static_cast<unsigned char>(text[i])];
+        mapped[plain] = 0;
+        Value_SetStringOwned(result, mapped);
+        return;
+    }
+    locale_t locale = CaseLocale();
     size_t size = 1;
     for (const char* p = text; *p != 0;) {
         uint16_t ch = MapChar(UTF8_DecodeChar(&p), upper, locale);

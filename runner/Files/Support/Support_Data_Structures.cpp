@@ -706,10 +706,34 @@ struct SMapBucket {
 
 namespace {
 
-// The map's key hash: the runner's CRC-32, started at 0xFFFFFFFF and not inverted.
+// Eight tables of the reflected CRC-32, for eight key bytes at a time: table k gives a byte's effect on
+// the CRC with k bytes after it.
+struct SCrcSlices {
+    uint32_t table[8][256];
+    SCrcSlices()
+    {
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+            table[0][n] = c;
+        }
+        for (int k = 1; k < 8; ++k) {
+            for (uint32_t n = 0; n < 256; ++n) table[k][n] = (table[k - 1][n] >> 8) ^ table[0][table[k - 1][n] & 0xFF];
+        }
+    }
+};
+
+// The map's key hash: the runner's CRC-32, started at 0xFFFFFFFF and not inverted. A number's eight bytes
+// take the sliced form, which gives the same CRC in one step.
 uint32_t KeyCrc(const uint8_t* data, size_t length)
 {
-    return CRC32_Buffer(data, static_cast<int>(length));
+    if (length != 8) return CRC32_Buffer(data, static_cast<int>(length));
+    static const SCrcSlices slices;
+    const auto& t = slices.table;
+    uint32_t low = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    low ^= 0xFFFFFFFFu;
+    return t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^ t[3][data[4]] ^
+           t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
 }
 
 // Keys of FindNext and FindPrevious match only when identical: reals exactly, strings byte for byte.
@@ -821,25 +845,78 @@ CDS_Map::~CDS_Map()
 {
     Clear();
     MemoryManager::Free(m_buckets);
+    MemoryManager::Free(m_table);
 }
 
-int32_t CDS_Map::Locate(uint32_t bucket, bool* found) const
+int32_t CDS_Map::Locate(uint32_t bucket) const
 {
-    int32_t lo = 0, hi = m_bucketsUsed;
-    while (lo < hi) {
-        int32_t mid = (lo + hi) / 2;
-        if (m_buckets[mid].index < bucket) lo = mid + 1; else hi = mid;
+    if (m_table == nullptr) return -1;
+    for (uint32_t t = Probe(bucket);; t = (t + 1) & m_tableMask) {
+        int32_t position = m_table[t];
+        if (position == 0) return -1;
+        if (m_buckets[position - 1].index == bucket) return position - 1;
     }
-    *found = lo < m_bucketsUsed && m_buckets[lo].index == bucket;
-    return lo;
+}
+
+void CDS_Map::Reindex(uint32_t size)
+{
+    if (m_table == nullptr || size != m_tableMask + 1) {
+        MemoryManager::Free(m_table);
+        m_table = static_cast<int32_t*>(MemoryManager::Alloc(size * sizeof(int32_t), DS_FILE, __LINE__, false));
+        m_tableMask = size - 1;
+    }
+    std::memset(m_table, 0, size_t(size) * sizeof(int32_t));
+    for (int32_t i = 0; i < m_bucketsUsed; ++i) IndexAdd(m_buckets[i].index, i);
+}
+
+void CDS_Map::IndexAdd(uint32_t bucket, int32_t position)
+{
+    uint32_t t = Probe(bucket);
+    while (m_table[t] != 0) t = (t + 1) & m_tableMask;
+    m_table[t] = position + 1;
+}
+
+void CDS_Map::IndexMove(uint32_t bucket, int32_t position)
+{
+    uint32_t t = Probe(bucket);
+    while (m_buckets[m_table[t] - 1].index != bucket) t = (t + 1) & m_tableMask;
+    m_table[t] = position + 1;
+}
+
+// Deletion with linear probing: the entries after the hole move back into it where their probe allows,
+// so that no search stops early at it.
+void CDS_Map::IndexRemove(uint32_t bucket)
+{
+    uint32_t hole = Probe(bucket);
+    while (m_buckets[m_table[hole] - 1].index != bucket) hole = (hole + 1) & m_tableMask;
+    m_table[hole] = 0;
+    for (uint32_t t = (hole + 1) & m_tableMask; m_table[t] != 0; t = (t + 1) & m_tableMask) {
+        uint32_t home = Probe(m_buckets[m_table[t] - 1].index);
+        // The entry stays when its home lies cyclically in (hole, t].
+        bool stays = hole <= t ? (hole < home && home <= t) : (hole < home || home <= t);
+        if (stays) continue;
+        m_table[hole] = m_table[t];
+        m_table[t] = 0;
+        hole = t;
+    }
+}
+
+void CDS_Map::Order() const
+{
+    if (m_ordered >= m_bucketsUsed) return;
+    auto* self = const_cast<CDS_Map*>(this);
+    auto before = [](const SMapBucket& a, const SMapBucket& b) { return a.index < b.index; };
+    std::sort(self->m_buckets + m_ordered, self->m_buckets + m_bucketsUsed, before);
+    std::inplace_merge(self->m_buckets, self->m_buckets + m_ordered, self->m_buckets + m_bucketsUsed, before);
+    self->Reindex(m_tableMask + 1);
+    m_ordered = m_bucketsUsed;
 }
 
 SMapNode* CDS_Map::FindNode(const Value* key, uint32_t hash, int32_t* slot) const
 {
-    bool found;
-    int32_t at = Locate(hash & m_mask, &found);
+    int32_t at = Locate(hash & m_mask);
     if (slot != nullptr) *slot = at;
-    if (!found) return nullptr;
+    if (at < 0) return nullptr;
     for (SMapNode* node = m_buckets[at].head; node != nullptr; node = node->next) {
         if (node->hash == hash && Value_Equal(&node->entry.key, key)) return node;
     }
@@ -856,18 +933,23 @@ void CDS_Map::Append(uint32_t hash, SMapNode* node)
 {
     node->hash = hash;
     node->next = nullptr;
-    bool found;
     uint32_t index = hash & m_mask;
-    int32_t at = Locate(index, &found);
-    if (!found) {
+    int32_t at = Locate(index);
+    if (at < 0) {
         if (m_bucketsUsed >= m_bucketsCapacity) {
             m_bucketsCapacity = m_bucketsCapacity * 2 + 4;
             MemoryManager::ReAllocTyped(&m_buckets, uint32_t(m_bucketsCapacity) * sizeof(SMapBucket), DS_FILE,
                                         __LINE__);
         }
-        std::memmove(&m_buckets[at + 1], &m_buckets[at], size_t(m_bucketsUsed - at) * sizeof(SMapBucket));
+        at = m_bucketsUsed++;
         m_buckets[at] = SMapBucket{index, nullptr, nullptr};
-        ++m_bucketsUsed;
+        // The table stays at most half full.
+        if (uint32_t(m_bucketsUsed) * 2 > m_tableMask) {
+            Reindex(m_table == nullptr ? 16 : (m_tableMask + 1) * 2);
+        } else {
+            IndexAdd(index, at);
+        }
+        if (m_ordered == at && (at == 0 || m_buckets[at - 1].index < index)) m_ordered = at + 1;
     }
     SMapBucket& bucket = m_buckets[at];
     node->prev = bucket.tail;
@@ -882,8 +964,22 @@ void CDS_Map::Unlink(SMapNode* node, int32_t slot)
     if (node->prev != nullptr) node->prev->next = node->next; else bucket.head = node->next;
     if (node->next != nullptr) node->next->prev = node->prev; else bucket.tail = node->prev;
     if (bucket.head == nullptr) {
-        std::memmove(&m_buckets[slot], &m_buckets[slot + 1], size_t(m_bucketsUsed - slot - 1) * sizeof(SMapBucket));
-        --m_bucketsUsed;
+        IndexRemove(bucket.index);
+        int32_t last = m_bucketsUsed - 1;
+        if (slot < m_ordered && m_ordered == m_bucketsUsed) {
+            // An ordered array stays ordered: the buckets after it move down, and their places with them.
+            std::memmove(&m_buckets[slot], &m_buckets[slot + 1], size_t(last - slot) * sizeof(SMapBucket));
+            --m_bucketsUsed;
+            --m_ordered;
+            Reindex(m_tableMask + 1);
+        } else {
+            if (slot != last) {
+                m_buckets[slot] = m_buckets[last];
+                IndexMove(m_buckets[slot].index, slot);
+            }
+            if (m_ordered > slot) m_ordered = slot;
+            --m_bucketsUsed;
+        }
     }
     --m_count;
 }
@@ -963,11 +1059,13 @@ bool CDS_Map::Delete(const Value* key)
 
 SMapEntry* CDS_Map::FindFirst() const
 {
+    Order();
     return m_bucketsUsed > 0 ? &m_buckets[0].head->entry : nullptr;
 }
 
 SMapNode* CDS_Map::LastNode() const
 {
+    Order();
     return m_bucketsUsed > 0 ? m_buckets[m_bucketsUsed - 1].tail : nullptr;
 }
 
@@ -997,7 +1095,7 @@ SMapEntry* CDS_Map::FindPrevious(const Value* key) const
     return nullptr;
 }
 
-// Entries are released bucket by bucket from the last to the first.
+// Entries are released bucket by bucket from the last place of the array to the first.
 void CDS_Map::RemoveAll()
 {
     for (int32_t b = m_bucketsUsed - 1; b >= 0; --b) {
@@ -1010,10 +1108,28 @@ void CDS_Map::RemoveAll()
     }
     m_bucketsUsed = 0;
     m_count = 0;
+    m_ordered = 0;
+    if (m_table != nullptr) std::memset(m_table, 0, (size_t(m_tableMask) + 1) * sizeof(int32_t));
 }
 
 void CDS_Map::Clear()
 {
+    // Nested containers are destroyed in walk order; without any, the order of release does not matter and
+    // the buckets are not sorted for it.
+    bool anyNested = false;
+    for (int32_t b = 0; b < m_bucketsUsed && !anyNested; ++b) {
+        for (SMapNode* node = m_buckets[b].head; node != nullptr; node = node->next) {
+            const Value* v = &node->entry.value;
+            if ((v->kind & 0xFFFFu) == VALUE_REAL && (v->kind & DS_MARKS) != 0) {
+                anyNested = true;
+                break;
+            }
+        }
+    }
+    if (!anyNested) {
+        RemoveAll();
+        return;
+    }
     SNestedIds nested;
     CDS_MapIterator it;
     for (SMapEntry* e = it.First(this); e != nullptr; e = it.Next()) nested.Note(&e->value);
@@ -1088,6 +1204,7 @@ SMapEntry* CDS_MapIterator::First(const CDS_Map* owner)
     bucket = -1;
     node = nullptr;
     if (owner == nullptr || owner->m_bucketsUsed == 0) return nullptr;
+    owner->Order();
     bucket = 0;
     node = owner->m_buckets[0].head;
     return &node->entry;

@@ -184,8 +184,10 @@ uint32_t DsMapKeyHash(const Value* key);
 // Copies the entry's value as it lies (a string's text borrowed, not duplicated) with the marks cleared.
 void DsMapEntry_GetValue(const SMapEntry* entry, Value* out);
 
-// Only the buckets that hold entries are kept, in one array ordered by bucket index, so a map costs memory
-// for its entries alone whatever its bucket count; the order is the one a full bucket array would give.
+// Only the buckets that hold entries are kept, in one array, so a map costs memory for its entries alone
+// whatever its bucket count; a hash table of positions finds a key's bucket. The array is put in bucket
+// order before any walk, so the order is the one a full bucket array would give; adds and deletes between
+// walks leave it to be sorted once at the next.
 class CDS_Map {
 public:
     static constexpr int32_t DEFAULT_BUCKETS = 4096;
@@ -221,7 +223,15 @@ private:
     friend struct CDS_MapIterator;
 
     // Index in m_buckets of the bucket, or of where it would be inserted (found says which).
-    int32_t Locate(uint32_t bucket, bool* found) const;
+    // The position of the bucket in the array, or -1.
+    int32_t Locate(uint32_t bucket) const;
+    // Puts the array in bucket order (before a walk).
+    void Order() const;
+    uint32_t Probe(uint32_t bucket) const { return (bucket * 0x9E3779B1u >> 7) & m_tableMask; }
+    void IndexAdd(uint32_t bucket, int32_t position);
+    void IndexRemove(uint32_t bucket);
+    void IndexMove(uint32_t bucket, int32_t position);
+    void Reindex(uint32_t size);
     SMapNode* FindNode(const Value* key, uint32_t hash, int32_t* slot) const;
     void Append(uint32_t hash, SMapNode* node);
     void Unlink(SMapNode* node, int32_t slot);
@@ -233,6 +243,11 @@ private:
     int32_t m_bucketsUsed = 0;
     int32_t m_bucketsCapacity = 0;
     SMapBucket* m_buckets = nullptr;
+    // Positions + 1 by bucket, open addressing with linear probing; 0 is an empty place.
+    int32_t* m_table = nullptr;
+    uint32_t m_tableMask = 0;
+    // The first m_ordered buckets of the array are in bucket order.
+    mutable int32_t m_ordered = 0;
 };
 
 // Walks a map in its iteration order; each step returns the entry it reaches, null at the end.
