@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 namespace {
 
@@ -896,6 +898,61 @@ TEST_F(ParticleDraw, BlendSwitchesAndEarlyEnds)
     ParticleSystem_CreateParticles(ps, 5, 5, normal, 1);
     ParticleSystem_Draw(ps);
     EXPECT_EQ(Quads().size(), 0u);
+}
+
+// Sprite particles are written straight into the batch: their quads must be, byte for byte, the ones the
+// sprite's own drawing makes of the same frame, place, scales, angle, colour and alpha (a frame of the
+// particle's animation, turned or not, corner ids on or off), and a particle outside the view draws nothing.
+TEST_F(ParticleDraw, SpriteParticlesAreTheQuadsOfTheSpritesOwnDrawing)
+{
+    std::vector<uint32_t> pixels(4 * 4 * 3, 0xFF00FF00u);
+    int sprite = Sprite_CreateFromPixels(pixels.data(), 12, 4, 3, false, false, 1, 3);
+    ASSERT_GE(sprite, 0);
+    CSprite* image = Sprite_Get(sprite);
+    ASSERT_NE(image->GetFrameEntry(2), nullptr) << "the frames must be page entries for the direct path";
+    g_GraphicsDisplay.viewBounds[2] = 640;
+    g_GraphicsDisplay.viewBounds[3] = 480;
+    g_GraphicsDisplay.cullRectDirty = true;
+
+    int t = ParticleType_Create();
+    ParticleType_Sprite(t, sprite, true, false, false);
+    ParticleType_Scale(t, 1.5f, 0.75f);
+    int ps = ParticleSystem_Create();
+    ParticleSystem_Position(ps, 3.0f, -2.0f);
+    struct Case {
+        float x, y, orientation, size, alpha;
+        int colour, age;
+    };
+    // Unturned, turned, turned by less than the smallest angle that counts, off the view, faint and large.
+    const Case cases[] = {{10.25f, 20.5f, 0.0f, 1.0f, 1.0f, 0xFFFFFF, 0}, {100, 50, 30, 2, 0.5f, 0x123456, 1},
+                          {40, 40, 0.0004f, 0.5f, 0.25f, 0x00FF00, 5}, {-500, 40, 0, 1, 1, 0xFFFFFF, 0},
+                          {600, 470, 271, 3.5f, 0.01f, 0x0000FF, 2}};
+    for (const Case& c : cases) {
+        ParticleSystem_CreateParticles(ps, c.x, c.y, t, 1);
+        SParticle& p = ParticleSystem_Get(ps)->particles[ParticleSystem_ParticleCount(ps) - 1];
+        p.orientation = c.orientation;
+        p.size = c.size;
+        p.alpha = c.alpha;
+        p.colour = c.colour;
+        p.age = c.age;
+    }
+    for (bool cornerIds : {false, true}) {
+        Draw_CornerIdFlag = cornerIds;
+        DrawCapture::Draws().clear();
+        ParticleSystem_Draw(ps);
+        std::vector<SVertex> direct = Quads();
+        DrawCapture::Draws().clear();
+        for (const Case& c : cases)
+            image->Draw(c.age % 3, c.x + 3.0f, c.y - 2.0f, 1.5f * c.size, 0.75f * c.size, c.orientation,
+                        uint32_t(c.colour), c.alpha);
+        std::vector<SVertex> own = Quads();
+        ASSERT_EQ(direct.size(), 16u) << "four particles in the view";
+        ASSERT_EQ(own.size(), direct.size());
+        for (size_t i = 0; i < own.size(); i++)
+            EXPECT_EQ(std::memcmp(&own[i], &direct[i], sizeof(SVertex)), 0) << "vertex " << i << " ids " << cornerIds;
+    }
+    Draw_CornerIdFlag = false;
+    Sprite_Delete(sprite);
 }
 
 TEST_F(ParticleDraw, SystemsAtADepthDrawTogether)

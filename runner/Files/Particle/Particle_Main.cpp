@@ -504,8 +504,10 @@ void SetSystemDefaults(SParticleSystem* s)
 void FreeParticles(SParticleSystem* s)
 {
     MemoryManager::Free(s->particles);
+    MemoryManager::Free(s->motion);
     s_SlotTotal -= s->particleCapacity;
     s->particles = nullptr;
+    s->motion = nullptr;
     s->particleCapacity = 0;
     s->particleCount = 0;
 }
@@ -535,6 +537,12 @@ bool GrowParticles(SParticleSystem* s, int64_t needed, int64_t wanted)
     MemoryManager::ReAllocTyped(&s->particles, uint32_t(capacity) * uint32_t(sizeof(SParticle)), __FILE__, __LINE__);
     std::memset(s->particles + s->particleCapacity, 0,
                 size_t(capacity - s->particleCapacity) * sizeof(SParticle));
+    MemoryManager::ReAllocTyped(&s->motion, uint32_t(capacity) * uint32_t(sizeof(SParticleMotion)), __FILE__,
+                                __LINE__);
+    // A new slot's memo holds the vector of direction 0 and speed 0, made the way every other one is.
+    SParticleMotion rest{0, 0, 0.0f, 0.0f};
+    Particle_DirectionToVector(0.0f, 0.0f, &rest.dx, &rest.dy);
+    for (int64_t i = s->particleCapacity; i < capacity; i++) s->motion[i] = rest;
     s_SlotTotal += capacity - s->particleCapacity;
     s->particleCapacity = int32_t(capacity);
     return true;
@@ -820,91 +828,99 @@ void ParticleSystem_EmitterStream(int system, int emitter, int type, int number)
 
 namespace {
 
-void UpdateLife(int system)
+// Moves a particle by its speed and direction (with their wiggles) after the increments and gravity.
+// The step's vector is kept in the slot's memo with the direction and speed it was made of: a particle
+// whose direction and speed did not change takes it from there instead of a sine and cosine again.
+inline void MoveParticle(SParticle* p, const SParticleType* t, SParticleMotion* memo)
+{
+    p->xprevious = p->x;
+    p->yprevious = p->y;
+    p->speed += t->speedIncrement;
+    if (p->speed < 0.0f) p->speed = 0.0f;
+    p->direction += t->directionIncrement;
+    p->orientation += t->orientationIncrement;
+    if (t->gravityAmount != 0.0f) {
+        float vx, vy, gx, gy;
+        Particle_DirectionToVector(p->direction, p->speed, &vx, &vy);
+        Particle_DirectionToVector(t->gravityDirection, t->gravityAmount, &gx, &gy);
+        Particle_VectorToDirection(vx + gx, vy + gy, &p->direction, &p->speed);
+    }
+    float direction = p->direction, speed = p->speed;
+    if (t->directionWiggle != 0.0f || t->speedWiggle != 0.0f) {
+        int64_t a = p->age, seed = p->wiggleSeed;
+        if (t->directionWiggle != 0.0f) direction += Wave(a + 3 * seed, 24) * t->directionWiggle;
+        if (t->speedWiggle != 0.0f) speed += Wave(a + 4 * seed, 20) * t->speedWiggle;
+    }
+    // The key compares bits, so that the vector is the very one the same inputs give (signed zeros too).
+    uint32_t directionBits, speedBits;
+    std::memcpy(&directionBits, &direction, sizeof(float));
+    std::memcpy(&speedBits, &speed, sizeof(float));
+    if (memo->directionBits != directionBits || memo->speedBits != speedBits) {
+        Particle_DirectionToVector(direction, speed, &memo->dx, &memo->dy);
+        memo->directionBits = directionBits;
+        memo->speedBits = speedBits;
+    }
+    p->x += memo->dx;
+    p->y += memo->dy;
+}
+
+// Size, colour and alpha after a step.
+inline void AgeAppearance(SParticle* p, const SParticleType* t)
+{
+    p->size += t->sizeIncrement;
+    if (p->size < 0.0f) p->size = 0.0f;
+    if (t->colourMode == 1 || t->colourMode == 2) Particle_ComputeColour(p);
+    float u = p->life >= 1 ? 2.0f * float(p->age) / float(p->life) : 1.0f;
+    p->alpha = u < 1.0f ? t->alphaStart * (1.0f - u) + t->alphaMiddle * u
+                        : t->alphaMiddle * (2.0f - u) + t->alphaEnd * (u - 1.0f);
+}
+
+// One pass over the particles: each ages (dying or spawning by its type), and a survivor moves, changes
+// its look and keeps its place among the survivors. The count is read again every time: particles spawned
+// in this pass are processed in it too. The array may move when spawning grows it, so particles are
+// reached by index. Moving and the look draw no random numbers, so doing them in the same pass as the
+// ageing keeps the random sequence of the spawning.
+void UpdateParticles(int system)
 {
     SParticleSystem* s = s_Systems.Get(system);
-    // The count is read again every time: particles spawned in this pass are processed in it too. The
-    // array may move when spawning grows it, so the particle is reached by index.
+    int lastType = -1;
+    const SParticleType* t = nullptr;
+    int j = 0;
     for (int i = 0; i < s->particleCount; i++) {
         SParticle* p = &s->particles[i];
-        const SParticleType* t = s_Types.Get(p->type);
-        if (t == nullptr) {
-            p->alive = false;
-            continue;
+        if (p->type != lastType || t == nullptr) {
+            lastType = p->type;
+            t = s_Types.Get(lastType);
         }
+        if (t == nullptr) continue;
         p->age++;
         if (p->age >= p->life) {
-            p->alive = false;
             int n = t->deathNumber;
             if (n < 0) n = ChanceOfOne(n);
             if (n > 0) {
                 float x = p->x, y = p->y;
                 ParticleSystem_CreateParticles(system, x, y, t->deathType, n);
             }
+            continue;
         }
-        p = &s->particles[i];
-        if (p->alive) {
-            int n = t->stepNumber;
-            if (n < 0) n = ChanceOfOne(n);
-            if (n > 0 && t->stepType == p->type) {
-                ShowErrorReport("Error: a particle cannot spawn another of the same type", false);
-            } else if (n > 0) {
-                float x = p->x, y = p->y;
-                ParticleSystem_CreateParticles(system, x, y, t->stepType, n);
-            }
+        int n = t->stepNumber;
+        if (n < 0) n = ChanceOfOne(n);
+        if (n > 0 && t->stepType == p->type) {
+            ShowErrorReport("Error: a particle cannot spawn another of the same type", false);
+        } else if (n > 0) {
+            float x = p->x, y = p->y;
+            ParticleSystem_CreateParticles(system, x, y, t->stepType, n);
+            p = &s->particles[i];
         }
-    }
-    int j = 0;
-    for (int i = 0; i < s->particleCount; i++) {
-        if (!s->particles[i].alive) continue;
-        if (i != j) s->particles[j] = s->particles[i];
+        MoveParticle(p, t, &s->motion[i]);
+        AgeAppearance(p, t);
+        if (i != j) {
+            s->particles[j] = *p;
+            s->motion[j] = s->motion[i];
+        }
         j++;
     }
     s->particleCount = j;
-}
-
-void UpdateMotion(SParticleSystem* s)
-{
-    for (int i = 0; i < s->particleCount; i++) {
-        SParticle* p = &s->particles[i];
-        const SParticleType* t = s_Types.Get(p->type);
-        if (t == nullptr) continue;
-        p->xprevious = p->x;
-        p->yprevious = p->y;
-        p->speed += t->speedIncrement;
-        if (p->speed < 0.0f) p->speed = 0.0f;
-        p->direction += t->directionIncrement;
-        p->orientation += t->orientationIncrement;
-        if (t->gravityAmount != 0.0f) {
-            float vx, vy, gx, gy;
-            Particle_DirectionToVector(p->direction, p->speed, &vx, &vy);
-            Particle_DirectionToVector(t->gravityDirection, t->gravityAmount, &gx, &gy);
-            Particle_VectorToDirection(vx + gx, vy + gy, &p->direction, &p->speed);
-        }
-        int64_t a = p->age, seed = p->wiggleSeed;
-        float direction = p->direction, speed = p->speed;
-        if (t->directionWiggle != 0.0f) direction += Wave(a + 3 * seed, 24) * t->directionWiggle;
-        if (t->speedWiggle != 0.0f) speed += Wave(a + 4 * seed, 20) * t->speedWiggle;
-        float dx, dy;
-        Particle_DirectionToVector(direction, speed, &dx, &dy);
-        p->x += dx;
-        p->y += dy;
-    }
-}
-
-void UpdateAppearance(SParticleSystem* s)
-{
-    for (int i = 0; i < s->particleCount; i++) {
-        SParticle* p = &s->particles[i];
-        const SParticleType* t = s_Types.Get(p->type);
-        if (t == nullptr) continue;
-        p->size += t->sizeIncrement;
-        if (p->size < 0.0f) p->size = 0.0f;
-        Particle_ComputeColour(p);
-        float u = p->life >= 1 ? 2.0f * float(p->age) / float(p->life) : 1.0f;
-        p->alpha = u < 1.0f ? t->alphaStart * (1.0f - u) + t->alphaMiddle * u
-                            : t->alphaMiddle * (2.0f - u) + t->alphaEnd * (u - 1.0f);
-    }
 }
 
 }  // namespace
@@ -912,10 +928,8 @@ void UpdateAppearance(SParticleSystem* s)
 void ParticleSystem_Update(int system)
 {
     if (!ParticleSystem_Exists(system)) return;
-    UpdateLife(system);
+    UpdateParticles(system);
     SParticleSystem* s = s_Systems.Get(system);
-    UpdateMotion(s);
-    UpdateAppearance(s);
     // The streaming emitters: particles streamed now are drawn once with age 0 before their first update.
     for (int i = 0; i < s->emitterCount; i++) {
         SParticleEmitter e = s->emitters[i];

@@ -15,7 +15,7 @@ constexpr float PARTICLE_NO_DEPTH = -1000000000.0f;
 constexpr int PARTICLE_SHAPE_COUNT = 14;
 
 // Limits that keep a script from exhausting memory by accident. Particle slots across all systems: a
-// record is 64 bytes, so the slots take at most 128 MB; a request that would go beyond is cut short with
+// record is 64 bytes and its motion record 16, so the slots take at most 160 MB; a request that would go beyond is cut short with
 // one console line per step. Types, systems and emitters of one system: a create beyond the limit gives -1.
 constexpr int PARTICLE_SLOT_LIMIT = 2000000;
 constexpr int PARTICLE_TYPE_LIMIT = 65536;
@@ -62,6 +62,12 @@ struct SParticle {
 };
 static_assert(sizeof(SParticle) == 64, "a particle record is 64 bytes");
 
+// A particle slot's last step vector and the direction and speed (their bits) it was made of.
+struct SParticleMotion {
+    uint32_t directionBits, speedBits;
+    float dx, dy;
+};
+
 struct SParticleEmitter {
     bool used;
     int32_t number;
@@ -72,10 +78,11 @@ struct SParticleEmitter {
 };
 
 // The particles live in one array of records: the first count are the live ones, oldest first; the
-// records above the count up to the capacity are spare.
+// records above the count up to the capacity are spare. Beside it, one motion record per slot.
 struct SParticleSystem {
     int32_t particleCapacity;
     SParticle* particles;
+    SParticleMotion* motion;
     int32_t particleCount;
     int32_t emitterCapacity;
     SParticleEmitter* emitters;
