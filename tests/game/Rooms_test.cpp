@@ -130,7 +130,7 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
     const Walk walks[] = {
         {ROOM_Road_To_Dunhollow, 64, 1700, 'd', "y", 1792 - 32},   // past the tree line to the south edge
         {ROOM_Brightmoor, 1084, 2320, 's', "x", 1024},             // the west end of the side road
-        {ROOM_Barrok_House, 60, 704, 's', "x", 0},                 // through the house's wall
+        {ROOM_Barrok_House, 700, 704, 'w', "x", 768 - 32},        // through the house's wall
     };
     ASSERT_NE(Enter(ROOM_Road_To_Dunhollow), nullptr);
     for (const Walk& walk : walks) {
