@@ -40,17 +40,18 @@ head -c $((steps2 * 3034)) "$work/play.rec" >"$work/play2.rec"
 # room 9; the rooms entered up to there and the story flags and trophies at that step are checked.
 # With the late segment (playthrough-late.route) the rooms after room 9 and the flags at the last step
 # are checked as well. Flags are global slots, by their names in gamedata/variables.txt.
-early_rooms="0 1 2 3 4 5 8 7 9"
+early_rooms="0 1 2 3 4 5 8 6 8 7 9"
 early_flags="checkpointroom=9 spawnx=2400 spawny=160 enteredbright=1 havegem=1 gavegem=1 haveCRANK=1
   havekey=1 adandondoorlock=0 pastaon=1 mirrathetalked=0
-  dontfollowme=0 youdied=0 youdiedother=0 townofhumbleorigins=1 lapiggie=1 imfireproof=1 horsebones=1
+  dontfollowme=1 youdied=0 youdiedother=0 townofhumbleorigins=1 lapiggie=1 imfireproof=1 horsebones=1
   thefillyfromhome=0 thelightfromheaven=0"
-# The late segment: the secret house and back, the haunted forest, the rescue, the farewell and the
-# credits, whose key press ends the game in the route's last step.
+# The late segment: a fall and a catch in the haunted town (both back to its arrival point, the room
+# restarted and the checkpoint), the secret house and back, the haunted forest, the rescue, the farewell
+# and the credits, whose key press ends the game in the route's last step. Every trophy is raised.
 late_rooms="11 9 10 12 13 14"
 late_flags="checkpointroom=12 spawnx=532 spawny=288 enteredbright=1 havegem=1 gavegem=1 haveCRANK=1
-  havekey=1 pastaon=1 youdied=0 youdiedother=0 townofhumbleorigins=1 lapiggie=1 imfireproof=1 horsebones=1
-  thefillyfromhome=1 thelightfromheaven=1"
+  havekey=1 pastaon=1 youdied=1 youdiedother=1 dontfollowme=1 townofhumbleorigins=1 lapiggie=1
+  imfireproof=1 horsebones=1 thefillyfromhome=1 thelightfromheaven=1"
 # ---------------------------------------------------------------------------------------------------
 
 # A wave-writer configuration per run: conf_for n.
@@ -188,6 +189,17 @@ entry = next(l for l in lines if " room=9 " in l)
 check("on entering room 9", entry, sys.argv[3])
 if sys.argv[4].strip():
     check("at the end", lines[-1], sys.argv[4])
+    # The fall and the catch: each trophy first shows in the haunted town, whose arrival point is the
+    # restart point of the fall and whose checkpoint the catch returns to; the pony is in the town again
+    # in the steps after each.
+    for flag, what in (("youdiedother", "the fall"), ("youdied", "the catch")):
+        at = next(i for i, l in enumerate(lines) if flags_of(l)[flag] == "1")
+        flags = flags_of(lines[at])
+        assert " room=9 " in lines[at], what + " happened outside room 9"
+        assert (flags["checkpointroom"], flags["spawnx"], flags["spawny"]) == ("9", "2400", "160"), \
+            what + ": checkpoint %s, spawn (%s, %s)" % (flags["checkpointroom"], flags["spawnx"], flags["spawny"])
+        assert all(" room=9 " in l for l in lines[at:at + 120]), what + ": the pony left the town"
+        print("%s at step %d, back in room 9 at (2400, 160)" % (what, at + 1))
 PY
 
 # Sound was written while the voices of the conversation and the music played.

@@ -36,7 +36,9 @@ steps=$(python3 "$srcdir/tools/replay/route2replay.py" "$work/play.route" "$work
 [ "$(stat -c %s "$work/play.rec")" -eq $((steps * 3034)) ] || fail "the replay is not $steps records long"
 
 # Steps at which a scene's conversation is on screen.
-scenes="370 900 1281 1690 1857 4840 5165 5500 5782"
+# Wickfern, the captors' words when she catches the pony, Wickfern again after the return to the
+# checkpoint, then the scenes further on.
+scenes="645 756 1150 1680 2061 2470 2637 5620 5945 6280 6562"
 
 # The replay runs unpaced (its steps are the same at any pace); the runner stops itself 40 steps after
 # each room's first step (the room has faded in) and at each scene, and each stop is photographed.
@@ -97,9 +99,9 @@ expect = {
     # light's.
     "havegem": "1", "gavegem": "1", "haveCRANK": "1", "havekey": "1", "pastaon": "1", "enteredbright": "1",
     "checkpointroom": "12", "spawnx": "532", "spawny": "288",
-    # Trophies: the filly from home (the secret house) and the light from heaven (the rescue) are raised;
-    # the pony was never caught and never fell.
-    "thefillyfromhome": "1", "thelightfromheaven": "1", "youdied": "0", "youdiedother": "0",
+    # Trophies: the fall from the top road's end, the catch by Wickfern, the filly from home (the secret
+    # house) and the light from heaven (the rescue) are raised.
+    "thefillyfromhome": "1", "thelightfromheaven": "1", "youdied": "1", "youdiedother": "1",
     "townofhumbleorigins": "1", "horsebones": "1",
 }
 wrong = ["%s=%s (expected %s)" % (k, flags.get(k), v) for k, v in expect.items() if flags.get(k) != v]

@@ -40,9 +40,13 @@ protected:
         Variable_SetValue(inst, Variable_FindBuiltin("image_yscale"), 0, &sy);
     }
 
-    // A wide floor at height 0 under the player, who then stands on it.
+    // A wide floor at height 0 under the player, who then stands on it. The unseen walls at the edges of
+    // the room's own floors go: the pieces are tried on the wide floor beyond them.
     void StandOnFloor()
     {
+        for (int edge : {OBJ_Wall_Invisible_Horizontal_Object, OBJ_Wall_Invisible_Vertical_Object}) {
+            for (CInstance* wall : InstancesOf(edge)) Instance_Destroy(wall);
+        }
         double x = Real(player, "x"), y = Real(player, "y");
         CInstance* floor = Make(OBJ_obj_floor_sq64, x - 3200, y - 3200);
         Mask(floor, 6400, 6400);

@@ -114,3 +114,54 @@ TEST_F(Rooms, TheObjectsThatCollideHaveMasksAndTheRoomsRunAtSixty)
     for (const auto& room : game.rooms) EXPECT_EQ(room.speed, 60) << room.name;
     ASSERT_EQ(game.rooms.size(), 15u);
 }
+
+// The floors' edges hold the pony: walking straight at the end of the ground she stops on it, her box
+// against the edge, and stays in the room; where the haunted town's top road ends in the dark (the one
+// gap) she steps off and falls.
+TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
+{
+    struct Walk {
+        int room;
+        double x, y;        // where she starts, heading 0 (+x), 60 units from the edge
+        unsigned key;       // W +x, S -x, A -y, D +y
+        const char* axis;   // the coordinate that must stop
+        double stop;        // where her box (x or y .. +32) meets the edge
+    };
+    const Walk walks[] = {
+        {ROOM_Road_To_Dunhollow, 64, 1700, 'd', "y", 1792 - 32},   // past the tree line to the south edge
+        {ROOM_Brightmoor, 1084, 2320, 's', "x", 1024},             // the west end of the side road
+        {ROOM_Barrok_House, 700, 704, 'w', "x", 768 - 32},        // through the house's wall
+    };
+    ASSERT_NE(Enter(ROOM_Road_To_Dunhollow), nullptr);
+    for (const Walk& walk : walks) {
+        if (RoomIndex() != walk.room) GotoRoom(walk.room);
+        CInstance* player = First(OBJ_obj_player);
+        ASSERT_NE(player, nullptr);
+        SetReal(player, "x", walk.x);
+        SetReal(player, "y", walk.y);
+        SetReal(player, "canmove", 1);
+        SetReal(player, "movetopos", 0);
+        Step();
+        KeyDown(walk.key, char(walk.key));
+        Step(70);
+        KeyUp(walk.key, char(walk.key));
+        Step();
+        const std::string where = "room " + std::to_string(walk.room) + " key " + char(walk.key);
+        ASSERT_EQ(RoomIndex(), walk.room) << where;
+        ASSERT_EQ(First(OBJ_obj_player), player) << where << ": the room restarted";
+        EXPECT_EQ(Real(player, "z"), 0) << where << ": she walked off the ground";
+        EXPECT_NEAR(Real(player, walk.axis), walk.stop, 4) << where;
+    }
+
+    // The haunted town's top road ends east of x 2560 in the dark: she steps off there and falls.
+    GotoRoom(ROOM_Evil_Brightmoor);
+    CInstance* player = First(OBJ_obj_player);
+    ASSERT_NE(player, nullptr);
+    SetReal(player, "x", 2500);
+    SetReal(player, "y", 160);
+    Step();
+    KeyDown('w', 'w');
+    Step(70);
+    KeyUp('w', 'w');
+    EXPECT_LT(Real(player, "z"), -10) << "she did not step off the road's end";
+}

@@ -119,8 +119,13 @@ TEST_F(StoryTriggers, AccessDeniedPutsThePlayerBackAndClosesTheWay)
     EXPECT_EQ(Real(player, "y"), before);
     EXPECT_EQ(Real(player, "canmove"), 0);
     EXPECT_EQ(Count(OBJ_Pellidew_Access_Denied), 1u);
-    CInstance* wall = First(OBJ_Wall_Invisible_Horizontal_Object);
-    ASSERT_NE(wall, nullptr);
+    // The new wall is the last of the room's unseen walls (the others edge its floors).
+    std::vector<CInstance*> walls = InstancesOf(OBJ_Wall_Invisible_Horizontal_Object);
+    ASSERT_FALSE(walls.empty());
+    CInstance* wall = nullptr;
+    for (CInstance* w : walls) {
+        if (wall == nullptr || Real(w, "id") > Real(wall, "id")) wall = w;
+    }
     EXPECT_EQ(Real(wall, "x"), 320);
     EXPECT_EQ(Real(wall, "y"), 480 + 63);
     EXPECT_FALSE(Alive(trigger, OBJ_Trigger_Pellidew_Access_Denied));
