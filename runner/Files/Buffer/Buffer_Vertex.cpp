@@ -128,14 +128,14 @@ void VertexFormat_Reset()
 
 int VertexFormat_TypeSize(int type)
 {
-    static const int Sizes[7] = {0, 4, 8, 12, 16, 4, 4};
-    return type >= 1 && type <= 6 ? Sizes[type] : 0;
+    static const int SIZES[7] = {0, 4, 8, 12, 16, 4, 4};
+    return type >= 1 && type <= 6 ? SIZES[type] : 0;
 }
 
 int VertexFormat_TypeComponents(int type)
 {
-    static const int Components[7] = {0, 1, 2, 3, 4, 1, 1};
-    return type >= 1 && type <= 6 ? Components[type] : 0;
+    static const int COMPONENTS[7] = {0, 1, 2, 3, 4, 1, 1};
+    return type >= 1 && type <= 6 ? COMPONENTS[type] : 0;
 }
 
 int VertexFormat_TypeComponentSize(int type)
@@ -463,7 +463,7 @@ struct SWriter {
 enum { W_POSITION, W_POSITION_3D, W_COLOUR, W_ARGB, W_TEXCOORD, W_NORMAL, W_FLOAT1, W_FLOAT2, W_FLOAT3, W_FLOAT4,
        W_UBYTE4, WRITER_COUNT };
 
-const SWriter Writers[WRITER_COUNT] = {
+const SWriter WRITERS[WRITER_COUNT] = {
     {"vertex_position", 3, 1, 2, PutPosition},  {"vertex_position_3d", 4, 1, 3, PutPosition3D},
     {"vertex_colour", 3, 2, 5, PutColour},      {"vertex_argb", 2, 2, 5, PutArgb},
     {"vertex_texcoord", 3, 4, 2, PutPosition},  {"vertex_normal", 4, 3, 3, PutPosition3D},
@@ -526,13 +526,13 @@ void WriteRelease(const SWriter& w, Value* result, Value* args)
 template <int W>
 void F_VertexWrite(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
-    WriteValidating(Writers[W], result, argc, args);
+    WriteValidating(WRITERS[W], result, argc, args);
 }
 
 template <int W>
 void F_VertexWriteRelease(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    WriteRelease(Writers[W], result, args);
+    WriteRelease(WRITERS[W], result, args);
 }
 
 template <int... W>
@@ -751,7 +751,7 @@ void F_VertexCreateBufferFromBufferExt(Value* result, CInstance*, CInstance*, in
 }
 
 // The thirteen names whose routines the release mode swaps.
-const char* const SwappedWriterNames[WRITER_COUNT] = {
+const char* const SWAPPED_WRITER_NAMES[WRITER_COUNT] = {
     "vertex_position", "vertex_position_3d", "vertex_colour", "vertex_argb",   "vertex_texcoord", "vertex_normal",
     "vertex_float1",   "vertex_float2",      "vertex_float3", "vertex_float4", "vertex_ubyte4",
 };
@@ -761,7 +761,7 @@ const char* const SwappedWriterNames[WRITER_COUNT] = {
 void VertexBuilder_SetValidating(bool validating)
 {
     for (int w = 0; w < WRITER_COUNT; w++)
-        Builtin_Replace(SwappedWriterNames[w],
+        Builtin_Replace(SWAPPED_WRITER_NAMES[w],
                         validating ? WriterRoutines::validating[w] : WriterRoutines::release[w]);
     Builtin_Replace("vertex_submit", validating ? F_VertexSubmit : F_VertexSubmitRelease);
     Builtin_Replace("vertex_freeze", validating ? F_VertexFreeze : F_VertexFreezeRelease);
