@@ -40,19 +40,6 @@ uint32_t s_NextBit = 0;
 SVertexBuffer** s_Buffers = nullptr;
 int s_BufferCount = 0;
 
-// A real truncated into 32 bits as an unsigned word (negative reals wrap).
-uint32_t Word(double d)
-{
-    return static_cast<uint32_t>(Real_ToInt64(d));
-}
-
-bool AllReals(const Value* args, int argc)
-{
-    for (int i = 0; i < argc; i++)
-        if (!Value_IsReal(&args[i])) return false;
-    return true;
-}
-
 void Fatal(const char* message)
 {
     ShowErrorReport(message, true);
@@ -227,7 +214,7 @@ void F_VertexFormatAddCustom(Value* result, CInstance*, CInstance*, int argc, Va
         ShowErrorReport("vertex_format_add_custom(): Illegal argument count", false);
         return;
     }
-    if (!AllReals(args, 2)) {
+    if (!Arg_AllReal(args, 2)) {
         ShowErrorReport("vertex_format_add_custom(): incorrect formats.", false);
         return;
     }
@@ -288,7 +275,7 @@ void F_VertexFormatDelete(Value* result, CInstance*, CInstance*, int argc, Value
         Fatal("vertex_format_delete(): Illegal argument type");
         return;
     }
-    uint32_t handle = Word(args[0].real);
+    uint32_t handle = Arg_Word(args, 0);
     for (int32_t slot = 0; slot < s_FormatCount; slot++) {
         SVertexFormat* format = s_Formats[slot];
         if (format == nullptr || static_cast<uint32_t>(format->handle) != handle) continue;
@@ -436,14 +423,14 @@ void PutFloat4(uint8_t* at, const Value* a) { PutFloats(at, a, 4); }
 
 void PutColour(uint8_t* at, const Value* a)
 {
-    PutWord(at, Colour_WithAlphaByte(static_cast<int>(Word(a[1].real)),
+    PutWord(at, Colour_WithAlphaByte(static_cast<int>(Arg_Word(a, 1)),
                                      Colour_AlphaToByte(static_cast<float>(a[2].real))));
 }
 
 // 0xAARRGGBB becomes 0xAABBGGRR.
 void PutArgb(uint8_t* at, const Value* a)
 {
-    uint32_t w = Word(a[1].real);
+    uint32_t w = Arg_Word(a, 1);
     PutWord(at, (w & 0xFF00FF00u) | ((w & 0xFF) << 16) | ((w >> 16) & 0xFF));
 }
 
@@ -476,7 +463,7 @@ void WriteValidating(const SWriter& w, Value* result, int argc, Value* args)
 {
     Value_SetReal(result, 0);
     if (argc != w.argc) return Fatal("VERTEX BUILDER: Illegal argument count");
-    if (!AllReals(args, argc)) return Fatal("VERTEX BUILDER: Illegal argument type");
+    if (!Arg_AllReal(args, argc)) return Fatal("VERTEX BUILDER: Illegal argument type");
     SVertexBuffer* buffer = VertexBuffer_Get(Real_ToInt32(args[0].real));
     if (buffer == nullptr || buffer->frozen) return Fatal("VERTEX BUILDER: Illegal vertex buffer specified.");
     const SVertexFormat* format = VertexFormat_Get(buffer->buildingFormat);
@@ -637,7 +624,7 @@ void F_VertexCreateBufferExt(Value* result, CInstance*, CInstance*, int argc, Va
     Value_SetReal(result, -1);
     if (argc != 1) return Fatal("vertex_create_buffer: Illegal argument count");
     if (!Value_IsReal(&args[0])) return Fatal("vertex_create_buffer: Illegal argument type");
-    uint32_t size = std::max(Word(args[0].real), VERTEX_BUFFER_MIN_BYTES);
+    uint32_t size = std::max(Arg_Word(args, 0), VERTEX_BUFFER_MIN_BYTES);
     if (size > VERTEX_BUFFER_MAX_BYTES) return Fatal("vertex_create_buffer: buffer size too large");
     Value_SetReal(result, VertexBuffer_Create(size));
 }
@@ -654,7 +641,7 @@ void F_VertexBegin(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     Value_SetReal(result, 0);
     if (argc != 2) return Fatal("vertex_begin: Illegal argument count");
-    if (!AllReals(args, 2)) return Fatal("vertex_begin: Illegal argument type");
+    if (!Arg_AllReal(args, 2)) return Fatal("vertex_begin: Illegal argument type");
     SVertexBuffer* buffer = VertexBuffer_Get(Real_ToInt32(args[0].real));
     if (buffer == nullptr || buffer->frozen) return Fatal("vertex_begin: Illegal vertex buffer specified.");
     const SVertexFormat* format = VertexFormat_Get(Real_ToInt32(args[1].real));
@@ -717,7 +704,7 @@ void F_VertexCreateBufferFromBuffer(Value* result, CInstance*, CInstance*, int a
 {
     Value_SetReal(result, -1);
     if (argc != 2) return Fatal("vertex_create_buffer_from_buffer: Illegal argument count");
-    if (!AllReals(args, 2)) return Fatal("vertex_create_buffer_from_buffer: Illegal argument type");
+    if (!Arg_AllReal(args, 2)) return Fatal("vertex_create_buffer_from_buffer: Illegal argument type");
     IBuffer* bytes = BufferPool_Get(Real_ToInt32(args[0].real));
     if (bytes == nullptr) return Fatal("vertex_create_buffer_from_buffer: specified buffer doesn't exists");
     const SVertexFormat* format = VertexFormat_Get(Real_ToInt32(args[1].real));
@@ -734,7 +721,7 @@ void F_VertexCreateBufferFromBufferExt(Value* result, CInstance*, CInstance*, in
 {
     Value_SetReal(result, -1);
     if (argc != 4) return Fatal("vertex_create_buffer_from_buffer_ext: Illegal argument count");
-    if (!AllReals(args, 4)) return Fatal("vertex_create_buffer_from_buffer_ext: Illegal argument type");
+    if (!Arg_AllReal(args, 4)) return Fatal("vertex_create_buffer_from_buffer_ext: Illegal argument type");
     IBuffer* bytes = BufferPool_Get(Real_ToInt32(args[0].real));
     if (bytes == nullptr) return Fatal("vertex_create_buffer_from_buffer_ext: specified buffer doesn't exists");
     const SVertexFormat* format = VertexFormat_Get(Real_ToInt32(args[1].real));
