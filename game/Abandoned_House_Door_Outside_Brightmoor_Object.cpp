@@ -6,15 +6,15 @@
 using namespace Game;
 
 namespace {
-constexpr int LockedBackground = 51;
-constexpr int OpenBackground = 41;
-constexpr double Size = 64;
+constexpr int LOCKED_BACKGROUND = 51;
+constexpr int OPEN_BACKGROUND = 41;
+constexpr double SIZE = 64;
 }  // namespace
 
 void qvl_Object_Abandoned_House_Door_Outside_Brightmoor_Object_Create_0(CInstance* self, CInstance* other)
 {
     bool locked = Equal(Global(GLOBAL_adandondoorlock), 1);
-    SetTexture(self, other, SLOT_my_tex, locked ? LockedBackground : OpenBackground);
+    SetTexture(self, other, SLOT_my_tex, locked ? LOCKED_BACKGROUND : OPEN_BACKGROUND);
     SetSlot(self, SLOT_z, 0);
     UserEvent(self, other, 0);
     SetVar(self, VAR_depth, 0);
@@ -39,12 +39,12 @@ void qvl_Object_Abandoned_House_Door_Outside_Brightmoor_Object_Other_11(CInstanc
 {
     if (!Equal(Global(GLOBAL_havekey), 1)) return;
     SetGlobal(GLOBAL_adandondoorlock, 0);
-    SetTexture(self, other, SLOT_my_tex, OpenBackground);
+    SetTexture(self, other, SLOT_my_tex, OPEN_BACKGROUND);
 }
 
 void qvl_Object_Abandoned_House_Door_Outside_Brightmoor_Object_Draw_0(CInstance* self, CInstance* other)
 {
     double x = Var(self, VAR_x), y = Var(self, VAR_y);
-    DrawTextured(self, other, BI_d3d_draw_wall, x, y, 0, x + Size, y, Size, SLOT_my_tex, 1, 1);
+    DrawTextured(self, other, BI_d3d_draw_wall, x, y, 0, x + SIZE, y, SIZE, SLOT_my_tex, 1, 1);
     Draw_SetColour(c_white);
 }

@@ -6,20 +6,20 @@
 using namespace Game;
 
 namespace {
-constexpr double Heading = 270;
+constexpr double HEADING = 270;
 }  // namespace
 
 void qvl_Object_Ashfeld_1_Create_0(CInstance* self, CInstance*)
 {
-    SetVar(self, VAR_direction, Heading);
-    ShapeModel_Write(self, AshfeldModel);
+    SetVar(self, VAR_direction, HEADING);
+    ShapeModel_Write(self, ASHFELD_MODEL);
 }
 
 void qvl_Object_Ashfeld_1_Step_0(CInstance* self, CInstance*) { ShapeModel_Animate(self); }
 
 void qvl_Object_Ashfeld_1_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Var(self, VAR_direction), Eased);
+    ShapeModelRenderer(self, other, Var(self, VAR_direction), EASED);
 }
 
 void qvl_Object_Ashfeld_1_Other_10(CInstance* self, CInstance* other)

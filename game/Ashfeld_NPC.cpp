@@ -3,10 +3,10 @@
 
 using namespace Game;
 
-void qvl_Object_Ashfeld_NPC_Create_0(CInstance* self, CInstance*) { ShapeModel_Write(self, AshfeldModel); }
+void qvl_Object_Ashfeld_NPC_Create_0(CInstance* self, CInstance*) { ShapeModel_Write(self, ASHFELD_MODEL); }
 void qvl_Object_Ashfeld_NPC_Step_0(CInstance* self, CInstance*) { ShapeModel_AnimateTurning(self); }
 
 void qvl_Object_Ashfeld_NPC_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Var(self, VAR_direction), Eased);
+    ShapeModelRenderer(self, other, Var(self, VAR_direction), EASED);
 }

@@ -7,14 +7,14 @@ using namespace Dialogue;
 namespace {
 
 // The pages: text, portrait, voice started, voice stopped first.
-constexpr Page Lines[] = {
-    Line("...", 75, None, None),
-    Line("Hello.", Same, 55, None),
+constexpr Page LINES[] = {
+    Line("...", 75, NONE, NONE),
+    Line("Hello.", SAME, 55, NONE),
     Line("What's wrong?", 61, 32, 55),
     Line("It's nothing.", 75, 56, 32),
     Line("Fine. I'll tell you.", 76, 57, 56),
-    Line("Do you see Nivella over there? I meant to give her a gift tonight......", Same, 58, 57),
-    Line("But I lost it, and I can't find it.", Same, 59, 58),
+    Line("Do you see Nivella over there? I meant to give her a gift tonight......", SAME, 58, 57),
+    Line("But I lost it, and I can't find it.", SAME, 59, 58),
     Line("It was so beautiful..", 75, 60, 59),
 };
 
@@ -22,17 +22,17 @@ constexpr Page Lines[] = {
 
 void qvl_Object_Barrok_1_Chat_Create_0(CInstance* self, CInstance* other)
 {
-    Begin(self, other, Pages(Lines));
+    Begin(self, other, Pages(LINES));
 }
 
 void qvl_Object_Barrok_1_Chat_Draw_0(CInstance* self, CInstance* other)
 {
-    Dialogue::Draw(self, other, Look::Black);
+    Dialogue::Draw(self, other, Look::BLACK);
 }
 
 void qvl_Object_Barrok_1_Chat_KeyPress_32(CInstance* self, CInstance* other)
 {
-    int part = Space(self, other, Pages(Lines));
+    int part = Space(self, other, Pages(LINES));
     if (part == 8) {
         Dialogue::StopIfPlaying(self, other, 60);
         Dialogue::GiveControlBack();

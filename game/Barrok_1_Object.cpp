@@ -9,17 +9,17 @@ using namespace Game;
 
 namespace {
 
-constexpr double StartHeading = 180;  // facing +y
-constexpr double WalkSpeed = 3;
-constexpr int ArrivedSprite = 12;
-constexpr double ArrivedX = 2080;
-constexpr double ArrivedY = 2656;
-constexpr double FlagEpsilon = 1e-10;
+constexpr double START_HEADING = 180;  // facing +y
+constexpr double WALK_SPEED = 3;
+constexpr int ARRIVED_SPRITE = 12;
+constexpr double ARRIVED_X = 2080;
+constexpr double ARRIVED_Y = 2656;
+constexpr double FLAG_EPSILON = 1e-10;
 
 // A story flag counts as set when it lies further than the epsilon from 0.
 bool FlagSet(int global)
 {
-    return std::fabs(Global(global)) > FlagEpsilon;
+    return std::fabs(Global(global)) > FLAG_EPSILON;
 }
 
 // A marker sets the whole motion: speeds along y and x, then the heading.
@@ -34,12 +34,12 @@ void Steer(CInstance* self, double vspeed, double hspeed, double heading)
 
 void qvl_Object_Barrok_1_Object_Create_0(CInstance* self, CInstance*)
 {
-    SetSlot(self, SLOT_moddir, StartHeading);
-    ShapeModel_Write(self, BarrokModel);
-    if (std::fabs(Global(GLOBAL_gavegem) - 1) <= FlagEpsilon) {
-        SetVar(self, VAR_sprite_index, ArrivedSprite);
-        SetVar(self, VAR_x, ArrivedX);
-        SetVar(self, VAR_y, ArrivedY);
+    SetSlot(self, SLOT_moddir, START_HEADING);
+    ShapeModel_Write(self, BARROK_MODEL);
+    if (std::fabs(Global(GLOBAL_gavegem) - 1) <= FLAG_EPSILON) {
+        SetVar(self, VAR_sprite_index, ARRIVED_SPRITE);
+        SetVar(self, VAR_x, ARRIVED_X);
+        SetVar(self, VAR_y, ARRIVED_Y);
     }
 }
 
@@ -56,12 +56,12 @@ void qvl_Object_Barrok_1_Object_Collision_97(CInstance* self, CInstance*)
 
 void qvl_Object_Barrok_1_Object_Collision_98(CInstance* self, CInstance*)
 {
-    Steer(self, WalkSpeed, 0, 180);
+    Steer(self, WALK_SPEED, 0, 180);
 }
 
 void qvl_Object_Barrok_1_Object_Collision_99(CInstance* self, CInstance*)
 {
-    Steer(self, 0, WalkSpeed, 270);
+    Steer(self, 0, WALK_SPEED, 270);
 }
 
 // The talk: the player stops; unless one of his conversations runs, the story's next one opens.
@@ -78,5 +78,5 @@ void qvl_Object_Barrok_1_Object_Other_10(CInstance* self, CInstance* other)
 
 void qvl_Object_Barrok_1_Object_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Slot(self, SLOT_moddir), BarrokModelStyle);
+    ShapeModelRenderer(self, other, Slot(self, SLOT_moddir), BARROK_MODEL_STYLE);
 }

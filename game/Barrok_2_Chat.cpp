@@ -7,8 +7,8 @@ using namespace Dialogue;
 namespace {
 
 // The pages: text, portrait, voice started, voice stopped first.
-constexpr Page Lines[] = {
-    Line("You found it!", 76, 61, None),
+constexpr Page LINES[] = {
+    Line("You found it!", 76, 61, NONE),
     Line("Oh, this is the gem? Here, it's yours again.", 61, 40, 61),
     Line("Thank you, thank you so much!!!", 76, 62, 40),
 };
@@ -17,17 +17,17 @@ constexpr Page Lines[] = {
 
 void qvl_Object_Barrok_2_Chat_Create_0(CInstance* self, CInstance* other)
 {
-    Begin(self, other, Pages(Lines));
+    Begin(self, other, Pages(LINES));
 }
 
 void qvl_Object_Barrok_2_Chat_Draw_0(CInstance* self, CInstance* other)
 {
-    Dialogue::Draw(self, other, Look::Black);
+    Dialogue::Draw(self, other, Look::BLACK);
 }
 
 void qvl_Object_Barrok_2_Chat_KeyPress_32(CInstance* self, CInstance* other)
 {
-    int part = Space(self, other, Pages(Lines));
+    int part = Space(self, other, Pages(LINES));
     if (part == 3) {
         Dialogue::StopIfPlaying(self, other, 62);
         // Barrok walks off along his markers.

@@ -5,7 +5,7 @@ using namespace Game;
 
 void qvl_Object_Barrok_NPC_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, BarrokModel);
+    ShapeModel_Write(self, BARROK_MODEL);
 }
 
 void qvl_Object_Barrok_NPC_Step_0(CInstance* self, CInstance*)
@@ -15,5 +15,5 @@ void qvl_Object_Barrok_NPC_Step_0(CInstance* self, CInstance*)
 
 void qvl_Object_Barrok_NPC_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Var(self, VAR_direction), BarrokModelStyle);
+    ShapeModelRenderer(self, other, Var(self, VAR_direction), BARROK_MODEL_STYLE);
 }

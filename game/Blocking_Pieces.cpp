@@ -8,10 +8,10 @@ using namespace Game;
 
 namespace {
 
-constexpr double LogRestX = 708;
-constexpr int FireSprite = 42;
-constexpr double FireproofPopupX = 224;
-constexpr double FireproofPopupY = 272;
+constexpr double LOG_REST_X = 708;
+constexpr int FIRE_SPRITE = 42;
+constexpr double FIREPROOF_POPUP_X = 224;
+constexpr double FIREPROOF_POPUP_Y = 272;
 
 // d3d_draw_block from the piece's corner at height 0, w along x, d along y and h high.
 void DrawBlock(CInstance* self, CInstance* other, double w, double d, double h)
@@ -52,7 +52,7 @@ void qvl_Object_Fallen_Log_Object_Create_0(CInstance* self, CInstance* other)
 // conversation begins.
 void qvl_Object_Fallen_Log_Object_Step_0(CInstance* self, CInstance*)
 {
-    if (!Equal(Slot(self, SLOT_alreadystop), 0) || Less(Var(self, VAR_x), LogRestX)) return;
+    if (!Equal(Slot(self, SLOT_alreadystop), 0) || Less(Var(self, VAR_x), LOG_REST_X)) return;
     SetVar(self, VAR_hspeed, 0);
     Instance_Create(0, 0, OBJ_Orsolin_2_2_Chat);
     SetSlot(self, SLOT_alreadystop, 1);
@@ -63,7 +63,7 @@ void qvl_Object_Fallen_Log_Object_Draw_0(CInstance* self, CInstance* other) { Dr
 
 void qvl_Object_Fire_Fireplace_Object_Create_0(CInstance* self, CInstance* other)
 {
-    SetSlot(self, SLOT_my_sprite, FireSprite);
+    SetSlot(self, SLOT_my_sprite, FIRE_SPRITE);
     SetSlot(self, SLOT_z, 0);
     UserEvent(self, other, 0);
 }
@@ -71,7 +71,7 @@ void qvl_Object_Fire_Fireplace_Object_Create_0(CInstance* self, CInstance* other
 void qvl_Object_Fire_Fireplace_Object_Collision_5(CInstance* self, CInstance* other)
 {
     if (Equal(Global(GLOBAL_imfireproof), 0)) {
-        Instance_Create(FireproofPopupX, FireproofPopupY, OBJ_Ach_Im_Fireproof_Object);
+        Instance_Create(FIREPROOF_POPUP_X, FIREPROOF_POPUP_Y, OBJ_Ach_Im_Fireproof_Object);
         SetGlobal(GLOBAL_imfireproof, 1);
     }
     BlockPlayer(self, other, 32);

@@ -5,8 +5,8 @@
 using namespace Game;
 
 namespace {
-constexpr double NextSpawnX = 532;
-constexpr double NextSpawnY = 288;
+constexpr double NEXT_SPAWN_X = 532;
+constexpr double NEXT_SPAWN_Y = 288;
 }  // namespace
 
 void qvl_Object_Bright_Light_Create_0(CInstance* self, CInstance*)
@@ -18,10 +18,10 @@ void qvl_Object_Bright_Light_Draw_0(CInstance* self, CInstance* other)
 {
     DrawFlatPicture(self, other);
     if (AlphaFull(Var(self, VAR_image_alpha))) {
-        SetGlobal(GLOBAL_spawnx, NextSpawnX);
-        SetGlobal(GLOBAL_spawny, NextSpawnY);
+        SetGlobal(GLOBAL_spawnx, NEXT_SPAWN_X);
+        SetGlobal(GLOBAL_spawny, NEXT_SPAWN_Y);
         Call(self, other, BI_room_goto, {ROOM_Orsolin_Save_Pellidew});
     }
-    MoveAlpha(self, FadeStep);
+    MoveAlpha(self, FADE_STEP);
     RestorePlayerView(self, other, 0);
 }

@@ -6,7 +6,7 @@ using namespace Game;
 
 namespace {
 
-constexpr ShapeRow Rows[] = {
+constexpr ShapeRow ROWS[] = {
     // id type name              image texture variable           background closed f11 xoffset yoffset zoffset xsize  ysize zsize zrot xrot
     {1, 4, "Pole 1",            "",   SLOT_tex_Pole_1,           83,        1, 0,  10,     0,      0,      0.5,   0.5,  10,   0,   0},
     {2, 4, "Pole 2",            "",   SLOT_tex_Pole_2,           83,        1, 0,  -10,    0,      0,      0.5,   0.5,  10,   0,   0},
@@ -16,17 +16,17 @@ constexpr ShapeRow Rows[] = {
     {6, 6, "decor 3",           "",   SLOT_tex_decor_3,          101,       1, 1,  -5,     0,      4.85,   2,     0.6,  5,    0,   0},
 };
 
-const ShapeModelData Model{Rows, {}, {2, 1, 1}};
+const ShapeModelData MODEL{ROWS, {}, {2, 1, 1}};
 
 // Stretched along x only, moved by its x and z offsets, never tilted.
-constexpr ShapeModelStyle Style{.turn = false, .scale = true, .scaled = AxisX, .pivot = ShapePivot::none,
-                                .offsets = AxisX | AxisZ};
+constexpr ShapeModelStyle STYLE{.turn = false, .scale = true, .scaled = AXIS_X, .pivot = ShapePivot::none,
+                                .offsets = AXIS_X | AXIS_Z};
 
 }  // namespace
 
 void qvl_Object_Clothesline_Decor_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, Model);
+    ShapeModel_Write(self, MODEL);
 }
 
 void qvl_Object_Clothesline_Decor_Step_0(CInstance* self, CInstance*)
@@ -36,5 +36,5 @@ void qvl_Object_Clothesline_Decor_Step_0(CInstance* self, CInstance*)
 
 void qvl_Object_Clothesline_Decor_Draw_0(CInstance* self, CInstance* other)
 {
-    Prop_Draw(self, other, Style);
+    Prop_Draw(self, other, STYLE);
 }

@@ -4,9 +4,9 @@
 using namespace Game;
 
 namespace {
-constexpr int DefaultFont = -1;
+constexpr int DEFAULT_FONT = -1;
 // Eighteen lines: an epigraph of three, two empty ones, the credits, and the closing prompt.
-constexpr const char* CreditsText =
+constexpr const char* CREDITS_TEXT =
     "The road home is long,#but every step of it is lit#by those who walk it with you.#"
     "##"
     "Thank you for playing.#"
@@ -24,9 +24,9 @@ void qvl_Object_Credits_Object_Create_0(CInstance* self, CInstance* other)
 
 void qvl_Object_Credits_Object_Draw_0(CInstance* self, CInstance* other)
 {
-    Draw_SetFont(DefaultFont);
+    Draw_SetFont(DEFAULT_FONT);
     Draw_SetColour(c_black);
-    Call(self, other, BI_draw_text, {0, 0, CreditsText});
+    Call(self, other, BI_draw_text, {0, 0, CREDITS_TEXT});
 }
 
 void qvl_Object_Credits_Object_KeyPress_1(CInstance*, CInstance*)

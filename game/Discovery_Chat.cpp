@@ -7,18 +7,18 @@ using namespace Dialogue;
 
 namespace {
 
-constexpr int DarkBox = 57;  // the box picture from the first picture on
+constexpr int DARK_BOX = 57;  // the box picture from the first picture on
 
 // The pages: text, portrait, voice started, voice stopped first.
-constexpr Page Lines[] = {
-    Line("Where are you? Are you here?", 61, 41, None),
-    Line("What's in there.....?", Same, 42, 41),
-    Line("Just fire.", Same, 43, 42),
-    Line("Wait, what's that?", Same, 44, 43),
-    Line("W-w-what... what is...??", Same, 45, 44),
-    Page{"", 58, None, 109, false},  // stopped without the playing test
+constexpr Page LINES[] = {
+    Line("Where are you? Are you here?", 61, 41, NONE),
+    Line("What's in there.....?", SAME, 42, 41),
+    Line("Just fire.", SAME, 43, 42),
+    Line("Wait, what's that?", SAME, 44, 43),
+    Line("W-w-what... what is...??", SAME, 45, 44),
+    Page{"", 58, NONE, 109, false},  // stopped without the playing test
     Line("No... no, no, no", 62, 46, 45),
-    Line("", 58, None, 46),
+    Line("", 58, NONE, 46),
     Page{"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAH", 62, 47, 46, false},  // stopped without the playing test
 };
 
@@ -26,24 +26,24 @@ constexpr Page Lines[] = {
 
 void qvl_Object_Discovery_Chat_Create_0(CInstance* self, CInstance* other)
 {
-    Begin(self, other, Pages(Lines));
+    Begin(self, other, Pages(LINES));
 }
 
 void qvl_Object_Discovery_Chat_Draw_0(CInstance* self, CInstance* other)
 {
-    Dialogue::Draw(self, other, Look::DarkRedFrom5);
+    Dialogue::Draw(self, other, Look::DARK_RED_FROM_5);
 }
 
 void qvl_Object_Discovery_Chat_KeyPress_32(CInstance* self, CInstance* other)
 {
-    int part = Space(self, other, Pages(Lines));
+    int part = Space(self, other, Pages(LINES));
     if (part == 5) {
         // The first picture: the trophy once per game, and the dark box from now on.
         if (Equal(Game::Global(GLOBAL_horsebones), 0)) {
             Instance_Create(224, 272, OBJ_Ach_Horse_Bones_Object);
             SetGlobal(GLOBAL_horsebones, 1);
         }
-        SetVar(self, VAR_sprite_index, DarkBox);
+        SetVar(self, VAR_sprite_index, DARK_BOX);
     }
     if (part == 9) {
         Dialogue::StopIfPlaying(self, other, 47);

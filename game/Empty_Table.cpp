@@ -5,7 +5,7 @@ using namespace Game;
 
 void qvl_Object_Empty_Table_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, EmptyTableModel);
+    ShapeModel_Write(self, EMPTY_TABLE_MODEL);
 }
 
 void qvl_Object_Empty_Table_Step_0(CInstance* self, CInstance*)
@@ -15,7 +15,7 @@ void qvl_Object_Empty_Table_Step_0(CInstance* self, CInstance*)
 
 void qvl_Object_Empty_Table_Draw_0(CInstance* self, CInstance* other)
 {
-    Prop_Draw(self, other, TableStyle);
+    Prop_Draw(self, other, TABLE_STYLE);
 }
 
 void qvl_Object_Empty_Table_Collision_5(CInstance* self, CInstance* other)

@@ -10,7 +10,7 @@ struct Retexture {
     int background;
 };
 // In the order the pieces are visited.
-constexpr Retexture Targets[] = {
+constexpr Retexture TARGETS[] = {
     {OBJ_House_Wall_Ver_Outside_Brightmoor_Object, 56},
     {OBJ_House_Wall_Hor_Outside_Brightmoor_Object, 56},
     {OBJ_Dunhollow_Grass_Object_X256, 19},
@@ -23,7 +23,7 @@ constexpr Retexture Targets[] = {
 
 void qvl_Object_Evil_Brightmoor_Conversion_Create_0(CInstance* self, CInstance* other)
 {
-    for (const Retexture& target : Targets) {
+    for (const Retexture& target : TARGETS) {
         With(self, other, target.object, [&target](CInstance* piece, CInstance* conversion) {
             SetTextureSlot(piece, conversion, SLOT_my_tex, target.background);
         });

@@ -6,27 +6,27 @@
 using namespace Game;
 
 namespace {
-constexpr int HauntedWall = 47;
-constexpr int HauntedGrassFirst = 20;
-constexpr int GrassKinds = 8;
-constexpr int Walls[] = {OBJ_Dunhollow_Wall_Side_Object, OBJ_Dunhollow_Wall_UpDown_Object,
+constexpr int HAUNTED_WALL = 47;
+constexpr int HAUNTED_GRASS_FIRST = 20;
+constexpr int GRASS_KINDS = 8;
+constexpr int WALLS[] = {OBJ_Dunhollow_Wall_Side_Object, OBJ_Dunhollow_Wall_UpDown_Object,
                          OBJ_Dunhollow_Wall_Side_Object_X256, OBJ_Dunhollow_Wall_UpDown_Object_X256};
-constexpr int Grass[] = {OBJ_Dunhollow_Grass_Object, OBJ_Dunhollow_Grass_Object_X256};
+constexpr int GRASS[] = {OBJ_Dunhollow_Grass_Object, OBJ_Dunhollow_Grass_Object_X256};
 }  // namespace
 
 void qvl_Object_Evil_Dunhollow_Conversion_Create_0(CInstance* self, CInstance* other)
 {
-    for (int wall : Walls) {
+    for (int wall : WALLS) {
         With(self, other, wall, [](CInstance* piece, CInstance* conversion) {
-            SetTextureSlot(piece, conversion, SLOT_my_tex, HauntedWall);
+            SetTextureSlot(piece, conversion, SLOT_my_tex, HAUNTED_WALL);
         });
     }
-    for (int grass : Grass) {
+    for (int grass : GRASS) {
         With(self, other, grass, [](CInstance* piece, CInstance* conversion) {
-            SetSlot(piece, SLOT_g, Call(piece, conversion, BI_irandom, {GrassKinds - 1}));
-            for (int k = 0; k < GrassKinds; ++k) {
+            SetSlot(piece, SLOT_g, Call(piece, conversion, BI_irandom, {GRASS_KINDS - 1}));
+            for (int k = 0; k < GRASS_KINDS; ++k) {
                 if (Equal(Slot(piece, SLOT_g), k)) {
-                    SetTextureSlot(piece, conversion, SLOT_my_tex, HauntedGrassFirst + k);
+                    SetTextureSlot(piece, conversion, SLOT_my_tex, HAUNTED_GRASS_FIRST + k);
                 }
             }
         });

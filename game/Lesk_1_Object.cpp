@@ -4,13 +4,13 @@
 using namespace Game;
 
 namespace {
-constexpr double StartDirection = 90;
+constexpr double START_DIRECTION = 90;
 }  // namespace
 
 void qvl_Object_Lesk_1_Object_Create_0(CInstance* self, CInstance*)
 {
-    SetVar(self, VAR_direction, StartDirection);
-    ShapeModel_Write(self, LeskModel);
+    SetVar(self, VAR_direction, START_DIRECTION);
+    ShapeModel_Write(self, LESK_MODEL);
 }
 
 void qvl_Object_Lesk_1_Object_Step_0(CInstance* self, CInstance*)

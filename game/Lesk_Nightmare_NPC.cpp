@@ -6,7 +6,7 @@ using namespace Game;
 
 void qvl_Object_Lesk_Nightmare_NPC_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, LeskNightmareModel);
+    ShapeModel_Write(self, LESK_NIGHTMARE_MODEL);
 }
 
 void qvl_Object_Lesk_Nightmare_NPC_Step_0(CInstance* self, CInstance*)
@@ -16,5 +16,5 @@ void qvl_Object_Lesk_Nightmare_NPC_Step_0(CInstance* self, CInstance*)
 
 void qvl_Object_Lesk_Nightmare_NPC_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Var(self, VAR_direction), LeskNightmareStyle);
+    ShapeModelRenderer(self, other, Var(self, VAR_direction), LESK_NIGHTMARE_STYLE);
 }

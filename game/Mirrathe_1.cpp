@@ -5,14 +5,14 @@
 using namespace Game;
 
 namespace {
-constexpr double StartTurn = 180;
-constexpr double HeadOffset = -90;  // direction 90 points to -y, where the model's head lies
+constexpr double START_TURN = 180;
+constexpr double HEAD_OFFSET = -90;  // direction 90 points to -y, where the model's head lies
 }  // namespace
 
 void qvl_Object_Mirrathe_1_Create_0(CInstance* self, CInstance*)
 {
-    SetSlot(self, SLOT_moddir, StartTurn);
-    ShapeModel_Write(self, MirratheModel);
+    SetSlot(self, SLOT_moddir, START_TURN);
+    ShapeModel_Write(self, MIRRATHE_MODEL);
 }
 
 void qvl_Object_Mirrathe_1_Step_0(CInstance* self, CInstance* other)
@@ -25,7 +25,7 @@ void qvl_Object_Mirrathe_1_Step_0(CInstance* self, CInstance* other)
     }
     float towards = Math_PointDirection(float(Var(self, VAR_x)), float(Var(self, VAR_y)), float(Var(guide, VAR_x)),
                                         float(Var(guide, VAR_y)));
-    SetSlot(self, SLOT_moddir, double(towards + float(HeadOffset)));
+    SetSlot(self, SLOT_moddir, double(towards + float(HEAD_OFFSET)));
 }
 
 void qvl_Object_Mirrathe_1_Draw_0(CInstance* self, CInstance* other)

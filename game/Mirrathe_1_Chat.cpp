@@ -8,29 +8,29 @@ using namespace Dialogue;
 namespace {
 
 // The pages: text, portrait, voice started, voice stopped first.
-constexpr Page Lines[] = {
-    Line("Mirrathe! Here are the books you asked for.", 66, 78, None),
+constexpr Page LINES[] = {
+    Line("Mirrathe! Here are the books you asked for.", 66, 78, NONE),
     Line("Thank you, little ponies, for this kind delivery!!", 71, 90, 78),
     Line("No trouble!!!", 66, 79, 90),
     Line("But something is coming, and you should not wait to meet it...", 72, 91, 79),
-    Line("Hurry to town before the moon is high,\r\nor the night will take you by and by.", Same, 92, 91),
+    Line("Hurry to town before the moon is high,\r\nor the night will take you by and by.", SAME, 92, 91),
 };
 
 }  // namespace
 
 void qvl_Object_Mirrathe_1_Chat_Create_0(CInstance* self, CInstance* other)
 {
-    Begin(self, other, Pages(Lines));
+    Begin(self, other, Pages(LINES));
 }
 
 void qvl_Object_Mirrathe_1_Chat_Draw_0(CInstance* self, CInstance* other)
 {
-    Dialogue::Draw(self, other, Look::Black);
+    Dialogue::Draw(self, other, Look::BLACK);
 }
 
 void qvl_Object_Mirrathe_1_Chat_KeyPress_32(CInstance* self, CInstance* other)
 {
-    int part = Space(self, other, Pages(Lines));
+    int part = Space(self, other, Pages(LINES));
     if (part == 5) {
         Dialogue::StopIfPlaying(self, other, 92);
         // The guide's next placement takes the place of this one, and the camera turns to it.

@@ -4,18 +4,18 @@
 using namespace Game;
 
 namespace {
-constexpr double TurnPerStep = 0.2;
+constexpr double TURN_PER_STEP = 0.2;
 }  // namespace
 
 void qvl_Object_Mirrathe_NPC_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, MirratheModel);
+    ShapeModel_Write(self, MIRRATHE_MODEL);
 }
 
 void qvl_Object_Mirrathe_NPC_Step_0(CInstance* self, CInstance*)
 {
     ShapeModel_Animate(self);
-    SetVar(self, VAR_direction, Var(self, VAR_direction) + TurnPerStep);
+    SetVar(self, VAR_direction, Var(self, VAR_direction) + TURN_PER_STEP);
 }
 
 void qvl_Object_Mirrathe_NPC_Draw_0(CInstance* self, CInstance* other)

@@ -5,12 +5,12 @@
 using namespace Game;
 
 namespace {
-constexpr double Heading = 180;
+constexpr double HEADING = 180;
 }  // namespace
 
-void qvl_Object_Murkwell_1_Create_0(CInstance* self, CInstance*) { ShapeModel_Write(self, MurkwellModel); }
+void qvl_Object_Murkwell_1_Create_0(CInstance* self, CInstance*) { ShapeModel_Write(self, MURKWELL_MODEL); }
 void qvl_Object_Murkwell_1_Step_0(CInstance* self, CInstance*) { ShapeModel_Animate(self); }
-void qvl_Object_Murkwell_1_Draw_0(CInstance* self, CInstance* other) { ShapeModelRenderer(self, other, Heading, Untwisted); }
+void qvl_Object_Murkwell_1_Draw_0(CInstance* self, CInstance* other) { ShapeModelRenderer(self, other, HEADING, UNTWISTED); }
 
 void qvl_Object_Murkwell_1_Other_10(CInstance* self, CInstance* other)
 {

@@ -3,10 +3,10 @@
 
 using namespace Game;
 
-void qvl_Object_Murkwell_NPC_Create_0(CInstance* self, CInstance*) { ShapeModel_Write(self, MurkwellIdleModel); }
+void qvl_Object_Murkwell_NPC_Create_0(CInstance* self, CInstance*) { ShapeModel_Write(self, MURKWELL_IDLE_MODEL); }
 void qvl_Object_Murkwell_NPC_Step_0(CInstance* self, CInstance*) { ShapeModel_AnimateTurning(self); }
 
 void qvl_Object_Murkwell_NPC_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Var(self, VAR_direction), Untwisted);
+    ShapeModelRenderer(self, other, Var(self, VAR_direction), UNTWISTED);
 }

@@ -4,8 +4,8 @@
 using namespace Game;
 
 namespace {
-constexpr double StopLine = 2816;
-constexpr double WalkStep = 3;
+constexpr double STOP_LINE = 2816;
+constexpr double WALK_STEP = 3;
 }  // namespace
 
 void qvl_Object_Nightmare_Barrok_Create_0(CInstance* self, CInstance*)
@@ -20,8 +20,8 @@ void qvl_Object_Nightmare_Barrok_Step_0(CInstance* self, CInstance*)
     ShapeModel_Animate(self);
     SetSlot(self, SLOT_moddir, NightmareHeadingToPlayer(self));
     if (!Equal(Slot(self, SLOT_checkpos), 1)) return;
-    if (Less(Var(self, VAR_y), StopLine)) {
-        SetVar(self, VAR_y, Var(self, VAR_y) + WalkStep);
+    if (Less(Var(self, VAR_y), STOP_LINE)) {
+        SetVar(self, VAR_y, Var(self, VAR_y) + WALK_STEP);
     } else {
         Instance_Create(0, 0, OBJ_Nightmare_Barrok_Chat);
         SetSlot(self, SLOT_checkpos, 0);

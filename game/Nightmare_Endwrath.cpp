@@ -6,19 +6,19 @@
 using namespace Game;
 
 namespace {
-constexpr double BodyTex = 98, HeadTex = 96;
-constexpr double FinaleX = 5344, FinaleY = 1696;
-constexpr double WalkSpeed = 1;
+constexpr double BODY_TEX = 98, HEAD_TEX = 96;
+constexpr double FINALE_X = 5344, FINALE_Y = 1696;
+constexpr double WALK_SPEED = 1;
 
 void Aim(CInstance* self)
 {
-    SetVar(self, VAR_direction, DirectionTo(self, FinaleX, FinaleY));
+    SetVar(self, VAR_direction, DirectionTo(self, FINALE_X, FINALE_Y));
 }
 }  // namespace
 
 void qvl_Object_Nightmare_Endwrath_Create_0(CInstance* self, CInstance*)
 {
-    NightmareModel_Write(self, BodyTex, HeadTex);
+    NightmareModel_Write(self, BODY_TEX, HEAD_TEX);
     Aim(self);
 }
 
@@ -30,7 +30,7 @@ void qvl_Object_Nightmare_Endwrath_Step_0(CInstance* self, CInstance*)
 
 void qvl_Object_Nightmare_Endwrath_Other_10(CInstance* self, CInstance*)
 {
-    SetVar(self, VAR_speed, WalkSpeed);
+    SetVar(self, VAR_speed, WALK_SPEED);
 }
 
 void qvl_Object_Nightmare_Endwrath_Draw_0(CInstance* self, CInstance* other)

@@ -5,12 +5,12 @@
 using namespace Game;
 
 namespace {
-constexpr double BodyTex = 92, HeadTex = 97;
+constexpr double BODY_TEX = 92, HEAD_TEX = 97;
 }  // namespace
 
 void qvl_Object_Nightmare_Endwrath_NPC_Create_0(CInstance* self, CInstance*)
 {
-    NightmareModel_Write(self, BodyTex, HeadTex);
+    NightmareModel_Write(self, BODY_TEX, HEAD_TEX);
 }
 
 void qvl_Object_Nightmare_Endwrath_NPC_Step_0(CInstance* self, CInstance*)

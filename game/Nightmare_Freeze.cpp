@@ -6,10 +6,10 @@
 using namespace Game;
 
 namespace {
-constexpr int StillScenery = 95;
-constexpr double FinaleX = 5344, FinaleY = 1696;
+constexpr int STILL_SCENERY = 95;
+constexpr double FINALE_X = 5344, FINALE_Y = 1696;
 // The forest's ground and walls, in the order in which they are re-textured.
-constexpr int Forest[] = {OBJ_Dunhollow_Grass_Object_X256,   OBJ_Dunhollow_Grass_Object,
+constexpr int FOREST[] = {OBJ_Dunhollow_Grass_Object_X256,   OBJ_Dunhollow_Grass_Object,
                           OBJ_Dunhollow_Wall_Side_Object,    OBJ_Dunhollow_Wall_UpDown_Object,
                           OBJ_Dunhollow_Wall_Side_Object_X256, OBJ_Dunhollow_Wall_UpDown_Object_X256};
 }  // namespace
@@ -25,13 +25,13 @@ void qvl_Object_Nightmare_Freeze_Collision_46(CInstance*, CInstance* other)
 void qvl_Object_Nightmare_Freeze_Collision_5(CInstance* self, CInstance* other)
 {
     if (!Equal(Var(self, VAR_room), ROOM_Evil_Dunhollow)) return;
-    for (int piece : Forest) {
+    for (int piece : FOREST) {
         With(self, other, piece, [](CInstance* scenery, CInstance* trigger) {
-            SetTextureSlot(scenery, trigger, SLOT_my_tex, StillScenery);
+            SetTextureSlot(scenery, trigger, SLOT_my_tex, STILL_SCENERY);
         });
     }
     DestroyAll(self, other, OBJ_Generic_Nightmare);
-    WalkPlayerTo(other, FinaleX, FinaleY);
+    WalkPlayerTo(other, FINALE_X, FINALE_Y);
     DestroyAll(self, other, OBJ_Nightmare_Freeze);
     Instance_Destroy(self);
 }

@@ -8,8 +8,8 @@ using namespace Game;
 
 namespace {
 
-constexpr double BuriedHeight = -15;
-constexpr double RiseStep = 0.1;
+constexpr double BURIED_HEIGHT = -15;
+constexpr double RISE_STEP = 0.1;
 
 }  // namespace
 
@@ -18,8 +18,8 @@ void qvl_Object_Nightmare_Lesk_Create_0(CInstance* self, CInstance*)
     SetSlot(self, SLOT_moddir, NightmareHeadingToPlayer(self));
     SetSlot(self, SLOT_rise, 1);
     SetSlot(self, SLOT_talked, 0);
-    ShapeModel_Write(self, LeskNightmareModel);
-    SetSlot(self, SLOT_z, BuriedHeight);
+    ShapeModel_Write(self, LESK_NIGHTMARE_MODEL);
+    SetSlot(self, SLOT_z, BURIED_HEIGHT);
 }
 
 void qvl_Object_Nightmare_Lesk_Step_0(CInstance* self, CInstance*)
@@ -27,7 +27,7 @@ void qvl_Object_Nightmare_Lesk_Step_0(CInstance* self, CInstance*)
     ShapeModel_Animate(self);
     if (!Equal(Slot(self, SLOT_rise), 1)) return;
     if (Less(Slot(self, SLOT_z), 0)) {
-        SetSlot(self, SLOT_z, Slot(self, SLOT_z) + RiseStep);
+        SetSlot(self, SLOT_z, Slot(self, SLOT_z) + RISE_STEP);
     } else {
         SetSlot(self, SLOT_rise, 0);
         Instance_Create(0, 0, OBJ_Nightmare_Lesk_Chat);
@@ -36,5 +36,5 @@ void qvl_Object_Nightmare_Lesk_Step_0(CInstance* self, CInstance*)
 
 void qvl_Object_Nightmare_Lesk_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Slot(self, SLOT_moddir), LeskNightmareStyle);
+    ShapeModelRenderer(self, other, Slot(self, SLOT_moddir), LESK_NIGHTMARE_STYLE);
 }

@@ -5,12 +5,12 @@
 using namespace Game;
 
 namespace {
-constexpr double BodyTex = 95, HeadTex = 94;
+constexpr double BODY_TEX = 95, HEAD_TEX = 94;
 }  // namespace
 
 void qvl_Object_Nightmare_NPC_Create_0(CInstance* self, CInstance*)
 {
-    NightmareModel_Write(self, BodyTex, HeadTex);
+    NightmareModel_Write(self, BODY_TEX, HEAD_TEX);
 }
 
 void qvl_Object_Nightmare_NPC_Step_0(CInstance* self, CInstance*)

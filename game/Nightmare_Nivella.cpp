@@ -5,8 +5,8 @@
 using namespace Game;
 
 namespace {
-constexpr double PaceSpeed = 0.75;
-constexpr double ModelOffset = 270;
+constexpr double PACE_SPEED = 0.75;
+constexpr double MODEL_OFFSET = 270;
 
 void ArmPace(CInstance* self, CInstance* other)
 {
@@ -26,14 +26,14 @@ void qvl_Object_Nightmare_Nivella_Create_0(CInstance* self, CInstance* other)
 
 void qvl_Object_Nightmare_Nivella_Alarm_0(CInstance* self, CInstance* other)
 {
-    if (Equal(Slot(self, SLOT_active), 1)) SetVar(self, VAR_speed, PaceSpeed);
+    if (Equal(Slot(self, SLOT_active), 1)) SetVar(self, VAR_speed, PACE_SPEED);
     ArmPace(self, other);
 }
 
 void qvl_Object_Nightmare_Nivella_Step_0(CInstance* self, CInstance*)
 {
     ShapeModel_Animate(self);
-    if (Equal(Slot(self, SLOT_active), 1) && Equal(Slot(self, SLOT_follow), 1)) AimAtPlayer(self, ModelOffset);
+    if (Equal(Slot(self, SLOT_active), 1) && Equal(Slot(self, SLOT_follow), 1)) AimAtPlayer(self, MODEL_OFFSET);
 }
 
 void qvl_Object_Nightmare_Nivella_Collision_44(CInstance* self, CInstance*)

@@ -5,9 +5,9 @@
 using namespace Game;
 
 namespace {
-constexpr double LevelBand = 4;
-constexpr double FollowSpeed = 1.5;
-constexpr double ModelOffset = 270;
+constexpr double LEVEL_BAND = 4;
+constexpr double FOLLOW_SPEED = 1.5;
+constexpr double MODEL_OFFSET = 270;
 }  // namespace
 
 void qvl_Object_Nightmare_Tobrin_Create_0(CInstance* self, CInstance*)
@@ -26,7 +26,7 @@ void qvl_Object_Nightmare_Tobrin_Step_0(CInstance* self, CInstance*)
     ShapeModel_Animate(self);
     if (!Equal(Var(self, VAR_visible), 1) || !Equal(Slot(self, SLOT_talk), 1)) return;
     double dy = Var(self, VAR_y) - Var(First(OBJ_obj_player), VAR_y);
-    if (Greater(dy, -LevelBand) && Less(dy, LevelBand) && Equal(Slot(self, SLOT_chatted), 0)) {
+    if (Greater(dy, -LEVEL_BAND) && Less(dy, LEVEL_BAND) && Equal(Slot(self, SLOT_chatted), 0)) {
         SetSlot(self, SLOT_chatted, 1);
         SetSlot(self, SLOT_active, 0);
         SetVar(self, VAR_speed, 0);
@@ -34,8 +34,8 @@ void qvl_Object_Nightmare_Tobrin_Step_0(CInstance* self, CInstance*)
         Instance_Create(0, 0, OBJ_Nightmare_Tobrin_Chat);
     }
     if (Equal(Slot(self, SLOT_follow), 1)) {
-        AimAtPlayer(self, ModelOffset);
-        SetVar(self, VAR_speed, FollowSpeed);
+        AimAtPlayer(self, MODEL_OFFSET);
+        SetVar(self, VAR_speed, FOLLOW_SPEED);
     }
 }
 

@@ -7,27 +7,27 @@ using namespace Dialogue;
 namespace {
 
 // The pages: text, portrait, voice started, voice stopped first.
-constexpr Page Lines[] = {
-    Line("Stay with us...#please...", 82, 11, None),
-    Line("We will spare you the fate that we all suffered", Same, 12, 11),
+constexpr Page LINES[] = {
+    Line("Stay with us...#please...", 82, 11, NONE),
+    Line("We will spare you the fate that we all suffered", SAME, 12, 11),
 };
 
 }  // namespace
 
 void qvl_Object_Nightmare_Tobrin_Chat_Create_0(CInstance* self, CInstance* other)
 {
-    Begin(self, other, Pages(Lines));
+    Begin(self, other, Pages(LINES));
     SetSlotOf(OBJ_obj_player, SLOT_canmove, 0);
 }
 
 void qvl_Object_Nightmare_Tobrin_Chat_Draw_0(CInstance* self, CInstance* other)
 {
-    Dialogue::Draw(self, other, Look::Red);
+    Dialogue::Draw(self, other, Look::RED);
 }
 
 void qvl_Object_Nightmare_Tobrin_Chat_KeyPress_32(CInstance* self, CInstance* other)
 {
-    int part = Space(self, other, Pages(Lines));
+    int part = Space(self, other, Pages(LINES));
     if (part == 2) {
         // The creature takes up the chase as the player gets control back.
         SetSlotOf(OBJ_Nightmare_Tobrin, SLOT_active, 1);

@@ -5,17 +5,17 @@
 using namespace Game;
 
 namespace {
-constexpr double BuriedHeight = -14;
-constexpr double WakeDistance = 288;
-constexpr double TalkDistance = 128;
-constexpr double RiseStep = 0.4;
-constexpr double SlideSpeed = 1;
-constexpr double Heading = 270;
+constexpr double BURIED_HEIGHT = -14;
+constexpr double WAKE_DISTANCE = 288;
+constexpr double TALK_DISTANCE = 128;
+constexpr double RISE_STEP = 0.4;
+constexpr double SLIDE_SPEED = 1;
+constexpr double HEADING = 270;
 }  // namespace
 
 void qvl_Object_Nightmare_Wickfern_Create_0(CInstance* self, CInstance*)
 {
-    NightmareCreature_Write(self, BuriedHeight);
+    NightmareCreature_Write(self, BURIED_HEIGHT);
     SetSlot(self, SLOT_active, 0);
     SetVar(self, VAR_direction, 270);
     SetSlot(self, SLOT_cantalk, 1);
@@ -27,10 +27,10 @@ void qvl_Object_Nightmare_Wickfern_Step_0(CInstance* self, CInstance* other)
 {
     ShapeModel_Animate(self);
     if (!Equal(Slot(self, SLOT_cantalk), 1)) return;
-    if (Less(DistanceToPlayer(self, other), WakeDistance)) {
+    if (Less(DistanceToPlayer(self, other), WAKE_DISTANCE)) {
         SetSlot(self, SLOT_rise, 1);
         SetSlotOfAll(self, other, OBJ_obj_player, SLOT_canmove, 0);
-        SetSlot(self, SLOT_z, Slot(self, SLOT_z) + RiseStep);
+        SetSlot(self, SLOT_z, Slot(self, SLOT_z) + RISE_STEP);
         if (!Less(Slot(self, SLOT_z), 0)) {
             SetSlot(self, SLOT_z, 0);
             SetSlot(self, SLOT_rise, 0);
@@ -38,10 +38,10 @@ void qvl_Object_Nightmare_Wickfern_Step_0(CInstance* self, CInstance* other)
         }
         if (Equal(Slot(self, SLOT_risen), 1) && Equal(Slot(self, SLOT_active), 0)) {
             SetSlot(self, SLOT_active, 1);
-            SetVar(self, VAR_hspeed, SlideSpeed);
+            SetVar(self, VAR_hspeed, SLIDE_SPEED);
         }
     }
-    if (Less(DistanceToPlayer(self, other), TalkDistance)) {
+    if (Less(DistanceToPlayer(self, other), TALK_DISTANCE)) {
         SetVar(self, VAR_hspeed, 0);
         if (Equal(Slot(First(OBJ_obj_player), SLOT_canmove), 0) &&
             !Instance_Exists(self, other, OBJ_Nightmare_Wickfern_Chat)) {
@@ -58,5 +58,5 @@ void qvl_Object_Nightmare_Wickfern_Collision_5(CInstance* self, CInstance* other
 
 void qvl_Object_Nightmare_Wickfern_Draw_0(CInstance* self, CInstance* other)
 {
-    NightmareModel_Draw(self, other, Heading);
+    NightmareModel_Draw(self, other, HEADING);
 }

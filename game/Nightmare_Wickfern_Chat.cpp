@@ -7,26 +7,26 @@ using namespace Dialogue;
 namespace {
 
 // The pages: text, portrait, voice started, voice stopped first.
-constexpr Page Lines[] = {
-    Line("The curse struck her on this very night....", 81, 95, None),
-    Line("She bore a mark...#and so was removed.", Same, 96, 95),
+constexpr Page LINES[] = {
+    Line("The curse struck her on this very night....", 81, 95, NONE),
+    Line("She bore a mark...#and so was removed.", SAME, 96, 95),
 };
 
 }  // namespace
 
 void qvl_Object_Nightmare_Wickfern_Chat_Create_0(CInstance* self, CInstance* other)
 {
-    Begin(self, other, Pages(Lines));
+    Begin(self, other, Pages(LINES));
 }
 
 void qvl_Object_Nightmare_Wickfern_Chat_Draw_0(CInstance* self, CInstance* other)
 {
-    Dialogue::Draw(self, other, Look::Red);
+    Dialogue::Draw(self, other, Look::RED);
 }
 
 void qvl_Object_Nightmare_Wickfern_Chat_KeyPress_32(CInstance* self, CInstance* other)
 {
-    int part = Space(self, other, Pages(Lines));
+    int part = Space(self, other, Pages(LINES));
     if (part == 2) {
         Dialogue::StopIfPlaying(self, other, 96);
         Dialogue::GiveControlBack();

@@ -4,12 +4,12 @@
 
 using namespace Game;
 
-void qvl_Object_Nivella_1_Object_Create_0(CInstance* self, CInstance*) { ShapeModel_Write(self, NivellaModel); }
+void qvl_Object_Nivella_1_Object_Create_0(CInstance* self, CInstance*) { ShapeModel_Write(self, NIVELLA_MODEL); }
 void qvl_Object_Nivella_1_Object_Step_0(CInstance* self, CInstance*) { ShapeModel_Animate(self); }
 
 void qvl_Object_Nivella_1_Object_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Var(self, VAR_direction), Untwisted);
+    ShapeModelRenderer(self, other, Var(self, VAR_direction), UNTWISTED);
 }
 
 void qvl_Object_Nivella_1_Object_Other_10(CInstance* self, CInstance* other)

@@ -5,14 +5,14 @@
 using namespace Game;
 
 namespace {
-constexpr double WalkSpeed = 3;
-constexpr double StopLine = 1376;
-constexpr double ArrivalHeading = 270;
+constexpr double WALK_SPEED = 3;
+constexpr double STOP_LINE = 1376;
+constexpr double ARRIVAL_HEADING = 270;
 }  // namespace
 
 void qvl_Object_Orsolin_2_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, GuideModel);
+    ShapeModel_Write(self, GUIDE_MODEL);
     SetSlot(self, SLOT_spawnedchat, 0);
     SetSlot(self, SLOT_moddir, 0);
 }
@@ -20,11 +20,11 @@ void qvl_Object_Orsolin_2_Create_0(CInstance* self, CInstance*)
 void qvl_Object_Orsolin_2_Step_0(CInstance* self, CInstance*)
 {
     ShapeModel_Animate(self);
-    if (!Less(Var(self, VAR_y), StopLine)) SetVar(self, VAR_vspeed, 0);
+    if (!Less(Var(self, VAR_y), STOP_LINE)) SetVar(self, VAR_vspeed, 0);
     // The forest character's y is read afresh each time; without one the guide arrives where it stands.
     CInstance* forest = First(OBJ_Mirrathe_1);
     if (forest != nullptr && !Less(Var(self, VAR_y), Var(forest, VAR_y))) {
-        SetVar(self, VAR_y, Var(self, VAR_y) - WalkSpeed);
+        SetVar(self, VAR_y, Var(self, VAR_y) - WALK_SPEED);
         return;
     }
     if (!Equal(Slot(self, SLOT_spawnedchat), 0)) return;
@@ -32,7 +32,7 @@ void qvl_Object_Orsolin_2_Step_0(CInstance* self, CInstance*)
     SetVar(self, VAR_y, forest != nullptr ? Var(forest, VAR_y) : Var(self, VAR_y));
     Instance_Create(0, 0, OBJ_Mirrathe_1_Chat);
     SetSlot(self, SLOT_spawnedchat, 1);
-    SetSlot(self, SLOT_moddir, ArrivalHeading);
+    SetSlot(self, SLOT_moddir, ARRIVAL_HEADING);
 }
 
 void qvl_Object_Orsolin_2_Draw_0(CInstance* self, CInstance* other)

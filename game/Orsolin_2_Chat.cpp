@@ -7,11 +7,11 @@ using namespace Dialogue;
 
 namespace {
 
-constexpr int FallenLog = 100837;  // the Fallen_Log_Object placed in the room
+constexpr int FALLEN_LOG = 100837;  // the Fallen_Log_Object placed in the room
 
 // The pages: text, portrait, voice started, voice stopped first.
-constexpr Page Lines[] = {
-    Line("How did this tree fall down here?", 67, 81, None),
+constexpr Page LINES[] = {
+    Line("How did this tree fall down here?", 67, 81, NONE),
     Line("Um... maybe...#ghosts did?", 61, 28, 81),
     Line("Ha! There's no such thing as ghosts, silly.", 66, 82, 28),
     Line("I'll just move it myself.", 67, 83, 82),
@@ -22,21 +22,21 @@ constexpr Page Lines[] = {
 
 void qvl_Object_Orsolin_2_Chat_Create_0(CInstance* self, CInstance* other)
 {
-    Begin(self, other, Pages(Lines));
+    Begin(self, other, Pages(LINES));
 }
 
 void qvl_Object_Orsolin_2_Chat_Draw_0(CInstance* self, CInstance* other)
 {
-    Dialogue::Draw(self, other, Look::Black);
+    Dialogue::Draw(self, other, Look::BLACK);
 }
 
 void qvl_Object_Orsolin_2_Chat_KeyPress_32(CInstance* self, CInstance* other)
 {
-    int part = Space(self, other, Pages(Lines));
+    int part = Space(self, other, Pages(LINES));
     if (part == 5) {
         Dialogue::StopIfPlaying(self, other, 84);
         // The log slides until it stops by itself at x 708, where it opens the next conversation.
-        SetVarOf(FallenLog, VAR_hspeed, 2);
+        SetVarOf(FALLEN_LOG, VAR_hspeed, 2);
         SetVar(self, VAR_visible, 0);
     }
 }

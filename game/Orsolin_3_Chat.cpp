@@ -7,8 +7,8 @@ using namespace Dialogue;
 namespace {
 
 // The pages: text, portrait, voice started, voice stopped first.
-constexpr Page Lines[] = {
-    Line("Pearwillow! There you are! I've been looking everywhere!", 70, 88, None),
+constexpr Page LINES[] = {
+    Line("Pearwillow! There you are! I've been looking everywhere!", 70, 88, NONE),
     Line("Morr!", 65, 50, 88),
     Line("Let's get out of here right now. This place gives me the shivers!!!", 70, 89, 50),
 };
@@ -17,17 +17,17 @@ constexpr Page Lines[] = {
 
 void qvl_Object_Orsolin_3_Chat_Create_0(CInstance* self, CInstance* other)
 {
-    Begin(self, other, Pages(Lines));
+    Begin(self, other, Pages(LINES));
 }
 
 void qvl_Object_Orsolin_3_Chat_Draw_0(CInstance* self, CInstance* other)
 {
-    Dialogue::Draw(self, other, Look::Black);
+    Dialogue::Draw(self, other, Look::BLACK);
 }
 
 void qvl_Object_Orsolin_3_Chat_KeyPress_32(CInstance* self, CInstance* other)
 {
-    int part = Space(self, other, Pages(Lines));
+    int part = Space(self, other, Pages(LINES));
     if (part == 3) {
         Dialogue::StopIfPlaying(self, other, 89);
         SetVarOf(OBJ_obj_player, VAR_speed, 2);

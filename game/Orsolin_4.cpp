@@ -5,24 +5,24 @@
 using namespace Game;
 
 namespace {
-constexpr double Speed = -3;
-constexpr double Heading = 90;
-constexpr double MeetingDistance = 32;
+constexpr double SPEED = -3;
+constexpr double HEADING = 90;
+constexpr double MEETING_DISTANCE = 32;
 }  // namespace
 
 void qvl_Object_Orsolin_4_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, GuideModel);
+    ShapeModel_Write(self, GUIDE_MODEL);
     SetSlot(self, SLOT_metpelli, 0);
-    SetVar(self, VAR_hspeed, Speed);
-    SetSlot(self, SLOT_moddir, Heading);
+    SetVar(self, VAR_hspeed, SPEED);
+    SetSlot(self, SLOT_moddir, HEADING);
 }
 
 void qvl_Object_Orsolin_4_Step_0(CInstance* self, CInstance* other)
 {
     ShapeModel_Animate(self);
     double distance = Call(self, other, BI_distance_to_object, {OBJ_obj_player});
-    if (Less(distance, MeetingDistance) && Equal(Slot(self, SLOT_metpelli), 0)) {
+    if (Less(distance, MEETING_DISTANCE) && Equal(Slot(self, SLOT_metpelli), 0)) {
         SetVar(self, VAR_hspeed, 0);
         SetSlot(self, SLOT_metpelli, 1);
         Instance_Create(0, 0, OBJ_Orsolin_3_Chat);

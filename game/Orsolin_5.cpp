@@ -5,30 +5,30 @@
 using namespace Game;
 
 namespace {
-constexpr double StopLine = 1376;
-constexpr double RestLine = 513;
-constexpr double HideLine = 512;
-constexpr double Heading = 180;
+constexpr double STOP_LINE = 1376;
+constexpr double REST_LINE = 513;
+constexpr double HIDE_LINE = 512;
+constexpr double HEADING = 180;
 }  // namespace
 
 void qvl_Object_Orsolin_5_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, GuideModel);
+    ShapeModel_Write(self, GUIDE_MODEL);
 }
 
 void qvl_Object_Orsolin_5_Step_0(CInstance* self, CInstance*)
 {
     ShapeModel_Animate(self);
-    if (!Less(Var(self, VAR_y), StopLine)) SetVar(self, VAR_vspeed, 0);
-    if (Less(Var(self, VAR_y), RestLine)) SetVar(self, VAR_y, Var(self, VAR_y) + 1);
+    if (!Less(Var(self, VAR_y), STOP_LINE)) SetVar(self, VAR_vspeed, 0);
+    if (Less(Var(self, VAR_y), REST_LINE)) SetVar(self, VAR_y, Var(self, VAR_y) + 1);
 }
 
 void qvl_Object_Orsolin_5_Other_0(CInstance* self, CInstance*)
 {
-    if (!Less(Var(self, VAR_y), HideLine)) SetVar(self, VAR_visible, 0);
+    if (!Less(Var(self, VAR_y), HIDE_LINE)) SetVar(self, VAR_visible, 0);
 }
 
 void qvl_Object_Orsolin_5_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Heading);
+    ShapeModelRenderer(self, other, HEADING);
 }

@@ -7,8 +7,8 @@ using namespace Dialogue;
 namespace {
 
 // The pages: text, portrait, voice started, voice stopped first.
-constexpr Page Lines[] = {
-    Line("What did she mean by that", 61, 27, None),
+constexpr Page LINES[] = {
+    Line("What did she mean by that", 61, 27, NONE),
     Line("I don't know either, Pearwillow, but let's not stay to find out. Come on!!!", 67, 80, 27),
 };
 
@@ -16,17 +16,17 @@ constexpr Page Lines[] = {
 
 void qvl_Object_Orsolin_After_Mirrathe_Chat_Create_0(CInstance* self, CInstance* other)
 {
-    Begin(self, other, Pages(Lines));
+    Begin(self, other, Pages(LINES));
 }
 
 void qvl_Object_Orsolin_After_Mirrathe_Chat_Draw_0(CInstance* self, CInstance* other)
 {
-    Dialogue::Draw(self, other, Look::Black);
+    Dialogue::Draw(self, other, Look::BLACK);
 }
 
 void qvl_Object_Orsolin_After_Mirrathe_Chat_KeyPress_32(CInstance* self, CInstance* other)
 {
-    int part = Space(self, other, Pages(Lines));
+    int part = Space(self, other, Pages(LINES));
     if (part == 2) {
         SetGlobal(GLOBAL_spawnx, 576);
         SetGlobal(GLOBAL_spawny, 32);

@@ -5,19 +5,19 @@
 using namespace Game;
 
 namespace {
-constexpr double Heading = 180;
-constexpr double TurnPerStep = 0.2;
+constexpr double HEADING = 180;
+constexpr double TURN_PER_STEP = 0.2;
 }  // namespace
 
 void qvl_Object_Orsolin_Idle_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, GuideModel);
+    ShapeModel_Write(self, GUIDE_MODEL);
 }
 
 void qvl_Object_Orsolin_Idle_Step_0(CInstance* self, CInstance*)
 {
     ShapeModel_Animate(self);
-    SetVar(self, VAR_direction, Var(self, VAR_direction) + TurnPerStep);
+    SetVar(self, VAR_direction, Var(self, VAR_direction) + TURN_PER_STEP);
 }
 
 void qvl_Object_Orsolin_Idle_Other_10(CInstance* self, CInstance* other)
@@ -29,5 +29,5 @@ void qvl_Object_Orsolin_Idle_Other_10(CInstance* self, CInstance* other)
 
 void qvl_Object_Orsolin_Idle_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Heading);
+    ShapeModelRenderer(self, other, HEADING);
 }

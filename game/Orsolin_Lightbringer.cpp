@@ -7,28 +7,28 @@ using namespace Game;
 
 namespace {
 
-constexpr double StopLine = 5344;
-constexpr double Glide = 4;
-constexpr double FloatHeight = 30;
+constexpr double STOP_LINE = 5344;
+constexpr double GLIDE = 4;
+constexpr double FLOAT_HEIGHT = 30;
 
-constexpr ShapeRow Rows[] = {
+constexpr ShapeRow ROWS[] = {
     // id type name       image                  texture variable  background closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot
     {1, 5, "shape 1",     "textures\\wood1.bmp", SLOT_tex_shape_1, 112,       1,     0,  0,      0,      0,      5,    5,    5,    0,   0},
 };
 
-const ShapeModelData LightModel{.rows = Rows, .shared = {}, .z = FloatHeight};
+const ShapeModelData LIGHT_MODEL{.rows = ROWS, .shared = {}, .z = FLOAT_HEIGHT};
 
 }  // namespace
 
 void qvl_Object_Orsolin_Lightbringer_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, LightModel);
+    ShapeModel_Write(self, LIGHT_MODEL);
 }
 
 void qvl_Object_Orsolin_Lightbringer_Step_0(CInstance* self, CInstance*)
 {
     ShapeModel_Animate(self);
-    if (!Less(Var(self, VAR_x), StopLine)) SetVar(self, VAR_x, Var(self, VAR_x) - Glide);
+    if (!Less(Var(self, VAR_x), STOP_LINE)) SetVar(self, VAR_x, Var(self, VAR_x) - GLIDE);
     else Instance_Create(0, 0, OBJ_Bright_Light);
 }
 

@@ -6,7 +6,7 @@ using namespace Game;
 
 void qvl_Object_Orsolin_NPC_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, GuideModelMarkVariant);
+    ShapeModel_Write(self, GUIDE_MODEL_MARK_VARIANT);
 }
 
 void qvl_Object_Orsolin_NPC_Step_0(CInstance* self, CInstance*)

@@ -5,7 +5,7 @@
 using namespace Game;
 
 namespace {
-constexpr double GrassHeight = -0.01;
+constexpr double GRASS_HEIGHT = -0.01;
 }
 
 void qvl_Object_PTL_Clubhouse_Correction_Create_0(CInstance* self, CInstance*)
@@ -15,5 +15,5 @@ void qvl_Object_PTL_Clubhouse_Correction_Create_0(CInstance* self, CInstance*)
 
 void qvl_Object_PTL_Clubhouse_Correction_Alarm_0(CInstance* self, CInstance* other)
 {
-    SetSlotOfAll(self, other, OBJ_Grass_Object, SLOT_z, GrassHeight);
+    SetSlotOfAll(self, other, OBJ_Grass_Object, SLOT_z, GRASS_HEIGHT);
 }

@@ -6,7 +6,7 @@ using namespace Game;
 void qvl_Object_Pellidew_NPC_Create_0(CInstance* self, CInstance*)
 {
     SetSlot(self, SLOT_didspawn, 0);
-    ShapeModel_Write(self, FillyModel);
+    ShapeModel_Write(self, FILLY_MODEL);
 }
 
 void qvl_Object_Pellidew_NPC_Step_0(CInstance* self, CInstance*)

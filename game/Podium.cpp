@@ -6,23 +6,23 @@ using namespace Game;
 
 namespace {
 
-constexpr ShapeRow Rows[] = {
+constexpr ShapeRow ROWS[] = {
     // id type name     image                  texture variable  background closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot
     {1, 3, "shape 1",  "textures\\wood1.bmp", SLOT_tex_shape_1, 73,        1, 0,  0,      0,      0,      2.8,  2.8,  5,    0,   0},
     {2, 3, "shape 2",  "",                    SLOT_tex_shape_2, 73,        1, 1,  0,      0,      4.45,   3.2,  3.2,  1,    0,   16},
 };
 
-const ShapeModelData Model{Rows, {}, {1.5, 1.5, 1.5}};
+const ShapeModelData MODEL{ROWS, {}, {1.5, 1.5, 1.5}};
 
 // Scaled by one and a half, tilted about x around the middle of the scaled height, lifted by its z
 // offset only.
-constexpr ShapeModelStyle Style{.turn = false, .scale = true, .offsets = AxisZ};
+constexpr ShapeModelStyle STYLE{.turn = false, .scale = true, .offsets = AXIS_Z};
 
 }  // namespace
 
 void qvl_Object_Podium_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, Model);
+    ShapeModel_Write(self, MODEL);
 }
 
 void qvl_Object_Podium_Step_0(CInstance* self, CInstance*)
@@ -32,7 +32,7 @@ void qvl_Object_Podium_Step_0(CInstance* self, CInstance*)
 
 void qvl_Object_Podium_Draw_0(CInstance* self, CInstance* other)
 {
-    Prop_Draw(self, other, Style);
+    Prop_Draw(self, other, STYLE);
 }
 
 void qvl_Object_Podium_Collision_5(CInstance* self, CInstance* other)

@@ -6,17 +6,17 @@
 using namespace Game;
 
 namespace {
-constexpr double LineX = 352;
-constexpr double LineY = 1792;
-constexpr double RunSpeed = -3;
-constexpr double StandingHeading = 180;
-constexpr double RunningHeading = 90;
+constexpr double LINE_X = 352;
+constexpr double LINE_Y = 1792;
+constexpr double RUN_SPEED = -3;
+constexpr double STANDING_HEADING = 180;
+constexpr double RUNNING_HEADING = 90;
 }  // namespace
 
 void qvl_Object_Quilla_1_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, QuillaModel);
-    SetSlot(self, SLOT_moddir, StandingHeading);
+    ShapeModel_Write(self, QUILLA_MODEL);
+    SetSlot(self, SLOT_moddir, STANDING_HEADING);
 }
 
 void qvl_Object_Quilla_1_Step_0(CInstance* self, CInstance*)
@@ -25,14 +25,14 @@ void qvl_Object_Quilla_1_Step_0(CInstance* self, CInstance*)
     // Without a player the rule has nothing to look at and waits.
     CInstance* player = First(OBJ_obj_player);
     if (player == nullptr) return;
-    bool leftOfLine = Less(Var(player, VAR_x), LineX);
-    bool aboveLine = Less(Var(player, VAR_y), LineY);
+    bool leftOfLine = Less(Var(player, VAR_x), LINE_X);
+    bool aboveLine = Less(Var(player, VAR_y), LINE_Y);
     if (leftOfLine == aboveLine) return;
-    SetVar(self, VAR_hspeed, RunSpeed);
-    SetSlot(self, SLOT_moddir, RunningHeading);
+    SetVar(self, VAR_hspeed, RUN_SPEED);
+    SetSlot(self, SLOT_moddir, RUNNING_HEADING);
 }
 
 void qvl_Object_Quilla_1_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Slot(self, SLOT_moddir), QuillaStyle);
+    ShapeModelRenderer(self, other, Slot(self, SLOT_moddir), QUILLA_STYLE);
 }

@@ -7,9 +7,9 @@ using namespace Game;
 
 namespace {
 
-constexpr double Wait = 260;
-constexpr double CircleSpeed = 2;
-constexpr double ProbeOffset = 8;
+constexpr double WAIT = 260;
+constexpr double CIRCLE_SPEED = 2;
+constexpr double PROBE_OFFSET = 8;
 
 // The heading at right angles to the line towards the player pony, in single precision.
 double AcrossToPlayer(CInstance* self)
@@ -24,12 +24,12 @@ double AcrossToPlayer(CInstance* self)
 
 void qvl_Object_Quilla_1_Afterchat_Create_0(CInstance* self, CInstance*)
 {
-    SetVar(self, VAR_alarm, Wait, 0);
+    SetVar(self, VAR_alarm, WAIT, 0);
     SetVar(self, VAR_direction, AcrossToPlayer(self));
     CInstance* quilla = First(OBJ_Quilla_3);
-    Instance_Create(static_cast<float>(Var(quilla, VAR_x) + ProbeOffset), static_cast<float>(Var(quilla, VAR_y)),
+    Instance_Create(static_cast<float>(Var(quilla, VAR_x) + PROBE_OFFSET), static_cast<float>(Var(quilla, VAR_y)),
                     OBJ_Quilla_1_Afterchat_Collision_Object);
-    SetVar(self, VAR_speed, CircleSpeed);
+    SetVar(self, VAR_speed, CIRCLE_SPEED);
 }
 
 void qvl_Object_Quilla_1_Afterchat_Step_0(CInstance* self, CInstance*)

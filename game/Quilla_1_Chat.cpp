@@ -7,8 +7,8 @@ using namespace Dialogue;
 namespace {
 
 // The pages: text, portrait, voice started, voice stopped first.
-constexpr Page Lines[] = {
-    Line("I'm so sorry that I drew you in here. I was just curious, that's all.", 83, 102, None),
+constexpr Page LINES[] = {
+    Line("I'm so sorry that I drew you in here. I was just curious, that's all.", 83, 102, NONE),
     Line("It's okay. I'm not mad at you!!!", 61, 48, 102),
 };
 
@@ -16,17 +16,17 @@ constexpr Page Lines[] = {
 
 void qvl_Object_Quilla_1_Chat_Create_0(CInstance* self, CInstance* other)
 {
-    Begin(self, other, Pages(Lines));
+    Begin(self, other, Pages(LINES));
 }
 
 void qvl_Object_Quilla_1_Chat_Draw_0(CInstance* self, CInstance* other)
 {
-    Dialogue::Draw(self, other, Look::Black);
+    Dialogue::Draw(self, other, Look::BLACK);
 }
 
 void qvl_Object_Quilla_1_Chat_KeyPress_32(CInstance* self, CInstance* other)
 {
-    int part = Space(self, other, Pages(Lines));
+    int part = Space(self, other, Pages(LINES));
     if (part == 2) {
         Dialogue::StopIfPlaying(self, other, 48);
         SetSlotOf(OBJ_obj_camera, SLOT_watch, 1);

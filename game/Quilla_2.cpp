@@ -5,25 +5,25 @@
 using namespace Game;
 
 namespace {
-constexpr double NearDistance = 512;
-constexpr double RunSpeed = -3;
-constexpr double Heading = 0;
+constexpr double NEAR_DISTANCE = 512;
+constexpr double RUN_SPEED = -3;
+constexpr double HEADING = 0;
 }  // namespace
 
 void qvl_Object_Quilla_2_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, QuillaModel);
+    ShapeModel_Write(self, QUILLA_MODEL);
 }
 
 void qvl_Object_Quilla_2_Step_0(CInstance* self, CInstance* other)
 {
     ShapeModel_Animate(self);
-    if (Less(Call(self, other, BI_distance_to_object, {OBJ_obj_player}), NearDistance)) {
-        SetVar(self, VAR_vspeed, RunSpeed);
+    if (Less(Call(self, other, BI_distance_to_object, {OBJ_obj_player}), NEAR_DISTANCE)) {
+        SetVar(self, VAR_vspeed, RUN_SPEED);
     }
 }
 
 void qvl_Object_Quilla_2_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Heading, QuillaStyle);
+    ShapeModelRenderer(self, other, HEADING, QUILLA_STYLE);
 }

@@ -5,13 +5,13 @@
 using namespace Game;
 
 namespace {
-constexpr double Heading = 270;
+constexpr double HEADING = 270;
 }
 
 void qvl_Object_Quilla_3_Create_0(CInstance* self, CInstance*)
 {
-    SetVar(self, VAR_direction, Heading);
-    ShapeModel_Write(self, QuillaModel);
+    SetVar(self, VAR_direction, HEADING);
+    ShapeModel_Write(self, QUILLA_MODEL);
 }
 
 void qvl_Object_Quilla_3_Step_0(CInstance* self, CInstance*)
@@ -21,5 +21,5 @@ void qvl_Object_Quilla_3_Step_0(CInstance* self, CInstance*)
 
 void qvl_Object_Quilla_3_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Var(self, VAR_direction), QuillaStyle);
+    ShapeModelRenderer(self, other, Var(self, VAR_direction), QUILLA_STYLE);
 }

@@ -5,7 +5,7 @@ using namespace Game;
 
 void qvl_Object_Quilla_NPC_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, QuillaIdleModel);
+    ShapeModel_Write(self, QUILLA_IDLE_MODEL);
 }
 
 void qvl_Object_Quilla_NPC_Step_0(CInstance* self, CInstance*)
@@ -15,5 +15,5 @@ void qvl_Object_Quilla_NPC_Step_0(CInstance* self, CInstance*)
 
 void qvl_Object_Quilla_NPC_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Var(self, VAR_direction), QuillaStyle);
+    ShapeModelRenderer(self, other, Var(self, VAR_direction), QUILLA_STYLE);
 }

@@ -5,21 +5,21 @@ using namespace Game;
 
 namespace {
 
-constexpr ShapeRow Rows[] = {
+constexpr ShapeRow ROWS[] = {
     // id type name     image                  texture variable  background closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot
     {1, 3, "shape 1",  "textures\\wood1.bmp", SLOT_tex_shape_1, 73,        1, 0,  0,      0,      0,      24,   14,   9,    0,   0},
 };
 
-const ShapeModelData Model{Rows, {}};
+const ShapeModelData MODEL{ROWS, {}};
 
 // Neither scaled, tilted nor moved: the block stands on the instance's origin.
-constexpr ShapeModelStyle Style{.turn = false, .pivot = ShapePivot::none, .offsets = 0};
+constexpr ShapeModelStyle STYLE{.turn = false, .pivot = ShapePivot::none, .offsets = 0};
 
 }  // namespace
 
 void qvl_Object_Random_Box_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, Model);
+    ShapeModel_Write(self, MODEL);
 }
 
 void qvl_Object_Random_Box_Step_0(CInstance* self, CInstance*)
@@ -29,7 +29,7 @@ void qvl_Object_Random_Box_Step_0(CInstance* self, CInstance*)
 
 void qvl_Object_Random_Box_Draw_0(CInstance* self, CInstance* other)
 {
-    Prop_Draw(self, other, Style);
+    Prop_Draw(self, other, STYLE);
 }
 
 void qvl_Object_Random_Box_Collision_5(CInstance* self, CInstance* other)

@@ -7,21 +7,21 @@ using namespace Game;
 
 namespace {
 
-constexpr ShapeRow Rows[] = {
+constexpr ShapeRow ROWS[] = {
     // id type name     image                 texture variable   background closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot
     {1, 6, "shape 1",  "textures\\gem1.bmp", SLOT_tex_shape_1,  111,       0, 0,  0,      0,      0,      5,    5,    3.5,  0,   180},
 };
 
-const ShapeModelData Model{Rows, {.steps = 7}, {3, 3, 3}};
+const ShapeModelData MODEL{ROWS, {.steps = 7}, {3, 3, 3}};
 
 // Scaled three times and flipped about x around the middle of its scaled height; no offset.
-constexpr ShapeModelStyle Style{.turn = false, .scale = true, .offsets = 0};
+constexpr ShapeModelStyle STYLE{.turn = false, .scale = true, .offsets = 0};
 
 }  // namespace
 
 void qvl_Object_Red_Gem_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, Model);
+    ShapeModel_Write(self, MODEL);
     if (Equal(Global(GLOBAL_havegem), 1)) Instance_Destroy(self);
 }
 
@@ -32,7 +32,7 @@ void qvl_Object_Red_Gem_Step_0(CInstance* self, CInstance*)
 
 void qvl_Object_Red_Gem_Draw_0(CInstance* self, CInstance* other)
 {
-    Prop_Draw(self, other, Style);
+    Prop_Draw(self, other, STYLE);
 }
 
 // The player takes the gem.

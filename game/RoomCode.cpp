@@ -13,12 +13,12 @@ using namespace Game;
 
 namespace {
 
-constexpr int MusicHaunted = SND_snd_music_haunted;
-constexpr int MusicOutdoor = SND_snd_music_outdoor;
-constexpr int MusicTown = SND_snd_music_town;
-constexpr int MusicPriority = 10;
-constexpr double TrophyX = 224;
-constexpr double TrophyY = 272;
+constexpr int MUSIC_HAUNTED = SND_snd_music_haunted;
+constexpr int MUSIC_OUTDOOR = SND_snd_music_outdoor;
+constexpr int MUSIC_TOWN = SND_snd_music_town;
+constexpr int MUSIC_PRIORITY = 10;
+constexpr double TROPHY_X = 224;
+constexpr double TROPHY_Y = 272;
 
 bool Playing(CInstance* self, CInstance* other, int sound)
 {
@@ -33,25 +33,25 @@ void StopIfPlaying(CInstance* self, CInstance* other, int sound)
 // Music already playing goes on without a restart.
 void PlayLoop(CInstance* self, CInstance* other, int sound)
 {
-    if (!Playing(self, other, sound)) Call(self, other, BI_audio_play_sound, {sound, MusicPriority, 1});
+    if (!Playing(self, other, sound)) Call(self, other, BI_audio_play_sound, {sound, MUSIC_PRIORITY, 1});
 }
 
 void OutdoorMusic(CInstance* self, CInstance* other)
 {
-    PlayLoop(self, other, MusicOutdoor);
+    PlayLoop(self, other, MUSIC_OUTDOOR);
 }
 
 void TownMusic(CInstance* self, CInstance* other)
 {
-    StopIfPlaying(self, other, MusicOutdoor);
-    PlayLoop(self, other, MusicTown);
+    StopIfPlaying(self, other, MUSIC_OUTDOOR);
+    PlayLoop(self, other, MUSIC_TOWN);
 }
 
 void HauntedMusic(CInstance* self, CInstance* other)
 {
-    StopIfPlaying(self, other, MusicOutdoor);
-    StopIfPlaying(self, other, MusicTown);
-    PlayLoop(self, other, MusicHaunted);
+    StopIfPlaying(self, other, MUSIC_OUTDOOR);
+    StopIfPlaying(self, other, MUSIC_TOWN);
+    PlayLoop(self, other, MUSIC_HAUNTED);
 }
 
 void Checkpoint(CInstance* self)
@@ -63,7 +63,7 @@ void Checkpoint(CInstance* self)
 void Trophy(int flag, int popup)
 {
     if (!Equal(Global(flag), 0)) return;
-    Instance_Create(static_cast<float>(TrophyX), static_cast<float>(TrophyY), popup);
+    Instance_Create(static_cast<float>(TROPHY_X), static_cast<float>(TROPHY_Y), popup);
     SetGlobal(flag, 1);
 }
 

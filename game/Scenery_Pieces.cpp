@@ -11,13 +11,13 @@ using namespace Game;
 namespace {
 
 enum Form {
-    Floor,      // a horizontal quad at height h, w x d from the corner
-    Grass,      // the same, its texture one of eight from the background by a random variant
-    GrassAtZ,   // grass drawn at the piece's own z instead of h
-    WallX,      // a vertical quad w long along x, h high
-    WallY,      // the same along y
-    TwoLayers,  // the clubhouse floor: two squares 32 apart, the upper with a second texture
-    Tree,       // an upright picture that turns with the camera
+    FLOOR,      // a horizontal quad at height h, w x d from the corner
+    GRASS,      // the same, its texture one of eight from the background by a random variant
+    GRASS_AT_Z,   // grass drawn at the piece's own z instead of h
+    WALL_X,      // a vertical quad w long along x, h high
+    WALL_Y,      // the same along y
+    TWO_LAYERS,  // the clubhouse floor: two squares 32 apart, the upper with a second texture
+    TREE,       // an upright picture that turns with the camera
 };
 
 struct Piece {
@@ -29,101 +29,101 @@ struct Piece {
     double r1, r2;  // texture repeats
 };
 
-constexpr double Own = 0;  // the piece's own z (grass drawn at its z)
+constexpr double OWN = 0;  // the piece's own z (grass drawn at its z)
 
 // clang-format off
-const Piece Pieces[] = {
+const Piece PIECES[] = {
     // Floors: background, W x H, Z, R1 x R2.
-    {OBJ_Abandoned_Floor_Object,                      Floor,     10,  256, 256, 0,    16, 16},
-    {OBJ_Barrok_House_Floor_Object,                   Floor,     4,   256, 256, 0,    16, 16},
-    {OBJ_Dirt_Path_Hor_Object,                        Floor,     5,   256, 256, 0,    1, 1},
-    {OBJ_Dirt_Path_Ver_Object,                        Floor,     6,   256, 256, 0,    1, 1},
-    {OBJ_Dirt_Path_Inter_1_Object,                    Floor,     7,   256, 256, 0,    1, 1},
-    {OBJ_Dunhollow_Path_Object,                       Floor,     8,   256, 256, 0,    1, 1},
-    {OBJ_Dunhollow_Dirt_Object,                       Floor,     9,   256, 256, 0,    1, 1},
-    {OBJ_Dunhollow_Dirt_Object_X64,                   Floor,     9,   64,  64,  0,    1, 1},
-    {OBJ_Dunhollow_Grass_Object,                      Grass,     11,  64,  64,  0,    1, 1},
-    {OBJ_Dunhollow_Grass_Object_X256,                 Grass,     11,  256, 256, 0,    1, 1},
-    {OBJ_Grass_Object,                                GrassAtZ,  29,  256, 256, Own,  1, 1},
-    {OBJ_Orsolin_Floor_Object,                        Floor,     37,  256, 256, 0,    1, 1},
-    {OBJ_Fireplace_Floor_Object,                      Floor,     28,  32,  64,  0,    1, 1},
-    {OBJ_Wood_Plank_Hor_Object,                       Floor,     44,  256, 64,  1,    1, 1},
-    {OBJ_Wood_Plank_Ver_Object,                       Floor,     43,  64,  256, 1,    1, 1},
-    {OBJ_PTL_Doormat_Object,                          Floor,     39,  32,  16,  0.01, 1, 1},
-    {OBJ_PTL_Ground_Target_Object,                    Floor,     38,  16,  16,  0.01, 1, 1},
+    {OBJ_Abandoned_Floor_Object,                      FLOOR,     10,  256, 256, 0,    16, 16},
+    {OBJ_Barrok_House_Floor_Object,                   FLOOR,     4,   256, 256, 0,    16, 16},
+    {OBJ_Dirt_Path_Hor_Object,                        FLOOR,     5,   256, 256, 0,    1, 1},
+    {OBJ_Dirt_Path_Ver_Object,                        FLOOR,     6,   256, 256, 0,    1, 1},
+    {OBJ_Dirt_Path_Inter_1_Object,                    FLOOR,     7,   256, 256, 0,    1, 1},
+    {OBJ_Dunhollow_Path_Object,                       FLOOR,     8,   256, 256, 0,    1, 1},
+    {OBJ_Dunhollow_Dirt_Object,                       FLOOR,     9,   256, 256, 0,    1, 1},
+    {OBJ_Dunhollow_Dirt_Object_X64,                   FLOOR,     9,   64,  64,  0,    1, 1},
+    {OBJ_Dunhollow_Grass_Object,                      GRASS,     11,  64,  64,  0,    1, 1},
+    {OBJ_Dunhollow_Grass_Object_X256,                 GRASS,     11,  256, 256, 0,    1, 1},
+    {OBJ_Grass_Object,                                GRASS_AT_Z,  29,  256, 256, OWN,  1, 1},
+    {OBJ_Orsolin_Floor_Object,                        FLOOR,     37,  256, 256, 0,    1, 1},
+    {OBJ_Fireplace_Floor_Object,                      FLOOR,     28,  32,  64,  0,    1, 1},
+    {OBJ_Wood_Plank_Hor_Object,                       FLOOR,     44,  256, 64,  1,    1, 1},
+    {OBJ_Wood_Plank_Ver_Object,                       FLOOR,     43,  64,  256, 1,    1, 1},
+    {OBJ_PTL_Doormat_Object,                          FLOOR,     39,  32,  16,  0.01, 1, 1},
+    {OBJ_PTL_Ground_Target_Object,                    FLOOR,     38,  16,  16,  0.01, 1, 1},
     // Walls along x: background, L, Ht, R1 x R2.
-    {OBJ_Abandoned_Wall_Hor,                          WallX,     61,  32,  0,   32,   3, 3},
-    {OBJ_Fireplace_Wall_Hor,                          WallX,     62,  32,  0,   32,   8, 8},
-    {OBJ_PTL_General_Wall_Hor,                        WallX,     65,  32,  0,   32,   1, 1},
-    {OBJ_PTL_Clubhouse_Door_Object,                   WallX,     69,  32,  0,   32,   1, 1},
-    {OBJ_PTL_Clubhouse_Tictactoereferance_Object,     WallX,     68,  32,  0,   32,   1, 1},
-    {OBJ_Barrok_House_Wall_UpDown_Object,             WallX,     40,  32,  0,   32,   1, 1},
-    {OBJ_Barrok_House_Door_Inside_Object,             WallX,     41,  32,  0,   32,   1, 1},
-    {OBJ_Fence_Horizontal_Object,                     WallX,     50,  64,  0,   32,   1, 1},
-    {OBJ_Dunhollow_Wall_UpDown_Object,                WallX,     45,  64,  0,   64,   1, 1},
-    {OBJ_Dunhollow_Wall_UpDown_Object_X256,           WallX,     45,  256, 0,   64,   4, 1},
-    {OBJ_House_Wall_Hor_Outside_Brightmoor_Object,    WallX,     53,  64,  0,   64,   1, 1},
-    {OBJ_House_Door_Outside_Brightmoor_Object,        WallX,     41,  64,  0,   64,   1, 1},
-    {OBJ_Regular_House_Door_Outside_Brightmoor_Object, WallX,    51,  64,  0,   64,   1, 1},
-    {OBJ_Pasta_House_Door_Outside_Brightmoor_Object,  WallX,     52,  64,  0,   64,   1, 1},
-    {OBJ_Orsolin_House_Wall_Hor_Object,               WallX,     63,  64,  0,   64,   1, 1},
-    {OBJ_Light_Wall_Object,                           WallX,     49,  64,  0,   64,   1, 1},
-    {OBJ_Wall_Invisible_Horizontal_Object,            WallX,     60,  64,  0,   64,   1, 1},
-    {OBJ_Mirrathe_Hut_Wall,                           WallX,     48,  256, 0,   256,  1, 1},
+    {OBJ_Abandoned_Wall_Hor,                          WALL_X,     61,  32,  0,   32,   3, 3},
+    {OBJ_Fireplace_Wall_Hor,                          WALL_X,     62,  32,  0,   32,   8, 8},
+    {OBJ_PTL_General_Wall_Hor,                        WALL_X,     65,  32,  0,   32,   1, 1},
+    {OBJ_PTL_Clubhouse_Door_Object,                   WALL_X,     69,  32,  0,   32,   1, 1},
+    {OBJ_PTL_Clubhouse_Tictactoereferance_Object,     WALL_X,     68,  32,  0,   32,   1, 1},
+    {OBJ_Barrok_House_Wall_UpDown_Object,             WALL_X,     40,  32,  0,   32,   1, 1},
+    {OBJ_Barrok_House_Door_Inside_Object,             WALL_X,     41,  32,  0,   32,   1, 1},
+    {OBJ_Fence_Horizontal_Object,                     WALL_X,     50,  64,  0,   32,   1, 1},
+    {OBJ_Dunhollow_Wall_UpDown_Object,                WALL_X,     45,  64,  0,   64,   1, 1},
+    {OBJ_Dunhollow_Wall_UpDown_Object_X256,           WALL_X,     45,  256, 0,   64,   4, 1},
+    {OBJ_House_Wall_Hor_Outside_Brightmoor_Object,    WALL_X,     53,  64,  0,   64,   1, 1},
+    {OBJ_House_Door_Outside_Brightmoor_Object,        WALL_X,     41,  64,  0,   64,   1, 1},
+    {OBJ_Regular_House_Door_Outside_Brightmoor_Object, WALL_X,    51,  64,  0,   64,   1, 1},
+    {OBJ_Pasta_House_Door_Outside_Brightmoor_Object,  WALL_X,     52,  64,  0,   64,   1, 1},
+    {OBJ_Orsolin_House_Wall_Hor_Object,               WALL_X,     63,  64,  0,   64,   1, 1},
+    {OBJ_Light_Wall_Object,                           WALL_X,     49,  64,  0,   64,   1, 1},
+    {OBJ_Wall_Invisible_Horizontal_Object,            WALL_X,     60,  64,  0,   64,   1, 1},
+    {OBJ_Mirrathe_Hut_Wall,                           WALL_X,     48,  256, 0,   256,  1, 1},
     // Walls along y: background, L, Ht, R1 x R2.
-    {OBJ_Abandoned_Wall_Ver,                          WallY,     61,  32,  0,   32,   3, 3},
-    {OBJ_Fireplace_Wall_Ver,                          WallY,     62,  32,  0,   32,   8, 8},
-    {OBJ_PTL_General_Wall_Ver,                        WallY,     65,  32,  0,   32,   1, 1},
-    {OBJ_PTL_Smallwindow_Object,                      WallY,     66,  32,  0,   32,   1, 1},
-    {OBJ_PTL_Pictureframe_Object,                     WallY,     67,  32,  0,   32,   1, 1},
-    {OBJ_PTL_Main_Window_Object,                      WallY,     70,  32,  0,   32,   1, 1},
-    {OBJ_Barrok_House_Wall_Side_Object,               WallY,     40,  32,  0,   32,   1, 1},
-    {OBJ_Fence_Vertical_Object,                       WallY,     50,  64,  0,   32,   1, 1},
-    {OBJ_Dunhollow_Wall_Side_Object,                  WallY,     45,  64,  0,   64,   1, 1},
-    {OBJ_Dunhollow_Wall_Side_Object_X256,             WallY,     45,  256, 0,   64,   4, 1},
-    {OBJ_House_Wall_Ver_Outside_Brightmoor_Object,    WallY,     53,  64,  0,   64,   1, 1},
-    {OBJ_Orsolin_House_Wall_Ver_Object,               WallY,     63,  64,  0,   64,   1, 1},
-    {OBJ_Wall_Invisible_Vertical_Object,              WallY,     60,  64,  0,   64,   1, 1},
+    {OBJ_Abandoned_Wall_Ver,                          WALL_Y,     61,  32,  0,   32,   3, 3},
+    {OBJ_Fireplace_Wall_Ver,                          WALL_Y,     62,  32,  0,   32,   8, 8},
+    {OBJ_PTL_General_Wall_Ver,                        WALL_Y,     65,  32,  0,   32,   1, 1},
+    {OBJ_PTL_Smallwindow_Object,                      WALL_Y,     66,  32,  0,   32,   1, 1},
+    {OBJ_PTL_Pictureframe_Object,                     WALL_Y,     67,  32,  0,   32,   1, 1},
+    {OBJ_PTL_Main_Window_Object,                      WALL_Y,     70,  32,  0,   32,   1, 1},
+    {OBJ_Barrok_House_Wall_Side_Object,               WALL_Y,     40,  32,  0,   32,   1, 1},
+    {OBJ_Fence_Vertical_Object,                       WALL_Y,     50,  64,  0,   32,   1, 1},
+    {OBJ_Dunhollow_Wall_Side_Object,                  WALL_Y,     45,  64,  0,   64,   1, 1},
+    {OBJ_Dunhollow_Wall_Side_Object_X256,             WALL_Y,     45,  256, 0,   64,   4, 1},
+    {OBJ_House_Wall_Ver_Outside_Brightmoor_Object,    WALL_Y,     53,  64,  0,   64,   1, 1},
+    {OBJ_Orsolin_House_Wall_Ver_Object,               WALL_Y,     63,  64,  0,   64,   1, 1},
+    {OBJ_Wall_Invisible_Vertical_Object,              WALL_Y,     60,  64,  0,   64,   1, 1},
     // The clubhouse floor (backgrounds 64 and 129) and the trees (sprites).
-    {OBJ_PTL_Clubhouse_Floor_Object,                  TwoLayers, 64,  96,  96,  32,   6, 6},
-    {OBJ_Apple_Tree_Object,                           Tree,      40,  0,   0,   0,    0, 0},
-    {OBJ_Non_Dunhollow_Tree_Object,                   Tree,      38,  0,   0,   0,    0, 0},
-    {OBJ_Tree_Dunhollow_Object,                       Tree,      39,  0,   0,   0,    0, 0},
+    {OBJ_PTL_Clubhouse_Floor_Object,                  TWO_LAYERS, 64,  96,  96,  32,   6, 6},
+    {OBJ_Apple_Tree_Object,                           TREE,      40,  0,   0,   0,    0, 0},
+    {OBJ_Non_Dunhollow_Tree_Object,                   TREE,      38,  0,   0,   0,    0, 0},
+    {OBJ_Tree_Dunhollow_Object,                       TREE,      39,  0,   0,   0,    0, 0},
 };
 // clang-format on
 
-constexpr int ClubhouseUpperBackground = 129;
-constexpr int GrassVariants = 8;
+constexpr int CLUBHOUSE_UPPER_BACKGROUND = 129;
+constexpr int GRASS_VARIANTS = 8;
 
 const Piece& Row(int object)
 {
-    for (const Piece& p : Pieces) {
+    for (const Piece& p : PIECES) {
         if (p.object == object) return p;
     }
-    return Pieces[0];  // every caller below names an object of the table
+    return PIECES[0];  // every caller below names an object of the table
 }
 
 void Create(CInstance* self, CInstance* other, int object)
 {
     const Piece& p = Row(object);
     switch (p.form) {
-    case Tree:
+    case TREE:
         SetSlot(self, SLOT_my_sprite, p.image);
         SetSlot(self, SLOT_z, 0);
         UserEvent(self, other, 0);
         return;
-    case Grass:
-    case GrassAtZ: {
-        double g = Call(self, other, BI_irandom, {GrassVariants - 1});
+    case GRASS:
+    case GRASS_AT_Z: {
+        double g = Call(self, other, BI_irandom, {GRASS_VARIANTS - 1});
         SetSlot(self, SLOT_g, g);
-        for (int k = 0; k < GrassVariants; ++k) {
+        for (int k = 0; k < GRASS_VARIANTS; ++k) {
             if (Equal(g, k)) SetTexture(self, other, SLOT_my_tex, p.image + k);
         }
         break;
     }
-    case TwoLayers:
+    case TWO_LAYERS:
         SetTexture(self, other, SLOT_my_tex, p.image);
-        SetTexture(self, other, SLOT_my_tex2, ClubhouseUpperBackground);
+        SetTexture(self, other, SLOT_my_tex2, CLUBHOUSE_UPPER_BACKGROUND);
         break;
     default:
         SetTexture(self, other, SLOT_my_tex, p.image);
@@ -136,7 +136,7 @@ void Create(CInstance* self, CInstance* other, int object)
 
 void Extent(CInstance* self, CInstance* other, int object)
 {
-    if (Row(object).form == Tree) PictureExtent(self, other);
+    if (Row(object).form == TREE) PictureExtent(self, other);
     else FlatExtent(self);
 }
 
@@ -145,23 +145,23 @@ void Draw(CInstance* self, CInstance* other, int object)
     const Piece& p = Row(object);
     double x = Var(self, VAR_x), y = Var(self, VAR_y);
     switch (p.form) {
-    case Tree:
+    case TREE:
         DrawPicture(self, other);
         return;
-    case Floor:
-    case Grass:
-    case GrassAtZ: {
-        double z = p.form == GrassAtZ ? Slot(self, SLOT_z) : p.h;
+    case FLOOR:
+    case GRASS:
+    case GRASS_AT_Z: {
+        double z = p.form == GRASS_AT_Z ? Slot(self, SLOT_z) : p.h;
         DrawTextured(self, other, BI_d3d_draw_floor, x, y, z, x + p.w, y + p.d, z, SLOT_my_tex, p.r1, p.r2);
         break;
     }
-    case WallX:
+    case WALL_X:
         DrawTextured(self, other, BI_d3d_draw_wall, x, y, 0, x + p.w, y, p.h, SLOT_my_tex, p.r1, p.r2);
         break;
-    case WallY:
+    case WALL_Y:
         DrawTextured(self, other, BI_d3d_draw_wall, x, y, 0, x, y + p.w, p.h, SLOT_my_tex, p.r1, p.r2);
         break;
-    case TwoLayers:
+    case TWO_LAYERS:
         DrawTextured(self, other, BI_d3d_draw_floor, x, y, 0, x + p.w, y + p.d, 0, SLOT_my_tex, p.r1, p.r2);
         DrawTextured(self, other, BI_d3d_draw_floor, x, y, p.h, x + p.w, y + p.d, p.h, SLOT_my_tex2, p.r1, p.r2);
         break;

@@ -7,7 +7,7 @@ using namespace Game;
 
 void qvl_Object_Table_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, LaidTableModel);
+    ShapeModel_Write(self, LAID_TABLE_MODEL);
 }
 
 void qvl_Object_Table_Step_0(CInstance* self, CInstance*)
@@ -17,7 +17,7 @@ void qvl_Object_Table_Step_0(CInstance* self, CInstance*)
 
 void qvl_Object_Table_Draw_0(CInstance* self, CInstance* other)
 {
-    Prop_Draw(self, other, TableStyle);
+    Prop_Draw(self, other, TABLE_STYLE);
 }
 
 void qvl_Object_Table_Collision_5(CInstance* self, CInstance* other)

@@ -6,7 +6,7 @@ using namespace Game;
 
 void qvl_Object_Table_Eaten_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, EatenTableModel);
+    ShapeModel_Write(self, EATEN_TABLE_MODEL);
 }
 
 void qvl_Object_Table_Eaten_Step_0(CInstance* self, CInstance*)
@@ -16,7 +16,7 @@ void qvl_Object_Table_Eaten_Step_0(CInstance* self, CInstance*)
 
 void qvl_Object_Table_Eaten_Draw_0(CInstance* self, CInstance* other)
 {
-    Prop_Draw(self, other, TableStyle);
+    Prop_Draw(self, other, TABLE_STYLE);
 }
 
 void qvl_Object_Table_Eaten_Collision_5(CInstance* self, CInstance* other)

@@ -5,14 +5,14 @@
 using namespace Game;
 
 namespace {
-constexpr int HouseExit = 101563;  // the room exit of the abandoned house
+constexpr int HOUSE_EXIT = 101563;  // the room exit of the abandoned house
 }
 
 void qvl_Object_Tigger_Discovery_Chat_Collision_5(CInstance* self, CInstance* other)
 {
     if (!Equal(Global(GLOBAL_pastaon), 0)) return;
     SetGlobal(GLOBAL_pastaon, 1);
-    SetSlotOfAll(self, other, HouseExit, SLOT_roomto, ROOM_Evil_Brightmoor);
+    SetSlotOfAll(self, other, HOUSE_EXIT, SLOT_roomto, ROOM_Evil_Brightmoor);
     SetSlotOfAll(self, other, OBJ_obj_player, SLOT_canmove, 0);
     Instance_Create(0, 0, OBJ_Discovery_Chat);
 }

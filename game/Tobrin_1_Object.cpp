@@ -5,15 +5,15 @@
 using namespace Game;
 
 namespace {
-constexpr double Heading = 270;
+constexpr double HEADING = 270;
 }  // namespace
 
-void qvl_Object_Tobrin_1_Object_Create_0(CInstance* self, CInstance*) { ShapeModel_Write(self, TobrinModel); }
+void qvl_Object_Tobrin_1_Object_Create_0(CInstance* self, CInstance*) { ShapeModel_Write(self, TOBRIN_MODEL); }
 void qvl_Object_Tobrin_1_Object_Step_0(CInstance* self, CInstance*) { ShapeModel_Animate(self); }
 
 void qvl_Object_Tobrin_1_Object_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Heading, Eased);
+    ShapeModelRenderer(self, other, HEADING, EASED);
 }
 
 void qvl_Object_Tobrin_1_Object_Other_10(CInstance* self, CInstance* other)

@@ -7,7 +7,7 @@
 using namespace Game;
 
 namespace {
-constexpr double TurnLine = 2080;
+constexpr double TURN_LINE = 2080;
 }
 
 void qvl_Object_Tobrin_Disable_Follow_Collision_5(CInstance* self, CInstance* other)
@@ -15,9 +15,9 @@ void qvl_Object_Tobrin_Disable_Follow_Collision_5(CInstance* self, CInstance* ot
     CInstance* tobrin = First(OBJ_Nightmare_Tobrin);
     if (tobrin == nullptr) return;
     SetSlotOfAll(self, other, OBJ_Nightmare_Tobrin, SLOT_follow, 0);
-    double heading = Less(Var(self, VAR_x), TurnLine) ? 90 : 270;
+    double heading = Less(Var(self, VAR_x), TURN_LINE) ? 90 : 270;
     SetVarOfAll(self, other, OBJ_Nightmare_Tobrin, VAR_direction, heading);
-    Instance_Create(static_cast<float>(Var(tobrin, VAR_x)), static_cast<float>(TurnLine), OBJ_Tobrin_Turn_Right);
-    Instance_Create(544, static_cast<float>(TurnLine), OBJ_Tobrin_Turn_Down);
+    Instance_Create(static_cast<float>(Var(tobrin, VAR_x)), static_cast<float>(TURN_LINE), OBJ_Tobrin_Turn_Right);
+    Instance_Create(544, static_cast<float>(TURN_LINE), OBJ_Tobrin_Turn_Down);
     Instance_Create(512, 2240, OBJ_Tobrin_Disable_Follow);
 }

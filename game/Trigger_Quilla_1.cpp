@@ -6,13 +6,13 @@
 using namespace Game;
 
 namespace {
-constexpr double Reach = 128;
+constexpr double REACH = 128;
 }
 
 void qvl_Object_Trigger_Quilla_1_Collision_5(CInstance* self, CInstance* other)
 {
     With(self, other, OBJ_obj_player, [](CInstance* player, CInstance* trigger) {
-        if (!Less(Call(player, trigger, BI_distance_to_object, {OBJ_Orsolin_Guidance}), Reach)) return;
+        if (!Less(Call(player, trigger, BI_distance_to_object, {OBJ_Orsolin_Guidance}), REACH)) return;
         SetSlot(player, SLOT_canmove, 0);
         WatchObject(player, trigger, OBJ_Orsolin_Guidance);
         Instance_Create(0, 0, OBJ_Orsolin_2_Chat);

@@ -7,27 +7,27 @@ using namespace Dialogue;
 namespace {
 
 // The pages: text, portrait, voice started, voice stopped first.
-constexpr Page Lines[] = {
-    Line("Something is shining down in that well", 61, 36, None),
-    Line("Pearwillow winds up the bucket.....", 59, None, 36),
-    Line("It's an old rusty key", 60, None, None),
+constexpr Page LINES[] = {
+    Line("Something is shining down in that well", 61, 36, NONE),
+    Line("Pearwillow winds up the bucket.....", 59, NONE, 36),
+    Line("It's an old rusty key", 60, NONE, NONE),
 };
 
 }  // namespace
 
 void qvl_Object_Well_CRANK_Create_0(CInstance* self, CInstance* other)
 {
-    Begin(self, other, Pages(Lines));
+    Begin(self, other, Pages(LINES));
 }
 
 void qvl_Object_Well_CRANK_Draw_0(CInstance* self, CInstance* other)
 {
-    Dialogue::Draw(self, other, Look::Credit);
+    Dialogue::Draw(self, other, Look::CREDIT);
 }
 
 void qvl_Object_Well_CRANK_KeyPress_32(CInstance* self, CInstance* other)
 {
-    int part = Space(self, other, Pages(Lines));
+    int part = Space(self, other, Pages(LINES));
     if (part == 2) {
         SetGlobal(GLOBAL_havekey, 1);
     }

@@ -7,7 +7,7 @@ using namespace Game;
 
 namespace {
 
-constexpr ShapeRow Rows[] = {
+constexpr ShapeRow ROWS[] = {
     // id type name        image texture variable    background closed f11 xoffset yoffset zoffset xsize ysize zsize zrot xrot yrot
     {1, 4, "base",        "",   SLOT_tex_base,      59,        1, 0,  0,      0,      0,      15,   15,   2,    0,   0,   0},
     {6, 4, "base 1",      "",   SLOT_tex_base_1,    95,        1, 0,  0,      0,      0,      14,   14,   2.05, 0,   0,   0},
@@ -18,20 +18,20 @@ constexpr ShapeRow Rows[] = {
     {5, 4, "rope",        "",   SLOT_tex_rope,      105,       1, 1,  0,      0,      0,      0.5,  0.5,  10,   0,   0,   0},
 };
 
-const ShapeModelData Model{Rows, {}, {4, 4, 4}};
+const ShapeModelData MODEL{ROWS, {}, {4, 4, 4}};
 
 // Scaled four times, turned about y around the middle of the scaled height, moved in x and z only.
-constexpr ShapeModelStyle Style{.turn = false, .scale = true, .pivot = ShapePivot::y, .offsets = AxisX | AxisZ};
+constexpr ShapeModelStyle STYLE{.turn = false, .scale = true, .pivot = ShapePivot::y, .offsets = AXIS_X | AXIS_Z};
 
 // Six tables eaten at grant the trophy, whose pop-up stands at a fixed place of the screen.
-constexpr double TablesForTrophy = 6;
-constexpr float PopupX = 224, PopupY = 272;
+constexpr double TABLES_FOR_TROPHY = 6;
+constexpr float POPUP_X = 224, POPUP_Y = 272;
 
 }  // namespace
 
 void qvl_Object_Well_Object_Create_0(CInstance* self, CInstance*)
 {
-    ShapeModel_Write(self, Model);
+    ShapeModel_Write(self, MODEL);
     SetSlot(self, SLOT_eaten, 0);
 }
 
@@ -39,14 +39,14 @@ void qvl_Object_Well_Object_Step_0(CInstance* self, CInstance*)
 {
     ShapeModel_Animate(self);
     if (!Equal(Global(GLOBAL_lapiggie), 0)) return;
-    if (!Equal(Slot(self, SLOT_eaten), TablesForTrophy)) return;
-    Instance_Create(PopupX, PopupY, OBJ_Ach_La_Piggy_Object);
+    if (!Equal(Slot(self, SLOT_eaten), TABLES_FOR_TROPHY)) return;
+    Instance_Create(POPUP_X, POPUP_Y, OBJ_Ach_La_Piggy_Object);
     SetGlobal(GLOBAL_lapiggie, 1);
 }
 
 void qvl_Object_Well_Object_Draw_0(CInstance* self, CInstance* other)
 {
-    Prop_Draw(self, other, Style);
+    Prop_Draw(self, other, STYLE);
 }
 
 // The well is solid to the player: the player goes back to where it was.

@@ -5,20 +5,20 @@
 using namespace Game;
 
 namespace {
-constexpr double Heading = 90;
+constexpr double HEADING = 90;
 }  // namespace
 
 void qvl_Object_Wickfern_1_Create_0(CInstance* self, CInstance*)
 {
-    SetVar(self, VAR_direction, Heading);
-    ShapeModel_Write(self, WickfernModel);
+    SetVar(self, VAR_direction, HEADING);
+    ShapeModel_Write(self, WICKFERN_MODEL);
 }
 
 void qvl_Object_Wickfern_1_Step_0(CInstance* self, CInstance*) { ShapeModel_Animate(self); }
 
 void qvl_Object_Wickfern_1_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Var(self, VAR_direction), Untwisted);
+    ShapeModelRenderer(self, other, Var(self, VAR_direction), UNTWISTED);
 }
 
 void qvl_Object_Wickfern_1_Other_10(CInstance* self, CInstance* other)

@@ -3,10 +3,10 @@
 
 using namespace Game;
 
-void qvl_Object_Wickfern_NPC_Create_0(CInstance* self, CInstance*) { ShapeModel_Write(self, WickfernModel); }
+void qvl_Object_Wickfern_NPC_Create_0(CInstance* self, CInstance*) { ShapeModel_Write(self, WICKFERN_MODEL); }
 void qvl_Object_Wickfern_NPC_Step_0(CInstance* self, CInstance*) { ShapeModel_Animate(self); }
 
 void qvl_Object_Wickfern_NPC_Draw_0(CInstance* self, CInstance* other)
 {
-    ShapeModelRenderer(self, other, Var(self, VAR_direction), Untwisted);
+    ShapeModelRenderer(self, other, Var(self, VAR_direction), UNTWISTED);
 }

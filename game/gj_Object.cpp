@@ -8,10 +8,10 @@ using namespace Game;
 
 namespace {
 
-constexpr double PingSeconds = 30;
-constexpr double PlayerStartX = 128;
-constexpr double PlayerStartY = 128;
-constexpr double PlayerStartZ = -1;
+constexpr double PING_SECONDS = 30;
+constexpr double PLAYER_START_X = 128;
+constexpr double PLAYER_START_Y = 128;
+constexpr double PLAYER_START_Z = -1;
 
 Value* Slots(CInstance* self)
 {
@@ -33,7 +33,7 @@ void SetElement(CInstance* self, int slot, int index, double value)
 
 void ArmPing(CInstance* self)
 {
-    SetVar(self, VAR_alarm, Var(self, VAR_room_speed) * PingSeconds, 0);
+    SetVar(self, VAR_alarm, Var(self, VAR_room_speed) * PING_SECONDS, 0);
 }
 
 void OpenSession(CInstance* self, CInstance* other)
@@ -82,11 +82,11 @@ void qvl_Object_gj_Object_Other_2(CInstance* self, CInstance* other)
 {
     Gj::Settings settings = Gj::ReadSettings();
     Gj::SetBaseAddress(settings.address);
-    CallScript(self, other, SCRIPT_gj_init, {Gj::GameId, settings.key});
+    CallScript(self, other, SCRIPT_gj_init, {Gj::GAME_ID, settings.key});
     if (CallScript(self, other, SCRIPT_gj_user_autologin) > 0.5) OpenSession(self, other);
-    SetPlayers(VAR_x, PlayerStartX);
-    SetPlayers(VAR_y, PlayerStartY);
-    With(self, other, OBJ_obj_player, [](CInstance* player, CInstance*) { SetSlot(player, SLOT_z, PlayerStartZ); });
+    SetPlayers(VAR_x, PLAYER_START_X);
+    SetPlayers(VAR_y, PLAYER_START_Y);
+    With(self, other, OBJ_obj_player, [](CInstance* player, CInstance*) { SetSlot(player, SLOT_z, PLAYER_START_Z); });
 }
 
 void qvl_Object_gj_Object_KeyPress_76(CInstance* self, CInstance* other)

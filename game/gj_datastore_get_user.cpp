@@ -8,5 +8,5 @@ void qvl_Script_gj_datastore_get_user(CInstance* self, CInstance* other, Value* 
     Gj::Address address("/api/game/v1/data-store/?format=dump&game_id=");
     address.Game().User()
         .Fixed("&key=").Encoded(arg(0));
-    Value_SetReal(result, Gj::Get(self, other, Gj::CodeDump, address));
+    Value_SetReal(result, Gj::Get(self, other, Gj::CODE_DUMP, address));
 }

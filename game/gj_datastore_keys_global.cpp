@@ -5,5 +5,5 @@ void qvl_Script_gj_datastore_keys_global(CInstance* self, CInstance* other, Valu
 {
     Gj::Address address("/api/game/v1/data-store/get-keys/?game_id=");
     address.Game();
-    Value_SetReal(result, Gj::Get(self, other, Gj::CodeRecords, address));
+    Value_SetReal(result, Gj::Get(self, other, Gj::CODE_RECORDS, address));
 }

@@ -7,5 +7,5 @@ void qvl_Script_gj_datastore_remove_global(CInstance* self, CInstance* other, Va
     Gj::Address address("/api/game/v1/data-store/remove/?game_id=");
     address.Game()
         .Fixed("&key=").Encoded(arg(0));
-    Value_SetReal(result, Gj::Get(self, other, Gj::CodeAcknowledge, address));
+    Value_SetReal(result, Gj::Get(self, other, Gj::CODE_ACKNOWLEDGE, address));
 }

@@ -8,5 +8,5 @@ void qvl_Script_gj_datastore_set_user(CInstance* self, CInstance* other, Value* 
     body.Game().User()
         .Fixed("&key=").Encoded(arg(0))
         .Fixed("&data=").Encoded(arg(1));
-    Value_SetReal(result, Gj::Post(self, other, Gj::CodeAcknowledge, "/api/game/v1/data-store/set/", body));
+    Value_SetReal(result, Gj::Post(self, other, Gj::CODE_ACKNOWLEDGE, "/api/game/v1/data-store/set/", body));
 }

@@ -10,5 +10,5 @@ void qvl_Script_gj_datastore_update_global(CInstance* self, CInstance* other, Va
         .Fixed("&key=").Encoded(arg(0))
         .Fixed("&value=").Encoded(arg(1))
         .Fixed("&operation=").Encoded(arg(2));
-    Value_SetReal(result, Gj::Post(self, other, Gj::CodeRecords, "/api/game/v1/data-store/update/", body));
+    Value_SetReal(result, Gj::Post(self, other, Gj::CODE_RECORDS, "/api/game/v1/data-store/update/", body));
 }

@@ -111,7 +111,7 @@ void qvl_Script_gj_result_status(CInstance* self, CInstance* other, Value* resul
     Value_Free(&reply);
     auto forget = [&] { Call(self, other, BI_ds_map_delete, {record, id}); };
 
-    if (Equal(type, Gj::CodeDump)) {
+    if (Equal(type, Gj::CODE_DUMP)) {
         forget();
         std::string word = rest.substr(0, SkipCharacters(rest, 0, 7));
         if (word == "SUCCESS" || word == "FAILURE") {

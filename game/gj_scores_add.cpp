@@ -11,5 +11,5 @@ void qvl_Script_gj_scores_add(CInstance* self, CInstance* other, Value* result, 
         .Fixed("&score=").Encoded(arg(1))
         .Fixed("&sort=").Encoded(arg(2))
         .Fixed("&extra_data=").Encoded(arg(3));
-    Value_SetReal(result, Gj::Get(self, other, Gj::CodeAcknowledge, address));
+    Value_SetReal(result, Gj::Get(self, other, Gj::CODE_ACKNOWLEDGE, address));
 }

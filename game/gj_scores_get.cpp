@@ -8,5 +8,5 @@ void qvl_Script_gj_scores_get(CInstance* self, CInstance* other, Value* result, 
     address.Game()
         .Fixed("&table_id=").Encoded(arg(0))
         .Fixed("&limit=").Encoded(arg(1));
-    Value_SetReal(result, Gj::Get(self, other, Gj::CodeScores, address));
+    Value_SetReal(result, Gj::Get(self, other, Gj::CODE_SCORES, address));
 }

@@ -8,5 +8,5 @@ void qvl_Script_gj_scores_get_user(CInstance* self, CInstance* other, Value* res
     address.Game().User()
         .Fixed("&table_id=").Encoded(arg(0))
         .Fixed("&limit=").Encoded(arg(1));
-    Value_SetReal(result, Gj::Get(self, other, Gj::CodeRecords, address));
+    Value_SetReal(result, Gj::Get(self, other, Gj::CODE_RECORDS, address));
 }

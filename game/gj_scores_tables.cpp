@@ -5,5 +5,5 @@ void qvl_Script_gj_scores_tables(CInstance* self, CInstance* other, Value* resul
 {
     Gj::Address address("/api/game/v1/scores/tables/?game_id=");
     address.Game();
-    Value_SetReal(result, Gj::Get(self, other, Gj::CodeRecords, address));
+    Value_SetReal(result, Gj::Get(self, other, Gj::CODE_RECORDS, address));
 }

@@ -5,5 +5,5 @@ void qvl_Script_gj_session_open(CInstance* self, CInstance* other, Value* result
 {
     Gj::Address address("/api/game/v1/sessions/open/?game_id=");
     address.Game().User();
-    Value_SetReal(result, Gj::Get(self, other, Gj::CodeAcknowledge, address));
+    Value_SetReal(result, Gj::Get(self, other, Gj::CODE_ACKNOWLEDGE, address));
 }

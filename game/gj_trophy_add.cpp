@@ -7,5 +7,5 @@ void qvl_Script_gj_trophy_add(CInstance* self, CInstance* other, Value* result, 
     Gj::Address address("/api/game/v1/trophies/add-achieved/?game_id=");
     address.Game().User()
         .Fixed("&trophy_id=").Encoded(arg(0));
-    Value_SetReal(result, Gj::Get(self, other, Gj::CodeAcknowledge, address));
+    Value_SetReal(result, Gj::Get(self, other, Gj::CODE_ACKNOWLEDGE, address));
 }

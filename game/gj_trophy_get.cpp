@@ -7,5 +7,5 @@ void qvl_Script_gj_trophy_get(CInstance* self, CInstance* other, Value* result, 
     Gj::Address address("/api/game/v1/trophies/?game_id=");
     address.Game().User();
     if (argc == 1) address.Fixed(Game::Greater(Value_NumberOrZero(args[0]), 0.5) ? "&achieved=true" : "&achieved=false");
-    Value_SetReal(result, Gj::Get(self, other, Gj::CodeRecords, address));
+    Value_SetReal(result, Gj::Get(self, other, Gj::CODE_RECORDS, address));
 }

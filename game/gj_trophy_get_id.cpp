@@ -7,5 +7,5 @@ void qvl_Script_gj_trophy_get_id(CInstance* self, CInstance* other, Value* resul
     Gj::Address address("/api/game/v1/trophies/?game_id=");
     address.Game().User()
         .Fixed("&trophy_id=").Encoded(arg(0));
-    Value_SetReal(result, Gj::Get(self, other, Gj::CodeRecords, address));
+    Value_SetReal(result, Gj::Get(self, other, Gj::CODE_RECORDS, address));
 }

@@ -7,5 +7,5 @@ void qvl_Script_gj_user_info_fromuserid(CInstance* self, CInstance* other, Value
     Gj::Address address("/api/game/v1/users/?game_id=");
     address.Game()
         .Fixed("&user_id=").Encoded(arg(0));
-    Value_SetReal(result, Gj::Get(self, other, Gj::CodeRecords, address));
+    Value_SetReal(result, Gj::Get(self, other, Gj::CODE_RECORDS, address));
 }

@@ -11,6 +11,6 @@ void qvl_Script_gj_user_login(CInstance* self, CInstance* other, Value* result, 
     double id = Gj::StartGet(self, other, address);
     Gj::SetGlobalText(GLOBAL_gj_tempuser, user);
     Gj::SetGlobalText(GLOBAL_gj_temptoken, token);
-    Gj::Record(self, other, id, Gj::CodeLogin);
+    Gj::Record(self, other, id, Gj::CODE_LOGIN);
     Value_SetReal(result, id);
 }

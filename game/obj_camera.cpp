@@ -10,12 +10,12 @@ using namespace Game;
 
 namespace {
 
-constexpr double ZoomStep = 2;
-constexpr double ZoomMin = 8;
-constexpr double ZoomMax = 40;
-constexpr double TiltStep = 2.5;
-constexpr double TiltLimit = 90;
-constexpr double StickSwing = -5;
+constexpr double ZOOM_STEP = 2;
+constexpr double ZOOM_MIN = 8;
+constexpr double ZOOM_MAX = 40;
+constexpr double TILT_STEP = 2.5;
+constexpr double TILT_LIMIT = 90;
+constexpr double STICK_SWING = -5;
 
 bool PlayerHasControl()
 {
@@ -27,7 +27,7 @@ bool PlayerHasControl()
 void Zoom(double step)
 {
     double zoom = Global(GLOBAL_zoom);
-    bool room = step < 0 ? Greater(zoom, ZoomMin) : Less(zoom, ZoomMax);
+    bool room = step < 0 ? Greater(zoom, ZOOM_MIN) : Less(zoom, ZOOM_MAX);
     if (PlayerHasControl() && room) SetGlobal(GLOBAL_zoom, zoom + step);
 }
 
@@ -64,28 +64,28 @@ void qvl_Object_obj_camera_Step_1(CInstance* self, CInstance* other)
 
 void qvl_Object_obj_camera_Step_0(CInstance* self, CInstance* other)
 {
-    if (Gamepad(self, other, BI_gamepad_button_value, gp_shoulderrb) > 0.5) Zoom(-ZoomStep);
-    if (Gamepad(self, other, BI_gamepad_button_value, gp_shoulderlb) > 0.5) Zoom(ZoomStep);
+    if (Gamepad(self, other, BI_gamepad_button_value, gp_shoulderrb) > 0.5) Zoom(-ZOOM_STEP);
+    if (Gamepad(self, other, BI_gamepad_button_value, gp_shoulderlb) > 0.5) Zoom(ZOOM_STEP);
     CInstance* player = First(OBJ_obj_player);
     if (player == nullptr) return;
     if (Less(Gamepad(self, other, BI_gamepad_axis_value, gp_axisrv), 0) && PlayerHasControl() &&
-        Greater(Slot(player, SLOT_ztilt), -TiltLimit)) {
-        Tilt(self, other, -TiltStep);
+        Greater(Slot(player, SLOT_ztilt), -TILT_LIMIT)) {
+        Tilt(self, other, -TILT_STEP);
     }
     if (Greater(Gamepad(self, other, BI_gamepad_axis_value, gp_axisrv), 0) && PlayerHasControl() &&
-        Less(Slot(player, SLOT_ztilt), TiltLimit)) {
-        Tilt(self, other, TiltStep);
+        Less(Slot(player, SLOT_ztilt), TILT_LIMIT)) {
+        Tilt(self, other, TILT_STEP);
     }
 }
 
 void qvl_Object_obj_camera_Mouse_60(CInstance*, CInstance*)
 {
-    Zoom(-ZoomStep);
+    Zoom(-ZOOM_STEP);
 }
 
 void qvl_Object_obj_camera_Mouse_61(CInstance*, CInstance*)
 {
-    Zoom(ZoomStep);
+    Zoom(ZOOM_STEP);
 }
 
 void qvl_Object_obj_camera_Draw_0(CInstance* self, CInstance* other)
@@ -99,7 +99,7 @@ void qvl_Object_obj_camera_Draw_0(CInstance* self, CInstance* other)
         bool control = IO_KeyboardCheck(vk_control);
         bool stickPressed = Gamepad(self, other, BI_gamepad_button_check, gp_stickr) > 0.5;
         if (control != stickPressed) g = Var(player, VAR_direction);
-        else if (PlayerHasControl()) g = Bearing(x, y, px, py) + Gamepad(self, other, BI_gamepad_axis_value, gp_axisrh) * StickSwing;
+        else if (PlayerHasControl()) g = Bearing(x, y, px, py) + Gamepad(self, other, BI_gamepad_axis_value, gp_axisrh) * STICK_SWING;
         else g = Bearing(x, y, px, py);
     } else if (CInstance* watched = First(static_cast<int>(std::trunc(Slot(self, SLOT_watchobj))))) {
         g = Bearing(px, py, Var(watched, VAR_x), Var(watched, VAR_y));

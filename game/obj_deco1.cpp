@@ -4,12 +4,12 @@
 using namespace Game;
 
 namespace {
-constexpr int DecoSprite = 11;
+constexpr int DECO_SPRITE = 11;
 }
 
 void qvl_Object_obj_deco1_Create_0(CInstance* self, CInstance* other)
 {
-    SetSlot(self, SLOT_my_sprite, DecoSprite);
+    SetSlot(self, SLOT_my_sprite, DECO_SPRITE);
     SetSlot(self, SLOT_z, 0);
     UserEvent(self, other, 0);
 }

@@ -6,11 +6,11 @@ using namespace Game;
 
 namespace {
 
-constexpr int FloorBackground = 0;
+constexpr int FLOOR_BACKGROUND = 0;
 
 void Create(CInstance* self, CInstance* other)
 {
-    SetTexture(self, other, SLOT_my_tex, FloorBackground);
+    SetTexture(self, other, SLOT_my_tex, FLOOR_BACKGROUND);
     SetSlot(self, SLOT_z, 0);
     UserEvent(self, other, 0);
     SetVar(self, VAR_depth, 0);

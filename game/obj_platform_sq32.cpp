@@ -9,17 +9,17 @@ using namespace Game;
 
 namespace {
 
-constexpr int PlatformBackground = 3;
-constexpr double Size = 32;
-constexpr double Thickness = 4;
-constexpr double MovingHeight = 80;
-constexpr double Swing = 64;      // how far from its start the platform goes before it brakes
-constexpr double Brake = 0.025;   // speed change per step while outside the band
-constexpr double ReturnSpeed = 0.5;
+constexpr int PLATFORM_BACKGROUND = 3;
+constexpr double SIZE = 32;
+constexpr double THICKNESS = 4;
+constexpr double MOVING_HEIGHT = 80;
+constexpr double SWING = 64;      // how far from its start the platform goes before it brakes
+constexpr double BRAKE = 0.025;   // speed change per step while outside the band
+constexpr double RETURN_SPEED = 0.5;
 
 void Create(CInstance* self, CInstance* other, double z)
 {
-    SetTexture(self, other, SLOT_my_wex, PlatformBackground);
+    SetTexture(self, other, SLOT_my_wex, PLATFORM_BACKGROUND);
     SetSlot(self, SLOT_z, z);
     UserEvent(self, other, 0);
 }
@@ -27,7 +27,7 @@ void Create(CInstance* self, CInstance* other, double z)
 void Extent(CInstance* self)
 {
     double z = Slot(self, SLOT_z);
-    SetSlot(self, SLOT_ztop, z + Thickness);
+    SetSlot(self, SLOT_ztop, z + THICKNESS);
     SetSlot(self, SLOT_zbottom, z);
 }
 
@@ -37,11 +37,11 @@ void Draw(CInstance* self, CInstance* other)
     double x = Var(self, VAR_x), y = Var(self, VAR_y);
     double bottom = Slot(self, SLOT_zbottom), top = Slot(self, SLOT_ztop);
     const double sides[4][4] = {
-        {x, y, x + Size, y}, {x, y, x, y + Size}, {x + Size, y, x + Size, y + Size}, {x, y + Size, x + Size, y + Size}};
+        {x, y, x + SIZE, y}, {x, y, x, y + SIZE}, {x + SIZE, y, x + SIZE, y + SIZE}, {x, y + SIZE, x + SIZE, y + SIZE}};
     for (const auto& s : sides) {
         DrawTextured(self, other, BI_d3d_draw_wall, s[0], s[1], bottom, s[2], s[3], top, SLOT_my_wex, 8, 1);
     }
-    DrawFloorAndUnderside(self, other, x, y, top, x + Size, y + Size, top, bottom, bottom, SLOT_my_wex, 1, 1);
+    DrawFloorAndUnderside(self, other, x, y, top, x + SIZE, y + SIZE, top, bottom, bottom, SLOT_my_wex, 1, 1);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ void qvl_Object_obj_platform_sq32_Draw_0(CInstance* self, CInstance* other) { Dr
 
 void qvl_Object_obj_platform_sq32_moving_hori_Create_0(CInstance* self, CInstance* other)
 {
-    Create(self, other, MovingHeight);
+    Create(self, other, MOVING_HEIGHT);
     SetSlot(self, SLOT_xspeed, 1);
     SetSlot(self, SLOT_yspeed, 0);
 }
@@ -64,8 +64,8 @@ void qvl_Object_obj_platform_sq32_moving_hori_Draw_0(CInstance* self, CInstance*
 void qvl_Object_obj_platform_sq32_moving_hori_Step_2(CInstance* self, CInstance* other)
 {
     double x = Var(self, VAR_x), y = Var(self, VAR_y), xstart = Var(self, VAR_xstart);
-    if (Greater(x, xstart + Swing)) SetSlot(self, SLOT_xspeed, std::max(Slot(self, SLOT_xspeed) - Brake, -ReturnSpeed));
-    if (Less(x, xstart - Swing)) SetSlot(self, SLOT_xspeed, std::min(Slot(self, SLOT_xspeed) + Brake, ReturnSpeed));
+    if (Greater(x, xstart + SWING)) SetSlot(self, SLOT_xspeed, std::max(Slot(self, SLOT_xspeed) - BRAKE, -RETURN_SPEED));
+    if (Less(x, xstart - SWING)) SetSlot(self, SLOT_xspeed, std::min(Slot(self, SLOT_xspeed) + BRAKE, RETURN_SPEED));
 
     if (Call(self, other, BI_place_meeting, {x, y, OBJ_obj_player}) > 0.5) {
         With(self, other, OBJ_obj_player, [](CInstance* player, CInstance* platform) {

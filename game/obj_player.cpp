@@ -10,29 +10,29 @@ using namespace Game;
 
 namespace {
 
-constexpr int TallRoom = 42;  // the room whose player stands 120 high
-constexpr double Height = 30;
-constexpr double TallHeight = 120;
-constexpr double EyeRatio = 0.8;
-constexpr double Gravity = 0.25;
-constexpr double MoveSpeedMax = 4;
-constexpr double TerminalVelocity = 8;
-constexpr double Accel = 0.24;
-constexpr double Friction = 0.92;
-constexpr double StepUp = 8;
-constexpr double WorldBottom = -1000;
-constexpr double ScriptedWalkSpeed = 3;
-constexpr double StickTurn = -4;
-constexpr double TalkRange = 48;
-constexpr double GuideRange = 128;
-constexpr int SoundLanding = 0;
-constexpr int SoundFallOut = 2;
-constexpr int SoundPriority = 10;
-constexpr int PlayerSprite = 12;
+constexpr int TALL_ROOM = 42;  // the room whose player stands 120 high
+constexpr double HEIGHT = 30;
+constexpr double TALL_HEIGHT = 120;
+constexpr double EYE_RATIO = 0.8;
+constexpr double GRAVITY = 0.25;
+constexpr double MOVE_SPEED_MAX = 4;
+constexpr double TERMINAL_VELOCITY = 8;
+constexpr double ACCEL = 0.24;
+constexpr double FRICTION = 0.92;
+constexpr double STEP_UP = 8;
+constexpr double WORLD_BOTTOM = -1000;
+constexpr double SCRIPTED_WALK_SPEED = 3;
+constexpr double STICK_TURN = -4;
+constexpr double TALK_RANGE = 48;
+constexpr double GUIDE_RANGE = 128;
+constexpr int SOUND_LANDING = 0;
+constexpr int SOUND_FALL_OUT = 2;
+constexpr int SOUND_PRIORITY = 10;
+constexpr int PLAYER_SPRITE = 12;
 
-constexpr int KeyE = 69;
+constexpr int KEY_E = 69;
 
-constexpr double ModelTurn = 270;  // the model's head lies towards -y; direction 0 points along +x
+constexpr double MODEL_TURN = 270;  // the model's head lies towards -y; direction 0 points along +x
 
 // median(-movespeedmax, speed, movespeedmax)
 double Clamp(CInstance* self, CInstance* other, double speed)
@@ -78,7 +78,7 @@ void MoveAxis(CInstance* self, CInstance* other, int posVar, int prevVar, int sp
         return;
     }
     double top = Slot(First(static_cast<int>(touch)), SLOT_ztop);
-    if (Less(std::fabs(Slot(self, SLOT_zbottom) - top), StepUp)) {
+    if (Less(std::fabs(Slot(self, SLOT_zbottom) - top), STEP_UP)) {
         SetBand(self, top);
         SetVar(self, posVar, Var(self, posVar) + speed);
     } else {
@@ -130,7 +130,7 @@ void Fall(CInstance* self, CInstance* other)
         double terminal = Slot(self, SLOT_terminalvelocity);
         zspeed = std::max(-terminal, zspeed - Slot(self, SLOT_zgravity));
         SetSlot(self, SLOT_zspeed, zspeed);
-        SetSlot(self, SLOT_zdelta, zspeed * (-0.25) + Slot(self, SLOT_zheight) * EyeRatio);
+        SetSlot(self, SLOT_zdelta, zspeed * (-0.25) + Slot(self, SLOT_zheight) * EYE_RATIO);
         return;
     }
     if (Less(zspeed, 0)) {
@@ -143,7 +143,7 @@ void Fall(CInstance* self, CInstance* other)
             SetBand(self, Slot(self, SLOT_z) - 1);
         }
         if (Equal(zspeed, -Slot(self, SLOT_terminalvelocity))) {
-            Call(self, other, BI_audio_play_sound, {SoundLanding, SoundPriority, 0});
+            Call(self, other, BI_audio_play_sound, {SOUND_LANDING, SOUND_PRIORITY, 0});
         }
         if (!AnyWalkKey(self)) {
             SetSlot(self, SLOT_xspeed, 0);
@@ -157,14 +157,14 @@ void Fall(CInstance* self, CInstance* other)
         double bobstep = Slot(self, SLOT_bobstep) + 4 * (xspeed + yspeed);
         SetSlot(self, SLOT_bobstep, bobstep);
         SetSlot(self, SLOT_zdelta,
-                Math_LengthdirY(2, static_cast<float>(bobstep)) + Slot(self, SLOT_zheight) * EyeRatio);
+                Math_LengthdirY(2, static_cast<float>(bobstep)) + Slot(self, SLOT_zheight) * EYE_RATIO);
     }
 }
 
 void FallOutOfWorld(CInstance* self, CInstance* other)
 {
-    if (!Less(Slot(self, SLOT_z), WorldBottom)) return;
-    Call(self, other, BI_audio_play_sound, {SoundFallOut, SoundPriority, 0});
+    if (!Less(Slot(self, SLOT_z), WORLD_BOTTOM)) return;
+    Call(self, other, BI_audio_play_sound, {SOUND_FALL_OUT, SOUND_PRIORITY, 0});
     With(self, other, OBJ_Persistant_Object, [](CInstance* keeper, CInstance*) { SetVar(keeper, VAR_alarm, 1, 1); });
     Call(self, other, BI_room_restart);
 }
@@ -175,8 +175,8 @@ void ScriptedWalk(CInstance* self)
     if (!Equal(Slot(self, SLOT_movetopos), 1)) return;
     for (auto [var, target] : {std::pair{VAR_x, SLOT_postomovex}, std::pair{VAR_y, SLOT_postomovey}}) {
         double goal = Slot(self, target);
-        if (Less(Var(self, var), goal)) SetVar(self, var, Var(self, var) + ScriptedWalkSpeed);
-        if (Greater(Var(self, var), goal)) SetVar(self, var, Var(self, var) - ScriptedWalkSpeed);
+        if (Less(Var(self, var), goal)) SetVar(self, var, Var(self, var) + SCRIPTED_WALK_SPEED);
+        if (Greater(Var(self, var), goal)) SetVar(self, var, Var(self, var) - SCRIPTED_WALK_SPEED);
     }
 }
 
@@ -192,10 +192,10 @@ void PadButtonsAsKeys(CInstance* self, CInstance* other)
         Call(self, other, BI_keyboard_key_release, {vk_space});
     }
     if (Gamepad(self, other, BI_gamepad_button_check_pressed, gp_face3) > 0.5) {
-        Call(self, other, BI_keyboard_key_press, {KeyE});
+        Call(self, other, BI_keyboard_key_press, {KEY_E});
     }
     if (Gamepad(self, other, BI_gamepad_button_check_released, gp_face3) > 0.5) {
-        Call(self, other, BI_keyboard_key_release, {KeyE});
+        Call(self, other, BI_keyboard_key_release, {KEY_E});
     }
 }
 
@@ -208,7 +208,7 @@ void Speak(CInstance* self, CInstance* other, int family, int userEvent)
     CInstance* n = First(nearest);
     if (n == nullptr) return;
     double distance = Call(self, other, BI_distance_to_point, {Var(n, VAR_x), Var(n, VAR_y)});
-    if (!Less(distance, TalkRange)) return;
+    if (!Less(distance, TALK_RANGE)) return;
     With(self, other, nearest, [userEvent](CInstance* talker, CInstance* player) {
         Call(talker, player, BI_event_user, {userEvent});
     });
@@ -218,10 +218,10 @@ void Speak(CInstance* self, CInstance* other, int family, int userEvent)
 
 void qvl_Object_obj_player_Create_0(CInstance* self, CInstance* other)
 {
-    double height = Equal(Var(self, VAR_room), TallRoom) ? TallHeight : Height;
+    double height = Equal(Var(self, VAR_room), TALL_ROOM) ? TALL_HEIGHT : HEIGHT;
     SetSlot(self, SLOT_zheight, height);
     SetBand(self, 0);
-    SetSlot(self, SLOT_zdelta, height * EyeRatio);
+    SetSlot(self, SLOT_zdelta, height * EYE_RATIO);
     SetSlot(self, SLOT_bobstep, 0);
     SetVar(self, VAR_direction, 0);
     SetSlot(self, SLOT_moddir, 270);
@@ -231,11 +231,11 @@ void qvl_Object_obj_player_Create_0(CInstance* self, CInstance* other)
     SetSlot(self, SLOT_xspeed, 0);
     SetSlot(self, SLOT_yspeed, 0);
     SetSlot(self, SLOT_zspeed, 0);
-    SetSlot(self, SLOT_zgravity, Gravity);
-    SetSlot(self, SLOT_movespeedmax, MoveSpeedMax);
-    SetSlot(self, SLOT_terminalvelocity, TerminalVelocity);
-    SetSlot(self, SLOT_accel, Accel);
-    ShapeModel_Write(self, FillyModel);
+    SetSlot(self, SLOT_zgravity, GRAVITY);
+    SetSlot(self, SLOT_movespeedmax, MOVE_SPEED_MAX);
+    SetSlot(self, SLOT_terminalvelocity, TERMINAL_VELOCITY);
+    SetSlot(self, SLOT_accel, ACCEL);
+    ShapeModel_Write(self, FILLY_MODEL);
     if (!Instance_Exists(self, other, OBJ_obj_camera)) {
         Instance_Create(static_cast<float>(Var(self, VAR_x)), static_cast<float>(Var(self, VAR_y)), OBJ_obj_camera);
     }
@@ -249,7 +249,7 @@ void qvl_Object_obj_player_Create_0(CInstance* self, CInstance* other)
 
 void qvl_Object_obj_player_Alarm_0(CInstance* self, CInstance*)
 {
-    SetVar(self, VAR_sprite_index, PlayerSprite);
+    SetVar(self, VAR_sprite_index, PLAYER_SPRITE);
 }
 
 void qvl_Object_obj_player_Step_1(CInstance* self, CInstance* other)
@@ -259,11 +259,11 @@ void qvl_Object_obj_player_Step_1(CInstance* self, CInstance* other)
 
 void qvl_Object_obj_player_Step_0(CInstance* self, CInstance* other)
 {
-    SetSlot(self, SLOT_moddir, Var(self, VAR_direction) + ModelTurn);
+    SetSlot(self, SLOT_moddir, Var(self, VAR_direction) + MODEL_TURN);
     if (Equal(Slot(self, SLOT_canmove), 1)) {
         if (Greater(Slot(self, SLOT_mouse), 0.5)) MouseLook(self, other);
-        SetSlot(self, SLOT_xspeed, Slot(self, SLOT_xspeed) * Friction);
-        SetSlot(self, SLOT_yspeed, Slot(self, SLOT_yspeed) * Friction);
+        SetSlot(self, SLOT_xspeed, Slot(self, SLOT_xspeed) * FRICTION);
+        SetSlot(self, SLOT_yspeed, Slot(self, SLOT_yspeed) * FRICTION);
         Walk(self, other);
         MoveAxis(self, other, VAR_x, VAR_xprevious, SLOT_xspeed);
         MoveAxis(self, other, VAR_y, VAR_yprevious, SLOT_yspeed);
@@ -273,7 +273,7 @@ void qvl_Object_obj_player_Step_0(CInstance* self, CInstance* other)
     ScriptedWalk(self);
     PadButtonsAsKeys(self, other);
     if (Equal(Slot(self, SLOT_canmove), 1) && Greater(std::fabs(Gamepad(self, other, BI_gamepad_axis_value, gp_axislh)), 0)) {
-        double turn = Gamepad(self, other, BI_gamepad_axis_value, gp_axislh) * StickTurn;
+        double turn = Gamepad(self, other, BI_gamepad_axis_value, gp_axislh) * STICK_TURN;
         SetVar(self, VAR_direction, Var(self, VAR_direction) + turn);
     }
 }
@@ -286,7 +286,7 @@ void qvl_Object_obj_player_Step_2(CInstance* self, CInstance*)
 
 void qvl_Object_obj_player_Draw_0(CInstance* self, CInstance* other)
 {
-    SetSlot(self, SLOT_moddir, Var(self, VAR_direction) + ModelTurn);
+    SetSlot(self, SLOT_moddir, Var(self, VAR_direction) + MODEL_TURN);
     ShapeModelRenderer(self, other, Slot(self, SLOT_moddir));
 }
 
@@ -314,7 +314,7 @@ void qvl_Object_obj_player_Collision_103(CInstance* self, CInstance* other)
                                                      : -1;
     // Once the guidance is over (the forest's scene removes the guide) the way out is free again.
     if (guide >= 0 && Instance_Exists(self, other, guide) &&
-        !Less(Call(self, other, BI_distance_to_object, {guide}), GuideRange)) {
+        !Less(Call(self, other, BI_distance_to_object, {guide}), GUIDE_RANGE)) {
         return;
     }
     Call(self, other, BI_room_goto, {Slot(other, SLOT_roomto)});

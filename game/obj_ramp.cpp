@@ -9,14 +9,14 @@ using namespace Game;
 
 namespace {
 
-constexpr int RampBackground = 0;
-constexpr double Lift = 8 - 2;  // the top lies this far above the slope under the player
+constexpr int RAMP_BACKGROUND = 0;
+constexpr double LIFT = 8 - 2;  // the top lies this far above the slope under the player
 
-enum Rise { TowardX, AgainstX, TowardY, AgainstY };
+enum Rise { TOWARD_X, AGAINST_X, TOWARD_Y, AGAINST_Y };
 
 void Create(CInstance* self, CInstance* other, double slope)
 {
-    SetTexture(self, other, SLOT_my_tex, RampBackground);
+    SetTexture(self, other, SLOT_my_tex, RAMP_BACKGROUND);
     SetSlot(self, SLOT_z, 0);
     SetSlot(self, SLOT_slope, slope);
     UserEvent(self, other, 0);
@@ -25,7 +25,7 @@ void Create(CInstance* self, CInstance* other, double slope)
 // The ramp's length is its sprite's extent along its rise.
 double Length(CInstance* self, Rise rise)
 {
-    return Var(self, rise == TowardX || rise == AgainstX ? VAR_sprite_width : VAR_sprite_height);
+    return Var(self, rise == TOWARD_X || rise == AGAINST_X ? VAR_sprite_width : VAR_sprite_height);
 }
 
 void Extent(CInstance* self, Rise rise)
@@ -49,13 +49,13 @@ void EndStep(CInstance* self, CInstance* other, Rise rise)
     if (!Greater(length, 0)) return;
     double t = 0;
     switch (rise) {
-    case TowardX: t = (px - x) / length; break;
-    case AgainstX: t = ((x + 64) - px) / length; break;
-    case TowardY: t = (py - y) / length; break;
-    case AgainstY: t = ((y + 128) - py) / length; break;
+    case TOWARD_X: t = (px - x) / length; break;
+    case AGAINST_X: t = ((x + 64) - px) / length; break;
+    case TOWARD_Y: t = (py - y) / length; break;
+    case AGAINST_Y: t = ((y + 128) - py) / length; break;
     }
     double zmin = Slot(self, SLOT_zmin), zmax = Slot(self, SLOT_zmax);
-    double top = Call(self, other, BI_median, {zmin, zmax, zmin + (zmax - zmin) * t + Lift});
+    double top = Call(self, other, BI_median, {zmin, zmax, zmin + (zmax - zmin) * t + LIFT});
     SetSlot(self, SLOT_ztop, top);
     SetSlot(self, SLOT_zbottom, top - 1);
 }
@@ -64,9 +64,9 @@ void Draw(CInstance* self, CInstance* other, Rise rise)
 {
     double zmin = Slot(self, SLOT_zmin), zmax = Slot(self, SLOT_zmax);
     // d3d_draw_floor puts its first height along the quad's first x edge.
-    bool falling = rise == AgainstX || rise == AgainstY;
+    bool falling = rise == AGAINST_X || rise == AGAINST_Y;
     double z1 = falling ? zmax : zmin, z2 = falling ? zmin : zmax;
-    if (rise == TowardX || rise == AgainstX) {
+    if (rise == TOWARD_X || rise == AGAINST_X) {
         double x = Var(self, VAR_x), y = Var(self, VAR_y);
         DrawFloorAndUnderside(self, other, x, y, z1, x + 64, y + 64, z2, z1 - 1, z2 - 1, SLOT_my_tex, 2, 2);
         return;
@@ -81,21 +81,21 @@ void Draw(CInstance* self, CInstance* other, Rise rise)
 }  // namespace
 
 void qvl_Object_obj_ramp_r64_Create_0(CInstance* self, CInstance* other) { Create(self, other, 1); }
-void qvl_Object_obj_ramp_r64_Other_10(CInstance* self, CInstance*) { Extent(self, TowardX); }
-void qvl_Object_obj_ramp_r64_Step_2(CInstance* self, CInstance* other) { EndStep(self, other, TowardX); }
-void qvl_Object_obj_ramp_r64_Draw_0(CInstance* self, CInstance* other) { Draw(self, other, TowardX); }
+void qvl_Object_obj_ramp_r64_Other_10(CInstance* self, CInstance*) { Extent(self, TOWARD_X); }
+void qvl_Object_obj_ramp_r64_Step_2(CInstance* self, CInstance* other) { EndStep(self, other, TOWARD_X); }
+void qvl_Object_obj_ramp_r64_Draw_0(CInstance* self, CInstance* other) { Draw(self, other, TOWARD_X); }
 
 void qvl_Object_obj_ramp_l64_Create_0(CInstance* self, CInstance* other) { Create(self, other, 1); }
-void qvl_Object_obj_ramp_l64_Other_10(CInstance* self, CInstance*) { Extent(self, AgainstX); }
-void qvl_Object_obj_ramp_l64_Step_2(CInstance* self, CInstance* other) { EndStep(self, other, AgainstX); }
-void qvl_Object_obj_ramp_l64_Draw_0(CInstance* self, CInstance* other) { Draw(self, other, AgainstX); }
+void qvl_Object_obj_ramp_l64_Other_10(CInstance* self, CInstance*) { Extent(self, AGAINST_X); }
+void qvl_Object_obj_ramp_l64_Step_2(CInstance* self, CInstance* other) { EndStep(self, other, AGAINST_X); }
+void qvl_Object_obj_ramp_l64_Draw_0(CInstance* self, CInstance* other) { Draw(self, other, AGAINST_X); }
 
 void qvl_Object_obj_ramp_d128_Create_0(CInstance* self, CInstance* other) { Create(self, other, 0.5); }
-void qvl_Object_obj_ramp_d128_Other_10(CInstance* self, CInstance*) { Extent(self, TowardY); }
-void qvl_Object_obj_ramp_d128_Step_2(CInstance* self, CInstance* other) { EndStep(self, other, TowardY); }
-void qvl_Object_obj_ramp_d128_Draw_0(CInstance* self, CInstance* other) { Draw(self, other, TowardY); }
+void qvl_Object_obj_ramp_d128_Other_10(CInstance* self, CInstance*) { Extent(self, TOWARD_Y); }
+void qvl_Object_obj_ramp_d128_Step_2(CInstance* self, CInstance* other) { EndStep(self, other, TOWARD_Y); }
+void qvl_Object_obj_ramp_d128_Draw_0(CInstance* self, CInstance* other) { Draw(self, other, TOWARD_Y); }
 
 void qvl_Object_obj_ramp_u128_Create_0(CInstance* self, CInstance* other) { Create(self, other, 0.5); }
-void qvl_Object_obj_ramp_u128_Other_10(CInstance* self, CInstance*) { Extent(self, AgainstY); }
-void qvl_Object_obj_ramp_u128_Step_2(CInstance* self, CInstance* other) { EndStep(self, other, AgainstY); }
-void qvl_Object_obj_ramp_u128_Draw_0(CInstance* self, CInstance* other) { Draw(self, other, AgainstY); }
+void qvl_Object_obj_ramp_u128_Other_10(CInstance* self, CInstance*) { Extent(self, AGAINST_Y); }
+void qvl_Object_obj_ramp_u128_Step_2(CInstance* self, CInstance* other) { EndStep(self, other, AGAINST_Y); }
+void qvl_Object_obj_ramp_u128_Draw_0(CInstance* self, CInstance* other) { Draw(self, other, AGAINST_Y); }

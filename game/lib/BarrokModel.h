@@ -5,9 +5,9 @@
 
 namespace Game {
 
-extern const ShapeModelData BarrokModel;
+extern const ShapeModelData BARROK_MODEL;
 
 // The style that his placements draw with: the shapes' own turn about z is left out.
-constexpr ShapeModelStyle BarrokModelStyle{.turn = false};
+constexpr ShapeModelStyle BARROK_MODEL_STYLE{.turn = false};
 
 }  // namespace Game

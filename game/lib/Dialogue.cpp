@@ -9,24 +9,24 @@ namespace Dialogue {
 
 namespace {
 
-constexpr double ScreenWidth = 480;
-constexpr double ScreenHeight = 272;
-constexpr double TextX = 36;
-constexpr double TextY = 4;
-constexpr double PortraitX = 2;
-constexpr double PortraitY = 2;
-constexpr double TypeStep = 0.5;
-constexpr double SlowTypeStep = 0.1;
-constexpr int VoicePriority = 10;
+constexpr double SCREEN_WIDTH = 480;
+constexpr double SCREEN_HEIGHT = 272;
+constexpr double TEXT_X = 36;
+constexpr double TEXT_Y = 4;
+constexpr double PORTRAIT_X = 2;
+constexpr double PORTRAIT_Y = 2;
+constexpr double TYPE_STEP = 0.5;
+constexpr double SLOW_TYPE_STEP = 0.1;
+constexpr int VOICE_PRIORITY = 10;
 
-constexpr int DarkRed = 0x000080;
-constexpr int Red = 0x0000FF;
-constexpr int CreditColour = 0xFFC026;
-constexpr int TextFont = 0;
-constexpr int RedFont = 1;
-constexpr const char* Credit = "Dunhollow, made by its authors with care#FRAME:";
+constexpr int DARK_RED = 0x000080;
+constexpr int RED = 0x0000FF;
+constexpr int CREDIT_COLOUR = 0xFFC026;
+constexpr int TEXT_FONT = 0;
+constexpr int RED_FONT = 1;
+constexpr const char* CREDIT = "Dunhollow, made by its authors with care#FRAME:";
 
-constexpr double HouseEyeRaise = 25;  // the eye height added in Barrok's house
+constexpr double HOUSE_EYE_RAISE = 25;  // the eye height added in Barrok's house
 
 Value* Slots(CInstance* self)
 {
@@ -47,12 +47,12 @@ void ShowPage(CInstance* self, CInstance* other, const Page& page, bool first)
 {
     Value* slots = Slots(self);
     Value_SetString(&slots[SLOT_text], page.text);
-    if (!first && page.stop != None) {
+    if (!first && page.stop != NONE) {
         if (page.stopTested) StopIfPlaying(self, other, page.stop);
         else Call(self, other, BI_audio_stop_sound, {page.stop});
     }
-    if (page.voice != None) Call(self, other, BI_audio_play_sound, {page.voice, VoicePriority, 0});
-    if (page.portrait != Same) Value_SetReal(&slots[SLOT_avatar], page.portrait);
+    if (page.voice != NONE) Call(self, other, BI_audio_play_sound, {page.voice, VOICE_PRIORITY, 0});
+    if (page.portrait != SAME) Value_SetReal(&slots[SLOT_avatar], page.portrait);
     Value_SetReal(&slots[SLOT_totallength], Length(page.text));
 }
 
@@ -60,7 +60,7 @@ void ShowPage(CInstance* self, CInstance* other, const Page& page, bool first)
 void RestoreProjection(CInstance* self, CInstance* other, bool houseRaise)
 {
     if (!Instance_Exists(self, other, OBJ_Player_Parent)) return;
-    double raise = houseRaise && Equal(Var(self, VAR_room), ROOM_Barrok_House) ? HouseEyeRaise : 0;
+    double raise = houseRaise && Equal(Var(self, VAR_room), ROOM_Barrok_House) ? HOUSE_EYE_RAISE : 0;
     With(self, other, OBJ_Player_Parent, [raise](CInstance* viewer, CInstance* outer) {
         ViewpointProjection(viewer, outer, raise);
         SetGlobal(GLOBAL_cameradirection, Var(viewer, VAR_direction) - 90);
@@ -89,33 +89,33 @@ void Begin(CInstance* self, CInstance* other, Script script)
 void Draw(CInstance* self, CInstance* other, Look look)
 {
     Value* slots = Slots(self);
-    Call(self, other, BI_d3d_set_projection_ortho, {0, 0, ScreenWidth, ScreenHeight, 0});
+    Call(self, other, BI_d3d_set_projection_ortho, {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, 0});
     Draw_SetAlpha(1);
-    bool credit = look == Look::Credit;
+    bool credit = look == Look::CREDIT;
     if (credit) {
-        Draw_SetColour(CreditColour);
-        Draw_SetFont(TextFont);
+        Draw_SetColour(CREDIT_COLOUR);
+        Draw_SetFont(TEXT_FONT);
         Value fps = CallValue(self, other, BI_string, {Var(self, VAR_fps)});
-        std::string line = std::string(Credit) + (Value_GetText(&fps) != nullptr ? Value_GetText(&fps) : "");
+        std::string line = std::string(CREDIT) + (Value_GetText(&fps) != nullptr ? Value_GetText(&fps) : "");
         Value_Free(&fps);
         Call(self, other, BI_draw_text, {16, 1, line.c_str()});
     } else {
-        bool red = look == Look::Red || look == Look::RedSlowPart1;
-        bool darkRed = look == Look::DarkRed ||
-                       (look == Look::DarkRedFrom5 && Value_IsReal(&slots[SLOT_part]) && !Less(slots[SLOT_part].real, 5));
-        Draw_SetColour(red ? Red : darkRed ? DarkRed : c_black);
-        Draw_SetFont(red ? RedFont : TextFont);
+        bool red = look == Look::RED || look == Look::RED_SLOW_PART_1;
+        bool darkRed = look == Look::DARK_RED ||
+                       (look == Look::DARK_RED_FROM_5 && Value_IsReal(&slots[SLOT_part]) && !Less(slots[SLOT_part].real, 5));
+        Draw_SetColour(red ? RED : darkRed ? DARK_RED : c_black);
+        Draw_SetFont(red ? RED_FONT : TEXT_FONT);
     }
-    bool slow = look == Look::RedSlowPart1 && Value_IsReal(&slots[SLOT_part]) && Equal(slots[SLOT_part].real, 1);
-    AddTo(&slots[SLOT_count], slow ? SlowTypeStep : TypeStep);
+    bool slow = look == Look::RED_SLOW_PART_1 && Value_IsReal(&slots[SLOT_part]) && Equal(slots[SLOT_part].real, 1);
+    AddTo(&slots[SLOT_count], slow ? SLOW_TYPE_STEP : TYPE_STEP);
     Call(self, other, BI_draw_sprite, {Var(self, VAR_sprite_index), 0, 0, 0});
-    Call(self, other, BI_draw_sprite, {slots[SLOT_avatar], 0, PortraitX, PortraitY});
+    Call(self, other, BI_draw_sprite, {slots[SLOT_avatar], 0, PORTRAIT_X, PORTRAIT_Y});
     if (credit) Draw_SetColour(c_black);
     Value shown = CallValue(self, other, BI_string_copy, {slots[SLOT_text], 1, slots[SLOT_count]});
-    Call(self, other, BI_draw_text, {TextX, TextY, shown});
+    Call(self, other, BI_draw_text, {TEXT_X, TEXT_Y, shown});
     Value_Free(&shown);
     if (credit) Draw_SetColour(c_white);
-    RestoreProjection(self, other, !credit && look != Look::BlackLevel);
+    RestoreProjection(self, other, !credit && look != Look::BLACK_LEVEL);
     if (!credit) Draw_SetColour(c_white);
 }
 

@@ -8,14 +8,14 @@
 
 namespace Dialogue {
 
-constexpr int Same = -1;  // a page that keeps the portrait of the page before
-constexpr int None = -1;  // no voice started, or none stopped
+constexpr int SAME = -1;  // a page that keeps the portrait of the page before
+constexpr int NONE = -1;  // no voice started, or none stopped
 
 struct Page {
     const char* text;  // "#" (or a CR LF pair) breaks the line when drawn and counts as a character
-    int portrait;      // sprite index, or Same
-    int voice;         // sound started with the page, or None
-    int stop;          // sound stopped before the voice starts, or None
+    int portrait;      // sprite index, or SAME
+    int voice;         // sound started with the page, or NONE
+    int stop;          // sound stopped before the voice starts, or NONE
     bool stopTested;   // the stop only while the sound still plays
 };
 
@@ -39,13 +39,13 @@ constexpr Page Line(const char* text, int portrait, int voice, int stop)
 
 // The ways a draw event colours and places its text (see Draw).
 enum class Look {
-    Black,        // black text, font 0; in room 6 the eye is raised by 25
-    DarkRed,      // the same in dark red
-    Red,          // red text in font 1
-    Credit,       // the credit and frame-rate line above black text; no room-6 raise
-    RedSlowPart1, // as Red, page 1 typing five times slower
-    DarkRedFrom5, // black text, dark red from page 5 on
-    BlackLevel,   // as Black without the room-6 raise
+    BLACK,            // black text, font 0; in room 6 the eye is raised by 25
+    DARK_RED,         // the same in dark red
+    RED,              // red text in font 1
+    CREDIT,           // the credit and frame-rate line above black text; no room-6 raise
+    RED_SLOW_PART_1,  // as RED, page 1 typing five times slower
+    DARK_RED_FROM_5,  // black text, dark red from page 5 on
+    BLACK_LEVEL,      // as BLACK without the room-6 raise
 };
 
 // The number of characters of a text (UTF-8 characters, not bytes).

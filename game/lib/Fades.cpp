@@ -4,10 +4,10 @@
 namespace Game {
 
 namespace {
-constexpr double ScreenWidth = 480;
-constexpr double ScreenHeight = 272;
-constexpr int RaisedEyeRoom = ROOM_Barrok_House;
-constexpr double RaisedEye = 25;
+constexpr double SCREEN_WIDTH = 480;
+constexpr double SCREEN_HEIGHT = 272;
+constexpr int RAISED_EYE_ROOM = ROOM_Barrok_House;
+constexpr double RAISED_EYE = 25;
 }  // namespace
 
 double MoveAlpha(CInstance* self, double delta)
@@ -28,12 +28,12 @@ bool AlphaGone(double alpha)
 
 void FadeInStep(CInstance* self)
 {
-    if (AlphaGone(MoveAlpha(self, -FadeStep))) Instance_Destroy(self);
+    if (AlphaGone(MoveAlpha(self, -FADE_STEP))) Instance_Destroy(self);
 }
 
 void FadeOutStep(CInstance* self, bool nextRoom)
 {
-    if (!AlphaFull(MoveAlpha(self, FadeStep))) return;
+    if (!AlphaFull(MoveAlpha(self, FADE_STEP))) return;
     if (nextRoom) {
         Room_GotoNext();
     } else {
@@ -43,7 +43,7 @@ void FadeOutStep(CInstance* self, bool nextRoom)
 
 void DrawFlatPicture(CInstance* self, CInstance* other)
 {
-    Call(self, other, BI_d3d_set_projection_ortho, {0, 0, ScreenWidth, ScreenHeight, 0});
+    Call(self, other, BI_d3d_set_projection_ortho, {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, 0});
     Draw_SpriteExt(self, static_cast<int>(Var(self, VAR_sprite_index)), 0, 0, 0, 1, 1, 0, c_white,
                    static_cast<float>(Var(self, VAR_image_alpha)));
 }
@@ -60,8 +60,8 @@ void RestorePlayerView(CInstance* self, CInstance* other, double eyeRaise)
 void DrawFade(CInstance* self, CInstance* other)
 {
     DrawFlatPicture(self, other);
-    bool raised = Equal(Var(self, VAR_room), RaisedEyeRoom);
-    RestorePlayerView(self, other, raised ? RaisedEye : 0);
+    bool raised = Equal(Var(self, VAR_room), RAISED_EYE_ROOM);
+    RestorePlayerView(self, other, raised ? RAISED_EYE : 0);
 }
 
 }  // namespace Game

@@ -8,7 +8,7 @@
 namespace Game {
 
 // The alpha change of one step, slightly more than 1/60.
-constexpr double FadeStep = 0.0166666666666667;
+constexpr double FADE_STEP = 0.0166666666666667;
 
 // image_alpha moved by delta; returns the alpha as the instance stores it (a 32-bit float).
 double MoveAlpha(CInstance* self, double delta);

@@ -6,6 +6,6 @@
 
 namespace Game {
 
-extern const ShapeModelData FillyModel;
+extern const ShapeModelData FILLY_MODEL;
 
 }  // namespace Game

@@ -112,16 +112,16 @@ double Call(CInstance* self, CInstance* other, int builtin, std::initializer_lis
 
 void ViewpointProjection(CInstance* viewer, CInstance* other, double raise)
 {
-    constexpr double LookAhead = 10, FieldOfView = 75, Aspect = 1.76, NearPlane = 1, FarPlane = 1000;
+    constexpr double LOOK_AHEAD = 10, FIELD_OF_VIEW = 75, ASPECT = 1.76, NEAR_PLANE = 1, FAR_PLANE = 1000;
     CInstance* camera = First(OBJ_obj_camera);
     double x = Var(viewer, VAR_x), y = Var(viewer, VAR_y), direction = Var(viewer, VAR_direction);
     double z = Slot(viewer, SLOT_z), zdelta = Slot(viewer, SLOT_zdelta), ztilt = Slot(viewer, SLOT_ztilt);
-    double lookX = x + Math_LengthdirX(LookAhead, static_cast<float>(direction));
-    double lookY = y + Math_LengthdirY(LookAhead, static_cast<float>(direction));
-    double lookZ = z + Math_LengthdirY(LookAhead, static_cast<float>(ztilt)) + zdelta;
+    double lookX = x + Math_LengthdirX(LOOK_AHEAD, static_cast<float>(direction));
+    double lookY = y + Math_LengthdirY(LOOK_AHEAD, static_cast<float>(direction));
+    double lookZ = z + Math_LengthdirY(LOOK_AHEAD, static_cast<float>(ztilt)) + zdelta;
     Call(viewer, other, BI_d3d_set_projection_ext,
-         {Var(camera, VAR_x), Var(camera, VAR_y), z + raise + zdelta, lookX, lookY, lookZ, 0, 0, 1, FieldOfView, Aspect,
-          NearPlane, FarPlane});
+         {Var(camera, VAR_x), Var(camera, VAR_y), z + raise + zdelta, lookX, lookY, lookZ, 0, 0, 1, FIELD_OF_VIEW, ASPECT,
+          NEAR_PLANE, FAR_PLANE});
 }
 
 void SetSlotValue(CInstance* inst, int slot, const Value& value)

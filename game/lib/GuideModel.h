@@ -5,8 +5,8 @@
 
 namespace Game {
 
-extern const ShapeModelData GuideModel;
+extern const ShapeModelData GUIDE_MODEL;
 // The same model with the mark across the body's flanks, worn by the standing figure.
-extern const ShapeModelData GuideModelMarkVariant;
+extern const ShapeModelData GUIDE_MODEL_MARK_VARIANT;
 
 }  // namespace Game

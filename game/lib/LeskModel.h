@@ -6,7 +6,7 @@
 
 namespace Game {
 
-extern const ShapeModelData LeskModel;
+extern const ShapeModelData LESK_MODEL;
 
 // Her placements' draw: the model renderer with each shape's tilt about y, the figure turned by the
 // instance's direction.

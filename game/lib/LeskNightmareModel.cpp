@@ -9,17 +9,17 @@ namespace Game {
 namespace {
 
 // The modelling tool's paths of the three source images (carried in column 4, read by nothing).
-constexpr const char* Body = "models\\nightmare_lesk\\body.png";
-constexpr const char* Face = "models\\nightmare_lesk\\face.png";
-constexpr const char* Hair = "models\\nightmare_lesk\\hair.png";
+constexpr const char* BODY = "models\\nightmare_lesk\\body.png";
+constexpr const char* FACE = "models\\nightmare_lesk\\face.png";
+constexpr const char* HAIR = "models\\nightmare_lesk\\hair.png";
 
-constexpr double BodyTex = 92, FaceTex = 97, HairTex = 95;
+constexpr double BODY_TEX = 92, FACE_TEX = 97, HAIR_TEX = 95;
 
 // The nightmare figure with three blocks of mane and two of tail.
-constexpr auto Rows = JoinedRows(PonyFigureRows(Body, Face, BodyTex, FaceTex), PonyManeRows(Hair, HairTex));
+constexpr auto ROWS = JoinedRows(PonyFigureRows(BODY, FACE, BODY_TEX, FACE_TEX), PonyManeRows(HAIR, HAIR_TEX));
 
 }  // namespace
 
-const ShapeModelData LeskNightmareModel{Rows, {}};
+const ShapeModelData LESK_NIGHTMARE_MODEL{ROWS, {}};
 
 }  // namespace Game

@@ -7,9 +7,9 @@
 
 namespace Game {
 
-extern const ShapeModelData LeskNightmareModel;
+extern const ShapeModelData LESK_NIGHTMARE_MODEL;
 
 // Each block placed by its offset and tilted about its own mid-height, never turned on its own.
-constexpr ShapeModelStyle LeskNightmareStyle{.turn = false};
+constexpr ShapeModelStyle LESK_NIGHTMARE_STYLE{.turn = false};
 
 }  // namespace Game

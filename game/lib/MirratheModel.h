@@ -5,6 +5,6 @@
 
 namespace Game {
 
-extern const ShapeModelData MirratheModel;
+extern const ShapeModelData MIRRATHE_MODEL;
 
 }  // namespace Game

@@ -11,29 +11,29 @@ namespace Game {
 namespace {
 
 // The modelling tool's paths of the two source images (carried in column 4, read by nothing).
-constexpr const char* Body = "models\\nightmare\\body.png";
-constexpr const char* Face = "models\\nightmare\\face.png";
+constexpr const char* BODY = "models\\nightmare\\body.png";
+constexpr const char* FACE = "models\\nightmare\\face.png";
 
-constexpr double RestingTurn = 0.2;
+constexpr double RESTING_TURN = 0.2;
 
 
 }  // namespace
 
 void NightmareModel_Write(CInstance* self, double body, double head)
 {
-    const std::array<ShapeRow, 8> rows = PonyFigureRows(Body, Face, body, head);
+    const std::array<ShapeRow, 8> rows = PonyFigureRows(BODY, FACE, body, head);
     ShapeModel_Write(self, {rows, {}});
 }
 
 void NightmareModel_Draw(CInstance* self, CInstance* other, double heading)
 {
-    ShapeModelRenderer(self, other, heading, NightmareStyle);
+    ShapeModelRenderer(self, other, heading, NIGHTMARE_STYLE);
 }
 
 void RestingNightmare_Step(CInstance* self)
 {
     ShapeModel_Animate(self);
-    SetVar(self, VAR_direction, Var(self, VAR_direction) + RestingTurn);
+    SetVar(self, VAR_direction, Var(self, VAR_direction) + RESTING_TURN);
 }
 
 double NightmareHeadingToPlayer(CInstance* self)

@@ -9,7 +9,7 @@
 namespace Game {
 
 // The renderer's style for the nightmare figures: no tilt and no turn of a shape of its own.
-constexpr ShapeModelStyle NightmareStyle{.turn = false, .pivot = ShapePivot::none};
+constexpr ShapeModelStyle NIGHTMARE_STYLE{.turn = false, .pivot = ShapePivot::none};
 
 // The create event's model block of a nightmare figure: the eight texture variables (the head's
 // tex_pony_head = head, every other = body), the model variables with z 0, and rows 0 .. 8 of `shapes`.

@@ -7,12 +7,12 @@ namespace Game {
 
 namespace {
 
-constexpr double CreatureBody = 95;
-constexpr double CreatureHead = 94;
-constexpr int CaughtSound = 3;
-constexpr int CaughtSoundPriority = 10;
-constexpr int ForestMusic = 108;
-constexpr int CaughtScenery = 98;
+constexpr double CREATURE_BODY = 95;
+constexpr double CREATURE_HEAD = 94;
+constexpr int CAUGHT_SOUND = 3;
+constexpr int CAUGHT_SOUND_PRIORITY = 10;
+constexpr int FOREST_MUSIC = 108;
+constexpr int CAUGHT_SCENERY = 98;
 
 bool DeathMessageRuns(CInstance* self, CInstance* player)
 {
@@ -21,7 +21,7 @@ bool DeathMessageRuns(CInstance* self, CInstance* player)
 
 void PlayCaughtSound(CInstance* self, CInstance* player)
 {
-    Call(self, player, BI_audio_play_sound, {CaughtSound, CaughtSoundPriority, 0});
+    Call(self, player, BI_audio_play_sound, {CAUGHT_SOUND, CAUGHT_SOUND_PRIORITY, 0});
 }
 
 void OpenDeathMessage()
@@ -33,7 +33,7 @@ void OpenDeathMessage()
 void RetextureEverything(CInstance* self, CInstance* player)
 {
     With(self, player, -3, [](CInstance* inst, CInstance* creature) {
-        SetTextureSlot(inst, creature, SLOT_my_tex, CaughtScenery);
+        SetTextureSlot(inst, creature, SLOT_my_tex, CAUGHT_SCENERY);
     });
 }
 
@@ -48,7 +48,7 @@ void StopSelf(CInstance* self)
 
 void NightmareCreature_Write(CInstance* self, double z)
 {
-    NightmareModel_Write(self, CreatureBody, CreatureHead);
+    NightmareModel_Write(self, CREATURE_BODY, CREATURE_HEAD);
     SetSlot(self, SLOT_z, z);
 }
 
@@ -80,7 +80,7 @@ void CatchByChaser(CInstance* self, CInstance* player)
     if (DeathMessageRuns(self, player)) return;
     StopSelf(self);
     SetSlot(player, SLOT_canmove, 0);
-    Call(self, player, BI_audio_stop_sound, {ForestMusic});
+    Call(self, player, BI_audio_stop_sound, {FOREST_MUSIC});
     PlayCaughtSound(self, player);
     OpenDeathMessage();
     RetextureEverything(self, player);

@@ -8,13 +8,13 @@
 namespace Game {
 
 // The tables' draw: the model-wide scale on every axis, each shape moved by its scaled offsets, no tilt.
-constexpr ShapeModelStyle TableStyle{.turn = false, .scale = true, .pivot = ShapePivot::none};
+constexpr ShapeModelStyle TABLE_STYLE{.turn = false, .scale = true, .pivot = ShapePivot::none};
 
 // The bare table (top and four legs), the eaten table (with cup and plate) and the laid table (with the
 // food on the plate).
-extern const ShapeModelData EmptyTableModel;
-extern const ShapeModelData EatenTableModel;
-extern const ShapeModelData LaidTableModel;
+extern const ShapeModelData EMPTY_TABLE_MODEL;
+extern const ShapeModelData EATEN_TABLE_MODEL;
+extern const ShapeModelData LAID_TABLE_MODEL;
 
 // A prop's draw event: its model in the style, turned by its direction, at its x, y and z.
 void Prop_Draw(CInstance* self, CInstance* other, ShapeModelStyle style);

@@ -6,10 +6,10 @@
 
 namespace Game {
 
-extern const ShapeModelData QuillaModel;
-extern const ShapeModelData QuillaIdleModel;
+extern const ShapeModelData QUILLA_MODEL;
+extern const ShapeModelData QUILLA_IDLE_MODEL;
 
 // The form of the model renderer that all of Quilla's placements draw with.
-constexpr ShapeModelStyle QuillaStyle{.pivot = ShapePivot::y};
+constexpr ShapeModelStyle QUILLA_STYLE{.pivot = ShapePivot::y};
 
 }  // namespace Game

@@ -11,14 +11,14 @@ namespace {
 
 using namespace ShapeColumn;
 
-constexpr double ModelVersion = 1.68;
-constexpr double ModelMaxFrame = 59;
-constexpr int White = 0xFFFFFF;
-constexpr int TriangleList = 4;  // pr_trianglelist
+constexpr double MODEL_VERSION = 1.68;
+constexpr double MODEL_MAX_FRAME = 59;
+constexpr int WHITE = 0xFFFFFF;
+constexpr int TRIANGLE_LIST = 4;  // pr_trianglelist
 
 int Element(int row, int column)
 {
-    return row * RowStride + column;
+    return row * ROW_STRIDE + column;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -122,14 +122,14 @@ struct Pose {
 };
 
 // Pose columns, in the order of Pose.
-constexpr int PoseColumns[] = {xoffset, yoffset, zoffset, xsize, ysize, zsize, zrotation, xrotation, yrotation};
-constexpr int PoseSize = sizeof PoseColumns / sizeof PoseColumns[0];
-using PoseValues = double[PoseSize];
+constexpr int POSE_COLUMNS[] = {xoffset, yoffset, zoffset, xsize, ysize, zsize, zrotation, xrotation, yrotation};
+constexpr int POSE_SIZE = sizeof POSE_COLUMNS / sizeof POSE_COLUMNS[0];
+using PoseValues = double[POSE_SIZE];
 
 bool KeyValues(Value* shapes, int row, int key, PoseValues& values)
 {
-    for (int n = 0; n < PoseSize; ++n) {
-        const Value* v = Cell(shapes, row, key * KeyStride + PoseColumns[n]);
+    for (int n = 0; n < POSE_SIZE; ++n) {
+        const Value* v = Cell(shapes, row, key * KEY_STRIDE + POSE_COLUMNS[n]);
         if (v == nullptr) return false;
         values[n] = Number(v);
     }
@@ -144,15 +144,15 @@ double EasedFraction(CInstance* self, CInstance* other, const Value* flags, doub
     double payload = Number(flags);
     int64_t m = std::isfinite(payload) && std::fabs(payload) < 9.2e18 ? static_cast<int64_t>(payload) : 0;
     // Pi and 3 pi / 2 to 15 digits, as the models were made with.
-    constexpr double Pi = 3.14159265358979;
-    constexpr double ThreeHalvesPi = 4.71238898038469;
-    if ((m & 1024) != 0) return Call(self, other, BI_sin, {t * 0.5 * Pi});
-    if ((m & 2048) != 0) return Call(self, other, BI_sin, {t * 0.5 * Pi + ThreeHalvesPi}) + 1;
+    constexpr double PI = 3.14159265358979;
+    constexpr double THREE_HALVES_PI = 4.71238898038469;
+    if ((m & 1024) != 0) return Call(self, other, BI_sin, {t * 0.5 * PI});
+    if ((m & 2048) != 0) return Call(self, other, BI_sin, {t * 0.5 * PI + THREE_HALVES_PI}) + 1;
     return t;
 }
 
 // Index of ysize in a pose.
-constexpr int PoseYSize = 4;
+constexpr int POSE_Y_SIZE = 4;
 
 // The row's pose values at `frame`, sizes whole: the key at that frame, an interpolation between
 // the keys around it, or the last key past them. A frame below the first key (outside every model of
@@ -165,22 +165,22 @@ bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Va
     double lastKey = Number(last);
     int j = 0;
     for (; !Greater(j, lastKey); ++j) {
-        const Value* kf = Cell(shapes, row, j * KeyStride + keyframe);
+        const Value* kf = Cell(shapes, row, j * KEY_STRIDE + keyframe);
         if (kf == nullptr) return false;
         if (!Value_IsReal(kf) || !Value_IsReal(&frame)) continue;
         if (Greater(kf->real, frame.real)) {
             if (j == 0) break;
-            const Value* before = Cell(shapes, row, (j - 1) * KeyStride + keyframe);
+            const Value* before = Cell(shapes, row, (j - 1) * KEY_STRIDE + keyframe);
             PoseValues b;
             if (before == nullptr || !KeyValues(shapes, row, j - 1, values) || !KeyValues(shapes, row, j, b)) return false;
             double t = (frame.real - Number(before)) / (kf->real - Number(before));
             double eased = t;
             if (ease) {
-                const Value* flags = Cell(shapes, row, (j - 1) * KeyStride + easing);
+                const Value* flags = Cell(shapes, row, (j - 1) * KEY_STRIDE + easing);
                 if (flags == nullptr) return false;
                 eased = EasedFraction(self, other, flags, t);
             }
-            for (int n = 0; n < PoseSize; ++n) values[n] += (n == PoseYSize ? eased : t) * (b[n] - values[n]);
+            for (int n = 0; n < POSE_SIZE; ++n) values[n] += (n == POSE_Y_SIZE ? eased : t) * (b[n] - values[n]);
             return true;
         }
         if (Equal(kf->real, frame.real)) break;
@@ -245,7 +245,7 @@ void Transform(CInstance* self, CInstance* other, const Pose& pose, double facin
     if (style.offsets != 0) {
         auto offset = [&](unsigned axis, double value) { return (style.offsets & axis) != 0 ? value : 0.0; };
         Call(self, other, BI_d3d_transform_add_translation,
-             {offset(AxisX, pose.px), offset(AxisY, pose.py), offset(AxisZ, pose.pz)});
+             {offset(AXIS_X, pose.px), offset(AXIS_Y, pose.py), offset(AXIS_Z, pose.pz)});
     }
     Call(self, other, BI_d3d_transform_add_rotation_z, {facing});
     Call(self, other, BI_d3d_transform_add_translation, {Var(self, VAR_x), Var(self, VAR_y), Slot(self, SLOT_z)});
@@ -266,7 +266,7 @@ bool Primitive(CInstance* self, CInstance* other, Value* shapes, int row, const 
         Call(self, other, BI_d3d_draw_wall, {-p.hx, 0, p.h, p.hx, 0, 0, tex, hr, vr});
         break;
     case 2:
-        Call(self, other, BI_d3d_primitive_begin_texture, {TriangleList, tex});
+        Call(self, other, BI_d3d_primitive_begin_texture, {TRIANGLE_LIST, tex});
         Call(self, other, BI_d3d_vertex_normal_texture, {0, 0, p.h, 0, 1, 0, 0.5 * hr, 0});
         Call(self, other, BI_d3d_vertex_normal_texture, {-p.hx, 0, 0, 0, 1, 0, 0, vr});
         Call(self, other, BI_d3d_vertex_normal_texture, {p.hx, 0, 0, 0, 1, 0, hr, vr});
@@ -305,7 +305,7 @@ bool DrawShape(CInstance* self, CInstance* other, Value* slots, int row, double 
     bool ok = FindTexture(self, other, shapes, row, frame, tex) &&
               FindPose(self, other, shapes, row, frame, scale, style.ease, pose);
     if (ok) {
-        Draw_SetColour(White);
+        Draw_SetColour(WHITE);
         Draw_SetAlpha(1);
         Transform(self, other, pose, facing, style);
         ok = Primitive(self, other, shapes, row, pose, tex);
@@ -342,14 +342,14 @@ void ShapeModel_Write(CInstance* self, const ShapeModelData& model)
     Value* slots = GameLink_InstanceSlots(self);
     if (slots == nullptr) return;
     for (const ShapeRow& row : model.rows) SetSlot(self, row.texvar, row.background);
-    SetSlot(self, SLOT_version, ModelVersion);
+    SetSlot(self, SLOT_version, MODEL_VERSION);
     SetSlot(self, SLOT_z, model.z);
     SetSlot(self, SLOT_playanim, 0);
     SetSlot(self, SLOT_loopanim, 1);
     SetSlot(self, SLOT_playdir, 1);
     SetSlot(self, SLOT_playbf, 0);
     SetSlot(self, SLOT_animspeed, 1);
-    SetSlot(self, SLOT_maxframe, ModelMaxFrame);
+    SetSlot(self, SLOT_maxframe, MODEL_MAX_FRAME);
     SetSlot(self, SLOT_frame, 0);
     SetSlot(self, SLOT_maxshape, static_cast<double>(model.rows.size()));
     Value* shapes = &slots[SLOT_shapes];
@@ -419,9 +419,9 @@ void ShapeModel_Animate(CInstance* self)
 
 void ShapeModel_AnimateTurning(CInstance* self)
 {
-    constexpr double TurnPerStep = 0.2;
+    constexpr double TURN_PER_STEP = 0.2;
     ShapeModel_Animate(self);
-    SetVar(self, VAR_direction, Var(self, VAR_direction) + TurnPerStep);
+    SetVar(self, VAR_direction, Var(self, VAR_direction) + TURN_PER_STEP);
 }
 
 }  // namespace Game

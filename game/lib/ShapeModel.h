@@ -42,8 +42,8 @@ enum : int {
     xrotation = 29,
     yrotation = 30,
 };
-constexpr int KeyStride = 16;
-constexpr int RowStride = 32000;  // element [row, column] is row x 32000 + column
+constexpr int KEY_STRIDE = 16;
+constexpr int ROW_STRIDE = 32000;  // element [row, column] is row x 32000 + column
 }  // namespace ShapeColumn
 
 // One shape of a model's data table: the columns in which the shapes of a model differ. Column 5 is a
@@ -90,7 +90,7 @@ struct ShapeModelData {
 void ShapeModel_Write(CInstance* self, const ShapeModelData& model);
 
 // Axes of a style's scale and offsets.
-enum ShapeAxis : unsigned { AxisX = 1, AxisY = 2, AxisZ = 4, AllAxes = 7 };
+enum ShapeAxis : unsigned { AXIS_X = 1, AXIS_Y = 2, AXIS_Z = 4, ALL_AXES = 7 };
 // The axis about which a shape is tilted around the middle of its height, if any.
 enum class ShapePivot { x, y, xy, none };
 
@@ -98,9 +98,9 @@ enum class ShapePivot { x, y, xy, none };
 struct ShapeModelStyle {
     bool turn = true;    // the shape's own turn about its vertical axis (zrotation)
     bool scale = false;  // a model-wide scale from the sizes of row 0's keys stretches offsets and sizes
-    unsigned scaled = AllAxes;   // the axes that the model-wide scale stretches; the others keep 1
+    unsigned scaled = ALL_AXES;   // the axes that the model-wide scale stretches; the others keep 1
     ShapePivot pivot = ShapePivot::x;  // tilt by xrotation (x), yrotation (y), both in turn (xy), or none
-    unsigned offsets = AllAxes;  // the offset columns that move the shape; none: no offset translation
+    unsigned offsets = ALL_AXES;  // the offset columns that move the shape; none: no offset translation
     bool ease = false;   // between two keys, ysize follows the easing flags of the earlier key
 };
 

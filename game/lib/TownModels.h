@@ -6,17 +6,17 @@
 
 namespace Game {
 
-extern const ShapeModelData MurkwellModel;
-extern const ShapeModelData MurkwellIdleModel;  // the body in the hair texture
-extern const ShapeModelData TobrinModel;
-extern const ShapeModelData AshfeldModel;
-extern const ShapeModelData NivellaModel;
-extern const ShapeModelData WickfernModel;
+extern const ShapeModelData MURKWELL_MODEL;
+extern const ShapeModelData MURKWELL_IDLE_MODEL;  // the body in the hair texture
+extern const ShapeModelData TOBRIN_MODEL;
+extern const ShapeModelData ASHFELD_MODEL;
+extern const ShapeModelData NIVELLA_MODEL;
+extern const ShapeModelData WICKFERN_MODEL;
 
 // The town characters are drawn without each shape's own turn about its vertical axis; the eased style
 // also lets ysize follow the easing flags between keys.
-constexpr ShapeModelStyle Untwisted{.turn = false};
-constexpr ShapeModelStyle Eased{.turn = false, .ease = true};
+constexpr ShapeModelStyle UNTWISTED{.turn = false};
+constexpr ShapeModelStyle EASED{.turn = false, .ease = true};
 
 // A story placement's talk: unless a conversation of `chat` is already open, every player pony stops and
 // the conversation opens. `createFirst` opens it before stopping the player.

@@ -10,9 +10,9 @@ namespace Gj {
 
 namespace {
 
-constexpr const char* AddressVariable = "WEBSERVICE_ADDRESS";
-constexpr const char* KeyVariable = "WEBSERVICE_KEY";
-constexpr const char* IniSection = "WebService";
+constexpr const char* ADDRESS_VARIABLE = "WEBSERVICE_ADDRESS";
+constexpr const char* KEY_VARIABLE = "WEBSERVICE_KEY";
+constexpr const char* INI_SECTION = "WebService";
 
 std::string s_BaseAddress;
 
@@ -20,7 +20,7 @@ std::string s_BaseAddress;
 std::string Setting(const char* variable, const char* iniKey)
 {
     const char* text = std::getenv(variable);
-    if (text == nullptr || text[0] == '\0') text = Runner_IniSetting(IniSection, iniKey);
+    if (text == nullptr || text[0] == '\0') text = Runner_IniSetting(INI_SECTION, iniKey);
     return text != nullptr ? text : "";
 }
 
@@ -52,8 +52,8 @@ bool UsableAddress(const std::string& address)
 Settings ReadSettings()
 {
     Settings settings;
-    settings.key = Setting(KeyVariable, "PrivateKey");
-    std::string address = Setting(AddressVariable, "Address");
+    settings.key = Setting(KEY_VARIABLE, "PrivateKey");
+    std::string address = Setting(ADDRESS_VARIABLE, "Address");
     while (!address.empty() && address.back() == '/') address.pop_back();
     if (!address.empty() && !UsableAddress(address)) {
         std::printf("Web service: the address must be an https address (plain http only on this machine's "
@@ -64,7 +64,7 @@ Settings ReadSettings()
     if (settings.address.empty() != settings.key.empty()) {
         std::printf("Web service: both %s and %s (or Address and PrivateKey under [WebService] in "
                     "options.ini) are needed; the client stays offline\n",
-                    AddressVariable, KeyVariable);
+                    ADDRESS_VARIABLE, KEY_VARIABLE);
     }
     return settings;
 }

@@ -16,14 +16,14 @@
 namespace Gj {
 
 // Request type codes: how the reply reader reads the reply of a request.
-constexpr double CodeLogin = 0;
-constexpr double CodeRecords = 1;
-constexpr double CodeAcknowledge = 2;
-constexpr double CodeScores = 3;
-constexpr double CodeDump = 4;
+constexpr double CODE_LOGIN = 0;
+constexpr double CODE_RECORDS = 1;
+constexpr double CODE_ACKNOWLEDGE = 2;
+constexpr double CODE_SCORES = 3;
+constexpr double CODE_DUMP = 4;
 
 // The game's id on the service.
-constexpr const char* GameId = "63257";
+constexpr const char* GAME_ID = "63257";
 
 struct Settings {
     std::string address;  // the usable base address without a trailing "/", or ""

@@ -136,7 +136,7 @@ private:
 // run of a draw event as text.
 class GameFixture : public GameHarness {
 protected:
-    static constexpr int Stride = 32000;
+    static constexpr int STRIDE = 32000;
 
     CInstance* Make(int object, double x = 0, double y = 0)
     {
@@ -158,7 +158,7 @@ protected:
     static Value* Shapes(CInstance* inst) { return &GameLink_InstanceSlots(inst)[SLOT_shapes]; }
     static const Value* Cell(CInstance* inst, int row, int column)
     {
-        return Value_ArrayPeek(Shapes(inst), row * Stride + column);
+        return Value_ArrayPeek(Shapes(inst), row * STRIDE + column);
     }
     static double CellReal(CInstance* inst, int row, int column)
     {
@@ -172,7 +172,7 @@ protected:
     }
     static void Put(CInstance* inst, int row, int column, double value)
     {
-        Value_SetReal(Value_ArrayWriteSlot(Shapes(inst), row * Stride + column), value);
+        Value_SetReal(Value_ArrayWriteSlot(Shapes(inst), row * STRIDE + column), value);
     }
 
     // The builtin calls of one run of a draw event, each as name(arg,arg,...).

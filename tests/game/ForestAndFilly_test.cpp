@@ -15,7 +15,7 @@ using namespace ModelDraws;
 namespace {
 
 // Rows of the lost filly's model: neck, head, a leg, hair 1, tail 1, bow 2.
-const std::pair<int, Row> FillyRows[] = {
+const std::pair<int, Row> FILLY_ROWS[] = {
     {1, {78, 0, -2.5, 6, 1, 1, 1.5}},
     {2, {76, 0, -3.5, 7.5, 4, 4, 4}},
     {4, {78, -1.25, 2.25, 0, 1.5, 1.5, 3}},
@@ -26,7 +26,7 @@ const std::pair<int, Row> FillyRows[] = {
 
 // Rows of the forest character's model: neck, a leg's piece 2, the back right leg's piece 2, an
 // earring, the thin body piece, tail 3 and the mark.
-const std::pair<int, Row> ForestRows[] = {
+const std::pair<int, Row> FOREST_ROWS[] = {
     {1, {117, 0, -2.5, 7, 1.5, 1.5, 1.5}},
     {6, {115, -1.25, 2.25, 2, 1.55, 1.55, 1}},
     {16, {117, -1.25, -2.25, 1, 1.55, 1.55, 2}},
@@ -90,7 +90,7 @@ TEST_F(ForestAndFilly, TheFillyWalksTowardsLargerYUntil513)
     EXPECT_EQ(Real(walker, "x"), 300);
     EXPECT_EQ(Real(walker, "frame"), 0);
     // Her direction plays no part in her drawing: she faces +y.
-    ExpectRows(Drawn(walker, qvl_Object_Pellidew_1_Draw_0), FillyRows, 16, {}, 180, 300, 513);
+    ExpectRows(Drawn(walker, qvl_Object_Pellidew_1_Draw_0), FILLY_ROWS, 16, {}, 180, 300, 513);
 }
 
 TEST_F(ForestAndFilly, LeavingTheRoomThroughItsFarSideOpensQuillasConversationOnce)
@@ -148,7 +148,7 @@ TEST_F(ForestAndFilly, TheFillyBystanderFacesByItsDirectionAndNeverMoves)
     EXPECT_EQ(Real(f, "direction"), 30);
     EXPECT_EQ(Real(f, "y"), 240);
     EXPECT_EQ(Real(f, "frame"), 0);
-    ExpectRows(Drawn(f, qvl_Object_Pellidew_NPC_Draw_0), FillyRows, 16, {}, 30, 320, 240);
+    ExpectRows(Drawn(f, qvl_Object_Pellidew_NPC_Draw_0), FILLY_ROWS, 16, {}, 30, 320, 240);
     // Outside the room it creates nothing: it has no such event.
     SetReal(f, "y", 5000);
     Step(2);
@@ -176,9 +176,9 @@ TEST_F(ForestAndFilly, TheForestCharactersModelRecordAndDraw)
         EXPECT_EQ(Cell(m, 29, 0), nullptr);
     }
     // A draw before the first step turns her by the create's 180.
-    ExpectRows(Drawn(story, qvl_Object_Mirrathe_1_Draw_0), ForestRows, 28, {}, 180, 300, 300);
+    ExpectRows(Drawn(story, qvl_Object_Mirrathe_1_Draw_0), FOREST_ROWS, 28, {}, 180, 300, 300);
     SetReal(bystander, "direction", 270);
-    ExpectRows(Drawn(bystander, qvl_Object_Mirrathe_NPC_Draw_0), ForestRows, 28, {}, 270, 400, 300);
+    ExpectRows(Drawn(bystander, qvl_Object_Mirrathe_NPC_Draw_0), FOREST_ROWS, 28, {}, 270, 400, 300);
 }
 
 TEST_F(ForestAndFilly, TheForestCharacterTurnsTowardTheGuide)

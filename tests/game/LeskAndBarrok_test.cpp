@@ -13,7 +13,7 @@ using namespace ModelDraws;
 namespace {
 
 // Rows of Lesk's model: neck, a folded leg, hair 1, the three tail pieces.
-const std::pair<int, Row> LeskRows[] = {
+const std::pair<int, Row> LESK_ROWS[] = {
     {1, {93, 0, -2.5, 4.5, 1, 1, 1.5}},
     {4, {93, -1.25, 1.65, -0.6, 1.5, 1.5, 2.7, 0, 90, 0}},
     {9, {92, 0, -3.5, 10, 2.8, 8.5, 1.5, 135, 0, 0}},
@@ -23,7 +23,7 @@ const std::pair<int, Row> LeskRows[] = {
 };
 
 // Rows of Barrok's model: neck, head, hair 2, tail 1, tail 2.
-const std::pair<int, Row> BarrokRows[] = {
+const std::pair<int, Row> BARROK_ROWS[] = {
     {1, {109, 0, -2.5, 7, 1, 1, 1.5}},
     {2, {107, 0, -4, 8.5, 4, 5, 4}},
     {10, {108, 1.75, -3.45, 8.05, 2, 6, 5}},
@@ -80,12 +80,12 @@ TEST_F(LeskAndBarrok, LesksPlacementsBuildOneModelRecord)
 TEST_F(LeskAndBarrok, LeskIsDrawnTurnedByHerDirectionWithHerTailTiltedAboutY)
 {
     CInstance* story = Make(OBJ_Lesk_1_Object, 600, 600);
-    ExpectRows(Drawn(story, qvl_Object_Lesk_1_Object_Draw_0), LeskRows, 14, {.tiltY = true}, 90, 600, 600);
+    ExpectRows(Drawn(story, qvl_Object_Lesk_1_Object_Draw_0), LESK_ROWS, 14, {.tiltY = true}, 90, 600, 600);
     SetReal(story, "direction", 200);
-    ExpectRows(Drawn(story, qvl_Object_Lesk_1_Object_Draw_0), LeskRows, 14, {.tiltY = true}, 200, 600, 600);
+    ExpectRows(Drawn(story, qvl_Object_Lesk_1_Object_Draw_0), LESK_ROWS, 14, {.tiltY = true}, 200, 600, 600);
     CInstance* bystander = Make(OBJ_Lesk_NPC, 700, 640);
     SetReal(bystander, "direction", 12.5);
-    ExpectRows(Drawn(bystander, qvl_Object_Lesk_NPC_Draw_0), LeskRows, 14, {.tiltY = true}, 12.5, 700, 640);
+    ExpectRows(Drawn(bystander, qvl_Object_Lesk_NPC_Draw_0), LESK_ROWS, 14, {.tiltY = true}, 12.5, 700, 640);
 }
 
 TEST_F(LeskAndBarrok, TheTalkKeyOpensLesksConversationWheneverNoneIsOpen)
@@ -152,9 +152,9 @@ TEST_F(LeskAndBarrok, BarroksPlacementsBuildOneModelRecord)
         EXPECT_EQ(Cell(b, 14, 0), nullptr);
     }
     EXPECT_EQ(CellText(story, 13, 4), CellText(idle, 9, 4));
-    ExpectRows(Drawn(story, qvl_Object_Barrok_1_Object_Draw_0), BarrokRows, 13, {.turn = false}, 180, 600, 600);
+    ExpectRows(Drawn(story, qvl_Object_Barrok_1_Object_Draw_0), BARROK_ROWS, 13, {.turn = false}, 180, 600, 600);
     SetReal(idle, "direction", 90);
-    ExpectRows(Drawn(idle, qvl_Object_Barrok_NPC_Draw_0), BarrokRows, 13, {.turn = false}, 90, 700, 600);
+    ExpectRows(Drawn(idle, qvl_Object_Barrok_NPC_Draw_0), BARROK_ROWS, 13, {.turn = false}, 90, 700, 600);
 }
 
 TEST_F(LeskAndBarrok, BarrokCreatedAfterTheHandOverStandsWhereHisWalkEnds)

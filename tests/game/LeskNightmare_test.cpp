@@ -10,7 +10,7 @@ using namespace ModelDraws;
 namespace {
 
 // Rows of the nightmare form: neck, head, a front leg, hair 1, the tilted tail 1 and tail 2.
-const std::pair<int, Row> Rows[] = {
+const std::pair<int, Row> ROWS[] = {
     {1, {92, 0, -2.5, 7, 1, 1, 1.5}},
     {2, {97, 0, -3.5, 8.5, 4, 4, 4}},
     {4, {92, -1.25, 2.25, 0, 1.5, 1.5, 4}},
@@ -19,7 +19,7 @@ const std::pair<int, Row> Rows[] = {
     {13, {95, 0, 6.75, 1.35, 3, 3, 7}},
 };
 
-constexpr Form Standing{.turn = false};
+constexpr Form STANDING{.turn = false};
 
 }  // namespace
 
@@ -68,9 +68,9 @@ TEST_F(LeskNightmare, TheFigureStandsOnTheGroundAndTurnsPointTwoPerStep)
 TEST_F(LeskNightmare, OneFrameDrawsItsThirteenBlocksTurnedByItsDirection)
 {
     CInstance* l = Make(OBJ_Lesk_Nightmare_NPC, 300, 400);
-    ExpectRows(Drawn(l, qvl_Object_Lesk_Nightmare_NPC_Draw_0), Rows, 13, Standing, 0, 300, 400);
+    ExpectRows(Drawn(l, qvl_Object_Lesk_Nightmare_NPC_Draw_0), ROWS, 13, STANDING, 0, 300, 400);
     SetReal(l, "direction", 120.5);
-    ExpectRows(Drawn(l, qvl_Object_Lesk_Nightmare_NPC_Draw_0), Rows, 13, Standing, 120.5, 300, 400);
+    ExpectRows(Drawn(l, qvl_Object_Lesk_Nightmare_NPC_Draw_0), ROWS, 13, STANDING, 120.5, 300, 400);
 }
 
 TEST_F(LeskNightmare, InItsRoomItStartsFacingTheWayItsCreationCodeSets)

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int BoxSprite = 12;  // 32 x 32, origin at its corner, solid over its whole area
+constexpr int BOX_SPRITE = 12;  // 32 x 32, origin at its corner, solid over its whole area
 
 }  // namespace
 
@@ -34,7 +34,7 @@ protected:
     // Gives an instance the box mask stretched to w x h.
     void Mask(CInstance* inst, double w, double h)
     {
-        SetReal(inst, "sprite_index", BoxSprite);
+        SetReal(inst, "sprite_index", BOX_SPRITE);
         Value sx = Value_MakeReal(w / 32), sy = Value_MakeReal(h / 32);
         Variable_SetValue(inst, Variable_FindBuiltin("image_xscale"), 0, &sx);
         Variable_SetValue(inst, Variable_FindBuiltin("image_yscale"), 0, &sy);

@@ -22,7 +22,7 @@ struct Quoted {
 };
 
 // The creatures' figure, rows 1 .. 8 (body 95, head 94).
-const Quoted CreatureRows[] = {
+const Quoted CREATURE_ROWS[] = {
     {95, 0, -2.5, 7, 1, 1, 1.5, 0},           {94, 0, -3.5, 8.5, 4, 4, 4, 0},
     {95, 0, -3.45, 8.45, 4.05, 4, 4.1, 0},    {95, -1.25, 2.25, 0, 1.5, 1.5, 4, 0},
     {95, 1.25, 2.25, 0, 1.5, 1.5, 4, 0},      {95, 1.25, -2.25, 0, 1.5, 1.5, 4, 0},
@@ -30,7 +30,7 @@ const Quoted CreatureRows[] = {
 };
 
 // Lesk's form, rows 9 .. 13: mane and tail (background 95), the first tail block tilted.
-const Quoted LeskExtraRows[] = {
+const Quoted LESK_EXTRA_ROWS[] = {
     {95, 0.25, -2.9, 11.05, 5, 5, 2, 0},  {95, 1.75, -2.9, 8.05, 2, 5, 5, 0}, {95, 0.25, -1.4, 7.55, 5, 2, 5.5, 0},
     {95, 0, 3.1, 6.4, 1, 5, 1, -22.5},    {95, 0, 6.75, 1.35, 3, 3, 7, 0},
 };
@@ -104,7 +104,7 @@ protected:
 
     static std::vector<Quoted> WithBackgrounds(double body, double head)
     {
-        std::vector<Quoted> rows(std::begin(CreatureRows), std::end(CreatureRows));
+        std::vector<Quoted> rows(std::begin(CREATURE_ROWS), std::end(CREATURE_ROWS));
         for (size_t r = 0; r < rows.size(); ++r) rows[r].background = r == 1 ? head : body;
         return rows;
     }
@@ -382,7 +382,7 @@ TEST_F(Nightmares, LesksFormDrawsItsThirteenRowsWithTheTailTilted)
     Enter();
     CInstance* lesk = Make(OBJ_Nightmare_Lesk, 500, 600);
     std::vector<Quoted> rows = WithBackgrounds(92, 97);
-    rows.insert(rows.end(), std::begin(LeskExtraRows), std::end(LeskExtraRows));
+    rows.insert(rows.end(), std::begin(LESK_EXTRA_ROWS), std::end(LESK_EXTRA_ROWS));
     ExpectRows(DrawCalls(lesk, qvl_Object_Nightmare_Lesk_Draw_0), rows, 90, 500, 600, -15, true);
 }
 

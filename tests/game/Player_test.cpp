@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr int PlayerSprite = 12;  // a 32 x 32 box mask
+constexpr int PLAYER_SPRITE = 12;  // a 32 x 32 box mask
 
 // The data file carries no sprites yet: the sprites up to the player's are made here as 32 x 32 boxes
 // solid over their whole area, as the game data describes them.
 void AddBoxSprites()
 {
     const int32_t box[4] = {0, 0, 31, 31};
-    while (!Sprite_Exists(PlayerSprite)) {
+    while (!Sprite_Exists(PLAYER_SPRITE)) {
         CSprite* sprite = Sprite_Get(Sprite_CreateNew());
         sprite->SetFrames(32, 32, 0, 0, 1);
         sprite->SetBBoxMode(2);
@@ -57,8 +57,8 @@ protected:
     {
         CInstance* piece = Variable_FindReadTarget(Instance_Create(float(x), float(y), object));
         EXPECT_NE(piece, nullptr);
-        SetReal(piece, "sprite_index", PlayerSprite);
-        Value box = Value_MakeReal(PlayerSprite);  // the object's own mask gives way to the box
+        SetReal(piece, "sprite_index", PLAYER_SPRITE);
+        Value box = Value_MakeReal(PLAYER_SPRITE);  // the object's own mask gives way to the box
         Variable_SetValue(piece, Variable_FindBuiltin("mask_index"), 0, &box);
         Value s = Value_MakeReal(scale);
         Variable_SetValue(piece, Variable_FindBuiltin("image_xscale"), 0, &s);

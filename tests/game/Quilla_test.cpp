@@ -21,7 +21,7 @@ struct Quoted {
 
 // Rows quoted from the model: the head, a mane block turned by 135, one turned by 90, the tilted tail
 // block and the mark.
-constexpr Quoted QuotedRows[] = {
+constexpr Quoted QUOTED_ROWS[] = {
     {2, 80, 0, -3.5, 8.5, 4, 4, 4, 0, 0},
     {10, 82, 0, -3.5, 12.5, 2.85, 8.5, 1.25, 135, 0},
     {14, 82, 3, -6.5, 7.45, 1.25, 2.05, 6.65, 90, 0},
@@ -99,7 +99,7 @@ TEST_F(Quilla, HerModelIsDrawnTiltedAboutYAndTurnedByEachPlacementsHeading)
         EXPECT_EQ(made[0], "draw_get_color()");
         EXPECT_EQ(made[1], "draw_get_alpha()");
         for (const std::string& call : made) EXPECT_EQ(call.find("rotation_x"), std::string::npos) << call;
-        for (const Quoted& r : QuotedRows) {
+        for (const Quoted& r : QUOTED_ROWS) {
             // The idle copy has its own hair 7, tail 4 and mark.
             if (c.object == OBJ_Quilla_NPC && (r.row == 14 || r.row == 20 || r.row == 24)) continue;
             size_t at = 2 + 11 * static_cast<size_t>(r.row - 1);

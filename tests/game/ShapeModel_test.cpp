@@ -20,7 +20,7 @@ struct Quoted {
 };
 
 // The guide's rows 1 .. 26.
-const Quoted GuideRows[] = {
+const Quoted GUIDE_ROWS[] = {
     {89, 6, 0, -5.5, 11.6, 2, 2, 3, 0, 135},          {89, 3, 0, -2.5, 7, 1, 1, 1.5, 0, 0},
     {85, 3, 0, -3.5, 8.5, 4, 4, 4, 0, 0},              {89, 3, 0, -3.45, 8.45, 4.05, 4, 4.1, 0, 0},
     {89, 3, -1.25, 2.25, 0, 1.5, 1.5, 4, 0, 0},        {89, 3, 1.25, 2.25, 0, 1.5, 1.5, 4, 0, 0},
@@ -37,7 +37,7 @@ const Quoted GuideRows[] = {
 };
 
 // The player's rows 1 .. 16.
-const Quoted PlayerRows[] = {
+const Quoted PLAYER_ROWS[] = {
     {78, 3, 0, -2.5, 6, 1, 1, 1.5, 0, 0},        {76, 3, 0, -3.5, 7.5, 4, 4, 4, 0, 0},
     {78, 3, 0, -3.45, 7.45, 4.05, 4, 4.1, 0, 0}, {78, 3, -1.25, 2.25, 0, 1.5, 1.5, 3, 0, 0},
     {78, 3, 1.25, 2.25, 0, 1.5, 1.5, 3, 0, 0},   {78, 3, 1.25, -2.25, 0, 1.5, 1.5, 3, 0, 0},
@@ -142,14 +142,14 @@ TEST_F(ShapeModel, TheGuideIsDrawnRowByRowAtTwoFramesWithItsHeading)
 {
     CInstance* g = Make(OBJ_Orsolin_1, 320, 1600);
     SetReal(g, "direction", 90);
-    ExpectRows(DrawCalls(g, qvl_Object_Orsolin_1_Draw_0), GuideRows, 90, 320, 1600);
+    ExpectRows(DrawCalls(g, qvl_Object_Orsolin_1_Draw_0), GUIDE_ROWS, 90, 320, 1600);
     // One key per row: frame 30 is past it and draws the same.
     SetReal(g, "frame", 30);
-    ExpectRows(DrawCalls(g, qvl_Object_Orsolin_1_Draw_0), GuideRows, 90, 320, 1600);
+    ExpectRows(DrawCalls(g, qvl_Object_Orsolin_1_Draw_0), GUIDE_ROWS, 90, 320, 1600);
     // The other placements take the heading from moddir; direction plays no part.
     CInstance* g4 = Make(OBJ_Orsolin_4, 500, 400);
     SetReal(g4, "direction", 33);
-    ExpectRows(DrawCalls(g4, qvl_Object_Orsolin_4_Draw_0), GuideRows, 90, 500, 400);
+    ExpectRows(DrawCalls(g4, qvl_Object_Orsolin_4_Draw_0), GUIDE_ROWS, 90, 500, 400);
 }
 
 TEST_F(ShapeModel, ChangingATextureVariableAfterCreationLeavesTheModelAlone)
@@ -318,7 +318,7 @@ TEST_F(ShapeModel, ThePlayersModelRecordAndDrawing)
     double x = Real(p, "x"), y = Real(p, "y");
     for (double frame : {0.0, 12.5, 59.0}) {
         SetReal(p, "frame", frame);
-        ExpectRows(DrawCalls(p, qvl_Object_obj_player_Draw_0), PlayerRows, 620, x, y);
+        ExpectRows(DrawCalls(p, qvl_Object_obj_player_Draw_0), PLAYER_ROWS, 620, x, y);
     }
     EXPECT_EQ(Real(p, "moddir"), 620);
 }

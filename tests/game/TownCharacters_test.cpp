@@ -30,7 +30,7 @@ struct Story {
     int chat;
 };
 
-const Story Stories[] = {
+const Story STORIES[] = {
     {"Murkwell", OBJ_Murkwell_1, OBJ_Murkwell_1_Chat},
     {"Tobrin", OBJ_Tobrin_1_Object, OBJ_Tobrin_1_Chat},
     {"Ashfeld", OBJ_Ashfeld_1, OBJ_Ashfeld_1_Chat},
@@ -69,17 +69,17 @@ protected:
     }
 
     // A drawn model: the colour and alpha saved, then ten calls per row, no row turned about its own axis.
-    static constexpr size_t CallsPerRow = 10;
+    static constexpr size_t CALLS_PER_ROW = 10;
 
     // Checks the calls of the quoted rows against a whole draw of maxshape rows at (x, y, 0) with a heading.
     void ExpectRows(const std::vector<std::string>& made, size_t rows, const std::vector<Quoted>& quoted,
                     double facing, double x, double y)
     {
-        ASSERT_EQ(made.size(), 2 + CallsPerRow * rows);
+        ASSERT_EQ(made.size(), 2 + CALLS_PER_ROW * rows);
         EXPECT_EQ(made[0], "draw_get_color()");
         EXPECT_EQ(made[1], "draw_get_alpha()");
         for (const Quoted& r : quoted) {
-            size_t at = 2 + CallsPerRow * (r.row - 1);
+            size_t at = 2 + CALLS_PER_ROW * (r.row - 1);
             const Row row{double(r.background), r.x, r.y, r.z, r.xsize, r.ysize, r.zsize, 0, r.xrot, 0, r.type,
                           CellClosed(r)};
             const std::vector<std::string> expected = Expected(row, {.turn = false}, facing, x, y, Handle(made[at + 8]));
@@ -95,7 +95,7 @@ protected:
 
 TEST_F(TownCharacters, EachStoryPlacementOpensItsConversationOnceWithinReach)
 {
-    for (const Story& s : Stories) {
+    for (const Story& s : STORIES) {
         SCOPED_TRACE(s.name);
         // 40 beyond the edge of the player's 32-wide box: within 48.
         CInstance* character = Make(s.object, px + 32 + 40, py);
@@ -336,7 +336,7 @@ TEST_F(TownCharacters, TheEasedStyleShapesYSizeBetweenKeysByTheEarlierKeysFlags)
         auto made = DrawCalls(tobrin, qvl_Object_Tobrin_NPC_Draw_0);
         // The eased fraction takes one call of the script's sine.
         bool eased = c.ysize != 4;
-        ASSERT_EQ(made.size(), 2 + CallsPerRow * 13 + (eased ? 1 : 0)) << c.flags;
+        ASSERT_EQ(made.size(), 2 + CALLS_PER_ROW * 13 + (eased ? 1 : 0)) << c.flags;
         std::vector<std::string> blocks;
         for (const std::string& call : made) {
             if (call.rfind("d3d_draw_block(", 0) == 0) blocks.push_back(call);
@@ -361,7 +361,7 @@ TEST_F(TownCharacters, TheEasedStyleShapesYSizeBetweenKeysByTheEarlierKeysFlags)
     Put(nivella, 10, 28, 1024);
     SetReal(nivella, "frame", 5);
     auto made = DrawCalls(nivella, qvl_Object_Nivella_NPC_Draw_0);
-    ASSERT_EQ(made.size(), 2 + CallsPerRow * 13);
-    EXPECT_EQ(made[2 + CallsPerRow * 9 + 8].rfind("d3d_draw_block(-1,-2,5,1,2,0,", 0), 0u)
-        << made[2 + CallsPerRow * 9 + 8];
+    ASSERT_EQ(made.size(), 2 + CALLS_PER_ROW * 13);
+    EXPECT_EQ(made[2 + CALLS_PER_ROW * 9 + 8].rfind("d3d_draw_block(-1,-2,5,1,2,0,", 0), 0u)
+        << made[2 + CALLS_PER_ROW * 9 + 8];
 }

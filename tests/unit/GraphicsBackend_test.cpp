@@ -23,7 +23,7 @@ using RecordingGL::Calls;
 using RecordingGL::CallsOf;
 using RecordingGL::CountOf;
 
-const float Identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const float IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // A back end with a fresh state and the 28 built-in programs "built" by the recording driver.
 class GraphicsBackend : public ::testing::Test {
@@ -466,7 +466,7 @@ TEST_F(GraphicsBackend, CullingFlipsWindingForRenderTargets)
     Graphics::SetRenderState(RS_CULLMODE, 2);
     TargetYSign = -1;
     Calls().clear();
-    Graphics::SetMatrix(MATRIX_PROJECTION, Identity);
+    Graphics::SetMatrix(MATRIX_PROJECTION, IDENTITY);
     ASSERT_EQ(CountOf("FrontFace"), 1);
     EXPECT_EQ(CallsOf("FrontFace")[0].args[0], GL_CCW);
 }

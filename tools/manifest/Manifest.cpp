@@ -592,13 +592,13 @@ std::vector<Function> Functions(const Game& game)
 {
     std::vector<Function> table;
     for (const Object& object : game.objects) {
-        for (const EventRef& event : object.events) table.push_back({event.function, FunctionKind::Event});
+        for (const EventRef& event : object.events) table.push_back({event.function, FunctionKind::EVENT});
     }
-    for (const Script& script : game.scripts) table.push_back({script.function, FunctionKind::Script});
+    for (const Script& script : game.scripts) table.push_back({script.function, FunctionKind::SCRIPT});
     for (const Room& room : game.rooms) {
-        if (!room.creationFunction.empty()) table.push_back({room.creationFunction, FunctionKind::RoomCode});
+        if (!room.creationFunction.empty()) table.push_back({room.creationFunction, FunctionKind::ROOM_CODE});
         for (const Instance& inst : room.instances) {
-            if (!inst.creationFunction.empty()) table.push_back({inst.creationFunction, FunctionKind::InstanceCode});
+            if (!inst.creationFunction.empty()) table.push_back({inst.creationFunction, FunctionKind::INSTANCE_CODE});
         }
     }
     return table;

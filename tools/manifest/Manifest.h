@@ -112,10 +112,10 @@ struct Resource {
 };
 
 // One row of the compiled game's function table.
-enum class FunctionKind { Event, Script, RoomCode, InstanceCode };
+enum class FunctionKind { EVENT, SCRIPT, ROOM_CODE, INSTANCE_CODE };
 struct Function {
     std::string name;
-    FunctionKind kind = FunctionKind::Event;
+    FunctionKind kind = FunctionKind::EVENT;
 };
 
 struct Game {

@@ -57,7 +57,7 @@ const char* BANNER = "// Generated from gamedata/ by tools/mklink: edit the mani
 
 std::string Prototype(const Function& function)
 {
-    if (function.kind == FunctionKind::Script) {
+    if (function.kind == FunctionKind::SCRIPT) {
         return "void " + function.name + "(CInstance* self, CInstance* other, Value* result, int argc, Value** args)";
     }
     return "void " + function.name + "(CInstance* self, CInstance* other)";
@@ -121,7 +121,7 @@ std::string Tables(const Game& game, const std::vector<Function>& functions)
     out << BANNER << "#include \"GameConstants.h\"\n\n";
     out << "SGameLinkFunction GameLink_Functions[GAME_FUNCTION_COUNT] = {\n";
     for (const Function& function : functions) {
-        if (function.kind == FunctionKind::Script) {
+        if (function.kind == FunctionKind::SCRIPT) {
             out << "    {\"" << function.name << "\", reinterpret_cast<TCompiledEvent>(reinterpret_cast<void (*)()>("
                 << function.name << "))},\n";
         } else {

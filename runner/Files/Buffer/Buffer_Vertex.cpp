@@ -40,19 +40,6 @@ uint32_t s_NextBit = 0;
 SVertexBuffer** s_Buffers = nullptr;
 int s_BufferCount = 0;
 
-// A real truncated into 32 bits as an unsigned word (negative reals wrap).
-uint32_t Word(double d)
-{
-    return static_cast<uint32_t>(Real_ToInt64(d));
-}
-
-bool AllReals(const Value* args, int argc)
-{
-    for (int i = 0; i < argc; i++)
-        if (!Value_IsReal(&args[i])) return false;
-    return true;
-}
-
 void Fatal(const char* message)
 {
     ShowErrorReport(message, true);
@@ -128,14 +115,14 @@ void VertexFormat_Reset()
 
 int VertexFormat_TypeSize(int type)
 {
-    static const int Sizes[7] = {0, 4, 8, 12, 16, 4, 4};
-    return type >= 1 && type <= 6 ? Sizes[type] : 0;
+    static const int SIZES[7] = {0, 4, 8, 12, 16, 4, 4};
+    return type >= 1 && type <= 6 ? SIZES[type] : 0;
 }
 
 int VertexFormat_TypeComponents(int type)
 {
-    static const int Components[7] = {0, 1, 2, 3, 4, 1, 1};
-    return type >= 1 && type <= 6 ? Components[type] : 0;
+    static const int COMPONENTS[7] = {0, 1, 2, 3, 4, 1, 1};
+    return type >= 1 && type <= 6 ? COMPONENTS[type] : 0;
 }
 
 int VertexFormat_TypeComponentSize(int type)
@@ -227,7 +214,7 @@ void F_VertexFormatAddCustom(Value* result, CInstance*, CInstance*, int argc, Va
         ShowErrorReport("vertex_format_add_custom(): Illegal argument count", false);
         return;
     }
-    if (!AllReals(args, 2)) {
+    if (!Arg_AllReal(args, 2)) {
         ShowErrorReport("vertex_format_add_custom(): incorrect formats.", false);
         return;
     }
@@ -288,7 +275,7 @@ void F_VertexFormatDelete(Value* result, CInstance*, CInstance*, int argc, Value
         Fatal("vertex_format_delete(): Illegal argument type");
         return;
     }
-    uint32_t handle = Word(args[0].real);
+    uint32_t handle = Arg_Word(args, 0);
     for (int32_t slot = 0; slot < s_FormatCount; slot++) {
         SVertexFormat* format = s_Formats[slot];
         if (format == nullptr || static_cast<uint32_t>(format->handle) != handle) continue;
@@ -436,14 +423,14 @@ void PutFloat4(uint8_t* at, const Value* a) { PutFloats(at, a, 4); }
 
 void PutColour(uint8_t* at, const Value* a)
 {
-    PutWord(at, Colour_WithAlphaByte(static_cast<int>(Word(a[1].real)),
+    PutWord(at, Colour_WithAlphaByte(static_cast<int>(Arg_Word(a, 1)),
                                      Colour_AlphaToByte(static_cast<float>(a[2].real))));
 }
 
 // 0xAARRGGBB becomes 0xAABBGGRR.
 void PutArgb(uint8_t* at, const Value* a)
 {
-    uint32_t w = Word(a[1].real);
+    uint32_t w = Arg_Word(a, 1);
     PutWord(at, (w & 0xFF00FF00u) | ((w & 0xFF) << 16) | ((w >> 16) & 0xFF));
 }
 
@@ -463,7 +450,7 @@ struct SWriter {
 enum { W_POSITION, W_POSITION_3D, W_COLOUR, W_ARGB, W_TEXCOORD, W_NORMAL, W_FLOAT1, W_FLOAT2, W_FLOAT3, W_FLOAT4,
        W_UBYTE4, WRITER_COUNT };
 
-const SWriter Writers[WRITER_COUNT] = {
+const SWriter WRITERS[WRITER_COUNT] = {
     {"vertex_position", 3, 1, 2, PutPosition},  {"vertex_position_3d", 4, 1, 3, PutPosition3D},
     {"vertex_colour", 3, 2, 5, PutColour},      {"vertex_argb", 2, 2, 5, PutArgb},
     {"vertex_texcoord", 3, 4, 2, PutPosition},  {"vertex_normal", 4, 3, 3, PutPosition3D},
@@ -476,7 +463,7 @@ void WriteValidating(const SWriter& w, Value* result, int argc, Value* args)
 {
     Value_SetReal(result, 0);
     if (argc != w.argc) return Fatal("VERTEX BUILDER: Illegal argument count");
-    if (!AllReals(args, argc)) return Fatal("VERTEX BUILDER: Illegal argument type");
+    if (!Arg_AllReal(args, argc)) return Fatal("VERTEX BUILDER: Illegal argument type");
     SVertexBuffer* buffer = VertexBuffer_Get(Real_ToInt32(args[0].real));
     if (buffer == nullptr || buffer->frozen) return Fatal("VERTEX BUILDER: Illegal vertex buffer specified.");
     const SVertexFormat* format = VertexFormat_Get(buffer->buildingFormat);
@@ -526,13 +513,13 @@ void WriteRelease(const SWriter& w, Value* result, Value* args)
 template <int W>
 void F_VertexWrite(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
-    WriteValidating(Writers[W], result, argc, args);
+    WriteValidating(WRITERS[W], result, argc, args);
 }
 
 template <int W>
 void F_VertexWriteRelease(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    WriteRelease(Writers[W], result, args);
+    WriteRelease(WRITERS[W], result, args);
 }
 
 template <int... W>
@@ -637,7 +624,7 @@ void F_VertexCreateBufferExt(Value* result, CInstance*, CInstance*, int argc, Va
     Value_SetReal(result, -1);
     if (argc != 1) return Fatal("vertex_create_buffer: Illegal argument count");
     if (!Value_IsReal(&args[0])) return Fatal("vertex_create_buffer: Illegal argument type");
-    uint32_t size = std::max(Word(args[0].real), VERTEX_BUFFER_MIN_BYTES);
+    uint32_t size = std::max(Arg_Word(args, 0), VERTEX_BUFFER_MIN_BYTES);
     if (size > VERTEX_BUFFER_MAX_BYTES) return Fatal("vertex_create_buffer: buffer size too large");
     Value_SetReal(result, VertexBuffer_Create(size));
 }
@@ -654,7 +641,7 @@ void F_VertexBegin(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     Value_SetReal(result, 0);
     if (argc != 2) return Fatal("vertex_begin: Illegal argument count");
-    if (!AllReals(args, 2)) return Fatal("vertex_begin: Illegal argument type");
+    if (!Arg_AllReal(args, 2)) return Fatal("vertex_begin: Illegal argument type");
     SVertexBuffer* buffer = VertexBuffer_Get(Real_ToInt32(args[0].real));
     if (buffer == nullptr || buffer->frozen) return Fatal("vertex_begin: Illegal vertex buffer specified.");
     const SVertexFormat* format = VertexFormat_Get(Real_ToInt32(args[1].real));
@@ -717,7 +704,7 @@ void F_VertexCreateBufferFromBuffer(Value* result, CInstance*, CInstance*, int a
 {
     Value_SetReal(result, -1);
     if (argc != 2) return Fatal("vertex_create_buffer_from_buffer: Illegal argument count");
-    if (!AllReals(args, 2)) return Fatal("vertex_create_buffer_from_buffer: Illegal argument type");
+    if (!Arg_AllReal(args, 2)) return Fatal("vertex_create_buffer_from_buffer: Illegal argument type");
     IBuffer* bytes = BufferPool_Get(Real_ToInt32(args[0].real));
     if (bytes == nullptr) return Fatal("vertex_create_buffer_from_buffer: specified buffer doesn't exists");
     const SVertexFormat* format = VertexFormat_Get(Real_ToInt32(args[1].real));
@@ -734,7 +721,7 @@ void F_VertexCreateBufferFromBufferExt(Value* result, CInstance*, CInstance*, in
 {
     Value_SetReal(result, -1);
     if (argc != 4) return Fatal("vertex_create_buffer_from_buffer_ext: Illegal argument count");
-    if (!AllReals(args, 4)) return Fatal("vertex_create_buffer_from_buffer_ext: Illegal argument type");
+    if (!Arg_AllReal(args, 4)) return Fatal("vertex_create_buffer_from_buffer_ext: Illegal argument type");
     IBuffer* bytes = BufferPool_Get(Real_ToInt32(args[0].real));
     if (bytes == nullptr) return Fatal("vertex_create_buffer_from_buffer_ext: specified buffer doesn't exists");
     const SVertexFormat* format = VertexFormat_Get(Real_ToInt32(args[1].real));
@@ -751,7 +738,7 @@ void F_VertexCreateBufferFromBufferExt(Value* result, CInstance*, CInstance*, in
 }
 
 // The thirteen names whose routines the release mode swaps.
-const char* const SwappedWriterNames[WRITER_COUNT] = {
+const char* const SWAPPED_WRITER_NAMES[WRITER_COUNT] = {
     "vertex_position", "vertex_position_3d", "vertex_colour", "vertex_argb",   "vertex_texcoord", "vertex_normal",
     "vertex_float1",   "vertex_float2",      "vertex_float3", "vertex_float4", "vertex_ubyte4",
 };
@@ -761,7 +748,7 @@ const char* const SwappedWriterNames[WRITER_COUNT] = {
 void VertexBuilder_SetValidating(bool validating)
 {
     for (int w = 0; w < WRITER_COUNT; w++)
-        Builtin_Replace(SwappedWriterNames[w],
+        Builtin_Replace(SWAPPED_WRITER_NAMES[w],
                         validating ? WriterRoutines::validating[w] : WriterRoutines::release[w]);
     Builtin_Replace("vertex_submit", validating ? F_VertexSubmit : F_VertexSubmitRelease);
     Builtin_Replace("vertex_freeze", validating ? F_VertexFreeze : F_VertexFreezeRelease);

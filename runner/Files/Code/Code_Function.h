@@ -112,6 +112,15 @@ int32_t Real_TruncClamped(double d);    // toward zero
 // Truncation into an unsigned word: reals from 2^31 up keep their high bit; beyond 32 bits (and NaN) 0.
 uint32_t Real_TruncUnsigned(double d);
 
+// Kind tests: a real argument; every one of the first count arguments a real.
+inline bool Arg_IsReal(const Value* args, int i) { return Value_IsReal(&args[i]); }
+inline bool Arg_AllReal(const Value* args, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!Value_IsReal(&args[i])) return false;
+    return true;
+}
+
 // The real payload as it is.
 inline double Arg_Real(const Value* args, int i) { return args[i].real; }
 // The real payload narrowed to single precision.
@@ -122,6 +131,8 @@ inline int32_t Arg_Floor(const Value* args, int i) { return Real_FloorOrZero(arg
 inline int32_t Arg_NearestClamped(const Value* args, int i) { return Real_NearestClamped(args[i].real); }
 inline int32_t Arg_TruncClamped(const Value* args, int i) { return Real_TruncClamped(args[i].real); }
 inline uint32_t Arg_Unsigned(const Value* args, int i) { return Real_TruncUnsigned(args[i].real); }
+// The real payload truncated into 64 bits and cut to its low 32 as an unsigned word (negative reals wrap).
+inline uint32_t Arg_Word(const Value* args, int i) { return static_cast<uint32_t>(Real_ToInt64(args[i].real)); }
 // Truth: a real of at least 0.5; the strict form wants more than 0.5.
 inline bool Arg_Bool(const Value* args, int i) { return args[i].real >= 0.5; }
 inline bool Arg_BoolStrict(const Value* args, int i) { return args[i].real > 0.5; }
@@ -149,6 +160,12 @@ inline const char* Arg_TextOrEmpty(const Value* args, int i)
     const char* text = Value_GetText(&args[i]);
     return text != nullptr ? text : "";
 }
+// A string's text (the empty text for a string without text); null for any other kind, which callers
+// take as "none given".
+inline const char* Arg_TextIfString(const Value* args, int i)
+{
+    return Value_IsString(&args[i]) ? Arg_TextOrEmpty(args, i) : nullptr;
+}
 // The same; without text the runtime error "null string passed to <builtinName>" is raised and null given.
 const char* Arg_TextOrError(const Value* args, int i, const char* builtinName);
 
@@ -159,6 +176,8 @@ inline int32_t Arg_GetNearest(const Value* args, int i) { return Real_NearestOrZ
 inline int32_t Arg_GetNearestOrMin(const Value* args, int i) { return Real_ToInt32(std::nearbyint(Arg_GetReal(args, i))); }
 inline int32_t Arg_GetTruncOrMin(const Value* args, int i) { return Real_ToInt32(std::trunc(Arg_GetReal(args, i))); }
 inline bool Arg_GetBool(const Value* args, int i) { return Arg_GetReal(args, i) >= 0.5; }
+// The bits of Arg_GetInt64 as an unsigned 64-bit handle.
+inline uint64_t Arg_GetUint64(const Value* args, int i) { return static_cast<uint64_t>(Arg_GetInt64(args, i)); }
 
 // Converted numbers: any argument as the runner converts a value to a real (a string's text read as a
 // number; kinds without a number raise "<builtin> argument incorrect type" and read 0).
@@ -170,6 +189,11 @@ inline int32_t Arg_ConvertedNearest(const Value* args, int i)
     return static_cast<int32_t>(std::lrint(Value_ToReal(&args[i])));
 }
 inline float Arg_ConvertedSingle(const Value* args, int i) { return static_cast<float>(Value_ToReal(&args[i])); }
+// Parsed numbers: the number of a real, int32 or int64 argument, a string's text read as a number by atof
+// (0 when it has none), 0 for any other kind; without an error. The nearest whole number (halves to even);
+// outside int32 (and NaN) INT32_MIN.
+double Arg_Parsed(const Value* args, int i);
+inline int32_t Arg_ParsedNearest(const Value* args, int i) { return Real_ToInt32(std::nearbyint(Arg_Parsed(args, i))); }
 
 // ---------------------------------------------------------------------------------------------------
 // The code-entry table: rooms and the debugger reach code objects by entry id

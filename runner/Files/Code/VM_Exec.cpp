@@ -967,12 +967,7 @@ bool VM_IsInstructionStart(const VMBuffer* code, int32_t offset)
     if (code == nullptr || offset < 0 || (offset & 3) != 0 || offset > code->GetSize() - 4) return false;
     const uint8_t* data = code->GetData();
     int32_t at = 0;
-    while (at < offset) {
-        uint32_t word = VM_OriginalWord(data + at);
-        uint8_t opcode = VMWord_Opcode(word);
-        at += 4;
-        if (opcode & 0x40) at += OPERAND_SIZE[VMWord_Type1(word)];
-    }
+    while (at < offset) at += VM_InstructionSize(VM_OriginalWord(data + at));
     return at == offset;
 }
 

@@ -115,18 +115,6 @@ bool CountIs(int argc, int expected)
     return false;
 }
 
-bool IsReal(const Value* v)
-{
-    return Value_GetKind(v) == VALUE_REAL;
-}
-
-bool AllReal(int argc, const Value* args)
-{
-    for (int i = 0; i < argc; ++i)
-        if (!IsReal(&args[i])) return false;
-    return true;
-}
-
 bool TypesOk(bool ok)
 {
     if (!ok) ShowErrorReport("Illegal argument type", false);
@@ -135,7 +123,7 @@ bool TypesOk(bool ok)
 
 int32_t Truncated(const Value* v)
 {
-    return IsReal(v) ? Real_ToInt32(v->real) : 0;
+    return Value_IsReal(v) ? Real_ToInt32(v->real) : 0;
 }
 
 void F_ReturnZero(Value* result, CInstance*, CInstance*, int, Value*)
@@ -454,7 +442,7 @@ void F_AchievementPosting(Value* result, CInstance*, CInstance*, int argc, Value
 {
     SetReal(result, 0.0);
     if (!CountIs(argc, 2)) return;
-    if (!TypesOk(Value_IsString(&args[0]) && IsReal(&args[1]))) return;
+    if (!TypesOk(Value_IsString(&args[0]) && Value_IsReal(&args[1]))) return;
     // Only a service that is available is called; there is none on this platform.
 }
 
@@ -486,7 +474,7 @@ void F_VirtualKeyAdd(Value* result, CInstance*, CInstance*, int argc, Value* arg
 {
     SetReal(result, 0.0);
     if (!CountIs(argc, 5)) return;
-    if (!TypesOk(AllReal(5, args))) return;
+    if (!TypesOk(Arg_AllReal(args, 5))) return;
     SVirtualKey* key = IO_FindFreeVirtualKey();
     if (key == nullptr) return;
     key->x = Real_ToInt32(args[0].real);
@@ -506,7 +494,7 @@ void F_VirtualKeyAdd(Value* result, CInstance*, CInstance*, int argc, Value* arg
 int VirtualKeySlot(int argc, const Value* args)
 {
     if (!CountIs(argc, 1)) return -1;
-    if (!IsReal(&args[0])) {
+    if (!Value_IsReal(&args[0])) {
         ShowErrorReport("Illegal argument", false);
         return -1;
     }
@@ -626,26 +614,26 @@ bool SlotOk(const Value* v)
 void F_AdsEnable(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     SetReal(result, 0.0);
-    if (CountIs(argc, 3)) TypesOk(AllReal(3, args));
+    if (CountIs(argc, 3)) TypesOk(Arg_AllReal(args, 3));
 }
 
 void F_EnableAdsOld(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     SetReal(result, 0.0);
-    if (CountIs(argc, 5)) TypesOk(AllReal(5, args));
+    if (CountIs(argc, 5)) TypesOk(Arg_AllReal(args, 5));
 }
 
 // ads_disable, ads_get_display_width, ads_get_display_height: one slot number.
 void F_AdsSlot1(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     SetReal(result, 0.0);
-    if (CountIs(argc, 1) && TypesOk(IsReal(&args[0]))) SlotOk(&args[0]);
+    if (CountIs(argc, 1) && TypesOk(Value_IsReal(&args[0]))) SlotOk(&args[0]);
 }
 
 void F_AdsMove(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     SetReal(result, 0.0);
-    if (CountIs(argc, 3) && TypesOk(AllReal(3, args))) SlotOk(&args[2]);
+    if (CountIs(argc, 3) && TypesOk(Arg_AllReal(args, 3))) SlotOk(&args[2]);
 }
 
 void F_ShopLeaveRating(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -688,7 +676,7 @@ void F_AnalyticsEventExt(Value* result, CInstance*, CInstance*, int argc, Value*
     if (argc < 1 || !Value_IsString(&args[0])) return;
     bool malformed = false;
     for (int i = 1; i + 1 < argc; i += 2)
-        if (!Value_IsString(&args[i]) || !IsReal(&args[i + 1])) malformed = true;
+        if (!Value_IsString(&args[i]) || !Value_IsReal(&args[i + 1])) malformed = true;
     if (malformed) ShowErrorMessage("malformed analytics parameter must be string, number pair", false);
 }
 
@@ -836,7 +824,7 @@ void F_WinPhoneTile(Value* result, CInstance*, CInstance*, int argc, Value* args
     if (std::strcmp(name, "winphone_tile_background_colour") == 0) name = "winphone_tile_background_color";
     for (const SWinPhoneTile& tile : s_WinPhoneTiles) {
         if (std::strcmp(tile.name, name) != 0) continue;
-        bool ok = argc == 1 && (tile.real ? IsReal(&args[0]) : Value_IsString(&args[0]));
+        bool ok = argc == 1 && (tile.real ? Value_IsReal(&args[0]) : Value_IsString(&args[0]));
         g_Console.Output("%s", ok ? WINPHONE_UNSUPPORTED : tile.usage);
         return;
     }
@@ -852,7 +840,7 @@ void F_WinPhoneTileWideContent(Value* result, CInstance*, CInstance*, int argc, 
         ShowErrorReport("Illegal argument count", false);
         return;
     }
-    if (Value_IsString(&args[0]) || IsReal(&args[1])) {
+    if (Value_IsString(&args[0]) || Value_IsReal(&args[1])) {
         g_Console.Output("%s", WINPHONE_UNSUPPORTED);
         return;
     }
@@ -1017,7 +1005,7 @@ void F_DisplayGetGUIHeight(Value* result, CInstance*, CInstance*, int, Value*)
 // stretched onto the GUI layer.
 void MouseToGUI(Value* result, int argc, Value* args, bool vertical, const char* message)
 {
-    if (argc != 1 || !IsReal(&args[0])) {
+    if (argc != 1 || !Value_IsReal(&args[0])) {
         ShowErrorMessage(message, false);
         return;
     }
@@ -1069,7 +1057,7 @@ void F_ApplicationSurfaceEnable(Value* result, CInstance*, CInstance*, int, Valu
 
 void F_ApplicationSurfaceDrawEnable(Value*, CInstance*, CInstance*, int argc, Value* args)
 {
-    if (argc != 1 || !IsReal(&args[0])) {
+    if (argc != 1 || !Value_IsReal(&args[0])) {
         ShowErrorMessage("Too few arguments to application_surface_draw_enable()", false);
         return;
     }
@@ -1083,7 +1071,7 @@ void F_ApplicationSurfaceIsEnabled(Value* result, CInstance*, CInstance*, int, V
 
 void F_QvlReleaseMode(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
-    if (argc != 1 || !IsReal(&args[0])) {
+    if (argc != 1 || !Value_IsReal(&args[0])) {
         ShowErrorMessage("Too few arguments to qvl_release_mode()", false);
         return;
     }

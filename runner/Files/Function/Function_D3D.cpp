@@ -35,19 +35,6 @@ struct SPlaneInitialiser {
     SPlaneInitialiser() { D3D_ResetState(); }
 } s_PlaneInitialiser;
 
-// A real truncated into 32 bits as an unsigned word (negative reals wrap).
-inline uint32_t Word(double d)
-{
-    return static_cast<uint32_t>(Real_ToInt64(d));
-}
-
-bool AllReals(const Value* args, int argc)
-{
-    for (int i = 0; i < argc; i++)
-        if (!Value_IsReal(&args[i])) return false;
-    return true;
-}
-
 void ReturnMatrix(Value* result, const float m[16])
 {
     Value_CreateRealArray(result, 16, double(m[0]), double(m[1]), double(m[2]), double(m[3]), double(m[4]),
@@ -315,7 +302,7 @@ void F_D3DTransformVertex(Value* result, CInstance*, CInstance*, int argc, Value
         ShowErrorReport("Illegal argument count or type", true);
         return;
     }
-    if (!AllReals(a, 3)) {
+    if (!Arg_AllReal(a, 3)) {
         ShowErrorReport("Illegal argument type", true);
         return;
     }
@@ -368,7 +355,7 @@ void F_MatrixBuild(Value* result, CInstance*, CInstance*, int argc, Value* a)
         ShowErrorReport("Illegal argument count or type", true);
         return;
     }
-    if (!AllReals(a, 9)) {
+    if (!Arg_AllReal(a, 9)) {
         ShowErrorReport("Illegal argument type", true);
         return;
     }
@@ -461,7 +448,7 @@ void F_FrustumTestSphere(Value* result, CInstance*, CInstance*, int argc, Value*
 void F_D3DLightDefineAmbient(Value*, CInstance*, CInstance*, int, Value* a)
 {
     if (!Value_IsReal(&a[0])) return;
-    g_D3DLightTable.ambient = Word(a[0].real);
+    g_D3DLightTable.ambient = Arg_Word(a, 0);
     Graphics::SetAmbientLight(Real_ToInt32(a[0].real));
 }
 
@@ -624,7 +611,7 @@ void F_DrawEnableAlphaBlend(Value* result, CInstance*, CInstance*, int argc, Val
         ShowErrorReport("Illegal argument type: true/false expected", false);
         return;
     }
-    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, static_cast<int>(Word(a[0].real)));
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, static_cast<int>(Arg_Word(a, 0)));
 }
 
 void F_DrawTextureFlush(Value* result, CInstance*, CInstance*, int, Value*)

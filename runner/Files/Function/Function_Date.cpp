@@ -130,7 +130,7 @@ void F_DateValidTime(Value* r, CInstance*, CInstance*, int argc, Value* a)
 // Increments: always in UTC, so that a change of daylight saving does not shift the time of day.
 // ---------------------------------------------------------------------------------------------------
 
-enum class Field { Year, Month, Week, Day, Hour, Minute, Second };
+enum class Field { YEAR, MONTH, WEEK, DAY, HOUR, MINUTE, SECOND };
 
 template <Field F>
 void F_DateInc(Value* r, CInstance*, CInstance*, int, Value* a)
@@ -139,15 +139,15 @@ void F_DateInc(Value* r, CInstance*, CInstance*, int, Value* a)
     time_t seconds = Date_ToSeconds(Arg_Number(a, 0));
     struct tm fields;
     if (gmtime_r(&seconds, &fields) == nullptr) return;
-    int32_t amount = F == Field::Day ? Arg_NumberTrunc(a, 1) : Arg_NumberNearest(a, 1);
+    int32_t amount = F == Field::DAY ? Arg_NumberTrunc(a, 1) : Arg_NumberNearest(a, 1);
     switch (F) {
-    case Field::Year: fields.tm_year += amount; break;
-    case Field::Month: fields.tm_mon += amount; break;
-    case Field::Week: fields.tm_mday += 7 * amount; break;
-    case Field::Day: fields.tm_mday += amount; break;
-    case Field::Hour: fields.tm_hour += amount; break;
-    case Field::Minute: fields.tm_min += amount; break;
-    case Field::Second: fields.tm_sec += amount; break;
+    case Field::YEAR: fields.tm_year += amount; break;
+    case Field::MONTH: fields.tm_mon += amount; break;
+    case Field::WEEK: fields.tm_mday += 7 * amount; break;
+    case Field::DAY: fields.tm_mday += amount; break;
+    case Field::HOUR: fields.tm_hour += amount; break;
+    case Field::MINUTE: fields.tm_min += amount; break;
+    case Field::SECOND: fields.tm_sec += amount; break;
     }
     time_t result = timegm(&fields);
     if (!FitsSeconds(result)) return;
@@ -158,7 +158,7 @@ void F_DateInc(Value* r, CInstance*, CInstance*, int, Value* a)
 // Fields of a date
 // ---------------------------------------------------------------------------------------------------
 
-enum class Part { Year, Month, Week, Day, Hour, Minute, Second, Weekday };
+enum class Part { YEAR, MONTH, WEEK, DAY, HOUR, MINUTE, SECOND, WEEKDAY };
 
 template <Part P>
 void F_DateGet(Value* r, CInstance*, CInstance*, int, Value* a)
@@ -168,14 +168,14 @@ void F_DateGet(Value* r, CInstance*, CInstance*, int, Value* a)
     if (!BreakDownDate(Arg_Number(a, 0), &t)) return;
     int value = 0;
     switch (P) {
-    case Part::Year: value = t.tm_year + 1900; break;
-    case Part::Month: value = t.tm_mon + 1; break;
-    case Part::Week: value = t.tm_yday / 7; break;
-    case Part::Day: value = t.tm_mday; break;
-    case Part::Hour: value = t.tm_hour; break;
-    case Part::Minute: value = t.tm_min; break;
-    case Part::Second: value = t.tm_sec; break;
-    case Part::Weekday: value = t.tm_wday; break;
+    case Part::YEAR: value = t.tm_year + 1900; break;
+    case Part::MONTH: value = t.tm_mon + 1; break;
+    case Part::WEEK: value = t.tm_yday / 7; break;
+    case Part::DAY: value = t.tm_mday; break;
+    case Part::HOUR: value = t.tm_hour; break;
+    case Part::MINUTE: value = t.tm_min; break;
+    case Part::SECOND: value = t.tm_sec; break;
+    case Part::WEEKDAY: value = t.tm_wday; break;
     }
     Value_SetReal(r, value);
 }
@@ -382,21 +382,21 @@ const SBuiltinRecord DATE_BUILTINS[] = {
     {"date_valid_datetime", F_DateValidDateTime, -1},
     {"date_valid_date", F_DateValidDate, -1},
     {"date_valid_time", F_DateValidTime, -1},
-    {"date_inc_year", F_DateInc<Field::Year>, 2},
-    {"date_inc_month", F_DateInc<Field::Month>, 2},
-    {"date_inc_week", F_DateInc<Field::Week>, 2},
-    {"date_inc_day", F_DateInc<Field::Day>, 2},
-    {"date_inc_hour", F_DateInc<Field::Hour>, 2},
-    {"date_inc_minute", F_DateInc<Field::Minute>, 2},
-    {"date_inc_second", F_DateInc<Field::Second>, 2},
-    {"date_get_year", F_DateGet<Part::Year>, 1},
-    {"date_get_month", F_DateGet<Part::Month>, 1},
-    {"date_get_week", F_DateGet<Part::Week>, 1},
-    {"date_get_day", F_DateGet<Part::Day>, 1},
-    {"date_get_hour", F_DateGet<Part::Hour>, 1},
-    {"date_get_minute", F_DateGet<Part::Minute>, 1},
-    {"date_get_second", F_DateGet<Part::Second>, 1},
-    {"date_get_weekday", F_DateGet<Part::Weekday>, 1},
+    {"date_inc_year", F_DateInc<Field::YEAR>, 2},
+    {"date_inc_month", F_DateInc<Field::MONTH>, 2},
+    {"date_inc_week", F_DateInc<Field::WEEK>, 2},
+    {"date_inc_day", F_DateInc<Field::DAY>, 2},
+    {"date_inc_hour", F_DateInc<Field::HOUR>, 2},
+    {"date_inc_minute", F_DateInc<Field::MINUTE>, 2},
+    {"date_inc_second", F_DateInc<Field::SECOND>, 2},
+    {"date_get_year", F_DateGet<Part::YEAR>, 1},
+    {"date_get_month", F_DateGet<Part::MONTH>, 1},
+    {"date_get_week", F_DateGet<Part::WEEK>, 1},
+    {"date_get_day", F_DateGet<Part::DAY>, 1},
+    {"date_get_hour", F_DateGet<Part::HOUR>, 1},
+    {"date_get_minute", F_DateGet<Part::MINUTE>, 1},
+    {"date_get_second", F_DateGet<Part::SECOND>, 1},
+    {"date_get_weekday", F_DateGet<Part::WEEKDAY>, 1},
     {"date_get_day_of_year", F_DateOfYear<86400>, 1},
     {"date_get_hour_of_year", F_DateOfYear<3600>, 1},
     {"date_get_minute_of_year", F_DateOfYear<60>, 1},

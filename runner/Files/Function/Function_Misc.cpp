@@ -43,18 +43,18 @@ void F_EventInherited(Value*, CInstance* self, CInstance* other, int, Value*)
 
 void F_EventPerform(Value*, CInstance* self, CInstance* other, int, Value* args)
 {
-    PerformInstanceEvent(self, other, Math_RoundInt32(Variable_SetterReal(&args[0])), Math_RoundInt32(Variable_SetterReal(&args[1])));
+    PerformInstanceEvent(self, other, Arg_ParsedNearest(args, 0), Arg_ParsedNearest(args, 1));
 }
 
 // User event n is the other-event subtype 10 + n.
 void F_EventUser(Value*, CInstance* self, CInstance* other, int, Value* args)
 {
-    PerformInstanceEvent(self, other, 7, Math_RoundInt32(Variable_SetterReal(&args[0])) + 10);
+    PerformInstanceEvent(self, other, 7, Arg_ParsedNearest(args, 0) + 10);
 }
 
 void F_EventPerformObject(Value*, CInstance* self, CInstance* other, int, Value* args)
 {
-    PerformEventChecked(self, other, Math_RoundInt32(Variable_SetterReal(&args[0])), Math_RoundInt32(Variable_SetterReal(&args[1])), Math_RoundInt32(Variable_SetterReal(&args[2])));
+    PerformEventChecked(self, other, Arg_ParsedNearest(args, 0), Arg_ParsedNearest(args, 1), Arg_ParsedNearest(args, 2));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -82,21 +82,22 @@ void DefineExternal(Value* result, const char* library, const char* function, in
     if (id == -1) ShowErrorReport("Error defining an external function.", false);
 }
 
-int TypeOf(const Value* args, int index)
+// An external function's argument or result kind: 1 (a string) or 0 (a real, for any other code).
+int ExternalKind(int code)
 {
-    return Math_RoundInt32(Variable_SetterReal(&args[index])) == 1 ? 1 : 0;
+    return code == 1 ? 1 : 0;
 }
 
 void F_ExternalDefine(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
-    int count = argc >= 5 ? Math_RoundInt32(Variable_SetterReal(&args[4])) : -1;
+    int count = argc >= 5 ? Arg_ParsedNearest(args, 4) : -1;
     if (argc < 5 || count < 0 || count != argc - 5) {
         ShowErrorReport("Wrong number of arguments to external_define()", false);
         return;
     }
     int types[MAX_EXTERNAL_ARGS] = {};
-    for (int i = 0; i < count && i < MAX_EXTERNAL_ARGS; ++i) types[i] = TypeOf(args, 5 + i);
-    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), Math_RoundInt32(Variable_SetterReal(&args[2])), count, types, TypeOf(args, 3));
+    for (int i = 0; i < count && i < MAX_EXTERNAL_ARGS; ++i) types[i] = ExternalKind(Arg_ParsedNearest(args, 5 + i));
+    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), Arg_ParsedNearest(args, 2), count, types, ExternalKind(Arg_ParsedNearest(args, 3)));
 }
 
 // external_define0 .. 4: (library, function, argument types..., result type), call type 0.
@@ -104,8 +105,8 @@ template <int N>
 void F_ExternalDefineN(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     int types[MAX_EXTERNAL_ARGS] = {};
-    for (int i = 0; i < N; ++i) types[i] = TypeOf(args, 2 + i);
-    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), 0, N, types, TypeOf(args, 2 + N));
+    for (int i = 0; i < N; ++i) types[i] = ExternalKind(Arg_ParsedNearest(args, 2 + i));
+    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), 0, N, types, ExternalKind(Arg_ParsedNearest(args, 2 + N)));
 }
 
 // external_define5 .. 8: (library, function, result type), every argument real.
@@ -113,7 +114,7 @@ template <int N>
 void F_ExternalDefineReals(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     int types[MAX_EXTERNAL_ARGS] = {};
-    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), 0, N, types, TypeOf(args, 2));
+    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), 0, N, types, ExternalKind(Arg_ParsedNearest(args, 2)));
 }
 
 void F_ExternalCall(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -121,13 +122,13 @@ void F_ExternalCall(Value* result, CInstance*, CInstance*, int argc, Value* args
     Value block[MAX_EXTERNAL_ARGS + 1] = {};
     int count = argc - 1;
     for (int i = 0; i < count && i < MAX_EXTERNAL_ARGS; ++i) block[i] = args[1 + i];
-    DLL_Call(argc >= 1 ? Math_RoundInt32(Variable_SetterReal(&args[0])) : -1, count, block, result);
+    DLL_Call(argc >= 1 ? Arg_ParsedNearest(args, 0) : -1, count, block, result);
 }
 
 template <int N>
 void F_ExternalCallN(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    DLL_Call(Math_RoundInt32(Variable_SetterReal(&args[0])), N, args + 1, result);
+    DLL_Call(Arg_ParsedNearest(args, 0), N, args + 1, result);
 }
 
 void F_ExternalFree(Value*, CInstance*, CInstance*, int, Value* args)
@@ -189,8 +190,8 @@ bool NameId(const Value* args, int* id)
 // The element index of (i) or (i, j); false after reporting an index of 32000 or more.
 bool ElementIndex(const Value* args, int first, int dimensions, int* index)
 {
-    int32_t i = Math_RoundInt32(Variable_SetterReal(&args[first]));
-    int32_t j = dimensions == 2 ? Math_RoundInt32(Variable_SetterReal(&args[first + 1])) : 0;
+    int32_t i = Arg_ParsedNearest(args, first);
+    int32_t j = dimensions == 2 ? Arg_ParsedNearest(args, first + 1) : 0;
     if (i >= 32000 || j >= 32000) {
         ShowErrorReport("Array index >= 32000", false);
         return false;

@@ -23,8 +23,6 @@ constexpr int WORLD_MATRIX = 2;
 constexpr int MATRIX_VALUES = 16;
 constexpr int LAST_TEXTURE_STAGE = 8;
 
-bool IsReal(const Value* args, int index) { return args[index].kind == VALUE_REAL; }
-
 bool Refuse(const char* message)
 {
     ShowErrorReport(message, false);
@@ -36,7 +34,7 @@ bool CountIs(int argc, int wanted, const char* message) { return argc == wanted 
 // The shader named by a real handle argument; null after the report.
 CShader* ShaderArgument(const Value* args, int index)
 {
-    if (!IsReal(args, index)) return Refuse("Illegal argument type"), nullptr;
+    if (!Arg_IsReal(args, index)) return Refuse("Illegal argument type"), nullptr;
     CShader* shader = Shader_Resource(Arg_NumberTrunc(args, index));
     if (shader == nullptr) Refuse("Illegal shader handle");
     return shader;
@@ -53,7 +51,7 @@ void F_ShaderSet(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 1, "shader_set: Illegal argument count")) return;
-    if (!IsReal(args, 0)) {
+    if (!Arg_IsReal(args, 0)) {
         Refuse("Illegal argument type");
         return;
     }
@@ -92,7 +90,7 @@ void NamedLookup(Value* result, int argc, const Value* args, const char* countMe
 {
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 2, countMessage)) return;
-    if (!IsReal(args, 0) || !Value_IsString(&args[1]) || args[1].str == nullptr) {
+    if (!Arg_IsReal(args, 0) || !Value_IsString(&args[1]) || args[1].str == nullptr) {
         Refuse("Illegal argument type");
         return;
     }
@@ -120,7 +118,7 @@ void SetUniformValues(Value* result, int argc, const Value* args, const char* co
         return;
     }
     for (int i = 0; i < argc; i++) {
-        if (!IsReal(args, i)) {
+        if (!Arg_IsReal(args, i)) {
             Refuse("Illegal argument type");
             return;
         }
@@ -147,7 +145,7 @@ const ValueArrayRow* UniformArrayRow(int argc, const Value* args, const char* co
 {
     if (!CountIs(argc, 2, countMessage)) return nullptr;
     const ValueArray* array = Value_GetArray(&args[1]);
-    if (!IsReal(args, 0) || array == nullptr) return Refuse("Illegal argument type"), nullptr;
+    if (!Arg_IsReal(args, 0) || array == nullptr) return Refuse("Illegal argument type"), nullptr;
     ApplyForUniforms();
     const ValueArrayRow* row = array->rowCount > 0 ? &array->rows[0] : nullptr;
     if (row == nullptr || row->length <= 0) return Refuse("Illegal array count"), nullptr;
@@ -178,7 +176,7 @@ void F_ShaderSetUniformMatrix(Value* result, CInstance*, CInstance*, int argc, V
 {
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 1, "shader_set_uniform_matrix: Illegal argument count")) return;
-    if (!IsReal(args, 0)) {
+    if (!Arg_IsReal(args, 0)) {
         Refuse("Illegal argument type");
         return;
     }
@@ -193,7 +191,7 @@ void F_ShaderSetUniformMatrixArray(Value* result, CInstance*, CInstance*, int ar
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 2, "shader_set_uniform_matrix_array: Illegal argument count")) return;
     const ValueArray* array = Value_GetArray(&args[1]);
-    if (!IsReal(args, 0) || array == nullptr) {
+    if (!Arg_IsReal(args, 0) || array == nullptr) {
         Refuse("Illegal argument type");
         return;
     }
@@ -235,7 +233,7 @@ void F_TextureSetStage(Value* result, CInstance*, CInstance*, int argc, Value* a
     if (!CountIs(argc, 2, "texture_set_stage: Illegal argument count")) return;
     uint32_t kind = Value_GetKind(&args[1]);
     bool textureKind = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_PTR;
-    if (!IsReal(args, 0) || !textureKind) {
+    if (!Arg_IsReal(args, 0) || !textureKind) {
         Refuse("Illegal argument type");
         return;
     }

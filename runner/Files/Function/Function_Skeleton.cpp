@@ -221,18 +221,12 @@ BUILTIN(F_SkeletonBoneStateSet)
 // Drawing and lists
 // ---------------------------------------------------------------------------------------------------
 
-// A name argument for drawing: a string names it, anything else means the default (null).
-const char* OptionalName(const Value* a, int i)
-{
-    return Value_IsString(&a[i]) ? Arg_TextOrEmpty(a, i) : nullptr;
-}
-
 BUILTIN(F_DrawSkeleton)
 {
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 11, "draw_skeleton")) return;
     if (CSkeletonSprite* skeleton = SkeletonOf(args, 0))
-        skeleton->DrawAnimation(OptionalName(args, 1), OptionalName(args, 2), Arg_Trunc(args, 3), Arg_Single(args, 4), Arg_Single(args, 5),
+        skeleton->DrawAnimation(Arg_TextIfString(args, 1), Arg_TextIfString(args, 2), Arg_Trunc(args, 3), Arg_Single(args, 4), Arg_Single(args, 5),
                                 Arg_Single(args, 6), Arg_Single(args, 7), Arg_Single(args, 8), Arg_Unsigned(args, 9), Arg_Single(args, 10));
 }
 
@@ -241,7 +235,7 @@ BUILTIN(F_DrawSkeletonTime)
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 11, "draw_skeleton_time")) return;
     if (CSkeletonSprite* skeleton = SkeletonOf(args, 0))
-        skeleton->DrawAnimationTime(OptionalName(args, 1), OptionalName(args, 2), Arg_Single(args, 3), Arg_Single(args, 4), Arg_Single(args, 5),
+        skeleton->DrawAnimationTime(Arg_TextIfString(args, 1), Arg_TextIfString(args, 2), Arg_Single(args, 3), Arg_Single(args, 4), Arg_Single(args, 5),
                                     Arg_Single(args, 6), Arg_Single(args, 7), Arg_Single(args, 8), Arg_Unsigned(args, 9), Arg_Single(args, 10));
 }
 
@@ -250,7 +244,7 @@ BUILTIN(F_DrawSkeletonCollision)
     Value_SetReal(result, -1.0);
     if (!CountIs(argc, 9, "draw_skeleton_collision")) return;
     if (CSkeletonSprite* skeleton = SkeletonOf(args, 0))
-        skeleton->DrawCollision(OptionalName(args, 1), Arg_Trunc(args, 2), Arg_Single(args, 3), Arg_Single(args, 4), Arg_Single(args, 5), Arg_Single(args, 6),
+        skeleton->DrawCollision(Arg_TextIfString(args, 1), Arg_Trunc(args, 2), Arg_Single(args, 3), Arg_Single(args, 4), Arg_Single(args, 5), Arg_Single(args, 6),
                                 Arg_Single(args, 7), Arg_Unsigned(args, 8));
 }
 

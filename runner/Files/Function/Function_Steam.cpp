@@ -30,11 +30,6 @@ bool Builtin_CheckArgTypes(int argc, const Value* args, int expected, const char
     return true;
 }
 
-int64_t Steam_ArgInt64(const Value* args, int index)
-{
-    return Arg_GetInt64(args, index);
-}
-
 void Steam_SetResultInt64(Value* result, int64_t value)
 {
     Value_Free(result);
@@ -81,11 +76,6 @@ void SetReal(Value* result, double value)
 void SetText(Value* result, const char* text)
 {
     Value_SetString(result, text);
-}
-
-uint64_t U64(const Value* args, int index)
-{
-    return uint64_t(Steam_ArgInt64(args, index));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -164,7 +154,7 @@ BUILTIN(F_SteamActivateOverlayBrowser)
 
 BUILTIN(F_SteamActivateOverlayUser)
 {
-    if (Begin(result, 0, argc, args, "si")) SetReal(result, Steam_ActivateOverlayUser(Arg_TextOrEmpty(args, 0), U64(args, 1)));
+    if (Begin(result, 0, argc, args, "si")) SetReal(result, Steam_ActivateOverlayUser(Arg_TextOrEmpty(args, 0), Arg_GetUint64(args, 1)));
 }
 
 BUILTIN(F_SteamActivateOverlayStore)
@@ -174,7 +164,7 @@ BUILTIN(F_SteamActivateOverlayStore)
 
 BUILTIN(F_SteamGetUserPersonaName)
 {
-    if (Begin(result, 0, argc, args, "i")) SetReal(result, Steam_GetUserPersonaName(U64(args, 0)));
+    if (Begin(result, 0, argc, args, "i")) SetReal(result, Steam_GetUserPersonaName(Arg_GetUint64(args, 0)));
 }
 
 BUILTIN(F_SteamIsScreenshotRequested)
@@ -371,7 +361,7 @@ BUILTIN(F_SteamDownloadFriendsScores)
 
 BUILTIN(F_SteamUGCDownload)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCDownload(U64(args, 0), Arg_TextOrEmpty(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCDownload(Arg_GetUint64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCCreateItem)
@@ -383,22 +373,22 @@ BUILTIN(F_SteamUGCCreateItem)
 BUILTIN(F_SteamUGCStartItemUpdate)
 {
     if (BeginInt64(result, argc, args, "ri"))
-        Steam_SetResultInt64(result, int64_t(Steam_UGCStartItemUpdate(uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 0)))), U64(args, 1))));
+        Steam_SetResultInt64(result, int64_t(Steam_UGCStartItemUpdate(uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 0)))), Arg_GetUint64(args, 1))));
 }
 
 BUILTIN(F_SteamUGCSetItemTitle)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSetItemTitle(U64(args, 0), Arg_TextOrEmpty(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSetItemTitle(Arg_GetUint64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCSetItemDescription)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSetItemDescription(U64(args, 0), Arg_TextOrEmpty(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSetItemDescription(Arg_GetUint64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCSetItemVisibility)
 {
-    if (Begin(result, -1, argc, args, "ir")) SetReal(result, Steam_UGCSetItemVisibility(U64(args, 0), Arg_NumberNearest(args, 1)));
+    if (Begin(result, -1, argc, args, "ir")) SetReal(result, Steam_UGCSetItemVisibility(Arg_GetUint64(args, 0), Arg_NumberNearest(args, 1)));
 }
 
 BUILTIN(F_SteamUGCSetItemTags)
@@ -413,39 +403,39 @@ BUILTIN(F_SteamUGCSetItemTags)
     int count = 0;
     for (int i = 0; i < row.length; i++)
         if (Value_IsString(&row.values[i]) && row.values[i].str != nullptr) tags[count++] = row.values[i].str;
-    if (count > 0) SetReal(result, Steam_UGCSetItemTags(U64(args, 0), tags, count));
+    if (count > 0) SetReal(result, Steam_UGCSetItemTags(Arg_GetUint64(args, 0), tags, count));
     MemoryManager::Free(tags);
 }
 
 BUILTIN(F_SteamUGCSetItemContent)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSetItemContent(U64(args, 0), Arg_TextOrEmpty(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSetItemContent(Arg_GetUint64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCSetItemPreview)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSetItemPreview(U64(args, 0), Arg_TextOrEmpty(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSetItemPreview(Arg_GetUint64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCSubmitItemUpdate)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSubmitItemUpdate(U64(args, 0), Arg_TextOrEmpty(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCSubmitItemUpdate(Arg_GetUint64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCGetItemUpdateProgress)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCGetItemUpdateProgress(U64(args, 0), Arg_NumberNearest(args, 1)));
+        SetReal(result, Steam_UGCGetItemUpdateProgress(Arg_GetUint64(args, 0), Arg_NumberNearest(args, 1)));
 }
 
 BUILTIN(F_SteamUGCSubscribeItem)
 {
-    if (Begin(result, -1, argc, args, "i")) SetReal(result, Steam_UGCSubscribeItem(U64(args, 0)));
+    if (Begin(result, -1, argc, args, "i")) SetReal(result, Steam_UGCSubscribeItem(Arg_GetUint64(args, 0)));
 }
 
 BUILTIN(F_SteamUGCUnsubscribeItem)
 {
-    if (Begin(result, -1, argc, args, "i")) SetReal(result, Steam_UGCUnsubscribeItem(U64(args, 0)));
+    if (Begin(result, -1, argc, args, "i")) SetReal(result, Steam_UGCUnsubscribeItem(Arg_GetUint64(args, 0)));
 }
 
 BUILTIN(F_SteamUGCNumSubscribedItems)
@@ -461,19 +451,19 @@ BUILTIN(F_SteamUGCGetSubscribedItems)
 BUILTIN(F_SteamUGCGetItemInstallInfo)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCGetItemInstallInfo(U64(args, 0), Arg_NumberNearest(args, 1)));
+        SetReal(result, Steam_UGCGetItemInstallInfo(Arg_GetUint64(args, 0), Arg_NumberNearest(args, 1)));
 }
 
 BUILTIN(F_SteamUGCGetItemUpdateInfo)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCGetItemUpdateInfo(U64(args, 0), Arg_NumberNearest(args, 1)));
+        SetReal(result, Steam_UGCGetItemUpdateInfo(Arg_GetUint64(args, 0), Arg_NumberNearest(args, 1)));
 }
 
 BUILTIN(F_SteamUGCRequestItemDetails)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCRequestItemDetails(U64(args, 0), uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 1))))));
+        SetReal(result, Steam_UGCRequestItemDetails(Arg_GetUint64(args, 0), uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 1))))));
 }
 
 BUILTIN(F_SteamUGCCreateQueryUser)
@@ -509,57 +499,57 @@ BUILTIN(F_SteamUGCCreateQueryAllEx)
 BUILTIN(F_SteamUGCQuerySetCloudFilenameFilter)
 {
     if (Begin(result, -1, argc, args, "is"))
-        SetReal(result, Steam_UGCQuerySetCloudFilenameFilter(U64(args, 0), Arg_TextOrEmpty(args, 1)));
+        SetReal(result, Steam_UGCQuerySetCloudFilenameFilter(Arg_GetUint64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCQuerySetMatchAnyTag)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCQuerySetMatchAnyTag(U64(args, 0), Arg_NumberNearest(args, 1) != 0));
+        SetReal(result, Steam_UGCQuerySetMatchAnyTag(Arg_GetUint64(args, 0), Arg_NumberNearest(args, 1) != 0));
 }
 
 BUILTIN(F_SteamUGCQuerySetSearchText)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCQuerySetSearchText(U64(args, 0), Arg_TextOrEmpty(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCQuerySetSearchText(Arg_GetUint64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCQuerySetRankedByTrendDays)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCQuerySetRankedByTrendDays(U64(args, 0), uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 1))))));
+        SetReal(result, Steam_UGCQuerySetRankedByTrendDays(Arg_GetUint64(args, 0), uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 1))))));
 }
 
 BUILTIN(F_SteamUGCQueryAddRequiredTag)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCQueryAddRequiredTag(U64(args, 0), Arg_TextOrEmpty(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCQueryAddRequiredTag(Arg_GetUint64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCQueryAddExcludedTag)
 {
-    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCQueryAddExcludedTag(U64(args, 0), Arg_TextOrEmpty(args, 1)));
+    if (Begin(result, -1, argc, args, "is")) SetReal(result, Steam_UGCQueryAddExcludedTag(Arg_GetUint64(args, 0), Arg_TextOrEmpty(args, 1)));
 }
 
 BUILTIN(F_SteamUGCQuerySetReturnLongDescription)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCQuerySetReturnLongDescription(U64(args, 0), Arg_NumberNearest(args, 1) != 0));
+        SetReal(result, Steam_UGCQuerySetReturnLongDescription(Arg_GetUint64(args, 0), Arg_NumberNearest(args, 1) != 0));
 }
 
 BUILTIN(F_SteamUGCQuerySetReturnTotalOnly)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCQuerySetReturnTotalOnly(U64(args, 0), Arg_NumberNearest(args, 1) != 0));
+        SetReal(result, Steam_UGCQuerySetReturnTotalOnly(Arg_GetUint64(args, 0), Arg_NumberNearest(args, 1) != 0));
 }
 
 BUILTIN(F_SteamUGCQuerySetAllowCachedResponse)
 {
     if (Begin(result, -1, argc, args, "ir"))
-        SetReal(result, Steam_UGCQuerySetAllowCachedResponse(U64(args, 0), uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 1))))));
+        SetReal(result, Steam_UGCQuerySetAllowCachedResponse(Arg_GetUint64(args, 0), uint32_t(Real_ToInt64(std::nearbyint(Arg_Real(args, 1))))));
 }
 
 BUILTIN(F_SteamUGCSendQuery)
 {
-    if (Begin(result, -1, argc, args, "i")) SetReal(result, Steam_UGCSendQuery(U64(args, 0)));
+    if (Begin(result, -1, argc, args, "i")) SetReal(result, Steam_UGCSendQuery(Arg_GetUint64(args, 0)));
 }
 
 const SBuiltinRecord s_SteamBuiltins[] = {

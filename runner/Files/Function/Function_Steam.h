@@ -10,7 +10,6 @@ struct Value;
 // expected and the kind of every argument equals its letter of kinds (r real, s string, a array, i 64-bit
 // integer).
 bool Builtin_CheckArgTypes(int argc, const Value* args, int expected, const char* kinds);
-int64_t Steam_ArgInt64(const Value* args, int index);
 void Steam_SetResultInt64(Value* result, int64_t value);
 
 // Runs the store start-up, then registers the eighty steam_ builtins (start-up, "Shaders..").

@@ -23,7 +23,7 @@ namespace {
 constexpr int MAX_STEPS = 128;
 
 // Vertices a piece of each kind holds before it is split; 999 keeps triangle lists whole.
-const int KindCapacity[7] = {0, 1000, 1000, 1000, 999, 1000, 1000};
+const int KIND_CAPACITY[7] = {0, 1000, 1000, 1000, 999, 1000, 1000};
 
 struct SPrimitive3D {
     SVertexNormal vertices[D3D_PRIMITIVE_VERTICES] = {};
@@ -177,7 +177,7 @@ void GR_D3D_PrimitiveBegin(int kind, int texture)
             s_Prim.texture = entry->texture;
         }
     }
-    s_Prim.capacity = kind >= 0 && kind <= 6 ? KindCapacity[kind] : 0;
+    s_Prim.capacity = kind >= 0 && kind <= 6 ? KIND_CAPACITY[kind] : 0;
 }
 
 void GR_D3D_Vertex(float x, float y, float z)

@@ -22,7 +22,7 @@ Cursor s_BlankCursor = 0;
 Cursor s_FontCursor = 0;
 
 // X11 cursor-font shapes by minus the engine's cursor constant (0 .. -22); -1 is the blank cursor.
-const unsigned CursorShapes[23] = {
+const unsigned CURSOR_SHAPES[23] = {
     XC_left_ptr, XC_left_ptr,  XC_left_ptr,          XC_cross,    XC_xterm,   XC_left_ptr,
     XC_sizing,   XC_sb_v_double_arrow, XC_sizing,    XC_sb_h_double_arrow, XC_sb_up_arrow, XC_watch,
     XC_hand1,    XC_X_cursor,  XC_X_cursor,          XC_X_cursor, XC_X_cursor, XC_X_cursor,
@@ -262,7 +262,7 @@ void GR_Window_SetCursor(int value)
         if (value == -1) {
             XDefineCursor(g_XDisplay, g_XWindow, BlankCursor());
         } else {
-            s_FontCursor = XCreateFontCursor(g_XDisplay, CursorShapes[-value]);
+            s_FontCursor = XCreateFontCursor(g_XDisplay, CURSOR_SHAPES[-value]);
             XDefineCursor(g_XDisplay, g_XWindow, s_FontCursor);
         }
     }

@@ -15,7 +15,7 @@ constexpr int STEAM_ASYNC_EVENT = 69;
 constexpr int STEAM_PATH_SIZE = 1024;
 constexpr int PERSONA_NAME_SIZE = 256;
 
-const char* const OverlayDialogNames[] = {"Friends", "Community", "Players", "Settings", "OfficialGameGroup", "Achievements"};
+const char* const OVERLAY_DIALOG_NAMES[] = {"Friends", "Community", "Players", "Settings", "OfficialGameGroup", "Achievements"};
 
 class CSteamFriendsCallbacks {
 public:
@@ -115,8 +115,8 @@ void SteamFriends_Shutdown()
 double Steam_ActivateOverlay(int dialog)
 {
     ISteamFriends* friends = Steam_Friends();
-    if (friends == nullptr || dialog < 0 || dialog >= int(sizeof(OverlayDialogNames) / sizeof(OverlayDialogNames[0]))) return 0.0;
-    friends->ActivateGameOverlay(OverlayDialogNames[dialog]);
+    if (friends == nullptr || dialog < 0 || dialog >= int(sizeof(OVERLAY_DIALOG_NAMES) / sizeof(OVERLAY_DIALOG_NAMES[0]))) return 0.0;
+    friends->ActivateGameOverlay(OVERLAY_DIALOG_NAMES[dialog]);
     return 1.0;
 }
 

@@ -474,7 +474,7 @@ bool GV_Fps(CInstance*, int, Value* out) { return Real(out, Run_Fps); }
 bool GV_FpsReal(CInstance*, int, Value* out) { return Real(out, DebugOverlay_FrameRate); }
 bool GV_CurrentTime(CInstance*, int, Value* out) { return Real(out, static_cast<double>(Clock_GetMicroseconds() / 1000)); }
 
-enum class Now { Year, Month, Day, Weekday, Hour, Minute, Second };
+enum class Now { YEAR, MONTH, DAY, WEEKDAY, HOUR, MINUTE, SECOND };
 
 template <Now Field>
 bool GV_Current(CInstance*, int, Value* out)
@@ -482,13 +482,13 @@ bool GV_Current(CInstance*, int, Value* out)
     struct tm t;
     if (!Date_CurrentBrokenDown(&t)) return Real(out, 0.0);
     switch (Field) {
-    case Now::Year: return Real(out, t.tm_year + 1900);
-    case Now::Month: return Real(out, t.tm_mon + 1);
-    case Now::Day: return Real(out, t.tm_mday);
-    case Now::Weekday: return Real(out, t.tm_wday);
-    case Now::Hour: return Real(out, t.tm_hour);
-    case Now::Minute: return Real(out, t.tm_min);
-    case Now::Second: return Real(out, t.tm_sec);
+    case Now::YEAR: return Real(out, t.tm_year + 1900);
+    case Now::MONTH: return Real(out, t.tm_mon + 1);
+    case Now::DAY: return Real(out, t.tm_mday);
+    case Now::WEEKDAY: return Real(out, t.tm_wday);
+    case Now::HOUR: return Real(out, t.tm_hour);
+    case Now::MINUTE: return Real(out, t.tm_min);
+    case Now::SECOND: return Real(out, t.tm_sec);
     }
     return Real(out, 0.0);
 }
@@ -641,13 +641,13 @@ void InitGlobalVariables()
     Variable_AddBuiltin("fps", GV_Fps, nullptr, false);
     Variable_AddBuiltin("fps_real", GV_FpsReal, nullptr, false);
     Variable_AddBuiltin("current_time", GV_CurrentTime, nullptr, false);
-    Variable_AddBuiltin("current_year", GV_Current<Now::Year>, nullptr, false);
-    Variable_AddBuiltin("current_month", GV_Current<Now::Month>, nullptr, false);
-    Variable_AddBuiltin("current_day", GV_Current<Now::Day>, nullptr, false);
-    Variable_AddBuiltin("current_weekday", GV_Current<Now::Weekday>, nullptr, false);
-    Variable_AddBuiltin("current_hour", GV_Current<Now::Hour>, nullptr, false);
-    Variable_AddBuiltin("current_minute", GV_Current<Now::Minute>, nullptr, false);
-    Variable_AddBuiltin("current_second", GV_Current<Now::Second>, nullptr, false);
+    Variable_AddBuiltin("current_year", GV_Current<Now::YEAR>, nullptr, false);
+    Variable_AddBuiltin("current_month", GV_Current<Now::MONTH>, nullptr, false);
+    Variable_AddBuiltin("current_day", GV_Current<Now::DAY>, nullptr, false);
+    Variable_AddBuiltin("current_weekday", GV_Current<Now::WEEKDAY>, nullptr, false);
+    Variable_AddBuiltin("current_hour", GV_Current<Now::HOUR>, nullptr, false);
+    Variable_AddBuiltin("current_minute", GV_Current<Now::MINUTE>, nullptr, false);
+    Variable_AddBuiltin("current_second", GV_Current<Now::SECOND>, nullptr, false);
     Variable_AddBuiltin("event_type", GV_Global<&Event_CurrentType>, nullptr, false);
     Variable_AddBuiltin("event_number", GV_Global<&Event_CurrentNumber>, nullptr, false);
     Variable_AddBuiltin("event_object", GV_Global<&Event_CurrentObject>, nullptr, false);

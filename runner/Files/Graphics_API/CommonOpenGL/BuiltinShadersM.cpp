@@ -112,7 +112,7 @@ vec4 DoFog(vec4 SrcColour, float fogval)
 
 namespace {
 
-const char* const TexturedVertexBody = R"(
+const char* const TEXTURED_VERTEX_BODY = R"(
 attribute vec3 in_Position;
 attribute vec2 in_TextureCoord;
 attribute vec4 in_Colour;
@@ -131,7 +131,7 @@ void main()
 }
 )";
 
-const char* const LitVertexBody = R"(
+const char* const LIT_VERTEX_BODY = R"(
 attribute vec3 in_Position;
 attribute vec3 in_Normal;
 attribute vec2 in_TextureCoord;
@@ -151,7 +151,7 @@ void main()
 }
 )";
 
-const char* const ColourVertexBody = R"(
+const char* const COLOUR_VERTEX_BODY = R"(
 attribute vec3 in_Position;
 attribute vec4 in_Colour;
 varying vec4 v_vColour;
@@ -167,7 +167,7 @@ void main()
 }
 )";
 
-const char* const TexturedFragmentBody = R"(
+const char* const TEXTURED_FRAGMENT_BODY = R"(
 varying vec2 v_vTexcoord;
 varying vec4 v_vColour;
 varying float v_fFog;
@@ -180,7 +180,7 @@ void main()
 }
 )";
 
-const char* const ColourFragmentBody = R"(
+const char* const COLOUR_FRAGMENT_BODY = R"(
 varying vec4 v_vColour;
 varying float v_fFog;
 
@@ -215,8 +215,8 @@ int* FamilyTable(int family)
 // The vertex and fragment bodies of a family.
 void FamilyBodies(int family, const char** vertexBody, const char** fragmentBody)
 {
-    *vertexBody = family == BUILTIN_LIT ? LitVertexBody : family == BUILTIN_COLOUR ? ColourVertexBody : TexturedVertexBody;
-    *fragmentBody = family == BUILTIN_COLOUR ? ColourFragmentBody : TexturedFragmentBody;
+    *vertexBody = family == BUILTIN_LIT ? LIT_VERTEX_BODY : family == BUILTIN_COLOUR ? COLOUR_VERTEX_BODY : TEXTURED_VERTEX_BODY;
+    *fragmentBody = family == BUILTIN_COLOUR ? COLOUR_FRAGMENT_BODY : TEXTURED_FRAGMENT_BODY;
 }
 
 void BuildBuiltinShaderVariant(int family, int variant)

@@ -56,7 +56,7 @@ struct SBatch {
 SGraphicsState s_State;
 SBatch s_Batch;
 
-const float IdentityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const float IDENTITY_MATRIX[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 void ColourToFloats(int colour, float out[4])
 {
@@ -348,7 +348,7 @@ void Graphics::ResetState()
     bool initialised = s_State.initialised;
     s_State = SGraphicsState{};
     s_State.initialised = initialised;
-    for (auto& matrix : s_State.matrices) std::memcpy(matrix, IdentityMatrix, sizeof IdentityMatrix);
+    for (auto& matrix : s_State.matrices) std::memcpy(matrix, IDENTITY_MATRIX, sizeof IDENTITY_MATRIX);
     s_State.fogEnd = 0.1f;
     s_State.alphaRef = 128;
     s_State.colourMask = 15;
@@ -551,7 +551,7 @@ void Graphics::Clear(int colour, float depth, int stencil, int flags)
         g_RenderStateManager.SetRenderState(RS_CULLMODE, 0);
         g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, (flags & 1) ? 15 : 0);
         g_RenderStateManager.SetRenderState(RS_ZWRITEENABLE, (flags & 2) ? 1 : 0);
-        for (int type = 0; type < 3; type++) GR_SetMatrix(type, IdentityMatrix);
+        for (int type = 0; type < 3; type++) GR_SetMatrix(type, IDENTITY_MATRIX);
 
         auto* quad = static_cast<SVertexColoured*>(ReserveVertices(PR_TRIANGLESTRIP, nullptr, 16, 4));
         if (quad != nullptr) {
@@ -717,11 +717,11 @@ void* Graphics::ReserveQuads(int pattern, SGLTexture* texture, int format, int c
 const uint16_t* Graphics::QuadIndexTable()
 {
     if (s_Batch.indices == nullptr) {
-        static const uint16_t Patterns[QUAD_PATTERNS][6] = {{0, 1, 2, 2, 3, 0}, {0, 1, 3, 1, 2, 3}};
+        static const uint16_t PATTERNS[QUAD_PATTERNS][6] = {{0, 1, 2, 2, 3, 0}, {0, 1, 3, 1, 2, 3}};
         s_Batch.indices = static_cast<uint16_t*>(MemoryManager::Alloc(
             static_cast<uint32_t>(sizeof(uint16_t) * QUAD_INDEX_COUNT * QUAD_PATTERNS), __FILE__, __LINE__, false));
         uint16_t* out = s_Batch.indices;
-        for (const auto& pattern : Patterns)
+        for (const auto& pattern : PATTERNS)
             for (int quad = 0; quad < QUAD_BATCH_QUADS; quad++)
                 for (uint16_t corner : pattern) *out++ = static_cast<uint16_t>(quad * 4 + corner);
     }
@@ -837,8 +837,8 @@ SShader* FixedShader_SelectProgram(int format)
     bool builtin = program == nullptr;
     int lightSlots = 0;
     if (builtin) {
-        static const int Tier[9] = {0, 0, 1, 2, 2, 3, 3, 3, 3};
-        static const int Slots[9] = {1, 1, 2, 4, 4, 8, 8, 8, 8};
+        static const int TIER[9] = {0, 0, 1, 2, 2, 3, 3, 3, 3};
+        static const int SLOTS[9] = {1, 1, 2, 4, 4, 8, 8, 8, 8};
         int variant = (s_State.fog ? 1 : 0) + (s_State.alphaTest ? 2 : 0);
         int index = -1;
         if (mask == 3) {
@@ -849,8 +849,8 @@ SShader* FixedShader_SelectProgram(int format)
             index = BuiltinShader_GetIndex(BUILTIN_TEXTURED_NO_NORMAL, variant);
         } else if (mask == 15) {
             int m = std::clamp(s_State.maxLightCount, 0, 8);
-            index = BuiltinShader_GetIndex(BUILTIN_LIT, variant + 4 * Tier[m]);
-            lightSlots = Slots[m];
+            index = BuiltinShader_GetIndex(BUILTIN_LIT, variant + 4 * TIER[m]);
+            lightSlots = SLOTS[m];
         }
         program = Shader_Get(index);
         if (program == nullptr) return nullptr;
@@ -921,11 +921,11 @@ bool Shader_Load(CShader* shader)
     }
     shader->program = index;
     shader->baseTextureSampler = Shader_GetSamplerIndex(shader, "qv_BaseTexture");
-    static const char* const BuiltinNames[SHADER_UNIFORM_BUILTIN_COUNT] = {
+    static const char* const BUILTIN_NAMES[SHADER_UNIFORM_BUILTIN_COUNT] = {
         "qv_Matrices", "qv_Lights_Direction", "qv_Lights_PosRange", "qv_Lights_Colour", "qv_AmbientColour",
         "qv_LightingEnabled"};
     for (int i = 0; i < SHADER_UNIFORM_BUILTIN_COUNT; i++)
-        shader->builtinUniforms[i] = Shader_GetUniformIndex(shader, BuiltinNames[i]);
+        shader->builtinUniforms[i] = Shader_GetUniformIndex(shader, BUILTIN_NAMES[i]);
     return true;
 }
 

@@ -26,7 +26,7 @@
 // Largest file that is read whole: block sizes and byte counts are 32-bit.
 constexpr int64_t MAX_FILE_SIZE = INT32_MAX - 64;
 
-enum class NameResult { Ok, Refused, NoSaveArea, TooLong };
+enum class NameResult { OK, REFUSED, NO_SAVE_AREA, TOO_LONG };
 
 static bool IsSeparator(char c)
 {
@@ -62,24 +62,24 @@ static NameResult Compose(char* out, int outSize, const char* head, const char* 
     if (length < 0 || length >= outSize) {
         out[0] = '\0';
         g_Console.Output("File name \"%s\" is too long\n", rest);
-        return NameResult::TooLong;
+        return NameResult::TOO_LONG;
     }
     for (char* p = out; *p != '\0'; p++) {
         if (*p == '\\') *p = '/';
     }
-    return NameResult::Ok;
+    return NameResult::OK;
 }
 
 // A name under the working directory or the save area is re-rooted into the save area, a whitelisted
 // name stays as it is, and any other relative name is placed in the save area.
 static NameResult SaveFileName(char* out, int outSize, const char* name)
 {
-    if (out == nullptr || outSize <= 0) return NameResult::TooLong;
+    if (out == nullptr || outSize <= 0) return NameResult::TOO_LONG;
     out[0] = '\0';
-    if (name == nullptr) return NameResult::Refused;
+    if (name == nullptr) return NameResult::REFUSED;
     if (ClimbsOut(name)) {
         Refuse(name);
-        return NameResult::Refused;
+        return NameResult::REFUSED;
     }
 
     const char* prefix = Platform_GetSavePrePend();
@@ -97,15 +97,15 @@ static NameResult SaveFileName(char* out, int outSize, const char* name)
         head = "";
     } else if (IsSeparator(name[0])) {
         Refuse(name);
-        return NameResult::Refused;
+        return NameResult::REFUSED;
     }
-    if (head == prefix && prefixLength == 0) return NameResult::NoSaveArea;
+    if (head == prefix && prefixLength == 0) return NameResult::NO_SAVE_AREA;
     return Compose(out, outSize, head, rest);
 }
 
 bool LoadSave_SaveFileName(char* out, int outSize, const char* name)
 {
-    return SaveFileName(out, outSize, name) == NameResult::Ok;
+    return SaveFileName(out, outSize, name) == NameResult::OK;
 }
 
 bool LoadSave_BundleFileName(char* out, int outSize, const char* name)
@@ -122,7 +122,7 @@ bool LoadSave_BundleFileName(char* out, int outSize, const char* name)
     const char* rest = StartsWith(name, workingDirectory, workingLength) ? name + workingLength : name;
 
     const char* prefix = Platform_GetAssetsPrePend();
-    if (Compose(out, outSize, prefix, rest) != NameResult::Ok) return false;
+    if (Compose(out, outSize, prefix, rest) != NameResult::OK) return false;
     for (char* p = out + strlen(prefix); *p != '\0'; p++) {
         *p = char(tolower(static_cast<unsigned char>(*p)));
     }
@@ -245,10 +245,10 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, int size)
 {
     char path[LOADSAVE_PATH_SIZE - 1];
     NameResult result = SaveFileName(path, sizeof(path), name);
-    if (result == NameResult::NoSaveArea) {
+    if (result == NameResult::NO_SAVE_AREA) {
         g_Console.Output("There is no save area: \"%s\" is not written\n", name);
     }
-    if (result != NameResult::Ok) return false;
+    if (result != NameResult::OK) return false;
     File_CreateParentDirectory(path);
     return LoadSave_WriteFile(path, data, size);
 }

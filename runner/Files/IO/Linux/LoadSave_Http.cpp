@@ -27,22 +27,22 @@ struct SCurl {
 #undef CURL_SLOT
 };
 
-enum class ECurlState { NotTried, Loaded, Unavailable };
+enum class ECurlState { NOT_TRIED, LOADED, UNAVAILABLE };
 
 SCurl s_Curl;
-ECurlState s_CurlState = ECurlState::NotTried;
+ECurlState s_CurlState = ECurlState::NOT_TRIED;
 const char* s_CurlLibraryName = "libcurl.so.4";
 
 // Loads libcurl and looks up its functions the first time; false when that failed (the console is told
 // once).
 bool LoadCurl()
 {
-    if (s_CurlState != ECurlState::NotTried) return s_CurlState == ECurlState::Loaded;
+    if (s_CurlState != ECurlState::NOT_TRIED) return s_CurlState == ECurlState::LOADED;
 #define CURL_SYMBOL(name) {"curl_" #name, reinterpret_cast<void**>(&s_Curl.name)},
     const SLibrarySymbol symbols[] = {CURL_FUNCTIONS(CURL_SYMBOL)};
 #undef CURL_SYMBOL
     bool loaded = SharedLibrary_Load(s_CurlLibraryName, "HTTP requests", symbols, sizeof symbols / sizeof symbols[0]);
-    s_CurlState = loaded ? ECurlState::Loaded : ECurlState::Unavailable;
+    s_CurlState = loaded ? ECurlState::LOADED : ECurlState::UNAVAILABLE;
     return loaded;
 }
 
@@ -330,5 +330,5 @@ void LoadSave_HttpSetLibrary(const char* name)
 {
     LoadSave_HttpShutdown();
     s_CurlLibraryName = name;
-    s_CurlState = ECurlState::NotTried;
+    s_CurlState = ECurlState::NOT_TRIED;
 }
