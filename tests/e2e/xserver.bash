@@ -15,6 +15,10 @@ if [ -z "$display" ]; then
   echo "xserver.bash: the X server did not start" >&2
   exit 1
 fi
+# The runner under test hands Mesa's software renderer to the address sanitizer's allocator, which churns
+# through a 64 KB block per draw call; a freed block waits in a quarantine of 64 MB (a second of play)
+# rather than the default 256 MB, whose cold pages cost the playthrough a third of its time.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=64"
 DISPLAY=":$display" "$@"
 status=$?
 kill "$server" 2>/dev/null
