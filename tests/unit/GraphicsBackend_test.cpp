@@ -538,6 +538,50 @@ TEST_F(GraphicsBackend, ClearHonoursItsFlags)
     EXPECT_NE(g_RenderStateManager.RenderDirtyMask(), 0u);
 }
 
+// Depth and stencil that hold the clear's values everywhere are not cleared again; a draw with the depth or
+// the stencil test on, or another stencil value, makes the next clear clear them.
+TEST_F(GraphicsBackend, ClearLeavesDepthAndStencilThatHoldTheClearValues)
+{
+    auto clearMask = [] {
+        auto clears = CallsOf("Clear");
+        return clears.empty() ? -1 : static_cast<int>(clears.back().args[0]);
+    };
+    constexpr int ALL = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    Graphics::ClearAll(0);
+    EXPECT_EQ(clearMask(), ALL);
+    Calls().clear();
+    Graphics::ClearAll(0);
+    EXPECT_EQ(clearMask(), GL_COLOR_BUFFER_BIT);
+    Calls().clear();
+    Graphics::Clear(0, 1.0f, 0, 6);
+    EXPECT_EQ(CountOf("Clear"), 0);
+
+    // A 2-D draw leaves them; a draw with the depth test on does not.
+    ReserveColoured(PR_TRIANGLELIST, 3);
+    Graphics::Flush();
+    Calls().clear();
+    Graphics::ClearAll(0);
+    EXPECT_EQ(clearMask(), GL_COLOR_BUFFER_BIT);
+    for (int state : {RS_ZENABLE, RS_STENCILENABLE}) {
+        g_RenderStateManager.SetRenderState(state, 1);
+        ReserveColoured(PR_TRIANGLELIST, 3);
+        Graphics::Flush();
+        g_RenderStateManager.SetRenderState(state, 0);
+        Calls().clear();
+        Graphics::ClearAll(0);
+        EXPECT_EQ(clearMask(), ALL) << state;
+    }
+
+    // Another stencil value is cleared to.
+    Calls().clear();
+    Graphics::Clear(0, 1.0f, 3, 7);
+    EXPECT_EQ(clearMask(), ALL);
+    EXPECT_EQ(CallsOf("ClearStencil").back().args[0], 3);
+    Calls().clear();
+    Graphics::Clear(0, 1.0f, 3, 7);
+    EXPECT_EQ(clearMask(), GL_COLOR_BUFFER_BIT);
+}
+
 TEST_F(GraphicsBackend, ClearDrawsWhatWasBatchedBeforeClearing)
 {
     ReserveColoured(PR_TRIANGLELIST, 3);

@@ -371,6 +371,8 @@ void Graphics::ResetState()
     }
     s_State.ambient[3] = 1.0f;
     s_State.lightColour[0][0] = 1.0f;
+    s_StencilTest = false;
+    DepthStencil_Forget();
 }
 
 namespace {
