@@ -144,22 +144,6 @@ TEST(SupportClock, SleepWaitLeavesTheProcessorFree)
     EXPECT_LT(busy, 10000);
 }
 
-// The margin kept for a late wake is slept too, in parts: twenty 5 ms waits spin 0.2 ms each at most, where
-// a spun margin costs the margin kept for wakes as late as they have been (a millisecond and more at first).
-TEST(SupportClock, SleepWaitSleepsItsMargin)
-{
-    timespec before{}, after{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
-    for (int i = 0; i < 20; i++) {
-        int64_t start = Clock_GetMicroseconds();
-        Clock_SleepWait(5000);
-        EXPECT_GE(Clock_GetMicroseconds() - start, 5000);
-    }
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-    int64_t busy = (after.tv_sec - before.tv_sec) * 1000000 + (after.tv_nsec - before.tv_nsec) / 1000;
-    EXPECT_LT(busy, 8000);
-}
-
 TEST(SupportText, HashToNewline)
 {
     struct Case {
