@@ -533,9 +533,70 @@ TEST_F(GraphicsBackend, ClearHonoursItsFlags)
     EXPECT_EQ(colour[2], 1.0);
     EXPECT_NEAR(colour[3], 128.0 / 255.0, 1e-6);
     EXPECT_EQ(CallsOf("Clear")[0].args[0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    // The states the clear needed are taken back: blending is requested on again.
     EXPECT_EQ(g_RenderStateManager.GetRenderState(RS_ALPHABLENDENABLE), 1);
+
+    // The write masks are opened for what the clear clears and taken back afterwards.
+    g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, 0);
+    g_RenderStateManager.SetRenderState(RS_ZWRITEENABLE, 0);
+    g_RenderStateManager.Flush();
+    Calls().clear();
+    Graphics::Clear(0, 1.0f, 1, 3);
+    ASSERT_EQ(CountOf("Clear"), 1);
+    size_t clear = 0, colourMask = 0, depthMask = 0;
+    for (size_t i = 0; i < Calls().size(); i++) {
+        if (Calls()[i].name == "Clear") clear = i;
+        if (Calls()[i].name == "ColorMask" && Calls()[i].args[0] == 1) colourMask = i + 1;
+        if (Calls()[i].name == "DepthMask" && Calls()[i].args[0] == 1) depthMask = i + 1;
+    }
+    EXPECT_TRUE(colourMask != 0 && colourMask <= clear);
+    EXPECT_TRUE(depthMask != 0 && depthMask <= clear);
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(RS_COLORWRITEENABLE), 0);
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(RS_ZWRITEENABLE), 0);
     EXPECT_NE(g_RenderStateManager.RenderDirtyMask(), 0u);
+}
+
+// Depth and stencil that hold the clear's values everywhere are not cleared again; a draw with the depth or
+// the stencil test on, or another stencil value, makes the next clear clear them.
+TEST_F(GraphicsBackend, ClearLeavesDepthAndStencilThatHoldTheClearValues)
+{
+    auto clearMask = [] {
+        auto clears = CallsOf("Clear");
+        return clears.empty() ? -1 : static_cast<int>(clears.back().args[0]);
+    };
+    constexpr int ALL = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    Graphics::ClearAll(0);
+    EXPECT_EQ(clearMask(), ALL);
+    Calls().clear();
+    Graphics::ClearAll(0);
+    EXPECT_EQ(clearMask(), GL_COLOR_BUFFER_BIT);
+    Calls().clear();
+    Graphics::Clear(0, 1.0f, 0, 6);
+    EXPECT_EQ(CountOf("Clear"), 0);
+
+    // A 2-D draw leaves them; a draw with the depth test on does not.
+    ReserveColoured(PR_TRIANGLELIST, 3);
+    Graphics::Flush();
+    Calls().clear();
+    Graphics::ClearAll(0);
+    EXPECT_EQ(clearMask(), GL_COLOR_BUFFER_BIT);
+    for (int state : {RS_ZENABLE, RS_STENCILENABLE}) {
+        g_RenderStateManager.SetRenderState(state, 1);
+        ReserveColoured(PR_TRIANGLELIST, 3);
+        Graphics::Flush();
+        g_RenderStateManager.SetRenderState(state, 0);
+        Calls().clear();
+        Graphics::ClearAll(0);
+        EXPECT_EQ(clearMask(), ALL) << state;
+    }
+
+    // Another stencil value is cleared to.
+    Calls().clear();
+    Graphics::Clear(0, 1.0f, 3, 7);
+    EXPECT_EQ(clearMask(), ALL);
+    EXPECT_EQ(CallsOf("ClearStencil").back().args[0], 3);
+    Calls().clear();
+    Graphics::Clear(0, 1.0f, 3, 7);
+    EXPECT_EQ(clearMask(), GL_COLOR_BUFFER_BIT);
 }
 
 TEST_F(GraphicsBackend, ClearDrawsWhatWasBatchedBeforeClearing)

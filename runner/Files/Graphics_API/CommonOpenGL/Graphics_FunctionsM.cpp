@@ -15,6 +15,7 @@
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/ShaderManagerM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Shader/Shader_Main.h"
 #include "Platform/MemoryManager.h"
@@ -55,6 +56,14 @@ struct SBatch {
 
 SGraphicsState s_State;
 SBatch s_Batch;
+// Whether GL's stencil test is on.
+bool s_StencilTest = false;
+
+// A draw with the depth or the stencil test on may change the depth or stencil of the target it goes to.
+void NoteDepthStencilDraw()
+{
+    if (s_State.depthTest || s_StencilTest) DepthStencil_Forget();
+}
 
 const float IDENTITY_MATRIX[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -218,6 +227,7 @@ void DrawQuads(int pattern, int quads, const void* vertices, int format)
         indices = reinterpret_cast<const void*>(sizeof(uint16_t) * static_cast<size_t>(pattern) * QUAD_INDEX_COUNT);
     }
     if (SetUpDraw(vertices, format)) {
+        NoteDepthStencilDraw();
         g_GL.DrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, indices);
         Graphics::DisableVertexAttribs();
     }
@@ -361,6 +371,8 @@ void Graphics::ResetState()
     }
     s_State.ambient[3] = 1.0f;
     s_State.lightColour[0][0] = 1.0f;
+    s_StencilTest = false;
+    DepthStencil_Forget();
 }
 
 namespace {
@@ -398,6 +410,11 @@ const float* Graphics::GetMatrices()
 void Graphics::SetMatrix(int type, const float m[16])
 {
     if (!s_State.initialised || type < 0 || type > 2) return;
+    // The world or view matrix set again to what it is changes nothing: the batch goes on. (The projection
+    // also decides the culling's winding, and a shader resource gets the matrices sent with each change.)
+    if (type != MATRIX_PROJECTION && Shader_Current == nullptr &&
+        std::memcmp(s_State.matrices[type], m, sizeof s_State.matrices[type]) == 0)
+        return;
     Flush();
     std::memcpy(s_State.matrices[type], m, sizeof s_State.matrices[type]);
     Graphics_MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW], s_State.matrices[MATRIX_WORLD],
@@ -449,7 +466,10 @@ void Graphics::SetRenderState(int state, int value)
         s_State.colourMask = value;
         g_GL.ColorMask((value & 1) != 0, (value & 2) != 0, (value & 4) != 0, (value & 8) != 0);
         break;
-    case RS_STENCILENABLE: SetCapability(GL_STENCIL_TEST, value != 0); break;
+    case RS_STENCILENABLE:
+        s_StencilTest = value != 0;
+        SetCapability(GL_STENCIL_TEST, s_StencilTest);
+        break;
     case RS_STENCILFAIL: s_State.stencilFail = value; SendStencilOp(); break;
     case RS_STENCILZFAIL: s_State.stencilDepthFail = value; SendStencilOp(); break;
     case RS_STENCILPASS: s_State.stencilPass = value; SendStencilOp(); break;
@@ -569,28 +589,33 @@ void Graphics::Clear(int colour, float depth, int stencil, int flags)
 
     // What was drawn before the clear must reach the target before it is cleared.
     Flush();
+    // Depth and stencil that already hold the clear's values everywhere (a 2-D game's) are left alone.
+    bool clearColour = (flags & 1) != 0;
+    bool depthStencil = (flags & 2) != 0 && !DepthStencil_HoldsClear(stencil);
+    if (!clearColour && !depthStencil) return;
+    // A clear writes through the write masks (and within the scissor box) only: they are opened for what it
+    // clears; blending and the tests play no part in it.
     g_RenderStateManager.SaveStates();
-    g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, 15);
-    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 0);
-    g_RenderStateManager.SetRenderState(RS_STENCILWRITEMASK, -1);
-    g_RenderStateManager.SetRenderState(RS_ZWRITEENABLE, 1);
-    g_RenderStateManager.SetRenderState(RS_STENCILENABLE, 1);
     GLbitfield mask = 0;
-    if (flags & 1) {
+    if (clearColour) {
+        g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, 15);
         uint32_t c = static_cast<uint32_t>(colour);
         g_GL.ClearColor(static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
                         static_cast<float>((c >> 16) & 0xFF) / 255.0f, static_cast<float>((c >> 24) & 0xFF) / 255.0f);
         mask |= GL_COLOR_BUFFER_BIT;
     }
-    if (flags & 2) {
+    if (depthStencil) {
+        g_RenderStateManager.SetRenderState(RS_STENCILWRITEMASK, -1);
+        g_RenderStateManager.SetRenderState(RS_ZWRITEENABLE, 1);
         g_GL.ClearDepth(1.0);
         g_GL.ClearStencil(stencil);
         mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
     }
     g_RenderStateManager.Flush();
     TimingStack_Push(0xFF808080u, "Clear");
-    if (mask != 0) g_GL.Clear(mask);
+    g_GL.Clear(mask);
     TimingStack_Pop();
+    if (depthStencil) DepthStencil_Cleared(stencil, GR_Window_GetWidth(), GR_Window_GetHeight());
     g_RenderStateManager.RestoreStates();
 }
 
@@ -877,6 +902,7 @@ void Graphics::DrawPrimitives(int primitive, int count, const void* vertices, in
 {
     GLenum mode = Graphics_PrimitiveMode(primitive);
     if (!SetUpDraw(vertices, format)) return;
+    NoteDepthStencilDraw();
     g_GL.DrawArrays(mode, 0, count);
     DisableVertexAttribs();
 }

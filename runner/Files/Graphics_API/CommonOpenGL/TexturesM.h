@@ -187,6 +187,19 @@ void Graphics_SetWindowDrawnAsTarget(bool on);
 // Forgets the measured stack (tests and a new display): it is measured again on next use.
 void RenderTarget_ResetStack();
 
+// Depth and stencil left as a clear set them. A clear of depth and stencil that would only repeat the values
+// the bound framebuffer holds everywhere is skipped: a 2-D frame, which never tests depth or stencil, then
+// clears only its colour. Any draw with the depth or the stencil test on forgets what every framebuffer
+// holds, and so do new and freed render targets and a new display.
+// Whether the bound framebuffer's depth is 1 and its stencil is stencil in every pixel.
+bool DepthStencil_HoldsClear(int stencil);
+// After a clear of the bound framebuffer's depth to 1 and stencil to stencil, within the scissor box in
+// force: the framebuffer holds those values everywhere when the box covers it (window width x height for
+// the window).
+void DepthStencil_Cleared(int stencil, int windowWidth, int windowHeight);
+// Every framebuffer's depth and stencil may have changed.
+void DepthStencil_Forget();
+
 namespace Graphics {
 // Stores the viewport and sets the GL viewport and scissor, upside down against the window height while
 // drawing to the window.
