@@ -151,10 +151,10 @@ TEST_F(VMDifferential, MixedKindsGiveTheSameResultThroughBoth)
         "i = 7; a[i] = 1; a[1] = \"z\"; for (i = 0; i < 8; i += 1) { if (is_string(a[i])) s += 1000; else s = s * 2 + a[i]; } "
         "return s;",
         // The string builtins over ASCII, mixed and multi-byte text.
-        "return string_upper(\"abc xyz 09\") + string_lower(\"\xC3\x80B\xC3\x87 d\xC3\xA9F\") + "
+        "return string_upper(\"abc xyz 09\") + string_lower(\"\xC3\x80" "B\xC3\x87 d\xC3\xA9" "F\") + "
         "string(string_pos(\"\xC3\xA9\", \"caf\xC3\xA9 au lait\")) + string(string_pos(\"au\", \"caf\xC3\xA9 au lait\")) + "
-        "string_copy(\"h\xC3\xA9llo w\xC3\xB6rld\", 2, 7) + string_char_at(\"a\xC3\xB1b\", 2) + "
-        "string(string_length(\"a\xC3\xB1b\xE2\x82\xACx\")) + string(ord(\"Q\"));",
+        "string_copy(\"h\xC3\xA9llo w\xC3\xB6rld\", 2, 7) + string_char_at(\"a\xC3\xB1" "b\", 2) + "
+        "string(string_length(\"a\xC3\xB1" "b\xE2\x82\xACx\")) + string(ord(\"Q\"));",
         // A map walked after adds and deletes.
         "var m, k, s, i; m = ds_map_create(); for (i = 0; i < 50; i += 1) ds_map_add(m, i, i * 2); "
         "for (i = 0; i < 50; i += 3) ds_map_delete(m, i); s = 0; k = ds_map_find_first(m); "

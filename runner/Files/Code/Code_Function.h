@@ -121,6 +121,13 @@ inline bool Arg_AllReal(const Value* args, int count)
     return true;
 }
 
+// A real, int32 or int64 argument.
+inline bool Arg_IsNumber(const Value* args, int i)
+{
+    uint32_t kind = Value_GetKind(&args[i]);
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64;
+}
+
 // The real payload as it is.
 inline double Arg_Real(const Value* args, int i) { return args[i].real; }
 // The real payload narrowed to single precision.
@@ -131,6 +138,27 @@ inline int32_t Arg_Floor(const Value* args, int i) { return Real_FloorOrZero(arg
 inline int32_t Arg_NearestClamped(const Value* args, int i) { return Real_NearestClamped(args[i].real); }
 inline int32_t Arg_TruncClamped(const Value* args, int i) { return Real_TruncClamped(args[i].real); }
 inline uint32_t Arg_Unsigned(const Value* args, int i) { return Real_TruncUnsigned(args[i].real); }
+// The real payload toward zero; outside int32 (and NaN) INT32_MIN. The checked form gives 0 for an
+// argument that is not a real.
+inline int32_t Arg_TruncOrMin(const Value* args, int i) { return Real_ToInt32(args[i].real); }
+inline int32_t Arg_RealTruncOrMin(const Value* args, int i) { return Value_IsReal(&args[i]) ? Arg_TruncOrMin(args, i) : 0; }
+// An id from the real payload: to the nearest, halves away from zero; outside int32 (and NaN) -1.
+inline int32_t Arg_RoundedId(const Value* args, int i)
+{
+    double d = args[i].real;
+    if (!std::isfinite(d) || d < -2147483648.0 || d > 2147483647.0) return -1;
+    return int32_t(std::lround(d));
+}
+// A coordinate: the real payload to the nearest (halves to even), held in 64 bits and clamped to
+// +-4,000,000,000 so that far-away corners clip instead of wrapping; NaN counts as 0.
+inline int64_t Arg_Coordinate(const Value* args, int i)
+{
+    double d = std::nearbyint(args[i].real);
+    if (!(d == d)) return 0;
+    if (d < -4e9) return -4000000000LL;
+    if (d > 4e9) return 4000000000LL;
+    return int64_t(d);
+}
 // The real payload truncated into 64 bits and cut to its low 32 as an unsigned word (negative reals wrap).
 inline uint32_t Arg_Word(const Value* args, int i) { return static_cast<uint32_t>(Real_ToInt64(args[i].real)); }
 // Truth: a real of at least 0.5; the strict form wants more than 0.5.
@@ -187,6 +215,13 @@ inline double Arg_Converted(const Value* args, int i) { return Value_ToReal(&arg
 inline int32_t Arg_ConvertedNearest(const Value* args, int i)
 {
     return static_cast<int32_t>(std::lrint(Value_ToReal(&args[i])));
+}
+// An id from the converted number: to the nearest (halves to even); outside int32 (and NaN) -1.
+inline int32_t Arg_ConvertedId(const Value* args, int i)
+{
+    double d = Value_ToReal(&args[i]);
+    if (!(d > -2147483648.0 && d < 2147483647.0)) return -1;
+    return int32_t(std::lrint(d));
 }
 inline float Arg_ConvertedSingle(const Value* args, int i) { return static_cast<float>(Value_ToReal(&args[i])); }
 // Parsed numbers: the number of a real, int32 or int64 argument, a string's text read as a number by atof

@@ -121,11 +121,6 @@ bool TypesOk(bool ok)
     return ok;
 }
 
-int32_t Truncated(const Value* v)
-{
-    return Value_IsReal(v) ? Real_ToInt32(v->real) : 0;
-}
-
 void F_ReturnZero(Value* result, CInstance*, CInstance*, int, Value*)
 {
     SetReal(result, 0.0);
@@ -605,7 +600,7 @@ void F_CloudSynchronise(Value* result, CInstance*, CInstance*, int, Value*)
 
 bool SlotOk(const Value* v)
 {
-    int slot = Truncated(v);
+    int slot = Arg_RealTruncOrMin(v, 0);
     if (slot >= 0 && slot <= 4) return true;
     ShowErrorReport("Illegal advertising slot number", false);
     return false;
@@ -766,13 +761,13 @@ void F_MinusOneChecked0(Value* result, CInstance*, CInstance*, int argc, Value*)
 
 void F_DeviceMouseRawX(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    int device = Truncated(&args[0]);
+    int device = Arg_RealTruncOrMin(args, 0);
     SetReal(result, device >= 0 && device < IO_DEVICE_COUNT ? IO_PointerPositions[device].x : 0.0);
 }
 
 void F_DeviceMouseRawY(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    int device = Truncated(&args[0]);
+    int device = Arg_RealTruncOrMin(args, 0);
     SetReal(result, device >= 0 && device < IO_DEVICE_COUNT ? IO_PointerPositions[device].y : 0.0);
 }
 

@@ -48,14 +48,9 @@ bool CheckArgs(int argc, const Value* args, const char* kinds, const char* prefi
     return true;
 }
 
-int ToInt(const Value* v)
-{
-    return Real_ToInt32(v->real);
-}
-
 IBuffer* GetBuffer(const Value* v, const char* prefix = "", const char* message = "Illegal Buffer Index")
 {
-    IBuffer* buffer = BufferPool_Get(ToInt(v));
+    IBuffer* buffer = BufferPool_Get(Arg_TruncOrMin(v, 0));
     if (buffer == nullptr) Report(prefix, message);
     return buffer;
 }
@@ -90,14 +85,14 @@ static BUILTIN(F_BufferCreate)
         Report("buffer_create: ", "Illegal alignment size");
         return;
     }
-    SetReal(result, BufferPool_Create(ToInt(&args[0]), ToInt(&args[1]), ToInt(&args[2])));
+    SetReal(result, BufferPool_Create(Arg_TruncOrMin(args, 0), Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 2)));
 }
 
 static BUILTIN(F_BufferDelete)
 {
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "r")) return;
-    BufferPool_Delete(ToInt(&args[0]));
+    BufferPool_Delete(Arg_TruncOrMin(args, 0));
 }
 
 static BUILTIN(F_BufferWrite)
@@ -106,7 +101,7 @@ static BUILTIN(F_BufferWrite)
     if (!CheckArgs(argc, args, "rr?")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
     if (buffer == nullptr) return;
-    int type = ToInt(&args[1]);
+    int type = Arg_TruncOrMin(args, 1);
     bool wantsText = type == BUFFER_STRING || type == BUFFER_TEXT;
     if (args[2].kind != (wantsText ? VALUE_STRING : VALUE_REAL)) {
         Report("", "Wrong qvl type for buffer type");
@@ -120,7 +115,7 @@ static BUILTIN(F_BufferRead)
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
-    if (buffer != nullptr) buffer->Read(ToInt(&args[1]), result);
+    if (buffer != nullptr) buffer->Read(Arg_TruncOrMin(args, 1), result);
 }
 
 static BUILTIN(F_BufferPoke)
@@ -128,7 +123,7 @@ static BUILTIN(F_BufferPoke)
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rrrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
-    if (buffer != nullptr) buffer->Poke(ToInt(&args[1]), ToInt(&args[2]), &args[3]);
+    if (buffer != nullptr) buffer->Poke(Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 2), &args[3]);
 }
 
 static BUILTIN(F_BufferPeek)
@@ -136,7 +131,7 @@ static BUILTIN(F_BufferPeek)
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
-    if (buffer != nullptr) buffer->Peek(ToInt(&args[1]), ToInt(&args[2]), result);
+    if (buffer != nullptr) buffer->Peek(Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 2), result);
 }
 
 static BUILTIN(F_BufferSeek)
@@ -144,7 +139,7 @@ static BUILTIN(F_BufferSeek)
     SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "rrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
-    if (buffer != nullptr) SetReal(result, buffer->Seek(ToInt(&args[1]), ToInt(&args[2])));
+    if (buffer != nullptr) SetReal(result, buffer->Seek(Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 2)));
 }
 
 static BUILTIN(F_BufferSave)
@@ -160,7 +155,7 @@ static BUILTIN(F_BufferSaveExt)
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rsrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
-    if (buffer != nullptr) buffer->Save(args[1].str, ToInt(&args[2]), ToInt(&args[3]));
+    if (buffer != nullptr) buffer->Save(args[1].str, Arg_TruncOrMin(args, 2), Arg_TruncOrMin(args, 3));
 }
 
 // A new grow buffer in the lowest empty slot, or -1 after "Cannot load buffer file" when fill fails.
@@ -190,7 +185,7 @@ static BUILTIN(F_BufferLoadExt)
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rsr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
-    if (buffer != nullptr && args[1].str != nullptr) buffer->Load(args[1].str, 0, -1, ToInt(&args[2]));
+    if (buffer != nullptr && args[1].str != nullptr) buffer->Load(args[1].str, 0, -1, Arg_TruncOrMin(args, 2));
 }
 
 static BUILTIN(F_BufferLoadPartial)
@@ -199,7 +194,7 @@ static BUILTIN(F_BufferLoadPartial)
     if (!CheckArgs(argc, args, "rsrrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
     if (buffer != nullptr && args[1].str != nullptr) {
-        buffer->Load(args[1].str, ToInt(&args[2]), ToInt(&args[3]), ToInt(&args[4]));
+        buffer->Load(args[1].str, Arg_TruncOrMin(args, 2), Arg_TruncOrMin(args, 3), Arg_TruncOrMin(args, 4));
     }
 }
 
@@ -215,7 +210,7 @@ static BUILTIN(F_BufferCopy)
         Report("", "Source and Destination buffers can't be the same");
         return;
     }
-    source->Copy(ToInt(&args[1]), ToInt(&args[2]), destination, ToInt(&args[4]));
+    source->Copy(Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 2), destination, Arg_TruncOrMin(args, 4));
 }
 
 static BUILTIN(F_BufferFill)
@@ -223,7 +218,7 @@ static BUILTIN(F_BufferFill)
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rrrrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
-    if (buffer != nullptr) buffer->Fill(ToInt(&args[1]), ToInt(&args[4]), ToInt(&args[2]), &args[3]);
+    if (buffer != nullptr) buffer->Fill(Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 4), Arg_TruncOrMin(args, 2), &args[3]);
 }
 
 static BUILTIN(F_BufferGetSize)
@@ -247,7 +242,7 @@ static BUILTIN(F_BufferResize)
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
-    if (buffer != nullptr) buffer->Resize(ToInt(&args[1]));
+    if (buffer != nullptr) buffer->Resize(Arg_TruncOrMin(args, 1));
 }
 
 static BUILTIN(F_BufferMD5)
@@ -255,7 +250,7 @@ static BUILTIN(F_BufferMD5)
     SetNoText(result);
     if (!CheckArgs(argc, args, "rrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
-    if (buffer != nullptr) buffer->MD5(result, ToInt(&args[1]), ToInt(&args[2]));
+    if (buffer != nullptr) buffer->MD5(result, Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 2));
 }
 
 static BUILTIN(F_BufferSHA1)
@@ -263,7 +258,7 @@ static BUILTIN(F_BufferSHA1)
     SetNoText(result);
     if (!CheckArgs(argc, args, "rrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
-    if (buffer != nullptr) buffer->SHA1(result, ToInt(&args[1]), ToInt(&args[2]));
+    if (buffer != nullptr) buffer->SHA1(result, Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 2));
 }
 
 static BUILTIN(F_BufferBase64Encode)
@@ -271,7 +266,7 @@ static BUILTIN(F_BufferBase64Encode)
     SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "rrr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
-    if (buffer != nullptr) buffer->Base64Encode(result, ToInt(&args[1]), ToInt(&args[2]));
+    if (buffer != nullptr) buffer->Base64Encode(result, Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 2));
 }
 
 static BUILTIN(F_BufferBase64Decode)
@@ -287,14 +282,14 @@ static BUILTIN(F_BufferBase64DecodeExt)
     SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rsr")) return;
     IBuffer* buffer = GetBuffer(&args[0]);
-    if (buffer != nullptr) buffer->Base64Decode(args[1].str, ToInt(&args[2]), -1);
+    if (buffer != nullptr) buffer->Base64Decode(args[1].str, Arg_TruncOrMin(args, 2), -1);
 }
 
 static BUILTIN(F_BufferSizeof)
 {
     SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "r")) return;
-    SetReal(result, Buffer_SizeOfType(ToInt(&args[0])));
+    SetReal(result, Buffer_SizeOfType(Arg_TruncOrMin(args, 0)));
 }
 
 // Scripts get no memory address: the pointer value carries the buffer's id as a handle (-1 when the checks
@@ -305,7 +300,7 @@ static BUILTIN(F_BufferGetAddress)
     Value_SetPointer(result, reinterpret_cast<void*>(intptr_t(-1)));
     if (!CheckArgs(argc, args, "r", "buffer_get_address: ")) return;
     if (GetBuffer(&args[0], "buffer_get_address: ") == nullptr) return;
-    Value_SetPointer(result, reinterpret_cast<void*>(intptr_t(ToInt(&args[0]))));
+    Value_SetPointer(result, reinterpret_cast<void*>(intptr_t(Arg_TruncOrMin(args, 0))));
 }
 
 void SurfaceTransfer(Value* result, int argc, Value* args, const char* prefix, bool get)
@@ -314,14 +309,14 @@ void SurfaceTransfer(Value* result, int argc, Value* args, const char* prefix, b
     if (!CheckArgs(argc, args, "rrrrr", prefix)) return;
     IBuffer* buffer = GetBuffer(&args[0], prefix);
     if (buffer == nullptr) return;
-    if (!GR_Surface_Exists(ToInt(&args[1]))) {
+    if (!GR_Surface_Exists(Arg_TruncOrMin(args, 1))) {
         Report(prefix, "surface does not exist");
         return;
     }
     if (get) {
-        buffer->GetSurface(ToInt(&args[1]), ToInt(&args[2]), ToInt(&args[3]), ToInt(&args[4]));
+        buffer->GetSurface(Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 2), Arg_TruncOrMin(args, 3), Arg_TruncOrMin(args, 4));
     } else {
-        buffer->SetSurface(ToInt(&args[1]), ToInt(&args[3]), ToInt(&args[4]));
+        buffer->SetSurface(Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 3), Arg_TruncOrMin(args, 4));
     }
 }
 
@@ -520,11 +515,11 @@ static BUILTIN(F_BufferSaveAsync)
     IBuffer* buffer = AsyncArgs(argc, args);
     if (buffer == nullptr) return;
     int length = 0;
-    uint8_t* bytes = buffer->CopyOutRange(ToInt(&args[2]), ToInt(&args[3]), &length);
+    uint8_t* bytes = buffer->CopyOutRange(Arg_TruncOrMin(args, 2), Arg_TruncOrMin(args, 3), &length);
     SAsyncSaveLoadEntry* entry = NewEntry(&s_Pending.saves, args[1].str);
     entry->data = bytes;
     entry->size = length;
-    entry->offset = ToInt(&args[2]);
+    entry->offset = Arg_TruncOrMin(args, 2);
     SetReal(result, StartUngrouped(true));
 }
 
@@ -537,9 +532,9 @@ static BUILTIN(F_BufferLoadAsync)
     }
     if (AsyncArgs(argc, args) == nullptr) return;
     SAsyncSaveLoadEntry* entry = NewEntry(&s_Pending.loads, args[1].str);
-    entry->bufferId = ToInt(&args[0]);
-    entry->offset = ToInt(&args[2]);
-    entry->size = ToInt(&args[3]);
+    entry->bufferId = Arg_TruncOrMin(args, 0);
+    entry->offset = Arg_TruncOrMin(args, 2);
+    entry->size = Arg_TruncOrMin(args, 3);
     SetReal(result, StartUngrouped(false));
 }
 

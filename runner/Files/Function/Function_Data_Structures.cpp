@@ -66,12 +66,6 @@ void CopyUnmarked(Value* result, const Value* v)
     result->kind &= VALUE_KIND_MASK;
 }
 
-bool IsNumber(const Value* v)
-{
-    uint32_t kind = Value_GetKind(v);
-    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64;
-}
-
 // The arguments of the read builtins: id and legacy through the integer reader, text through the string
 // reader; legacy only with exactly three arguments and a third above 0.
 struct SReadArgs {
@@ -557,7 +551,7 @@ BUILTIN(F_DsMapWrite)
 
 BUILTIN(F_DsMapRead)
 {
-    if (!IsNumber(&args[0])) {
+    if (!Arg_IsNumber(args, 0)) {
         Arg_GetReal(args, 0);
         return;
     }
@@ -663,17 +657,6 @@ BUILTIN(F_DsPriorityRead)
 
 CDS_Grid* LookupGrid(const Value* arg) { return Lookup(g_DsGrids, DsRoundId(arg)); }
 
-// A coordinate of a script: the real rounded to the nearest integer (halves to even), held in 64 bits so
-// that far-away corners clip instead of wrapping; NaN counts as 0.
-int64_t Coord(const Value* arg)
-{
-    double d = std::nearbyint(arg->real);
-    if (!(d == d)) return 0;
-    if (d < -4e9) return -4000000000LL;
-    if (d > 4e9) return 4000000000LL;
-    return int64_t(d);
-}
-
 // The cells a rectangle or a disk covers, clipped to the grid, walked column by column.
 struct SCellRange {
     int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
@@ -691,7 +674,7 @@ struct SCellRange {
 
 SCellRange Rectangle(const CDS_Grid* g, const Value* args)
 {
-    int64_t ax = Coord(&args[0]), ay = Coord(&args[1]), bx = Coord(&args[2]), by = Coord(&args[3]);
+    int64_t ax = Arg_Coordinate(args, 0), ay = Arg_Coordinate(args, 1), bx = Arg_Coordinate(args, 2), by = Arg_Coordinate(args, 3);
     SCellRange range;
     range.x0 = std::max<int64_t>(std::min(ax, bx), 0);
     range.x1 = std::min<int64_t>(std::max(ax, bx), g->Width() - 1);
@@ -850,7 +833,7 @@ BUILTIN(F_DsGridClear)
 BUILTIN(F_DsGridSet)
 {
     if (CDS_Grid* g = LookupGrid(&args[0])) {
-        g->CellOperation(DsRoundId(&args[0]), DS_OP_SET, Coord(&args[1]), Coord(&args[2]), &args[3]);
+        g->CellOperation(DsRoundId(&args[0]), DS_OP_SET, Arg_Coordinate(args, 1), Arg_Coordinate(args, 2), &args[3]);
     }
 }
 
@@ -859,8 +842,8 @@ BUILTIN(F_DsGridSet)
 BUILTIN(F_DsGridSetUnchecked)
 {
     CDS_Grid* g = g_DsGrids.Get(DsRoundId(&args[0]));
-    int64_t x = Coord(&args[1]);
-    int64_t y = Coord(&args[2]);
+    int64_t x = Arg_Coordinate(args, 1);
+    int64_t y = Arg_Coordinate(args, 2);
     if (g != nullptr && g->Inside(x, y)) g->SetCell(int(x), int(y), &args[3]);
 }
 
@@ -868,16 +851,16 @@ BUILTIN(F_DsGridGet)
 {
     CDS_Grid* g = LookupGrid(&args[0]);
     if (g == nullptr) return;
-    int64_t x = Coord(&args[1]);
-    int64_t y = Coord(&args[2]);
+    int64_t x = Arg_Coordinate(args, 1);
+    int64_t y = Arg_Coordinate(args, 2);
     CopyOrZero(result, g->Inside(x, y) ? g->GetCell(int(x), int(y)) : nullptr);
 }
 
 BUILTIN(F_DsGridGetUnchecked)
 {
     const CDS_Grid* g = g_DsGrids.Get(DsRoundId(&args[0]));
-    int64_t x = Coord(&args[1]);
-    int64_t y = Coord(&args[2]);
+    int64_t x = Arg_Coordinate(args, 1);
+    int64_t y = Arg_Coordinate(args, 2);
     CopyOrZero(result, g != nullptr && g->Inside(x, y) ? g->GetCell(int(x), int(y)) : nullptr);
 }
 
@@ -886,8 +869,8 @@ void GridSetReturning(Value* result, Value* args, bool post)
 {
     CDS_Grid* g = LookupGrid(&args[0]);
     if (g == nullptr) return;
-    int64_t x = Coord(&args[1]);
-    int64_t y = Coord(&args[2]);
+    int64_t x = Arg_Coordinate(args, 1);
+    int64_t y = Arg_Coordinate(args, 2);
     if (!g->Inside(x, y)) {
         g->ReportOutOfBounds(DsRoundId(&args[0]), x, y);
         return;
@@ -911,7 +894,7 @@ BUILTIN(F_DsGridSetPost)
 void GridCellOperation(Value* args, int operation)
 {
     if (CDS_Grid* g = LookupGrid(&args[0])) {
-        g->CellOperation(DsRoundId(&args[0]), operation, Coord(&args[1]), Coord(&args[2]), &args[3]);
+        g->CellOperation(DsRoundId(&args[0]), operation, Arg_Coordinate(args, 1), Arg_Coordinate(args, 2), &args[3]);
     }
 }
 
@@ -951,8 +934,8 @@ void GridRegionOperation(Value* args, int operation)
     CDS_Grid* source = LookupGrid(&args[1]);
     if (source == nullptr) return;
     SCellRange range = Rectangle(source, &args[2]);
-    int64_t dx0 = Coord(&args[6]);
-    int64_t dy0 = Coord(&args[7]);
+    int64_t dx0 = Arg_Coordinate(args, 6);
+    int64_t dy0 = Arg_Coordinate(args, 7);
     if (dx0 < 0) {
         range.x0 -= dx0;
         dx0 = 0;

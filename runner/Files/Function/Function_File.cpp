@@ -66,14 +66,6 @@ struct SLegacyFile {
 };
 SLegacyFile s_Legacy;
 
-// Rounds to nearest, ties to even, as file ids are read; NaN and huge values give -1.
-int RoundId(const Value* v)
-{
-    double d = Value_ToReal(v);
-    if (!(d > -2147483648.0 && d < 2147483647.0)) return -1;
-    return int(lrint(d));
-}
-
 void SetText(Value* result, const char* text)
 {
     Value_Free(result);
@@ -129,7 +121,7 @@ void WriteBackToSaveArea(SFileHandle* handle, const char* name)
 
 SFileSlot* BinSlot(const Value* arg)
 {
-    int id = RoundId(arg);
+    int id = Arg_ConvertedId(arg, 0);
     if (id < 1 || id >= FILE_SLOTS || !s_BinInUse[id]) return nullptr;
     return &s_BinFiles[id];
 }
@@ -242,7 +234,7 @@ static BUILTIN(F_FileBinSeek)
         Report("File is not opened.");
         return;
     }
-    int position = RoundId(&args[1]);
+    int position = Arg_ConvertedId(args, 1);
     LoadSave_FSeek(slot->handle, position < 0 ? 0 : position, 0);
 }
 
@@ -289,7 +281,7 @@ bool TextFree(int id)
 // The slot of a valid id in the wanted state, else null after the message.
 SFileSlot* TextSlot(const Value* arg, int state, const char* message)
 {
-    int id = RoundId(arg);
+    int id = Arg_ConvertedId(arg, 0);
     if (id < 1 || id >= FILE_SLOTS || s_TextState[id] != state) {
         Report(message);
         return nullptr;
@@ -390,7 +382,7 @@ static BUILTIN(F_FileTextOpenAppend)
 
 static BUILTIN(F_FileTextClose)
 {
-    int id = RoundId(&args[0]);
+    int id = Arg_ConvertedId(args, 0);
     if (id < 1 || id >= FILE_SLOTS) {
         Report("Trying to close text file that has not been opened.");
         return;
@@ -923,7 +915,7 @@ static BUILTIN(F_ParameterCount)
 
 static BUILTIN(F_ParameterString)
 {
-    int index = RoundId(&args[0]);
+    int index = Arg_ConvertedId(args, 0);
     const char* text = index >= 0 && index < Run_CommandLineTokenCount ? Run_CommandLineTokens[index] : nullptr;
     SetText(result, text);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
@@ -127,13 +128,6 @@ std::string HeaderText(int mapId)
     return text;
 }
 
-int RoundedId(const Value* v)
-{
-    double d = v->real;
-    if (!std::isfinite(d) || d < -2147483648.0 || d > 2147483647.0) return -1;
-    return int(std::lround(d));
-}
-
 }  // namespace
 
 void F_HttpGet(Value* result, CInstance*, CInstance*, int, Value* args)
@@ -176,7 +170,7 @@ void F_HttpRequest(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_Free(result);
     Value_SetReal(result, -1.0);
-    std::string headers = HeaderText(Value_GetKind(&args[2]) == VALUE_REAL ? RoundedId(&args[2]) : -1);
+    std::string headers = HeaderText(Value_GetKind(&args[2]) == VALUE_REAL ? Arg_RoundedId(args, 2) : -1);
     const char* url = CheckedUrl(&args[0]);
     const char* method = Value_GetText(&args[1]);
     if (url == nullptr) return;
@@ -186,7 +180,7 @@ void F_HttpRequest(Value* result, CInstance*, CInstance*, int, Value* args)
     if (const char* text = Value_GetText(&args[3])) {
         body = text;
     } else if (Value_GetKind(&args[3]) == VALUE_REAL) {
-        IBuffer* buffer = BufferPool_Get(RoundedId(&args[3]));
+        IBuffer* buffer = BufferPool_Get(Arg_RoundedId(args, 3));
         if (buffer != nullptr && buffer->GetPosition() != 0) {
             // The written part of the buffer is the body, never more than the buffer holds.
             int size = buffer->GetPosition();

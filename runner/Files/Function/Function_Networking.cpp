@@ -40,17 +40,6 @@ bool ArgumentsAre(int argc, const Value* args, const char* kinds)
     return true;
 }
 
-int Int(const Value* arg)
-{
-    return Real_ToInt32(arg->real);
-}
-
-const char* Text(const Value* arg)
-{
-    const char* text = Value_GetText(arg);
-    return text != nullptr ? text : "";
-}
-
 void SetResult(Value* result, double d)
 {
     Value_Free(result);
@@ -94,9 +83,9 @@ int CreateSocket(int type, bool bound, int port)
 
 int CreateServer(const Value* args, bool raw)
 {
-    int type = Int(&args[0]);
-    int port = Int(&args[1]);
-    int maximum = Int(&args[2]);
+    int type = Arg_TruncOrMin(args, 0);
+    int port = Arg_TruncOrMin(args, 1);
+    int maximum = Arg_TruncOrMin(args, 2);
     if (maximum > MAX_SERVER_CLIENTS) {
         char message[128];
         std::snprintf(message, sizeof message, "Maximum number of clients for server must be less than %d on this platform",
@@ -143,14 +132,14 @@ BUILTIN(F_NetworkCreateSocket)
 {
     SetResult(result, -1.0);
     if (!ArgumentsAre(argc, args, "r")) return;
-    SetResult(result, CreateSocket(Int(&args[0]), false, 0));
+    SetResult(result, CreateSocket(Arg_TruncOrMin(args, 0), false, 0));
 }
 
 BUILTIN(F_NetworkCreateSocketExt)
 {
     SetResult(result, -1.0);
     if (!ArgumentsAre(argc, args, "rr")) return;
-    SetResult(result, CreateSocket(Int(&args[0]), true, Int(&args[1])));
+    SetResult(result, CreateSocket(Arg_TruncOrMin(args, 0), true, Arg_TruncOrMin(args, 1)));
 }
 
 BUILTIN(F_NetworkCreateServer)
@@ -172,14 +161,14 @@ BUILTIN(F_NetworkConnect)
     SetResult(result, 0.0);
     if (!ArgumentsAre(argc, args, "rsr")) return;
     NetworkStartup();
-    kjSocket* socket = ClientSocket(Int(&args[0]));
+    kjSocket* socket = ClientSocket(Arg_TruncOrMin(args, 0));
     if (socket == nullptr) {
         ShowErrorReport("Illegal socket index", false);
         return;
     }
     // A blocking handshake services the servers of the table, whose events may destroy this socket.
     socket->Hold();
-    int code = socket->ConnectWithHandshake(Text(&args[1]), Int(&args[2]));
+    int code = socket->ConnectWithHandshake(Arg_TextOrEmpty(args, 1), Arg_TruncOrMin(args, 2));
     kjSocket::Unhold(socket);
     SetResult(result, code);
 }
@@ -189,9 +178,9 @@ BUILTIN(F_NetworkConnectRaw)
     SetResult(result, 0.0);
     if (!ArgumentsAre(argc, args, "rsr")) return;
     NetworkStartup();
-    kjSocket* socket = ClientSocket(Int(&args[0]));
+    kjSocket* socket = ClientSocket(Arg_TruncOrMin(args, 0));
     if (socket == nullptr) return;
-    SetResult(result, socket->Connect(Text(&args[1]), Int(&args[2])));
+    SetResult(result, socket->Connect(Arg_TextOrEmpty(args, 1), Arg_TruncOrMin(args, 2)));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -202,10 +191,10 @@ BUILTIN(F_NetworkSendPacket)
 {
     SetResult(result, -1.0);
     if (!ArgumentsAre(argc, args, "rrr")) return;
-    kjSocket* socket = Network_SocketOfId(Int(&args[0]));
+    kjSocket* socket = Network_SocketOfId(Arg_TruncOrMin(args, 0));
     const uint8_t* data = nullptr;
     int length = 0;
-    if (socket == nullptr || !SendRange(Int(&args[1]), Int(&args[2]), &data, &length)) return;
+    if (socket == nullptr || !SendRange(Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 2), &data, &length)) return;
     SetResult(result, socket->SendPacket(data, length));
 }
 
@@ -213,10 +202,10 @@ BUILTIN(F_NetworkSendRaw)
 {
     SetResult(result, -1.0);
     if (!ArgumentsAre(argc, args, "rrr")) return;
-    kjSocket* socket = Network_SocketOfId(Int(&args[0]));
+    kjSocket* socket = Network_SocketOfId(Arg_TruncOrMin(args, 0));
     const uint8_t* data = nullptr;
     int length = 0;
-    if (socket == nullptr || !SendRange(Int(&args[1]), Int(&args[2]), &data, &length)) return;
+    if (socket == nullptr || !SendRange(Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 2), &data, &length)) return;
     SetResult(result, socket->Send(data, length));
 }
 
@@ -226,13 +215,13 @@ BUILTIN(F_NetworkSendBroadcast)
     if (!ArgumentsAre(argc, args, "rrrr")) return;
     const uint8_t* data = nullptr;
     int length = 0;
-    if (BufferPool_Get(Int(&args[2])) == nullptr) {
+    if (BufferPool_Get(Arg_TruncOrMin(args, 2)) == nullptr) {
         ShowErrorReport("Illegal Buffer ID", false);
         return;
     }
-    kjSocket* socket = Network_SocketOfId(Int(&args[0]));
-    if (socket == nullptr || !SendRange(Int(&args[2]), Int(&args[3]), &data, &length)) return;
-    int code = socket->SendBroadcast(Int(&args[1]), data, length);
+    kjSocket* socket = Network_SocketOfId(Arg_TruncOrMin(args, 0));
+    if (socket == nullptr || !SendRange(Arg_TruncOrMin(args, 2), Arg_TruncOrMin(args, 3), &data, &length)) return;
+    int code = socket->SendBroadcast(Arg_TruncOrMin(args, 1), data, length);
     SetResult(result, code == 0 ? length : code);
 }
 
@@ -240,15 +229,15 @@ BUILTIN(F_NetworkSendUDP)
 {
     SetResult(result, -1.0);
     if (!ArgumentsAre(argc, args, "rsrrr")) return;
-    int id = Int(&args[0]);
+    int id = Arg_TruncOrMin(args, 0);
     kjSocket* socket = Network_SocketOfId(id);
-    int buffer = Int(&args[3]);
-    int size = Int(&args[4]);
+    int buffer = Arg_TruncOrMin(args, 3);
+    int size = Arg_TruncOrMin(args, 4);
     if (socket == nullptr || BufferPool_Get(buffer) == nullptr || size < 0) return;
     if (socket->reliable) {
-        SetResult(result, Rely_SendReliable(id, Text(&args[1]), Int(&args[2]), buffer, size));
+        SetResult(result, Rely_SendReliable(id, Arg_TextOrEmpty(args, 1), Arg_TruncOrMin(args, 2), buffer, size));
     } else {
-        SetResult(result, Network_SendBufferUDP(id, Text(&args[1]), Int(&args[2]), buffer, size, true));
+        SetResult(result, Network_SendBufferUDP(id, Arg_TextOrEmpty(args, 1), Arg_TruncOrMin(args, 2), buffer, size, true));
     }
 }
 
@@ -256,9 +245,9 @@ BUILTIN(F_NetworkSendUDPRaw)
 {
     SetResult(result, -1.0);
     if (!ArgumentsAre(argc, args, "rsrrr")) return;
-    int size = Int(&args[4]);
+    int size = Arg_TruncOrMin(args, 4);
     if (size < 0) return;
-    SetResult(result, Network_SendBufferUDP(Int(&args[0]), Text(&args[1]), Int(&args[2]), Int(&args[3]), size, false));
+    SetResult(result, Network_SendBufferUDP(Arg_TruncOrMin(args, 0), Arg_TextOrEmpty(args, 1), Arg_TruncOrMin(args, 2), Arg_TruncOrMin(args, 3), size, false));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -270,7 +259,7 @@ BUILTIN(F_NetworkResolve)
     Value_Free(result);
     Value_SetString(result, "");
     if (!ArgumentsAre(argc, args, "s")) return;
-    char* text = Network_ResolveToText(Text(&args[0]));
+    char* text = Network_ResolveToText(Arg_TextOrEmpty(args, 0));
     if (text == nullptr) return;
     Value_Free(result);
     Value_SetStringOwned(result, text);
@@ -281,23 +270,23 @@ BUILTIN(F_NetworkReceivePacket)
     SetResult(result, 0.0);
     if (!ArgumentsAre(argc, args, "rrr")) return;
     // Received data comes only through the data event.
-    if (BufferPool_Get(Int(&args[1])) == nullptr) ShowErrorReport("Illegal Buffer ID", false);
+    if (BufferPool_Get(Arg_TruncOrMin(args, 1)) == nullptr) ShowErrorReport("Illegal Buffer ID", false);
 }
 
 BUILTIN(F_NetworkDestroy)
 {
     SetResult(result, -1.0);
     if (!ArgumentsAre(argc, args, "r")) return;
-    Network_FreeSocketSlot(Int(&args[0]));
+    Network_FreeSocketSlot(Arg_TruncOrMin(args, 0));
 }
 
 BUILTIN(F_NetworkSetTimeout)
 {
     SetResult(result, 0.0);
     if (!ArgumentsAre(argc, args, "rrr")) return;
-    kjSocket* socket = Network_SocketOfId(Int(&args[0]));
+    kjSocket* socket = Network_SocketOfId(Arg_TruncOrMin(args, 0));
     if (socket == nullptr) return;
-    SetResult(result, socket->SetTimeouts(Int(&args[1]), Int(&args[2])) == 0 ? 0.0 : -1.0);
+    SetResult(result, socket->SetTimeouts(Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 2)) == 0 ? 0.0 : -1.0);
 }
 
 BUILTIN(F_NetworkSetConfig)
@@ -305,16 +294,16 @@ BUILTIN(F_NetworkSetConfig)
     SetResult(result, 0.0);
     if (!ArgumentsAre(argc, args, "rr")) return;
     double value = args[1].real;
-    switch (Int(&args[0])) {
+    switch (Arg_TruncOrMin(args, 0)) {
     case 0:
-        Network_ConnectTimeout = Int(&args[1]);
+        Network_ConnectTimeout = Arg_TruncOrMin(args, 1);
         break;
     case 1:
         Network_NonBlockingConnect = value > 0.5;
         break;
     case 2:
     case 3:
-        if (kjSocket* socket = ClientSocket(Int(&args[1]))) socket->reliable = Int(&args[0]) == 2;
+        if (kjSocket* socket = ClientSocket(Arg_TruncOrMin(args, 1))) socket->reliable = Arg_TruncOrMin(args, 0) == 2;
         break;
     default:
         ShowErrorReport("network_set_config : unknown parameter", false);
