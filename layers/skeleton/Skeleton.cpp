@@ -1,5 +1,6 @@
 // Skeleton: the skeleton-animation runtime: atlas and data readers, pose, animation state and bounds.
 #include "skeleton/Skeleton.h"
+#include "Files/Base/MathConstants.h"
 
 #include <json-c/json.h>
 
@@ -18,8 +19,8 @@ namespace {
 SkelHooks s_Hooks = {};
 bool s_YDown = false;
 
-constexpr float DEG_TO_RAD = 3.1415927f / 180.0f;
-constexpr float RAD_TO_DEG = 180.0f / 3.1415927f;
+constexpr float DEG_TO_RAD = PI_SINGLE / 180.0f;
+constexpr float RAD_TO_DEG = 180.0f / PI_SINGLE;
 // Limits that keep damaged data small: names, keys and vertices a reader accepts.
 constexpr size_t MAX_ITEMS = 65536;
 

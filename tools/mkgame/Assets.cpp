@@ -274,7 +274,6 @@ bool FillFonts(const Manifest::Game& manifest, DataFile::Game& game, std::string
 // ---------------------------------------------------------------------------------------------------
 
 constexpr uint32_t RATE = 22050;
-constexpr double PI = 3.14159265358979323846;
 constexpr int TOOLS_AT_ONCE = 6;
 
 // A small deterministic generator for noise.

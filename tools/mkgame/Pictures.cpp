@@ -62,8 +62,6 @@ namespace {
 // Colours, noise and shapes
 // ---------------------------------------------------------------------------------------------------
 
-constexpr double PI = 3.14159265358979323846;
-
 uint32_t Colour(const Manifest::Resource& res, const char* key, uint32_t fallback)
 {
     std::string text = res.Field(key);

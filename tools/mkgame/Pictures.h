@@ -9,6 +9,9 @@
 
 #include "manifest/Manifest.h"
 
+// Pi in full double precision, for the shapes, noise and sounds the game's data tool draws and writes.
+constexpr double PI = 3.14159265358979323846;
+
 namespace Pictures {
 
 struct Image {
