@@ -487,6 +487,19 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         if (sp < limit) goto grow;         \
         goto* ip->label;                   \
     } while (0)
+// After a handler ran in place of the threaded form: where it moved the machine (a jump, call, return or
+// error) the machine resyncs; a debugger hook ends the run at the next instruction; else on.
+#define VM_AFTER_HANDLER()                                                                       \
+    do {                                                                                         \
+        if (context->pc != ip->next || context->code != code || context->locals != locals)     \
+            goto resync;                                                                         \
+        ++ip;                                                                                    \
+        if (VM_DebugHooksActive()) {                                                             \
+            context->pc = ip->pc;                                                                \
+            return sp;                                                                           \
+        }                                                                                        \
+        VM_NEXT();                                                                               \
+    } while (0)
 
     VM_NEXT();
 
@@ -502,13 +515,7 @@ op_slow: {
     context->pc = ip->next;
     sp = handlers[ip->opcode & 0x1F](ip->word, sp, ip->operand, context);
     VM_CurrentContext = context;
-    if (context->pc != ip->next || context->code != code || context->locals != locals) goto resync;
-    ++ip;
-    if (VM_DebugHooksActive()) {
-        context->pc = ip->pc;
-        return sp;
-    }
-    VM_NEXT();
+    VM_AFTER_HANDLER();
 }
 
 resync: {
@@ -892,13 +899,7 @@ op_callbuiltin: {
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(Value);
     std::memcpy(sp, &result, sizeof(Value));
-    if (context->pc != ip->next || context->code != code || context->locals != locals) goto resync;
-    ++ip;
-    if (VM_DebugHooksActive()) {
-        context->pc = ip->pc;
-        return sp;
-    }
-    VM_NEXT();
+    VM_AFTER_HANDLER();
 }
 
 op_ret: {
@@ -977,4 +978,5 @@ op_elemlocal: {
 }
 
 #undef VM_NEXT
+#undef VM_AFTER_HANDLER
 }

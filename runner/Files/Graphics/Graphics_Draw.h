@@ -26,6 +26,15 @@ int Draw_GetColourBlue();
 float Draw_GetAlpha();
 // Set by shader_enable_corner_id: textured draws put corner numbers into bits 0 and 16 of their colours.
 extern bool Draw_CornerIdFlag;
+// Bits 0 and 16 of a corner's colour replaced by its number (0..3), as every textured quad carries them
+// while corner ids are on.
+inline uint32_t Draw_WithCornerId(uint32_t colour, int corner)
+{
+    colour &= ~0x00010001u;
+    if (corner & 1) colour |= 0x00000001u;
+    if (corner & 2) colour |= 0x00010000u;
+    return colour;
+}
 uint32_t Draw_GetAlphaByte();
 int Colour_FromRGB(uint8_t red, uint8_t green, uint8_t blue);
 uint32_t Colour_ToDevice(uint32_t packed);

@@ -70,15 +70,6 @@ uint32_t RoundedAlphaByte(float alpha)
     return static_cast<uint32_t>(std::lround(a));
 }
 
-// Bits 0 and 16 of a corner's colour replaced by its number (0..3).
-uint32_t WithCornerId(uint32_t colour, int corner)
-{
-    colour &= ~0x00010001u;
-    if (corner & 1) colour |= 0x00000001u;
-    if (corner & 2) colour |= 0x00010000u;
-    return colour;
-}
-
 struct SQuadCorners {
     float x[4], y[4];  // TL, TR, BR, BL
 };
@@ -131,7 +122,7 @@ bool EmitCorners(SGLTexture* texture, const SQuadCorners& q, float u0, float v0,
 
 void CornerColours(uint32_t colour, bool cornerIds, uint32_t out[4])
 {
-    for (int k = 0; k < 4; k++) out[k] = cornerIds ? WithCornerId(colour, k) : colour;
+    for (int k = 0; k < 4; k++) out[k] = cornerIds ? Draw_WithCornerId(colour, k) : colour;
 }
 
 // Texture coordinates of an entry's source rectangle.
@@ -554,7 +545,7 @@ bool GR_Texture_DrawGeneralTPE(STexturePageEntry* entry, float left, float top, 
     uint32_t colours[4] = {c1, c2, c3, c4};
     for (int k = 0; k < 4; k++) {
         colours[k] = Colour_WithAlphaByte(int(colours[k]), alphaByte);
-        if (Draw_CornerIdFlag) colours[k] = WithCornerId(colours[k], k);
+        if (Draw_CornerIdFlag) colours[k] = Draw_WithCornerId(colours[k], k);
     }
     float u0 = (entry->x + p.left) * page->texelWidth;
     float v0 = (entry->y + p.top) * page->texelHeight;
@@ -657,7 +648,7 @@ bool GR_Texture_DrawTiledTPE(STexturePageEntry* entry, float xorig, float yorig,
     EntryUVs(entry, page, &u0, &v0, &u1, &v1);
     uint32_t base = WithAlpha(colour, alpha);
     uint32_t colours[4];  // BL, TL, TR, BR
-    for (int k = 0; k < 4; k++) colours[k] = Draw_CornerIdFlag ? WithCornerId(base, k) : base;
+    for (int k = 0; k < 4; k++) colours[k] = Draw_CornerIdFlag ? Draw_WithCornerId(base, k) : base;
 
     // Whole rows are reserved at once; a row longer than the batch is split into batch-sized runs. Each
     // quad's corners are BL, TL, TR, BR: triangles BL, TL, TR and TR, BR, BL.

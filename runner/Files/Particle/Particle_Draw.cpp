@@ -37,16 +37,6 @@ int32_t TruncToInt(float f)
     return static_cast<int32_t>(f);
 }
 
-// Bits 0 and 16 of a corner's colour replaced by its number (0..3), as every textured quad carries them
-// while corner ids are on.
-uint32_t CornerId(uint32_t colour, int corner)
-{
-    colour &= ~0x00010001u;
-    if (corner & 1) colour |= 0x00000001u;
-    if (corner & 2) colour |= 0x00010000u;
-    return colour;
-}
-
 // Quads written straight into the vertex batch: room for a run of them is reserved at once and what
 // the run did not use is given back before anything else touches the batch (a texture or blend change,
 // a sprite drawn its own way, the end of the pass).
@@ -287,7 +277,7 @@ void ParticleSystem_DrawParticles(SParticleSystem* system, int first, int end, i
         float c = turned ? std::cos(radians) : 1.0f;
         uint32_t colour = Colour_WithAlphaByte(p.colour, Colour_AlphaToByte(p.alpha));
         uint32_t colours[4];
-        for (int k = 0; k < 4; k++) colours[k] = cornerIds ? CornerId(colour, k) : colour;
+        for (int k = 0; k < 4; k++) colours[k] = cornerIds ? Draw_WithCornerId(colour, k) : colour;
         PutQuad(v, x, y, left, top, left + xscale * frameQuad.cropW, top + yscale * frameQuad.cropH, turned, s, c,
                 frameQuad.u0, frameQuad.v0, frameQuad.u1, frameQuad.v1, z, colours);
     }
