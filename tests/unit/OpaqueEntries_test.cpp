@@ -67,7 +67,8 @@ protected:
         std::vector<uint32_t> pixels(PAGE_W * PAGE_H);
         for (int y = 0; y < PAGE_H; y++)
             for (int x = 0; x < PAGE_W; x++)
-                pixels[y * PAGE_W + x] = 0xFF000000u | uint32_t(x * 15) | uint32_t(y * 30) << 8 | uint32_t(200 - x * 9) << 16;
+                pixels[y * PAGE_W + x] =
+                    0xFF000000u | uint32_t(x * 15) | uint32_t(y * 30) << 8 | uint32_t(200 - x * 9) << 16;
         pixels[3 * PAGE_W + 12] &= 0x00FFFFFFu;             // beside the ring-hole entry's right edge
         pixels[6 * PAGE_W + 15] &= 0x00FFFFFFu;             // across the page's left edge from the wrapped entry
         pixels[6 * PAGE_W + 10] = (pixels[6 * PAGE_W + 10] & 0x00FFFFFFu) | 0x80000000u;  // half alpha inside
