@@ -107,10 +107,11 @@ inline void PutVertex(SVertex* v, float x, float y, float z, uint32_t colour, fl
 
 // The four corners TL, TR, BR, BL of a quad with per-corner colours (TL, TR, BR, BL), drawn as the
 // triangles the pattern makes of them.
+// opaqueTexels: the quad samples only texels of full alpha (an opaque texture-page entry).
 bool EmitCorners(SGLTexture* texture, const SQuadCorners& q, float u0, float v0, float u1, float v1,
-                 const uint32_t colours[4], int pattern = QUAD_FOLLOWING)
+                 const uint32_t colours[4], int pattern = QUAD_FOLLOWING, bool opaqueTexels = false)
 {
-    auto* v = static_cast<SVertex*>(Graphics::ReserveQuads(pattern, texture, sizeof(SVertex), 1));
+    auto* v = static_cast<SVertex*>(Graphics::ReserveQuads(pattern, texture, sizeof(SVertex), 1, opaqueTexels));
     if (v == nullptr) return false;
     float z = GR_D3D_GetDepth();
     PutVertex(&v[0], q.x[0], q.y[0], z, colours[0], u0, v0);
@@ -420,7 +421,7 @@ bool GR_Texture_DrawTPE(STexturePageEntry* entry, float x, float y)
     EntryUVs(entry, page, &u0, &v0, &u1, &v1);
     uint32_t colours[4];
     CornerColours(WithAlpha(0xFFFFFF, Draw_GetAlpha()), Draw_CornerIdFlag, colours);
-    return EmitCorners(page->texture, q, u0, v0, u1, v1, colours);
+    return EmitCorners(page->texture, q, u0, v0, u1, v1, colours, QUAD_FOLLOWING, TexturePage_EntryOpaque(entry));
 }
 
 bool GR_Texture_DrawPosTPE(STexturePageEntry* entry, float x1, float y1, float x2, float y2, float x3, float y3,
@@ -433,7 +434,7 @@ bool GR_Texture_DrawPosTPE(STexturePageEntry* entry, float x1, float y1, float x
     EntryUVs(entry, page, &u0, &v0, &u1, &v1);
     uint32_t colours[4];
     CornerColours(WithAlpha(colour, alpha), Draw_CornerIdFlag, colours);
-    return EmitCorners(page->texture, q, u0, v0, u1, v1, colours);
+    return EmitCorners(page->texture, q, u0, v0, u1, v1, colours, QUAD_FOLLOWING, TexturePage_EntryOpaque(entry));
 }
 
 bool GR_Texture_DrawStretched(int id, float x, float y, float width, float height, uint32_t colour, float alpha)
@@ -478,7 +479,7 @@ bool GR_Texture_DrawExtTPE(STexturePageEntry* entry, float xorig, float yorig, f
     EntryUVs(entry, page, &u0, &v0, &u1, &v1);
     uint32_t colours[4];
     CornerColours(WithAlpha(colour, alpha), Draw_CornerIdFlag, colours);
-    return EmitCorners(page->texture, q, u0, v0, u1, v1, colours);
+    return EmitCorners(page->texture, q, u0, v0, u1, v1, colours, QUAD_FOLLOWING, TexturePage_EntryOpaque(entry));
 }
 
 bool GR_Texture_DrawPart(int id, float left, float top, float width, float height, float x, float y, float xscale,
@@ -512,7 +513,7 @@ bool GR_Texture_DrawPartTPE(STexturePageEntry* entry, float left, float top, flo
     uint32_t colours[4];
     CornerColours(WithAlpha(colour, alpha), Draw_CornerIdFlag, colours);
     // Triangles TL, TR, BL and TR, BR, BL: the part's diagonal runs the other way from a whole sprite's.
-    return EmitCorners(page->texture, q, u0, v0, u1, v1, colours, QUAD_ACROSS);
+    return EmitCorners(page->texture, q, u0, v0, u1, v1, colours, QUAD_ACROSS, TexturePage_EntryOpaque(entry));
 }
 
 bool GR_Texture_DrawGeneral(int id, float left, float top, float width, float height, float x, float y, float xscale,
@@ -656,9 +657,11 @@ bool GR_Texture_DrawTiledTPE(STexturePageEntry* entry, float xorig, float yorig,
     int quadsPerReserve = nx <= capacityQuads ? (capacityQuads / nx) * nx : capacityQuads;
     int total = nx * ny;
     float z = GR_D3D_GetDepth();
+    bool opaque = TexturePage_EntryOpaque(entry);
     for (int done = 0; done < total;) {
         int count = total - done < quadsPerReserve ? total - done : quadsPerReserve;
-        auto* v = static_cast<SVertex*>(Graphics::ReserveQuads(QUAD_FOLLOWING, page->texture, sizeof(SVertex), count));
+        auto* v = static_cast<SVertex*>(
+            Graphics::ReserveQuads(QUAD_FOLLOWING, page->texture, sizeof(SVertex), count, opaque));
         if (v == nullptr) return false;
         for (int i = 0; i < count; i++, done++, v += 4) {
             float qx = firstX + (done % nx) * pw;

@@ -44,11 +44,11 @@ class CQuadRun {
 public:
     ~CQuadRun() { Close(); }
 
-    // The next quad's four vertices on texture; wanted is how many more quads the pass may still write.
-    // Null when the batch refused the reservation.
-    SVertex* Take(SGLTexture* texture, int wanted)
+    // The next quad's four vertices on texture; wanted is how many more quads the pass may still write;
+    // opaque: the quad samples only texels of full alpha. Null when the batch refused the reservation.
+    SVertex* Take(SGLTexture* texture, int wanted, bool opaque = false)
     {
-        if (m_left == 0 || texture != m_texture) {
+        if (m_left == 0 || texture != m_texture || opaque != m_opaque) {
             Close();
             int count = wanted < MAX_RUN ? wanted : MAX_RUN;
             if (count < 1) count = 1;
@@ -56,9 +56,11 @@ public:
             // batch is not flushed early.
             int room = QUAD_BATCH_QUADS - Graphics::BatchUsed() / 4;
             if (room >= 1 && room < count) count = room;
-            m_next = static_cast<SVertex*>(Graphics::ReserveQuads(QUAD_FOLLOWING, texture, sizeof(SVertex), count));
+            m_next = static_cast<SVertex*>(
+                Graphics::ReserveQuads(QUAD_FOLLOWING, texture, sizeof(SVertex), count, opaque));
             if (m_next == nullptr) return nullptr;
             m_texture = texture;
+            m_opaque = opaque;
             m_left = count;
         }
         SVertex* v = m_next;
@@ -78,6 +80,7 @@ public:
 private:
     static constexpr int MAX_RUN = 1024;
     SGLTexture* m_texture = nullptr;
+    bool m_opaque = false;
     SVertex* m_next = nullptr;
     int m_left = 0;
 };
@@ -128,6 +131,7 @@ struct SFrameQuad {
     const CSprite* sprite = nullptr;
     int frame = -1;
     bool direct = false;  // false: the sprite draws the frame its own way
+    bool opaque = false;  // the frame's entry samples only texels of full alpha
     SGLTexture* texture = nullptr;
     float xorigin = 0, yorigin = 0;
     float xoff = 0, yoff = 0, cropW = 0, cropH = 0;
@@ -145,6 +149,7 @@ void LookUpFrame(CSprite* sprite, int frame, SFrameQuad* q)
     const STextureEntry* page = GR_Texture_GetEntry(entry->texture);
     if (page == nullptr) return;
     q->direct = true;
+    q->opaque = TexturePage_EntryOpaque(entry);
     q->texture = page->texture;
     q->xorigin = float(sprite->GetXOrigin());
     q->yorigin = float(sprite->GetYOrigin());
@@ -263,7 +268,7 @@ void ParticleSystem_DrawParticles(SParticleSystem* system, int first, int end, i
             float r = std::fmax(std::fabs(radius * xscale), std::fabs(radius * yscale));
             if (!(r >= cull.top - y && r >= y - cull.bottom && r >= cull.left - x && r >= x - cull.right)) continue;
         }
-        SVertex* v = run.Take(frameQuad.texture, wanted);
+        SVertex* v = run.Take(frameQuad.texture, wanted, frameQuad.opaque);
         if (v == nullptr) {
             // The sprite's own drawing meets the same refusal and reports it.
             sprite->Draw(frame, x, y, xscale, yscale, angle, uint32_t(p.colour), p.alpha);

@@ -35,6 +35,9 @@ SHandleSlot* s_Slots = nullptr;
 int s_SlotCount = 0;
 int s_LastFound = -1;
 
+// One bit per 2-byte position of the TPAG chunk, where its entries lie: set for an entry found opaque.
+uint8_t* s_OpaqueBits = nullptr;
+
 uint32_t ReadU32(const uint8_t* p)
 {
     uint32_t value;
@@ -114,12 +117,17 @@ bool RewriteEntries(const uint8_t* fileBase)
 
 void TexturePage_KeepChunk(const uint8_t* body, uint32_t length)
 {
+    MemoryManager::Free(s_OpaqueBits);
+    s_OpaqueBits = nullptr;
     s_PageEntryChunk = body;
     s_PageEntryChunkLength = length;
 }
 
 bool TXTR_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
 {
+    // New pages: no entry is known to be opaque until its page's pixels are sent.
+    MemoryManager::Free(s_OpaqueBits);
+    s_OpaqueBits = nullptr;
     MemoryManager::Free(s_PageTextures);
     s_PageTextures = nullptr;
     s_PageCount = 0;
@@ -211,6 +219,8 @@ STexturePageEntry* TexturePage_EntryAtOffset(uint32_t offset)
 
 void TexturePage_Clear()
 {
+    MemoryManager::Free(s_OpaqueBits);
+    s_OpaqueBits = nullptr;
     s_PageEntryChunk = nullptr;
     s_PageEntryChunkLength = 0;
     MemoryManager::Free(s_PageTextures);
@@ -223,6 +233,81 @@ void TexturePage_Clear()
     s_Slots = nullptr;
     s_SlotCount = 0;
     s_LastFound = -1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Opaque entries
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The bit of an entry that lies in the kept chunk; -1 for any other.
+int64_t OpaqueBit(const STexturePageEntry* entry)
+{
+    const auto* at = reinterpret_cast<const uint8_t*>(entry);
+    if (s_PageEntryChunk == nullptr || at < s_PageEntryChunk ||
+        at + sizeof(STexturePageEntry) > s_PageEntryChunk + s_PageEntryChunkLength)
+        return -1;
+    return int64_t(at - s_PageEntryChunk) / 2;
+}
+
+// Whether every texel of columns x0..x1 and rows y0..y1 (inclusive, taken modulo the page's size, as a
+// repeating sampler reads them; a clamping one reads the edge texels, which the rectangle holds) has full
+// alpha.
+bool RegionOpaque(const void* pixels, int width, int height, bool sixteenBit, int x0, int y0, int x1, int y1)
+{
+    for (int y = y0; y <= y1; y++) {
+        size_t row = size_t((y % height + height) % height) * size_t(width);
+        for (int x = x0; x <= x1; x++) {
+            size_t at = row + size_t((x % width + width) % width);
+            bool full = sixteenBit ? (static_cast<const uint16_t*>(pixels)[at] & 0xFu) == 0xFu
+                                   : static_cast<const uint8_t*>(pixels)[at * 4 + 3] == 0xFF;
+            if (!full) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void TexturePage_NotePixels(const SGLTexture* texture, const void* pixels, int width, int height, bool sixteenBit)
+{
+    if (texture == nullptr || pixels == nullptr || width < 1 || height < 1 || s_PageEntryChunk == nullptr) return;
+    int page = -1;
+    for (int k = 0; k < s_PageCount && page < 0; k++)
+        if (s_PageTextures[k] >= 0 && GR_Texture_GetGLTexture(s_PageTextures[k]) == texture) page = s_PageTextures[k];
+    if (page < 0) return;
+    // A page scaled on its way to GL no longer matches its entries' rectangles: none of them is marked.
+    const STextureEntry* pageEntry = GR_Texture_GetEntry(page);
+    bool sameSize = pageEntry != nullptr && pageEntry->width == width && pageEntry->height == height;
+    if (s_OpaqueBits == nullptr) {
+        uint32_t bytes = s_PageEntryChunkLength / 16 + 1;
+        s_OpaqueBits = static_cast<uint8_t*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, true));
+    }
+    for (int i = 0; i < s_EntryCount; i++) {
+        const STexturePageEntry* entry = s_Entries[i];
+        if (entry == nullptr || entry->texture != page) continue;
+        int64_t bit = OpaqueBit(entry);
+        if (bit < 0) continue;
+        // The ring around the rectangle is what linear filtering and a quad edge that lands on the
+        // rectangle's far side read.
+        bool opaque = sameSize && entry->w > 0 && entry->h > 0 && entry->x >= 0 && entry->y >= 0 &&
+                      entry->x + entry->w <= width && entry->y + entry->h <= height &&
+                      RegionOpaque(pixels, width, height, sixteenBit, entry->x - 1, entry->y - 1, entry->x + entry->w,
+                                   entry->y + entry->h);
+        uint8_t mask = uint8_t(1u << (bit & 7));
+        if (opaque)
+            s_OpaqueBits[bit >> 3] |= mask;
+        else
+            s_OpaqueBits[bit >> 3] &= uint8_t(~mask);
+    }
+}
+
+bool TexturePage_EntryOpaque(const STexturePageEntry* entry)
+{
+    if (s_OpaqueBits == nullptr || entry == nullptr) return false;
+    int64_t bit = OpaqueBit(entry);
+    return bit >= 0 && (s_OpaqueBits[bit >> 3] & (1u << (bit & 7))) != 0;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct SGLTexture;
+
 // One image packed on a texture page (22 bytes, eleven i16, the data file's layout).
 struct STexturePageEntry {
     int16_t x, y, w, h;    // source rectangle on the page
@@ -35,6 +37,20 @@ int TexturePage_EntryCount();
 STexturePageEntry* TexturePage_EntryAtOffset(uint32_t offset);
 // Forgets the kept chunk, the page list and every handle (a new data file, or shut-down).
 void TexturePage_Clear();
+
+// ---------------------------------------------------------------------------------------------------
+// Opaque entries
+// ---------------------------------------------------------------------------------------------------
+
+// Called with a page's pixels as they are sent to GL (RGBA bytes, or 16-bit RGBA 4444 words): marks each
+// data-file entry on that page whose rectangle and the one-texel ring around it (taken round the page's
+// edges) have full alpha everywhere, and unmarks the others. A texture that is no page is ignored, and so is
+// a page whose pixels are not of the size its entries were laid out for.
+void TexturePage_NotePixels(const SGLTexture* texture, const void* pixels, int width, int height, bool sixteenBit);
+// True when a draw of the entry (whole or a part of it, with any filter and wrap) samples only texels of
+// full alpha: marked by TexturePage_NotePixels. False for an entry that is not the data file's, or whose page
+// has not been sent yet.
+bool TexturePage_EntryOpaque(const STexturePageEntry* entry);
 
 // ---------------------------------------------------------------------------------------------------
 // Handles

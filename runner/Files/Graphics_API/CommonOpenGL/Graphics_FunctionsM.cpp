@@ -52,12 +52,16 @@ struct SBatch {
     int enabled[MAX_ENABLED_ATTRIBS] = {};
     int enabledCount = 0;
     bool flushing = false;
+    bool opaqueTexels = false;  // every quad reserved into the batch samples only texels of full alpha
+    bool lastUnblended = false;
 };
 
 SGraphicsState s_State;
 SBatch s_Batch;
 // Whether GL's stencil test is on.
 bool s_StencilTest = false;
+// Whether GL's blending is on.
+bool s_Blend = false;
 
 // A draw with the depth or the stencil test on may change the depth or stencil of the target it goes to.
 void NoteDepthStencilDraw()
@@ -234,6 +238,23 @@ void DrawQuads(int pattern, int quads, const void* vertices, int format)
     if (g_GraphicsCapabilities.bufferObjects) g_GL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
+// Whether the batch's pixels come out the same with blending off: its quads sample only texels of full
+// alpha, its vertices all have full alpha, the built-in program multiplies the two (fog and the alpha test
+// leave alpha alone), and blending is the normal source-alpha, one-minus-source-alpha for colour and alpha.
+// Then every fragment has alpha 1 and blending gives back the fragment's own colour. Blending reads the
+// target for every fragment; without it the software rasteriser only writes.
+bool BatchBlendsToItself(int count)
+{
+    if (s_Batch.quads == NO_QUADS || !s_Batch.opaqueTexels || !s_Blend || s_Batch.format != int(sizeof(SVertex)) ||
+        s_State.srcBlend != GL_SRC_ALPHA || s_State.destBlend != GL_ONE_MINUS_SRC_ALPHA ||
+        Shader_Get(Shader_CurrentIndex()) != nullptr)
+        return false;
+    const auto* vertices = reinterpret_cast<const SVertex*>(BatchStore());
+    for (int i = 0; i < count; i++)
+        if ((vertices[i].colour >> 24) != 0xFFu) return false;
+    return true;
+}
+
 // Draws what the batch holds: its vertices go to the stream buffer object, or are read from the store
 // when there are no buffer objects.
 void DrawBatch()
@@ -249,7 +270,12 @@ void DrawBatch()
         g_GL.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * s_Batch.stride, vertices, GL_STREAM_DRAW);
         vertices = nullptr;
     }
-    if (s_Batch.quads != NO_QUADS)
+    s_Batch.lastUnblended = BatchBlendsToItself(count);
+    if (s_Batch.lastUnblended) {
+        g_GL.Disable(GL_BLEND);
+        DrawQuads(s_Batch.quads, count / 4, vertices, s_Batch.format);
+        g_GL.Enable(GL_BLEND);
+    } else if (s_Batch.quads != NO_QUADS)
         DrawQuads(s_Batch.quads, count / 4, vertices, s_Batch.format);
     else
         Graphics::DrawPrimitives(s_Batch.primitive, count, vertices, s_Batch.format);
@@ -372,6 +398,7 @@ void Graphics::ResetState()
     s_State.ambient[3] = 1.0f;
     s_State.lightColour[0][0] = 1.0f;
     s_StencilTest = false;
+    s_Blend = false;
     DepthStencil_Forget();
 }
 
@@ -456,7 +483,10 @@ void Graphics::SetRenderState(int state, int value)
         break;
     case RS_ZFUNC: g_GL.DepthFunc(Graphics_CompareMap(value)); break;
     case RS_ALPHAREF: s_State.alphaRef = std::clamp(value, 0, 255); break;
-    case RS_ALPHABLENDENABLE: SetCapability(GL_BLEND, value != 0); break;
+    case RS_ALPHABLENDENABLE:
+        s_Blend = value != 0;
+        SetCapability(GL_BLEND, s_Blend);
+        break;
     case RS_FOGENABLE: s_State.fog = value != 0; break;
     case RS_FOGCOLOR: ColourToFloats(value, s_State.fogColour); break;
     case RS_FOGSTART: s_State.fogStart = FloatFromBits(value); break;
@@ -685,7 +715,7 @@ int Graphics::MaxBatchVertices()
 
 namespace {
 
-void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int count)
+void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int count, bool opaqueTexels)
 {
     int stride = primitive == s_Batch.primitive && format == s_Batch.format ? s_Batch.stride
                                                                             : VertexFormat_GetStride(format);
@@ -712,7 +742,9 @@ void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int cou
         s_Batch.texture = texture;
         s_Batch.format = format;
         s_Batch.stride = stride;
+        s_Batch.opaqueTexels = true;
     }
+    s_Batch.opaqueTexels = s_Batch.opaqueTexels && opaqueTexels;
     JoinStrips();
     if (s_Batch.primitive == PR_TRIANGLESTRIP && s_Batch.used > 0) {
         s_Batch.joinPosition = s_Batch.used;
@@ -727,16 +759,16 @@ void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int cou
 
 void* Graphics::ReserveVertices(int primitive, SGLTexture* texture, int format, int count)
 {
-    return Reserve(primitive, NO_QUADS, texture, format, count);
+    return Reserve(primitive, NO_QUADS, texture, format, count, false);
 }
 
-void* Graphics::ReserveQuads(int pattern, SGLTexture* texture, int format, int count)
+void* Graphics::ReserveQuads(int pattern, SGLTexture* texture, int format, int count, bool opaqueTexels)
 {
     if (pattern < 0 || pattern >= QUAD_PATTERNS || count < 0 || count > BATCH_VERTICES / 4) {
         g_Console.Output("Graphics::ReserveQuads: %d quads of pattern %d do not fit the vertex batch\n", count, pattern);
         return nullptr;
     }
-    return Reserve(PR_TRIANGLELIST, pattern, texture, format, count * 4);
+    return Reserve(PR_TRIANGLELIST, pattern, texture, format, count * 4, opaqueTexels);
 }
 
 const uint16_t* Graphics::QuadIndexTable()
@@ -826,6 +858,11 @@ const void* Graphics::BatchData()
 int Graphics::BatchUsed()
 {
     return s_Batch.used;
+}
+
+bool Graphics::LastBatchUnblended()
+{
+    return s_Batch.lastUnblended;
 }
 
 void Graphics::DisableVertexAttribs()

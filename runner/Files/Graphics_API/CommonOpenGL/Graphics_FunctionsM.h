@@ -126,7 +126,10 @@ void ClearAll(int colour);
 void* ReserveVertices(int primitive, SGLTexture* texture, int format, int count);
 // Room for count quads of four vertices each (corners in the order the pattern names), drawn as two
 // triangles per quad through the shared index buffer; count is at most MaxBatchVertices() / 4.
-void* ReserveQuads(int pattern, SGLTexture* texture, int format, int count);
+// opaqueTexels: the quads sample only texels of full alpha. A batch of such quads whose vertices all have
+// full alpha, under normal blending and the built-in programs, is drawn with blending off: the same pixels
+// at less cost.
+void* ReserveQuads(int pattern, SGLTexture* texture, int format, int count, bool opaqueTexels = false);
 void ReleaseVertices(int count);
 void Flush();
 int MaxBatchVertices();
@@ -151,6 +154,8 @@ void ResetFlushCount();
 int BatchPrimitive();
 int BatchUsed();
 const void* BatchData();
+// Whether the last batch drawn was drawn with blending off (for tests).
+bool LastBatchUnblended();
 
 }  // namespace Graphics
 

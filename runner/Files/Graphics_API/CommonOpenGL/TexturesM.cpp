@@ -10,6 +10,7 @@
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/Sprite/TexturePage.h"
 #include "Platform/MemoryManager.h"
 
 #define GL_ERROR_UNIT "Files/Graphics_API/CommonOpenGL/TexturesM"
@@ -599,6 +600,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             texture->format = sixteenBit ? TEXTURE_FORMAT_RGBA4444 : TEXTURE_FORMAT_RGBA8888;
             g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA,
                             sixteenBit ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_BYTE, data);
+            TexturePage_NotePixels(texture, data, width, height, sixteenBit);
             break;
         }
         case IMAGE_PNG:
@@ -662,6 +664,7 @@ uint32_t LoadTextureFromPNG(SGLTexture* texture)
     texture->samplerKey = 0;
     BindOnActiveStage(texture);
     g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    TexturePage_NotePixels(texture, pixels, width, height, false);
     FreeLoadedPNG();
     texture->format = TEXTURE_FORMAT_RGBA8888;
     return name;

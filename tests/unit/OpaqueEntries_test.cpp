@@ -1,0 +1,225 @@
+// OpaqueEntries: texture-page entries found opaque when their page is sent to GL, and the vertex batch that
+// draws quads of such entries with blending off: the pixels must be those of the blended draw.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "RealGLFixture.h"
+#include "datafile/DataFile.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Files/Sprite/TexturePage.h"
+
+namespace {
+
+constexpr int PAGE_W = 16, PAGE_H = 8;
+
+// A "RAW " image of 32-bit pixels.
+std::vector<uint8_t> RawImage(int width, int height, const std::vector<uint32_t>& pixels)
+{
+    std::vector<uint8_t> bytes(16 + pixels.size() * 4);
+    int kind = 0;
+    std::memcpy(bytes.data(), "RAW ", 4);
+    std::memcpy(&bytes[4], &width, 4);
+    std::memcpy(&bytes[8], &height, 4);
+    std::memcpy(&bytes[12], &kind, 4);
+    std::memcpy(&bytes[16], pixels.data(), pixels.size() * 4);
+    return bytes;
+}
+
+std::vector<uint8_t> WriteGame(const DataFile::Game& game)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(DataFile::Write(game, bytes, error)) << error;
+    return bytes;
+}
+
+const uint8_t* Body(const std::vector<uint8_t>& bytes, const char* tag, uint32_t* length)
+{
+    for (size_t at = 8; at + 8 <= bytes.size();) {
+        uint32_t size;
+        std::memcpy(&size, &bytes[at + 4], 4);
+        if (std::memcmp(&bytes[at], tag, 4) == 0) {
+            *length = size;
+            return &bytes[at + 8];
+        }
+        at += 8 + size;
+    }
+    *length = 0;
+    return nullptr;
+}
+
+// The entries of the page, by what the test expects of them.
+enum { ENTRY_OPAQUE, ENTRY_RING_HOLE, ENTRY_WRAPPED_HOLE, ENTRY_HALF_ALPHA, ENTRY_WHOLE_PAGE, ENTRY_COUNT };
+
+class OpaqueEntries : public RealGL::Fixture {
+protected:
+    void SetUp() override
+    {
+        RealGL::Fixture::SetUp();
+        if (IsSkipped()) return;
+        SetupBlankTexture();
+        // Every texel opaque, in colours that differ from texel to texel, but for three holes.
+        std::vector<uint32_t> pixels(PAGE_W * PAGE_H);
+        for (int y = 0; y < PAGE_H; y++)
+            for (int x = 0; x < PAGE_W; x++)
+                pixels[y * PAGE_W + x] =
+                    0xFF000000u | uint32_t(x * 15) | uint32_t(y * 30) << 8 | uint32_t(200 - x * 9) << 16;
+        pixels[3 * PAGE_W + 12] &= 0x00FFFFFFu;             // beside the ring-hole entry's right edge
+        pixels[6 * PAGE_W + 15] &= 0x00FFFFFFu;             // across the page's left edge from the wrapped entry
+        pixels[6 * PAGE_W + 10] = (pixels[6 * PAGE_W + 10] & 0x00FFFFFFu) | 0x80000000u;  // half alpha inside
+        DataFile::Game game;
+        game.texturePages.push_back({0, RawImage(PAGE_W, PAGE_H, pixels)});
+        // x, y, w, h, xoff, yoff, cropW, cropH, origW, origH, page
+        game.pageEntries.push_back({1, 1, 4, 4, 0, 0, 4, 4, 4, 4, 0});
+        game.pageEntries.push_back({8, 1, 4, 4, 0, 0, 4, 4, 4, 4, 0});
+        game.pageEntries.push_back({0, 5, 3, 3, 0, 0, 3, 3, 3, 3, 0});
+        game.pageEntries.push_back({9, 5, 3, 2, 0, 0, 3, 2, 3, 2, 0});
+        game.pageEntries.push_back({0, 0, PAGE_W, PAGE_H, 0, 0, PAGE_W, PAGE_H, PAGE_W, PAGE_H, 0});
+        m_bytes = WriteGame(game);
+        uint32_t tpagLength, txtrLength;
+        const uint8_t* tpag = Body(m_bytes, "TPAG", &tpagLength);
+        const uint8_t* txtr = Body(m_bytes, "TXTR", &txtrLength);
+        TexturePage_KeepChunk(tpag, tpagLength);
+        ASSERT_TRUE(TXTR_Load(txtr, txtrLength, m_bytes.data()));
+        m_page = TexturePage_TextureIds()[0];
+        GR_D3D_SetViewArea(0, 0, RealGL::SIZE, RealGL::SIZE, 0);
+        g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
+        GR_D3D_SetBlendMode(0);
+    }
+
+    void TearDown() override
+    {
+        GR_Texture_FreeAll();
+        FreeTextureResources();
+        TexturePage_Clear();
+        RealGL::Fixture::TearDown();
+    }
+
+    static STexturePageEntry* Entry(int i) { return TexturePage_GetEntry(i); }
+
+    // Sends the page to GL, as its first draw does.
+    void SendPage() const { Graphics::SetTexture(0, GR_Texture_GetGLTexture(m_page)); }
+
+    static void SetNearest(bool nearest)
+    {
+        g_RenderStateManager.SetSamplerState(0, SAMPLER_MAGFILTER, nearest ? 1 : 0);
+        g_RenderStateManager.SetSamplerState(0, SAMPLER_MINFILTER, nearest ? 1 : 0);
+    }
+
+    static std::vector<uint8_t> Screen()
+    {
+        std::vector<uint8_t> pixels(RealGL::SIZE * RealGL::SIZE * 4);
+        g_GL.ReadPixels(0, 0, RealGL::SIZE, RealGL::SIZE, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
+    std::vector<uint8_t> m_bytes;
+    int m_page = -1;
+};
+
+TEST_F(OpaqueEntries, EntriesAreMarkedWhenTheirPageIsSent)
+{
+    for (int i = 0; i < ENTRY_COUNT; i++) EXPECT_FALSE(TexturePage_EntryOpaque(Entry(i))) << "not sent yet: " << i;
+    SendPage();
+    struct Case {
+        int entry;
+        bool opaque;
+        const char* why;
+    };
+    const Case cases[] = {
+        {ENTRY_OPAQUE, true, "its texels and the ring around them are opaque"},
+        {ENTRY_RING_HOLE, false, "a transparent texel beside its right edge, which filtering reads"},
+        {ENTRY_WRAPPED_HOLE, false, "a transparent texel across the page edge, which a repeating sampler reads"},
+        {ENTRY_HALF_ALPHA, false, "a texel of half alpha inside"},
+        {ENTRY_WHOLE_PAGE, false, "the whole page, holes and all"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TexturePage_EntryOpaque(Entry(c.entry)), c.opaque) << c.why;
+
+    STexturePageEntry copy = *Entry(ENTRY_OPAQUE);
+    EXPECT_FALSE(TexturePage_EntryOpaque(&copy)) << "an entry that is not the data file's";
+    EXPECT_FALSE(TexturePage_EntryOpaque(nullptr));
+    TexturePage_Clear();
+    EXPECT_FALSE(TexturePage_EntryOpaque(Entry(ENTRY_OPAQUE)));
+}
+
+TEST_F(OpaqueEntries, UnblendedQuadsGiveTheBlendedPixels)
+{
+    SendPage();
+    ASSERT_TRUE(TexturePage_EntryOpaque(Entry(ENTRY_OPAQUE)));
+    SGLTexture* texture = GR_Texture_GetGLTexture(m_page);
+
+    // The same quads drawn over a blended background, once marked as opaque and once not.
+    auto scene = [&](bool opaqueTexels, bool nearest) {
+        SetNearest(nearest);
+        Graphics::ClearAll(static_cast<int>(0xFF403020u));
+        for (int k = 0; k < 3; k++)
+            GR_Texture_DrawExtTPE(Entry(ENTRY_HALF_ALPHA), 0, 0, float(k * 17), float(k * 9), 9, 11, 0, 0xFFFFFF, 0.6f);
+        Graphics::Flush();
+        struct Placement {
+            float x, y, xscale, yscale, angle;
+            uint32_t colour;
+        };
+        const Placement placements[] = {{3, 4, 1, 1, 0, 0xFFFFFFFF},      {10.5f, 20.25f, 3.7f, 2.2f, 0, 0xFF80C040},
+                                        {40, 30, 3, 3, 33, 0xFFFFFFFF},   {60.5f, 2, -2.5f, 4, 0, 0xFFC0C0C0},
+                                        {20, 62, 5, -3.3f, 200, 0xFF2080FF}};
+        const STexturePageEntry* e = Entry(ENTRY_OPAQUE);
+        float u0 = e->x / float(PAGE_W), v0 = e->y / float(PAGE_H);
+        float u1 = (e->x + e->w) / float(PAGE_W), v1 = (e->y + e->h) / float(PAGE_H);
+        for (const Placement& p : placements) {
+            auto* v = static_cast<SVertex*>(
+                Graphics::ReserveQuads(QUAD_FOLLOWING, texture, sizeof(SVertex), 1, opaqueTexels));
+            EXPECT_NE(v, nullptr);
+            if (v == nullptr) continue;
+            float r = p.angle * 0.017453292f, c = std::cos(r), s = std::sin(r);
+            const float ox[4] = {0, 4 * p.xscale, 4 * p.xscale, 0}, oy[4] = {0, 0, 4 * p.yscale, 4 * p.yscale};
+            const float tu[4] = {u0, u1, u1, u0}, tv[4] = {v0, v0, v1, v1};
+            for (int k = 0; k < 4; k++)
+                v[k] = SVertex{tu[k], tv[k], p.colour, p.x + ox[k] * c + oy[k] * s, p.y - ox[k] * s + oy[k] * c, 0};
+        }
+        Graphics::Flush();
+        EXPECT_EQ(Graphics::LastBatchUnblended(), opaqueTexels);
+        return Screen();
+    };
+    for (bool nearest : {true, false}) {
+        std::vector<uint8_t> blended = scene(false, nearest);
+        std::vector<uint8_t> unblended = scene(true, nearest);
+        EXPECT_TRUE(blended == unblended) << (nearest ? "nearest" : "linear") << " filtering";
+    }
+    EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(OpaqueEntries, OnlyFullAlphaUnderNormalBlendingDrawsUnblended)
+{
+    SendPage();
+    SetNearest(true);
+    auto draw = [](int entry, float alpha) {
+        GR_Texture_DrawExtTPE(Entry(entry), 0, 0, 8, 8, 2, 2, 0, 0xFFFFFF, alpha);
+        GR_Texture_DrawExtTPE(Entry(entry), 0, 0, 30, 8, 2, 2, 45, 0x8080FF, alpha);
+        Graphics::Flush();
+        return Graphics::LastBatchUnblended();
+    };
+    EXPECT_TRUE(draw(ENTRY_OPAQUE, 1));
+    EXPECT_FALSE(draw(ENTRY_OPAQUE, 0.99f)) << "a vertex below full alpha";
+    EXPECT_FALSE(draw(ENTRY_RING_HOLE, 1)) << "an entry that is not opaque";
+
+    // One quad of another entry in the batch keeps the whole batch blended.
+    GR_Texture_DrawExtTPE(Entry(ENTRY_OPAQUE), 0, 0, 8, 8, 2, 2, 0, 0xFFFFFF, 1);
+    GR_Texture_DrawExtTPE(Entry(ENTRY_HALF_ALPHA), 0, 0, 30, 8, 2, 2, 0, 0xFFFFFF, 1);
+    Graphics::Flush();
+    EXPECT_FALSE(Graphics::LastBatchUnblended());
+
+    GR_D3D_SetBlendMode(1);
+    EXPECT_FALSE(draw(ENTRY_OPAQUE, 1)) << "additive blending adds to what is there";
+    GR_D3D_SetBlendMode(0);
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 0);
+    EXPECT_FALSE(draw(ENTRY_OPAQUE, 1)) << "blending is off already";
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
+    EXPECT_TRUE(draw(ENTRY_OPAQUE, 1));
+}
+
+}  // namespace
