@@ -455,6 +455,26 @@ inline void FreeItem(Value* v)
     if (Value_GetKind(v) != VALUE_REAL) Value_Free(v);
 }
 
+// The argument slots that may hold something: the others are zero bytes.
+inline int ArgumentsInUse()
+{
+    int used = Variable_ArgumentsUsed > Variable_ArgumentCount ? Variable_ArgumentsUsed : Variable_ArgumentCount;
+    return used < SCRIPT_ARGUMENT_SLOTS ? used : SCRIPT_ARGUMENT_SLOTS;
+}
+
+// Gives the caller of a closing frame its argument slots back: the frame's slots are released, the saved
+// ones come back and the rest are cleared to zero bytes.
+void RestoreArguments(const SVMCallRecord* record)
+{
+    int used = ArgumentsInUse();
+    int saved = record->argumentsSaved;
+    for (int i = 0; i < used; ++i) FreeItem(&Variable_Arguments[i]);
+    std::memcpy(static_cast<void*>(Variable_Arguments), record->savedArguments, size_t(saved) * sizeof(Value));
+    if (used > saved) std::memset(static_cast<void*>(&Variable_Arguments[saved]), 0, size_t(used - saved) * sizeof(Value));
+    Variable_ArgumentCount = record->argumentCount;
+    Variable_ArgumentsUsed = saved;
+}
+
 // Releases the items that the check recorded beneath the exit or return at the current instruction,
 // from the top down, starting at sp.
 void ReleaseExitItems(VMExec* context, uint8_t* sp)
@@ -510,9 +530,7 @@ uint8_t* LeaveScript(VMExec* context, const Value* value)
     context->locals = record->locals;
     context->codeData = context->code->GetData();
     context->codeEnd = context->code->GetSize();
-    Variable_ArgumentCount = record->argumentCount;
-    for (Value& slot : Variable_Arguments) FreeItem(&slot);
-    std::memcpy(static_cast<void*>(Variable_Arguments), record->savedArguments, sizeof record->savedArguments);
+    RestoreArguments(record);
     uint8_t* slot = reinterpret_cast<uint8_t*>(record) + sizeof(SVMCallRecord) - sizeof(Value);
     std::memcpy(slot, &returned, sizeof returned);
     return slot;
@@ -598,15 +616,13 @@ uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* byt
     record->sourceText = context->sourceText;
     record->name = context->name;
     record->locals = context->locals;
-    // Slot by slot with a fixed size, which compiles to plain moves rather than string instructions.
-    std::memcpy(static_cast<void*>(record->savedArguments), Variable_Arguments, sizeof record->savedArguments);
-    for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; ++i) {
-        if (i < count) {
-            std::memcpy(static_cast<void*>(&Variable_Arguments[i]), moved + size_t(i) * sizeof(Value), sizeof(Value));
-        } else {
-            std::memset(static_cast<void*>(&Variable_Arguments[i]), 0, sizeof(Value));
-        }
-    }
+    // Only the slots in use are saved and cleared; the others hold zero bytes already.
+    int used = ArgumentsInUse();
+    record->argumentsSaved = used;
+    std::memcpy(static_cast<void*>(record->savedArguments), Variable_Arguments, size_t(used) * sizeof(Value));
+    std::memcpy(static_cast<void*>(Variable_Arguments), moved, size_t(count) * sizeof(Value));
+    if (used > count) std::memset(static_cast<void*>(&Variable_Arguments[count]), 0, size_t(used - count) * sizeof(Value));
+    Variable_ArgumentsUsed = count;
 
     context->pc = 0;
     context->code = bytecode;
@@ -737,8 +753,7 @@ void UnwindAbandoned(VMExec* context)
         if (Profiler_Active) g_Profiler.EndMarker();
         VM_FreeLocals(context->locals);
         context->locals = record->locals;
-        for (Value& slot : Variable_Arguments) Value_Free(&slot);
-        std::memcpy(static_cast<void*>(Variable_Arguments), record->savedArguments, sizeof record->savedArguments);
+        RestoreArguments(record);
         context->framePointer = context->stackBase + context->stackSize - record->link;
     }
 }

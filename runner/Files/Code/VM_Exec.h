@@ -51,6 +51,8 @@ struct SVMCallRecord {
     const char* sourceText;
     const char* name;
     CVariableList* locals;
+    // The caller's argument slots below argumentsSaved are kept here; the slots past it held zero bytes.
+    int32_t argumentsSaved;
     Value savedArguments[16];
 };
 

@@ -11,6 +11,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_GameLink.h"
 #include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
 
@@ -736,6 +737,13 @@ uint32_t KeyCrc(const uint8_t* data, size_t length)
            t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
 }
 
+// Value_Equal with the comparison of two reals in line.
+inline bool KeysEqual(const Value* a, const Value* b)
+{
+    if (((a->kind | b->kind) & VALUE_KIND_MASK) == VALUE_REAL) return std::fabs(a->real - b->real) < g_MathEpsilon;
+    return Value_Equal(a, b);
+}
+
 // Keys of FindNext and FindPrevious match only when identical: reals exactly, strings byte for byte.
 bool SameKey(const Value* a, const Value* b)
 {
@@ -918,7 +926,7 @@ SMapNode* CDS_Map::FindNode(const Value* key, uint32_t hash, int32_t* slot) cons
     if (slot != nullptr) *slot = at;
     if (at < 0) return nullptr;
     for (SMapNode* node = m_buckets[at].head; node != nullptr; node = node->next) {
-        if (node->hash == hash && Value_Equal(&node->entry.key, key)) return node;
+        if (node->hash == hash && KeysEqual(&node->entry.key, key)) return node;
     }
     return nullptr;
 }
@@ -984,24 +992,77 @@ void CDS_Map::Unlink(SMapNode* node, int32_t slot)
     --m_count;
 }
 
+// A block of map nodes: the first used of its count are handed out.
+struct SNodeChunk {
+    SNodeChunk* next;
+    int32_t count;
+    int32_t used;
+    SMapNode* Nodes() { return reinterpret_cast<SMapNode*>(this + 1); }
+};
+static_assert(sizeof(SNodeChunk) % alignof(SMapNode) == 0, "nodes follow the chunk header aligned");
+
 namespace {
 
-SMapNode* NewNode(const Value* key, const Value* value)
-{
-    SMapNode* node = static_cast<SMapNode*>(MemoryManager::Alloc(sizeof(SMapNode), DS_FILE, __LINE__, true));
-    Value_Copy(&node->entry.key, key);
-    Value_Copy(&node->entry.value, value);
-    return node;
-}
+constexpr int32_t FIRST_CHUNK_NODES = 16;
+constexpr int32_t LARGEST_CHUNK_NODES = 4096;
 
-void FreeNode(SMapNode* node)
+// A copy into a value that holds nothing; a real (marks and all) is copied as it lies.
+inline void CopyIntoEmpty(Value* to, const Value* from)
 {
-    Value_Free(&node->entry.key);
-    Value_Free(&node->entry.value);
-    MemoryManager::Free(node);
+    if ((from->kind & VALUE_KIND_MASK) == VALUE_REAL) {
+        to->i64 = from->i64;
+        to->flags = 0;
+        to->kind = from->kind;
+        return;
+    }
+    *to = Value();
+    Value_Copy(to, from);
 }
 
 }  // namespace
+
+SMapNode* CDS_Map::NewNode(const Value* key, const Value* value)
+{
+    SMapNode* node = m_freeNodes;
+    if (node != nullptr) {
+        m_freeNodes = node->next;
+    } else {
+        SNodeChunk* chunk = m_chunks;
+        if (chunk == nullptr || chunk->used == chunk->count) {
+            // Each chunk as large as the map so far, so that a map of n entries takes about log n blocks.
+            int32_t count = m_count < FIRST_CHUNK_NODES ? FIRST_CHUNK_NODES : m_count;
+            if (count > LARGEST_CHUNK_NODES) count = LARGEST_CHUNK_NODES;
+            chunk = static_cast<SNodeChunk*>(MemoryManager::Alloc(
+                uint32_t(sizeof(SNodeChunk) + size_t(count) * sizeof(SMapNode)), DS_FILE, __LINE__, false));
+            chunk->next = m_chunks;
+            chunk->count = count;
+            chunk->used = 0;
+            m_chunks = chunk;
+        }
+        node = chunk->Nodes() + chunk->used++;
+    }
+    CopyIntoEmpty(&node->entry.key, key);
+    CopyIntoEmpty(&node->entry.value, value);
+    return node;
+}
+
+void CDS_Map::FreeNode(SMapNode* node)
+{
+    Value_Free(&node->entry.key);
+    Value_Free(&node->entry.value);
+    node->next = m_freeNodes;
+    m_freeNodes = node;
+}
+
+void CDS_Map::FreeChunks()
+{
+    while (m_chunks != nullptr) {
+        SNodeChunk* next = m_chunks->next;
+        MemoryManager::Free(m_chunks);
+        m_chunks = next;
+    }
+    m_freeNodes = nullptr;
+}
 
 bool CDS_Map::Add(const Value* key, const Value* value)
 {
@@ -1099,13 +1160,12 @@ SMapEntry* CDS_Map::FindPrevious(const Value* key) const
 void CDS_Map::RemoveAll()
 {
     for (int32_t b = m_bucketsUsed - 1; b >= 0; --b) {
-        SMapNode* node = m_buckets[b].head;
-        while (node != nullptr) {
-            SMapNode* next = node->next;
-            FreeNode(node);
-            node = next;
+        for (SMapNode* node = m_buckets[b].head; node != nullptr; node = node->next) {
+            Value_Free(&node->entry.key);
+            Value_Free(&node->entry.value);
         }
     }
+    FreeChunks();
     m_bucketsUsed = 0;
     m_count = 0;
     m_ordered = 0;
