@@ -75,6 +75,8 @@ enum EKind : uint8_t {
     K_CIARITH,      // push an integer constant, + - * of the 32-bit integer beneath and it
     K_ELEMLOCAL,    // push an immediate target, push.v local and its conversion, then push.v or pop.v of the
                     // element of the target's array at that index
+    K_ELEM2D,       // the two indices of an element from two locals (push.v local and its conversion, times
+                    // the row stride, push.v local and its conversion, +) and the push.v or pop.v of it
     K_COUNT
 };
 
@@ -356,6 +358,15 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             op.kind = K_ELEMLOCAL;
         }
     }
+    // An element at two locals' indices: row * stride + column, then the element's push or pop.
+    for (int32_t i = 0; i + 7 < count; ++i) {
+        SVMOp* o = ops + i;
+        if (o[0].kind == K_PUSHLOCALINT && o[2].kind == K_CIARITH && o[2].k.i == ARRAY_ROW_STRIDE &&
+            o[3].opcode == VMO_MUL && o[4].kind == K_PUSHLOCALINT && o[6].kind == K_IARITH &&
+            o[6].opcode == VMO_ADD && (o[7].kind == K_PUSHELEM || o[7].kind == K_POPELEM)) {
+            o[0].kind = K_ELEM2D;
+        }
+    }
     SVMOp& end = prepared->ops[count];
     end.kind = K_END;
     end.baseKind = K_END;
@@ -443,7 +454,10 @@ inline Value* ElementAt(VMExec* context, CVariableList* locals, int32_t id, int3
         slot->value.arr->owner != &slot->value) {
         return nullptr;
     }
-    return Value_ArrayPeek(&slot->value, index);
+    const ValueArray* block = slot->value.arr;
+    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    if (row < 0 || row >= block->rowCount || column < 0 || column >= block->rows[row].length) return nullptr;
+    return &block->rows[row].values[column];
 }
 
 inline Value* FindElement(VMExec* context, CVariableList* locals, const SVMOp* ip, uint8_t* sp, int32_t* popped)
@@ -468,6 +482,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_convtovar, &&op_popz, &&op_end, &&op_dupv, &&op_pushelem, &&op_popelem, &&op_pusharg,
         &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
         &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
+        &&op_elem2d,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -974,6 +989,48 @@ op_elemlocal: {
         sp += size;
     }
     ip += 4;
+    VM_NEXT();
+}
+
+op_elem2d: {
+    SVariableSlot*& rowSlot = slots[ip->target];
+    if (rowSlot == nullptr) rowSlot = locals->Find(ip->id);
+    SVariableSlot*& columnSlot = slots[ip[4].target];
+    if (columnSlot == nullptr) columnSlot = locals->Find(ip[4].id);
+    if (rowSlot == nullptr || Value_GetKind(&rowSlot->value) != VALUE_REAL || columnSlot == nullptr ||
+        Value_GetKind(&columnSlot->value) != VALUE_REAL) {
+        goto* labels[ip->baseKind];
+    }
+    // The integer steps wrap as the machine's 32-bit integer arithmetic does.
+    uint32_t row = uint32_t(VM_RealToInt32(rowSlot->value.real));
+    uint32_t column = uint32_t(VM_RealToInt32(columnSlot->value.real));
+    int32_t index = int32_t(row * uint32_t(ARRAY_ROW_STRIDE) + column);
+    const SVMOp* access = ip + 7;
+    int32_t target = access->target;
+    int32_t popped = 0;
+    if (access->k.i == 0) {
+        target = VM_Load<int32_t>(sp);
+        popped = VM_SLOT;
+    }
+    Value* element = ElementAt(context, locals, access->id, target, index);
+    if (element == nullptr || Value_GetKind(element) != VALUE_REAL) goto* labels[ip->baseKind];
+    if (access->kind == K_PUSHELEM) {
+        Variable_NotFound = false;
+        Variable_IndexError = false;
+        sp += popped;
+        sp -= sizeof(Value);
+        SetNumberItem(VM_ValueAt(sp), element->real, element->kind);
+    } else {
+        double d;
+        int size;
+        if (!ReadReal(sp + popped, access->leftType, &d, &size)) goto* labels[ip->baseKind];
+        Variable_NotFound = false;
+        Variable_IndexError = false;
+        element->real = d;
+        element->kind = access->leftType == VMT_VARIABLE ? reinterpret_cast<const Value*>(sp + popped)->kind : uint32_t(VALUE_REAL);
+        sp += popped + size;
+    }
+    ip += 8;
     VM_NEXT();
 }
 
