@@ -455,6 +455,33 @@ inline void FreeItem(Value* v)
     if (Value_GetKind(v) != VALUE_REAL) Value_Free(v);
 }
 
+// Moves and clears of a few values at a time, as plain 8-byte moves: the counts are small, and a library
+// call for each costs more than the copy. The empty statements keep the compiler from making the loops
+// library calls again.
+inline void CopyValues(void* to, const void* from, int count)
+{
+    auto* d = static_cast<uint64_t*>(to);
+    const auto* s = static_cast<const uint64_t*>(from);
+    for (int i = 0; i < 2 * count; i += 2) {
+        uint64_t a, b;
+        std::memcpy(&a, s + i, 8);
+        std::memcpy(&b, s + i + 1, 8);
+        __asm__("" : "+r"(a), "+r"(b));
+        std::memcpy(d + i, &a, 8);
+        std::memcpy(d + i + 1, &b, 8);
+    }
+}
+
+inline void ClearValues(void* to, int count)
+{
+    auto* d = static_cast<uint64_t*>(to);
+    for (int i = 0; i < 2 * count; ++i) {
+        uint64_t zero = 0;
+        __asm__("" : "+r"(zero));
+        std::memcpy(d + i, &zero, 8);
+    }
+}
+
 // The argument slots that may hold something: the others are zero bytes.
 inline int ArgumentsInUse()
 {
@@ -469,8 +496,8 @@ void RestoreArguments(const SVMCallRecord* record)
     int used = ArgumentsInUse();
     int saved = record->argumentsSaved;
     for (int i = 0; i < used; ++i) FreeItem(&Variable_Arguments[i]);
-    std::memcpy(static_cast<void*>(Variable_Arguments), record->savedArguments, size_t(saved) * sizeof(Value));
-    if (used > saved) std::memset(static_cast<void*>(&Variable_Arguments[saved]), 0, size_t(used - saved) * sizeof(Value));
+    CopyValues(Variable_Arguments, record->savedArguments, saved);
+    if (used > saved) ClearValues(&Variable_Arguments[saved], used - saved);
     Variable_ArgumentCount = record->argumentCount;
     Variable_ArgumentsUsed = saved;
 }
@@ -602,7 +629,7 @@ uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* byt
     // go straight into the record, and the arguments into the slots, bit for bit.
     // Raw bytes: a Value array would be cleared first.
     alignas(Value) uint8_t moved[SCRIPT_ARGUMENT_SLOTS * sizeof(Value)];
-    std::memcpy(moved, sp, size_t(count) * sizeof(Value));
+    CopyValues(moved, sp, count);
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(SVMCallRecord);
     auto* record = reinterpret_cast<SVMCallRecord*>(sp);
@@ -619,9 +646,9 @@ uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* byt
     // Only the slots in use are saved and cleared; the others hold zero bytes already.
     int used = ArgumentsInUse();
     record->argumentsSaved = used;
-    std::memcpy(static_cast<void*>(record->savedArguments), Variable_Arguments, size_t(used) * sizeof(Value));
-    std::memcpy(static_cast<void*>(Variable_Arguments), moved, size_t(count) * sizeof(Value));
-    if (used > count) std::memset(static_cast<void*>(&Variable_Arguments[count]), 0, size_t(used - count) * sizeof(Value));
+    CopyValues(record->savedArguments, Variable_Arguments, used);
+    CopyValues(Variable_Arguments, moved, count);
+    if (used > count) ClearValues(&Variable_Arguments[count], used - count);
     Variable_ArgumentsUsed = count;
 
     context->pc = 0;

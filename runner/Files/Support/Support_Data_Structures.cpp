@@ -1004,7 +1004,57 @@ static_assert(sizeof(SNodeChunk) % alignof(SMapNode) == 0, "nodes follow the chu
 namespace {
 
 constexpr int32_t FIRST_CHUNK_NODES = 16;
-constexpr int32_t LARGEST_CHUNK_NODES = 4096;
+constexpr int32_t LARGEST_CHUNK_NODES = 1024;
+constexpr size_t CHUNK_CACHE_BYTES = 512 * 1024;
+
+// The chunks of maps that were emptied, kept for the thread's next maps: the heap would give such memory
+// back to the system at once, and the next map would fault it in again.
+struct SChunkCache {
+    SNodeChunk* first = nullptr;
+    size_t bytes = 0;
+    SChunkCache() = default;
+    SChunkCache(const SChunkCache&) = delete;
+    SChunkCache& operator=(const SChunkCache&) = delete;
+    ~SChunkCache()
+    {
+        while (first != nullptr) {
+            SNodeChunk* next = first->next;
+            MemoryManager::Free(first);
+            first = next;
+        }
+    }
+};
+thread_local SChunkCache t_chunkCache;
+
+size_t ChunkBytes(int32_t count) { return sizeof(SNodeChunk) + size_t(count) * sizeof(SMapNode); }
+
+SNodeChunk* TakeChunk(int32_t count)
+{
+    SChunkCache& cache = t_chunkCache;
+    for (SNodeChunk** link = &cache.first; *link != nullptr; link = &(*link)->next) {
+        SNodeChunk* chunk = *link;
+        if (chunk->count != count) continue;
+        *link = chunk->next;
+        cache.bytes -= ChunkBytes(count);
+        return chunk;
+    }
+    auto* chunk = static_cast<SNodeChunk*>(MemoryManager::Alloc(uint32_t(ChunkBytes(count)), DS_FILE, __LINE__, false));
+    chunk->count = count;
+    return chunk;
+}
+
+void GiveBackChunk(SNodeChunk* chunk)
+{
+    SChunkCache& cache = t_chunkCache;
+    size_t bytes = ChunkBytes(chunk->count);
+    if (cache.bytes + bytes > CHUNK_CACHE_BYTES) {
+        MemoryManager::Free(chunk);
+        return;
+    }
+    chunk->next = cache.first;
+    cache.first = chunk;
+    cache.bytes += bytes;
+}
 
 // A copy into a value that holds nothing; a real (marks and all) is copied as it lies.
 inline void CopyIntoEmpty(Value* to, const Value* from)
@@ -1029,13 +1079,12 @@ SMapNode* CDS_Map::NewNode(const Value* key, const Value* value)
     } else {
         SNodeChunk* chunk = m_chunks;
         if (chunk == nullptr || chunk->used == chunk->count) {
-            // Each chunk as large as the map so far, so that a map of n entries takes about log n blocks.
-            int32_t count = m_count < FIRST_CHUNK_NODES ? FIRST_CHUNK_NODES : m_count;
-            if (count > LARGEST_CHUNK_NODES) count = LARGEST_CHUNK_NODES;
-            chunk = static_cast<SNodeChunk*>(MemoryManager::Alloc(
-                uint32_t(sizeof(SNodeChunk) + size_t(count) * sizeof(SMapNode)), DS_FILE, __LINE__, false));
+            // Each chunk about as large as the map so far (a power of two), so that a map of n entries takes
+            // about log n blocks.
+            int32_t count = FIRST_CHUNK_NODES;
+            while (count < m_count && count < LARGEST_CHUNK_NODES) count *= 2;
+            chunk = TakeChunk(count);
             chunk->next = m_chunks;
-            chunk->count = count;
             chunk->used = 0;
             m_chunks = chunk;
         }
@@ -1058,7 +1107,7 @@ void CDS_Map::FreeChunks()
 {
     while (m_chunks != nullptr) {
         SNodeChunk* next = m_chunks->next;
-        MemoryManager::Free(m_chunks);
+        GiveBackChunk(m_chunks);
         m_chunks = next;
     }
     m_freeNodes = nullptr;
