@@ -2,6 +2,7 @@
 // returns, branches and with-blocks, the breakpoint table and the frame pool.
 #include "Files/Code/VM_Exec.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -625,14 +626,25 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
 
 uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* bytecode, int count)
 {
-    // The arguments are set aside before the record is written over them; the caller's argument slots
-    // go straight into the record, and the arguments into the slots, bit for bit.
-    // Raw bytes: a Value array would be cleared first.
+    // The record takes the place of the arguments, which lie in its last saved-argument places. The
+    // caller's slots in use go into its first places and the arguments into the slots, bit for bit; only
+    // when the two overlap are the arguments set aside first. Raw bytes: a Value array would be cleared.
+    static_assert(offsetof(SVMCallRecord, savedArguments) + sizeof(SVMCallRecord::savedArguments) == sizeof(SVMCallRecord),
+                  "the saved arguments end the record");
+    int used = ArgumentsInUse();
+    uint8_t* arguments = sp;
     alignas(Value) uint8_t moved[SCRIPT_ARGUMENT_SLOTS * sizeof(Value)];
-    CopyValues(moved, sp, count);
+    if (used + count > SCRIPT_ARGUMENT_SLOTS) {
+        CopyValues(moved, sp, count);
+        arguments = moved;
+    }
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(SVMCallRecord);
     auto* record = reinterpret_cast<SVMCallRecord*>(sp);
+    record->argumentsSaved = used;
+    CopyValues(record->savedArguments, Variable_Arguments, used);
+    CopyValues(Variable_Arguments, arguments, count);
+    if (used > count) ClearValues(&Variable_Arguments[count], used - count);
     record->returnPc = context->pc;
     record->argumentCount = Variable_ArgumentCount;
     record->link = int32_t(context->stackBase + context->stackSize - context->framePointer);
@@ -643,12 +655,7 @@ uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* byt
     record->sourceText = context->sourceText;
     record->name = context->name;
     record->locals = context->locals;
-    // Only the slots in use are saved and cleared; the others hold zero bytes already.
-    int used = ArgumentsInUse();
-    record->argumentsSaved = used;
-    CopyValues(record->savedArguments, Variable_Arguments, used);
-    CopyValues(Variable_Arguments, moved, count);
-    if (used > count) ClearValues(&Variable_Arguments[count], used - count);
+    record->slotMark = 0;
     Variable_ArgumentsUsed = count;
 
     context->pc = 0;

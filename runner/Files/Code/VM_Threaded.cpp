@@ -122,6 +122,12 @@ void VM_FreePrepared(SVMPrepared* prepared)
 
 namespace {
 
+// The cache of local slots (one array per run of the threaded form) holds the running frame's slots.
+// A call that opens a frame with cached locals, and every other change of the locals it caches for,
+// takes a new mark; a call record keeps the mark of its call, and when the frame closes with the mark
+// unchanged nothing has written the cache since, so the caller's entries are still its own.
+uint64_t s_SlotMark = 1;
+
 bool IsNumberItem(int type) { return type == VMT_DOUBLE || type == VMT_INT || type == VMT_VARIABLE; }
 
 // An indexed reference to a script's own variable that may be one of the locals or self's: its target
@@ -494,6 +500,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
     CVariableList* locals = context->locals;
     SVariableSlot* slots[CACHED_LOCALS];
     std::memset(slots, 0, sizeof(SVariableSlot*) * size_t(prepared->localCount));
+    ++s_SlotMark;
     uint8_t* limit = context->stackBase + HEADROOM;
     VM_CurrentContext = context;
 
@@ -546,6 +553,7 @@ resync: {
     if (context->locals != locals) {
         locals = context->locals;
         if (locals == nullptr) return sp;
+        ++s_SlotMark;
         std::memset(slots, 0, sizeof(SVariableSlot*) * size_t(prepared->localCount));
     }
     if (context->pc > prepared->size || prepared->index[context->pc / 4] < 0) return sp;
@@ -886,11 +894,15 @@ op_callscript: {
     context->currentPc = ip->pc;
     context->pc = ip->next;
     sp = VM_EnterScript(context, sp, callee, bytecode, count);
+    reinterpret_cast<SVMCallRecord*>(context->framePointer)->slotMark = s_SlotMark;
     code = bytecode;
     prepared = PreparedFor(code, labels);
     ops = prepared->ops;
     locals = context->locals;
-    for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
+    if (prepared->localCount > 0) {
+        ++s_SlotMark;
+        for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
+    }
     ip = ops;
     VM_NEXT();
 }
@@ -922,6 +934,7 @@ op_ret: {
     context->currentPc = ip->pc;
     context->pc = ip->next;
     VM_ReleaseExitItems(context, sp + sizeof(Value));
+    bool slotsKept = reinterpret_cast<const SVMCallRecord*>(context->framePointer)->slotMark == s_SlotMark;
     sp = VM_LeaveScript(context, VM_ValueAt(sp));
     if (context->code != code) {
         code = context->code;
@@ -933,7 +946,10 @@ op_ret: {
     if (locals == nullptr || context->pc < 0 || context->pc >= context->codeEnd || prepared->index[context->pc / 4] < 0) {
         return sp;
     }
-    for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
+    if (!slotsKept) {
+        ++s_SlotMark;
+        for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
+    }
     ip = ops + prepared->index[context->pc / 4];
     VM_NEXT();
 }
