@@ -21,6 +21,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Run/Run_CommandLine.h"
+#include "Files/Runner/Runner_Code.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
@@ -75,6 +76,7 @@ enum EKind : uint8_t {
     K_CIARITH,      // push an integer constant, + - * of the 32-bit integer beneath and it
     K_ELEMLOCAL,    // push an immediate target, push.v local and its conversion, then push.v or pop.v of the
                     // element of the target's array at that index
+    K_PUSHSTR,      // push of a string constant
     K_ELEM2D,       // the two indices of an element from two locals (push.v local and its conversion, times
                     // the row stride, push.v local and its conversion, +) and the push.v or pop.v of it
     K_COUNT
@@ -213,6 +215,7 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 std::memcpy(op.k.bytes, op.operand, 4);
                 break;
             case VMT_IMMEDIATE: op.kind = K_PUSH4; op.k.l = 0; op.k.i = VMWord_Immediate(word); break;
+            case VMT_STRING: op.kind = K_PUSHSTR; break;
             case VMT_VARIABLE:
                 if (IsElementReference(reference, immediateTarget)) {
                     op.kind = K_PUSHELEM;
@@ -488,7 +491,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_convtovar, &&op_popz, &&op_end, &&op_dupv, &&op_pushelem, &&op_popelem, &&op_pusharg,
         &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
         &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
-        &&op_elem2d,
+        &&op_pushstr, &&op_elem2d,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -581,6 +584,16 @@ op_push4:
 op_pushlocal: {
     SVariableSlot*& slot = slots[ip->target];
     if (slot == nullptr) slot = locals->Find(ip->id);
+    if (slot != nullptr && Value_GetKind(&slot->value) == VALUE_STRING) {
+        // The item owns a copy of the text, as the general read makes it.
+        Variable_NotFound = false;
+        Variable_IndexError = false;
+        sp -= sizeof(Value);
+        Value* item = new (sp) Value();
+        Value_Copy(item, &slot->value);
+        ++ip;
+        VM_NEXT();
+    }
     if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto op_slow;
     Variable_NotFound = false;
     Variable_IndexError = false;
@@ -1005,6 +1018,15 @@ op_elemlocal: {
         sp += size;
     }
     ip += 4;
+    VM_NEXT();
+}
+
+op_pushstr: {
+    uint32_t index = VM_Load<uint32_t>(ip->operand);
+    const char* text = (index & VM_OWN_STRING) ? code->GetString(index) : Code_GetString(index);
+    sp -= VM_SLOT;
+    VM_Store<char*>(sp, text != nullptr ? String_Duplicate(text) : nullptr);
+    ++ip;
     VM_NEXT();
 }
 

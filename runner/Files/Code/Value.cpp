@@ -475,7 +475,7 @@ void Value_ReleaseIfOwning(Value* v)
 
 // src is copied before dest is released, so assigning a value to itself or to the array that holds it
 // is safe.
-void Value_Copy(Value* dest, const Value* src)
+void Value_CopyGeneral(Value* dest, const Value* src)
 {
     if (dest == src) return;
     Value made;

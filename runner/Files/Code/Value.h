@@ -114,7 +114,18 @@ void Value_SetStringOwned(Value* v, char* text);   // takes a memory-manager tex
 Value* Value_Free(Value* v);
 void Value_Release(Value* v);
 void Value_ReleaseIfOwning(Value* v);
-void Value_Copy(Value* dest, const Value* src);
+// dest takes a copy of src after releasing what it held. Two plain reals copy in line; everything else
+// goes through Value_CopyGeneral.
+void Value_CopyGeneral(Value* dest, const Value* src);
+inline void Value_Copy(Value* dest, const Value* src)
+{
+    if (((dest->kind | src->kind) & VALUE_KIND_MASK) == VALUE_REAL) {
+        dest->i64 = src->i64;
+        dest->kind = src->kind;
+        return;
+    }
+    Value_CopyGeneral(dest, src);
+}
 void Value_AssignReuse(Value* dest, const Value* src);
 char* String_Duplicate(const char* text);
 

@@ -939,10 +939,14 @@ SMapEntry* CDS_Map::Find(const Value* key) const
 
 void CDS_Map::Append(uint32_t hash, SMapNode* node)
 {
+    AppendAt(hash, node, Locate(hash & m_mask));
+}
+
+void CDS_Map::AppendAt(uint32_t hash, SMapNode* node, int32_t at)
+{
     node->hash = hash;
     node->next = nullptr;
     uint32_t index = hash & m_mask;
-    int32_t at = Locate(index);
     if (at < 0) {
         if (m_bucketsUsed >= m_bucketsCapacity) {
             m_bucketsCapacity = m_bucketsCapacity * 2 + 4;
@@ -1116,8 +1120,9 @@ void CDS_Map::FreeChunks()
 bool CDS_Map::Add(const Value* key, const Value* value)
 {
     uint32_t hash = DsMapKeyHash(key);
-    if (FindNode(key, hash, nullptr) != nullptr) return false;
-    Append(hash, NewNode(key, value));
+    int32_t at;
+    if (FindNode(key, hash, &at) != nullptr) return false;
+    AppendAt(hash, NewNode(key, value), at);
     return true;
 }
 

@@ -234,6 +234,8 @@ private:
     void Reindex(uint32_t size);
     SMapNode* FindNode(const Value* key, uint32_t hash, int32_t* slot) const;
     void Append(uint32_t hash, SMapNode* node);
+    // Append when the bucket's position (or -1) is known.
+    void AppendAt(uint32_t hash, SMapNode* node, int32_t at);
     void Unlink(SMapNode* node, int32_t slot);
     void RemoveAll();
     SMapNode* LastNode() const;
