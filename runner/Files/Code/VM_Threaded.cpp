@@ -77,6 +77,8 @@ enum EKind : uint8_t {
     K_ELEMLOCAL,    // push an immediate target, push.v local and its conversion, then push.v or pop.v of the
                     // element of the target's array at that index
     K_PUSHSTR,      // push of a string constant
+    K_ARGCARITH,    // push.v of an argument, push an integer constant, + - * / div mod
+    K_ARGCCJUMP,    // push.v of an argument, push an integer constant, a comparison and its conditional jump
     K_ELEM2D,       // the two indices of an element from two locals (push.v local and its conversion, times
                     // the row stride, push.v local and its conversion, +) and the push.v or pop.v of it
     K_COUNT
@@ -342,6 +344,10 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             } else if (variableAndInt(i + 2, K_COMPAREJUMP)) {
                 op.kind = K_LCCJUMP;
             }
+        } else if (op.kind == K_PUSHARG && intConstant(i + 1) && variableAndInt(i + 2, K_ARITH)) {
+            op.kind = K_ARGCARITH;
+        } else if (op.kind == K_PUSHARG && intConstant(i + 1) && variableAndInt(i + 2, K_COMPAREJUMP)) {
+            op.kind = K_ARGCCJUMP;
         } else if (op.kind == K_PUSHLOCAL && i + 1 < count && ops[i + 1].kind == K_CONVTOINT &&
                    ops[i + 1].rightType == VMT_VARIABLE) {
             op.kind = K_PUSHLOCALINT;
@@ -491,7 +497,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_convtovar, &&op_popz, &&op_end, &&op_dupv, &&op_pushelem, &&op_popelem, &&op_pusharg,
         &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
         &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
-        &&op_pushstr, &&op_elem2d,
+        &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -946,7 +952,7 @@ op_ret: {
     if (context->callDepth == 0) goto op_slow;
     context->currentPc = ip->pc;
     context->pc = ip->next;
-    VM_ReleaseExitItems(context, sp + sizeof(Value));
+    if (code->m_exitItems != nullptr) VM_ReleaseExitItems(context, sp + sizeof(Value));
     bool slotsKept = reinterpret_cast<const SVMCallRecord*>(context->framePointer)->slotMark == s_SlotMark;
     sp = VM_LeaveScript(context, VM_ValueAt(sp));
     if (context->code != code) {
@@ -1027,6 +1033,33 @@ op_pushstr: {
     sp -= VM_SLOT;
     VM_Store<char*>(sp, text != nullptr ? String_Duplicate(text) : nullptr);
     ++ip;
+    VM_NEXT();
+}
+
+op_argcarith: {
+    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto* labels[ip->baseKind];
+    const Value* argument = &Variable_Arguments[ip->target];
+    double r;
+    if (Value_GetKind(argument) != VALUE_REAL || !VM_RealArithmetic(ip[2].opcode, argument->real, double(ip[1].k.i), &r)) {
+        goto* labels[ip->baseKind];
+    }
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    sp -= sizeof(Value);
+    SetNumberItem(VM_ValueAt(sp), r, VALUE_REAL);
+    ip += 3;
+    VM_NEXT();
+}
+
+op_argccjump: {
+    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto* labels[ip->baseKind];
+    const Value* argument = &Variable_Arguments[ip->target];
+    if (Value_GetKind(argument) != VALUE_REAL) goto* labels[ip->baseKind];
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    bool result = VM_CompareTest(ip[2].opcode, argument->real - double(ip[1].k.i), g_MathEpsilon);
+    const SVMOp* jump = ip + 3;
+    ip = (jump->kind == K_BT) == result ? ops + jump->target : ip + 4;
     VM_NEXT();
 }
 
