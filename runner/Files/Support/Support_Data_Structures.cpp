@@ -1019,28 +1019,36 @@ struct SChunkCache {
     SChunkCache() = default;
     SChunkCache(const SChunkCache&) = delete;
     SChunkCache& operator=(const SChunkCache&) = delete;
-    ~SChunkCache()
-    {
-        while (first != nullptr) {
-            SNodeChunk* next = first->next;
-            MemoryManager::Free(first);
-            first = next;
-        }
-    }
+    ~SChunkCache();
 };
 thread_local SChunkCache t_chunkCache;
+// Set when the thread's cache is gone (maps destroyed after it free their chunks at once).
+thread_local bool t_chunkCacheClosed = false;
+
+SChunkCache::~SChunkCache()
+{
+    t_chunkCacheClosed = true;
+    while (first != nullptr) {
+        SNodeChunk* next = first->next;
+        MemoryManager::Free(first);
+        first = next;
+    }
+    bytes = 0;
+}
 
 size_t ChunkBytes(int32_t count) { return sizeof(SNodeChunk) + size_t(count) * sizeof(SMapNode); }
 
 SNodeChunk* TakeChunk(int32_t count)
 {
-    SChunkCache& cache = t_chunkCache;
-    for (SNodeChunk** link = &cache.first; *link != nullptr; link = &(*link)->next) {
-        SNodeChunk* chunk = *link;
-        if (chunk->count != count) continue;
-        *link = chunk->next;
-        cache.bytes -= ChunkBytes(count);
-        return chunk;
+    if (!t_chunkCacheClosed) {
+        SChunkCache& cache = t_chunkCache;
+        for (SNodeChunk** link = &cache.first; *link != nullptr; link = &(*link)->next) {
+            SNodeChunk* chunk = *link;
+            if (chunk->count != count) continue;
+            *link = chunk->next;
+            cache.bytes -= ChunkBytes(count);
+            return chunk;
+        }
     }
     auto* chunk = static_cast<SNodeChunk*>(MemoryManager::Alloc(uint32_t(ChunkBytes(count)), DS_FILE, __LINE__, false));
     chunk->count = count;
@@ -1049,6 +1057,10 @@ SNodeChunk* TakeChunk(int32_t count)
 
 void GiveBackChunk(SNodeChunk* chunk)
 {
+    if (t_chunkCacheClosed) {
+        MemoryManager::Free(chunk);
+        return;
+    }
     SChunkCache& cache = t_chunkCache;
     size_t bytes = ChunkBytes(chunk->count);
     if (cache.bytes + bytes > CHUNK_CACHE_BYTES) {
