@@ -436,7 +436,7 @@ void Value_SetStringOwned(Value* v, char* text)
 // Lifetime and copying
 // ---------------------------------------------------------------------------------------------------
 
-Value* Value_Free(Value* v)
+Value* Value_FreeGeneral(Value* v)
 {
     Value_Release(v);
     v->kind = VALUE_UNDEFINED;

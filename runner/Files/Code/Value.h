@@ -111,7 +111,17 @@ void Value_SetStringOwned(Value* v, char* text);   // takes a memory-manager tex
 // Lifetime and copying
 // ---------------------------------------------------------------------------------------------------
 
-Value* Value_Free(Value* v);
+// Releases what v holds and leaves it undefined; a real, which holds nothing, in line.
+Value* Value_FreeGeneral(Value* v);
+inline Value* Value_Free(Value* v)
+{
+    if ((v->kind & VALUE_KIND_MASK) == VALUE_REAL) {
+        v->kind = VALUE_UNDEFINED;
+        v->i64 = 0;
+        return v;
+    }
+    return Value_FreeGeneral(v);
+}
 void Value_Release(Value* v);
 void Value_ReleaseIfOwning(Value* v);
 // dest takes a copy of src after releasing what it held. Two plain reals copy in line; everything else
