@@ -590,22 +590,22 @@ op_push4:
 op_pushlocal: {
     SVariableSlot*& slot = slots[ip->target];
     if (slot == nullptr) slot = locals->Find(ip->id);
-    if (slot != nullptr && Value_GetKind(&slot->value) == VALUE_STRING) {
-        // The item owns a copy of the text, as the general read makes it.
+    if (slot == nullptr) goto op_slow;
+    uint32_t held = Value_GetKind(&slot->value);
+    if (held == VALUE_REAL) {
         Variable_NotFound = false;
         Variable_IndexError = false;
         sp -= sizeof(Value);
-        Value* item = new (sp) Value();
-        Value_Copy(item, &slot->value);
+        SetNumberItem(VM_ValueAt(sp), slot->value.real, slot->value.kind);
         ++ip;
         VM_NEXT();
     }
-    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto op_slow;
+    if (held != VALUE_STRING) goto op_slow;
+    // The item owns a copy of the text, as the general read makes it.
     Variable_NotFound = false;
     Variable_IndexError = false;
     sp -= sizeof(Value);
-    Value* item = VM_ValueAt(sp);
-    SetNumberItem(item, slot->value.real, slot->value.kind);
+    Value_Copy(new (sp) Value(), &slot->value);
     ++ip;
     VM_NEXT();
 }
