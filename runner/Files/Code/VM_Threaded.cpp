@@ -32,7 +32,6 @@ namespace {
 constexpr int HEADROOM = 1024;
 // Locals of one code object that are found once per frame; others are looked up at each access.
 constexpr int CACHED_LOCALS = 64;
-constexpr int OPERAND_SIZE[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
 enum EKind : uint8_t {
     K_SLOW,        // through the handler table
