@@ -242,7 +242,13 @@ int DsValueCompare(const Value* a, const Value* b)
 
 int32_t DsRoundId(const Value* arg)
 {
-    return Real_ToInt32(std::nearbyint(arg->real));
+    // A whole number in range is its own rounding and conversion.
+    double d = arg->real;
+    if (d > -2147483649.0 && d < 2147483648.0) {
+        int32_t whole = static_cast<int32_t>(d);
+        if (static_cast<double>(whole) == d) return whole;
+    }
+    return Real_ToInt32(std::nearbyint(d));
 }
 
 int32_t DsTruncId(const Value* arg)
