@@ -29,6 +29,7 @@ protected:
         EXPECT_TRUE(compiled) << text << ": " << (code->GetCompileError() != nullptr ? code->GetCompileError() : "");
         if (compiled) {
             for (size_t i = 0; i < args.size(); i++) Value_Copy(&Variable_Arguments[i], &args[i]);
+            if (Variable_ArgumentsUsed < int(args.size())) Variable_ArgumentsUsed = int(args.size());
             Variable_ArgumentCount = int(args.size());
             Code_Execute(m_self, m_self, code, &result);
             Variable_ArgumentCount = 0;

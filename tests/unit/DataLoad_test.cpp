@@ -581,6 +581,58 @@ TEST_F(DataLoad, ATextGamesScriptsCompileAndCallEachOtherInBothEngines)
     Variable_Shutdown();
 }
 
+// Argument slots that a script writes past its own count are its own: a script it calls reads them as
+// zero, and they come back to it after the call, in both engines and for nested and recursive calls.
+TEST_F(DataLoad, ArgumentSlotsPastTheCountAreClearedForCalleesAndKeptForTheCaller)
+{
+    Game game = SmallGame();
+    game.options.constants.clear();
+    game.code.clear();
+    game.variables.clear();
+    game.functions.clear();
+    game.rooms.clear();
+    game.scripts = {
+        Script{"scr_probe", -1, std::string("return argument0 * 100 + argument3 * 10 + 1")},
+        Script{"scr_outer", -1, std::string("argument5 = 9; argument1 = 'xy'; var r; r = scr_probe(argument0); "
+                                            "return r + argument5 * 1000 + string_length(argument1) * 10000")},
+        Script{"scr_deep", -1, std::string("if (argument0 <= 0) return scr_probe(argument3); argument3 = argument0; "
+                                           "return scr_deep(argument0 - 1, 5) + argument3 * 100000 + argument1")},
+    };
+    Code_CompiledGameMode = false;
+    InitBuiltinVariables();
+    Variable_Init();
+    VM_Init();
+    CInstance scratch(0.0f, 0.0f, 0, 0, false);
+    for (bool bytecode : {true, false}) {
+        Code_BytecodeFlag = bytecode;
+        Unload();
+        ASSERT_TRUE(LoadBoth(Bytes(game)));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(PrepareGame());
+        testing::internal::GetCapturedStdout();
+        const char* engine = bytecode ? "bytecode" : "tree";
+        Value before[SCRIPT_ARGUMENT_SLOTS];
+        std::memcpy(static_cast<void*>(before), Variable_Arguments, sizeof before);
+        int usedBefore = Variable_ArgumentsUsed;
+        Value args[2] = {Value_MakeReal(7.0), Value_MakeReal(0.0)};
+        Value result;
+        ASSERT_TRUE(Script_Execute(Script_Find("scr_outer"), &scratch, &scratch, 1, &result, args));
+        EXPECT_EQ(result.real, 701.0 + 9000.0 + 20000.0) << engine;
+        // scr_deep(2): its 3 goes to argument3, scr_deep(1, 5) and scr_deep(0, 5) follow, and the last
+        // probes with its own argument3, which its caller's write does not reach.
+        args[0] = Value_MakeReal(2.0);
+        ASSERT_TRUE(Script_Execute(Script_Find("scr_deep"), &scratch, &scratch, 1, &result, args));
+        EXPECT_EQ(result.real, 1.0 + 100000.0 + 5.0 + 200000.0 + 0.0) << engine;
+        // The slots of the run's caller come back as they were.
+        EXPECT_EQ(std::memcmp(before, Variable_Arguments, sizeof before), 0) << engine;
+        EXPECT_EQ(Variable_ArgumentsUsed, usedBefore) << engine;
+    }
+    Code_BytecodeFlag = true;
+    Code_CompiledGameMode = true;
+    VM_Shutdown();
+    Variable_Shutdown();
+}
+
 // Files that cannot be mapped are read; a file that cannot be read leaves the loaded data as it was; a
 // mapped image is given back, not freed, when other data replaces it.
 TEST_F(DataLoad, TheDataFileIsMappedOrReadAndGivenBackEitherWay)

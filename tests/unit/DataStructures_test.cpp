@@ -796,3 +796,65 @@ TEST(DsMapIndex, WalksAndFindsFollowTheModelThroughAddsAndDeletes)
         }
     }
 }
+
+// Entries live in blocks the maps share between them once emptied: maps made, filled with text keys and
+// values, cleared, refilled, copied and destroyed in turn keep every entry their own.
+TEST(DsMapIndex, MapsMadeAndDestroyedInTurnKeepTheirOwnEntries)
+{
+    auto key = [](int map, int i) { return Value_MakeString(("k" + std::to_string(map) + "_" + std::to_string(i)).c_str()); };
+    for (int round = 0; round < 3; ++round) {
+        std::vector<CDS_Map*> maps;
+        for (int m = 0; m < 4; ++m) {
+            auto* map = new CDS_Map();
+            int count = 40 + 700 * m;
+            for (int i = 0; i < count; ++i) {
+                Value k = key(m, i), v = Value_MakeString(std::to_string(i * 7 + m).c_str());
+                ASSERT_TRUE(map->Add(&k, &v));
+                Value_Free(&k);
+                Value_Free(&v);
+            }
+            if (m == 2) {
+                // Emptied and filled again: the blocks go and come back.
+                map->Clear();
+                for (int i = 0; i < count; ++i) {
+                    Value k = key(m, i), v = Value_MakeString(std::to_string(i * 7 + m).c_str());
+                    ASSERT_TRUE(map->Add(&k, &v));
+                    Value_Free(&k);
+                    Value_Free(&v);
+                }
+            }
+            for (int i = 0; i < count; i += 3) {
+                Value k = key(m, i);
+                ASSERT_TRUE(map->Delete(&k));
+                Value_Free(&k);
+            }
+            maps.push_back(map);
+        }
+        CDS_Map copy;
+        copy.Copy(maps[1]);
+        for (int m = 0; m < 4; ++m) {
+            int count = 40 + 700 * m;
+            EXPECT_EQ(maps[m]->Size(), count - (count + 2) / 3);
+            for (int i = 0; i < count; ++i) {
+                Value k = key(m, i);
+                SMapEntry* e = maps[m]->Find(&k);
+                if (i % 3 == 0) {
+                    EXPECT_EQ(e, nullptr) << m << " " << i;
+                } else {
+                    ASSERT_NE(e, nullptr) << m << " " << i;
+                    EXPECT_STREQ(e->value.str, std::to_string(i * 7 + m).c_str());
+                }
+                Value_Free(&k);
+            }
+        }
+        delete maps[0];
+        delete maps[3];
+        EXPECT_EQ(copy.Size(), maps[1]->Size());
+        Value k = key(1, 1);
+        ASSERT_NE(copy.Find(&k), nullptr);
+        EXPECT_STREQ(copy.Find(&k)->value.str, "8");
+        Value_Free(&k);
+        delete maps[1];
+        delete maps[2];
+    }
+}

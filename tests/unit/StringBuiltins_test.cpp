@@ -158,3 +158,57 @@ TEST(UTF8, RoutinesOverMultiByteText)
 }
 
 }  // namespace
+
+namespace {
+
+// The character-by-character forms of the searches and counts, which the word-at-a-time and byte-search
+// paths must agree with on every text, malformed ones included.
+int ReferenceLength(const char* text)
+{
+    int count = 0;
+    while (*text != 0) {
+        UTF8_DecodeChar(&text);
+        ++count;
+    }
+    return count;
+}
+
+int ReferenceOffset(const char* text, int index)
+{
+    const char* p = text;
+    for (int i = 0; i < index && *p != 0; ++i) UTF8_DecodeChar(&p);
+    return int(p - text);
+}
+
+int ReferencePos(const char* needle, const char* haystack)
+{
+    if (*needle == 0 || *haystack == 0) return -1;
+    int length = ReferenceLength(needle);
+    const char* p = haystack;
+    for (int index = 0; *p != 0; ++index) {
+        if (UTF8_CompareN(needle, p, length) == 0) return index;
+        UTF8_DecodeChar(&p);
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST(UTF8, FastPathsAgreeWithCharacterByCharacterOnMixedAndMalformedText)
+{
+    // Runs of plain text longer and shorter than eight bytes around two- and three-byte characters, an
+    // overlong form of 'A' (0xC1 0x81), a lead byte cut off by the end, and texts that are all ASCII.
+    const std::string texts[] = {
+        "", "a", "abcdefgh", "abcdefghijklmnopq", "0123456\xC3\xA9" "89abcdefghij", "\xE2\x82\xAC" "abcdefghijklmnop\xC3\xB1",
+        "abcdefghij\xC1\x81" "BCDEFGHIJKL", "xyzxyzxyzxyzAB", "abcdefghijklmno\xC3", "\xC1\x81\xC1\x81" "bc",
+    };
+    const char* needles[] = {"A", "AB", "abc", "jkl", "BCD", "xyzAB", "\xC3\xA9", "b", "q", "zzz"};
+    for (const std::string& text : texts) {
+        const char* t = text.c_str();
+        EXPECT_EQ(UTF8_Length(t), ReferenceLength(t)) << text;
+        for (int index = 0; index <= int(text.size()) + 2; ++index) {
+            EXPECT_EQ(UTF8_ByteOffset(t, index), ReferenceOffset(t, index)) << text << " at " << index;
+        }
+        for (const char* needle : needles) EXPECT_EQ(String_Pos(needle, t), ReferencePos(needle, t)) << needle << " in " << text;
+    }
+}

@@ -155,6 +155,16 @@ TEST_F(VMDifferential, MixedKindsGiveTheSameResultThroughBoth)
         "string(string_pos(\"\xC3\xA9\", \"caf\xC3\xA9 au lait\")) + string(string_pos(\"au\", \"caf\xC3\xA9 au lait\")) + "
         "string_copy(\"h\xC3\xA9llo w\xC3\xB6rld\", 2, 7) + string_char_at(\"a\xC3\xB1" "b\", 2) + "
         "string(string_length(\"a\xC3\xB1" "b\xE2\x82\xACx\")) + string(ord(\"Q\"));",
+        // Two-index elements at two locals' indices: of a local array and of self's, a string element, a
+        // row past the end written.
+        "var g, i, j, s; s = 0; for (i = 0; i < 4; i += 1) for (j = 0; j < 3; j += 1) { g[i, j] = i + j * 10; "
+        "cells2[j, i] = i * j; } g[1, 2] = \"q\"; i = 6; j = 1; g[i, j] = 5; cells2[i, j] = 4; "
+        "for (i = 0; i < 4; i += 1) for (j = 0; j < 3; j += 1) { if (is_string(g[i, j])) s += 100; else s += g[i, j]; "
+        "s = s * 2 + cells2[j, i]; } i = 2; j = 0; return s + g[6, 1] + cells2[6, 1] + g[i, j];",
+        // Multi-byte characters past the first eight bytes, among runs of plain text longer than eight.
+        "var t, s; t = \"abcdefghij\xC3\xA9klmnopqrstuvwxyz\xE2\x82\xAC" "0123456789\"; "
+        "s = string(string_length(t)) + string_copy(t, 9, 5) + string_copy(t, 20, 10) + string_char_at(t, 11) + "
+        "string_char_at(t, 28) + string_char_at(t, 36) + string(string_pos(\"\xE2\x82\xAC\", t)) + string_upper(t); return s;",
         // A map walked after adds and deletes.
         "var m, k, s, i; m = ds_map_create(); for (i = 0; i < 50; i += 1) ds_map_add(m, i, i * 2); "
         "for (i = 0; i < 50; i += 3) ds_map_delete(m, i); s = 0; k = ds_map_find_first(m); "

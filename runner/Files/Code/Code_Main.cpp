@@ -210,6 +210,8 @@ void Code_FreeNodes(SCodeNode** nodes, int count)
 void Code_FreeArguments()
 {
     for (Value& argument : Variable_Arguments) Value_Free(&argument);
+    // Freed slots read as undefined, not as zero bytes.
+    Variable_ArgumentsUsed = SCRIPT_ARGUMENT_SLOTS;
 }
 
 bool Code_GetArgumentRelative()

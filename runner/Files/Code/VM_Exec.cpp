@@ -2,6 +2,7 @@
 // returns, branches and with-blocks, the breakpoint table and the frame pool.
 #include "Files/Code/VM_Exec.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -455,6 +456,53 @@ inline void FreeItem(Value* v)
     if (Value_GetKind(v) != VALUE_REAL) Value_Free(v);
 }
 
+// Moves and clears of a few values at a time, as plain 8-byte moves: the counts are small, and a library
+// call for each costs more than the copy. The empty statements keep the compiler from making the loops
+// library calls again.
+inline void CopyValues(void* to, const void* from, int count)
+{
+    auto* d = static_cast<uint64_t*>(to);
+    const auto* s = static_cast<const uint64_t*>(from);
+    for (int i = 0; i < 2 * count; i += 2) {
+        uint64_t a, b;
+        std::memcpy(&a, s + i, 8);
+        std::memcpy(&b, s + i + 1, 8);
+        __asm__("" : "+r"(a), "+r"(b));
+        std::memcpy(d + i, &a, 8);
+        std::memcpy(d + i + 1, &b, 8);
+    }
+}
+
+inline void ClearValues(void* to, int count)
+{
+    auto* d = static_cast<uint64_t*>(to);
+    for (int i = 0; i < 2 * count; ++i) {
+        uint64_t zero = 0;
+        __asm__("" : "+r"(zero));
+        std::memcpy(d + i, &zero, 8);
+    }
+}
+
+// The argument slots that may hold something: the others are zero bytes.
+inline int ArgumentsInUse()
+{
+    int used = Variable_ArgumentsUsed > Variable_ArgumentCount ? Variable_ArgumentsUsed : Variable_ArgumentCount;
+    return used < SCRIPT_ARGUMENT_SLOTS ? used : SCRIPT_ARGUMENT_SLOTS;
+}
+
+// Gives the caller of a closing frame its argument slots back: the frame's slots are released, the saved
+// ones come back and the rest are cleared to zero bytes.
+void RestoreArguments(const SVMCallRecord* record)
+{
+    int used = ArgumentsInUse();
+    int saved = record->argumentsSaved;
+    for (int i = 0; i < used; ++i) FreeItem(&Variable_Arguments[i]);
+    CopyValues(Variable_Arguments, record->savedArguments, saved);
+    if (used > saved) ClearValues(&Variable_Arguments[saved], used - saved);
+    Variable_ArgumentCount = record->argumentCount;
+    Variable_ArgumentsUsed = saved;
+}
+
 // Releases the items that the check recorded beneath the exit or return at the current instruction,
 // from the top down, starting at sp.
 void ReleaseExitItems(VMExec* context, uint8_t* sp)
@@ -510,9 +558,7 @@ uint8_t* LeaveScript(VMExec* context, const Value* value)
     context->locals = record->locals;
     context->codeData = context->code->GetData();
     context->codeEnd = context->code->GetSize();
-    Variable_ArgumentCount = record->argumentCount;
-    for (Value& slot : Variable_Arguments) FreeItem(&slot);
-    std::memcpy(static_cast<void*>(Variable_Arguments), record->savedArguments, sizeof record->savedArguments);
+    RestoreArguments(record);
     uint8_t* slot = reinterpret_cast<uint8_t*>(record) + sizeof(SVMCallRecord) - sizeof(Value);
     std::memcpy(slot, &returned, sizeof returned);
     return slot;
@@ -580,14 +626,25 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
 
 uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* bytecode, int count)
 {
-    // The arguments are set aside before the record is written over them; the caller's argument slots
-    // go straight into the record, and the arguments into the slots, bit for bit.
-    // Raw bytes: a Value array would be cleared first.
+    // The record takes the place of the arguments, which lie in its last saved-argument places. The
+    // caller's slots in use go into its first places and the arguments into the slots, bit for bit; only
+    // when the two overlap are the arguments set aside first. Raw bytes: a Value array would be cleared.
+    static_assert(offsetof(SVMCallRecord, savedArguments) + sizeof(SVMCallRecord::savedArguments) == sizeof(SVMCallRecord),
+                  "the saved arguments end the record");
+    int used = ArgumentsInUse();
+    uint8_t* arguments = sp;
     alignas(Value) uint8_t moved[SCRIPT_ARGUMENT_SLOTS * sizeof(Value)];
-    std::memcpy(moved, sp, size_t(count) * sizeof(Value));
+    if (used + count > SCRIPT_ARGUMENT_SLOTS) {
+        CopyValues(moved, sp, count);
+        arguments = moved;
+    }
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(SVMCallRecord);
     auto* record = reinterpret_cast<SVMCallRecord*>(sp);
+    record->argumentsSaved = used;
+    CopyValues(record->savedArguments, Variable_Arguments, used);
+    CopyValues(Variable_Arguments, arguments, count);
+    if (used > count) ClearValues(&Variable_Arguments[count], used - count);
     record->returnPc = context->pc;
     record->argumentCount = Variable_ArgumentCount;
     record->link = int32_t(context->stackBase + context->stackSize - context->framePointer);
@@ -598,15 +655,8 @@ uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* byt
     record->sourceText = context->sourceText;
     record->name = context->name;
     record->locals = context->locals;
-    // Slot by slot with a fixed size, which compiles to plain moves rather than string instructions.
-    std::memcpy(static_cast<void*>(record->savedArguments), Variable_Arguments, sizeof record->savedArguments);
-    for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; ++i) {
-        if (i < count) {
-            std::memcpy(static_cast<void*>(&Variable_Arguments[i]), moved + size_t(i) * sizeof(Value), sizeof(Value));
-        } else {
-            std::memset(static_cast<void*>(&Variable_Arguments[i]), 0, sizeof(Value));
-        }
-    }
+    record->slotMark = 0;
+    Variable_ArgumentsUsed = count;
 
     context->pc = 0;
     context->code = bytecode;
@@ -737,8 +787,7 @@ void UnwindAbandoned(VMExec* context)
         if (Profiler_Active) g_Profiler.EndMarker();
         VM_FreeLocals(context->locals);
         context->locals = record->locals;
-        for (Value& slot : Variable_Arguments) Value_Free(&slot);
-        std::memcpy(static_cast<void*>(Variable_Arguments), record->savedArguments, sizeof record->savedArguments);
+        RestoreArguments(record);
         context->framePointer = context->stackBase + context->stackSize - record->link;
     }
 }

@@ -51,6 +51,10 @@ struct SVMCallRecord {
     const char* sourceText;
     const char* name;
     CVariableList* locals;
+    // The caller's argument slots below argumentsSaved are kept here; the slots past it held zero bytes.
+    int32_t argumentsSaved;
+    // The threaded form's mark for the caller's cache of local slots (0: none); see VM_Threaded.cpp.
+    uint64_t slotMark;
     Value savedArguments[16];
 };
 

@@ -21,6 +21,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Run/Run_CommandLine.h"
+#include "Files/Runner/Runner_Code.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr int HEADROOM = 1024;
 // Locals of one code object that are found once per frame; others are looked up at each access.
 constexpr int CACHED_LOCALS = 64;
-constexpr int OPERAND_SIZE[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
 enum EKind : uint8_t {
     K_SLOW,        // through the handler table
@@ -75,6 +75,11 @@ enum EKind : uint8_t {
     K_CIARITH,      // push an integer constant, + - * of the 32-bit integer beneath and it
     K_ELEMLOCAL,    // push an immediate target, push.v local and its conversion, then push.v or pop.v of the
                     // element of the target's array at that index
+    K_PUSHSTR,      // push of a string constant
+    K_ARGCARITH,    // push.v of an argument, push an integer constant, + - * / div mod
+    K_ARGCCJUMP,    // push.v of an argument, push an integer constant, a comparison and its conditional jump
+    K_ELEM2D,       // the two indices of an element from two locals (push.v local and its conversion, times
+                    // the row stride, push.v local and its conversion, +) and the push.v or pop.v of it
     K_COUNT
 };
 
@@ -119,6 +124,12 @@ void VM_FreePrepared(SVMPrepared* prepared)
 }
 
 namespace {
+
+// The cache of local slots (one array per run of the threaded form) holds the running frame's slots.
+// A call that opens a frame with cached locals, and every other change of the locals it caches for,
+// takes a new mark; a call record keeps the mark of its call, and when the frame closes with the mark
+// unchanged nothing has written the cache since, so the caller's entries are still its own.
+uint64_t s_SlotMark = 1;
 
 bool IsNumberItem(int type) { return type == VMT_DOUBLE || type == VMT_INT || type == VMT_VARIABLE; }
 
@@ -205,6 +216,7 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 std::memcpy(op.k.bytes, op.operand, 4);
                 break;
             case VMT_IMMEDIATE: op.kind = K_PUSH4; op.k.l = 0; op.k.i = VMWord_Immediate(word); break;
+            case VMT_STRING: op.kind = K_PUSHSTR; break;
             case VMT_VARIABLE:
                 if (IsElementReference(reference, immediateTarget)) {
                     op.kind = K_PUSHELEM;
@@ -331,6 +343,10 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             } else if (variableAndInt(i + 2, K_COMPAREJUMP)) {
                 op.kind = K_LCCJUMP;
             }
+        } else if (op.kind == K_PUSHARG && intConstant(i + 1) && variableAndInt(i + 2, K_ARITH)) {
+            op.kind = K_ARGCARITH;
+        } else if (op.kind == K_PUSHARG && intConstant(i + 1) && variableAndInt(i + 2, K_COMPAREJUMP)) {
+            op.kind = K_ARGCCJUMP;
         } else if (op.kind == K_PUSHLOCAL && i + 1 < count && ops[i + 1].kind == K_CONVTOINT &&
                    ops[i + 1].rightType == VMT_VARIABLE) {
             op.kind = K_PUSHLOCALINT;
@@ -354,6 +370,15 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
         if (op.kind == K_PUSH4 && op.rightType == VMT_IMMEDIATE && ops[i + 1].kind == K_PUSHLOCALINT &&
             (ops[i + 3].kind == K_PUSHELEM || ops[i + 3].kind == K_POPELEM) && ops[i + 3].k.i == 0) {
             op.kind = K_ELEMLOCAL;
+        }
+    }
+    // An element at two locals' indices: row * stride + column, then the element's push or pop.
+    for (int32_t i = 0; i + 7 < count; ++i) {
+        SVMOp* o = ops + i;
+        if (o[0].kind == K_PUSHLOCALINT && o[2].kind == K_CIARITH && o[2].k.i == ARRAY_ROW_STRIDE &&
+            o[3].opcode == VMO_MUL && o[4].kind == K_PUSHLOCALINT && o[6].kind == K_IARITH &&
+            o[6].opcode == VMO_ADD && (o[7].kind == K_PUSHELEM || o[7].kind == K_POPELEM)) {
+            o[0].kind = K_ELEM2D;
         }
     }
     SVMOp& end = prepared->ops[count];
@@ -443,7 +468,10 @@ inline Value* ElementAt(VMExec* context, CVariableList* locals, int32_t id, int3
         slot->value.arr->owner != &slot->value) {
         return nullptr;
     }
-    return Value_ArrayPeek(&slot->value, index);
+    const ValueArray* block = slot->value.arr;
+    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    if (row < 0 || row >= block->rowCount || column < 0 || column >= block->rows[row].length) return nullptr;
+    return &block->rows[row].values[column];
 }
 
 inline Value* FindElement(VMExec* context, CVariableList* locals, const SVMOp* ip, uint8_t* sp, int32_t* popped)
@@ -468,6 +496,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_convtovar, &&op_popz, &&op_end, &&op_dupv, &&op_pushelem, &&op_popelem, &&op_pusharg,
         &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
         &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
+        &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -479,6 +508,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
     CVariableList* locals = context->locals;
     SVariableSlot* slots[CACHED_LOCALS];
     std::memset(slots, 0, sizeof(SVariableSlot*) * size_t(prepared->localCount));
+    ++s_SlotMark;
     uint8_t* limit = context->stackBase + HEADROOM;
     VM_CurrentContext = context;
 
@@ -531,6 +561,7 @@ resync: {
     if (context->locals != locals) {
         locals = context->locals;
         if (locals == nullptr) return sp;
+        ++s_SlotMark;
         std::memset(slots, 0, sizeof(SVariableSlot*) * size_t(prepared->localCount));
     }
     if (context->pc > prepared->size || prepared->index[context->pc / 4] < 0) return sp;
@@ -558,12 +589,22 @@ op_push4:
 op_pushlocal: {
     SVariableSlot*& slot = slots[ip->target];
     if (slot == nullptr) slot = locals->Find(ip->id);
-    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto op_slow;
+    if (slot == nullptr) goto op_slow;
+    uint32_t held = Value_GetKind(&slot->value);
+    if (held == VALUE_REAL) {
+        Variable_NotFound = false;
+        Variable_IndexError = false;
+        sp -= sizeof(Value);
+        SetNumberItem(VM_ValueAt(sp), slot->value.real, slot->value.kind);
+        ++ip;
+        VM_NEXT();
+    }
+    if (held != VALUE_STRING) goto op_slow;
+    // The item owns a copy of the text, as the general read makes it.
     Variable_NotFound = false;
     Variable_IndexError = false;
     sp -= sizeof(Value);
-    Value* item = VM_ValueAt(sp);
-    SetNumberItem(item, slot->value.real, slot->value.kind);
+    Value_Copy(new (sp) Value(), &slot->value);
     ++ip;
     VM_NEXT();
 }
@@ -871,11 +912,15 @@ op_callscript: {
     context->currentPc = ip->pc;
     context->pc = ip->next;
     sp = VM_EnterScript(context, sp, callee, bytecode, count);
+    reinterpret_cast<SVMCallRecord*>(context->framePointer)->slotMark = s_SlotMark;
     code = bytecode;
     prepared = PreparedFor(code, labels);
     ops = prepared->ops;
     locals = context->locals;
-    for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
+    if (prepared->localCount > 0) {
+        ++s_SlotMark;
+        for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
+    }
     ip = ops;
     VM_NEXT();
 }
@@ -906,7 +951,8 @@ op_ret: {
     if (context->callDepth == 0) goto op_slow;
     context->currentPc = ip->pc;
     context->pc = ip->next;
-    VM_ReleaseExitItems(context, sp + sizeof(Value));
+    if (code->m_exitItems != nullptr) VM_ReleaseExitItems(context, sp + sizeof(Value));
+    bool slotsKept = reinterpret_cast<const SVMCallRecord*>(context->framePointer)->slotMark == s_SlotMark;
     sp = VM_LeaveScript(context, VM_ValueAt(sp));
     if (context->code != code) {
         code = context->code;
@@ -918,7 +964,10 @@ op_ret: {
     if (locals == nullptr || context->pc < 0 || context->pc >= context->codeEnd || prepared->index[context->pc / 4] < 0) {
         return sp;
     }
-    for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
+    if (!slotsKept) {
+        ++s_SlotMark;
+        for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
+    }
     ip = ops + prepared->index[context->pc / 4];
     VM_NEXT();
 }
@@ -974,6 +1023,84 @@ op_elemlocal: {
         sp += size;
     }
     ip += 4;
+    VM_NEXT();
+}
+
+op_pushstr: {
+    uint32_t index = VM_Load<uint32_t>(ip->operand);
+    const char* text = (index & VM_OWN_STRING) ? code->GetString(index) : Code_GetString(index);
+    sp -= VM_SLOT;
+    VM_Store<char*>(sp, text != nullptr ? String_Duplicate(text) : nullptr);
+    ++ip;
+    VM_NEXT();
+}
+
+op_argcarith: {
+    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto* labels[ip->baseKind];
+    const Value* argument = &Variable_Arguments[ip->target];
+    double r;
+    if (Value_GetKind(argument) != VALUE_REAL || !VM_RealArithmetic(ip[2].opcode, argument->real, double(ip[1].k.i), &r)) {
+        goto* labels[ip->baseKind];
+    }
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    sp -= sizeof(Value);
+    SetNumberItem(VM_ValueAt(sp), r, VALUE_REAL);
+    ip += 3;
+    VM_NEXT();
+}
+
+op_argccjump: {
+    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto* labels[ip->baseKind];
+    const Value* argument = &Variable_Arguments[ip->target];
+    if (Value_GetKind(argument) != VALUE_REAL) goto* labels[ip->baseKind];
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    bool result = VM_CompareTest(ip[2].opcode, argument->real - double(ip[1].k.i), g_MathEpsilon);
+    const SVMOp* jump = ip + 3;
+    ip = (jump->kind == K_BT) == result ? ops + jump->target : ip + 4;
+    VM_NEXT();
+}
+
+op_elem2d: {
+    SVariableSlot*& rowSlot = slots[ip->target];
+    if (rowSlot == nullptr) rowSlot = locals->Find(ip->id);
+    SVariableSlot*& columnSlot = slots[ip[4].target];
+    if (columnSlot == nullptr) columnSlot = locals->Find(ip[4].id);
+    if (rowSlot == nullptr || Value_GetKind(&rowSlot->value) != VALUE_REAL || columnSlot == nullptr ||
+        Value_GetKind(&columnSlot->value) != VALUE_REAL) {
+        goto* labels[ip->baseKind];
+    }
+    // The integer steps wrap as the machine's 32-bit integer arithmetic does.
+    uint32_t row = uint32_t(VM_RealToInt32(rowSlot->value.real));
+    uint32_t column = uint32_t(VM_RealToInt32(columnSlot->value.real));
+    int32_t index = int32_t(row * uint32_t(ARRAY_ROW_STRIDE) + column);
+    const SVMOp* access = ip + 7;
+    int32_t target = access->target;
+    int32_t popped = 0;
+    if (access->k.i == 0) {
+        target = VM_Load<int32_t>(sp);
+        popped = VM_SLOT;
+    }
+    Value* element = ElementAt(context, locals, access->id, target, index);
+    if (element == nullptr || Value_GetKind(element) != VALUE_REAL) goto* labels[ip->baseKind];
+    if (access->kind == K_PUSHELEM) {
+        Variable_NotFound = false;
+        Variable_IndexError = false;
+        sp += popped;
+        sp -= sizeof(Value);
+        SetNumberItem(VM_ValueAt(sp), element->real, element->kind);
+    } else {
+        double d;
+        int size;
+        if (!ReadReal(sp + popped, access->leftType, &d, &size)) goto* labels[ip->baseKind];
+        Variable_NotFound = false;
+        Variable_IndexError = false;
+        element->real = d;
+        element->kind = access->leftType == VMT_VARIABLE ? reinterpret_cast<const Value*>(sp + popped)->kind : uint32_t(VALUE_REAL);
+        sp += popped + size;
+    }
+    ip += 8;
     VM_NEXT();
 }
 

@@ -436,7 +436,7 @@ void Value_SetStringOwned(Value* v, char* text)
 // Lifetime and copying
 // ---------------------------------------------------------------------------------------------------
 
-Value* Value_Free(Value* v)
+Value* Value_FreeGeneral(Value* v)
 {
     Value_Release(v);
     v->kind = VALUE_UNDEFINED;
@@ -475,7 +475,7 @@ void Value_ReleaseIfOwning(Value* v)
 
 // src is copied before dest is released, so assigning a value to itself or to the array that holds it
 // is safe.
-void Value_Copy(Value* dest, const Value* src)
+void Value_CopyGeneral(Value* dest, const Value* src)
 {
     if (dest == src) return;
     Value made;

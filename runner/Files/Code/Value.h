@@ -111,10 +111,31 @@ void Value_SetStringOwned(Value* v, char* text);   // takes a memory-manager tex
 // Lifetime and copying
 // ---------------------------------------------------------------------------------------------------
 
-Value* Value_Free(Value* v);
+// Releases what v holds and leaves it undefined; a real, which holds nothing, in line.
+Value* Value_FreeGeneral(Value* v);
+inline Value* Value_Free(Value* v)
+{
+    if ((v->kind & VALUE_KIND_MASK) == VALUE_REAL) {
+        v->kind = VALUE_UNDEFINED;
+        v->i64 = 0;
+        return v;
+    }
+    return Value_FreeGeneral(v);
+}
 void Value_Release(Value* v);
 void Value_ReleaseIfOwning(Value* v);
-void Value_Copy(Value* dest, const Value* src);
+// dest takes a copy of src after releasing what it held. Two plain reals copy in line; everything else
+// goes through Value_CopyGeneral.
+void Value_CopyGeneral(Value* dest, const Value* src);
+inline void Value_Copy(Value* dest, const Value* src)
+{
+    if (((dest->kind | src->kind) & VALUE_KIND_MASK) == VALUE_REAL) {
+        dest->i64 = src->i64;
+        dest->kind = src->kind;
+        return;
+    }
+    Value_CopyGeneral(dest, src);
+}
 void Value_AssignReuse(Value* dest, const Value* src);
 char* String_Duplicate(const char* text);
 

@@ -467,6 +467,8 @@ bool Extension_Call(int extId, CInstance* self, CInstance* other, int argc, Valu
     // calls see their own arguments.
     Value saved[SCRIPT_ARGUMENT_SLOTS];
     memcpy(static_cast<void*>(saved), Variable_Arguments, sizeof saved);
+    int savedUsed = Variable_ArgumentsUsed;
+    Variable_ArgumentsUsed = argc;
     for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; ++i) {
         Variable_Arguments[i] = Value();
         if (i < argc) Value_Copy(&Variable_Arguments[i], &args[i]);
@@ -482,5 +484,6 @@ bool Extension_Call(int extId, CInstance* self, CInstance* other, int argc, Valu
     }
     for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; ++i) Value_Free(&Variable_Arguments[i]);
     memcpy(static_cast<void*>(Variable_Arguments), saved, sizeof saved);
+    Variable_ArgumentsUsed = savedUsed;
     return ok;
 }

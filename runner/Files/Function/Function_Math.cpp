@@ -619,17 +619,31 @@ static inline bool PlainAscii(char c)
     return static_cast<unsigned char>(c) - 1u < 0x7Fu;
 }
 
+// Eight bytes that hold no byte with the top bit set: plain ASCII, given that they lie before the end.
+static inline bool EightAscii(const char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x8080808080808080ull) == 0;
+}
+
+// Runs of plain ASCII before the terminator go eight bytes at a time, the rest character by character.
 int UTF8_Length(const char* text)
 {
     if (text == nullptr) return 0;
+    const char* end = text + std::strlen(text);
     int count = 0;
     for (;;) {
-        while (PlainAscii(*text)) {
-            ++text;
-            ++count;
+        while (end - text >= 8 && EightAscii(text)) {
+            text += 8;
+            count += 8;
         }
-        if (*text == 0) break;
-        UTF8_DecodeChar(&text);
+        if (PlainAscii(*text)) {
+            ++text;
+        } else {
+            if (*text == 0) break;
+            UTF8_DecodeChar(&text);
+        }
         ++count;
     }
     return count;
@@ -666,7 +680,13 @@ int UTF8_Compare(const char* a, const char* b)
 int UTF8_ByteOffset(const char* text, int index)
 {
     const char* p = text;
+    const char* end = index >= 8 ? text + std::strlen(text) : text;
     for (int i = 0; i < index && *p != 0; ++i) {
+        if (index - i >= 8 && end - p >= 8 && EightAscii(p)) {
+            p += 8;
+            i += 7;
+            continue;
+        }
         if (PlainAscii(*p)) ++p; else UTF8_DecodeChar(&p);
     }
     return static_cast<int>(p - text);

@@ -63,9 +63,31 @@ static inline bool PlainAscii(char c)
     return static_cast<unsigned char>(c) - 1u < 0x7Fu;
 }
 
+// True when the bytes from text up to end are all plain ASCII (each a character of its own).
+static bool PlainAsciiUpTo(const char* text, const char* end)
+{
+    for (; end - text >= 8; text += 8) {
+        uint64_t word;
+        std::memcpy(&word, text, sizeof word);
+        if ((word & 0x8080808080808080ull) != 0) return false;
+    }
+    for (; text < end; ++text) {
+        if (!PlainAscii(*text)) return false;
+    }
+    return true;
+}
+
 int String_Pos(const char* needle, const char* haystack)
 {
     if (needle == nullptr || haystack == nullptr || *needle == 0 || *haystack == 0) return -1;
+    // A plain ASCII needle: the first byte match is the first character match when no other byte comes
+    // before it (a longer character could decode to a plain one), and its byte offset is its position.
+    const char* needleEnd = needle + std::strlen(needle);
+    if (PlainAsciiUpTo(needle, needleEnd)) {
+        const char* at = std::strstr(haystack, needle);
+        if (at != nullptr && PlainAsciiUpTo(haystack, at)) return int(at - haystack);
+        if (at == nullptr && PlainAsciiUpTo(haystack, haystack + std::strlen(haystack))) return -1;
+    }
     int needleLength = UTF8_Length(needle);
     char first = needle[0];
     bool plainFirst = PlainAscii(first);

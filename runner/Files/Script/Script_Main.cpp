@@ -148,6 +148,9 @@ bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, Valu
 
     Value saved[SCRIPT_ARGUMENT_SLOTS];
     memcpy(static_cast<void*>(saved), Variable_Arguments, sizeof saved);
+    int savedUsed = Variable_ArgumentsUsed;
+    // Compiled game code gets pointers to every slot.
+    Variable_ArgumentsUsed = code != nullptr ? argc : SCRIPT_ARGUMENT_SLOTS;
     for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; i++) {
         Variable_Arguments[i] = Value();
         if (i < argc) Value_Copy(&Variable_Arguments[i], &args[i]);
@@ -165,6 +168,7 @@ bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, Valu
 
     for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; i++) Value_Free(&Variable_Arguments[i]);
     memcpy(static_cast<void*>(Variable_Arguments), saved, sizeof saved);
+    Variable_ArgumentsUsed = savedUsed;
     return ok;
 }
 

@@ -11,6 +11,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_GameLink.h"
 #include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
 
@@ -241,7 +242,13 @@ int DsValueCompare(const Value* a, const Value* b)
 
 int32_t DsRoundId(const Value* arg)
 {
-    return Real_ToInt32(std::nearbyint(arg->real));
+    // A whole number in range is its own rounding and conversion.
+    double d = arg->real;
+    if (d > -2147483649.0 && d < 2147483648.0) {
+        int32_t whole = static_cast<int32_t>(d);
+        if (static_cast<double>(whole) == d) return whole;
+    }
+    return Real_ToInt32(std::nearbyint(d));
 }
 
 int32_t DsTruncId(const Value* arg)
@@ -736,6 +743,13 @@ uint32_t KeyCrc(const uint8_t* data, size_t length)
            t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
 }
 
+// Value_Equal with the comparison of two reals in line.
+inline bool KeysEqual(const Value* a, const Value* b)
+{
+    if (((a->kind | b->kind) & VALUE_KIND_MASK) == VALUE_REAL) return std::fabs(a->real - b->real) < g_MathEpsilon;
+    return Value_Equal(a, b);
+}
+
 // Keys of FindNext and FindPrevious match only when identical: reals exactly, strings byte for byte.
 bool SameKey(const Value* a, const Value* b)
 {
@@ -918,7 +932,7 @@ SMapNode* CDS_Map::FindNode(const Value* key, uint32_t hash, int32_t* slot) cons
     if (slot != nullptr) *slot = at;
     if (at < 0) return nullptr;
     for (SMapNode* node = m_buckets[at].head; node != nullptr; node = node->next) {
-        if (node->hash == hash && Value_Equal(&node->entry.key, key)) return node;
+        if (node->hash == hash && KeysEqual(&node->entry.key, key)) return node;
     }
     return nullptr;
 }
@@ -931,10 +945,14 @@ SMapEntry* CDS_Map::Find(const Value* key) const
 
 void CDS_Map::Append(uint32_t hash, SMapNode* node)
 {
+    AppendAt(hash, node, Locate(hash & m_mask));
+}
+
+void CDS_Map::AppendAt(uint32_t hash, SMapNode* node, int32_t at)
+{
     node->hash = hash;
     node->next = nullptr;
     uint32_t index = hash & m_mask;
-    int32_t at = Locate(index);
     if (at < 0) {
         if (m_bucketsUsed >= m_bucketsCapacity) {
             m_bucketsCapacity = m_bucketsCapacity * 2 + 4;
@@ -984,30 +1002,145 @@ void CDS_Map::Unlink(SMapNode* node, int32_t slot)
     --m_count;
 }
 
+// A block of map nodes: the first used of its count are handed out.
+struct SNodeChunk {
+    SNodeChunk* next;
+    int32_t count;
+    int32_t used;
+    SMapNode* Nodes() { return reinterpret_cast<SMapNode*>(this + 1); }
+};
+static_assert(sizeof(SNodeChunk) % alignof(SMapNode) == 0, "nodes follow the chunk header aligned");
+
 namespace {
 
-SMapNode* NewNode(const Value* key, const Value* value)
+constexpr int32_t FIRST_CHUNK_NODES = 16;
+constexpr int32_t LARGEST_CHUNK_NODES = 1024;
+constexpr size_t CHUNK_CACHE_BYTES = 512 * 1024;
+
+// The chunks of maps that were emptied, kept for the thread's next maps: the heap would give such memory
+// back to the system at once, and the next map would fault it in again.
+struct SChunkCache {
+    SNodeChunk* first = nullptr;
+    size_t bytes = 0;
+    SChunkCache() = default;
+    SChunkCache(const SChunkCache&) = delete;
+    SChunkCache& operator=(const SChunkCache&) = delete;
+    ~SChunkCache();
+};
+thread_local SChunkCache t_chunkCache;
+// Set when the thread's cache is gone (maps destroyed after it free their chunks at once).
+thread_local bool t_chunkCacheClosed = false;
+
+SChunkCache::~SChunkCache()
 {
-    SMapNode* node = static_cast<SMapNode*>(MemoryManager::Alloc(sizeof(SMapNode), DS_FILE, __LINE__, true));
-    Value_Copy(&node->entry.key, key);
-    Value_Copy(&node->entry.value, value);
-    return node;
+    t_chunkCacheClosed = true;
+    while (first != nullptr) {
+        SNodeChunk* next = first->next;
+        MemoryManager::Free(first);
+        first = next;
+    }
+    bytes = 0;
 }
 
-void FreeNode(SMapNode* node)
+size_t ChunkBytes(int32_t count) { return sizeof(SNodeChunk) + size_t(count) * sizeof(SMapNode); }
+
+SNodeChunk* TakeChunk(int32_t count)
 {
-    Value_Free(&node->entry.key);
-    Value_Free(&node->entry.value);
-    MemoryManager::Free(node);
+    if (!t_chunkCacheClosed) {
+        SChunkCache& cache = t_chunkCache;
+        for (SNodeChunk** link = &cache.first; *link != nullptr; link = &(*link)->next) {
+            SNodeChunk* chunk = *link;
+            if (chunk->count != count) continue;
+            *link = chunk->next;
+            cache.bytes -= ChunkBytes(count);
+            return chunk;
+        }
+    }
+    auto* chunk = static_cast<SNodeChunk*>(MemoryManager::Alloc(uint32_t(ChunkBytes(count)), DS_FILE, __LINE__, false));
+    chunk->count = count;
+    return chunk;
+}
+
+void GiveBackChunk(SNodeChunk* chunk)
+{
+    if (t_chunkCacheClosed) {
+        MemoryManager::Free(chunk);
+        return;
+    }
+    SChunkCache& cache = t_chunkCache;
+    size_t bytes = ChunkBytes(chunk->count);
+    if (cache.bytes + bytes > CHUNK_CACHE_BYTES) {
+        MemoryManager::Free(chunk);
+        return;
+    }
+    chunk->next = cache.first;
+    cache.first = chunk;
+    cache.bytes += bytes;
+}
+
+// A copy into a value that holds nothing; a real (marks and all) is copied as it lies.
+inline void CopyIntoEmpty(Value* to, const Value* from)
+{
+    if ((from->kind & VALUE_KIND_MASK) == VALUE_REAL) {
+        to->i64 = from->i64;
+        to->flags = 0;
+        to->kind = from->kind;
+        return;
+    }
+    *to = Value();
+    Value_Copy(to, from);
 }
 
 }  // namespace
 
+SMapNode* CDS_Map::NewNode(const Value* key, const Value* value)
+{
+    SMapNode* node = m_freeNodes;
+    if (node != nullptr) {
+        m_freeNodes = node->next;
+    } else {
+        SNodeChunk* chunk = m_chunks;
+        if (chunk == nullptr || chunk->used == chunk->count) {
+            // Each chunk about as large as the map so far (a power of two), so that a map of n entries takes
+            // about log n blocks.
+            int32_t count = FIRST_CHUNK_NODES;
+            while (count < m_count && count < LARGEST_CHUNK_NODES) count *= 2;
+            chunk = TakeChunk(count);
+            chunk->next = m_chunks;
+            chunk->used = 0;
+            m_chunks = chunk;
+        }
+        node = chunk->Nodes() + chunk->used++;
+    }
+    CopyIntoEmpty(&node->entry.key, key);
+    CopyIntoEmpty(&node->entry.value, value);
+    return node;
+}
+
+void CDS_Map::FreeNode(SMapNode* node)
+{
+    Value_Free(&node->entry.key);
+    Value_Free(&node->entry.value);
+    node->next = m_freeNodes;
+    m_freeNodes = node;
+}
+
+void CDS_Map::FreeChunks()
+{
+    while (m_chunks != nullptr) {
+        SNodeChunk* next = m_chunks->next;
+        GiveBackChunk(m_chunks);
+        m_chunks = next;
+    }
+    m_freeNodes = nullptr;
+}
+
 bool CDS_Map::Add(const Value* key, const Value* value)
 {
     uint32_t hash = DsMapKeyHash(key);
-    if (FindNode(key, hash, nullptr) != nullptr) return false;
-    Append(hash, NewNode(key, value));
+    int32_t at;
+    if (FindNode(key, hash, &at) != nullptr) return false;
+    AppendAt(hash, NewNode(key, value), at);
     return true;
 }
 
@@ -1099,13 +1232,12 @@ SMapEntry* CDS_Map::FindPrevious(const Value* key) const
 void CDS_Map::RemoveAll()
 {
     for (int32_t b = m_bucketsUsed - 1; b >= 0; --b) {
-        SMapNode* node = m_buckets[b].head;
-        while (node != nullptr) {
-            SMapNode* next = node->next;
-            FreeNode(node);
-            node = next;
+        for (SMapNode* node = m_buckets[b].head; node != nullptr; node = node->next) {
+            Value_Free(&node->entry.key);
+            Value_Free(&node->entry.value);
         }
     }
+    FreeChunks();
     m_bucketsUsed = 0;
     m_count = 0;
     m_ordered = 0;

@@ -234,9 +234,16 @@ private:
     void Reindex(uint32_t size);
     SMapNode* FindNode(const Value* key, uint32_t hash, int32_t* slot) const;
     void Append(uint32_t hash, SMapNode* node);
+    // Append when the bucket's position (or -1) is known.
+    void AppendAt(uint32_t hash, SMapNode* node, int32_t at);
     void Unlink(SMapNode* node, int32_t slot);
     void RemoveAll();
     SMapNode* LastNode() const;
+    // Nodes come from chunks that the map owns: a deleted node waits on the free list for the next add,
+    // and removing every entry releases the chunks.
+    SMapNode* NewNode(const Value* key, const Value* value);
+    void FreeNode(SMapNode* node);
+    void FreeChunks();
 
     uint32_t m_mask;
     int32_t m_count = 0;
@@ -248,6 +255,8 @@ private:
     uint32_t m_tableMask = 0;
     // The first m_ordered buckets of the array are in bucket order.
     mutable int32_t m_ordered = 0;
+    struct SNodeChunk* m_chunks = nullptr;  // newest first
+    SMapNode* m_freeNodes = nullptr;
 };
 
 // Walks a map in its iteration order; each step returns the entry it reaches, null at the end.

@@ -46,6 +46,7 @@ void SetGlobalFlagLength(int length)
 
 Value Variable_Arguments[SCRIPT_ARGUMENT_SLOTS];
 int Variable_ArgumentCount = 0;
+int Variable_ArgumentsUsed = 0;
 
 double Variable_SetterReal(const Value* in)
 {

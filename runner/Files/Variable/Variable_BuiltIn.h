@@ -111,6 +111,11 @@ bool Variable_LoadGlobals(IBuffer* buffer);
 
 extern Value Variable_Arguments[SCRIPT_ARGUMENT_SLOTS];
 extern int Variable_ArgumentCount;
+// The argument slots at or past both this count and Variable_ArgumentCount hold sixteen zero bytes (real
+// 0), so that a script call saves and clears only the slots below them. Whatever writes a slot past both
+// raises it first; a run that hands the slots to code that may write any of them sets it to
+// SCRIPT_ARGUMENT_SLOTS and puts it back with the slots.
+extern int Variable_ArgumentsUsed;
 
 // ---------------------------------------------------------------------------------------------------
 // Working directory

@@ -93,6 +93,7 @@ bool GV_Argument(CInstance*, int index, Value* out)
 bool SV_Argument(CInstance*, int index, const Value* in)
 {
     int slot = index >= 0 && index < SCRIPT_ARGUMENT_SLOTS ? index : 0;
+    if (slot >= Variable_ArgumentsUsed) Variable_ArgumentsUsed = slot + 1;
     Value_SetArrayElement(&Variable_Arguments[slot], in, ARRAY_INDEX_NONE);
     return true;
 }
@@ -108,6 +109,7 @@ bool GV_ArgumentN(CInstance*, int index, Value* out)
 template <int Slot>
 bool SV_ArgumentN(CInstance*, int index, const Value* in)
 {
+    if (Slot >= Variable_ArgumentsUsed) Variable_ArgumentsUsed = Slot + 1;
     Value_SetArrayElement(&Variable_Arguments[Slot], in, index);
     return true;
 }
