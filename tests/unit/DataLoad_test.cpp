@@ -633,6 +633,48 @@ TEST_F(DataLoad, ArgumentSlotsPastTheCountAreClearedForCalleesAndKeptForTheCalle
     Variable_Shutdown();
 }
 
+// argument_count is the count the script was called with, in both engines, at every depth; the caller's
+// count is back after the call.
+TEST_F(DataLoad, ArgumentCountIsTheCalleesOwnInBothEngines)
+{
+    Game game = SmallGame();
+    game.options.constants.clear();
+    game.code.clear();
+    game.variables.clear();
+    game.functions.clear();
+    game.rooms.clear();
+    game.scripts = {
+        Script{"scr_count", -1, std::string("return argument_count")},
+        Script{"scr_counts", -1, std::string("var a, b; a = scr_count(1, 2, 3); b = scr_count(); "
+                                             "return argument_count * 100 + a * 10 + b + scr_count(4) * 1000 "
+                                             "+ argument_count * 10000")},
+    };
+    Code_CompiledGameMode = false;
+    InitBuiltinVariables();
+    Variable_Init();
+    VM_Init();
+    CInstance scratch(0.0f, 0.0f, 0, 0, false);
+    for (bool bytecode : {true, false}) {
+        Code_BytecodeFlag = bytecode;
+        Unload();
+        ASSERT_TRUE(LoadBoth(Bytes(game)));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(PrepareGame());
+        testing::internal::GetCapturedStdout();
+        const char* engine = bytecode ? "bytecode" : "tree";
+        Value args[2] = {Value_MakeReal(7.0), Value_MakeReal(8.0)};
+        Value result;
+        int before = Variable_ArgumentCount;
+        ASSERT_TRUE(Script_Execute(Script_Find("scr_counts"), &scratch, &scratch, 2, &result, args));
+        EXPECT_EQ(result.real, 200.0 + 30.0 + 0.0 + 1000.0 + 20000.0) << engine;
+        EXPECT_EQ(Variable_ArgumentCount, before) << engine;
+    }
+    Code_BytecodeFlag = true;
+    Code_CompiledGameMode = true;
+    VM_Shutdown();
+    Variable_Shutdown();
+}
+
 // Files that cannot be mapped are read; a file that cannot be read leaves the loaded data as it was; a
 // mapped image is given back, not freed, when other data replaces it.
 TEST_F(DataLoad, TheDataFileIsMappedOrReadAndGivenBackEitherWay)

@@ -149,6 +149,9 @@ bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, Valu
     Value saved[SCRIPT_ARGUMENT_SLOTS];
     memcpy(static_cast<void*>(saved), Variable_Arguments, sizeof saved);
     int savedUsed = Variable_ArgumentsUsed;
+    // argument_count reads the callee's count, whichever engine made the call.
+    int savedCount = Variable_ArgumentCount;
+    Variable_ArgumentCount = argc;
     // Compiled game code gets pointers to every slot.
     Variable_ArgumentsUsed = code != nullptr ? argc : SCRIPT_ARGUMENT_SLOTS;
     for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; i++) {
@@ -169,6 +172,7 @@ bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, Valu
     for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; i++) Value_Free(&Variable_Arguments[i]);
     memcpy(static_cast<void*>(Variable_Arguments), saved, sizeof saved);
     Variable_ArgumentsUsed = savedUsed;
+    Variable_ArgumentCount = savedCount;
     return ok;
 }
 
