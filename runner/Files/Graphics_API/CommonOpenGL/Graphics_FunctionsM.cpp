@@ -256,6 +256,22 @@ void DrawBatch()
     if (buffered) g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+// Draws what the batch holds, with the texture it was reserved for; the requested states stay as they are.
+void DrawPendingBatch()
+{
+    if (s_Batch.flushing || s_Batch.primitive == -1) return;
+    s_Batch.flushing = true;
+    JoinStrips();
+    ReportFlushError(1);
+    Graphics::SetTexture(g_BaseTextureStage, s_Batch.texture);
+    ReportFlushError(2);
+    DrawBatch();
+    ReportFlushError(3);
+    Graphics::ResetBatch();
+    s_Batch.flushCount++;
+    s_Batch.flushing = false;
+}
+
 void SetPlainAttribPointers(const SShader* program, int format, uintptr_t base)
 {
     auto pointer = [base](int location, int size, GLenum type, bool normalised, int stride, uint32_t offset) {
@@ -415,7 +431,14 @@ void Graphics::SetMatrix(int type, const float m[16])
     if (type != MATRIX_PROJECTION && Shader_Current == nullptr &&
         std::memcmp(s_State.matrices[type], m, sizeof s_State.matrices[type]) == 0)
         return;
-    Flush();
+    // What the batch holds was placed with the old matrices and is drawn now. Without a shader resource the
+    // render and sampler states requested since stay pending until the next draw asks for them, so that a
+    // setting changed and changed back between two draws (texture repeat around each 3-D shape) never
+    // reaches GL.
+    if (Shader_Current == nullptr && !Shader_Changed())
+        DrawPendingBatch();
+    else
+        Flush();
     std::memcpy(s_State.matrices[type], m, sizeof s_State.matrices[type]);
     Graphics_MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW], s_State.matrices[MATRIX_WORLD],
                               s_State.matrices[MATRIX_VIEW]);
@@ -485,6 +508,14 @@ void Graphics::SetSamplerState(int stage, int type, int value)
 {
     if (stage < 0 || stage > 7) return;
     if (type >= 0 && type <= 3) s_State.sampler[stage][type] = value;
+    ApplyTextureStage(stage);
+}
+
+void Graphics::SetSamplerStates(int stage, unsigned typeMask, const int values[4])
+{
+    if (stage < 0 || stage > 7) return;
+    for (int type = 0; type < 4; type++)
+        if ((typeMask & (1u << type)) != 0) s_State.sampler[stage][type] = values[type];
     ApplyTextureStage(stage);
 }
 
@@ -774,17 +805,8 @@ void Graphics::ReleaseVertices(int count)
 void Graphics::Flush()
 {
     if (s_Batch.flushing) return;
+    DrawPendingBatch();
     s_Batch.flushing = true;
-    if (s_Batch.primitive != -1) {
-        JoinStrips();
-        ReportFlushError(1);
-        Graphics::SetTexture(g_BaseTextureStage, s_Batch.texture);
-        ReportFlushError(2);
-        DrawBatch();
-        ReportFlushError(3);
-        ResetBatch();
-        s_Batch.flushCount++;
-    }
     g_RenderStateManager.Flush();
     Shader_ApplyRequested();
     s_Batch.flushing = false;
