@@ -55,6 +55,8 @@ struct SBatch {
 };
 
 SGraphicsState s_State;
+// World x view and world x view x projection wait for a new world, view or projection matrix to be read.
+bool s_MatrixProductsStale = false;
 SBatch s_Batch;
 // Whether GL's stencil test is on.
 bool s_StencilTest = false;
@@ -375,6 +377,7 @@ void Graphics::ResetState()
     s_State = SGraphicsState{};
     s_State.initialised = initialised;
     for (auto& matrix : s_State.matrices) std::memcpy(matrix, IDENTITY_MATRIX, sizeof IDENTITY_MATRIX);
+    s_MatrixProductsStale = false;
     s_State.fogEnd = 0.1f;
     s_State.alphaRef = 128;
     s_State.colourMask = 15;
@@ -420,6 +423,13 @@ void Graphics::GetMatrix(int type, float out[16])
 
 const float* Graphics::GetMatrices()
 {
+    if (s_MatrixProductsStale) {
+        Graphics_MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW], s_State.matrices[MATRIX_WORLD],
+                                  s_State.matrices[MATRIX_VIEW]);
+        Graphics_MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW_PROJECTION], s_State.matrices[MATRIX_WORLD_VIEW],
+                                  s_State.matrices[MATRIX_PROJECTION]);
+        s_MatrixProductsStale = false;
+    }
     return &s_State.matrices[0][0];
 }
 
@@ -440,10 +450,8 @@ void Graphics::SetMatrix(int type, const float m[16])
     else
         Flush();
     std::memcpy(s_State.matrices[type], m, sizeof s_State.matrices[type]);
-    Graphics_MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW], s_State.matrices[MATRIX_WORLD],
-                              s_State.matrices[MATRIX_VIEW]);
-    Graphics_MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW_PROJECTION], s_State.matrices[MATRIX_WORLD_VIEW],
-                              s_State.matrices[MATRIX_PROJECTION]);
+    // The products are made when a draw reads them: a world transform built in steps makes them once.
+    s_MatrixProductsStale = true;
     if (type == MATRIX_PROJECTION) SetRenderState(RS_CULLMODE, s_State.cullMode);
     if (Shader_Current != nullptr)
         Shader_SetUniformMatrix(Shader_Current->builtinUniforms[SHADER_UNIFORM_MATRICES], 5, GetMatrices());
