@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -28,11 +29,12 @@ constexpr size_t STACK_ARGS = 16;
 template <class Run>
 Value CallWithValue(std::initializer_list<Arg> args, Run run)
 {
-    Value stackValues[STACK_ARGS];
+    // Raw room: only the values a call has are made (a full array would be cleared on every call).
+    alignas(Value) unsigned char stackValues[STACK_ARGS * sizeof(Value)];
     Value* stackPointers[STACK_ARGS];
     std::vector<Value> heapValues;
     std::vector<Value*> heapPointers;
-    Value* values = stackValues;
+    Value* values = reinterpret_cast<Value*>(stackValues);
     Value** pointers = stackPointers;
     if (args.size() > STACK_ARGS) {
         heapValues.resize(args.size());
@@ -42,8 +44,7 @@ Value CallWithValue(std::initializer_list<Arg> args, Run run)
     }
     size_t count = 0;
     for (const Arg& a : args) {
-        values[count] = a.value;
-        pointers[count] = &values[count];
+        pointers[count] = new (&values[count]) Value(a.value);
         count++;
     }
     Value result = Value_MakeReal(0.0);
