@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -20,17 +21,35 @@ int VariableId(int var)
     return GameLink_Variables[var].id;
 }
 
-// Runs call with the arguments as a pointer list, releases them, and returns the result.
+// Arguments a call keeps on the stack; a longer list (none of the game's calls has one) goes to the heap.
+constexpr size_t STACK_ARGS = 16;
+
+// Runs call with the arguments as a pointer list, releases them, and returns the result. The game makes
+// thousands of builtin calls a frame, so the usual call allocates nothing.
 template <class Run>
 Value CallWithValue(std::initializer_list<Arg> args, Run run)
 {
-    std::vector<Value> values;
-    for (const Arg& a : args) values.push_back(a.value);
-    std::vector<Value*> pointers;
-    for (Value& v : values) pointers.push_back(&v);
+    // Raw room: only the values a call has are made (a full array would be cleared on every call).
+    alignas(Value) unsigned char stackValues[STACK_ARGS * sizeof(Value)];
+    Value* stackPointers[STACK_ARGS];
+    std::vector<Value> heapValues;
+    std::vector<Value*> heapPointers;
+    Value* values = reinterpret_cast<Value*>(stackValues);
+    Value** pointers = stackPointers;
+    if (args.size() > STACK_ARGS) {
+        heapValues.resize(args.size());
+        heapPointers.resize(args.size());
+        values = heapValues.data();
+        pointers = heapPointers.data();
+    }
+    size_t count = 0;
+    for (const Arg& a : args) {
+        pointers[count] = new (&values[count]) Value(a.value);
+        count++;
+    }
     Value result = Value_MakeReal(0.0);
-    run(&result, static_cast<int>(pointers.size()), pointers.data());
-    for (Value& v : values) Value_Free(&v);
+    run(&result, static_cast<int>(count), pointers);
+    for (size_t i = 0; i < count; i++) Value_Free(&values[i]);
     return result;
 }
 

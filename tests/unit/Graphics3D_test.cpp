@@ -323,6 +323,52 @@ TEST_F(Graphics3D, ShapeCoordinatesMapThroughATexturePageEntry)
     GR_Texture_Free(id);
 }
 
+// The texture's wrap setting at each draw, read from the back end as the draw is made.
+std::vector<int>& WrapAtDraws()
+{
+    static std::vector<int> wraps;
+    return wraps;
+}
+
+void NoteWrapAndCapture(GLenum mode, GLint first, GLsizei count)
+{
+    WrapAtDraws().push_back(Graphics::GetSamplerSetting(0, SAMPLER_ADDRESSU));
+    DrawCapture::CaptureDrawArrays(mode, first, count);
+}
+
+// Each shape turns texture repeat on and puts it back; shapes in a row with a new world matrix each draw
+// one by one with repeat on, the texture is sent the setting once for all of them, and the next other
+// draw has it off again.
+TEST_F(Graphics3D, ShapesInARowSendTheirTextureRepeatOnce)
+{
+    SGLTexture* page = CreateTexture(64, 64, 1, 0, 6);
+    int id = GR_Texture_AddGLTexture(page, 64, 64);
+    GR_D3D_SetTextureRepeat(false);
+    g_RenderStateManager.Flush();
+    WrapAtDraws().clear();
+    g_GL.DrawArrays = &NoteWrapAndCapture;
+    RecordingGL::Calls().clear();
+
+    for (int i = 0; i < 3; i++) {
+        GR_D3D_TransformSetTranslation(static_cast<float>(i), 0, 0);
+        GR_D3D_DrawBlock(0, 0, 0, 1, 1, 1, id, 2, 2);
+    }
+    GR_D3D_TransformSetIdentity();
+    auto* v = static_cast<SVertexNormal*>(Graphics::ReserveVertices(PR_TRIANGLELIST, page, 36, 3));
+    ASSERT_NE(v, nullptr);
+    for (int i = 0; i < 3; i++) v[i] = V(static_cast<float>(i));
+    Graphics::Flush();
+
+    ASSERT_EQ(DrawCapture::Draws().size(), 4u);
+    EXPECT_EQ(WrapAtDraws(), (std::vector<int>{0, 0, 0, 1}));  // 0 wraps, 1 clamps
+    std::vector<double> wrapS;
+    for (const auto& call : RecordingGL::CallsOf("TexParameterf"))
+        if (call.args[1] == GL_TEXTURE_WRAP_S) wrapS.push_back(call.args[2]);
+    EXPECT_EQ(wrapS, (std::vector<double>{GL_REPEAT, GL_CLAMP_TO_EDGE}));
+    EXPECT_FALSE(GR_D3D_GetTextureRepeat());
+    GR_Texture_Free(id);
+}
+
 TEST_F(Graphics3D, RecorderTurnsStripsAndFansIntoLists)
 {
     SVertexNormal v[6];

@@ -115,19 +115,13 @@ void PutShapeVertex(float x, float y, float z, float nx, float ny, float nz, flo
 // Shapes
 // ---------------------------------------------------------------------------------------------------
 
-// Shapes draw with texture repeat on; the batch is flushed on both sides so no other drawing sees it.
+// Shapes draw with texture repeat on, and the setting is put back after them. A batch joins only draws
+// reserved under the same sampler settings, so a change of the setting ends the batch before the shape and
+// after it; a setting put back and set again between two shapes never reaches GL.
 class CShapeFrame {
 public:
-    CShapeFrame() : m_Repeat(GR_D3D_GetTextureRepeat())
-    {
-        Graphics::Flush();
-        GR_D3D_SetTextureRepeat(true);
-    }
-    ~CShapeFrame()
-    {
-        Graphics::Flush();
-        GR_D3D_SetTextureRepeat(m_Repeat);
-    }
+    CShapeFrame() : m_Repeat(GR_D3D_GetTextureRepeat()) { GR_D3D_SetTextureRepeat(true); }
+    ~CShapeFrame() { GR_D3D_SetTextureRepeat(m_Repeat); }
     CShapeFrame(const CShapeFrame&) = delete;
     CShapeFrame& operator=(const CShapeFrame&) = delete;
 

@@ -186,11 +186,13 @@ void CRenderStateManager::Flush()
         m_RenderDirty = 0;
     }
     if (m_SamplerDirty != 0) {
-        for (int slot = 0; slot < SAMPLER_STATE_COUNT; slot++) {
-            if (m_SamplerDirty & (1ull << slot)) {
-                Graphics::SetSamplerState(slot / 4, slot % 4, m_RequestedSampler[slot]);
-                m_AppliedSampler[slot] = m_RequestedSampler[slot];
-            }
+        // A stage's four settings go over together, so that its texture is sent them once.
+        for (int stage = 0; stage < TEXTURE_STAGE_COUNT; stage++) {
+            unsigned types = static_cast<unsigned>(m_SamplerDirty >> (stage * 4)) & 15u;
+            if (types == 0) continue;
+            int32_t* requested = &m_RequestedSampler[stage * 4];
+            Graphics::SetSamplerStates(stage, types, requested);
+            std::memcpy(&m_AppliedSampler[stage * 4], requested, 4 * sizeof(int32_t));
         }
         m_SamplerDirty = 0;
     }

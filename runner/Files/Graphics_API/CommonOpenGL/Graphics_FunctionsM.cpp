@@ -57,6 +57,8 @@ struct SBatch {
 };
 
 SGraphicsState s_State;
+// World x view and world x view x projection wait for a new world, view or projection matrix to be read.
+bool s_MatrixProductsStale = false;
 SBatch s_Batch;
 // Whether GL's stencil test is on.
 bool s_StencilTest = false;
@@ -282,6 +284,22 @@ void DrawBatch()
     if (buffered) g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+// Draws what the batch holds, with the texture it was reserved for; the requested states stay as they are.
+void DrawPendingBatch()
+{
+    if (s_Batch.flushing || s_Batch.primitive == -1) return;
+    s_Batch.flushing = true;
+    JoinStrips();
+    ReportFlushError(1);
+    Graphics::SetTexture(g_BaseTextureStage, s_Batch.texture);
+    ReportFlushError(2);
+    DrawBatch();
+    ReportFlushError(3);
+    Graphics::ResetBatch();
+    s_Batch.flushCount++;
+    s_Batch.flushing = false;
+}
+
 void SetPlainAttribPointers(const SShader* program, int format, uintptr_t base)
 {
     auto pointer = [base](int location, int size, GLenum type, bool normalised, int stride, uint32_t offset) {
@@ -385,6 +403,7 @@ void Graphics::ResetState()
     s_State = SGraphicsState{};
     s_State.initialised = initialised;
     for (auto& matrix : s_State.matrices) std::memcpy(matrix, IDENTITY_MATRIX, sizeof IDENTITY_MATRIX);
+    s_MatrixProductsStale = false;
     s_State.fogEnd = 0.1f;
     s_State.alphaRef = 128;
     s_State.colourMask = 15;
@@ -431,6 +450,13 @@ void Graphics::GetMatrix(int type, float out[16])
 
 const float* Graphics::GetMatrices()
 {
+    if (s_MatrixProductsStale) {
+        Graphics_MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW], s_State.matrices[MATRIX_WORLD],
+                                  s_State.matrices[MATRIX_VIEW]);
+        Graphics_MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW_PROJECTION], s_State.matrices[MATRIX_WORLD_VIEW],
+                                  s_State.matrices[MATRIX_PROJECTION]);
+        s_MatrixProductsStale = false;
+    }
     return &s_State.matrices[0][0];
 }
 
@@ -442,12 +468,17 @@ void Graphics::SetMatrix(int type, const float m[16])
     if (type != MATRIX_PROJECTION && Shader_Current == nullptr &&
         std::memcmp(s_State.matrices[type], m, sizeof s_State.matrices[type]) == 0)
         return;
-    Flush();
+    // What the batch holds was placed with the old matrices and is drawn now. Without a shader resource the
+    // render and sampler states requested since stay pending until the next draw asks for them, so that a
+    // setting changed and changed back between two draws (texture repeat around each 3-D shape) never
+    // reaches GL.
+    if (Shader_Current == nullptr && !Shader_Changed())
+        DrawPendingBatch();
+    else
+        Flush();
     std::memcpy(s_State.matrices[type], m, sizeof s_State.matrices[type]);
-    Graphics_MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW], s_State.matrices[MATRIX_WORLD],
-                              s_State.matrices[MATRIX_VIEW]);
-    Graphics_MultiplyMatrices(s_State.matrices[MATRIX_WORLD_VIEW_PROJECTION], s_State.matrices[MATRIX_WORLD_VIEW],
-                              s_State.matrices[MATRIX_PROJECTION]);
+    // The products are made when a draw reads them: a world transform built in steps makes them once.
+    s_MatrixProductsStale = true;
     if (type == MATRIX_PROJECTION) SetRenderState(RS_CULLMODE, s_State.cullMode);
     if (Shader_Current != nullptr)
         Shader_SetUniformMatrix(Shader_Current->builtinUniforms[SHADER_UNIFORM_MATRICES], 5, GetMatrices());
@@ -515,6 +546,14 @@ void Graphics::SetSamplerState(int stage, int type, int value)
 {
     if (stage < 0 || stage > 7) return;
     if (type >= 0 && type <= 3) s_State.sampler[stage][type] = value;
+    ApplyTextureStage(stage);
+}
+
+void Graphics::SetSamplerStates(int stage, unsigned typeMask, const int values[4])
+{
+    if (stage < 0 || stage > 7) return;
+    for (int type = 0; type < 4; type++)
+        if ((typeMask & (1u << type)) != 0) s_State.sampler[stage][type] = values[type];
     ApplyTextureStage(stage);
 }
 
@@ -806,17 +845,8 @@ void Graphics::ReleaseVertices(int count)
 void Graphics::Flush()
 {
     if (s_Batch.flushing) return;
+    DrawPendingBatch();
     s_Batch.flushing = true;
-    if (s_Batch.primitive != -1) {
-        JoinStrips();
-        ReportFlushError(1);
-        Graphics::SetTexture(g_BaseTextureStage, s_Batch.texture);
-        ReportFlushError(2);
-        DrawBatch();
-        ReportFlushError(3);
-        ResetBatch();
-        s_Batch.flushCount++;
-    }
     g_RenderStateManager.Flush();
     Shader_ApplyRequested();
     s_Batch.flushing = false;

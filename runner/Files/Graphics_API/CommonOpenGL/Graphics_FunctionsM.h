@@ -111,6 +111,9 @@ const float* GetMatrices();
 
 void SetRenderState(int state, int value);
 void SetSamplerState(int stage, int type, int value);
+// Sets the settings of the types in typeMask (bit t: type t) from values[t] and sends the stage's texture
+// its new settings once.
+void SetSamplerStates(int stage, unsigned typeMask, const int values[4]);
 int GetSamplerSetting(int stage, int type);
 int GetFogMode();
 

@@ -220,6 +220,7 @@ void ApplyStageSamplerState(int stage, SGLTexture* bound)
     bool clampV = Graphics::GetSamplerSetting(stage, 3) == 1;
     uint32_t key = 16u | (magNearest ? 1u : 0u) | (minNearest ? 2u : 0u) | (clampU ? 4u : 0u) | (clampV ? 8u : 0u);
     if (bound != nullptr && bound->samplerKey == key) return;
+    ActivateStage(stage);
     g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magNearest ? GL_NEAREST : GL_LINEAR);
     g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minNearest ? GL_NEAREST : GL_LINEAR);
     g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, clampU ? GL_CLAMP_TO_EDGE : GL_REPEAT);
@@ -801,7 +802,7 @@ void ResetCurrentTextures()
 void ApplyTextureStage(int stage)
 {
     if (stage < 0 || stage >= STAGE_COUNT || !Graphics::IsInitialised()) return;
-    ActivateStage(stage);
+    // The stage is made active only when its texture is sent something.
     if (s_StageTextures[stage] != nullptr) ApplyStageSamplerState(stage, StageBoundRecord(stage));
 }
 
