@@ -34,9 +34,17 @@ panel() { python3 -c 'import re,sys; v=[int(x) for x in re.findall(r"\d+", sys.a
 pixel=$(pixel_at 480 464)
 panel "$pixel" && fail "a pop-up before it was raised: pixel $pixel"
 
+# From step 60 the pop-up stands still until step 165 or so: on a machine loaded enough for the picture
+# to lag behind the input log, it is looked for again a few times in that span.
 wait_steps 60 120
 grep -q "call instance_create = " "$log" || fail "the pop-up was not created"
-pixel=$(pixel_at 480 464)
+for lines in 60 75 90 105 120; do
+  wait_steps "$lines" 120
+  pixel=$(pixel_at 480 464)
+  panel "$pixel" && break
+  cp "$work/shot.png" "$bindir/trophy-popup-missing-$lines.png" 2>/dev/null
+  echo "no pop-up yet after $lines lines of the input log (pixel $pixel)"
+done
 [ -n "${GAME_SCREENSHOT:-}" ] && cp "$work/shot.png" "$GAME_SCREENSHOT"
 panel "$pixel" || fail "no pop-up at the bottom centre of the window: pixel $pixel"
 # Its top edge stands at y 208 of the overlay: above it the room shows, not the panel.
