@@ -1320,10 +1320,10 @@ bool CDS_Map::Read(const char* text, bool legacy)
         ReadMapField(&p, (digit & 1) != 0, &key);
         if (*p != '\0') ++p;
         ReadMapField(&p, (digit & 2) != 0, &value);
-        SMapNode* node = static_cast<SMapNode*>(MemoryManager::Alloc(sizeof(SMapNode), DS_FILE, __LINE__, true));
-        node->entry.key = key;
-        node->entry.value = value;
-        Append(DsMapKeyHash(&key), node);
+        // The map's own node store, which gives its nodes back with the map.
+        Append(DsMapKeyHash(&key), NewNode(&key, &value));
+        Value_Free(&key);
+        Value_Free(&value);
         if (*p == '\0') break;
         ++p;
     }
