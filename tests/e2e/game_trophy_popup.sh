@@ -13,43 +13,46 @@ runner_folder
 built_game
 unset WEBSERVICE_ADDRESS WEBSERVICE_KEY
 
-# Object 165 is the pop-up of the town trophy; its picture is filled with 0xF19641.
+# Object 165 is the pop-up of the town trophy; its picture is filled with 0xF19641. The runner stops
+# itself once the frames of steps 5 and 60 are shown, so that a slow screenshot on a busy machine sees
+# those very frames (the pop-up lives 187 steps).
 calls="$(printf ';%.0s' $(seq 9))instance_create|224|272|165"
-RUNNER_TEST_CALLS="$calls" start_game
+RUNNER_TEST_CALLS="$calls" RUNNER_TEST_STOP_STEPS="5,60" start_game
 
-# pixel_at x y: the colour of the window at (x, y) while the runner is held still.
-pixel_at()
+stopped() { [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" = T ]; }
+# shot_at_stop step: waits (120 s at most) for the runner to stop itself after that step and photographs
+# the window; the runner stays stopped.
+shot_at_stop()
 {
-  kill -STOP "$pid"
-  import -window "$window" "$work/shot.png" 2>/dev/null || { kill -CONT "$pid"; fail "cannot take a screenshot"; }
-  kill -CONT "$pid"
-  shot_pixel "$1" "$2"
+  local deadline=$((SECONDS + 120))
+  until stopped; do
+    runner_alive || fail "the runner ended early"
+    [ "$SECONDS" -lt "$deadline" ] || fail "no stop after step $1 in 120 s"
+    sleep 0.05
+  done
+  grep -q "^step $1 " "$log" || fail "the runner stopped elsewhere than after step $1"
+  [ -n "$window" ] || window=$(game_window)
+  [ -n "$window" ] || fail "no window with the game's caption"
+  import -window "$window" "$work/shot.png" 2>/dev/null || fail "cannot take a screenshot"
 }
 
-wait_steps 5 120  # the start takes long on a busy machine
-window=$(game_window)
-[ -n "$window" ] || fail "no window with the game's caption"
+window=""
 # The pop-up is a dark panel (every channel below 64) where the room shows light floor and sky.
 panel() { python3 -c 'import re,sys; v=[int(x) for x in re.findall(r"\d+", sys.argv[1])[:3]]; sys.exit(0 if len(v) == 3 and max(v) < 64 else 1)' "$1"; }
-pixel=$(pixel_at 480 464)
+shot_at_stop 5
+pixel=$(shot_pixel 480 464)
 panel "$pixel" && fail "a pop-up before it was raised: pixel $pixel"
+kill -CONT "$pid"
 
-# From step 60 the pop-up stands still until step 165 or so: on a machine loaded enough for the picture
-# to lag behind the input log, it is looked for again a few times in that span.
-wait_steps 60 120
+shot_at_stop 60
 grep -q "call instance_create = " "$log" || fail "the pop-up was not created"
-for lines in 60 75 90 105 120; do
-  wait_steps "$lines" 120
-  pixel=$(pixel_at 480 464)
-  panel "$pixel" && break
-  cp "$work/shot.png" "$bindir/trophy-popup-missing-$lines.png" 2>/dev/null
-  echo "no pop-up yet after $lines lines of the input log (pixel $pixel)"
-done
 [ -n "${GAME_SCREENSHOT:-}" ] && cp "$work/shot.png" "$GAME_SCREENSHOT"
+pixel=$(shot_pixel 480 464)
 panel "$pixel" || fail "no pop-up at the bottom centre of the window: pixel $pixel"
 # Its top edge stands at y 208 of the overlay: above it the room shows, not the panel.
-pixel=$(pixel_at 480 410)
+pixel=$(shot_pixel 480 410)
 panel "$pixel" && fail "the pop-up reaches above y 208: pixel $pixel"
+kill -CONT "$pid"
 grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
 
 close_and_pass "$window"
