@@ -124,6 +124,40 @@ protected:
         if (console != nullptr) *console = text;
         return second;
     }
+
+    // A game of only these scripts, loaded and prepared through the bytecode machine and then the tree
+    // interpreter; check(engine, scratch) runs after each, with an instance to run the scripts on.
+    template <class Check>
+    static void WithScriptsInBothEngines(decltype(Game::scripts) scripts, Check check)
+    {
+        Game game = SmallGame();
+        game.options.constants.clear();
+        game.code.clear();
+        game.variables.clear();
+        game.functions.clear();
+        game.rooms.clear();
+        game.scripts = std::move(scripts);
+        Code_CompiledGameMode = false;
+        InitBuiltinVariables();
+        Variable_Init();
+        VM_Init();
+        CInstance scratch(0.0f, 0.0f, 0, 0, false);
+        for (bool bytecode : {true, false}) {
+            Code_BytecodeFlag = bytecode;
+            Unload();
+            bool loaded = LoadBoth(Bytes(game));
+            EXPECT_TRUE(loaded);
+            testing::internal::CaptureStdout();
+            bool prepared = loaded && PrepareGame();
+            testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(prepared);
+            if (prepared) check(bytecode ? "bytecode" : "tree", &scratch);
+        }
+        Code_BytecodeFlag = true;
+        Code_CompiledGameMode = true;
+        VM_Shutdown();
+        Variable_Shutdown();
+    }
 };
 
 // Each expected line occurs, in this order.
@@ -585,32 +619,14 @@ TEST_F(DataLoad, ATextGamesScriptsCompileAndCallEachOtherInBothEngines)
 // zero, and they come back to it after the call, in both engines and for nested and recursive calls.
 TEST_F(DataLoad, ArgumentSlotsPastTheCountAreClearedForCalleesAndKeptForTheCaller)
 {
-    Game game = SmallGame();
-    game.options.constants.clear();
-    game.code.clear();
-    game.variables.clear();
-    game.functions.clear();
-    game.rooms.clear();
-    game.scripts = {
+    WithScriptsInBothEngines({
         Script{"scr_probe", -1, std::string("return argument0 * 100 + argument3 * 10 + 1")},
         Script{"scr_outer", -1, std::string("argument5 = 9; argument1 = 'xy'; var r; r = scr_probe(argument0); "
                                             "return r + argument5 * 1000 + string_length(argument1) * 10000")},
         Script{"scr_deep", -1, std::string("if (argument0 <= 0) return scr_probe(argument3); argument3 = argument0; "
                                            "return scr_deep(argument0 - 1, 5) + argument3 * 100000 + argument1")},
-    };
-    Code_CompiledGameMode = false;
-    InitBuiltinVariables();
-    Variable_Init();
-    VM_Init();
-    CInstance scratch(0.0f, 0.0f, 0, 0, false);
-    for (bool bytecode : {true, false}) {
-        Code_BytecodeFlag = bytecode;
-        Unload();
-        ASSERT_TRUE(LoadBoth(Bytes(game)));
-        testing::internal::CaptureStdout();
-        ASSERT_TRUE(PrepareGame());
-        testing::internal::GetCapturedStdout();
-        const char* engine = bytecode ? "bytecode" : "tree";
+    }, [&](const char* engine, CInstance* self) {
+        CInstance& scratch = *self;
         Value before[SCRIPT_ARGUMENT_SLOTS];
         std::memcpy(static_cast<void*>(before), Variable_Arguments, sizeof before);
         int usedBefore = Variable_ArgumentsUsed;
@@ -626,53 +642,27 @@ TEST_F(DataLoad, ArgumentSlotsPastTheCountAreClearedForCalleesAndKeptForTheCalle
         // The slots of the run's caller come back as they were.
         EXPECT_EQ(std::memcmp(before, Variable_Arguments, sizeof before), 0) << engine;
         EXPECT_EQ(Variable_ArgumentsUsed, usedBefore) << engine;
-    }
-    Code_BytecodeFlag = true;
-    Code_CompiledGameMode = true;
-    VM_Shutdown();
-    Variable_Shutdown();
+    });
 }
 
 // argument_count is the count the script was called with, in both engines, at every depth; the caller's
 // count is back after the call.
 TEST_F(DataLoad, ArgumentCountIsTheCalleesOwnInBothEngines)
 {
-    Game game = SmallGame();
-    game.options.constants.clear();
-    game.code.clear();
-    game.variables.clear();
-    game.functions.clear();
-    game.rooms.clear();
-    game.scripts = {
+    WithScriptsInBothEngines({
         Script{"scr_count", -1, std::string("return argument_count")},
         Script{"scr_counts", -1, std::string("var a, b; a = scr_count(1, 2, 3); b = scr_count(); "
                                              "return argument_count * 100 + a * 10 + b + scr_count(4) * 1000 "
                                              "+ argument_count * 10000")},
-    };
-    Code_CompiledGameMode = false;
-    InitBuiltinVariables();
-    Variable_Init();
-    VM_Init();
-    CInstance scratch(0.0f, 0.0f, 0, 0, false);
-    for (bool bytecode : {true, false}) {
-        Code_BytecodeFlag = bytecode;
-        Unload();
-        ASSERT_TRUE(LoadBoth(Bytes(game)));
-        testing::internal::CaptureStdout();
-        ASSERT_TRUE(PrepareGame());
-        testing::internal::GetCapturedStdout();
-        const char* engine = bytecode ? "bytecode" : "tree";
+    }, [&](const char* engine, CInstance* self) {
+        CInstance& scratch = *self;
         Value args[2] = {Value_MakeReal(7.0), Value_MakeReal(8.0)};
         Value result;
         int before = Variable_ArgumentCount;
         ASSERT_TRUE(Script_Execute(Script_Find("scr_counts"), &scratch, &scratch, 2, &result, args));
         EXPECT_EQ(result.real, 200.0 + 30.0 + 0.0 + 1000.0 + 20000.0) << engine;
         EXPECT_EQ(Variable_ArgumentCount, before) << engine;
-    }
-    Code_BytecodeFlag = true;
-    Code_CompiledGameMode = true;
-    VM_Shutdown();
-    Variable_Shutdown();
+    });
 }
 
 // Files that cannot be mapped are read; a file that cannot be read leaves the loaded data as it was; a
