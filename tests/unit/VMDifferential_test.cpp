@@ -174,4 +174,34 @@ TEST_F(VMDifferential, MixedKindsGiveTheSameResultThroughBoth)
     for (const char* text : programs) EXPECT_EQ(Run(text, true), Run(text, false)) << text;
 }
 
+// A fractional array index: the machine converts the index to an integer as any conversion of a real to
+// a 32-bit integer does, truncating toward zero; the tree interpreter rounds it to the nearest integer,
+// halves to even. Reads and writes of one- and two-index elements, and a negative fraction that becomes 0.
+TEST_F(VMDifferential, FractionalIndexTruncatesInTheMachineAndRoundsInTheInterpreter)
+{
+    const char* fill = "var a, g, i; for (i = 0; i < 5; i += 1) { a[i] = i * 10; g[0, i] = i; g[1, i] = 10 + i; "
+                       "g[2, i] = 20 + i; } ";
+    struct Case {
+        const char* expression;
+        const char* machine;
+        const char* tree;
+    } cases[] = {
+        {"return a[1.5];", "10", "20"},
+        {"return a[2.5];", "20", "20"},
+        {"return a[1.7];", "10", "20"},
+        {"return a[-0.4];", "0", "0"},
+        {"i = 3.5; return a[i];", "30", "40"},
+        {"return g[1.4, 2.5];", "12", "12"},
+        {"return g[0.6, 3.5];", "3", "14"},
+        {"a[0.6] = 7; return a[0] * 100 + a[1];", "710", "7"},
+        {"i = 2.5; a[i] = 7; return a[2] * 100 + a[3];", "730", "730"},
+        {"i = 3.5; a[i] = 7; return a[3] * 100 + a[4];", "740", "3007"},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string(fill) + c.expression;
+        EXPECT_EQ(Run(text, true), c.machine) << text;
+        EXPECT_EQ(Run(text, false), c.tree) << text;
+    }
+}
+
 }  // namespace

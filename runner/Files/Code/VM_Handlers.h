@@ -100,6 +100,19 @@ inline int64_t VM_RealToInt64(double d)
 // divisor is zero (the general path reports it) or for any other operator.
 inline bool VM_RealArithmetic(uint8_t opcode, double a, double b, double* out)
 {
+    // The three common operators are tested one by one before the jump table of the rest.
+    if (opcode == VMO_ADD) {
+        *out = a + b;
+        return true;
+    }
+    if (opcode == VMO_SUB) {
+        *out = a - b;
+        return true;
+    }
+    if (opcode == VMO_MUL) {
+        *out = a * b;
+        return true;
+    }
     switch (opcode) {
     case VMO_ADD: *out = a + b; return true;
     case VMO_SUB: *out = a - b; return true;
@@ -133,6 +146,7 @@ inline bool VM_RealArithmetic(uint8_t opcode, double a, double b, double* out)
 // The outcome of a comparison from the difference of its operands and the epsilon.
 inline bool VM_CompareTest(uint8_t opcode, double d, double e)
 {
+    if (opcode == VMO_SLT) return d < -e;
     switch (opcode) {
     case VMO_SLT: return d < -e;
     case VMO_SLE: return d <= e;

@@ -80,6 +80,10 @@ enum EKind : uint8_t {
     K_ARGCCJUMP,    // push.v of an argument, push an integer constant, a comparison and its conditional jump
     K_ELEM2D,       // the two indices of an element from two locals (push.v local and its conversion, times
                     // the row stride, push.v local and its conversion, +) and the push.v or pop.v of it
+    K_LLARITH,      // push.v local, push.v local, + - * / div mod of the two (and the pop.v.v into a local
+                    // when the arithmetic op was fused with it)
+    K_LARITH,       // push.v local, + - * / div mod of the value beneath and it (and the same pop)
+    K_ELEM2DT,      // push of an immediate target and the two-index element of K_ELEM2D on it
     K_COUNT
 };
 
@@ -106,11 +110,20 @@ struct SVMOp {
 
 }  // namespace
 
+// The slot that an op last found for its variable in one list; good while the variable services' slot
+// epoch is the one it was found under.
+struct SSlotCache {
+    CVariableList* list;
+    SVariableSlot* slot;
+    uint64_t epoch;
+};
+
 struct SVMPrepared {
     const uint8_t* data;  // the code it was made from
     int32_t size;
     int32_t count;
     SVMOp* ops;           // count + 1, the last one the end
+    SSlotCache* caches;   // one per op: the slot of the variable of a self, other or element access
     int32_t* index;       // per code word: the op that starts there, or -1
     int32_t localCount;
 };
@@ -119,6 +132,7 @@ void VM_FreePrepared(SVMPrepared* prepared)
 {
     if (prepared == nullptr) return;
     MemoryManager::Free(prepared->ops);
+    MemoryManager::Free(prepared->caches);
     MemoryManager::Free(prepared->index);
     MemoryManager::Free(prepared);
 }
@@ -178,6 +192,8 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
     prepared->index[size / 4] = count;
     prepared->count = count;
     prepared->ops = static_cast<SVMOp*>(MemoryManager::Alloc(uint32_t(count + 1) * sizeof(SVMOp), __FILE__, __LINE__, true));
+    prepared->caches =
+        static_cast<SSlotCache*>(MemoryManager::Alloc(uint32_t(count + 1) * sizeof(SSlotCache), __FILE__, __LINE__, true));
     int32_t localIds[CACHED_LOCALS];
     int32_t localCount = 0;
     auto localSlot = [&](int32_t id) {
@@ -334,9 +350,16 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
     auto variableAndInt = [&](int32_t i, uint8_t kind) {
         return i < count && ops[i].kind == kind && ops[i].leftType == VMT_VARIABLE && ops[i].rightType == VMT_INT;
     };
+    auto variableArith = [&](int32_t i) {
+        return i < count && ops[i].kind == K_ARITH && ops[i].leftType == VMT_VARIABLE && ops[i].rightType == VMT_VARIABLE;
+    };
     for (int32_t i = 0; i < count; ++i) {
         SVMOp& op = ops[i];
-        if (op.kind == K_PUSHLOCAL && intConstant(i + 1)) {
+        if (op.kind == K_PUSHLOCAL && i + 1 < count && ops[i + 1].kind == K_PUSHLOCAL && variableArith(i + 2)) {
+            op.kind = K_LLARITH;
+        } else if (op.kind == K_PUSHLOCAL && variableArith(i + 1)) {
+            op.kind = K_LARITH;
+        } else if (op.kind == K_PUSHLOCAL && intConstant(i + 1)) {
             if (variableAndInt(i + 2, K_ARITH)) {
                 bool store = i + 3 < count && ops[i + 3].kind == K_POPLOCAL && ops[i + 3].leftType == VMT_VARIABLE;
                 op.kind = store ? K_LCARITHSTORE : K_LCARITH;
@@ -379,6 +402,12 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             o[3].opcode == VMO_MUL && o[4].kind == K_PUSHLOCALINT && o[6].kind == K_IARITH &&
             o[6].opcode == VMO_ADD && (o[7].kind == K_PUSHELEM || o[7].kind == K_POPELEM)) {
             o[0].kind = K_ELEM2D;
+        }
+    }
+    for (int32_t i = 0; i + 8 < count; ++i) {
+        SVMOp& op = ops[i];
+        if (op.kind == K_PUSH4 && op.rightType == VMT_IMMEDIATE && ops[i + 1].kind == K_ELEM2D && ops[i + 8].k.i == 0) {
+            op.kind = K_ELEM2DT;
         }
     }
     SVMOp& end = prepared->ops[count];
@@ -428,12 +457,30 @@ inline void SetNumberItem(Value* v, double d, uint32_t kind)
     std::memcpy(bytes + 8, &tail, sizeof tail);
 }
 
-// The slot of one of self's own variables, or of other's when which is 2.
-inline SVariableSlot* SelfSlot(VMExec* context, int id, int which)
+// The slot of id in list through the op's cache; null when the list has no such variable.
+inline SVariableSlot* CachedFind(SSlotCache* cache, CVariableList* list, int32_t id)
+{
+    if (cache->list == list && cache->epoch == Variable_SlotEpoch) return cache->slot;
+    SVariableSlot* slot = list->Find(id);
+    if (slot != nullptr) {
+        cache->list = list;
+        cache->slot = slot;
+        cache->epoch = Variable_SlotEpoch;
+    }
+    return slot;
+}
+
+// The slot of one of self's own variables, or of other's when which is 2 (which 1: self's unless the
+// variable is declared global, then null). A cached slot was found when the variable was not global, and
+// a declaration moves the epoch on, so a hit needs no look at the global flags.
+inline SVariableSlot* SelfSlot(VMExec* context, SSlotCache* cache, int id, int which)
 {
     CInstance* inst = which == 2 ? context->other : context->self;
     if (inst == nullptr) return nullptr;
-    return inst->GetVariables()->Find(id);
+    CVariableList* list = inst->GetVariables();
+    if (cache->list == list && cache->epoch == Variable_SlotEpoch) return cache->slot;
+    if (which == 1 && Variable_IsGlobal(id)) return nullptr;
+    return CachedFind(cache, list, id);
 }
 
 // Stores the value item at sp (of the pop's value type) into a variable slot when both hold plain reals;
@@ -452,29 +499,42 @@ inline bool StoreReal(SVariableSlot* slot, const uint8_t* sp, int type, int* siz
 // The element that an indexed push or pop names when it is a plain element of an array that the variable
 // owns outright (so reading it or writing a number over a number changes no other holder); null when the
 // handler must run. popped is the bytes of index and target above the value.
-inline Value* ElementAt(VMExec* context, CVariableList* locals, int32_t id, int32_t target, int32_t index)
+inline const ValueArray* OwnedBlock(VMExec* context, CVariableList* locals, SSlotCache* cache, int32_t id,
+                                   int32_t target)
 {
-    CVariableList* list;
+    SVariableSlot* slot;
     if (target == -7) {
-        list = locals;
-    } else if (target == -1 || (target == -6 && !Variable_IsGlobal(id))) {
-        if (context->self == nullptr) return nullptr;
-        list = context->self->GetVariables();
+        slot = locals != nullptr ? CachedFind(cache, locals, id) : nullptr;
+    } else if (target == -1 || target == -6) {
+        slot = SelfSlot(context, cache, id, target == -6 ? 1 : 0);
     } else {
         return nullptr;
     }
-    SVariableSlot* slot = list != nullptr ? list->Find(id) : nullptr;
     if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_ARRAY || slot->value.arr == nullptr ||
         slot->value.arr->owner != &slot->value) {
         return nullptr;
     }
-    const ValueArray* block = slot->value.arr;
-    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    return slot->value.arr;
+}
+
+inline Value* ElementIn(const ValueArray* block, int32_t row, int32_t column)
+{
     if (row < 0 || row >= block->rowCount || column < 0 || column >= block->rows[row].length) return nullptr;
     return &block->rows[row].values[column];
 }
 
-inline Value* FindElement(VMExec* context, CVariableList* locals, const SVMOp* ip, uint8_t* sp, int32_t* popped)
+inline Value* ElementAt(VMExec* context, CVariableList* locals, SSlotCache* cache, int32_t id, int32_t target,
+                        int32_t index)
+{
+    const ValueArray* block = OwnedBlock(context, locals, cache, id, target);
+    if (block == nullptr) return nullptr;
+    // An index below the row stride is column index of row 0.
+    if (uint32_t(index) < uint32_t(ARRAY_ROW_STRIDE)) return ElementIn(block, 0, index);
+    return ElementIn(block, index / ARRAY_ROW_STRIDE, index % ARRAY_ROW_STRIDE);
+}
+
+inline Value* FindElement(VMExec* context, CVariableList* locals, SSlotCache* cache, const SVMOp* ip, uint8_t* sp,
+                          int32_t* popped)
 {
     int32_t index = VM_Load<int32_t>(sp);
     int32_t target = ip->target;
@@ -483,7 +543,7 @@ inline Value* FindElement(VMExec* context, CVariableList* locals, const SVMOp* i
         target = VM_Load<int32_t>(sp + VM_SLOT);
         *popped = 2 * VM_SLOT;
     }
-    return ElementAt(context, locals, ip->id, target, index);
+    return ElementAt(context, locals, cache, ip->id, target, index);
 }
 
 }  // namespace
@@ -496,7 +556,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_convtovar, &&op_popz, &&op_end, &&op_dupv, &&op_pushelem, &&op_popelem, &&op_pusharg,
         &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
         &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
-        &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d,
+        &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d, &&op_llarith, &&op_larith, &&op_elem2dt,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -504,6 +564,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
     SVMPrepared* prepared = PreparedFor(code, labels);
     if (context->pc < 0 || context->pc > prepared->size || prepared->index[context->pc / 4] < 0) return sp;
     SVMOp* ops = prepared->ops;
+    SSlotCache* caches = prepared->caches;
     SVMOp* ip = ops + prepared->index[context->pc / 4];
     CVariableList* locals = context->locals;
     SVariableSlot* slots[CACHED_LOCALS];
@@ -511,6 +572,10 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
     ++s_SlotMark;
     uint8_t* limit = context->stackBase + HEADROOM;
     VM_CurrentContext = context;
+    // The two-index element steps, entered with or without the push of their target.
+    SVMOp* elem2d = nullptr;
+    int32_t elem2dTarget = 0;
+    bool elem2dFixed = false;
 
 #define VM_NEXT()                          \
     do {                                   \
@@ -556,6 +621,7 @@ resync: {
         if (code == nullptr || context->codeData != code->GetData() || context->locals == nullptr) return sp;
         prepared = PreparedFor(code, labels);
         ops = prepared->ops;
+        caches = prepared->caches;
         locals = nullptr;
     }
     if (context->locals != locals) {
@@ -610,8 +676,7 @@ op_pushlocal: {
 }
 
 op_pushself: {
-    if (ip->k.i == 1 && Variable_IsGlobal(ip->id)) goto op_slow;
-    SVariableSlot* slot = SelfSlot(context, ip->id, ip->k.i);
+    SVariableSlot* slot = SelfSlot(context, caches + (ip - ops), ip->id, ip->k.i);
     if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto op_slow;
     Variable_NotFound = false;
     Variable_IndexError = false;
@@ -647,9 +712,8 @@ op_poplocal: {
 }
 
 op_popself: {
-    if (ip->k.i == 1 && Variable_IsGlobal(ip->id)) goto op_slow;
     int size;
-    if (!StoreReal(SelfSlot(context, ip->id, ip->k.i), sp, ip->leftType, &size)) goto op_slow;
+    if (!StoreReal(SelfSlot(context, caches + (ip - ops), ip->id, ip->k.i), sp, ip->leftType, &size)) goto op_slow;
     sp += size;
     ++ip;
     VM_NEXT();
@@ -770,7 +834,7 @@ op_dupv: {
 
 op_pushelem: {
     int32_t popped;
-    Value* element = FindElement(context, locals, ip, sp, &popped);
+    Value* element = FindElement(context, locals, caches + (ip - ops), ip, sp, &popped);
     if (element == nullptr || Value_GetKind(element) != VALUE_REAL) goto op_slow;
     Variable_NotFound = false;
     Variable_IndexError = false;
@@ -784,7 +848,7 @@ op_pushelem: {
 
 op_popelem: {
     int32_t popped;
-    Value* element = FindElement(context, locals, ip, sp, &popped);
+    Value* element = FindElement(context, locals, caches + (ip - ops), ip, sp, &popped);
     if (element == nullptr || Value_GetKind(element) != VALUE_REAL) goto op_slow;
     double d;
     int size;
@@ -916,6 +980,7 @@ op_callscript: {
     code = bytecode;
     prepared = PreparedFor(code, labels);
     ops = prepared->ops;
+    caches = prepared->caches;
     locals = context->locals;
     if (prepared->localCount > 0) {
         ++s_SlotMark;
@@ -959,6 +1024,7 @@ op_ret: {
         if (code == nullptr || context->codeData != code->GetData()) return sp;
         prepared = PreparedFor(code, labels);
         ops = prepared->ops;
+        caches = prepared->caches;
     }
     locals = context->locals;
     if (locals == nullptr || context->pc < 0 || context->pc >= context->codeEnd || prepared->index[context->pc / 4] < 0) {
@@ -1004,7 +1070,7 @@ op_elemlocal: {
     if (slot == nullptr) slot = locals->Find(ip[1].id);
     if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto* labels[ip->baseKind];
     const SVMOp* access = ip + 3;
-    Value* element = ElementAt(context, locals, access->id, ip->k.i, VM_RealToInt32(slot->value.real));
+    Value* element = ElementAt(context, locals, caches + (access - ops), access->id, ip->k.i, VM_RealToInt32(slot->value.real));
     if (element == nullptr || Value_GetKind(element) != VALUE_REAL) goto* labels[ip->baseKind];
     if (access->kind == K_PUSHELEM) {
         Variable_NotFound = false;
@@ -1062,27 +1128,47 @@ op_argccjump: {
     VM_NEXT();
 }
 
-op_elem2d: {
-    SVariableSlot*& rowSlot = slots[ip->target];
-    if (rowSlot == nullptr) rowSlot = locals->Find(ip->id);
-    SVariableSlot*& columnSlot = slots[ip[4].target];
-    if (columnSlot == nullptr) columnSlot = locals->Find(ip[4].id);
+op_elem2dt:
+    // The target is the pushed immediate; the element steps follow the push.
+    elem2d = ip + 1;
+    elem2dTarget = ip->k.i;
+    elem2dFixed = true;
+    goto elem2d_body;
+
+op_elem2d:
+    elem2d = ip;
+    elem2dFixed = false;
+elem2d_body: {
+    SVariableSlot*& rowSlot = slots[elem2d->target];
+    if (rowSlot == nullptr) rowSlot = locals->Find(elem2d->id);
+    SVariableSlot*& columnSlot = slots[elem2d[4].target];
+    if (columnSlot == nullptr) columnSlot = locals->Find(elem2d[4].id);
     if (rowSlot == nullptr || Value_GetKind(&rowSlot->value) != VALUE_REAL || columnSlot == nullptr ||
         Value_GetKind(&columnSlot->value) != VALUE_REAL) {
         goto* labels[ip->baseKind];
     }
-    // The integer steps wrap as the machine's 32-bit integer arithmetic does.
-    uint32_t row = uint32_t(VM_RealToInt32(rowSlot->value.real));
-    uint32_t column = uint32_t(VM_RealToInt32(columnSlot->value.real));
-    int32_t index = int32_t(row * uint32_t(ARRAY_ROW_STRIDE) + column);
-    const SVMOp* access = ip + 7;
+    int32_t row = VM_RealToInt32(rowSlot->value.real);
+    int32_t column = VM_RealToInt32(columnSlot->value.real);
+    const SVMOp* access = elem2d + 7;
     int32_t target = access->target;
     int32_t popped = 0;
-    if (access->k.i == 0) {
+    if (elem2dFixed) {
+        target = elem2dTarget;
+    } else if (access->k.i == 0) {
         target = VM_Load<int32_t>(sp);
         popped = VM_SLOT;
     }
-    Value* element = ElementAt(context, locals, access->id, target, index);
+    const ValueArray* block = OwnedBlock(context, locals, caches + (access - ops), access->id, target);
+    if (block == nullptr) goto* labels[ip->baseKind];
+    Value* element;
+    if (uint32_t(row) < 65536u && uint32_t(column) < uint32_t(ARRAY_ROW_STRIDE)) {
+        // row * stride + column stays in range and splits back into the same two.
+        element = ElementIn(block, row, column);
+    } else {
+        // The integer steps wrap as the machine's 32-bit integer arithmetic does.
+        int32_t index = int32_t(uint32_t(row) * uint32_t(ARRAY_ROW_STRIDE) + uint32_t(column));
+        element = ElementIn(block, index / ARRAY_ROW_STRIDE, index % ARRAY_ROW_STRIDE);
+    }
     if (element == nullptr || Value_GetKind(element) != VALUE_REAL) goto* labels[ip->baseKind];
     if (access->kind == K_PUSHELEM) {
         Variable_NotFound = false;
@@ -1100,7 +1186,63 @@ op_elem2d: {
         element->kind = access->leftType == VMT_VARIABLE ? reinterpret_cast<const Value*>(sp + popped)->kind : uint32_t(VALUE_REAL);
         sp += popped + size;
     }
-    ip += 8;
+    ip = elem2d + 8;
+    VM_NEXT();
+}
+
+op_llarith: {
+    SVariableSlot*& left = slots[ip->target];
+    if (left == nullptr) left = locals->Find(ip->id);
+    SVariableSlot*& right = slots[ip[1].target];
+    if (right == nullptr) right = locals->Find(ip[1].id);
+    double r;
+    if (left == nullptr || right == nullptr || Value_GetKind(&left->value) != VALUE_REAL ||
+        Value_GetKind(&right->value) != VALUE_REAL ||
+        !VM_RealArithmetic(ip[2].opcode, left->value.real, right->value.real, &r)) {
+        goto* labels[ip->baseKind];
+    }
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    if (ip[2].kind == K_ARITHVVSTORE) {
+        SVariableSlot*& destination = slots[ip[3].target];
+        if (destination == nullptr) destination = locals->Find(ip[3].id);
+        if (destination != nullptr && Value_GetKind(&destination->value) == VALUE_REAL) {
+            destination->value.real = r;
+            destination->value.kind = VALUE_REAL;
+            ip += 4;
+            VM_NEXT();
+        }
+    }
+    sp -= sizeof(Value);
+    SetNumberItem(VM_ValueAt(sp), r, VALUE_REAL);
+    ip += 3;
+    VM_NEXT();
+}
+
+op_larith: {
+    SVariableSlot*& right = slots[ip->target];
+    if (right == nullptr) right = locals->Find(ip->id);
+    Value* left = VM_ValueAt(sp);
+    double r;
+    if (right == nullptr || Value_GetKind(&right->value) != VALUE_REAL || Value_GetKind(left) != VALUE_REAL ||
+        !VM_RealArithmetic(ip[1].opcode, left->real, right->value.real, &r)) {
+        goto* labels[ip->baseKind];
+    }
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    if (ip[1].kind == K_ARITHVVSTORE) {
+        SVariableSlot*& destination = slots[ip[2].target];
+        if (destination == nullptr) destination = locals->Find(ip[2].id);
+        if (destination != nullptr && Value_GetKind(&destination->value) == VALUE_REAL) {
+            destination->value.real = r;
+            destination->value.kind = VALUE_REAL;
+            sp += sizeof(Value);
+            ip += 3;
+            VM_NEXT();
+        }
+    }
+    SetNumberItem(left, r, VALUE_REAL);
+    ip += 2;
     VM_NEXT();
 }
 

@@ -350,6 +350,7 @@ void Variable_DeclareGlobal(int id)
         SetGlobalFlagLength(length);
     }
     s_GlobalFlags.Set(index, true);
+    ++Variable_SlotEpoch;
     Variable_GetGlobalList()->Ensure(id);
 }
 
@@ -449,6 +450,7 @@ void Variable_ApplyGlobals(SLoadedGlobals* loaded)
     s_GlobalFlags.SetLength(0);
     SetGlobalFlagLength(loaded->flagCount);
     for (int i = 0; i < loaded->flagCount; ++i) s_GlobalFlags.Set(i, loaded->flags[i]);
+    ++Variable_SlotEpoch;
     Variable_FreeLoadedGlobals(loaded);
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/MemoryManager.h"
 
 bool Variable_IndexError = false;
+uint64_t Variable_SlotEpoch = 0;
 bool Variable_NotFound = false;
 
 namespace {
@@ -47,6 +48,7 @@ void CVariableList::Clear()
 {
     // An empty list has empty buckets: a script's locals are cleared on every return, mostly empty.
     if (m_head == nullptr) return;
+    ++Variable_SlotEpoch;
     for (SVariableSlot* slot = m_head; slot != nullptr;) {
         SVariableSlot* next = slot->listNext;
         Value_Free(&slot->value);

@@ -16,6 +16,10 @@ extern bool Variable_IndexError;
 // The last access by target found no instance.
 extern bool Variable_NotFound;
 
+// Moves on whenever a variable slot is given back (a list cleared or deleted) or a variable is declared
+// global: a slot found for an id stays the one for it while this is unchanged, so a finder may keep it.
+extern uint64_t Variable_SlotEpoch;
+
 // The value a missing variable reads as when uninitialised variables are errors.
 constexpr double VARIABLE_MISSING_MARKER = 12345678.9;
 
