@@ -165,6 +165,11 @@ TEST_F(VMDifferential, MixedKindsGiveTheSameResultThroughBoth)
         "var t, s; t = \"abcdefghij\xC3\xA9klmnopqrstuvwxyz\xE2\x82\xAC" "0123456789\"; "
         "s = string(string_length(t)) + string_copy(t, 9, 5) + string_copy(t, 20, 10) + string_char_at(t, 11) + "
         "string_char_at(t, 28) + string_char_at(t, 36) + string(string_pos(\"\xE2\x82\xAC\", t)) + string_upper(t); return s;",
+        // A local's text passed to builtins right before the call or before one constant argument, then
+        // replaced by what the builtins made of it; a number in the same places.
+        "var t, u, n, i, k; t = \"abcabc\"; n = 0; k = 3; for (i = 0; i < 4; i += 1) { u = string_copy(t, 2, 3); "
+        "n += string_pos(\"c\", t) + string_length(t) + string_count(\"b\", t) + string_length(string(k)); "
+        "t = string_upper(t); t = string_lower(t) + u; k = string_char_at(t, 2); } return t + \"|\" + string(n) + k;",
         // A map walked after adds and deletes.
         "var m, k, s, i; m = ds_map_create(); for (i = 0; i < 50; i += 1) ds_map_add(m, i, i * 2); "
         "for (i = 0; i < 50; i += 3) ds_map_delete(m, i); s = 0; k = ds_map_find_first(m); "

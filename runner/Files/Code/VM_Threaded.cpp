@@ -84,6 +84,9 @@ enum EKind : uint8_t {
                     // when the arithmetic op was fused with it)
     K_LARITH,       // push.v local, + - * / div mod of the value beneath and it (and the same pop)
     K_ELEM2DT,      // push of an immediate target and the two-index element of K_ELEM2D on it
+    K_PUSHSTRVAR,   // push of a string constant and its conversion to a variable
+    K_PUSHLOCALCALL, // push.v local as an argument of the builtin call after it (with at most one constant
+                     // argument pushed between): a string is lent to the call rather than copied
     K_COUNT
 };
 
@@ -381,9 +384,23 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             op.kind = K_CIARITH;
         } else if (intConstant(i) && i + 1 < count && ops[i + 1].kind == K_CONVTOVAR && ops[i + 1].rightType == VMT_INT) {
             op.kind = K_PUSHCONSTVAR;
+        } else if (op.kind == K_PUSHSTR && i + 1 < count && ops[i + 1].opcode == VMO_CONV &&
+                   ops[i + 1].rightType == VMT_STRING && ops[i + 1].leftType == VMT_VARIABLE) {
+            op.kind = K_PUSHSTRVAR;
         } else if (op.kind == K_ARITH && op.leftType == VMT_VARIABLE && op.rightType == VMT_VARIABLE) {
             bool store = i + 1 < count && ops[i + 1].kind == K_POPLOCAL && ops[i + 1].leftType == VMT_VARIABLE;
             op.kind = store ? K_ARITHVVSTORE : K_ARITHVV;
+        }
+    }
+    // A local pushed as an argument of a builtin call: right before the call, or before one constant argument.
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        SVMOp& op = ops[i];
+        if (op.kind != K_PUSHLOCAL) continue;
+        int32_t call = i + 1;
+        if (ops[call].kind == K_PUSHSTRVAR || ops[call].kind == K_PUSHCONSTVAR) call += 2;
+        if (call < count && ops[call].kind == K_CALLBUILTIN && int32_t(ops[call].word & 0xFFFF) >= call - i) {
+            op.kind = K_PUSHLOCALCALL;
+            op.k.i = call - i;
         }
     }
     // An element at a local's index of an array named by an immediate target (the push of the target, then
@@ -557,6 +574,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
         &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
         &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d, &&op_llarith, &&op_larith, &&op_elem2dt,
+        &&op_pushstrvar, &&op_pushlocalcall,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -1099,6 +1117,67 @@ op_pushstr: {
     VM_Store<char*>(sp, text != nullptr ? String_Duplicate(text) : nullptr);
     ++ip;
     VM_NEXT();
+}
+
+op_pushstrvar: {
+    // The conversion would copy the pushed copy and release it: the item gets one copy of the constant.
+    uint32_t index = VM_Load<uint32_t>(ip->operand);
+    const char* text = (index & VM_OWN_STRING) ? code->GetString(index) : Code_GetString(index);
+    sp -= sizeof(Value);
+    Value* item = new (sp) Value();
+    item->str = text != nullptr ? String_Duplicate(text) : nullptr;
+    item->kind = VALUE_STRING;
+    ip += 2;
+    VM_NEXT();
+}
+
+op_pushlocalcall: {
+    // The general steps make the argument a copy of the local's text and release it after the call. Here
+    // the argument shares the text for the length of the call and is not released: the builtin only reads
+    // its arguments, and no code that it runs reaches this frame's locals.
+    SVariableSlot*& slot = slots[ip->target];
+    if (slot == nullptr) slot = locals->Find(ip->id);
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_STRING || Profiler_Active || g_CommandLine.trace) {
+        goto* labels[ip->baseKind];
+    }
+    SVMOp* call = ip + ip->k.i;
+    SBuiltinFunction* function = Builtin_GetFunction(call->id);
+    if (function == nullptr || function->routine == nullptr) goto* labels[ip->baseKind];
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    sp -= sizeof(Value);
+    std::memcpy(sp, &slot->value, sizeof(Value));
+    int lent = 0;
+    if (ip->k.i == 3) {
+        // The constant argument pushed between, as its own steps push it.
+        sp -= sizeof(Value);
+        Value* item = new (sp) Value();
+        if (ip[1].kind == K_PUSHSTRVAR) {
+            uint32_t index = VM_Load<uint32_t>(ip[1].operand);
+            const char* text = (index & VM_OWN_STRING) ? code->GetString(index) : Code_GetString(index);
+            item->str = text != nullptr ? String_Duplicate(text) : nullptr;
+            item->kind = VALUE_STRING;
+        } else {
+            SetNumberItem(item, double(ip[1].k.i), VALUE_REAL);
+        }
+        lent = 1;
+    }
+    ip = call;
+    int count = int(ip->word & 0xFFFF);
+    context->currentPc = ip->pc;
+    context->pc = ip->next;
+    Builtin_SetCurrent(function);
+    Value result;
+    Value* args = VM_ValueAt(sp);
+    function->routine(&result, context->self, context->other, count, args);
+    VM_CurrentContext = context;
+    for (int i = 0; i < count; ++i) {
+        if (i != lent && Value_GetKind(&args[i]) != VALUE_REAL) Value_Free(&args[i]);
+    }
+    sp += size_t(count) * sizeof(Value);
+    sp -= sizeof(Value);
+    std::memcpy(sp, &result, sizeof(Value));
+    VM_AFTER_HANDLER();
 }
 
 op_argcarith: {
