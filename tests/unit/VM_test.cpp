@@ -10,6 +10,7 @@
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Code/VM_Handlers.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 #include "ObjectWorld.h"
@@ -534,6 +535,30 @@ TEST_F(VM, MalformedBytecodeIsRefused)
     VMAssembler bad;
     bad.Word(0x01000000u);
     EXPECT_NE(ErrorOf(bad).find("Bytecode is malformed at byte 0: unknown instruction"), std::string::npos);
+}
+
+// The number fast path's mod and div against their wide forms: fmod of whole numbers (a zero remainder of a
+// negative dividend is -0), and the truncated 64-bit quotient; the 32-bit forms must give the same at
+// the edges of their range, for a divisor of -1 and past the range.
+TEST(VMRealArithmetic, ModAndDivMatchTheirWideForms)
+{
+    const double values[][2] = {{7, 3},          {-7, 3},          {7, -3},      {-7, -3},        {-6, 3},
+                                {6, -3},         {0, 5},           {2147483647, -1}, {-2147483648.0, -1}, {-2147483648.0, 7},
+                                {2147483647, 2147483647}, {3e9, 7}, {-3e9, 2147483647}, {5.5, 2}, {1e15, 3},
+                                {-2147483649.0, 2}, {7, 2147483648.0}, {-7.5, 2.5}};
+    for (const auto& v : values) {
+        double a = v[0], b = v[1], out = 0;
+        ASSERT_TRUE(VM_RealArithmetic(VMO_MOD, a, b, &out)) << a << " mod " << b;
+        double expected = std::fmod(a, b);
+        EXPECT_EQ(out, expected) << a << " mod " << b;
+        EXPECT_EQ(std::signbit(out), std::signbit(expected)) << a << " mod " << b;
+        ASSERT_TRUE(VM_RealArithmetic(VMO_REM, a, b, &out)) << a << " div " << b;
+        int64_t x = int64_t(a), y = int64_t(b);
+        EXPECT_EQ(out, double(x / y)) << a << " div " << b;
+    }
+    double out = 0;
+    EXPECT_FALSE(VM_RealArithmetic(VMO_MOD, 5, 0, &out));
+    EXPECT_FALSE(VM_RealArithmetic(VMO_REM, 5, 0.5, &out));
 }
 
 }  // namespace

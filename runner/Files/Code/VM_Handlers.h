@@ -123,7 +123,17 @@ inline bool VM_RealArithmetic(uint8_t opcode, double a, double b, double* out)
         return true;
     case VMO_MOD: {
         if (std::fabs(b) < 1e-10) return false;
-        // Whole numbers in the exact integer range take the integer remainder, which equals fmod there.
+        // Whole numbers in the exact integer range take the integer remainder, which equals fmod there;
+        // in the 32-bit range the 32-bit division gives the same remainder in far fewer cycles (a divisor
+        // of -1 is left to the wide one, as its quotient can overflow).
+        if (a >= -2147483648.0 && a <= 2147483647.0 && b >= -2147483648.0 && b <= 2147483647.0) {
+            int32_t x = int32_t(a), y = int32_t(b);
+            if (double(x) == a && double(y) == b && y != -1) {
+                *out = double(x % y);
+                if (*out == 0 && a < 0) *out = -0.0;
+                return true;
+            }
+        }
         constexpr double EXACT = 9007199254740992.0;
         if (std::fabs(a) < EXACT && std::fabs(b) < EXACT && a == double(int64_t(a)) && b == double(int64_t(b))) {
             *out = double(int64_t(a) % int64_t(b));
@@ -136,6 +146,10 @@ inline bool VM_RealArithmetic(uint8_t opcode, double a, double b, double* out)
     case VMO_REM: {
         int64_t x = VM_RealToInt64(a), y = VM_RealToInt64(b);
         if (y == 0) return false;
+        if (x == int32_t(x) && y == int32_t(y) && y != -1) {
+            *out = double(int32_t(x) / int32_t(y));
+            return true;
+        }
         *out = double(x == INT64_MIN && y == -1 ? INT64_MIN : x / y);
         return true;
     }
