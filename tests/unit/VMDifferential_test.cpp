@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Exec.h"
@@ -18,6 +19,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Main.h"
 #include "ObjectWorld.h"
 
 namespace {
@@ -206,6 +208,49 @@ TEST_F(VMDifferential, FractionalIndexTruncatesInTheMachineAndRoundsInTheInterpr
         std::string text = std::string(fill) + c.expression;
         EXPECT_EQ(Run(text, true), c.machine) << text;
         EXPECT_EQ(Run(text, false), c.tree) << text;
+    }
+}
+
+// A code object that keeps what it found for self's variables between runs: the variables cleared and
+// made again (their slots given back and handed out anew in another order), then one of them declared
+// global, must each time read what the variables hold now, in both engines.
+TEST_F(VMDifferential, VariablesClearedOrDeclaredGlobalBetweenRunsAreFoundAnew)
+{
+    for (bool bytecode : {true, false}) {
+        Code_BytecodeFlag = bytecode;
+        // Names of each engine's own, as the global declaration stays.
+        auto named = [bytecode](std::string text) {
+            return std::regex_replace(text, std::regex("9"), bytecode ? "_m" : "_t");
+        };
+        // The code objects read their text where it lies.
+        std::vector<std::string> texts;
+        texts.reserve(4);
+        auto compile = [&](const char* text) {
+            texts.push_back(named(text));
+            CCode* code = CCode::CCodeFromText(texts.back().c_str(), false);
+            EXPECT_TRUE(code->Compile("cached"));
+            return code;
+        };
+        auto run = [this](CCode* code) {
+            Value result;
+            EXPECT_TRUE(Code_Execute(m_self, m_self, code, &result));
+            double d = Value_NumberOrZero(&result);
+            Value_Free(&result);
+            return d;
+        };
+        CCode* reader = compile("var i, s; s = 0; for (i = 0; i < 2; i += 1) s += cells9[i] * 10 + g9; return s + x9;");
+        CCode* first = compile("cells9[0] = 1; cells9[1] = 2; x9 = 5; g9 = 1; return 0;");
+        CCode* second = compile("y9[0] = 50; y9[1] = 60; z9 = 100; x9 = 7; g9 = 2; cells9[0] = 3; cells9[1] = 4; return 0;");
+        CCode* global = compile("globalvar g9; g9 = 1000; return 0;");
+        run(first);
+        EXPECT_EQ(run(reader), 37) << bytecode;
+        EXPECT_EQ(run(reader), 37) << bytecode;
+        m_self->GetVariables()->Clear();
+        run(second);
+        EXPECT_EQ(run(reader), 81) << bytecode;
+        run(global);
+        EXPECT_EQ(run(reader), 2077) << bytecode;
+        for (CCode* code : {reader, first, second, global}) delete code;
     }
 }
 
