@@ -172,6 +172,13 @@ TEST_F(VMDifferential, MixedKindsGiveTheSameResultThroughBoth)
         "var t, u, n, i, k; t = \"abcabc\"; n = 0; k = 3; for (i = 0; i < 4; i += 1) { u = string_copy(t, 2, 3); "
         "n += string_pos(\"c\", t) + string_length(t) + string_count(\"b\", t) + string_length(string(k)); "
         "t = string_upper(t); t = string_lower(t) + u; k = string_char_at(t, 2); } return t + \"|\" + string(n) + k;",
+        // Switches over integer cases looked up in a table: fractions, values within the epsilon of a
+        // case, negative and repeated constants, values outside the cases; then with an epsilon of more
+        // than one half, where one value can equal two cases.
+        "var s, i, v, k; s = 0; for (k = 0; k < 2; k += 1) { if (k == 1) math_set_epsilon(0.6); "
+        "for (i = -3; i < 12; i += 0.25) { v = i; if (frac(i) == 0.75) v = i + 0.25 - 1e-12; switch (v) { "
+        "case -2: s += 1; break; case 0: s += 10; break; case 1: s += 100; break; case 3: s += 1000; break; "
+        "case 1: s += 5; break; case 9: s += 10000; break; default: s -= 1; } } } math_set_epsilon(1e-10); return s;",
         // A map walked after adds and deletes.
         "var m, k, s, i; m = ds_map_create(); for (i = 0; i < 50; i += 1) ds_map_add(m, i, i * 2); "
         "for (i = 0; i < 50; i += 3) ds_map_delete(m, i); s = 0; k = ds_map_find_first(m); "
