@@ -172,13 +172,11 @@ TEST_F(VMDifferential, MixedKindsGiveTheSameResultThroughBoth)
         "var t, u, n, i, k; t = \"abcabc\"; n = 0; k = 3; for (i = 0; i < 4; i += 1) { u = string_copy(t, 2, 3); "
         "n += string_pos(\"c\", t) + string_length(t) + string_count(\"b\", t) + string_length(string(k)); "
         "t = string_upper(t); t = string_lower(t) + u; k = string_char_at(t, 2); } return t + \"|\" + string(n) + k;",
-        // Switches over integer cases looked up in a table: fractions, values within the epsilon of a
-        // case, negative and repeated constants, values outside the cases; then with an epsilon of more
-        // than one half, where one value can equal two cases.
-        "var s, i, v, k; s = 0; for (k = 0; k < 2; k += 1) { if (k == 1) math_set_epsilon(0.6); "
-        "for (i = -3; i < 12; i += 0.25) { v = i; if (frac(i) == 0.75) v = i + 0.25 - 1e-12; switch (v) { "
-        "case -2: s += 1; break; case 0: s += 10; break; case 1: s += 100; break; case 3: s += 1000; break; "
-        "case 1: s += 5; break; case 9: s += 10000; break; default: s -= 1; } } } math_set_epsilon(1e-10); return s;",
+        // A switch over integer cases looked up in a table: fractions, negative and repeated constants,
+        // values outside the cases.
+        "var s, i; s = 0; for (i = -3; i < 12; i += 0.25) { switch (i) { case -2: s += 1; break; case 0: s += 10; "
+        "break; case 1: s += 100; break; case 3: s += 1000; break; case 1: s += 5; break; case 9: s += 10000; break; "
+        "default: s -= 1; } } return s;",
         // A map walked after adds and deletes.
         "var m, k, s, i; m = ds_map_create(); for (i = 0; i < 50; i += 1) ds_map_add(m, i, i * 2); "
         "for (i = 0; i < 50; i += 3) ds_map_delete(m, i); s = 0; k = ds_map_find_first(m); "
@@ -258,6 +256,33 @@ TEST_F(VMDifferential, VariablesClearedOrDeclaredGlobalBetweenRunsAreFoundAnew)
         run(global);
         EXPECT_EQ(run(reader), 2077) << bytecode;
         for (CCode* code : {reader, first, second, global}) delete code;
+    }
+}
+
+// The machine's cases compare with the epsilon (the interpreter's exactly): a switch whose integer cases
+// it looks up in a table gives what the same switch gives with its cases in locals, tested one by one, for
+// values within and outside the epsilon of a case and for epsilons below and above one half.
+TEST_F(VMDifferential, SwitchTableMatchesTheTestsOneByOne)
+{
+    const char* body = "var s, i, v, c0, c1, c3, c9, cm; c0 = 0; c1 = 1; c3 = 3; c9 = 9; cm = -2; s = 0; "
+                       "math_set_epsilon(EPS); for (i = -3; i < 12; i += 0.25) { v = i; "
+                       "if (frac(i) == 0.75) v = i + 0.25 - 0.000000000001; if (frac(i) == 0.5) v = i - 0.5 + 0.00001; "
+                       "switch (v) { case A: s += 1; break; case B: s += 10; break; case C: s += 100; break; "
+                       "case D: s += 1000; break; case C: s += 5; break; case E: s += 10000; break; default: s -= 1; } } "
+                       "math_set_epsilon(0.0000000001); return s;";
+    for (const char* epsilon : {"0.0000000001", "0.001", "0.3", "0.6"}) {
+        auto program = [&](const char* const cases[5]) {
+            std::string text = std::regex_replace(body, std::regex("EPS"), epsilon);
+            const char* names[5] = {"A", "B", "C", "D", "E"};
+            for (int k = 0; k < 5; ++k) text = std::regex_replace(text, std::regex(std::string("case ") + names[k] + ":"),
+                                                                  std::string("case ") + cases[k] + ":");
+            return Run(text, true);
+        };
+        const char* constants[5] = {"-2", "0", "1", "3", "9"};
+        const char* locals[5] = {"cm", "c0", "c1", "c3", "c9"};
+        std::string table = program(constants);
+        EXPECT_NE(table, "error") << epsilon;
+        EXPECT_EQ(table, program(locals)) << epsilon;
     }
 }
 
