@@ -15,6 +15,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VMBuffer.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Code/VM_Frames.h"
 #include "Files/Code/VM_Handlers.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
@@ -55,9 +56,6 @@ constexpr int ARRAY_LIMIT = 32000;
 // Frame pool and with-blocks
 // ---------------------------------------------------------------------------------------------------
 
-CVariableList** s_LocalsPool = nullptr;
-int s_LocalsCapacity = 0;
-int s_LocalsCount = 0;
 
 void PushWithBlock(VMExec* context, const SVMWithBlock& block)
 {
@@ -450,58 +448,6 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMExec*)
 // Calls and returns
 // ---------------------------------------------------------------------------------------------------
 
-// Releases a value item that is about to be dropped or overwritten; a real holds nothing to release.
-inline void FreeItem(Value* v)
-{
-    if (Value_GetKind(v) != VALUE_REAL) Value_Free(v);
-}
-
-// Moves and clears of a few values at a time, as plain 8-byte moves: the counts are small, and a library
-// call for each costs more than the copy. The empty statements keep the compiler from making the loops
-// library calls again.
-inline void CopyValues(void* to, const void* from, int count)
-{
-    auto* d = static_cast<uint64_t*>(to);
-    const auto* s = static_cast<const uint64_t*>(from);
-    for (int i = 0; i < 2 * count; i += 2) {
-        uint64_t a, b;
-        std::memcpy(&a, s + i, 8);
-        std::memcpy(&b, s + i + 1, 8);
-        __asm__("" : "+r"(a), "+r"(b));
-        std::memcpy(d + i, &a, 8);
-        std::memcpy(d + i + 1, &b, 8);
-    }
-}
-
-inline void ClearValues(void* to, int count)
-{
-    auto* d = static_cast<uint64_t*>(to);
-    for (int i = 0; i < 2 * count; ++i) {
-        uint64_t zero = 0;
-        __asm__("" : "+r"(zero));
-        std::memcpy(d + i, &zero, 8);
-    }
-}
-
-// The argument slots that may hold something: the others are zero bytes.
-inline int ArgumentsInUse()
-{
-    int used = Variable_ArgumentsUsed > Variable_ArgumentCount ? Variable_ArgumentsUsed : Variable_ArgumentCount;
-    return used < SCRIPT_ARGUMENT_SLOTS ? used : SCRIPT_ARGUMENT_SLOTS;
-}
-
-// Gives the caller of a closing frame its argument slots back: the frame's slots are released, the saved
-// ones come back and the rest are cleared to zero bytes.
-void RestoreArguments(const SVMCallRecord* record)
-{
-    int used = ArgumentsInUse();
-    int saved = record->argumentsSaved;
-    for (int i = 0; i < used; ++i) FreeItem(&Variable_Arguments[i]);
-    CopyValues(Variable_Arguments, record->savedArguments, saved);
-    if (used > saved) ClearValues(&Variable_Arguments[saved], used - saved);
-    Variable_ArgumentCount = record->argumentCount;
-    Variable_ArgumentsUsed = saved;
-}
 
 // Releases the items that the check recorded beneath the exit or return at the current instruction,
 // from the top down, starting at sp.
@@ -529,40 +475,13 @@ void ReleaseExitItems(VMExec* context, uint8_t* sp)
 // Releases the n argument items at sp and puts the result in their place.
 uint8_t* ReplaceArguments(uint8_t* sp, int count, Value* result)
 {
-    for (int i = 0; i < count; ++i) FreeItem(VM_ValueAt(sp) + i);
+    for (int i = 0; i < count; ++i) VMFrame_FreeItem(VM_ValueAt(sp) + i);
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(Value);
     std::memcpy(sp, result, sizeof(Value));
     return sp;
 }
 
-// Closes the innermost script frame: the caller's state comes back from its record and the value (real 0
-// when null) takes the record's last 16 bytes, which become the top of the stack.
-uint8_t* LeaveScript(VMExec* context, const Value* value)
-{
-    Value returned;
-    if (value != nullptr) std::memcpy(&returned, value, sizeof returned);
-    if (Profiler_Active) g_Profiler.EndMarker();
-    DropFrameWithBlocks(context);
-    auto* record = reinterpret_cast<SVMCallRecord*>(context->framePointer);
-    context->callDepth--;
-    context->self = record->self;
-    context->other = record->other;
-    context->pc = record->returnPc;
-    context->code = record->code;
-    context->debugInfo = record->debugInfo;
-    context->sourceText = record->sourceText;
-    context->name = record->name;
-    context->framePointer = context->stackBase + context->stackSize - record->link;
-    VM_FreeLocals(context->locals);
-    context->locals = record->locals;
-    context->codeData = context->code->GetData();
-    context->codeEnd = context->code->GetSize();
-    RestoreArguments(record);
-    uint8_t* slot = reinterpret_cast<uint8_t*>(record) + sizeof(SVMCallRecord) - sizeof(Value);
-    std::memcpy(slot, &returned, sizeof returned);
-    return slot;
-}
 
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* context)
 {
@@ -626,55 +545,12 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
 
 uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* bytecode, int count)
 {
-    // The record takes the place of the arguments, which lie in its last saved-argument places. The
-    // caller's slots in use go into its first places and the arguments into the slots, bit for bit; only
-    // when the two overlap are the arguments set aside first. Raw bytes: a Value array would be cleared.
-    static_assert(offsetof(SVMCallRecord, savedArguments) + sizeof(SVMCallRecord::savedArguments) == sizeof(SVMCallRecord),
-                  "the saved arguments end the record");
-    int used = ArgumentsInUse();
-    uint8_t* arguments = sp;
-    alignas(Value) uint8_t moved[SCRIPT_ARGUMENT_SLOTS * sizeof(Value)];
-    if (used + count > SCRIPT_ARGUMENT_SLOTS) {
-        CopyValues(moved, sp, count);
-        arguments = moved;
-    }
-    sp += size_t(count) * sizeof(Value);
-    sp -= sizeof(SVMCallRecord);
-    auto* record = reinterpret_cast<SVMCallRecord*>(sp);
-    record->argumentsSaved = used;
-    CopyValues(record->savedArguments, Variable_Arguments, used);
-    CopyValues(Variable_Arguments, arguments, count);
-    if (used > count) ClearValues(&Variable_Arguments[count], used - count);
-    record->returnPc = context->pc;
-    record->argumentCount = Variable_ArgumentCount;
-    record->link = int32_t(context->stackBase + context->stackSize - context->framePointer);
-    record->self = context->self;
-    record->other = context->other;
-    record->code = context->code;
-    record->debugInfo = context->debugInfo;
-    record->sourceText = context->sourceText;
-    record->name = context->name;
-    record->locals = context->locals;
-    record->slotMark = 0;
-    Variable_ArgumentsUsed = count;
-
-    context->pc = 0;
-    context->code = bytecode;
-    context->codeData = bytecode->GetData();
-    context->codeEnd = bytecode->GetSize();
-    context->debugInfo = code->GetDebugInfo();
-    context->sourceText = code->GetSourceText();
-    context->name = code->GetName();
-    context->framePointer = sp;
-    Variable_ArgumentCount = count;
-    context->locals = VM_AllocLocals();
-    context->callDepth++;
-    // Closed when the script's frame is left.
-    if (Profiler_Active) g_Profiler.BeginMarker(PROFILE_KIND_CODE, code->GetIndex());
-    return sp;
+    return VMFrame_Enter(context, sp, code, bytecode, count);
 }
 
-uint8_t* VM_LeaveScript(VMExec* context, const Value* value) { return LeaveScript(context, value); }
+uint8_t* VM_LeaveScript(VMExec* context, const Value* value) { return VMFrame_Leave(context, value); }
+
+void VM_DropFrameWithBlocks(VMExec* context) { DropFrameWithBlocks(context); }
 
 void VM_ReleaseExitItems(VMExec* context, uint8_t* sp) { ReleaseExitItems(context, sp); }
 
@@ -687,7 +563,7 @@ uint8_t* DoRet(uint32_t, uint8_t* sp, const uint8_t*, VMExec* context)
         context->pc = context->codeEnd;
         return sp;
     }
-    return LeaveScript(context, VM_ValueAt(sp));
+    return VMFrame_Leave(context, VM_ValueAt(sp));
 }
 
 uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* context)
@@ -698,7 +574,7 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* context)
         context->exited = true;
         return sp;
     }
-    return LeaveScript(context, nullptr);
+    return VMFrame_Leave(context, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -787,7 +663,7 @@ void UnwindAbandoned(VMExec* context)
         if (Profiler_Active) g_Profiler.EndMarker();
         VM_FreeLocals(context->locals);
         context->locals = record->locals;
-        RestoreArguments(record);
+        VMFrame_RestoreArguments(record);
         context->framePointer = context->stackBase + context->stackSize - record->link;
     }
 }
@@ -869,29 +745,33 @@ int VM_InstructionSize(uint32_t word)
 // The frame pool
 // ---------------------------------------------------------------------------------------------------
 
+CVariableList** VM_LocalsPool = nullptr;
+int VM_LocalsCapacity = 0;
+int VM_LocalsCount = 0;
+
 CVariableList* VM_AllocLocals()
 {
-    if (s_LocalsCount == s_LocalsCapacity) {
-        int capacity = s_LocalsCount + 1;
-        s_LocalsPool = static_cast<CVariableList**>(
-            MemoryManager::ReAlloc(s_LocalsPool, uint32_t(capacity * sizeof(CVariableList*)), __FILE__, __LINE__));
-        s_LocalsPool[s_LocalsCount] = nullptr;
-        s_LocalsCapacity = capacity;
+    if (VM_LocalsCount == VM_LocalsCapacity) {
+        int capacity = VM_LocalsCount + 1;
+        VM_LocalsPool = static_cast<CVariableList**>(
+            MemoryManager::ReAlloc(VM_LocalsPool, uint32_t(capacity * sizeof(CVariableList*)), __FILE__, __LINE__));
+        VM_LocalsPool[VM_LocalsCount] = nullptr;
+        VM_LocalsCapacity = capacity;
     }
-    CVariableList*& list = s_LocalsPool[s_LocalsCount];
+    CVariableList*& list = VM_LocalsPool[VM_LocalsCount];
     if (list == nullptr) {
         list = new CVariableList();
     } else if (list->GetCount() > 0) {
         list->Clear();
     }
-    s_LocalsCount++;
+    VM_LocalsCount++;
     return list;
 }
 
 void VM_FreeLocals(CVariableList* list)
 {
     if (list != nullptr) list->Clear();
-    if (s_LocalsCount > 0) s_LocalsCount--;
+    if (VM_LocalsCount > 0) VM_LocalsCount--;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -933,7 +813,7 @@ void VM_Run(VMExec* context, Value* result)
         if (context->abandoned) break;
         // A script that runs off its end may leave its final value, which nobody takes.
         if (sp < context->framePointer) Value_Free(VM_ValueAt(sp));
-        sp = LeaveScript(context, nullptr);
+        sp = VMFrame_Leave(context, nullptr);
     }
     if (context->abandoned) UnwindAbandoned(context);
     Variable_ArgumentCount = savedCount;
@@ -1117,9 +997,9 @@ void VM_Init()
 void VM_Shutdown()
 {
     WithSet_Free();
-    for (int i = 0; i < s_LocalsCapacity; ++i) delete s_LocalsPool[i];
-    MemoryManager::Free(s_LocalsPool);
-    s_LocalsPool = nullptr;
-    s_LocalsCapacity = 0;
-    s_LocalsCount = 0;
+    for (int i = 0; i < VM_LocalsCapacity; ++i) delete VM_LocalsPool[i];
+    MemoryManager::Free(VM_LocalsPool);
+    VM_LocalsPool = nullptr;
+    VM_LocalsCapacity = 0;
+    VM_LocalsCount = 0;
 }

@@ -19,6 +19,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VMBuffer.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Code/VM_Frames.h"
 #include "Files/Code/VM_Handlers.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Room/Instance_Class.h"
@@ -1071,7 +1072,7 @@ op_callscript: {
     if (bytecode == nullptr || bytecode->m_verdict <= 0) goto op_slow;
     context->currentPc = ip->pc;
     context->pc = ip->next;
-    sp = VM_EnterScript(context, sp, callee, bytecode, count);
+    sp = VMFrame_Enter(context, sp, callee, bytecode, count);
     reinterpret_cast<SVMCallRecord*>(context->framePointer)->slotMark = s_SlotMark;
     code = bytecode;
     prepared = PreparedFor(code, labels);
@@ -1114,7 +1115,7 @@ op_ret: {
     context->pc = ip->next;
     if (code->m_exitItems != nullptr) VM_ReleaseExitItems(context, sp + sizeof(Value));
     bool slotsKept = reinterpret_cast<const SVMCallRecord*>(context->framePointer)->slotMark == s_SlotMark;
-    sp = VM_LeaveScript(context, VM_ValueAt(sp));
+    sp = VMFrame_Leave(context, VM_ValueAt(sp));
     if (context->code != code) {
         code = context->code;
         if (code == nullptr || context->codeData != code->GetData()) return sp;

@@ -1,0 +1,179 @@
+// VM_Frames: opening and closing a script's frame. Both the dispatch loop and the threaded form use them;
+// they are inline so that the threaded form's call and return steps run them without a call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_VMBuffer.h"
+#include "Files/Code/VM_Exec.h"
+#include "Files/Code/Value.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Main.h"
+
+// Closes the with-blocks opened in the innermost frame without restoring self and other.
+void VM_DropFrameWithBlocks(VMExec* context);
+
+// The pool of locals lists, one per open frame (VM_AllocLocals, VM_FreeLocals): the lists below the count
+// are in use, the others wait empty or not yet made.
+extern CVariableList** VM_LocalsPool;
+extern int VM_LocalsCapacity;
+extern int VM_LocalsCount;
+
+// VM_AllocLocals where the next list of the pool is made and empty.
+inline CVariableList* VMFrame_AllocLocals()
+{
+    if (VM_LocalsCount < VM_LocalsCapacity) {
+        CVariableList* list = VM_LocalsPool[VM_LocalsCount];
+        if (list != nullptr && list->GetCount() == 0) {
+            VM_LocalsCount++;
+            return list;
+        }
+    }
+    return VM_AllocLocals();
+}
+
+// VM_FreeLocals where the list is empty.
+inline void VMFrame_FreeLocals(CVariableList* list)
+{
+    if (list == nullptr || list->GetCount() != 0) {
+        VM_FreeLocals(list);
+        return;
+    }
+    if (VM_LocalsCount > 0) VM_LocalsCount--;
+}
+
+// Releases a value item that is about to be dropped or overwritten; a real holds nothing to release.
+inline void VMFrame_FreeItem(Value* v)
+{
+    if (Value_GetKind(v) != VALUE_REAL) Value_Free(v);
+}
+
+// Moves and clears of a few values at a time, as plain 8-byte moves: the counts are small, and a library
+// call for each costs more than the copy. The empty statements keep the compiler from making the loops
+// library calls again.
+inline void VMFrame_CopyValues(void* to, const void* from, int count)
+{
+    auto* d = static_cast<uint64_t*>(to);
+    const auto* s = static_cast<const uint64_t*>(from);
+    for (int i = 0; i < 2 * count; i += 2) {
+        uint64_t a, b;
+        std::memcpy(&a, s + i, 8);
+        std::memcpy(&b, s + i + 1, 8);
+        __asm__("" : "+r"(a), "+r"(b));
+        std::memcpy(d + i, &a, 8);
+        std::memcpy(d + i + 1, &b, 8);
+    }
+}
+
+inline void VMFrame_ClearValues(void* to, int count)
+{
+    auto* d = static_cast<uint64_t*>(to);
+    for (int i = 0; i < 2 * count; ++i) {
+        uint64_t zero = 0;
+        __asm__("" : "+r"(zero));
+        std::memcpy(d + i, &zero, 8);
+    }
+}
+
+// The argument slots that may hold something: the others are zero bytes.
+inline int VMFrame_ArgumentsInUse()
+{
+    int used = Variable_ArgumentsUsed > Variable_ArgumentCount ? Variable_ArgumentsUsed : Variable_ArgumentCount;
+    return used < SCRIPT_ARGUMENT_SLOTS ? used : SCRIPT_ARGUMENT_SLOTS;
+}
+
+// Gives the caller of a closing frame its argument slots back: the frame's slots are released, the saved
+// ones come back and the rest are cleared to zero bytes.
+__attribute__((always_inline)) inline void VMFrame_RestoreArguments(const SVMCallRecord* record)
+{
+    int used = VMFrame_ArgumentsInUse();
+    int saved = record->argumentsSaved;
+    for (int i = 0; i < used; ++i) VMFrame_FreeItem(&Variable_Arguments[i]);
+    VMFrame_CopyValues(Variable_Arguments, record->savedArguments, saved);
+    if (used > saved) VMFrame_ClearValues(&Variable_Arguments[saved], used - saved);
+    Variable_ArgumentCount = record->argumentCount;
+    Variable_ArgumentsUsed = saved;
+}
+
+// Closes the innermost script frame: the caller's state comes back from its record and the value (real 0
+// when null) takes the record's last 16 bytes, which become the top of the stack.
+__attribute__((always_inline)) inline uint8_t* VMFrame_Leave(VMExec* context, const Value* value)
+{
+    Value returned;
+    if (value != nullptr) std::memcpy(&returned, value, sizeof returned);
+    if (Profiler_Active) g_Profiler.EndMarker();
+    if (context->withCount > 0) VM_DropFrameWithBlocks(context);
+    auto* record = reinterpret_cast<SVMCallRecord*>(context->framePointer);
+    context->callDepth--;
+    context->self = record->self;
+    context->other = record->other;
+    context->pc = record->returnPc;
+    context->code = record->code;
+    context->debugInfo = record->debugInfo;
+    context->sourceText = record->sourceText;
+    context->name = record->name;
+    context->framePointer = context->stackBase + context->stackSize - record->link;
+    VMFrame_FreeLocals(context->locals);
+    context->locals = record->locals;
+    context->codeData = context->code->GetData();
+    context->codeEnd = context->code->GetSize();
+    VMFrame_RestoreArguments(record);
+    uint8_t* slot = reinterpret_cast<uint8_t*>(record) + sizeof(SVMCallRecord) - sizeof(Value);
+    std::memcpy(slot, &returned, sizeof returned);
+    return slot;
+}
+
+// Opens the frame of a script call whose count arguments lie at sp.
+__attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* bytecode, int count)
+{
+    // The record takes the place of the arguments, which lie in its last saved-argument places. The
+    // caller's slots in use go into its first places and the arguments into the slots, bit for bit; only
+    // when the two overlap are the arguments set aside first. Raw bytes: a Value array would be cleared.
+    static_assert(offsetof(SVMCallRecord, savedArguments) + sizeof(SVMCallRecord::savedArguments) == sizeof(SVMCallRecord),
+                  "the saved arguments end the record");
+    int used = VMFrame_ArgumentsInUse();
+    uint8_t* arguments = sp;
+    alignas(Value) uint8_t moved[SCRIPT_ARGUMENT_SLOTS * sizeof(Value)];
+    if (used + count > SCRIPT_ARGUMENT_SLOTS) {
+        VMFrame_CopyValues(moved, sp, count);
+        arguments = moved;
+    }
+    sp += size_t(count) * sizeof(Value);
+    sp -= sizeof(SVMCallRecord);
+    auto* record = reinterpret_cast<SVMCallRecord*>(sp);
+    record->argumentsSaved = used;
+    VMFrame_CopyValues(record->savedArguments, Variable_Arguments, used);
+    VMFrame_CopyValues(Variable_Arguments, arguments, count);
+    if (used > count) VMFrame_ClearValues(&Variable_Arguments[count], used - count);
+    record->returnPc = context->pc;
+    record->argumentCount = Variable_ArgumentCount;
+    record->link = int32_t(context->stackBase + context->stackSize - context->framePointer);
+    record->self = context->self;
+    record->other = context->other;
+    record->code = context->code;
+    record->debugInfo = context->debugInfo;
+    record->sourceText = context->sourceText;
+    record->name = context->name;
+    record->locals = context->locals;
+    record->slotMark = 0;
+    Variable_ArgumentsUsed = count;
+
+    context->pc = 0;
+    context->code = bytecode;
+    context->codeData = bytecode->GetData();
+    context->codeEnd = bytecode->GetSize();
+    context->debugInfo = code->GetDebugInfo();
+    context->sourceText = code->GetSourceText();
+    context->name = code->GetName();
+    context->framePointer = sp;
+    Variable_ArgumentCount = count;
+    context->locals = VMFrame_AllocLocals();
+    context->callDepth++;
+    // Closed when the script's frame is left.
+    if (Profiler_Active) g_Profiler.BeginMarker(PROFILE_KIND_CODE, code->GetIndex());
+    return sp;
+}
