@@ -172,8 +172,8 @@ TEST_F(VMDifferential, MixedKindsGiveTheSameResultThroughBoth)
         "var t, u, n, i, k; t = \"abcabc\"; n = 0; k = 3; for (i = 0; i < 4; i += 1) { u = string_copy(t, 2, 3); "
         "n += string_pos(\"c\", t) + string_length(t) + string_count(\"b\", t) + string_length(string(k)); "
         "t = string_upper(t); t = string_lower(t) + u; k = string_char_at(t, 2); } return t + \"|\" + string(n) + k;",
-        // A switch over integer cases looked up in a table: fractions, negative and repeated constants,
-        // values outside the cases.
+        // A switch over integer cases: fractions, negative and repeated constants, values outside the
+        // cases.
         "var s, i; s = 0; for (i = -3; i < 12; i += 0.25) { switch (i) { case -2: s += 1; break; case 0: s += 10; "
         "break; case 1: s += 100; break; case 3: s += 1000; break; case 1: s += 5; break; case 9: s += 10000; break; "
         "default: s -= 1; } } return s;",
@@ -259,10 +259,10 @@ TEST_F(VMDifferential, VariablesClearedOrDeclaredGlobalBetweenRunsAreFoundAnew)
     }
 }
 
-// The machine's cases compare with the epsilon (the interpreter's exactly): a switch whose integer cases
-// it looks up in a table gives what the same switch gives with its cases in locals, tested one by one, for
-// values within and outside the epsilon of a case and for epsilons below and above one half.
-TEST_F(VMDifferential, SwitchTableMatchesTheTestsOneByOne)
+// The machine's cases compare with the epsilon (the interpreter's exactly): a switch with integer
+// constants as cases gives what the same switch gives with its cases in locals, for values within and
+// outside the epsilon of a case and for epsilons below and above one half.
+TEST_F(VMDifferential, SwitchOnConstantsMatchesSwitchOnLocals)
 {
     const char* body = "var s, i, v, c0, c1, c3, c9, cm; c0 = 0; c1 = 1; c3 = 3; c9 = 9; cm = -2; s = 0; "
                        "math_set_epsilon(EPS); for (i = -3; i < 12; i += 0.25) { v = i; "

@@ -8,8 +8,6 @@
 // the general call. Everything else (strings, arrays, with-blocks, errors) runs through the same handlers
 // as the dispatch loop, with the context brought up to date before and read back after, so the stack, the
 // values and every message stay what the handlers make.
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -88,8 +86,6 @@ enum EKind : uint8_t {
     K_LARITH,       // push.v local, + - * / div mod of the value beneath and it (and the same pop)
     K_ELEM2DT,      // push of an immediate target and the two-index element of K_ELEM2D on it
     K_PUSHSTRVAR,   // push of a string constant and its conversion to a variable
-    K_SWITCH,       // a chain of K_DUPCJUMP tests of the value against distinct integer constants, each
-                    // jumping when equal: one look in a table of their targets
     K_PUSHLOCALCALL, // push.v local as an argument of the builtin call after it (with at most one constant
                      // argument pushed between): a string is lent to the call rather than copied
     K_COUNT
@@ -132,7 +128,6 @@ struct SVMPrepared {
     int32_t count;
     SVMOp* ops;           // count + 1, the last one the end
     SSlotCache* caches;   // one per op: the slot of the variable of a self, other or element access
-    int32_t* switches;    // per K_SWITCH chain: its span of op indices by constant (-1: none), then its exit
     int32_t* index;       // per code word: the op that starts there, or -1
     int32_t localCount;
 };
@@ -142,7 +137,6 @@ void VM_FreePrepared(SVMPrepared* prepared)
     if (prepared == nullptr) return;
     MemoryManager::Free(prepared->ops);
     MemoryManager::Free(prepared->caches);
-    MemoryManager::Free(prepared->switches);
     MemoryManager::Free(prepared->index);
     MemoryManager::Free(prepared);
 }
@@ -399,52 +393,6 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             op.kind = store ? K_ARITHVVSTORE : K_ARITHVV;
         }
     }
-    // Chains of tests of one value against integer constants (a switch): with at least three tests of
-    // constants within a span of 64, the chain's first test looks its target up in a table.
-    constexpr int32_t SWITCH_SPAN = 64;
-    auto chainEnd = [&](int32_t i, int32_t* low, int32_t* high) {
-        int32_t j = i, lo = INT32_MAX, hi = INT32_MIN;
-        while (j + 3 < count && ops[j].kind == K_DUPCJUMP && ops[j + 2].opcode == VMO_SEQ && ops[j + 3].kind == K_BT) {
-            int32_t k = ops[j + 1].k.i;
-            if (int64_t(std::max(hi, k)) - int64_t(std::min(lo, k)) >= SWITCH_SPAN) break;
-            lo = std::min(lo, k);
-            hi = std::max(hi, k);
-            j += 4;
-        }
-        *low = lo;
-        *high = hi;
-        return j;
-    };
-    int32_t tableSize = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t lo, hi;
-        int32_t end = chainEnd(i, &lo, &hi);
-        if (end - i >= 12) {
-            tableSize += hi - lo + 2;
-            i = end - 1;
-        }
-    }
-    if (tableSize > 0) {
-        prepared->switches =
-            static_cast<int32_t*>(MemoryManager::Alloc(uint32_t(tableSize) * 4, __FILE__, __LINE__, false));
-        int32_t at = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            int32_t lo, hi;
-            int32_t end = chainEnd(i, &lo, &hi);
-            if (end - i < 12) continue;
-            int32_t* table = prepared->switches + at;
-            for (int32_t k = 0; k <= hi - lo + 1; ++k) table[k] = -1;
-            // The first test of a constant is the one that the chain takes.
-            for (int32_t j = end - 4; j >= i; j -= 4) table[ops[j + 1].k.i - lo] = ops[j + 3].target;
-            table[hi - lo + 1] = end;
-            ops[i].kind = K_SWITCH;
-            ops[i].k.i = at;
-            ops[i].target = lo;
-            ops[i].id = hi - lo + 1;
-            at += hi - lo + 2;
-            i = end - 1;
-        }
-    }
     // A local pushed as an argument of a builtin call: right before the call, or before one constant argument.
     for (int32_t i = 0; i + 1 < count; ++i) {
         SVMOp& op = ops[i];
@@ -627,7 +575,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
         &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
         &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d, &&op_llarith, &&op_larith, &&op_elem2dt,
-        &&op_pushstrvar, &&op_switch, &&op_pushlocalcall,
+        &&op_pushstrvar, &&op_pushlocalcall,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -1005,22 +953,6 @@ op_dupcjump: {
     bool result = VM_CompareTest(ip[2].opcode, top->real - double(ip[1].k.i), g_MathEpsilon);
     const SVMOp* jump = ip + 3;
     ip = (jump->kind == K_BT) == result ? ops + jump->target : ip + 4;
-    VM_NEXT();
-}
-
-op_switch: {
-    // With an epsilon below one half a value equals at most one integer, the nearest, and the chain jumps
-    // at that integer's first test or leaves at its end; a larger epsilon runs the chain.
-    const Value* top = VM_ValueAt(sp);
-    if (Value_GetKind(top) != VALUE_REAL || !(g_MathEpsilon < 0.5)) goto op_dupcjump;
-    const int32_t* table = prepared->switches + ip->k.i;
-    double nearest = std::nearbyint(top->real);
-    int32_t entry = -1;
-    if (nearest >= double(ip->target) && nearest < double(ip->target) + double(ip->id) &&
-        VM_CompareTest(VMO_SEQ, top->real - nearest, g_MathEpsilon)) {
-        entry = table[int32_t(nearest) - ip->target];
-    }
-    ip = ops + (entry >= 0 ? entry : table[ip->id]);
     VM_NEXT();
 }
 
