@@ -911,18 +911,10 @@ op_lcarithstore: {
             destination->value.real = r;
             destination->value.kind = VALUE_REAL;
             ip += 4;
-            // A loop's step is most often followed by the jump back to its test, a local against an
-            // integer constant: both are taken here.
+            // A loop's step is most often followed by the jump back to its test: taken here. (The test
+            // itself stays a step of its own: run here, it took fewer instructions but more time, its
+            // branch left without the history of its own dispatch.)
             if (ip->kind == K_B) ip = ops + ip->target;
-            if (ip->kind == K_LCCJUMP) {
-                SVariableSlot*& tested = slots[ip->target];
-                if (tested == nullptr) tested = locals->Find(ip->id);
-                if (tested != nullptr && Value_GetKind(&tested->value) == VALUE_REAL) {
-                    bool result = VM_CompareTest(ip[2].opcode, tested->value.real - double(ip[1].k.i), g_MathEpsilon);
-                    const SVMOp* jump = ip + 3;
-                    ip = (jump->kind == K_BT) == result ? ops + jump->target : ip + 4;
-                }
-            }
             VM_NEXT();
         }
     }
