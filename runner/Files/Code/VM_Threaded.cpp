@@ -399,7 +399,9 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
         if (op.kind != K_PUSHLOCAL) continue;
         int32_t call = i + 1;
         if (ops[call].kind == K_PUSHSTRVAR || ops[call].kind == K_PUSHCONSTVAR) call += 2;
-        if (call < count && ops[call].kind == K_CALLBUILTIN && int32_t(ops[call].word & 0xFFFF) >= call - i) {
+        // The local must be one of the call's arguments: the first, or the second after the constant.
+        int32_t needed = call == i + 1 ? 1 : 2;
+        if (call < count && ops[call].kind == K_CALLBUILTIN && int32_t(ops[call].word & 0xFFFF) >= needed) {
             op.kind = K_PUSHLOCALCALL;
             op.k.i = call - i;
         }
