@@ -1142,6 +1142,15 @@ op_pushlocalcall: {
     // its arguments, and no code that it runs reaches this frame's locals.
     SVariableSlot*& slot = slots[ip->target];
     if (slot == nullptr) slot = locals->Find(ip->id);
+    if (slot != nullptr && Value_GetKind(&slot->value) == VALUE_REAL) {
+        // A number is pushed as the plain push pushes it.
+        Variable_NotFound = false;
+        Variable_IndexError = false;
+        sp -= sizeof(Value);
+        SetNumberItem(VM_ValueAt(sp), slot->value.real, slot->value.kind);
+        ++ip;
+        VM_NEXT();
+    }
     if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_STRING || Profiler_Active || g_CommandLine.trace) {
         goto* labels[ip->baseKind];
     }
