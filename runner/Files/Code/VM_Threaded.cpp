@@ -593,6 +593,12 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
     ++s_SlotMark;
     uint8_t* limit = context->stackBase + HEADROOM;
     VM_CurrentContext = context;
+    // The slot of the local that an op names when it holds a real, found once per frame; null otherwise.
+    auto RealLocal = [&slots, &locals](const SVMOp& op) -> SVariableSlot* {
+        SVariableSlot*& slot = slots[op.target];
+        if (slot == nullptr) slot = locals->Find(op.id);
+        return slot != nullptr && Value_GetKind(&slot->value) == VALUE_REAL ? slot : nullptr;
+    };
     // The two-index element steps, entered with or without the push of their target.
     SVMOp* elem2d = nullptr;
     int32_t elem2dTarget = 0;
@@ -905,9 +911,8 @@ op_lcarithstore: {
         goto* labels[ip->baseKind];
     }
     if (ip->kind == K_LCARITHSTORE) {
-        SVariableSlot*& destination = slots[ip[3].target];
-        if (destination == nullptr) destination = locals->Find(ip[3].id);
-        if (destination != nullptr && Value_GetKind(&destination->value) == VALUE_REAL) {
+        SVariableSlot* destination = RealLocal(ip[3]);
+        if (destination != nullptr) {
             Variable_NotFound = false;
             Variable_IndexError = false;
             destination->value.real = r;
@@ -971,9 +976,8 @@ op_arithvvstore: {
         goto* labels[ip->baseKind];
     }
     if (ip->kind == K_ARITHVVSTORE) {
-        SVariableSlot*& destination = slots[ip[1].target];
-        if (destination == nullptr) destination = locals->Find(ip[1].id);
-        if (destination != nullptr && Value_GetKind(&destination->value) == VALUE_REAL) {
+        SVariableSlot* destination = RealLocal(ip[1]);
+        if (destination != nullptr) {
             Variable_IndexError = false;
             destination->value.real = r;
             destination->value.kind = VALUE_REAL;
@@ -1284,22 +1288,17 @@ elem2d_body: {
 }
 
 op_llarith: {
-    SVariableSlot*& left = slots[ip->target];
-    if (left == nullptr) left = locals->Find(ip->id);
-    SVariableSlot*& right = slots[ip[1].target];
-    if (right == nullptr) right = locals->Find(ip[1].id);
+    SVariableSlot* left = RealLocal(ip[0]);
+    SVariableSlot* right = RealLocal(ip[1]);
     double r;
-    if (left == nullptr || right == nullptr || Value_GetKind(&left->value) != VALUE_REAL ||
-        Value_GetKind(&right->value) != VALUE_REAL ||
-        !VM_RealArithmetic(ip[2].opcode, left->value.real, right->value.real, &r)) {
+    if (left == nullptr || right == nullptr || !VM_RealArithmetic(ip[2].opcode, left->value.real, right->value.real, &r)) {
         goto* labels[ip->baseKind];
     }
     Variable_NotFound = false;
     Variable_IndexError = false;
     if (ip[2].kind == K_ARITHVVSTORE) {
-        SVariableSlot*& destination = slots[ip[3].target];
-        if (destination == nullptr) destination = locals->Find(ip[3].id);
-        if (destination != nullptr && Value_GetKind(&destination->value) == VALUE_REAL) {
+        SVariableSlot* destination = RealLocal(ip[3]);
+        if (destination != nullptr) {
             destination->value.real = r;
             destination->value.kind = VALUE_REAL;
             ip += 4;
@@ -1313,20 +1312,18 @@ op_llarith: {
 }
 
 op_larith: {
-    SVariableSlot*& right = slots[ip->target];
-    if (right == nullptr) right = locals->Find(ip->id);
+    SVariableSlot* right = RealLocal(ip[0]);
     Value* left = VM_ValueAt(sp);
     double r;
-    if (right == nullptr || Value_GetKind(&right->value) != VALUE_REAL || Value_GetKind(left) != VALUE_REAL ||
+    if (right == nullptr || Value_GetKind(left) != VALUE_REAL ||
         !VM_RealArithmetic(ip[1].opcode, left->real, right->value.real, &r)) {
         goto* labels[ip->baseKind];
     }
     Variable_NotFound = false;
     Variable_IndexError = false;
     if (ip[1].kind == K_ARITHVVSTORE) {
-        SVariableSlot*& destination = slots[ip[2].target];
-        if (destination == nullptr) destination = locals->Find(ip[2].id);
-        if (destination != nullptr && Value_GetKind(&destination->value) == VALUE_REAL) {
+        SVariableSlot* destination = RealLocal(ip[2]);
+        if (destination != nullptr) {
             destination->value.real = r;
             destination->value.kind = VALUE_REAL;
             sp += sizeof(Value);
