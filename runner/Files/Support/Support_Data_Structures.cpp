@@ -711,8 +711,8 @@ namespace {
 // Eight tables of the reflected CRC-32, for eight key bytes at a time: table k gives a byte's effect on
 // the CRC with k bytes after it.
 struct SCrcSlices {
-    uint32_t table[8][256];
-    SCrcSlices()
+    uint32_t table[8][256] = {};
+    constexpr SCrcSlices()
     {
         for (uint32_t n = 0; n < 256; ++n) {
             uint32_t c = n;
@@ -724,18 +724,17 @@ struct SCrcSlices {
         }
     }
 };
+constexpr SCrcSlices CRC_SLICES;
 
-// The map's key hash: the runner's CRC-32, started at 0xFFFFFFFF and not inverted. A number's eight bytes
-// take the sliced form, which gives the same CRC in one step.
-uint32_t KeyCrc(const uint8_t* data, size_t length)
+// The map's key hash of a number's eight payload bytes (little-endian in the word): the runner's CRC-32,
+// started at 0xFFFFFFFF and not inverted, in the sliced form, which gives the same CRC in one step.
+inline uint32_t WordCrc(uint64_t bits)
 {
-    if (length != 8) return CRC32_Buffer(data, static_cast<int>(length));
-    static const SCrcSlices slices;
-    const auto& t = slices.table;
-    uint32_t low = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
-    low ^= 0xFFFFFFFFu;
-    return t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^ t[3][data[4]] ^
-           t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
+    const auto& t = CRC_SLICES.table;
+    uint32_t low = uint32_t(bits) ^ 0xFFFFFFFFu;
+    uint32_t high = uint32_t(bits >> 32);
+    return t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+           t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
 }
 
 // Value_Equal with the comparison of two reals in line.
@@ -828,11 +827,9 @@ uint32_t DsMapKeyHash(const Value* key)
 {
     if (key->kind == VALUE_STRING) {
         if (key->str == nullptr) return 0xFFFFFFFFu;
-        return KeyCrc(reinterpret_cast<const uint8_t*>(key->str), std::strlen(key->str));
+        return CRC32_Buffer(reinterpret_cast<const uint8_t*>(key->str), static_cast<int>(std::strlen(key->str)));
     }
-    uint8_t bytes[8];
-    std::memcpy(bytes, &key->i64, sizeof bytes);
-    return KeyCrc(bytes, sizeof bytes);
+    return WordCrc(uint64_t(key->i64));
 }
 
 void DsMapEntry_GetValue(const SMapEntry* entry, Value* out)
@@ -865,9 +862,10 @@ SMapNode* CDS_Map::FindNode(const Value* key, uint32_t hash, uint32_t* place) co
     }
     uint32_t t = Home(hash);
     for (;; t = (t + 1) & m_indexMask) {
-        SMapNode* node = m_index[t];
-        if (node == nullptr) break;
-        if (node->hash == hash && KeysEqual(&node->entry.key, key)) {
+        const SMapSlot& slot = m_index[t];
+        if (slot.node == nullptr) break;
+        SMapNode* node = slot.node;
+        if (slot.hash == hash && KeysEqual(&node->entry.key, key)) {
             if (place != nullptr) *place = t;
             return node;
         }
@@ -888,7 +886,7 @@ void CDS_Map::GrowIndex()
 {
     uint32_t size = m_index == nullptr ? 16 : (m_indexMask + 1) * 2;
     MemoryManager::Free(m_index);
-    m_index = static_cast<SMapNode**>(MemoryManager::Alloc(uint32_t(size * sizeof(SMapNode*)), DS_FILE, __LINE__, true));
+    m_index = static_cast<SMapSlot*>(MemoryManager::Alloc(uint32_t(size * sizeof(SMapSlot)), DS_FILE, __LINE__, true));
     m_indexMask = size - 1;
     m_indexShift = 32;
     for (uint32_t s = size; s > 1; s >>= 1) --m_indexShift;
@@ -896,8 +894,8 @@ void CDS_Map::GrowIndex()
         SMapNode* node = m_order[i];
         if (node == nullptr) continue;
         uint32_t t = Home(node->hash);
-        while (m_index[t] != nullptr) t = (t + 1) & m_indexMask;
-        m_index[t] = node;
+        while (m_index[t].node != nullptr) t = (t + 1) & m_indexMask;
+        m_index[t] = SMapSlot{node, node->hash};
     }
 }
 
@@ -906,7 +904,7 @@ void CDS_Map::Append(uint32_t hash, SMapNode* node)
     uint32_t place = 0;
     if (m_index != nullptr) {
         place = Home(hash);
-        while (m_index[place] != nullptr) place = (place + 1) & m_indexMask;
+        while (m_index[place].node != nullptr) place = (place + 1) & m_indexMask;
     }
     AppendAt(hash, node, place);
 }
@@ -919,9 +917,9 @@ void CDS_Map::AppendAt(uint32_t hash, SMapNode* node, uint32_t place)
     if (m_index == nullptr || uint32_t(m_count + 1) * 2 > m_indexMask + 1) {
         GrowIndex();
         place = Home(hash);
-        while (m_index[place] != nullptr) place = (place + 1) & m_indexMask;
+        while (m_index[place].node != nullptr) place = (place + 1) & m_indexMask;
     }
-    m_index[place] = node;
+    m_index[place] = SMapSlot{node, hash};
     if (m_orderUsed >= m_orderCapacity) {
         if (m_holes > 0 && m_holes >= m_orderUsed / 2) {
             Compact();
@@ -941,14 +939,14 @@ void CDS_Map::AppendAt(uint32_t hash, SMapNode* node, uint32_t place)
 void CDS_Map::Unlink(SMapNode* node, uint32_t place)
 {
     uint32_t hole = place;
-    m_index[hole] = nullptr;
-    for (uint32_t t = (hole + 1) & m_indexMask; m_index[t] != nullptr; t = (t + 1) & m_indexMask) {
-        uint32_t home = Home(m_index[t]->hash);
+    m_index[hole].node = nullptr;
+    for (uint32_t t = (hole + 1) & m_indexMask; m_index[t].node != nullptr; t = (t + 1) & m_indexMask) {
+        uint32_t home = Home(m_index[t].hash);
         // The node stays when its home lies cyclically in (hole, t].
         bool stays = hole <= t ? (hole < home && home <= t) : (hole < home || home <= t);
         if (stays) continue;
         m_index[hole] = m_index[t];
-        m_index[t] = nullptr;
+        m_index[t].node = nullptr;
         hole = t;
     }
     m_order[node->position] = nullptr;
@@ -1226,7 +1224,7 @@ void CDS_Map::RemoveAll(bool keepIndex)
     m_ordered = 0;
     m_holes = 0;
     m_count = 0;
-    if (keepIndex && m_index != nullptr) std::memset(m_index, 0, (size_t(m_indexMask) + 1) * sizeof(SMapNode*));
+    if (keepIndex && m_index != nullptr) std::memset(m_index, 0, (size_t(m_indexMask) + 1) * sizeof(SMapSlot));
 }
 
 void CDS_Map::Clear(bool keepIndex)

@@ -258,8 +258,13 @@ private:
 
     uint32_t m_mask;
     int32_t m_count = 0;
-    // Nodes by home place of their hash, linear probing; null is an empty place. At most half full.
-    SMapNode** m_index = nullptr;
+    // Nodes by home place of their hash, linear probing; a null node is an empty place. At most half full.
+    // Each place holds the node's hash too, so that a search passes other keys without reading their nodes.
+    struct SMapSlot {
+        SMapNode* node;
+        uint32_t hash;
+    };
+    SMapSlot* m_index = nullptr;
     uint32_t m_indexMask = 0;
     uint32_t m_indexShift = 32;
     // Every node once, holes (null) where nodes were deleted. The first m_ordered places are in walk order
