@@ -943,7 +943,14 @@ op_callbuiltin: {
     }
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(Value);
-    std::memcpy(sp, &result, sizeof(Value));
+    // The result is read back in the widths the routine wrote it (payload, then kind), never as one 16-byte
+    // load, which could not be served from those narrower stores still on their way to memory and would
+    // stall; the flags word is not carried, as in any copy.
+    int64_t payload = result.i64;
+    uint32_t kind = result.kind;
+    uint64_t tail = uint64_t(kind) << 32;
+    std::memcpy(sp, &payload, sizeof payload);
+    std::memcpy(sp + 8, &tail, sizeof tail);
     VM_AFTER_HANDLER();
 }
 
