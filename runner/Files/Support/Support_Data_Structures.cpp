@@ -696,14 +696,11 @@ bool CDS_List::ReadFromString(const char* text, bool legacy)
 // Map
 // ---------------------------------------------------------------------------------------------------
 
+// 40 bytes; a node on the free list keeps the next free node in its key's payload.
 struct SMapNode {
     SMapEntry entry;
-    union {
-        uint64_t sequence;   // insertion number, the order inside the bucket
-        SMapNode* nextFree;  // on the free list
-    };
+    uint32_t sequence;  // insertion number, the order inside the bucket
     uint32_t hash;
-    int32_t position;        // place in the order array
 };
 
 namespace {
@@ -863,9 +860,10 @@ SMapNode* CDS_Map::FindNode(const Value* key, uint32_t hash, uint32_t* place) co
     uint32_t t = Home(hash);
     for (;; t = (t + 1) & m_indexMask) {
         const SMapSlot& slot = m_index[t];
-        if (slot.node == nullptr) break;
-        SMapNode* node = slot.node;
-        if (slot.hash == hash && KeysEqual(&node->entry.key, key)) {
+        if (slot.position == 0) break;
+        if (slot.hash != hash) continue;
+        SMapNode* node = m_order[slot.position - 1];
+        if (KeysEqual(&node->entry.key, key)) {
             if (place != nullptr) *place = t;
             return node;
         }
@@ -880,22 +878,29 @@ SMapEntry* CDS_Map::Find(const Value* key) const
     return node != nullptr ? &node->entry : nullptr;
 }
 
-// Twice the places (16 at first); the nodes go in again in order-array order, which keeps nodes of equal
-// hash in insertion order along their probe.
+// Twice the places (16 at first).
 void CDS_Map::GrowIndex()
 {
     uint32_t size = m_index == nullptr ? 16 : (m_indexMask + 1) * 2;
     MemoryManager::Free(m_index);
-    m_index = static_cast<SMapSlot*>(MemoryManager::Alloc(uint32_t(size * sizeof(SMapSlot)), DS_FILE, __LINE__, true));
+    m_index = static_cast<SMapSlot*>(MemoryManager::Alloc(uint32_t(size * sizeof(SMapSlot)), DS_FILE, __LINE__, false));
     m_indexMask = size - 1;
     m_indexShift = 32;
-    for (uint32_t s = size; s > 1; s >>= 1) --m_indexShift;
+    for (uint32_t n = size; n > 1; n >>= 1) --m_indexShift;
+    Reindex();
+}
+
+// The nodes go in again in order-array order, which keeps nodes of equal hash in insertion order along their
+// probe.
+void CDS_Map::Reindex() const
+{
+    std::memset(m_index, 0, (size_t(m_indexMask) + 1) * sizeof(SMapSlot));
     for (int32_t i = 0; i < m_orderUsed; ++i) {
-        SMapNode* node = m_order[i];
+        const SMapNode* node = m_order[i];
         if (node == nullptr) continue;
         uint32_t t = Home(node->hash);
-        while (m_index[t].node != nullptr) t = (t + 1) & m_indexMask;
-        m_index[t] = SMapSlot{node, node->hash};
+        while (m_index[t].position != 0) t = (t + 1) & m_indexMask;
+        m_index[t] = SMapSlot{node->hash, uint32_t(i + 1)};
     }
 }
 
@@ -904,7 +909,7 @@ void CDS_Map::Append(uint32_t hash, SMapNode* node)
     uint32_t place = 0;
     if (m_index != nullptr) {
         place = Home(hash);
-        while (m_index[place].node != nullptr) place = (place + 1) & m_indexMask;
+        while (m_index[place].position != 0) place = (place + 1) & m_indexMask;
     }
     AppendAt(hash, node, place);
 }
@@ -912,44 +917,60 @@ void CDS_Map::Append(uint32_t hash, SMapNode* node)
 void CDS_Map::AppendAt(uint32_t hash, SMapNode* node, uint32_t place)
 {
     node->hash = hash;
+    if (m_nextSequence == UINT32_MAX) Renumber();
     node->sequence = m_nextSequence++;
-    // The index stays at most half full.
-    if (m_index == nullptr || uint32_t(m_count + 1) * 2 > m_indexMask + 1) {
-        GrowIndex();
-        place = Home(hash);
-        while (m_index[place].node != nullptr) place = (place + 1) & m_indexMask;
-    }
-    m_index[place] = SMapSlot{node, hash};
+    bool moved = false;
     if (m_orderUsed >= m_orderCapacity) {
         if (m_holes > 0 && m_holes >= m_orderUsed / 2) {
+            // Positions change, and the index with them.
             Compact();
+            moved = true;
         } else {
             m_orderCapacity = m_orderCapacity < 8 ? 8 : m_orderCapacity * 2;
             MemoryManager::ReAllocTyped(&m_order, uint32_t(m_orderCapacity) * uint32_t(sizeof(SMapNode*)), DS_FILE,
                                         __LINE__);
         }
     }
-    node->position = m_orderUsed;
-    m_order[m_orderUsed++] = node;
+    // The index stays at most half full.
+    if (m_index == nullptr || uint32_t(m_count + 1) * 2 > m_indexMask + 1) {
+        GrowIndex();
+        moved = true;
+    } else if (moved) {
+        Reindex();
+    }
+    if (moved) {
+        place = Home(hash);
+        while (m_index[place].position != 0) place = (place + 1) & m_indexMask;
+    }
+    m_order[m_orderUsed] = node;
+    m_index[place] = SMapSlot{hash, uint32_t(++m_orderUsed)};
     ++m_count;
+}
+
+// The insertion numbers start again from the walk order, which keeps their order inside every bucket.
+void CDS_Map::Renumber()
+{
+    Order();
+    for (int32_t i = 0; i < m_orderUsed; ++i) m_order[i]->sequence = uint32_t(i);
+    m_nextSequence = uint32_t(m_orderUsed);
 }
 
 // Deletion with linear probing: the nodes after the hole move back into it where their home allows, so that
 // no search stops early at it (and nodes of equal hash keep their order).
-void CDS_Map::Unlink(SMapNode* node, uint32_t place)
+void CDS_Map::Unlink(uint32_t place)
 {
     uint32_t hole = place;
-    m_index[hole].node = nullptr;
-    for (uint32_t t = (hole + 1) & m_indexMask; m_index[t].node != nullptr; t = (t + 1) & m_indexMask) {
+    m_order[m_index[hole].position - 1] = nullptr;
+    m_index[hole].position = 0;
+    for (uint32_t t = (hole + 1) & m_indexMask; m_index[t].position != 0; t = (t + 1) & m_indexMask) {
         uint32_t home = Home(m_index[t].hash);
         // The node stays when its home lies cyclically in (hole, t].
         bool stays = hole <= t ? (hole < home && home <= t) : (hole < home || home <= t);
         if (stays) continue;
         m_index[hole] = m_index[t];
-        m_index[t].node = nullptr;
+        m_index[t].position = 0;
         hole = t;
     }
-    m_order[node->position] = nullptr;
     ++m_holes;
     --m_count;
 }
@@ -962,7 +983,6 @@ void CDS_Map::Compact() const
         SMapNode* node = m_order[i];
         if (i == m_ordered) ordered = to;
         if (node == nullptr) continue;
-        node->position = to;
         m_order[to++] = node;
     }
     if (m_ordered >= m_orderUsed) ordered = to;
@@ -974,6 +994,7 @@ void CDS_Map::Compact() const
 void CDS_Map::Order() const
 {
     if (m_ordered >= m_orderUsed && m_holes == 0) return;
+    // Positions change, and the index with them.
     Compact();
     if (m_ordered < m_orderUsed) {
         uint32_t mask = m_mask;
@@ -985,9 +1006,9 @@ void CDS_Map::Order() const
         };
         std::sort(m_order + m_ordered, m_order + m_orderUsed, before);
         std::inplace_merge(m_order, m_order + m_ordered, m_order + m_orderUsed, before);
-        for (int32_t i = 0; i < m_orderUsed; ++i) m_order[i]->position = i;
         m_ordered = m_orderUsed;
     }
+    if (m_index != nullptr) Reindex();
 }
 
 // A block of map nodes: the first used of its count are handed out.
@@ -1085,7 +1106,7 @@ SMapNode* CDS_Map::NewNode(const Value* key, const Value* value)
 {
     SMapNode* node = m_freeNodes;
     if (node != nullptr) {
-        m_freeNodes = node->nextFree;
+        m_freeNodes = static_cast<SMapNode*>(node->entry.key.ptr);
     } else {
         SNodeChunk* chunk = m_chunks;
         if (chunk == nullptr || chunk->used == chunk->count) {
@@ -1109,7 +1130,7 @@ void CDS_Map::FreeNode(SMapNode* node)
 {
     Value_Free(&node->entry.key);
     Value_Free(&node->entry.value);
-    node->nextFree = m_freeNodes;
+    node->entry.key.ptr = m_freeNodes;
     m_freeNodes = node;
 }
 
@@ -1175,7 +1196,7 @@ bool CDS_Map::Delete(const Value* key)
     uint32_t place;
     SMapNode* node = FindNode(key, DsMapKeyHash(key), &place);
     if (node == nullptr) return false;
-    Unlink(node, place);
+    Unlink(place);
     FreeNode(node);
     return true;
 }

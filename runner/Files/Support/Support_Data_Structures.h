@@ -242,8 +242,11 @@ private:
     // index place a search for its hash ended on.
     void Append(uint32_t hash, SMapNode* node);
     void AppendAt(uint32_t hash, SMapNode* node, uint32_t place);
-    void Unlink(SMapNode* node, uint32_t place);
+    void Unlink(uint32_t place);
     void GrowIndex();
+    // Fills the index from the order array.
+    void Reindex() const;
+    void Renumber();
     // Drops the holes of the order array, keeping the order of what stays.
     void Compact() const;
     // Puts the order array in walk order (before a walk).
@@ -258,13 +261,14 @@ private:
 
     uint32_t m_mask;
     int32_t m_count = 0;
-    // Nodes by home place of their hash, linear probing; a null node is an empty place. At most half full.
-    // Each place holds the node's hash too, so that a search passes other keys without reading their nodes.
+    // Nodes by home place of their hash, linear probing, at most half full: each place holds a node's hash
+    // (so that a search passes other keys without reading their nodes) and its position in the order array
+    // + 1, 0 marking an empty place.
     struct SMapSlot {
-        SMapNode* node;
         uint32_t hash;
+        uint32_t position;
     };
-    SMapSlot* m_index = nullptr;
+    mutable SMapSlot* m_index = nullptr;
     uint32_t m_indexMask = 0;
     uint32_t m_indexShift = 32;
     // Every node once, holes (null) where nodes were deleted. The first m_ordered places are in walk order
@@ -275,7 +279,7 @@ private:
     mutable int32_t m_ordered = 0;
     mutable int32_t m_holes = 0;
     // The insertion number of the next entry: the order inside a bucket.
-    uint64_t m_nextSequence = 0;
+    uint32_t m_nextSequence = 0;
     struct SNodeChunk* m_chunks = nullptr;  // newest first
     SMapNode* m_freeNodes = nullptr;
 };
