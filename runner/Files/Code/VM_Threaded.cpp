@@ -474,6 +474,14 @@ inline Value* ElementAt(VMExec* context, CVariableList* locals, int32_t id, int3
     return &block->rows[row].values[column];
 }
 
+// Releases the arguments of a builtin call that hold something.
+[[gnu::noinline]] void ReleaseArguments(Value* args, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (Value_GetKind(&args[i]) != VALUE_REAL) Value_Free(&args[i]);
+    }
+}
+
 inline Value* FindElement(VMExec* context, CVariableList* locals, const SVMOp* ip, uint8_t* sp, int32_t* popped)
 {
     int32_t index = VM_Load<int32_t>(sp);
@@ -938,9 +946,10 @@ op_callbuiltin: {
     Value* args = VM_ValueAt(sp);
     function->routine(&result, context->self, context->other, count, args);
     VM_CurrentContext = context;
-    for (int i = 0; i < count; ++i) {
-        if (Value_GetKind(&args[i]) != VALUE_REAL) Value_Free(&args[i]);
-    }
+    // Arguments that are all reals (kind 0) hold nothing to release.
+    uint32_t kinds = 0;
+    for (int i = 0; i < count; ++i) kinds |= Value_GetKind(&args[i]);
+    if (kinds != VALUE_REAL) ReleaseArguments(args, count);
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(Value);
     // The result is read back in the widths the routine wrote it (payload, then kind), never as one 16-byte

@@ -44,11 +44,15 @@ int32_t BlockSlots(const Value* items)
     return items != nullptr ? int32_t(MemoryManager::GetSize(items) / sizeof(Value)) : 0;
 }
 
-// Releases every value of a storage block (values past the count may still own texts) and frees it.
+// Releases every value of a storage block (values past the count may still own texts) and frees it; only
+// texts and arrays hold anything.
 void FreeValues(Value** items)
 {
     int32_t slots = BlockSlots(*items);
-    for (int32_t i = 0; i < slots; ++i) Value_Free(&(*items)[i]);
+    for (int32_t i = 0; i < slots; ++i) {
+        uint32_t kind = Value_GetKind(&(*items)[i]);
+        if (kind == VALUE_STRING || kind == VALUE_ARRAY) Value_Free(&(*items)[i]);
+    }
     MemoryManager::Free(*items);
     *items = nullptr;
 }
@@ -544,14 +548,15 @@ CDS_List::~CDS_List()
 }
 
 // Storage whose byte size would not fit in 32 bits is refused. The capacity follows the list's growth rule,
-// while the block beneath it at least doubles when it must grow, so that a list filled one add at a time is
-// moved a few times only; the block's slots past the capacity stay real 0 until the capacity takes them.
+// while the block beneath it grows by at least half when it must grow, so that a list filled one add at a
+// time is moved a few times only; the block's slots past the capacity stay real 0 until the capacity takes
+// them.
 bool CDS_List::Grow(int64_t slots)
 {
     constexpr int64_t MAX_SLOTS = int64_t(INT32_MAX) / int64_t(sizeof(Value));
     if (slots < 0 || slots > MAX_SLOTS) return false;
     int32_t held = BlockSlots(m_items);
-    if (slots > held) GrowValues(&m_items, int32_t(std::min(std::max(slots, int64_t(held) * 2), MAX_SLOTS)));
+    if (slots > held) GrowValues(&m_items, int32_t(std::min(std::max(slots, int64_t(held) * 3 / 2), MAX_SLOTS)));
     if (slots > m_capacity) m_capacity = int32_t(slots);
     return true;
 }
@@ -1102,24 +1107,26 @@ inline void CopyIntoEmpty(Value* to, const Value* from)
 
 }  // namespace
 
+// Each chunk about as large as the map so far (a power of two), so that a map of n entries takes about
+// log n blocks.
+void CDS_Map::NewChunk()
+{
+    int32_t count = FIRST_CHUNK_NODES;
+    while (count < m_count && count < LARGEST_CHUNK_NODES) count *= 2;
+    SNodeChunk* chunk = TakeChunk(count);
+    chunk->next = m_chunks;
+    chunk->used = 0;
+    m_chunks = chunk;
+}
+
 SMapNode* CDS_Map::NewNode(const Value* key, const Value* value)
 {
     SMapNode* node = m_freeNodes;
     if (node != nullptr) {
         m_freeNodes = static_cast<SMapNode*>(node->entry.key.ptr);
     } else {
-        SNodeChunk* chunk = m_chunks;
-        if (chunk == nullptr || chunk->used == chunk->count) {
-            // Each chunk about as large as the map so far (a power of two), so that a map of n entries takes
-            // about log n blocks.
-            int32_t count = FIRST_CHUNK_NODES;
-            while (count < m_count && count < LARGEST_CHUNK_NODES) count *= 2;
-            chunk = TakeChunk(count);
-            chunk->next = m_chunks;
-            chunk->used = 0;
-            m_chunks = chunk;
-        }
-        node = chunk->Nodes() + chunk->used++;
+        if (m_chunks == nullptr || m_chunks->used == m_chunks->count) NewChunk();
+        node = m_chunks->Nodes() + m_chunks->used++;
     }
     CopyIntoEmpty(&node->entry.key, key);
     CopyIntoEmpty(&node->entry.value, value);

@@ -256,6 +256,7 @@ private:
     // Nodes come from chunks that the map owns: a deleted node waits on the free list for the next add,
     // and removing every entry releases the chunks.
     SMapNode* NewNode(const Value* key, const Value* value);
+    [[gnu::noinline]] void NewChunk();
     void FreeNode(SMapNode* node);
     void FreeChunks();
 
