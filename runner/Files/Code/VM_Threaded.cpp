@@ -946,10 +946,13 @@ op_callbuiltin: {
     Value* args = VM_ValueAt(sp);
     function->routine(&result, context->self, context->other, count, args);
     VM_CurrentContext = context;
-    // Arguments that are all reals (kind 0) hold nothing to release.
-    uint32_t kinds = 0;
-    for (int i = 0; i < count; ++i) kinds |= Value_GetKind(&args[i]);
-    if (kinds != VALUE_REAL) ReleaseArguments(args, count);
+    // Reals hold nothing to release: the arguments from the first other one on are released out of line.
+    for (int i = 0; i < count; ++i) {
+        if (Value_GetKind(&args[i]) != VALUE_REAL) {
+            ReleaseArguments(args + i, count - i);
+            break;
+        }
+    }
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(Value);
     // The result is read back in the widths the routine wrote it (payload, then kind), never as one 16-byte
