@@ -561,7 +561,7 @@ bool CDS_List::Grow(int64_t slots)
     return true;
 }
 
-void CDS_List::Add(const Value* v)
+void CDS_List::AddSlow(const Value* v)
 {
     if (m_count >= m_capacity) {
         int32_t step = m_capacity / 8;
@@ -617,11 +617,6 @@ int CDS_List::FindIndex(const Value* v) const
         if (DsValueCompare(&m_items[i], v) == 0) return i;
     }
     return -1;
-}
-
-Value* CDS_List::Get(int pos) const
-{
-    return (pos < 0 || pos >= m_count) ? nullptr : &m_items[pos];
 }
 
 // Insertion sort by adjacent swaps: stable ascending; descending swaps equal neighbours too.

@@ -148,14 +148,24 @@ public:
     CDS_List(const CDS_List&) = delete;
     CDS_List& operator=(const CDS_List&) = delete;
 
-    void Add(const Value* v);
+    // A real into a slot that holds a real, with room left, is stored in line.
+    void Add(const Value* v)
+    {
+        if (m_count < m_capacity && ((m_items[m_count].kind | v->kind) & VALUE_KIND_MASK) == VALUE_REAL) {
+            m_items[m_count].i64 = v->i64;
+            m_items[m_count].kind = v->kind;
+            ++m_count;
+            return;
+        }
+        AddSlow(v);
+    }
     void Insert(int pos, const Value* v);
     // Stores at pos, extending the list; previous (when given) receives the former value. Null for pos < 0.
     Value* Set(int pos, const Value* v, Value* previous);
     void Replace(int pos, const Value* v);
     void Delete(int pos);
     int FindIndex(const Value* v) const;
-    Value* Get(int pos) const;
+    Value* Get(int pos) const { return (pos < 0 || pos >= m_count) ? nullptr : &m_items[pos]; }
     int Size() const { return m_count; }
     bool Empty() const { return m_count == 0; }
     int Capacity() const { return m_capacity; }
@@ -168,6 +178,7 @@ public:
     bool ReadFromString(const char* text, bool legacy);
 
 private:
+    void AddSlow(const Value* v);
     bool Grow(int64_t slots);
 
     int32_t m_count = 0;
