@@ -858,3 +858,145 @@ TEST(DsMapIndex, MapsMadeAndDestroyedInTurnKeepTheirOwnEntries)
         delete maps[2];
     }
 }
+
+// Every change a map knows, against a model, with walks at random points between them: a value replaced or
+// set keeps its entry's place, a key deleted and added again goes behind its bucket, and the neighbours of
+// find_next and find_previous follow the walk. Long runs of adds and deletes without a walk between them
+// stay right as well.
+TEST(DsMapIndex, SetsReplacesAndDeletesBetweenWalksKeepTheWalkOrder)
+{
+    for (int buckets : {4, 64}) {
+        CDS_Map map(buckets);
+        struct SEntry {
+            double key;
+            double value;
+        };
+        std::vector<SEntry> model;  // insertion order
+        uint32_t seed = 777;
+        auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        auto bucketOf = [&](double key) {
+            uint8_t bytes[8];
+            std::memcpy(bytes, &key, 8);
+            return CRC32_Buffer(bytes, 8) & uint32_t(buckets - 1);
+        };
+        auto find = [&](double key) {
+            return std::find_if(model.begin(), model.end(), [&](const SEntry& e) { return e.key == key; });
+        };
+        for (int step = 0; step < 6000; ++step) {
+            double key = next() % 300;
+            Value k = Value_MakeReal(key), v = Value_MakeReal(step);
+            auto at = find(key);
+            switch (next() % 4) {
+            case 0:
+                ASSERT_EQ(map.Delete(&k), at != model.end());
+                if (at != model.end()) model.erase(at);
+                break;
+            case 1:
+                map.Set(&k, &v, nullptr);
+                if (at != model.end()) at->value = step; else model.push_back({key, double(step)});
+                break;
+            case 2:
+                ASSERT_EQ(map.Replace(&k, &v), at != model.end());
+                if (at != model.end()) at->value = step; else model.push_back({key, double(step)});
+                break;
+            default:
+                ASSERT_EQ(map.Add(&k, &v), at == model.end());
+                if (at == model.end()) model.push_back({key, double(step)});
+                break;
+            }
+            ASSERT_EQ(map.Size(), int(model.size()));
+            // Walks come often at first and then rarely, so that long runs of changes lie between them.
+            if (next() % (step < 1000 ? 5 : 400) != 0) continue;
+            std::vector<SEntry> expected = model;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const SEntry& a, const SEntry& b) { return bucketOf(a.key) < bucketOf(b.key); });
+            std::vector<double> walked, wanted;
+            CDS_MapIterator it;
+            for (SMapEntry* e = it.First(&map); e != nullptr; e = it.Next()) walked.push_back(e->key.real);
+            for (const SEntry& e : expected) wanted.push_back(e.key);
+            ASSERT_EQ(walked, wanted) << buckets << " buckets, step " << step;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                Value probe = Value_MakeReal(expected[i].key);
+                ASSERT_EQ(map.Find(&probe)->value.real, expected[i].value);
+                SMapEntry* after = map.FindNext(&probe);
+                SMapEntry* before = map.FindPrevious(&probe);
+                if (i + 1 < expected.size()) {
+                    ASSERT_NE(after, nullptr);
+                    EXPECT_EQ(after->key.real, expected[i + 1].key);
+                } else {
+                    EXPECT_EQ(after, nullptr);
+                }
+                if (i > 0) {
+                    ASSERT_NE(before, nullptr);
+                    EXPECT_EQ(before->key.real, expected[i - 1].key);
+                } else {
+                    EXPECT_EQ(before, nullptr);
+                }
+            }
+        }
+        map.Clear();
+        EXPECT_EQ(map.FindFirst(), nullptr);
+    }
+}
+
+// A text that holds one key twice gives both entries, in the order of the text: the first is the one found,
+// and once it is deleted the second is.
+TEST(DsMapIndex, ATextWithAKeyTwiceKeepsBothAndFindsTheFirst)
+{
+    CDS_Map map;
+    // Real key 1 with the values 2 and 4, then real key 2 with the value 1.
+    ASSERT_TRUE(map.Read("0:3FF0:40,0:3FF0:4010,0:40:3FF0", false));
+    EXPECT_EQ(map.Size(), 3);
+    Value one = Value_MakeReal(1.0);
+    ASSERT_NE(map.Find(&one), nullptr);
+    EXPECT_EQ(map.Find(&one)->value.real, 2.0);
+    char* text = nullptr;
+    map.Write(&text);
+    CDS_Map back;
+    back.Read(text, false);
+    char* again = nullptr;
+    back.Write(&again);
+    EXPECT_STREQ(again, text);
+    MemoryManager::Free(text);
+    MemoryManager::Free(again);
+    ASSERT_TRUE(map.Delete(&one));
+    ASSERT_NE(map.Find(&one), nullptr);
+    EXPECT_EQ(map.Find(&one)->value.real, 4.0);
+    ASSERT_TRUE(map.Delete(&one));
+    EXPECT_EQ(map.Find(&one), nullptr);
+    EXPECT_EQ(map.Size(), 1);
+}
+
+// The capacity follows the list's own rule (16 slots at a time, then an eighth more) whatever the storage
+// beneath it holds, and the slots a set past the end or a copy takes up are real 0.
+TEST(DsListStorage, CapacityFollowsTheRuleAndUnusedSlotsStayZero)
+{
+    CDS_List list;
+    Value text = Value_MakeString("t");
+    std::vector<std::pair<int, int>> capacityAfter = {{1, 16}, {16, 16}, {17, 32}, {129, 144}, {145, 162}, {163, 182}};
+    int added = 0;
+    for (auto [count, capacity] : capacityAfter) {
+        while (added < count) {
+            list.Add(&text);
+            ++added;
+        }
+        EXPECT_EQ(list.Capacity(), capacity) << count;
+    }
+    Value_Free(&text);
+    Value v = Value_MakeReal(7);
+    list.Set(400, &v, nullptr);
+    EXPECT_EQ(list.Capacity(), 417);
+    EXPECT_EQ(list.Size(), 401);
+    for (int i = 163; i < 400; ++i) {
+        ASSERT_EQ(list.Get(i)->kind, uint32_t(VALUE_REAL)) << i;
+        ASSERT_EQ(list.Get(i)->real, 0.0) << i;
+    }
+    CDS_List copy;
+    copy.Copy(&list);
+    EXPECT_EQ(copy.Capacity(), 417);
+    EXPECT_STREQ(copy.Get(162)->str, "t");
+    EXPECT_EQ(copy.Get(400)->real, 7.0);
+}

@@ -25,12 +25,13 @@ namespace {
 
 constexpr int BUILTIN_FIRST_CAPACITY = 500;
 
-SBuiltinFunction* s_Builtins = nullptr;
-int s_BuiltinCount = 0;
 int s_BuiltinCapacity = 0;
-SBuiltinFunction* s_CurrentBuiltin = nullptr;
 
 }  // namespace
+
+SBuiltinFunction* g_Builtins = nullptr;
+int g_BuiltinCount = 0;
+SBuiltinFunction* g_CurrentBuiltin = nullptr;
 
 void Builtin_Add(const char* name, TRoutine routine, int argCount)
 {
@@ -41,13 +42,13 @@ void Builtin_Add(const char* name, TRoutine routine, int argCount)
         return;
     }
     // Doubling keeps a full registration at a handful of copies, however many groups there are.
-    if (s_BuiltinCount >= s_BuiltinCapacity) {
+    if (g_BuiltinCount >= s_BuiltinCapacity) {
         s_BuiltinCapacity = s_BuiltinCapacity == 0 ? BUILTIN_FIRST_CAPACITY : s_BuiltinCapacity * 2;
-        s_Builtins = static_cast<SBuiltinFunction*>(MemoryManager::ReAlloc(
-            s_Builtins, static_cast<uint32_t>(s_BuiltinCapacity * sizeof(SBuiltinFunction)),
+        g_Builtins = static_cast<SBuiltinFunction*>(MemoryManager::ReAlloc(
+            g_Builtins, static_cast<uint32_t>(s_BuiltinCapacity * sizeof(SBuiltinFunction)),
             "Files/Code/Code_Function", __LINE__));
     }
-    SBuiltinFunction* entry = &s_Builtins[s_BuiltinCount++];
+    SBuiltinFunction* entry = &g_Builtins[g_BuiltinCount++];
     memset(entry->name, 0, sizeof entry->name);
     memcpy(entry->name, name, length);
     entry->routine = routine;
@@ -63,9 +64,9 @@ void Builtin_AddTable(const SBuiltinRecord* table, int count)
 void Builtin_Replace(const char* name, TRoutine routine)
 {
     if (name == nullptr) return;
-    for (int i = 0; i < s_BuiltinCount; ++i) {
-        if (strcmp(s_Builtins[i].name, name) == 0) {
-            s_Builtins[i].routine = routine;
+    for (int i = 0; i < g_BuiltinCount; ++i) {
+        if (strcmp(g_Builtins[i].name, name) == 0) {
+            g_Builtins[i].routine = routine;
             return;
         }
     }
@@ -73,21 +74,16 @@ void Builtin_Replace(const char* name, TRoutine routine)
 
 void Builtin_GetEntry(int index, const char** name, TRoutine* routine, int* argCount)
 {
-    if (index < 0 || index >= s_BuiltinCount) return;
-    if (name != nullptr) *name = s_Builtins[index].name;
-    if (routine != nullptr) *routine = s_Builtins[index].routine;
-    if (argCount != nullptr) *argCount = s_Builtins[index].argCount;
+    if (index < 0 || index >= g_BuiltinCount) return;
+    if (name != nullptr) *name = g_Builtins[index].name;
+    if (routine != nullptr) *routine = g_Builtins[index].routine;
+    if (argCount != nullptr) *argCount = g_Builtins[index].argCount;
 }
 
-SBuiltinFunction* Builtin_GetFunction(int index)
-{
-    if (index < 0 || index >= s_BuiltinCount) return nullptr;
-    return &s_Builtins[index];
-}
 
 int Builtin_Count()
 {
-    return s_BuiltinCount;
+    return g_BuiltinCount;
 }
 
 int Builtin_Capacity()
@@ -97,26 +93,22 @@ int Builtin_Capacity()
 
 void Builtin_FreeAll()
 {
-    MemoryManager::Free(s_Builtins);
-    s_Builtins = nullptr;
-    s_BuiltinCount = 0;
+    MemoryManager::Free(g_Builtins);
+    g_Builtins = nullptr;
+    g_BuiltinCount = 0;
     s_BuiltinCapacity = 0;
-    s_CurrentBuiltin = nullptr;
+    g_CurrentBuiltin = nullptr;
 }
 
-void Builtin_SetCurrent(SBuiltinFunction* entry)
-{
-    s_CurrentBuiltin = entry;
-}
 
 SBuiltinFunction* Builtin_GetCurrent()
 {
-    return s_CurrentBuiltin;
+    return g_CurrentBuiltin;
 }
 
 const char* Builtin_CurrentName()
 {
-    return s_CurrentBuiltin != nullptr ? s_CurrentBuiltin->name : "";
+    return g_CurrentBuiltin != nullptr ? g_CurrentBuiltin->name : "";
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -142,8 +134,8 @@ bool Function_FindId(const char* name, int* id)
         *id = FUNCTION_ID_SCRIPT_EXECUTE;
         return true;
     }
-    for (int i = 0; i < s_BuiltinCount; ++i) {
-        if (strcmp(s_Builtins[i].name, name) == 0) {
+    for (int i = 0; i < g_BuiltinCount; ++i) {
+        if (strcmp(g_Builtins[i].name, name) == 0) {
             *id = i;
             return true;
         }
@@ -155,7 +147,7 @@ int Function_GetArgCount(int id)
 {
     if (id >= FUNCTION_ID_EXTENSION) return Extension_GetFunctionArgCount(id - FUNCTION_ID_EXTENSION);
     if (id >= FUNCTION_ID_SCRIPT) return -1;
-    if (id >= 0 && id < s_BuiltinCount) return s_Builtins[id].argCount;
+    if (id >= 0 && id < g_BuiltinCount) return g_Builtins[id].argCount;
     return -100;
 }
 

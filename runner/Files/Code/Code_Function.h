@@ -59,15 +59,22 @@ inline void Builtin_AddTable(const SBuiltinRecord (&table)[N])
 void Builtin_Replace(const char* name, TRoutine routine);
 // Fills the outputs (any may be null) for a valid index; leaves them alone otherwise.
 void Builtin_GetEntry(int index, const char** name, TRoutine* routine, int* argCount);
+// The table's storage and the builtin being run, read in line on every call.
+extern SBuiltinFunction* g_Builtins;
+extern int g_BuiltinCount;
+extern SBuiltinFunction* g_CurrentBuiltin;
 // The entry of a builtin id, null outside the table.
-SBuiltinFunction* Builtin_GetFunction(int index);
+inline SBuiltinFunction* Builtin_GetFunction(int index)
+{
+    return index >= 0 && index < g_BuiltinCount ? &g_Builtins[index] : nullptr;
+}
 int Builtin_Count();
 int Builtin_Capacity();
 // Frees the table (shut-down); a restarted pass registers again from id 0.
 void Builtin_FreeAll();
 
 // The builtin being run, named in argument and conversion errors; set before every builtin call.
-void Builtin_SetCurrent(SBuiltinFunction* entry);
+inline void Builtin_SetCurrent(SBuiltinFunction* entry) { g_CurrentBuiltin = entry; }
 SBuiltinFunction* Builtin_GetCurrent();
 // The current builtin's name; empty when none is being run.
 const char* Builtin_CurrentName();

@@ -553,6 +553,25 @@ inline Value* ElementAt(VMExec* context, CVariableList* locals, SSlotCache* cach
     return ElementIn(block, index / ARRAY_ROW_STRIDE, index % ARRAY_ROW_STRIDE);
 }
 
+// Puts a builtin's result on the stack. It is read back in the widths the routine wrote it (payload, then
+// kind), never as one 16-byte load, which could not be served from those narrower stores still on their way
+// to memory and would stall; the flags word is not carried, as in any copy.
+inline void StoreBuiltinResult(uint8_t* sp, const Value& result)
+{
+    int64_t payload = result.i64;
+    uint64_t tail = uint64_t(result.kind) << 32;
+    std::memcpy(sp, &payload, sizeof payload);
+    std::memcpy(sp + 8, &tail, sizeof tail);
+}
+
+// Releases the arguments of a builtin call that hold something.
+[[gnu::noinline]] void ReleaseArguments(Value* args, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (Value_GetKind(&args[i]) != VALUE_REAL) Value_Free(&args[i]);
+    }
+}
+
 inline Value* FindElement(VMExec* context, CVariableList* locals, SSlotCache* cache, const SVMOp* ip, uint8_t* sp,
                           int32_t* popped)
 {
@@ -1030,12 +1049,16 @@ op_callbuiltin: {
     Value* args = VM_ValueAt(sp);
     function->routine(&result, context->self, context->other, count, args);
     VM_CurrentContext = context;
+    // Reals hold nothing to release: the arguments from the first other one on are released out of line.
     for (int i = 0; i < count; ++i) {
-        if (Value_GetKind(&args[i]) != VALUE_REAL) Value_Free(&args[i]);
+        if (Value_GetKind(&args[i]) != VALUE_REAL) {
+            ReleaseArguments(args + i, count - i);
+            break;
+        }
     }
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(Value);
-    std::memcpy(sp, &result, sizeof(Value));
+    StoreBuiltinResult(sp, result);
     VM_AFTER_HANDLER();
 }
 
@@ -1194,7 +1217,7 @@ op_pushlocalcall: {
     }
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(Value);
-    std::memcpy(sp, &result, sizeof(Value));
+    StoreBuiltinResult(sp, result);
     VM_AFTER_HANDLER();
 }
 

@@ -45,13 +45,24 @@ int32_t CreateIn(SDsTable<T>& table, T* container)
     return id;
 }
 
+// Value_SetReal with a result that holds a real (as the machine passes it) written in line.
+inline void SetReal(Value* result, double d)
+{
+    if ((result->kind & VALUE_KIND_MASK) == VALUE_REAL) {
+        result->real = d;
+        result->kind = VALUE_REAL;
+        return;
+    }
+    Value_SetReal(result, d);
+}
+
 // A copy handed to a script, or real 0 when there is nothing.
 void CopyOrZero(Value* result, const Value* v)
 {
     if (v != nullptr) {
         Value_Copy(result, v);
     } else {
-        Value_SetReal(result, 0.0);
+        SetReal(result, 0.0);
     }
 }
 
@@ -95,7 +106,7 @@ BUILTIN(F_DsSetPrecision)
 BUILTIN(F_DsExists)
 {
     int32_t kind = DsRoundId(&args[1]);
-    Value_SetReal(result, DsExists(DsRoundId(&args[0]), kind) ? 1.0 : 0.0);
+    SetReal(result, DsExists(DsRoundId(&args[0]), kind) ? 1.0 : 0.0);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -104,7 +115,7 @@ BUILTIN(F_DsExists)
 
 BUILTIN(F_DsStackCreate)
 {
-    Value_SetReal(result, CreateIn(g_DsStacks, new CDS_Stack()));
+    SetReal(result, CreateIn(g_DsStacks, new CDS_Stack()));
 }
 
 BUILTIN(F_DsStackDestroy)
@@ -127,12 +138,12 @@ BUILTIN(F_DsStackCopy)
 
 BUILTIN(F_DsStackSize)
 {
-    if (CDS_Stack* s = Lookup(g_DsStacks, DsRoundId(&args[0]))) Value_SetReal(result, s->Size());
+    if (CDS_Stack* s = Lookup(g_DsStacks, DsRoundId(&args[0]))) SetReal(result, s->Size());
 }
 
 BUILTIN(F_DsStackEmpty)
 {
-    if (CDS_Stack* s = Lookup(g_DsStacks, DsRoundId(&args[0]))) Value_SetReal(result, s->Empty() ? 1.0 : 0.0);
+    if (CDS_Stack* s = Lookup(g_DsStacks, DsRoundId(&args[0]))) SetReal(result, s->Empty() ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsStackPush)
@@ -174,7 +185,7 @@ BUILTIN(F_DsStackRead)
 
 BUILTIN(F_DsQueueCreate)
 {
-    Value_SetReal(result, CreateIn(g_DsQueues, new CDS_Queue()));
+    SetReal(result, CreateIn(g_DsQueues, new CDS_Queue()));
 }
 
 BUILTIN(F_DsQueueDestroy)
@@ -197,12 +208,12 @@ BUILTIN(F_DsQueueCopy)
 
 BUILTIN(F_DsQueueSize)
 {
-    if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) Value_SetReal(result, q->Size());
+    if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) SetReal(result, q->Size());
 }
 
 BUILTIN(F_DsQueueEmpty)
 {
-    if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) Value_SetReal(result, q->Empty() ? 1.0 : 0.0);
+    if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) SetReal(result, q->Empty() ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsQueueEnqueue)
@@ -246,7 +257,7 @@ BUILTIN(F_DsQueueRead)
 
 BUILTIN(F_DsListCreate)
 {
-    Value_SetReal(result, CreateIn(g_DsLists, new CDS_List()));
+    SetReal(result, CreateIn(g_DsLists, new CDS_List()));
 }
 
 BUILTIN(F_DsListDestroy)
@@ -273,12 +284,12 @@ BUILTIN(F_DsListCopy)
 
 BUILTIN(F_DsListSize)
 {
-    if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) Value_SetReal(result, l->Size());
+    if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) SetReal(result, l->Size());
 }
 
 BUILTIN(F_DsListEmpty)
 {
-    if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) Value_SetReal(result, l->Empty() ? 1.0 : 0.0);
+    if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) SetReal(result, l->Empty() ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsListAdd)
@@ -309,7 +320,7 @@ BUILTIN(F_DsListDelete)
 
 BUILTIN(F_DsListFindIndex)
 {
-    if (CDS_List* l = Lookup(g_DsLists, DsTruncId(&args[0]))) Value_SetReal(result, l->FindIndex(&args[1]));
+    if (CDS_List* l = Lookup(g_DsLists, DsTruncId(&args[0]))) SetReal(result, l->FindIndex(&args[1]));
 }
 
 BUILTIN(F_DsListFindValue)
@@ -387,7 +398,7 @@ CDS_Map* LookupMap(Value* args) { return Lookup(g_DsMaps, DsRoundId(&args[0])); 
 BUILTIN(F_DsMapCreate)
 {
     int32_t buckets = argc == 1 ? DsTruncId(&args[0]) : CDS_Map::DEFAULT_BUCKETS;
-    Value_SetReal(result, CreateIn(g_DsMaps, new CDS_Map(buckets)));
+    SetReal(result, CreateIn(g_DsMaps, new CDS_Map(buckets)));
 }
 
 BUILTIN(F_DsMapDestroy)
@@ -414,18 +425,18 @@ BUILTIN(F_DsMapCopy)
 
 BUILTIN(F_DsMapSize)
 {
-    if (CDS_Map* m = LookupMap(args)) Value_SetReal(result, m->Size());
+    if (CDS_Map* m = LookupMap(args)) SetReal(result, m->Size());
 }
 
 BUILTIN(F_DsMapEmpty)
 {
-    if (CDS_Map* m = LookupMap(args)) Value_SetReal(result, m->Empty() ? 1.0 : 0.0);
+    if (CDS_Map* m = LookupMap(args)) SetReal(result, m->Empty() ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsMapAdd)
 {
-    Value_SetReal(result, 0.0);
-    if (CDS_Map* m = LookupMap(args)) Value_SetReal(result, m->Add(&args[1], &args[2]) ? 1.0 : 0.0);
+    SetReal(result, 0.0);
+    if (CDS_Map* m = LookupMap(args)) SetReal(result, m->Add(&args[1], &args[2]) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsMapSet)
@@ -460,7 +471,7 @@ bool MarkedId(const Value* v, SDsTable<T>& table, uint32_t mark, const char* mes
 
 void AddMarked(Value* result, Value* args, bool replace, bool isMap)
 {
-    Value_SetReal(result, 0.0);
+    SetReal(result, 0.0);
     CDS_Map* m = LookupMap(args);
     if (m == nullptr) return;
     Value marked;
@@ -468,7 +479,7 @@ void AddMarked(Value* result, Value* args, bool replace, bool isMap)
                     : MarkedId(&args[2], g_DsLists, DS_MARK_LIST, "Invalid list index for value", &marked);
     if (!ok) return;
     bool done = replace ? m->Replace(&args[1], &marked) : m->Add(&args[1], &marked);
-    Value_SetReal(result, done ? 1.0 : 0.0);
+    SetReal(result, done ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsMapAddList)
@@ -483,8 +494,8 @@ BUILTIN(F_DsMapAddMap)
 
 BUILTIN(F_DsMapReplace)
 {
-    Value_SetReal(result, 0.0);
-    if (CDS_Map* m = LookupMap(args)) Value_SetReal(result, m->Replace(&args[1], &args[2]) ? 1.0 : 0.0);
+    SetReal(result, 0.0);
+    if (CDS_Map* m = LookupMap(args)) SetReal(result, m->Replace(&args[1], &args[2]) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsMapReplaceList)
@@ -504,7 +515,7 @@ BUILTIN(F_DsMapDelete)
 
 BUILTIN(F_DsMapExists)
 {
-    if (CDS_Map* m = LookupMap(args)) Value_SetReal(result, m->Exists(&args[1]) ? 1.0 : 0.0);
+    if (CDS_Map* m = LookupMap(args)) SetReal(result, m->Exists(&args[1]) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsMapFindValue)
@@ -568,7 +579,7 @@ CDS_Priority* LookupPriority(Value* args) { return Lookup(g_DsPriorities, DsRoun
 
 BUILTIN(F_DsPriorityCreate)
 {
-    Value_SetReal(result, CreateIn(g_DsPriorities, new CDS_Priority()));
+    SetReal(result, CreateIn(g_DsPriorities, new CDS_Priority()));
 }
 
 BUILTIN(F_DsPriorityDestroy)
@@ -591,12 +602,12 @@ BUILTIN(F_DsPriorityCopy)
 
 BUILTIN(F_DsPrioritySize)
 {
-    if (CDS_Priority* p = LookupPriority(args)) Value_SetReal(result, p->Size());
+    if (CDS_Priority* p = LookupPriority(args)) SetReal(result, p->Size());
 }
 
 BUILTIN(F_DsPriorityEmpty)
 {
-    if (CDS_Priority* p = LookupPriority(args)) Value_SetReal(result, p->Empty() ? 1.0 : 0.0);
+    if (CDS_Priority* p = LookupPriority(args)) SetReal(result, p->Empty() ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsPriorityAdd)
@@ -737,7 +748,7 @@ void SumOrMean(Value* result, CDS_Grid* g, const SCellRange& range, bool mean)
         }
         return true;
     });
-    Value_SetReal(result, mean ? (count > 0 ? sum / double(count) : 0.0) : sum);
+    SetReal(result, mean ? (count > 0 ? sum / double(count) : 0.0) : sum);
 }
 
 // The largest (sign 1) or smallest (sign -1) cell among those of the first visited cell's kind.
@@ -770,7 +781,7 @@ void Search(Value* result, CDS_Grid* g, const SCellRange& range, const Value* va
         found = what == 0 ? 1.0 : double(what == 1 ? x : y);
         return false;
     });
-    Value_SetReal(result, found);
+    SetReal(result, found);
 }
 
 BUILTIN(F_DsGridCreate)
@@ -779,10 +790,10 @@ BUILTIN(F_DsGridCreate)
     int64_t height = std::max<int64_t>(Real_ToInt64(std::nearbyint(args[1].real)), 0);
     if (!DsGridSizeFits(width, height)) {
         ShowErrorReport("ds_grid_create: the grid is too large", false);
-        Value_SetReal(result, -1.0);
+        SetReal(result, -1.0);
         return;
     }
-    Value_SetReal(result, CreateIn(g_DsGrids, new CDS_Grid(int(width), int(height))));
+    SetReal(result, CreateIn(g_DsGrids, new CDS_Grid(int(width), int(height))));
 }
 
 BUILTIN(F_DsGridDestroy)
@@ -815,14 +826,14 @@ BUILTIN(F_DsGridResize)
 
 BUILTIN(F_DsGridWidth)
 {
-    Value_SetReal(result, 0.0);
-    if (CDS_Grid* g = LookupGrid(&args[0])) Value_SetReal(result, g->Width());
+    SetReal(result, 0.0);
+    if (CDS_Grid* g = LookupGrid(&args[0])) SetReal(result, g->Width());
 }
 
 BUILTIN(F_DsGridHeight)
 {
-    Value_SetReal(result, 0.0);
-    if (CDS_Grid* g = LookupGrid(&args[0])) Value_SetReal(result, g->Height());
+    SetReal(result, 0.0);
+    if (CDS_Grid* g = LookupGrid(&args[0])) SetReal(result, g->Height());
 }
 
 BUILTIN(F_DsGridClear)
@@ -1157,7 +1168,7 @@ namespace {
 
 BUILTIN(F_DsMapSecureSave)
 {
-    Value_SetReal(result, 0.0);
+    SetReal(result, 0.0);
     const char* name = Value_GetText(&args[1]);
     if (name == nullptr) return;
     char* key = DsMapSecureKey();
@@ -1181,7 +1192,7 @@ BUILTIN(F_DsMapSecureSave)
 
 BUILTIN(F_DsMapSecureLoad)
 {
-    Value_SetReal(result, -1.0);
+    SetReal(result, -1.0);
     const char* name = Value_GetText(&args[0]);
     if (name == nullptr) return;
     int size = 0;
@@ -1197,7 +1208,7 @@ BUILTIN(F_DsMapSecureLoad)
         MemoryManager::Free(decoded);
     }
     if (id < 0) g_Console.Output("ds_map_secure_load: \"%s\" is not a valid secure map file\n", name);
-    Value_SetReal(result, id);
+    SetReal(result, id);
     MemoryManager::Free(bytes);
 }
 

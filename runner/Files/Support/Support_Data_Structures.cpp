@@ -44,11 +44,15 @@ int32_t BlockSlots(const Value* items)
     return items != nullptr ? int32_t(MemoryManager::GetSize(items) / sizeof(Value)) : 0;
 }
 
-// Releases every value of a storage block (values past the count may still own texts) and frees it.
+// Releases every value of a storage block (values past the count may still own texts) and frees it; only
+// texts and arrays hold anything.
 void FreeValues(Value** items)
 {
     int32_t slots = BlockSlots(*items);
-    for (int32_t i = 0; i < slots; ++i) Value_Free(&(*items)[i]);
+    for (int32_t i = 0; i < slots; ++i) {
+        uint32_t kind = Value_GetKind(&(*items)[i]);
+        if (kind == VALUE_STRING || kind == VALUE_ARRAY) Value_Free(&(*items)[i]);
+    }
     MemoryManager::Free(*items);
     *items = nullptr;
 }
@@ -240,15 +244,9 @@ int DsValueCompare(const Value* a, const Value* b)
     return 1;
 }
 
-int32_t DsRoundId(const Value* arg)
+int32_t DsRoundIdSlow(const Value* arg)
 {
-    // A whole number in range is its own rounding and conversion.
-    double d = arg->real;
-    if (d > -2147483649.0 && d < 2147483648.0) {
-        int32_t whole = static_cast<int32_t>(d);
-        if (static_cast<double>(whole) == d) return whole;
-    }
-    return Real_ToInt32(std::nearbyint(d));
+    return Real_ToInt32(std::nearbyint(arg->real));
 }
 
 int32_t DsTruncId(const Value* arg)
@@ -549,16 +547,21 @@ CDS_List::~CDS_List()
     FreeValues(&m_items);
 }
 
-// Storage whose byte size would not fit in 32 bits is refused.
+// Storage whose byte size would not fit in 32 bits is refused. The capacity follows the list's growth rule,
+// while the block beneath it grows by at least half when it must grow, so that a list filled one add at a
+// time is moved a few times only; the block's slots past the capacity stay real 0 until the capacity takes
+// them.
 bool CDS_List::Grow(int64_t slots)
 {
-    if (slots < 0 || slots * int64_t(sizeof(Value)) > int64_t(INT32_MAX)) return false;
-    GrowValues(&m_items, int32_t(slots));
-    m_capacity = int32_t(slots);
+    constexpr int64_t MAX_SLOTS = int64_t(INT32_MAX) / int64_t(sizeof(Value));
+    if (slots < 0 || slots > MAX_SLOTS) return false;
+    int32_t held = BlockSlots(m_items);
+    if (slots > held) GrowValues(&m_items, int32_t(std::min(std::max(slots, int64_t(held) * 3 / 2), MAX_SLOTS)));
+    if (slots > m_capacity) m_capacity = int32_t(slots);
     return true;
 }
 
-void CDS_List::Add(const Value* v)
+void CDS_List::AddSlow(const Value* v)
 {
     if (m_count >= m_capacity) {
         int32_t step = m_capacity / 8;
@@ -614,11 +617,6 @@ int CDS_List::FindIndex(const Value* v) const
         if (DsValueCompare(&m_items[i], v) == 0) return i;
     }
     return -1;
-}
-
-Value* CDS_List::Get(int pos) const
-{
-    return (pos < 0 || pos >= m_count) ? nullptr : &m_items[pos];
 }
 
 // Insertion sort by adjacent swaps: stable ascending; descending swaps equal neighbours too.
@@ -698,17 +696,11 @@ bool CDS_List::ReadFromString(const char* text, bool legacy)
 // Map
 // ---------------------------------------------------------------------------------------------------
 
+// 40 bytes; a node on the free list keeps the next free node in its key's payload.
 struct SMapNode {
-    SMapNode* prev;
-    SMapNode* next;
-    uint32_t hash;
     SMapEntry entry;
-};
-
-struct SMapBucket {
-    uint32_t index;
-    SMapNode* head;
-    SMapNode* tail;
+    uint32_t sequence;  // insertion number, the order inside the bucket
+    uint32_t hash;
 };
 
 namespace {
@@ -716,8 +708,8 @@ namespace {
 // Eight tables of the reflected CRC-32, for eight key bytes at a time: table k gives a byte's effect on
 // the CRC with k bytes after it.
 struct SCrcSlices {
-    uint32_t table[8][256];
-    SCrcSlices()
+    uint32_t table[8][256] = {};
+    constexpr SCrcSlices()
     {
         for (uint32_t n = 0; n < 256; ++n) {
             uint32_t c = n;
@@ -729,18 +721,17 @@ struct SCrcSlices {
         }
     }
 };
+constexpr SCrcSlices CRC_SLICES;
 
-// The map's key hash: the runner's CRC-32, started at 0xFFFFFFFF and not inverted. A number's eight bytes
-// take the sliced form, which gives the same CRC in one step.
-uint32_t KeyCrc(const uint8_t* data, size_t length)
+// The map's key hash of a number's eight payload bytes (little-endian in the word): the runner's CRC-32,
+// started at 0xFFFFFFFF and not inverted, in the sliced form, which gives the same CRC in one step.
+inline uint32_t WordCrc(uint64_t bits)
 {
-    if (length != 8) return CRC32_Buffer(data, static_cast<int>(length));
-    static const SCrcSlices slices;
-    const auto& t = slices.table;
-    uint32_t low = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
-    low ^= 0xFFFFFFFFu;
-    return t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^ t[3][data[4]] ^
-           t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
+    const auto& t = CRC_SLICES.table;
+    uint32_t low = uint32_t(bits) ^ 0xFFFFFFFFu;
+    uint32_t high = uint32_t(bits >> 32);
+    return t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+           t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
 }
 
 // Value_Equal with the comparison of two reals in line.
@@ -833,11 +824,9 @@ uint32_t DsMapKeyHash(const Value* key)
 {
     if (key->kind == VALUE_STRING) {
         if (key->str == nullptr) return 0xFFFFFFFFu;
-        return KeyCrc(reinterpret_cast<const uint8_t*>(key->str), std::strlen(key->str));
+        return CRC32_Buffer(reinterpret_cast<const uint8_t*>(key->str), static_cast<int>(std::strlen(key->str)));
     }
-    uint8_t bytes[8];
-    std::memcpy(bytes, &key->i64, sizeof bytes);
-    return KeyCrc(bytes, sizeof bytes);
+    return WordCrc(uint64_t(key->i64));
 }
 
 void DsMapEntry_GetValue(const SMapEntry* entry, Value* out)
@@ -857,83 +846,29 @@ CDS_Map::CDS_Map(int32_t bucketCount)
 
 CDS_Map::~CDS_Map()
 {
-    Clear();
-    MemoryManager::Free(m_buckets);
-    MemoryManager::Free(m_table);
+    Clear(false);
+    MemoryManager::Free(m_index);
+    MemoryManager::Free(m_order);
 }
 
-int32_t CDS_Map::Locate(uint32_t bucket) const
+SMapNode* CDS_Map::FindNode(const Value* key, uint32_t hash, uint32_t* place) const
 {
-    if (m_table == nullptr) return -1;
-    for (uint32_t t = Probe(bucket);; t = (t + 1) & m_tableMask) {
-        int32_t position = m_table[t];
-        if (position == 0) return -1;
-        if (m_buckets[position - 1].index == bucket) return position - 1;
+    if (m_index == nullptr) {
+        if (place != nullptr) *place = 0;
+        return nullptr;
     }
-}
-
-void CDS_Map::Reindex(uint32_t size)
-{
-    if (m_table == nullptr || size != m_tableMask + 1) {
-        MemoryManager::Free(m_table);
-        m_table = static_cast<int32_t*>(MemoryManager::Alloc(size * sizeof(int32_t), DS_FILE, __LINE__, false));
-        m_tableMask = size - 1;
+    uint32_t t = Home(hash);
+    for (;; t = (t + 1) & m_indexMask) {
+        const SMapSlot& slot = m_index[t];
+        if (slot.position == 0) break;
+        if (slot.hash != hash) continue;
+        SMapNode* node = m_order[slot.position - 1];
+        if (KeysEqual(&node->entry.key, key)) {
+            if (place != nullptr) *place = t;
+            return node;
+        }
     }
-    std::memset(m_table, 0, size_t(size) * sizeof(int32_t));
-    for (int32_t i = 0; i < m_bucketsUsed; ++i) IndexAdd(m_buckets[i].index, i);
-}
-
-void CDS_Map::IndexAdd(uint32_t bucket, int32_t position)
-{
-    uint32_t t = Probe(bucket);
-    while (m_table[t] != 0) t = (t + 1) & m_tableMask;
-    m_table[t] = position + 1;
-}
-
-void CDS_Map::IndexMove(uint32_t bucket, int32_t position)
-{
-    uint32_t t = Probe(bucket);
-    while (m_buckets[m_table[t] - 1].index != bucket) t = (t + 1) & m_tableMask;
-    m_table[t] = position + 1;
-}
-
-// Deletion with linear probing: the entries after the hole move back into it where their probe allows,
-// so that no search stops early at it.
-void CDS_Map::IndexRemove(uint32_t bucket)
-{
-    uint32_t hole = Probe(bucket);
-    while (m_buckets[m_table[hole] - 1].index != bucket) hole = (hole + 1) & m_tableMask;
-    m_table[hole] = 0;
-    for (uint32_t t = (hole + 1) & m_tableMask; m_table[t] != 0; t = (t + 1) & m_tableMask) {
-        uint32_t home = Probe(m_buckets[m_table[t] - 1].index);
-        // The entry stays when its home lies cyclically in (hole, t].
-        bool stays = hole <= t ? (hole < home && home <= t) : (hole < home || home <= t);
-        if (stays) continue;
-        m_table[hole] = m_table[t];
-        m_table[t] = 0;
-        hole = t;
-    }
-}
-
-void CDS_Map::Order() const
-{
-    if (m_ordered >= m_bucketsUsed) return;
-    auto* self = const_cast<CDS_Map*>(this);
-    auto before = [](const SMapBucket& a, const SMapBucket& b) { return a.index < b.index; };
-    std::sort(self->m_buckets + m_ordered, self->m_buckets + m_bucketsUsed, before);
-    std::inplace_merge(self->m_buckets, self->m_buckets + m_ordered, self->m_buckets + m_bucketsUsed, before);
-    self->Reindex(m_tableMask + 1);
-    m_ordered = m_bucketsUsed;
-}
-
-SMapNode* CDS_Map::FindNode(const Value* key, uint32_t hash, int32_t* slot) const
-{
-    int32_t at = Locate(hash & m_mask);
-    if (slot != nullptr) *slot = at;
-    if (at < 0) return nullptr;
-    for (SMapNode* node = m_buckets[at].head; node != nullptr; node = node->next) {
-        if (node->hash == hash && KeysEqual(&node->entry.key, key)) return node;
-    }
+    if (place != nullptr) *place = t;
     return nullptr;
 }
 
@@ -943,63 +878,137 @@ SMapEntry* CDS_Map::Find(const Value* key) const
     return node != nullptr ? &node->entry : nullptr;
 }
 
-void CDS_Map::Append(uint32_t hash, SMapNode* node)
+// Twice the places (16 at first).
+void CDS_Map::GrowIndex()
 {
-    AppendAt(hash, node, Locate(hash & m_mask));
+    uint32_t size = m_index == nullptr ? 16 : (m_indexMask + 1) * 2;
+    MemoryManager::Free(m_index);
+    m_index = static_cast<SMapSlot*>(MemoryManager::Alloc(uint32_t(size * sizeof(SMapSlot)), DS_FILE, __LINE__, false));
+    m_indexMask = size - 1;
+    m_indexShift = 32;
+    for (uint32_t n = size; n > 1; n >>= 1) --m_indexShift;
+    Reindex();
 }
 
-void CDS_Map::AppendAt(uint32_t hash, SMapNode* node, int32_t at)
+// The nodes go in again in order-array order, which keeps nodes of equal hash in insertion order along their
+// probe.
+void CDS_Map::Reindex() const
+{
+    std::memset(m_index, 0, (size_t(m_indexMask) + 1) * sizeof(SMapSlot));
+    for (int32_t i = 0; i < m_orderUsed; ++i) {
+        const SMapNode* node = m_order[i];
+        if (node == nullptr) continue;
+        uint32_t t = Home(node->hash);
+        while (m_index[t].position != 0) t = (t + 1) & m_indexMask;
+        m_index[t] = SMapSlot{node->hash, uint32_t(i + 1)};
+    }
+}
+
+void CDS_Map::Append(uint32_t hash, SMapNode* node)
+{
+    uint32_t place = 0;
+    if (m_index != nullptr) {
+        place = Home(hash);
+        while (m_index[place].position != 0) place = (place + 1) & m_indexMask;
+    }
+    AppendAt(hash, node, place);
+}
+
+void CDS_Map::AppendAt(uint32_t hash, SMapNode* node, uint32_t place)
 {
     node->hash = hash;
-    node->next = nullptr;
-    uint32_t index = hash & m_mask;
-    if (at < 0) {
-        if (m_bucketsUsed >= m_bucketsCapacity) {
-            m_bucketsCapacity = m_bucketsCapacity * 2 + 4;
-            MemoryManager::ReAllocTyped(&m_buckets, uint32_t(m_bucketsCapacity) * sizeof(SMapBucket), DS_FILE,
+    if (m_nextSequence == UINT32_MAX) Renumber();
+    node->sequence = m_nextSequence++;
+    bool moved = false;
+    if (m_orderUsed >= m_orderCapacity) {
+        if (m_holes > 0 && m_holes >= m_orderUsed / 2) {
+            // Positions change, and the index with them.
+            Compact();
+            moved = true;
+        } else {
+            m_orderCapacity = m_orderCapacity < 8 ? 8 : m_orderCapacity * 2;
+            MemoryManager::ReAllocTyped(&m_order, uint32_t(m_orderCapacity) * uint32_t(sizeof(SMapNode*)), DS_FILE,
                                         __LINE__);
         }
-        at = m_bucketsUsed++;
-        m_buckets[at] = SMapBucket{index, nullptr, nullptr};
-        // The table stays at most half full.
-        if (uint32_t(m_bucketsUsed) * 2 > m_tableMask) {
-            Reindex(m_table == nullptr ? 16 : (m_tableMask + 1) * 2);
-        } else {
-            IndexAdd(index, at);
-        }
-        if (m_ordered == at && (at == 0 || m_buckets[at - 1].index < index)) m_ordered = at + 1;
     }
-    SMapBucket& bucket = m_buckets[at];
-    node->prev = bucket.tail;
-    if (bucket.tail != nullptr) bucket.tail->next = node; else bucket.head = node;
-    bucket.tail = node;
+    // The index stays at most half full.
+    if (m_index == nullptr || uint32_t(m_count + 1) * 2 > m_indexMask + 1) {
+        GrowIndex();
+        moved = true;
+    } else if (moved) {
+        Reindex();
+    }
+    if (moved) {
+        place = Home(hash);
+        while (m_index[place].position != 0) place = (place + 1) & m_indexMask;
+    }
+    m_order[m_orderUsed] = node;
+    m_index[place] = SMapSlot{hash, uint32_t(++m_orderUsed)};
     ++m_count;
 }
 
-void CDS_Map::Unlink(SMapNode* node, int32_t slot)
+// The insertion numbers start again from the walk order, which keeps their order inside every bucket.
+void CDS_Map::Renumber()
 {
-    SMapBucket& bucket = m_buckets[slot];
-    if (node->prev != nullptr) node->prev->next = node->next; else bucket.head = node->next;
-    if (node->next != nullptr) node->next->prev = node->prev; else bucket.tail = node->prev;
-    if (bucket.head == nullptr) {
-        IndexRemove(bucket.index);
-        int32_t last = m_bucketsUsed - 1;
-        if (slot < m_ordered && m_ordered == m_bucketsUsed) {
-            // An ordered array stays ordered: the buckets after it move down, and their places with them.
-            std::memmove(&m_buckets[slot], &m_buckets[slot + 1], size_t(last - slot) * sizeof(SMapBucket));
-            --m_bucketsUsed;
-            --m_ordered;
-            Reindex(m_tableMask + 1);
-        } else {
-            if (slot != last) {
-                m_buckets[slot] = m_buckets[last];
-                IndexMove(m_buckets[slot].index, slot);
-            }
-            if (m_ordered > slot) m_ordered = slot;
-            --m_bucketsUsed;
-        }
+    Order();
+    for (int32_t i = 0; i < m_orderUsed; ++i) m_order[i]->sequence = uint32_t(i);
+    m_nextSequence = uint32_t(m_orderUsed);
+}
+
+// Deletion with linear probing: the nodes after the hole move back into it where their home allows, so that
+// no search stops early at it (and nodes of equal hash keep their order).
+void CDS_Map::Unlink(uint32_t place)
+{
+    uint32_t hole = place;
+    m_order[m_index[hole].position - 1] = nullptr;
+    m_index[hole].position = 0;
+    for (uint32_t t = (hole + 1) & m_indexMask; m_index[t].position != 0; t = (t + 1) & m_indexMask) {
+        uint32_t home = Home(m_index[t].hash);
+        // The node stays when its home lies cyclically in (hole, t].
+        bool stays = hole <= t ? (hole < home && home <= t) : (hole < home || home <= t);
+        if (stays) continue;
+        m_index[hole] = m_index[t];
+        m_index[t].position = 0;
+        hole = t;
     }
+    ++m_holes;
     --m_count;
+}
+
+void CDS_Map::Compact() const
+{
+    if (m_holes == 0) return;
+    int32_t to = 0, ordered = 0;
+    for (int32_t i = 0; i < m_orderUsed; ++i) {
+        SMapNode* node = m_order[i];
+        if (i == m_ordered) ordered = to;
+        if (node == nullptr) continue;
+        m_order[to++] = node;
+    }
+    if (m_ordered >= m_orderUsed) ordered = to;
+    m_ordered = ordered;
+    m_orderUsed = to;
+    m_holes = 0;
+}
+
+void CDS_Map::Order() const
+{
+    if (m_ordered >= m_orderUsed && m_holes == 0) return;
+    // Positions change, and the index with them.
+    Compact();
+    if (m_ordered < m_orderUsed) {
+        uint32_t mask = m_mask;
+        // The unordered places hold later insertions than the ordered ones, so bucket and then insertion
+        // number is the walk order over both.
+        auto before = [mask](const SMapNode* a, const SMapNode* b) {
+            uint32_t ba = a->hash & mask, bb = b->hash & mask;
+            return ba != bb ? ba < bb : a->sequence < b->sequence;
+        };
+        std::sort(m_order + m_ordered, m_order + m_orderUsed, before);
+        std::inplace_merge(m_order, m_order + m_ordered, m_order + m_orderUsed, before);
+        m_ordered = m_orderUsed;
+    }
+    if (m_index != nullptr) Reindex();
 }
 
 // A block of map nodes: the first used of its count are handed out.
@@ -1093,24 +1102,26 @@ inline void CopyIntoEmpty(Value* to, const Value* from)
 
 }  // namespace
 
+// Each chunk about as large as the map so far (a power of two), so that a map of n entries takes about
+// log n blocks.
+void CDS_Map::NewChunk()
+{
+    int32_t count = FIRST_CHUNK_NODES;
+    while (count < m_count && count < LARGEST_CHUNK_NODES) count *= 2;
+    SNodeChunk* chunk = TakeChunk(count);
+    chunk->next = m_chunks;
+    chunk->used = 0;
+    m_chunks = chunk;
+}
+
 SMapNode* CDS_Map::NewNode(const Value* key, const Value* value)
 {
     SMapNode* node = m_freeNodes;
     if (node != nullptr) {
-        m_freeNodes = node->next;
+        m_freeNodes = static_cast<SMapNode*>(node->entry.key.ptr);
     } else {
-        SNodeChunk* chunk = m_chunks;
-        if (chunk == nullptr || chunk->used == chunk->count) {
-            // Each chunk about as large as the map so far (a power of two), so that a map of n entries takes
-            // about log n blocks.
-            int32_t count = FIRST_CHUNK_NODES;
-            while (count < m_count && count < LARGEST_CHUNK_NODES) count *= 2;
-            chunk = TakeChunk(count);
-            chunk->next = m_chunks;
-            chunk->used = 0;
-            m_chunks = chunk;
-        }
-        node = chunk->Nodes() + chunk->used++;
+        if (m_chunks == nullptr || m_chunks->used == m_chunks->count) NewChunk();
+        node = m_chunks->Nodes() + m_chunks->used++;
     }
     CopyIntoEmpty(&node->entry.key, key);
     CopyIntoEmpty(&node->entry.value, value);
@@ -1121,7 +1132,7 @@ void CDS_Map::FreeNode(SMapNode* node)
 {
     Value_Free(&node->entry.key);
     Value_Free(&node->entry.value);
-    node->next = m_freeNodes;
+    node->entry.key.ptr = m_freeNodes;
     m_freeNodes = node;
 }
 
@@ -1138,9 +1149,9 @@ void CDS_Map::FreeChunks()
 bool CDS_Map::Add(const Value* key, const Value* value)
 {
     uint32_t hash = DsMapKeyHash(key);
-    int32_t at;
-    if (FindNode(key, hash, &at) != nullptr) return false;
-    AppendAt(hash, NewNode(key, value), at);
+    uint32_t place;
+    if (FindNode(key, hash, &place) != nullptr) return false;
+    AppendAt(hash, NewNode(key, value), place);
     return true;
 }
 
@@ -1157,7 +1168,8 @@ bool CDS_Map::AddKeyValue(const char* key, double real, const char* text)
 void CDS_Map::Set(const Value* key, const Value* value, Value* oldOut)
 {
     uint32_t hash = DsMapKeyHash(key);
-    SMapNode* node = FindNode(key, hash, nullptr);
+    uint32_t place;
+    SMapNode* node = FindNode(key, hash, &place);
     if (node != nullptr) {
         if (oldOut != nullptr) Value_Copy(oldOut, &node->entry.value);
         Value_Copy(&node->entry.key, key);
@@ -1165,15 +1177,16 @@ void CDS_Map::Set(const Value* key, const Value* value, Value* oldOut)
         return;
     }
     if (oldOut != nullptr) Value_Copy(oldOut, value);
-    Append(hash, NewNode(key, value));
+    AppendAt(hash, NewNode(key, value), place);
 }
 
 bool CDS_Map::Replace(const Value* key, const Value* value)
 {
     uint32_t hash = DsMapKeyHash(key);
-    SMapNode* node = FindNode(key, hash, nullptr);
+    uint32_t place;
+    SMapNode* node = FindNode(key, hash, &place);
     if (node == nullptr) {
-        Append(hash, NewNode(key, value));
+        AppendAt(hash, NewNode(key, value), place);
         return false;
     }
     Value_Copy(&node->entry.value, value);
@@ -1182,10 +1195,10 @@ bool CDS_Map::Replace(const Value* key, const Value* value)
 
 bool CDS_Map::Delete(const Value* key)
 {
-    int32_t slot;
-    SMapNode* node = FindNode(key, DsMapKeyHash(key), &slot);
+    uint32_t place;
+    SMapNode* node = FindNode(key, DsMapKeyHash(key), &place);
     if (node == nullptr) return false;
-    Unlink(node, slot);
+    Unlink(place);
     FreeNode(node);
     return true;
 }
@@ -1193,93 +1206,79 @@ bool CDS_Map::Delete(const Value* key)
 SMapEntry* CDS_Map::FindFirst() const
 {
     Order();
-    return m_bucketsUsed > 0 ? &m_buckets[0].head->entry : nullptr;
-}
-
-SMapNode* CDS_Map::LastNode() const
-{
-    Order();
-    return m_bucketsUsed > 0 ? m_buckets[m_bucketsUsed - 1].tail : nullptr;
+    return m_orderUsed > 0 ? &m_order[0]->entry : nullptr;
 }
 
 SMapEntry* CDS_Map::FindLast() const
 {
-    SMapNode* node = LastNode();
-    return node != nullptr ? &node->entry : nullptr;
+    Order();
+    return m_orderUsed > 0 ? &m_order[m_orderUsed - 1]->entry : nullptr;
 }
 
 SMapEntry* CDS_Map::FindNext(const Value* key) const
 {
-    CDS_MapIterator it;
-    for (SMapEntry* e = it.First(this); e != nullptr; e = it.Next()) {
-        if (SameKey(&e->key, key)) return it.Next();
+    Order();
+    for (int32_t i = 0; i < m_orderUsed; ++i) {
+        if (SameKey(&m_order[i]->entry.key, key)) return i + 1 < m_orderUsed ? &m_order[i + 1]->entry : nullptr;
     }
     return nullptr;
 }
 
 SMapEntry* CDS_Map::FindPrevious(const Value* key) const
 {
-    CDS_MapIterator it;
-    SMapEntry* previous = nullptr;
-    for (SMapEntry* e = it.First(this); e != nullptr; e = it.Next()) {
-        if (SameKey(&e->key, key)) return previous;
-        previous = e;
+    Order();
+    for (int32_t i = 0; i < m_orderUsed; ++i) {
+        if (SameKey(&m_order[i]->entry.key, key)) return i > 0 ? &m_order[i - 1]->entry : nullptr;
     }
     return nullptr;
 }
 
-// Entries are released bucket by bucket from the last place of the array to the first.
-void CDS_Map::RemoveAll()
+// The order of release does not matter: releasing a value runs nothing that could see the map.
+void CDS_Map::RemoveAll(bool keepIndex)
 {
-    for (int32_t b = m_bucketsUsed - 1; b >= 0; --b) {
-        for (SMapNode* node = m_buckets[b].head; node != nullptr; node = node->next) {
-            Value_Free(&node->entry.key);
-            Value_Free(&node->entry.value);
-        }
+    for (int32_t i = 0; i < m_orderUsed; ++i) {
+        SMapNode* node = m_order[i];
+        if (node == nullptr) continue;
+        Value_Free(&node->entry.key);
+        Value_Free(&node->entry.value);
     }
     FreeChunks();
-    m_bucketsUsed = 0;
-    m_count = 0;
+    m_orderUsed = 0;
     m_ordered = 0;
-    if (m_table != nullptr) std::memset(m_table, 0, (size_t(m_tableMask) + 1) * sizeof(int32_t));
+    m_holes = 0;
+    m_count = 0;
+    if (keepIndex && m_index != nullptr) std::memset(m_index, 0, (size_t(m_indexMask) + 1) * sizeof(SMapSlot));
 }
 
-void CDS_Map::Clear()
+void CDS_Map::Clear(bool keepIndex)
 {
-    // Nested containers are destroyed in walk order; without any, the order of release does not matter and
-    // the buckets are not sorted for it.
+    // Nested containers are destroyed in walk order; without any, the entries are not sorted for it.
     bool anyNested = false;
-    for (int32_t b = 0; b < m_bucketsUsed && !anyNested; ++b) {
-        for (SMapNode* node = m_buckets[b].head; node != nullptr; node = node->next) {
-            const Value* v = &node->entry.value;
-            if ((v->kind & 0xFFFFu) == VALUE_REAL && (v->kind & DS_MARKS) != 0) {
-                anyNested = true;
-                break;
-            }
-        }
+    for (int32_t i = 0; i < m_orderUsed && !anyNested; ++i) {
+        const SMapNode* node = m_order[i];
+        if (node == nullptr) continue;
+        const Value* v = &node->entry.value;
+        anyNested = (v->kind & 0xFFFFu) == VALUE_REAL && (v->kind & DS_MARKS) != 0;
     }
     if (!anyNested) {
-        RemoveAll();
+        RemoveAll(keepIndex);
         return;
     }
     SNestedIds nested;
     CDS_MapIterator it;
     for (SMapEntry* e = it.First(this); e != nullptr; e = it.Next()) nested.Note(&e->value);
-    RemoveAll();
+    RemoveAll(keepIndex);
     nested.DestroyAll();
 }
 
 void CDS_Map::Copy(const CDS_Map* source)
 {
-    if (source == this) {
-        RemoveAll();
-        return;
-    }
     RemoveAll();
-    if (source == nullptr) return;
-    CDS_MapIterator it;
-    for (SMapEntry* e = it.First(source); e != nullptr; e = it.Next()) {
-        Append(DsMapKeyHash(&e->key), NewNode(&e->key, &e->value));
+    if (source == nullptr || source == this) return;
+    source->Order();
+    for (int32_t i = 0; i < source->m_orderUsed; ++i) {
+        const SMapNode* from = source->m_order[i];
+        Append(from->hash, NewNode(&from->entry.key, &from->entry.value));
     }
 }
 
@@ -1333,28 +1332,24 @@ bool CDS_Map::Read(const char* text, bool legacy)
 SMapEntry* CDS_MapIterator::First(const CDS_Map* owner)
 {
     map = owner;
-    bucket = -1;
+    position = -1;
     node = nullptr;
-    if (owner == nullptr || owner->m_bucketsUsed == 0) return nullptr;
+    if (owner == nullptr || owner->m_count == 0) return nullptr;
     owner->Order();
-    bucket = 0;
-    node = owner->m_buckets[0].head;
+    position = 0;
+    node = owner->m_order[0];
     return &node->entry;
 }
 
 SMapEntry* CDS_MapIterator::Next()
 {
     if (node == nullptr) return nullptr;
-    if (node->next != nullptr) {
-        node = node->next;
+    if (position + 1 < map->m_orderUsed) {
+        ++position;
+        node = map->m_order[position];
         return &node->entry;
     }
-    if (bucket + 1 < map->m_bucketsUsed) {
-        ++bucket;
-        node = map->m_buckets[bucket].head;
-        return &node->entry;
-    }
-    bucket = -1;
+    position = -1;
     node = nullptr;
     return nullptr;
 }

@@ -45,7 +45,17 @@ int DsValueCompare(const Value* a, const Value* b);
 
 // The container id of an argument: its payload read as a real, rounded to the nearest integer with halves
 // to even, resp. truncated; a real outside the 32-bit range gives a negative (invalid) id.
-int32_t DsRoundId(const Value* arg);
+int32_t DsRoundIdSlow(const Value* arg);
+inline int32_t DsRoundId(const Value* arg)
+{
+    // A whole number in range is its own rounding and conversion.
+    double d = arg->real;
+    if (d > -2147483649.0 && d < 2147483648.0) {
+        int32_t whole = static_cast<int32_t>(d);
+        if (static_cast<double>(whole) == d) return whole;
+    }
+    return DsRoundIdSlow(arg);
+}
 int32_t DsTruncId(const Value* arg);
 
 // The value encoding of the text forms; reading releases the target first and never reads past the bytes.
@@ -138,14 +148,24 @@ public:
     CDS_List(const CDS_List&) = delete;
     CDS_List& operator=(const CDS_List&) = delete;
 
-    void Add(const Value* v);
+    // A real into a slot that holds a real, with room left, is stored in line.
+    void Add(const Value* v)
+    {
+        if (m_count < m_capacity && ((m_items[m_count].kind | v->kind) & VALUE_KIND_MASK) == VALUE_REAL) {
+            m_items[m_count].i64 = v->i64;
+            m_items[m_count].kind = v->kind;
+            ++m_count;
+            return;
+        }
+        AddSlow(v);
+    }
     void Insert(int pos, const Value* v);
     // Stores at pos, extending the list; previous (when given) receives the former value. Null for pos < 0.
     Value* Set(int pos, const Value* v, Value* previous);
     void Replace(int pos, const Value* v);
     void Delete(int pos);
     int FindIndex(const Value* v) const;
-    Value* Get(int pos) const;
+    Value* Get(int pos) const { return (pos < 0 || pos >= m_count) ? nullptr : &m_items[pos]; }
     int Size() const { return m_count; }
     bool Empty() const { return m_count == 0; }
     int Capacity() const { return m_capacity; }
@@ -158,6 +178,7 @@ public:
     bool ReadFromString(const char* text, bool legacy);
 
 private:
+    void AddSlow(const Value* v);
     bool Grow(int64_t slots);
 
     int32_t m_count = 0;
@@ -184,10 +205,10 @@ uint32_t DsMapKeyHash(const Value* key);
 // Copies the entry's value as it lies (a string's text borrowed, not duplicated) with the marks cleared.
 void DsMapEntry_GetValue(const SMapEntry* entry, Value* out);
 
-// Only the buckets that hold entries are kept, in one array, so a map costs memory for its entries alone
-// whatever its bucket count; a hash table of positions finds a key's bucket. The array is put in bucket
-// order before any walk, so the order is the one a full bucket array would give; adds and deletes between
-// walks leave it to be sorted once at the next.
+// Entries are found through an open-addressed index of their nodes by key hash, so a map costs memory for
+// its entries alone whatever its bucket count. The walk order (bucket of the key hash, then insertion within
+// the bucket) is kept in a separate array of the nodes: adds go to its end and deletes leave holes, and the
+// array is put in walk order once before a walk that follows changes.
 class CDS_Map {
 public:
     static constexpr int32_t DEFAULT_BUCKETS = 4096;
@@ -212,8 +233,9 @@ public:
     SMapEntry* FindLast() const;
     SMapEntry* FindNext(const Value* key) const;
     SMapEntry* FindPrevious(const Value* key) const;
-    // Destroys the nested lists and maps the values mark, then removes every entry.
-    void Clear();
+    // Destroys the nested lists and maps the values mark, then removes every entry (the index is emptied
+    // for reuse only when the map is kept).
+    void Clear(bool keepIndex = true);
     void Copy(const CDS_Map* source);
     // A new memory-manager text; the empty text for an empty map.
     void Write(char** out) const;
@@ -222,39 +244,54 @@ public:
 private:
     friend struct CDS_MapIterator;
 
-    // Index in m_buckets of the bucket, or of where it would be inserted (found says which).
-    // The position of the bucket in the array, or -1.
-    int32_t Locate(uint32_t bucket) const;
-    // Puts the array in bucket order (before a walk).
-    void Order() const;
-    uint32_t Probe(uint32_t bucket) const { return (bucket * 0x9E3779B1u >> 7) & m_tableMask; }
-    void IndexAdd(uint32_t bucket, int32_t position);
-    void IndexRemove(uint32_t bucket);
-    void IndexMove(uint32_t bucket, int32_t position);
-    void Reindex(uint32_t size);
-    SMapNode* FindNode(const Value* key, uint32_t hash, int32_t* slot) const;
+    // The index place where a search for the hash starts.
+    uint32_t Home(uint32_t hash) const { return (hash * 0x9E3779B1u) >> m_indexShift; }
+    // The first node of equal hash and equal key in index order (which is insertion order for equal hashes);
+    // place receives its index place, or the empty place that ends the search.
+    SMapNode* FindNode(const Value* key, uint32_t hash, uint32_t* place) const;
+    // Adds a node at the end of its bucket without looking for an equal key; place, when known, is the empty
+    // index place a search for its hash ended on.
     void Append(uint32_t hash, SMapNode* node);
-    // Append when the bucket's position (or -1) is known.
-    void AppendAt(uint32_t hash, SMapNode* node, int32_t at);
-    void Unlink(SMapNode* node, int32_t slot);
-    void RemoveAll();
-    SMapNode* LastNode() const;
+    void AppendAt(uint32_t hash, SMapNode* node, uint32_t place);
+    void Unlink(uint32_t place);
+    void GrowIndex();
+    // Fills the index from the order array.
+    void Reindex() const;
+    void Renumber();
+    // Drops the holes of the order array, keeping the order of what stays.
+    void Compact() const;
+    // Puts the order array in walk order (before a walk).
+    void Order() const;
+    // Releases every entry; the index is emptied only when the map is kept.
+    void RemoveAll(bool keepIndex = true);
     // Nodes come from chunks that the map owns: a deleted node waits on the free list for the next add,
     // and removing every entry releases the chunks.
     SMapNode* NewNode(const Value* key, const Value* value);
+    [[gnu::noinline]] void NewChunk();
     void FreeNode(SMapNode* node);
     void FreeChunks();
 
     uint32_t m_mask;
     int32_t m_count = 0;
-    int32_t m_bucketsUsed = 0;
-    int32_t m_bucketsCapacity = 0;
-    SMapBucket* m_buckets = nullptr;
-    // Positions + 1 by bucket, open addressing with linear probing; 0 is an empty place.
-    int32_t* m_table = nullptr;
-    uint32_t m_tableMask = 0;
-    // The first m_ordered buckets of the array are in bucket order.
+    // Nodes by home place of their hash, linear probing, at most half full: each place holds a node's hash
+    // (so that a search passes other keys without reading their nodes) and its position in the order array
+    // + 1, 0 marking an empty place.
+    struct SMapSlot {
+        uint32_t hash;
+        uint32_t position;
+    };
+    mutable SMapSlot* m_index = nullptr;
+    uint32_t m_indexMask = 0;
+    uint32_t m_indexShift = 32;
+    // Every node once, holes (null) where nodes were deleted. The first m_ordered places are in walk order
+    // (holes aside); the places after them are in insertion order.
+    mutable SMapNode** m_order = nullptr;
+    mutable int32_t m_orderUsed = 0;
+    int32_t m_orderCapacity = 0;
     mutable int32_t m_ordered = 0;
+    mutable int32_t m_holes = 0;
+    // The insertion number of the next entry: the order inside a bucket.
+    uint32_t m_nextSequence = 0;
     struct SNodeChunk* m_chunks = nullptr;  // newest first
     SMapNode* m_freeNodes = nullptr;
 };
@@ -262,7 +299,7 @@ private:
 // Walks a map in its iteration order; each step returns the entry it reaches, null at the end.
 struct CDS_MapIterator {
     const CDS_Map* map = nullptr;
-    int32_t bucket = -1;
+    int32_t position = -1;
     SMapNode* node = nullptr;
 
     SMapEntry* First(const CDS_Map* owner);
