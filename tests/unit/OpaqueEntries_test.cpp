@@ -1,5 +1,6 @@
 // OpaqueEntries: texture-page entries found opaque when their page is sent to GL, and the vertex batch that
-// draws quads of such entries with blending off: the pixels must be those of the blended draw.
+// draws quads of such entries with blending off, or quads of opaque white vertices with the plain textured
+// program: the pixels must be those of the blended draw with the colour-multiplying program.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -220,6 +221,79 @@ TEST_F(OpaqueEntries, OnlyFullAlphaUnderNormalBlendingDrawsUnblended)
     EXPECT_FALSE(draw(ENTRY_OPAQUE, 1)) << "blending is off already";
     g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
     EXPECT_TRUE(draw(ENTRY_OPAQUE, 1));
+}
+
+
+// The same quads as one batch of quads, which may take the plain program, and as a triangle list, which
+// always takes the colour-multiplying one.
+TEST_F(OpaqueEntries, PlainQuadsGiveTheColourProgramsPixels)
+{
+    SendPage();
+    SGLTexture* texture = GR_Texture_GetGLTexture(m_page);
+    struct Placement {
+        float x, y, xscale, yscale, angle;
+    };
+    const Placement placements[] = {{3, 4, 1, 1, 0}, {10.5f, 20.25f, 3.7f, 2.2f, 0}, {40, 30, 3, 3, 33},
+                                    {60.5f, 2, -2.5f, 4, 0}, {20.3f, 41.7f, 5, -3.3f, 200}};
+    auto corners = [](const STexturePageEntry* e, const Placement& p, uint32_t colour, SVertex out[4]) {
+        float u0 = e->x / float(PAGE_W), v0 = e->y / float(PAGE_H);
+        float u1 = (e->x + e->w) / float(PAGE_W), v1 = (e->y + e->h) / float(PAGE_H);
+        float r = p.angle * 0.017453292f, c = std::cos(r), s = std::sin(r);
+        const float ox[4] = {0, 4 * p.xscale, 4 * p.xscale, 0}, oy[4] = {0, 0, 4 * p.yscale, 4 * p.yscale};
+        const float tu[4] = {u0, u1, u1, u0}, tv[4] = {v0, v0, v1, v1};
+        for (int k = 0; k < 4; k++)
+            out[k] = SVertex{tu[k], tv[k], colour, p.x + ox[k] * c + oy[k] * s, p.y - ox[k] * s + oy[k] * c, 0};
+    };
+    auto scene = [&](int entry, uint32_t colour, bool asQuads) {
+        Graphics::ClearAll(static_cast<int>(0xFF403020u));
+        for (const Placement& p : placements) {
+            SVertex q[4];
+            corners(Entry(entry), p, colour, q);
+            if (asQuads) {
+                auto* v = static_cast<SVertex*>(Graphics::ReserveQuads(QUAD_FOLLOWING, texture, sizeof(SVertex), 1));
+                if (v != nullptr) std::memcpy(v, q, sizeof q);
+            } else {
+                auto* v = static_cast<SVertex*>(
+                    Graphics::ReserveVertices(PR_TRIANGLELIST, texture, sizeof(SVertex), 6));
+                const int order[6] = {0, 1, 2, 2, 3, 0};
+                if (v != nullptr)
+                    for (int k = 0; k < 6; k++) v[k] = q[order[k]];
+            }
+        }
+        Graphics::Flush();
+        return Screen();
+    };
+    for (bool nearest : {true, false}) {
+        SetNearest(nearest);
+        for (int entry : {ENTRY_OPAQUE, ENTRY_HALF_ALPHA, ENTRY_WHOLE_PAGE}) {
+            std::vector<uint8_t> coloured = scene(entry, 0xFFFFFFFFu, false);
+            EXPECT_FALSE(Graphics::LastBatchPlain());
+            std::vector<uint8_t> plain = scene(entry, 0xFFFFFFFFu, true);
+            EXPECT_TRUE(Graphics::LastBatchPlain());
+            EXPECT_TRUE(coloured == plain) << (nearest ? "nearest" : "linear") << " filtering, entry " << entry;
+        }
+    }
+
+    // Where the colour or the states change the pixels, the colour-multiplying program draws.
+    struct Case {
+        uint32_t colour;
+        int state, value;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFFu, -1, 0, "opaque white: plain"},
+        {0xFFFFFEFFu, -1, 0, "a colour a step from white"},
+        {0xFEFFFFFFu, -1, 0, "an alpha a step below full"},
+        {0xFFFFFFFFu, RS_ALPHATESTENABLE, 1, "the alpha test"},
+        {0xFFFFFFFFu, RS_FOGENABLE, 1, "fog"},
+    };
+    for (const Case& c : cases) {
+        if (c.state >= 0) g_RenderStateManager.SetRenderState(c.state, c.value);
+        scene(ENTRY_OPAQUE, c.colour, true);
+        EXPECT_EQ(Graphics::LastBatchPlain(), c.state < 0 && c.colour == 0xFFFFFFFFu) << c.why;
+        if (c.state >= 0) g_RenderStateManager.SetRenderState(c.state, 0);
+    }
+    EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// BuiltinShadersM: the 28 built-in GLSL programs that draw while no user shader is set, and their uniforms.
+// BuiltinShadersM: the 29 built-in GLSL programs that draw while no user shader is set, and their uniforms.
 #include "Files/Graphics_API/CommonOpenGL/BuiltinShadersM.h"
 
 #include <cstdio>
@@ -151,6 +151,18 @@ void main()
 }
 )";
 
+const char* const PLAIN_VERTEX_BODY = R"(
+attribute vec3 in_Position;
+attribute vec2 in_TextureCoord;
+varying vec2 v_vTexcoord;
+
+void main()
+{
+    gl_Position = qv_Matrices[MATRIX_WORLD_VIEW_PROJECTION] * vec4(in_Position, 1.0);
+    v_vTexcoord = in_TextureCoord;
+}
+)";
+
 const char* const COLOUR_VERTEX_BODY = R"(
 attribute vec3 in_Position;
 attribute vec4 in_Colour;
@@ -180,6 +192,15 @@ void main()
 }
 )";
 
+const char* const PLAIN_FRAGMENT_BODY = R"(
+varying vec2 v_vTexcoord;
+
+void main()
+{
+    gl_FragColor = texture2D(qv_BaseTexture, v_vTexcoord);
+}
+)";
+
 const char* const COLOUR_FRAGMENT_BODY = R"(
 varying vec4 v_vColour;
 varying float v_fFog;
@@ -200,6 +221,7 @@ int s_Textured[4] = {-1, -1, -1, -1};
 int s_TexturedNoNormal[4] = {-1, -1, -1, -1};
 int s_Lit[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 int s_Colour[4] = {-1, -1, -1, -1};
+int s_TexturedPlain[1] = {-1};
 
 int* FamilyTable(int family)
 {
@@ -208,6 +230,7 @@ int* FamilyTable(int family)
     case BUILTIN_TEXTURED_NO_NORMAL: return s_TexturedNoNormal;
     case BUILTIN_LIT: return s_Lit;
     case BUILTIN_COLOUR: return s_Colour;
+    case BUILTIN_TEXTURED_PLAIN: return s_TexturedPlain;
     default: return nullptr;
     }
 }
@@ -215,8 +238,15 @@ int* FamilyTable(int family)
 // The vertex and fragment bodies of a family.
 void FamilyBodies(int family, const char** vertexBody, const char** fragmentBody)
 {
-    *vertexBody = family == BUILTIN_LIT ? LIT_VERTEX_BODY : family == BUILTIN_COLOUR ? COLOUR_VERTEX_BODY : TEXTURED_VERTEX_BODY;
-    *fragmentBody = family == BUILTIN_COLOUR ? COLOUR_FRAGMENT_BODY : TEXTURED_FRAGMENT_BODY;
+    switch (family) {
+    case BUILTIN_LIT: *vertexBody = LIT_VERTEX_BODY; break;
+    case BUILTIN_COLOUR: *vertexBody = COLOUR_VERTEX_BODY; break;
+    case BUILTIN_TEXTURED_PLAIN: *vertexBody = PLAIN_VERTEX_BODY; break;
+    default: *vertexBody = TEXTURED_VERTEX_BODY; break;
+    }
+    *fragmentBody = family == BUILTIN_COLOUR           ? COLOUR_FRAGMENT_BODY
+                    : family == BUILTIN_TEXTURED_PLAIN ? PLAIN_FRAGMENT_BODY
+                                                       : TEXTURED_FRAGMENT_BODY;
 }
 
 void BuildBuiltinShaderVariant(int family, int variant)
@@ -254,7 +284,7 @@ char* AssembleBuiltinShaderSource(int variant, const char* prefix, const char* h
 
 void BuildBuiltinShaders()
 {
-    for (int family = BUILTIN_TEXTURED; family <= BUILTIN_COLOUR; family++) {
+    for (int family = BUILTIN_TEXTURED; family <= BUILTIN_TEXTURED_PLAIN; family++) {
         int* table = FamilyTable(family);
         for (int variant = 0; variant < BuiltinShader_VariantCount(family); variant++) {
             if (table[variant] == -1) BuildBuiltinShaderVariant(family, variant);
@@ -269,7 +299,7 @@ void BuildBuiltinShadersOnDemand()
 
 void ResetBuiltinShaders()
 {
-    for (int family = BUILTIN_TEXTURED; family <= BUILTIN_COLOUR; family++) {
+    for (int family = BUILTIN_TEXTURED; family <= BUILTIN_TEXTURED_PLAIN; family++) {
         int* table = FamilyTable(family);
         for (int variant = 0; variant < BuiltinShader_VariantCount(family); variant++) table[variant] = -1;
     }
@@ -277,7 +307,7 @@ void ResetBuiltinShaders()
 
 int BuiltinShader_VariantCount(int family)
 {
-    return family == BUILTIN_LIT ? 16 : 4;
+    return family == BUILTIN_LIT ? 16 : family == BUILTIN_TEXTURED_PLAIN ? 1 : 4;
 }
 
 int BuiltinShader_GetIndex(int family, int variant)

@@ -54,6 +54,7 @@ struct SBatch {
     bool flushing = false;
     bool opaqueTexels = false;  // every quad reserved into the batch samples only texels of full alpha
     bool lastUnblended = false;
+    bool lastPlain = false;
 };
 
 SGraphicsState s_State;
@@ -240,22 +241,41 @@ void DrawQuads(int pattern, int quads, const void* vertices, int format)
     if (g_GraphicsCapabilities.bufferObjects) g_GL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-// Whether the batch's pixels come out the same with blending off: its quads sample only texels of full
-// alpha, its vertices all have full alpha, the built-in program multiplies the two (fog and the alpha test
-// leave alpha alone), and blending is the normal source-alpha, one-minus-source-alpha for colour and alpha.
-// Then every fragment has alpha 1 and blending gives back the fragment's own colour. Blending reads the
-// target for every fragment; without it the software rasteriser only writes.
-bool BatchBlendsToItself(int count)
+// What the colours of a batch of quads allow. Unblended: its pixels come out the same with blending off:
+// its quads sample only texels of full alpha, its vertices all have full alpha, the built-in program
+// multiplies the two (fog and the alpha test leave alpha alone), and blending is the normal source-alpha,
+// one-minus-source-alpha for colour and alpha. Then every fragment has alpha 1 and blending gives back the
+// fragment's own colour. Blending reads the target for every fragment; without it the software rasteriser
+// only writes. Plain: its vertices of the textured format are all opaque white and the built-in program
+// would draw them without fog or alpha test, so the plain textured program, which reads no colour, gives
+// the same pixels.
+struct SBatchColours {
+    bool unblended = false;
+    bool plain = false;
+};
+
+SBatchColours ExamineBatchColours(int count)
 {
-    if (s_Batch.quads == NO_QUADS || !s_Batch.opaqueTexels || !s_Blend || s_Batch.format != int(sizeof(SVertex)) ||
-        s_State.srcBlend != GL_SRC_ALPHA || s_State.destBlend != GL_ONE_MINUS_SRC_ALPHA ||
+    SBatchColours result;
+    if (s_Batch.quads == NO_QUADS || s_Batch.format != int(sizeof(SVertex)) ||
         Shader_Get(Shader_CurrentIndex()) != nullptr)
-        return false;
+        return result;
+    bool mayUnblend = s_Batch.opaqueTexels && s_Blend && s_State.srcBlend == GL_SRC_ALPHA &&
+                      s_State.destBlend == GL_ONE_MINUS_SRC_ALPHA;
+    bool mayPlain = !s_State.fog && !s_State.alphaTest;
+    if (!mayUnblend && !mayPlain) return result;
+    // Every bit that all the colours share; the scan stops once alpha is not full everywhere, when
+    // neither can hold.
     const auto* vertices = reinterpret_cast<const SVertex*>(BatchStore());
-    for (int i = 0; i < count; i++)
-        if ((vertices[i].colour >> 24) != 0xFFu) return false;
-    return true;
+    uint32_t shared = 0xFFFFFFFFu;
+    for (int i = 0; i < count && (shared >> 24) == 0xFFu; i++) shared &= vertices[i].colour;
+    result.unblended = mayUnblend && (shared >> 24) == 0xFFu;
+    result.plain = mayPlain && shared == 0xFFFFFFFFu;
+    return result;
 }
+
+// Set while a batch whose colours allow it is drawn: the built-in textured program is the plain one.
+bool s_DrawPlain = false;
 
 // Draws what the batch holds: its vertices go to the stream buffer object, or are read from the store
 // when there are no buffer objects.
@@ -272,7 +292,10 @@ void DrawBatch()
         g_GL.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * s_Batch.stride, vertices, GL_STREAM_DRAW);
         vertices = nullptr;
     }
-    s_Batch.lastUnblended = BatchBlendsToItself(count);
+    SBatchColours colours = ExamineBatchColours(count);
+    s_Batch.lastUnblended = colours.unblended;
+    s_Batch.lastPlain = colours.plain;
+    s_DrawPlain = colours.plain;
     if (s_Batch.lastUnblended) {
         g_GL.Disable(GL_BLEND);
         DrawQuads(s_Batch.quads, count / 4, vertices, s_Batch.format);
@@ -281,6 +304,7 @@ void DrawBatch()
         DrawQuads(s_Batch.quads, count / 4, vertices, s_Batch.format);
     else
         Graphics::DrawPrimitives(s_Batch.primitive, count, vertices, s_Batch.format);
+    s_DrawPlain = false;
     if (buffered) g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
@@ -895,6 +919,11 @@ bool Graphics::LastBatchUnblended()
     return s_Batch.lastUnblended;
 }
 
+bool Graphics::LastBatchPlain()
+{
+    return s_Batch.lastPlain;
+}
+
 void Graphics::DisableVertexAttribs()
 {
     for (int i = 0; i < s_Batch.enabledCount; i++)
@@ -936,7 +965,8 @@ SShader* FixedShader_SelectProgram(int format)
         if (mask == 3) {
             index = BuiltinShader_GetIndex(BUILTIN_COLOUR, variant);
         } else if (mask == 7) {
-            index = BuiltinShader_GetIndex(BUILTIN_TEXTURED, variant);
+            index = s_DrawPlain ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PLAIN, 0)
+                                : BuiltinShader_GetIndex(BUILTIN_TEXTURED, variant);
         } else if (mask == 15 && !s_State.lighting) {
             index = BuiltinShader_GetIndex(BUILTIN_TEXTURED_NO_NORMAL, variant);
         } else if (mask == 15) {

@@ -131,7 +131,8 @@ void* ReserveVertices(int primitive, SGLTexture* texture, int format, int count)
 // triangles per quad through the shared index buffer; count is at most MaxBatchVertices() / 4.
 // opaqueTexels: the quads sample only texels of full alpha. A batch of such quads whose vertices all have
 // full alpha, under normal blending and the built-in programs, is drawn with blending off: the same pixels
-// at less cost.
+// at less cost. A batch of quads whose vertices are all opaque white is drawn, under the built-in programs
+// without fog or alpha test, with the plain textured program, which skips the colour.
 void* ReserveQuads(int pattern, SGLTexture* texture, int format, int count, bool opaqueTexels = false);
 void ReleaseVertices(int count);
 void Flush();
@@ -159,6 +160,8 @@ int BatchUsed();
 const void* BatchData();
 // Whether the last batch drawn was drawn with blending off (for tests).
 bool LastBatchUnblended();
+// Whether the last batch drawn was drawn with the plain textured program (its vertices all opaque white).
+bool LastBatchPlain();
 
 }  // namespace Graphics
 
