@@ -3,6 +3,7 @@
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "Files/Base/Common.h"
@@ -240,20 +241,28 @@ void DrawQuads(int pattern, int quads, const void* vertices, int format)
     if (g_GraphicsCapabilities.bufferObjects) g_GL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-// Whether the batch's pixels come out the same with blending off: its quads sample only texels of full
-// alpha, its vertices all have full alpha, the built-in program multiplies the two (fog and the alpha test
-// leave alpha alone), and blending is the normal source-alpha, one-minus-source-alpha for colour and alpha.
-// Then every fragment has alpha 1 and blending gives back the fragment's own colour. Blending reads the
-// target for every fragment; without it the software rasteriser only writes.
+// Whether the batch's pixels come out the same with blending off: it samples only texels of full alpha (its
+// quads' texture-page entries, or every texel of its texture), its vertices all have full alpha, the built-in
+// program multiplies the two (fog, lighting and the alpha test leave alpha alone), and blending is the
+// normal source-alpha, one-minus-source-alpha for colour and alpha. Then every fragment has alpha 1 and
+// blending gives back the fragment's own colour. Blending reads the target for every fragment; without it
+// the software rasteriser only writes.
 bool BatchBlendsToItself(int count)
 {
-    if (s_Batch.quads == NO_QUADS || !s_Batch.opaqueTexels || !s_Blend || s_Batch.format != int(sizeof(SVertex)) ||
-        s_State.srcBlend != GL_SRC_ALPHA || s_State.destBlend != GL_ONE_MINUS_SRC_ALPHA ||
+    int colourOffset = s_Batch.format == int(sizeof(SVertex)) ? int(offsetof(SVertex, colour))
+                       : s_Batch.format == int(sizeof(SVertexNormal)) ? int(offsetof(SVertexNormal, colour))
+                                                                     : -1;
+    if (colourOffset < 0 || !s_Blend || s_State.srcBlend != GL_SRC_ALPHA || s_State.destBlend != GL_ONE_MINUS_SRC_ALPHA ||
         Shader_Get(Shader_CurrentIndex()) != nullptr)
         return false;
-    const auto* vertices = reinterpret_cast<const SVertex*>(BatchStore());
-    for (int i = 0; i < count; i++)
-        if ((vertices[i].colour >> 24) != 0xFFu) return false;
+    bool opaqueTexels = (s_Batch.quads != NO_QUADS && s_Batch.opaqueTexels) || GLTexture_AllOpaque(s_Batch.texture);
+    if (!opaqueTexels) return false;
+    const uint8_t* vertices = BatchStore();
+    for (int i = 0; i < count; i++) {
+        uint32_t colour;
+        std::memcpy(&colour, vertices + static_cast<size_t>(i) * s_Batch.stride + colourOffset, sizeof colour);
+        if ((colour >> 24) != 0xFFu) return false;
+    }
     return true;
 }
 
@@ -273,14 +282,12 @@ void DrawBatch()
         vertices = nullptr;
     }
     s_Batch.lastUnblended = BatchBlendsToItself(count);
-    if (s_Batch.lastUnblended) {
-        g_GL.Disable(GL_BLEND);
-        DrawQuads(s_Batch.quads, count / 4, vertices, s_Batch.format);
-        g_GL.Enable(GL_BLEND);
-    } else if (s_Batch.quads != NO_QUADS)
+    if (s_Batch.lastUnblended) g_GL.Disable(GL_BLEND);
+    if (s_Batch.quads != NO_QUADS)
         DrawQuads(s_Batch.quads, count / 4, vertices, s_Batch.format);
     else
         Graphics::DrawPrimitives(s_Batch.primitive, count, vertices, s_Batch.format);
+    if (s_Batch.lastUnblended) g_GL.Enable(GL_BLEND);
     if (buffered) g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
