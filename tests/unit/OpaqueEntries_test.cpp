@@ -312,4 +312,41 @@ TEST_F(OpaqueEntries, UnblendedShapesOfAnOpaqueTextureGiveTheBlendedPixels)
     EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(OpaqueEntries, BlendingHeldOffForUnblendedBatchesComesBackForTheNextDrawThatBlends)
+{
+    SGLTexture* opaque = SentTexture();
+    SGLTexture* holed = SentTexture({{5, 0x80}});
+    auto batch = [](SGLTexture* texture) {
+        auto* v = static_cast<SVertexNormal*>(Graphics::ReserveVertices(PR_TRIANGLELIST, texture, 36, 3));
+        ASSERT_NE(v, nullptr);
+        for (int i = 0; i < 3; i++) v[i] = SVertexNormal{i == 1 ? 0.9f : -0.9f, i == 2 ? 0.9f : -0.9f, 0, 0, 0, 1,
+                                                         0xFFFFFFFFu, 0.5f, 0.5f};
+        Graphics::Flush();
+    };
+    batch(opaque);
+    EXPECT_TRUE(Graphics::LastBatchUnblended());
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    batch(opaque);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "held off from one unblended batch to the next";
+    batch(holed);
+    EXPECT_FALSE(Graphics::LastBatchUnblended());
+    EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "a batch that blends";
+
+    batch(opaque);
+    SVertexNormal direct[3] = {{-1, -1, 0, 0, 0, 1, 0x80FFFFFFu, 0, 0}, {1, -1, 0, 0, 0, 1, 0x80FFFFFFu, 0, 0},
+                               {-1, 1, 0, 0, 0, 1, 0x80FFFFFFu, 0, 0}};
+    Graphics::SetTexture(0, nullptr);
+    Graphics::DrawPrimitives(PR_TRIANGLELIST, 3, direct, 36);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "a draw from outside the batch (a vertex buffer's)";
+
+    batch(opaque);
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 0);
+    batch(holed);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "blending switched off stays off";
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
+    batch(holed);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace

@@ -63,8 +63,11 @@ bool s_MatrixProductsStale = false;
 SBatch s_Batch;
 // Whether GL's stencil test is on.
 bool s_StencilTest = false;
-// Whether GL's blending is on.
+// Whether blending is requested.
 bool s_Blend = false;
+// GL's blending is held off while blending is requested: batches that blend to themselves follow each other
+// without turning it off and on around each one. A draw that blends turns it back on.
+bool s_BlendHeldOff = false;
 
 // A draw with the depth or the stencil test on may change the depth or stencil of the target it goes to.
 void NoteDepthStencilDraw()
@@ -266,6 +269,14 @@ bool BatchBlendsToItself(int count)
     return true;
 }
 
+// Holds GL's blending off for a batch that blends to itself, or turns it back on for one that blends.
+void HoldBlendOff(bool off)
+{
+    if (off == s_BlendHeldOff) return;
+    SetCapability(GL_BLEND, !off);
+    s_BlendHeldOff = off;
+}
+
 // Draws what the batch holds: its vertices go to the stream buffer object, or are read from the store
 // when there are no buffer objects.
 void DrawBatch()
@@ -282,12 +293,11 @@ void DrawBatch()
         vertices = nullptr;
     }
     s_Batch.lastUnblended = BatchBlendsToItself(count);
-    if (s_Batch.lastUnblended) g_GL.Disable(GL_BLEND);
+    HoldBlendOff(s_Batch.lastUnblended);
     if (s_Batch.quads != NO_QUADS)
         DrawQuads(s_Batch.quads, count / 4, vertices, s_Batch.format);
     else
         Graphics::DrawPrimitives(s_Batch.primitive, count, vertices, s_Batch.format);
-    if (s_Batch.lastUnblended) g_GL.Enable(GL_BLEND);
     if (buffered) g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
@@ -425,6 +435,7 @@ void Graphics::ResetState()
     s_State.lightColour[0][0] = 1.0f;
     s_StencilTest = false;
     s_Blend = false;
+    s_BlendHeldOff = false;
     DepthStencil_Forget();
 }
 
@@ -524,6 +535,7 @@ void Graphics::SetRenderState(int state, int value)
     case RS_ALPHABLENDENABLE:
         s_Blend = value != 0;
         SetCapability(GL_BLEND, s_Blend);
+        s_BlendHeldOff = false;
         break;
     case RS_FOGENABLE: s_State.fog = value != 0; break;
     case RS_FOGCOLOR: ColourToFloats(value, s_State.fogColour); break;
@@ -975,6 +987,8 @@ SShader* FixedShader_SelectProgram(int format)
 void Graphics::DrawPrimitives(int primitive, int count, const void* vertices, int format)
 {
     GLenum mode = Graphics_PrimitiveMode(primitive);
+    // A draw from outside the batch (a vertex buffer's) blends as requested.
+    if (!s_Batch.flushing) HoldBlendOff(false);
     if (!SetUpDraw(vertices, format)) return;
     NoteDepthStencilDraw();
     g_GL.DrawArrays(mode, 0, count);
