@@ -343,12 +343,17 @@ void SetPlainAttribPointers(const SShader* program, int format, uintptr_t base)
 
 void Graphics_MultiplyMatrices(float out[16], const float a[16], const float b[16])
 {
-    for (int row = 0; row < 4; row++)
-        for (int col = 0; col < 4; col++) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; k++) sum += a[row * 4 + k] * b[k * 4 + col];
-            out[row * 4 + col] = sum;
-        }
+    // Four columns of a row at a time: every element is still 0 + a0 b0 + a1 b1 + a2 b2 + a3 b3, in that
+    // order and rounded after each step, so the product has the same bits as one element at a time.
+    typedef float Row __attribute__((vector_size(16)));
+    Row rows[4], result[4];
+    std::memcpy(rows, b, sizeof rows);
+    for (int row = 0; row < 4; row++) {
+        Row sum = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int k = 0; k < 4; k++) sum += a[row * 4 + k] * rows[k];
+        result[row] = sum;
+    }
+    std::memcpy(out, result, sizeof result);
 }
 
 // ---------------------------------------------------------------------------------------------------
