@@ -961,4 +961,35 @@ TEST_F(GraphicsBackend, FramesFlushAtTheirEndAndShowOnlyWithoutARoomChange)
     New_Room = -1;
 }
 
+// The product is made four columns at a time; its bits must be those of each element summed on its own,
+// 0 + a0 b0 + a1 b1 + a2 b2 + a3 b3 in that order (signed zeros, huge and tiny values included).
+TEST(GraphicsMatrices, ProductHasTheBitsOfTheElementByElementSum)
+{
+    const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -3e38f, 3e38f, 0.1f, 1.0f / 3.0f, 65504.5f};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (int trial = 0; trial < 200; trial++) {
+        float a[16], b[16];
+        for (int i = 0; i < 16; i++) {
+            uint32_t r = next();
+            a[i] = (r & 3) == 0 ? special[(r >> 8) % 10] : static_cast<float>(static_cast<int32_t>(r)) * 1.7e-7f;
+            r = next();
+            b[i] = (r & 3) == 0 ? special[(r >> 8) % 10] : static_cast<float>(static_cast<int32_t>(r)) * 3.1e-9f;
+        }
+        float expected[16];
+        for (int row = 0; row < 4; row++)
+            for (int col = 0; col < 4; col++) {
+                volatile float sum = 0.0f;
+                for (int k = 0; k < 4; k++) sum = sum + a[row * 4 + k] * b[k * 4 + col];
+                expected[row * 4 + col] = sum;
+            }
+        float product[16];
+        Graphics_MultiplyMatrices(product, a, b);
+        ASSERT_EQ(0, std::memcmp(product, expected, sizeof product)) << "trial " << trial;
+    }
+}
+
 }  // namespace

@@ -1,11 +1,13 @@
-// OpaqueEntries: texture-page entries found opaque when their page is sent to GL, and the vertex batch that
-// draws quads of such entries with blending off, or quads of opaque white vertices with the plain textured
-// program: the pixels must be those of the blended draw with the colour-multiplying program.
+// OpaqueEntries: texture-page entries and whole textures found opaque when their pixels are sent to GL, and
+// the vertex batch that draws quads of such entries (or anything of such a texture) with blending off, or
+// quads of opaque white vertices with the plain textured program: the pixels must be those of the blended
+// draw with the colour-multiplying program.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RealGLFixture.h"
@@ -293,6 +295,131 @@ TEST_F(OpaqueEntries, PlainQuadsGiveTheColourProgramsPixels)
         EXPECT_EQ(Graphics::LastBatchPlain(), c.state < 0 && c.colour == 0xFFFFFFFFu) << c.why;
         if (c.state >= 0) g_RenderStateManager.SetRenderState(c.state, 0);
     }
+    EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// An 8 x 8 texture of varied colours at full alpha but for the texels given, sent to GL.
+SGLTexture* SentTexture(std::initializer_list<std::pair<int, uint32_t>> alphas = {})
+{
+    std::vector<uint32_t> pixels(64);
+    for (int i = 0; i < 64; i++) pixels[i] = 0xFF000000u | uint32_t(i * 4) | uint32_t(255 - i * 3) << 8 | 0x400000u;
+    for (auto [at, alpha] : alphas) pixels[at] = (pixels[at] & 0x00FFFFFFu) | alpha << 24;
+    SGLTexture* texture = CreateTexture(8, 8, 1, 0, TEXTURE_FORMAT_RGBA8888);
+    SetTexturePixels(texture, 8, 8, pixels.data());
+    Graphics::SetTexture(0, texture);
+    return texture;
+}
+
+TEST_F(OpaqueEntries, TexturesAreMarkedOpaqueOnlyWhileTheirSentPixelsAllHaveFullAlpha)
+{
+    SGLTexture* opaque = SentTexture();
+    EXPECT_TRUE(GLTexture_AllOpaque(opaque));
+    EXPECT_FALSE(GLTexture_AllOpaque(SentTexture({{63, 0xFE}}))) << "one texel just below full alpha";
+    EXPECT_FALSE(GLTexture_AllOpaque(SentTexture({{0, 0}}))) << "one transparent texel";
+    EXPECT_TRUE(GLTexture_AllOpaque(nullptr)) << "no texture draws with the blank white one";
+
+    SGLTexture* unsent = CreateTexture(8, 8, 1, 0, TEXTURE_FORMAT_RGBA8888);
+    std::vector<uint32_t> white(64, 0xFFFFFFFFu);
+    SetTexturePixels(unsent, 8, 8, white.data());
+    EXPECT_EQ(unsent->flags & TEXTURE_FLAG_OPAQUE, 0u) << "its pixels have not reached GL";
+    Graphics::SetTexture(0, unsent);
+    EXPECT_TRUE(GLTexture_AllOpaque(unsent));
+    UpdateTextureRect(unsent, 2, 2, 3, 3);
+    EXPECT_FALSE(GLTexture_AllOpaque(unsent)) << "a part sent again is not looked at";
+    white[9] = 0x00FFFFFFu;
+    SetTexturePixels(unsent, 8, 8, white.data());
+    EXPECT_FALSE(GLTexture_AllOpaque(unsent)) << "the whole texture sent again with a hole";
+
+    EXPECT_FALSE(GLTexture_AllOpaque(CreateTexture(8, 8, 1, 1, TEXTURE_FORMAT_RGBA8888))) << "a render target";
+    SendPage();
+    EXPECT_FALSE(GLTexture_AllOpaque(GR_Texture_GetGLTexture(m_page))) << "the page has holes";
+    EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(OpaqueEntries, UnblendedShapesOfAnOpaqueTextureGiveTheBlendedPixels)
+{
+    SGLTexture* texture = SentTexture();
+    ASSERT_TRUE(GLTexture_AllOpaque(texture));
+    g_RenderStateManager.SetRenderState(RS_ZENABLE, 1);
+    g_RenderStateManager.SetRenderState(RS_ZWRITEENABLE, 1);
+    g_RenderStateManager.SetRenderState(RS_ZFUNC, 4);
+
+    // Overlapping triangles at several depths, with texture coordinates that repeat, over a blended
+    // background; drawn once as a texture not known to be opaque and once as the opaque one it is.
+    bool additive = false;
+    auto scene = [&](bool marked, bool nearest, uint32_t firstAlpha, int primitive) {
+        if (marked)
+            texture->flags |= TEXTURE_FLAG_OPAQUE;
+        else
+            texture->flags &= ~TEXTURE_FLAG_OPAQUE;
+        SetNearest(nearest);
+        Graphics::ClearAll(static_cast<int>(0xFF403020u));
+        for (int k = 0; k < 3; k++)
+            GR_Texture_DrawExtTPE(Entry(ENTRY_HALF_ALPHA), 0, 0, float(k * 17), float(k * 9), 9, 11, 0, 0xFFFFFF, 0.6f);
+        Graphics::Flush();
+        const float corners[6][3] = {{-0.9f, -0.8f, 0.5f}, {0.7f, -0.9f, -0.2f}, {0.1f, 0.95f, 0.1f},
+                                     {-0.6f, 0.8f, -0.5f}, {0.9f, 0.3f, 0.6f},   {-0.3f, -0.95f, 0.0f}};
+        const uint32_t colours[3] = {0xFFFFFFFFu, 0xFF80C040u, 0xFF2080FFu};
+        auto* v = static_cast<SVertexNormal*>(Graphics::ReserveVertices(primitive, texture, 36, 6));
+        EXPECT_NE(v, nullptr);
+        if (v == nullptr) return std::vector<uint8_t>();
+        for (int i = 0; i < 6; i++)
+            v[i] = SVertexNormal{corners[i][0], corners[i][1], corners[i][2], 0, 0, 1,
+                                 i == 0 ? (colours[0] & 0x00FFFFFFu) | firstAlpha << 24 : colours[i % 3],
+                                 corners[i][0] * 2.3f, corners[i][1] * 1.7f + 0.25f};
+        Graphics::Flush();
+        EXPECT_EQ(Graphics::LastBatchUnblended(), marked && firstAlpha == 0xFF && !additive);
+        return Screen();
+    };
+    for (int primitive : {int(PR_TRIANGLELIST), int(PR_TRIANGLESTRIP)})
+        for (bool nearest : {true, false}) {
+            std::vector<uint8_t> blended = scene(false, nearest, 0xFF, primitive);
+            std::vector<uint8_t> unblended = scene(true, nearest, 0xFF, primitive);
+            EXPECT_TRUE(blended == unblended) << "primitive " << primitive << (nearest ? ", nearest" : ", linear");
+        }
+    scene(true, true, 0xC0, PR_TRIANGLELIST);  // a vertex below full alpha keeps blending on
+    additive = true;                           // additive blending adds to what is there
+    GR_D3D_SetBlendMode(1);
+    scene(true, true, 0xFF, PR_TRIANGLELIST);
+    GR_D3D_SetBlendMode(0);
+    g_RenderStateManager.SetRenderState(RS_ZENABLE, 0);
+    EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(OpaqueEntries, BlendingHeldOffForUnblendedBatchesComesBackForTheNextDrawThatBlends)
+{
+    SGLTexture* opaque = SentTexture();
+    SGLTexture* holed = SentTexture({{5, 0x80}});
+    auto batch = [](SGLTexture* texture) {
+        auto* v = static_cast<SVertexNormal*>(Graphics::ReserveVertices(PR_TRIANGLELIST, texture, 36, 3));
+        ASSERT_NE(v, nullptr);
+        for (int i = 0; i < 3; i++) v[i] = SVertexNormal{i == 1 ? 0.9f : -0.9f, i == 2 ? 0.9f : -0.9f, 0, 0, 0, 1,
+                                                         0xFFFFFFFFu, 0.5f, 0.5f};
+        Graphics::Flush();
+    };
+    batch(opaque);
+    EXPECT_TRUE(Graphics::LastBatchUnblended());
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    batch(opaque);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "held off from one unblended batch to the next";
+    batch(holed);
+    EXPECT_FALSE(Graphics::LastBatchUnblended());
+    EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "a batch that blends";
+
+    batch(opaque);
+    SVertexNormal direct[3] = {{-1, -1, 0, 0, 0, 1, 0x80FFFFFFu, 0, 0}, {1, -1, 0, 0, 0, 1, 0x80FFFFFFu, 0, 0},
+                               {-1, 1, 0, 0, 0, 1, 0x80FFFFFFu, 0, 0}};
+    Graphics::SetTexture(0, nullptr);
+    Graphics::DrawPrimitives(PR_TRIANGLELIST, 3, direct, 36);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "a draw from outside the batch (a vertex buffer's)";
+
+    batch(opaque);
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 0);
+    batch(holed);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "blending switched off stays off";
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
+    batch(holed);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -3,6 +3,7 @@
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "Files/Base/Common.h"
@@ -63,8 +64,11 @@ bool s_MatrixProductsStale = false;
 SBatch s_Batch;
 // Whether GL's stencil test is on.
 bool s_StencilTest = false;
-// Whether GL's blending is on.
+// Whether blending is requested.
 bool s_Blend = false;
+// GL's blending is held off while blending is requested: batches that blend to themselves follow each other
+// without turning it off and on around each one. A draw that blends turns it back on.
+bool s_BlendHeldOff = false;
 
 // A draw with the depth or the stencil test on may change the depth or stencil of the target it goes to.
 void NoteDepthStencilDraw()
@@ -241,14 +245,14 @@ void DrawQuads(int pattern, int quads, const void* vertices, int format)
     if (g_GraphicsCapabilities.bufferObjects) g_GL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-// What the colours of a batch of quads allow. Unblended: its pixels come out the same with blending off:
-// its quads sample only texels of full alpha, its vertices all have full alpha, the built-in program
-// multiplies the two (fog and the alpha test leave alpha alone), and blending is the normal source-alpha,
-// one-minus-source-alpha for colour and alpha. Then every fragment has alpha 1 and blending gives back the
-// fragment's own colour. Blending reads the target for every fragment; without it the software rasteriser
-// only writes. Plain: its vertices of the textured format are all opaque white and the built-in program
-// would draw them without fog or alpha test, so the plain textured program, which reads no colour, gives
-// the same pixels.
+// What the colours of a batch allow. Unblended: its pixels come out the same with blending off: it samples
+// only texels of full alpha (its quads' texture-page entries, or every texel of its texture), its vertices
+// all have full alpha, the built-in program multiplies the two (fog, lighting and the alpha test leave alpha
+// alone), and blending is the normal source-alpha, one-minus-source-alpha for colour and alpha. Then every
+// fragment has alpha 1 and blending gives back the fragment's own colour. Blending reads the target for
+// every fragment; without it the software rasteriser only writes. Plain: its quads of the textured format
+// are all opaque white and the built-in program would draw them without fog or alpha test, so the plain
+// textured program, which reads no colour, gives the same pixels.
 struct SBatchColours {
     bool unblended = false;
     bool plain = false;
@@ -257,18 +261,24 @@ struct SBatchColours {
 SBatchColours ExamineBatchColours(int count)
 {
     SBatchColours result;
-    if (s_Batch.quads == NO_QUADS || s_Batch.format != int(sizeof(SVertex)) ||
-        Shader_Get(Shader_CurrentIndex()) != nullptr)
-        return result;
-    bool mayUnblend = s_Batch.opaqueTexels && s_Blend && s_State.srcBlend == GL_SRC_ALPHA &&
-                      s_State.destBlend == GL_ONE_MINUS_SRC_ALPHA;
-    bool mayPlain = !s_State.fog && !s_State.alphaTest;
+    int colourOffset = s_Batch.format == int(sizeof(SVertex)) ? int(offsetof(SVertex, colour))
+                       : s_Batch.format == int(sizeof(SVertexNormal)) ? int(offsetof(SVertexNormal, colour))
+                                                                     : -1;
+    if (colourOffset < 0 || Shader_Get(Shader_CurrentIndex()) != nullptr) return result;
+    bool mayUnblend = s_Blend && s_State.srcBlend == GL_SRC_ALPHA && s_State.destBlend == GL_ONE_MINUS_SRC_ALPHA &&
+                      ((s_Batch.quads != NO_QUADS && s_Batch.opaqueTexels) || GLTexture_AllOpaque(s_Batch.texture));
+    bool mayPlain = s_Batch.quads != NO_QUADS && s_Batch.format == int(sizeof(SVertex)) && !s_State.fog &&
+                    !s_State.alphaTest;
     if (!mayUnblend && !mayPlain) return result;
     // Every bit that all the colours share; the scan stops once alpha is not full everywhere, when
     // neither can hold.
-    const auto* vertices = reinterpret_cast<const SVertex*>(BatchStore());
+    const uint8_t* vertices = BatchStore();
     uint32_t shared = 0xFFFFFFFFu;
-    for (int i = 0; i < count && (shared >> 24) == 0xFFu; i++) shared &= vertices[i].colour;
+    for (int i = 0; i < count && (shared >> 24) == 0xFFu; i++) {
+        uint32_t colour;
+        std::memcpy(&colour, vertices + static_cast<size_t>(i) * s_Batch.stride + colourOffset, sizeof colour);
+        shared &= colour;
+    }
     result.unblended = mayUnblend && (shared >> 24) == 0xFFu;
     result.plain = mayPlain && shared == 0xFFFFFFFFu;
     return result;
@@ -276,6 +286,14 @@ SBatchColours ExamineBatchColours(int count)
 
 // Set while a batch whose colours allow it is drawn: the built-in textured program is the plain one.
 bool s_DrawPlain = false;
+
+// Holds GL's blending off for a batch that blends to itself, or turns it back on for one that blends.
+void HoldBlendOff(bool off)
+{
+    if (off == s_BlendHeldOff) return;
+    SetCapability(GL_BLEND, !off);
+    s_BlendHeldOff = off;
+}
 
 // Draws what the batch holds: its vertices go to the stream buffer object, or are read from the store
 // when there are no buffer objects.
@@ -296,11 +314,8 @@ void DrawBatch()
     s_Batch.lastUnblended = colours.unblended;
     s_Batch.lastPlain = colours.plain;
     s_DrawPlain = colours.plain;
-    if (s_Batch.lastUnblended) {
-        g_GL.Disable(GL_BLEND);
-        DrawQuads(s_Batch.quads, count / 4, vertices, s_Batch.format);
-        g_GL.Enable(GL_BLEND);
-    } else if (s_Batch.quads != NO_QUADS)
+    HoldBlendOff(colours.unblended);
+    if (s_Batch.quads != NO_QUADS)
         DrawQuads(s_Batch.quads, count / 4, vertices, s_Batch.format);
     else
         Graphics::DrawPrimitives(s_Batch.primitive, count, vertices, s_Batch.format);
@@ -350,12 +365,17 @@ void SetPlainAttribPointers(const SShader* program, int format, uintptr_t base)
 
 void Graphics_MultiplyMatrices(float out[16], const float a[16], const float b[16])
 {
-    for (int row = 0; row < 4; row++)
-        for (int col = 0; col < 4; col++) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; k++) sum += a[row * 4 + k] * b[k * 4 + col];
-            out[row * 4 + col] = sum;
-        }
+    // Four columns of a row at a time: every element is still 0 + a0 b0 + a1 b1 + a2 b2 + a3 b3, in that
+    // order and rounded after each step, so the product has the same bits as one element at a time.
+    typedef float Row __attribute__((vector_size(16)));
+    Row rows[4], result[4];
+    std::memcpy(rows, b, sizeof rows);
+    for (int row = 0; row < 4; row++) {
+        Row sum = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int k = 0; k < 4; k++) sum += a[row * 4 + k] * rows[k];
+        result[row] = sum;
+    }
+    std::memcpy(out, result, sizeof result);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -442,6 +462,7 @@ void Graphics::ResetState()
     s_State.lightColour[0][0] = 1.0f;
     s_StencilTest = false;
     s_Blend = false;
+    s_BlendHeldOff = false;
     DepthStencil_Forget();
 }
 
@@ -541,6 +562,7 @@ void Graphics::SetRenderState(int state, int value)
     case RS_ALPHABLENDENABLE:
         s_Blend = value != 0;
         SetCapability(GL_BLEND, s_Blend);
+        s_BlendHeldOff = false;
         break;
     case RS_FOGENABLE: s_State.fog = value != 0; break;
     case RS_FOGCOLOR: ColourToFloats(value, s_State.fogColour); break;
@@ -998,6 +1020,8 @@ SShader* FixedShader_SelectProgram(int format)
 void Graphics::DrawPrimitives(int primitive, int count, const void* vertices, int format)
 {
     GLenum mode = Graphics_PrimitiveMode(primitive);
+    // A draw from outside the batch (a vertex buffer's) blends as requested.
+    if (!s_Batch.flushing) HoldBlendOff(false);
     if (!SetUpDraw(vertices, format)) return;
     NoteDepthStencilDraw();
     g_GL.DrawArrays(mode, 0, count);

@@ -245,8 +245,27 @@ void BindOnActiveStage(SGLTexture* texture)
     s_StageKnown[s_ActiveStage] = true;
 }
 
+// Marks the texture opaque when every one of the pixels just sent to GL has full alpha.
+void NoteOpacity(SGLTexture* texture, const void* pixels, int width, int height, bool sixteenBit)
+{
+    texture->flags &= ~TEXTURE_FLAG_OPAQUE;
+    if (pixels == nullptr || width < 1 || height < 1) return;
+    size_t count = size_t(width) * size_t(height);
+    if (sixteenBit) {
+        const auto* texels = static_cast<const uint16_t*>(pixels);
+        for (size_t i = 0; i < count; i++)
+            if ((texels[i] & 0xFu) != 0xFu) return;
+    } else {
+        const auto* bytes = static_cast<const uint8_t*>(pixels);
+        for (size_t i = 0; i < count; i++)
+            if (bytes[i * 4 + 3] != 0xFF) return;
+    }
+    texture->flags |= TEXTURE_FLAG_OPAQUE;
+}
+
 void GenerateAndBind(SGLTexture* texture)
 {
+    texture->flags &= ~TEXTURE_FLAG_OPAQUE;
     GLuint name = 0;
     g_GL.GenTextures(1, &name);
     texture->texture = name;
@@ -278,6 +297,7 @@ void DeleteGLObjects(SGLTexture* texture)
 // Colour storage of a render target on the bound name, then its framebuffer and depth-stencil buffer.
 void MakeRenderTargetStorage(SGLTexture* texture)
 {
+    texture->flags &= ~TEXTURE_FLAG_OPAQUE;
     int width = GLTexture_GetWidth(texture);
     int height = GLTexture_GetHeight(texture);
     g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -337,6 +357,12 @@ void BindRenderTargetFramebuffer(uint32_t framebuffer)
 // ---------------------------------------------------------------------------------------------------
 // Size and format fields
 // ---------------------------------------------------------------------------------------------------
+
+bool GLTexture_AllOpaque(const SGLTexture* texture)
+{
+    if (texture == nullptr || texture->texture == GL_NAME_NONE) texture = s_BlankTexture;
+    return texture != nullptr && texture->framebuffer == GL_NAME_NONE && (texture->flags & TEXTURE_FLAG_OPAQUE) != 0;
+}
 
 int GLTexture_GetWidth(const SGLTexture* texture)
 {
@@ -504,6 +530,7 @@ bool SetTexturePixels(SGLTexture* texture, int width, int height, const uint32_t
         g_Console.Output("Check glTexImage2D\n");
         g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                         texture->pixels);
+        NoteOpacity(texture, texture->pixels, textureWidth, textureHeight, false);
     }
     g_Console.Output("finished!!\n");
     return true;
@@ -532,6 +559,7 @@ bool UpdateTextureRect(SGLTexture* texture, int x, int y, int width, int height)
         std::memcpy(block + size_t(row) * width, texture->pixels + size_t(y + row) * textureWidth + x, size_t(width) * 4);
     BindBlankTexture();
     BindOnActiveStage(texture);
+    texture->flags &= ~TEXTURE_FLAG_OPAQUE;
     g_GL.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, block);
     MemoryManager::Free(block);
     return true;
@@ -584,6 +612,7 @@ bool FirstUploadReport(SGLTexture* texture)
 
 void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
 {
+    texture->flags &= ~TEXTURE_FLAG_OPAQUE;
     if (bindBlankFirst) BindBlankTexture();
     if (texture->image != nullptr) {
         switch (ImageLayout(texture)) {
@@ -602,6 +631,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA,
                             sixteenBit ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_BYTE, data);
             TexturePage_NotePixels(texture, data, width, height, sixteenBit);
+            NoteOpacity(texture, data, width, height, sixteenBit);
             break;
         }
         case IMAGE_PNG:
@@ -639,6 +669,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             GL_CHECK_ERROR("GLError  #3");
             g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texture->pixels);
             GL_CHECK_ERROR("GLError  #4");
+            NoteOpacity(texture, texture->pixels, width, height, false);
         } else {
             GenerateAndBind(texture);
             MakeRenderTargetStorage(texture);
@@ -666,6 +697,7 @@ uint32_t LoadTextureFromPNG(SGLTexture* texture)
     BindOnActiveStage(texture);
     g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     TexturePage_NotePixels(texture, pixels, width, height, false);
+    NoteOpacity(texture, pixels, width, height, false);
     FreeLoadedPNG();
     texture->format = TEXTURE_FORMAT_RGBA8888;
     return name;

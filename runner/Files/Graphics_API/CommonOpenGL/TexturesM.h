@@ -12,7 +12,7 @@
 struct SGLTexture {
     uint32_t format;         // 6 = 32-bit RGBA, 11 = 16-bit RGBA
     uint32_t size;           // bits 0-12 width - 1, bits 13-25 height - 1, bits 26-31 count - 1
-    uint32_t flags;          // value 2 keep full size, 4 not a power of two, 8 upload reported
+    uint32_t flags;          // value 2 keep full size, 4 not a power of two, 8 upload reported, 16 opaque
     uint32_t texture;        // GL texture name, GL_NAME_NONE when not on the GPU
     uint32_t framebuffer;    // GL framebuffer name of a render target, GL_NAME_NONE none
     uint32_t depthBuffer;    // GL renderbuffer of the depth (or depth-stencil) buffer, GL_NAME_NONE none
@@ -32,6 +32,8 @@ constexpr uint32_t TEXTURE_FLAG_KEEP_FULL_SIZE = 2;
 constexpr uint32_t TEXTURE_FLAG_NOT_POWER_OF_TWO = 4;
 // The upload line was printed: a texture sent again (after a display reset) does not print it again.
 constexpr uint32_t TEXTURE_FLAG_UPLOAD_REPORTED = 8;
+// Every texel had full alpha when the pixels were sent to GL; cleared whenever they change another way.
+constexpr uint32_t TEXTURE_FLAG_OPAQUE = 16;
 
 // Engine pixel formats.
 constexpr int TEXTURE_FORMAT_RGBA8888 = 6;
@@ -62,6 +64,9 @@ constexpr int RENDER_TARGET_STACK_SIZE = 100;
 // ---------------------------------------------------------------------------------------------------
 
 int GLTexture_GetWidth(const SGLTexture* texture);
+// Whether every texel a draw with this texture can sample has full alpha: the texture's own when its
+// pixels were sent from memory (never a render target's), the blank texture's for none.
+bool GLTexture_AllOpaque(const SGLTexture* texture);
 int GLTexture_GetHeight(const SGLTexture* texture);
 // Store the value minus one, masked to its 13-bit field.
 void GLTexture_SetWidth(SGLTexture* texture, int width);
