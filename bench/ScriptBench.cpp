@@ -104,6 +104,8 @@ void GameLink_Fill(SGameLink*) {}
 
 int main(int argc, char** argv)
 {
+    // The heap is set up as the runner sets it, so that the programs meet the allocator the game meets.
+    MemoryManager::KeepFreedHeap();
     bool tree = false;
     int repeat = 3;
     std::vector<std::string> files;

@@ -1,6 +1,5 @@
 // Main: the program entry: the command line, the executable's folder, and the passes of the restart loop.
 #include <GL/glx.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,17 +18,6 @@
 #include "Linux/Runner.h"
 
 namespace {
-
-// The software renderer allocates its binning storage for every frame and frees it when the frame is drawn.
-// With the C library's default trim threshold (128 KB) the freed top of the heap went back to the system
-// each frame and was faulted in again the next, which cost a busy 2-D frame about a third of its time. The
-// heap now keeps up to 64 MB of freed memory; blocks of 32 MB and more (what the dynamic threshold would
-// reach at most) are still mapped on their own and returned when freed.
-void KeepFreedHeap()
-{
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-}
 
 // Moves into the folder of the executable, so that "game.unx" beside it is found. A failure is ignored:
 // the data file is then looked up where the process was started.
@@ -82,7 +70,7 @@ bool RunPass()
 
 int main(int argc, char** argv)
 {
-    KeepFreedHeap();
+    MemoryManager::KeepFreedHeap();
     g_Console.Output("\n***************************************\n*     Brommet Games Linux Runner V1.3    *\n"
                      "***************************************\t \n");
     Run_CommandLine = CommandLine_Build(argc, argv);

@@ -2,6 +2,8 @@
 // (the audio loader and worker threads allocate too).
 #include "Platform/MemoryManager.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +112,17 @@ void FreePlain(void* block)
 // ---------------------------------------------------------------------------------------------------
 // Operations
 // ---------------------------------------------------------------------------------------------------
+
+// The software renderer allocates its binning storage for every frame and frees it when the frame is drawn.
+// With the C library's default trim threshold (128 KB) the freed top of the heap went back to the system
+// each frame and was faulted in again the next, which cost a busy 2-D frame about a third of its time. The
+// heap now keeps up to 64 MB of freed memory; blocks of 32 MB and more (what the dynamic threshold would
+// reach at most) are still mapped on their own and returned when freed.
+void MemoryManager::KeepFreedHeap()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+}
 
 void MemoryManager::Init()
 {

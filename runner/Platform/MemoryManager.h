@@ -20,6 +20,8 @@ constexpr uint32_t MEMORY_GUARD2 = 0xBAADB00Bu;
 namespace MemoryManager {
 
 void Init();
+// Sets the C library heap to keep freed memory; called first thing by every program that runs the runner.
+void KeepFreedHeap();
 void* Alloc(uint32_t size, const char* file, int line, bool clear);
 void* AllocAligned(uint32_t size, uint32_t alignment, const char* file, int line, bool clear);
 void Free(void* block);

@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Code/VM_Handlers.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 #include "ObjectWorld.h"
@@ -502,6 +503,33 @@ TEST_F(VM, BreakpointsAreSetOnceAndAtMost255)
     EXPECT_EQ(code[0], 0x9E000000u);
     VM_DisarmBreakpoints();
     VM_ClearAllBreakpoints();
+}
+
+// The machine leaves its fast path while a breakpoint is set or a debugger is connected: the flag it checks
+// follows every change of either.
+TEST_F(VM, DebugHooksFollowBreakpointsAndTheDebuggerLink)
+{
+    uint32_t code[2] = {0x9E000000u, 0x9E000000u};
+    auto* bytes = reinterpret_cast<uint8_t*>(code);
+    ASSERT_FALSE(VM_DebugHooksActive());
+    VM_SetBreakpoint(bytes);
+    VM_SetBreakpoint(bytes + 4);
+    EXPECT_TRUE(VM_DebugHooksActive());
+    VM_ClearBreakpoint(bytes);
+    EXPECT_TRUE(VM_DebugHooksActive());
+    VM_ClearBreakpoint(bytes + 4);
+    EXPECT_FALSE(VM_DebugHooksActive());
+    VM_SetBreakpoint(bytes);
+    VM_ClearAllBreakpoints();
+    EXPECT_FALSE(VM_DebugHooksActive());
+
+    Debug_SetConnected(true);
+    EXPECT_TRUE(VM_DebugHooksActive());
+    VM_SetBreakpoint(bytes);
+    VM_ClearBreakpoint(bytes);
+    EXPECT_TRUE(VM_DebugHooksActive());  // still connected
+    Debug_SetConnected(false);
+    EXPECT_FALSE(VM_DebugHooksActive());
 }
 
 // Bytecode from outside is checked before it runs; a fault stops it with a message, never a crash.

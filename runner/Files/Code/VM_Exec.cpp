@@ -908,7 +908,9 @@ const TVMHandler* VM_HandlerTable() { return HandlerTable(); }
 
 uint8_t* VM_GrowStack(VMExec* context, uint8_t* sp) { return GrowStack(context, sp); }
 
-bool VM_DebugHooksActive() { return s_BreakpointCount > 0 || Debug_IsConnected(); }
+bool g_VMDebugHooks = false;
+
+void VM_UpdateDebugHooks() { g_VMDebugHooks = s_BreakpointCount > 0 || Debug_IsConnected(); }
 
 void VM_SetBreakpoint(uint8_t* address)
 {
@@ -921,6 +923,7 @@ void VM_SetBreakpoint(uint8_t* address)
             s_Breakpoints[i].address = address;
             s_Breakpoints[i].saved = VM_Load<uint32_t>(address);
             s_BreakpointCount++;
+            VM_UpdateDebugHooks();
             return;
         }
     }
@@ -933,6 +936,7 @@ void VM_ClearBreakpoint(uint8_t* address)
         if (s_Breakpoints[i].address == address) {
             ClearEntry(&s_Breakpoints[i]);
             s_BreakpointCount--;
+            VM_UpdateDebugHooks();
             return;
         }
     }
@@ -942,6 +946,7 @@ void VM_ClearAllBreakpoints()
 {
     for (SBreakpoint& entry : s_Breakpoints) ClearEntry(&entry);
     s_BreakpointCount = 0;
+    VM_UpdateDebugHooks();
 }
 
 void VM_ArmBreakpoints()

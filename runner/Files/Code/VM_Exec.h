@@ -89,6 +89,9 @@ void VM_FreeLocals(CVariableList* list);
 void VM_SetBreakpoint(uint8_t* address);
 void VM_ClearBreakpoint(uint8_t* address);
 void VM_ClearAllBreakpoints();
+// Re-reads whether the debugger can stop the machine (a breakpoint is set or a debugger is connected);
+// called wherever either changes.
+void VM_UpdateDebugHooks();
 void VM_ArmBreakpoints();
 void VM_DisarmBreakpoints();
 // The word a breakpoint replaced at that address, or the word there when none is set.

@@ -61,8 +61,11 @@ const TVMHandler* VM_HandlerTable();
 // Grows the context's stack; the stack pointer keeps its distance from the top.
 uint8_t* VM_GrowStack(VMExec* context, uint8_t* sp);
 // True while the debugger can stop the machine: a link exists or a breakpoint is set. Then every
-// instruction goes through the dispatch loop, which checks the break words and the step request.
-bool VM_DebugHooksActive();
+// instruction goes through the dispatch loop, which checks the break words and the step request. The
+// flag is kept up to date where breakpoints are set or cleared and where the debugger connects or
+// disconnects (VM_UpdateDebugHooks), so that the check after every builtin call and step is one load.
+extern bool g_VMDebugHooks;
+inline bool VM_DebugHooksActive() { return g_VMDebugHooks; }
 // Runs the context's code in its threaded form from pc until the running frame's code ends or the
 // debugger's hooks become active; every instruction it leaves to the handlers runs as the dispatch loop
 // runs it. Returns the stack pointer, with the context's pc at the next instruction.

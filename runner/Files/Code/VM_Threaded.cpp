@@ -1049,14 +1049,19 @@ op_callbuiltin: {
     Value* args = VM_ValueAt(sp);
     function->routine(&result, context->self, context->other, count, args);
     VM_CurrentContext = context;
-    // Reals hold nothing to release: the arguments from the first other one on are released out of line.
-    for (int i = 0; i < count; ++i) {
-        if (Value_GetKind(&args[i]) != VALUE_REAL) {
-            ReleaseArguments(args + i, count - i);
-            break;
-        }
-    }
+    // Reals hold nothing to release: one test of all the arguments' kinds together (a real's kind is 0), and
+    // the release out of line when any is something else.
+    uint32_t kinds = 0;
+    for (int i = 0; i < count; ++i) kinds |= args[i].kind;
+    if ((kinds & VALUE_KIND_MASK) != VALUE_REAL) ReleaseArguments(args, count);
     sp += size_t(count) * sizeof(Value);
+    if (ip[1].kind == K_POPZ && ip[1].rightType == VMT_VARIABLE && Value_GetKind(&result) == VALUE_REAL &&
+        context->pc == ip->next && context->code == code && context->locals == locals && !VM_DebugHooksActive()) {
+        // A number result that the popz after the call drops at once is neither pushed nor popped. With the
+        // debugger's hooks active the popz stays a step of its own.
+        ip += 2;
+        VM_NEXT();
+    }
     sp -= sizeof(Value);
     StoreBuiltinResult(sp, result);
     VM_AFTER_HANDLER();

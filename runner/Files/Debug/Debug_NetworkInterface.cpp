@@ -226,6 +226,7 @@ void Debug_Shutdown()
 void Debug_SetConnected(bool connected)
 {
     s_Connected = connected;
+    VM_UpdateDebugHooks();
     if (connected) {
         g_Console.Output("Debugger connected\n");
         return;

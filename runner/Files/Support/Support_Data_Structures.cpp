@@ -857,15 +857,38 @@ SMapNode* CDS_Map::FindNode(const Value* key, uint32_t hash, uint32_t* place) co
         if (place != nullptr) *place = 0;
         return nullptr;
     }
+    // The table, its mask and the order array are read once: the probe loop then holds them in registers.
+    const SMapSlot* index = m_index;
+    SMapNode* const* order = m_order;
+    const uint32_t mask = m_indexMask;
     uint32_t t = Home(hash);
-    for (;; t = (t + 1) & m_indexMask) {
-        const SMapSlot& slot = m_index[t];
-        if (slot.position == 0) break;
-        if (slot.hash != hash) continue;
-        SMapNode* node = m_order[slot.position - 1];
-        if (KeysEqual(&node->entry.key, key)) {
-            if (place != nullptr) *place = t;
-            return node;
+    if ((key->kind & VALUE_KIND_MASK) == VALUE_REAL) {
+        // A real key equals a real within the epsilon, anything else only as the general comparison says.
+        const double real = key->real;
+        const double epsilon = g_MathEpsilon;
+        for (;; t = (t + 1) & mask) {
+            const SMapSlot slot = index[t];
+            if (slot.position == 0) break;
+            if (slot.hash != hash) continue;
+            SMapNode* node = order[slot.position - 1];
+            const Value* other = &node->entry.key;
+            bool equal = (other->kind & VALUE_KIND_MASK) == VALUE_REAL ? std::fabs(other->real - real) < epsilon
+                                                                         : Value_Equal(other, key);
+            if (equal) {
+                if (place != nullptr) *place = t;
+                return node;
+            }
+        }
+    } else {
+        for (;; t = (t + 1) & mask) {
+            const SMapSlot slot = index[t];
+            if (slot.position == 0) break;
+            if (slot.hash != hash) continue;
+            SMapNode* node = order[slot.position - 1];
+            if (KeysEqual(&node->entry.key, key)) {
+                if (place != nullptr) *place = t;
+                return node;
+            }
         }
     }
     if (place != nullptr) *place = t;
@@ -885,8 +908,6 @@ void CDS_Map::GrowIndex()
     MemoryManager::Free(m_index);
     m_index = static_cast<SMapSlot*>(MemoryManager::Alloc(uint32_t(size * sizeof(SMapSlot)), DS_FILE, __LINE__, false));
     m_indexMask = size - 1;
-    m_indexShift = 32;
-    for (uint32_t n = size; n > 1; n >>= 1) --m_indexShift;
     Reindex();
 }
 
