@@ -1,6 +1,6 @@
 // mkbench: writes the benchmark games' data files.
 //   mkbench sprites N FILE   N bunnies (32 x 32 textured sprites) that move and bounce, and a controller
-//                            that times the frames; the room runs as fast as it can (speed 1000)
+//                            that times the frames; the room runs as fast as it can (speed 1,000,000)
 //   mkbench objects N FILE   N objects in parent chains with step, alarm, key and collision events, and
 //                            a controller that ends the game at its first step
 //   mkbench large MB FILE    a data file of about MB megabytes, nearly all of it sound data
@@ -48,6 +48,10 @@ void AddCode(DataFile::Game& game)
                                                        "qvl_Object_obj_control_Tank_Create_0"};
     for (const char* name : names) game.code.push_back(DataFile::CodeEntry{name, {}});
 }
+
+// A room speed no frame reaches: the frame wait never waits, so a frame's time is its own cost (at 1000
+// an empty frame would be held to a millisecond).
+constexpr int UNPACED_SPEED = 1000000;
 
 DataFile::Room MakeRoom(int speed)
 {
@@ -117,7 +121,7 @@ void Sprites(DataFile::Game& game, int count)
     control.visible = false;
     control.events = {Event(3, 0, BENCH_CONTROL_STEP)};
     game.objects = {bunny, control};
-    DataFile::Room room = MakeRoom(1000);
+    DataFile::Room room = MakeRoom(UNPACED_SPEED);
     for (int i = 0; i < count; i++)
         Place(game, room, 0, int(Next(BENCH_WIDTH - BENCH_SPRITE)), int(Next(BENCH_HEIGHT - BENCH_SPRITE)));
     Place(game, room, 1, 0, 0);
@@ -133,7 +137,7 @@ void Particles(DataFile::Game& game)
     control.visible = false;
     control.events = {Event(0, 0, BENCH_PARTICLES_CREATE), Event(3, 0, BENCH_CONTROL_STEP)};
     game.objects = {control};
-    DataFile::Room room = MakeRoom(1000);
+    DataFile::Room room = MakeRoom(UNPACED_SPEED);
     Place(game, room, 0, 0, 0);
     game.rooms = {room};
 }
