@@ -255,9 +255,11 @@ TEST_F(OverlayRealGL, TimingBarsAreDrawnAcrossTheWidth)
     };
     int a = middle(1), b = middle(2);
     if (b >= RealGL::SIZE - 1) GTEST_SKIP() << "the machine was held far too long to place the bars";
-    // The ticks stand at every sixteenth pixel; the bars are sampled away from them.
-    if (a % 16 == 0) a++;
-    if (b % 16 == 0) b++;
+    // The ticks stand at every sixteenth pixel boundary and may light the column on either side of it; the
+    // bars (each some six pixels wide) are sampled a column away from them.
+    auto awayFromTicks = [](int x) { return x % 16 == 0 ? x + 1 : x % 16 == 15 ? x - 1 : x; };
+    a = awayFromTicks(a);
+    b = awayFromTicks(b);
     EXPECT_TRUE(Near(RoomPixel(a, 15), red)) << std::hex << RoomPixel(a, 15);
     EXPECT_TRUE(Near(RoomPixel(b, 15), green)) << std::hex << RoomPixel(b, 15);
     EXPECT_EQ(RoomPixel(a, 25), 0xFF000000u);  // below the bars
