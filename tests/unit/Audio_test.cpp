@@ -32,6 +32,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_OggStream.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Platform/MemoryManager.h"
@@ -475,9 +476,19 @@ Output RenderStreams(int count, const std::vector<int>& playIds)
     Output all;
     for (int done = 0; done < count;) {
         int step = std::min(2048, count - done);
+        std::vector<ALint> queued;
+        for (int id : playIds) queued.push_back(SourceInt(id, AL_BUFFERS_QUEUED));
         Output one = Render(step);
         all.frames.insert(all.frames.end(), one.frames.begin(), one.frames.end());
         done += step;
+        // A worker unqueues a played buffer before it refills and queues it again: when a step played a
+        // buffer out, the worker's whole pass must run, as no buffer left played can be seen in between.
+        bool settled = true;
+        for (size_t k = 0; k < playIds.size(); k++) {
+            settled = settled && SourceInt(playIds[k], AL_BUFFERS_PROCESSED) == 0 &&
+                      SourceInt(playIds[k], AL_BUFFERS_QUEUED) == queued[k];
+        }
+        if (!settled) g_OggAudio.WaitWholePass();
         for (int id : playIds) WaitFor([&] { return SourceInt(id, AL_BUFFERS_PROCESSED) == 0; });
     }
     return all;

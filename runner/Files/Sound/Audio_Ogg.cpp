@@ -794,6 +794,14 @@ void COggAudio::ForgetSound(const CAudioSound* sound)
     ForgetSyncGroupSound(sound);
 }
 
+void COggAudio::WaitWholePass()
+{
+    uint32_t starts[4] = {0, 0, 0, 0};
+    for (int32_t i = 0; i < threadCount && i < 4; i++) starts[i] = threads[i].Passes();
+    for (int32_t i = 0; i < threadCount && i < 4; i++) threads[i].WaitPasses(starts[i]);
+    for (int32_t i = 4; i < threadCount; i++) threads[i].WaitPasses(threads[i].Passes());
+}
+
 void COggAudio::SuspendThreads()
 {
     if (threadCount < 1) return;

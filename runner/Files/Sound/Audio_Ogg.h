@@ -123,6 +123,7 @@ public:
     uint32_t ForgetSound(const CAudioSound* sound);
     // Returns once the worker has finished a whole pass begun after the count was taken.
     void WaitPasses(uint32_t start);
+    uint32_t Passes() const { return passes.load(); }
 
     bool IsInitialised() const { return initialised; }
     int32_t GetChannelCount() const { return channelCount; }
@@ -178,6 +179,9 @@ public:
     void Tick();
     // Returns once no worker refers to the sound any more (its voices were stopped first).
     void ForgetSound(const CAudioSound* sound);
+    // Returns once every worker has finished a whole pass begun after the call: each has refilled the
+    // buffers its sources had played by then.
+    void WaitWholePass();
     void SuspendThreads();
     void ResumeThreads();
 
