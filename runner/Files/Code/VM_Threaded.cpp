@@ -88,6 +88,17 @@ enum EKind : uint8_t {
     K_PUSHSTRVAR,   // push of a string constant and its conversion to a variable
     K_PUSHLOCALCALL, // push.v local as an argument of the builtin call after it (with at most one constant
                      // argument pushed between): a string is lent to the call rather than copied
+    // Specialised forms of the fused ops above, one per operator (and per jump sense, which the op's branch
+    // pair holds). They set only an op's label: its kind stays the general fused kind, whose code they go
+    // to whenever their own conditions fail.
+    K_LCADD, K_LCSUB, K_LCMUL, K_LCDIV, K_LCMOD, K_LCREM,  // K_LCARITH
+    K_LCSADD, K_LCSSUB, K_LCSMUL,                          // K_LCARITHSTORE
+    K_CADD, K_CSUB, K_CMUL, K_CDIV, K_CMOD, K_CREM,        // K_CARITH
+    K_VVADD, K_VVSUB, K_VVMUL,                             // K_ARITHVV
+    K_VVSADD, K_VVSSUB, K_VVSMUL,                          // K_ARITHVVSTORE
+    K_LCJLT, K_LCJLE, K_LCJEQ, K_LCJNE, K_LCJGE, K_LCJGT,  // K_LCCJUMP
+    K_DUPJEQ, K_DUPJNE,                                    // K_DUPCJUMP
+    K_SWITCH,       // K_DUPCJUMP heading a chain of equality tests against consecutive integer constants
     K_COUNT
 };
 
@@ -110,6 +121,8 @@ struct SVMOp {
         uint8_t bytes[8];
     } k;
     const uint8_t* operand;
+    // A specialised compare-and-jump: the op index it goes on at when the test fails ([0]) or holds ([1]).
+    int32_t branch[2];
 };
 
 }  // namespace
@@ -175,6 +188,133 @@ int32_t ArgumentSlot(int32_t id)
         slot = slot * 10 + (digits[1] - '0');
     }
     return slot < SCRIPT_ARGUMENT_SLOTS ? slot : -1;
+}
+
+// The remainder (mod) of a real by an integer constant that is neither 0 nor -1, for a whole number in the
+// 32-bit range, as VM_RealArithmetic computes it there; false for any other real.
+inline bool ModByConstant(double a, int32_t c, double* out)
+{
+    if (!(a >= -2147483648.0 && a <= 2147483647.0)) return false;
+    int32_t x = int32_t(a);
+    if (double(x) != a) return false;
+    double r = double(x % c);
+    if (r == 0 && a < 0) r = -0.0;
+    *out = r;
+    return true;
+}
+
+// The integer quotient (div) of a real by an integer constant that is neither 0 nor -1, for a real whose
+// whole part is in the 32-bit range, as VM_RealArithmetic computes it there; false for any other real.
+inline bool QuotientByConstant(double a, int32_t c, double* out)
+{
+    if (!(a > -2147483649.0 && a < 2147483648.0)) return false;
+    *out = double(int32_t(a) / c);
+    return true;
+}
+
+// Gives the fused arithmetic and compare-and-jump ops the label of their form for their operator, with
+// the constant as a real and the jump's two ways in the first op. Operators and constants that the
+// specialised forms do not take (a divisor of 0 or -1, a comparison other than equality after dup) keep the
+// general label.
+void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
+{
+    auto arith = [](uint8_t opcode) {
+        switch (opcode) {
+        case VMO_ADD: return 0;
+        case VMO_SUB: return 1;
+        case VMO_MUL: return 2;
+        case VMO_DIV: return 3;
+        case VMO_MOD: return 4;
+        case VMO_REM: return 5;
+        default: return -1;
+        }
+    };
+    auto compare = [](uint8_t opcode) {
+        switch (opcode) {
+        case VMO_SLT: return 0;
+        case VMO_SLE: return 1;
+        case VMO_SEQ: return 2;
+        case VMO_SNE: return 3;
+        case VMO_SGE: return 4;
+        case VMO_SGT: return 5;
+        default: return -1;
+        }
+    };
+    // Dividing operators take a constant other than 0 (which the general form reports) and -1.
+    auto constantFits = [](int op, int32_t c) { return op < 3 || (c != 0 && c != -1); };
+    auto setBranch = [&](SVMOp& op, int32_t jumpIndex) {
+        const SVMOp& jump = ops[jumpIndex];
+        bool onTrue = jump.kind == K_BT;
+        op.branch[1] = onTrue ? jump.target : jumpIndex + 1;
+        op.branch[0] = onTrue ? jumpIndex + 1 : jump.target;
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        SVMOp& op = ops[i];
+        switch (op.kind) {
+        case K_LCARITH:
+        case K_LCARITHSTORE: {
+            int a = arith(ops[i + 2].opcode);
+            int32_t c = ops[i + 1].k.i;
+            if (a < 0 || !constantFits(a, c)) break;
+            op.k.d = double(c);
+            if (op.kind == K_LCARITH) {
+                op.label = labels[K_LCADD + a];
+            } else if (a < 3) {
+                // The step after the store, or the target of the jump there.
+                int32_t next = i + 4;
+                op.branch[0] = ops[next].kind == K_B ? ops[next].target : next;
+                op.label = labels[K_LCSADD + a];
+            }
+            break;
+        }
+        case K_CARITH: {
+            int a = arith(ops[i + 1].opcode);
+            if (a >= 0 && constantFits(a, op.k.i)) op.label = labels[K_CADD + a];
+            break;
+        }
+        case K_ARITHVV:
+        case K_ARITHVVSTORE: {
+            int a = arith(op.opcode);
+            if (a >= 0 && a < 3) op.label = labels[(op.kind == K_ARITHVV ? K_VVADD : K_VVSADD) + a];
+            break;
+        }
+        case K_LCCJUMP: {
+            int t = compare(ops[i + 2].opcode);
+            if (t < 0) break;
+            op.k.d = double(ops[i + 1].k.i);
+            setBranch(op, i + 3);
+            op.label = labels[K_LCJLT + t];
+            break;
+        }
+        case K_DUPCJUMP: {
+            int t = compare(ops[i + 2].opcode);
+            if (t != 2 && t != 3) break;
+            op.k.d = double(ops[i + 1].k.i);
+            setBranch(op, i + 3);
+            op.label = labels[t == 2 ? K_DUPJEQ : K_DUPJNE];
+            break;
+        }
+        default: break;
+        }
+    }
+    // A chain of dup, push of a constant, equality test and jump when it holds, on constants that go up by
+    // one (a switch): the first op finds its case at once. It holds the number of tests and, in branch[0],
+    // the op after the chain (or the target of the jump there).
+    auto chainLink = [&](int32_t at) {
+        return at + 3 < count && ops[at].kind == K_DUPCJUMP && ops[at + 2].opcode == VMO_SEQ && ops[at + 3].kind == K_BT;
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        if (!chainLink(i)) continue;
+        int32_t n = 1;
+        while (chainLink(i + 4 * n) && int64_t(ops[i + 4 * n + 1].k.i) == int64_t(ops[i + 1].k.i) + n) ++n;
+        if (n < 3) continue;
+        SVMOp& op = ops[i];
+        int32_t after = i + 4 * n;
+        op.target = n;
+        op.branch[0] = ops[after].kind == K_B ? ops[after].target : after;
+        op.label = labels[K_SWITCH];
+        i = after - 1;
+    }
 }
 
 // Translates checked code; labels gives the code address of each kind.
@@ -436,6 +576,7 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
     end.pc = size;
     end.next = size;
     for (int32_t i = 0; i <= count; ++i) prepared->ops[i].label = labels[prepared->ops[i].kind];
+    Specialise(ops, count, labels);
     prepared->localCount = localCount;
     return prepared;
 }
@@ -597,6 +738,14 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
         &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d, &&op_llarith, &&op_larith, &&op_elem2dt,
         &&op_pushstrvar, &&op_pushlocalcall,
+        &&op_lcadd, &&op_lcsub, &&op_lcmul, &&op_lcdiv, &&op_lcmod, &&op_lcrem,
+        &&op_lcsadd, &&op_lcssub, &&op_lcsmul,
+        &&op_cadd, &&op_csub, &&op_cmul, &&op_cdiv, &&op_cmod, &&op_crem,
+        &&op_vvadd, &&op_vvsub, &&op_vvmul,
+        &&op_vvsadd, &&op_vvssub, &&op_vvsmul,
+        &&op_lcjlt, &&op_lcjle, &&op_lcjeq, &&op_lcjne, &&op_lcjge, &&op_lcjgt,
+        &&op_dupjeq, &&op_dupjne,
+        &&op_switch,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -1363,6 +1512,174 @@ op_larith: {
     ip += 2;
     VM_NEXT();
 }
+
+// The specialised forms. Each runs its fused sequence only while the general form would take its own fast
+// path with the same result, and goes to the general form otherwise. Forms that leave the stack no deeper
+// than they found it go on without the headroom check, which held when they were entered.
+static_assert(VALUE_REAL == 0, "the specialised forms test two kinds at once");
+// The slot of the local that op names when this frame has found it and it holds a real; else the general
+// form runs (and finds it).
+#define VM_REAL_LOCAL(slot, op, general)                                               \
+    SVariableSlot* slot = slots[(op).target];                                          \
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto general
+
+#define VM_LCARITH_FORM(name, RESULT)                 \
+    name: {                                           \
+        VM_REAL_LOCAL(slot, *ip, op_lcarith);         \
+        double a = slot->value.real, r;               \
+        if (!(RESULT)) goto op_lcarith;               \
+        Variable_NotFound = false;                    \
+        Variable_IndexError = false;                  \
+        sp -= sizeof(Value);                          \
+        SetNumberItem(VM_ValueAt(sp), r, VALUE_REAL); \
+        ip += 3;                                      \
+        VM_NEXT();                                    \
+    }
+    VM_LCARITH_FORM(op_lcadd, (r = a + ip->k.d, true))
+    VM_LCARITH_FORM(op_lcsub, (r = a - ip->k.d, true))
+    VM_LCARITH_FORM(op_lcmul, (r = a * ip->k.d, true))
+    VM_LCARITH_FORM(op_lcdiv, (r = a / ip->k.d, true))
+    VM_LCARITH_FORM(op_lcmod, ModByConstant(a, ip[1].k.i, &r))
+    VM_LCARITH_FORM(op_lcrem, QuotientByConstant(a, ip[1].k.i, &r))
+
+// The store goes on at the step after it, or where the jump there goes.
+#define VM_LCSTORE_FORM(name, OP)                                 \
+    name: {                                                       \
+        VM_REAL_LOCAL(slot, *ip, op_lcarithstore);                \
+        VM_REAL_LOCAL(destination, ip[3], op_lcarithstore);       \
+        double r = slot->value.real OP ip->k.d;                   \
+        Variable_NotFound = false;                                \
+        Variable_IndexError = false;                              \
+        destination->value.real = r;                              \
+        destination->value.kind = VALUE_REAL;                     \
+        ip = ops + ip->branch[0];                                 \
+        goto* ip->label;                                          \
+    }
+    VM_LCSTORE_FORM(op_lcsadd, +)
+    VM_LCSTORE_FORM(op_lcssub, -)
+    VM_LCSTORE_FORM(op_lcsmul, *)
+
+#define VM_CARITH_FORM(name, RESULT)                  \
+    name: {                                           \
+        Value* top = VM_ValueAt(sp);                  \
+        if (Value_GetKind(top) != VALUE_REAL) goto op_carith; \
+        double a = top->real, r;                      \
+        if (!(RESULT)) goto op_carith;                \
+        SetNumberItem(top, r, VALUE_REAL);            \
+        ip += 2;                                      \
+        goto* ip->label;                              \
+    }
+    VM_CARITH_FORM(op_cadd, (r = a + double(ip->k.i), true))
+    VM_CARITH_FORM(op_csub, (r = a - double(ip->k.i), true))
+    VM_CARITH_FORM(op_cmul, (r = a * double(ip->k.i), true))
+    VM_CARITH_FORM(op_cdiv, (r = a / double(ip->k.i), true))
+    VM_CARITH_FORM(op_cmod, ModByConstant(a, ip->k.i, &r))
+    VM_CARITH_FORM(op_crem, QuotientByConstant(a, ip->k.i, &r))
+
+#define VM_ARITHVV_FORM(name, OP)                                                           \
+    name: {                                                                                 \
+        const Value* right = VM_ValueAt(sp);                                                \
+        Value* left = VM_ValueAt(sp + sizeof(Value));                                       \
+        if (((right->kind | left->kind) & VALUE_KIND_MASK) != VALUE_REAL) goto op_arithvv;  \
+        SetNumberItem(left, left->real OP right->real, VALUE_REAL);                         \
+        sp += sizeof(Value);                                                                \
+        ++ip;                                                                               \
+        goto* ip->label;                                                                    \
+    }
+    VM_ARITHVV_FORM(op_vvadd, +)
+    VM_ARITHVV_FORM(op_vvsub, -)
+    VM_ARITHVV_FORM(op_vvmul, *)
+
+#define VM_ARITHVVSTORE_FORM(name, OP)                                                          \
+    name: {                                                                                     \
+        const Value* right = VM_ValueAt(sp);                                                    \
+        const Value* left = VM_ValueAt(sp + sizeof(Value));                                     \
+        if (((right->kind | left->kind) & VALUE_KIND_MASK) != VALUE_REAL) goto op_arithvvstore; \
+        VM_REAL_LOCAL(destination, ip[1], op_arithvvstore);                                     \
+        Variable_IndexError = false;                                                            \
+        destination->value.real = left->real OP right->real;                                    \
+        destination->value.kind = VALUE_REAL;                                                   \
+        sp += 2 * sizeof(Value);                                                                \
+        ip += 2;                                                                                \
+        goto* ip->label;                                                                        \
+    }
+    VM_ARITHVVSTORE_FORM(op_vvsadd, +)
+    VM_ARITHVVSTORE_FORM(op_vvssub, -)
+    VM_ARITHVVSTORE_FORM(op_vvsmul, *)
+
+// Goes on at one of the op's two ways by a conditional branch, never by a select: the next op's reads
+// then wait on the prediction of the branch, not on the test's operands.
+#define VM_BRANCH(TEST)                        \
+    do {                                       \
+        if (TEST) {                            \
+            ip = ops + ip->branch[1];          \
+            asm("" : "+r"(ip));                \
+            goto* ip->label;                   \
+        }                                      \
+        ip = ops + ip->branch[0];              \
+        goto* ip->label;                       \
+    } while (0)
+// d is the difference of the operands, e the epsilon: the tests of VM_CompareTest.
+#define VM_LCCJUMP_FORM(name, TEST)                                \
+    name: {                                                        \
+        VM_REAL_LOCAL(slot, *ip, op_lccjump);                      \
+        Variable_NotFound = false;                                 \
+        Variable_IndexError = false;                               \
+        double d = slot->value.real - ip->k.d, e = g_MathEpsilon;  \
+        VM_BRANCH(TEST);                                           \
+    }
+    VM_LCCJUMP_FORM(op_lcjlt, d < -e)
+    VM_LCCJUMP_FORM(op_lcjle, d <= e)
+    VM_LCCJUMP_FORM(op_lcjeq, d >= -e && d <= e)
+    VM_LCCJUMP_FORM(op_lcjne, d < -e || d > e)
+    VM_LCCJUMP_FORM(op_lcjge, d >= -e)
+    VM_LCCJUMP_FORM(op_lcjgt, d > e)
+
+#define VM_DUPCJUMP_FORM(name, TEST)                             \
+    name: {                                                      \
+        const Value* top = VM_ValueAt(sp);                       \
+        if (Value_GetKind(top) != VALUE_REAL) goto op_dupcjump;  \
+        double d = top->real - ip->k.d, e = g_MathEpsilon;       \
+        VM_BRANCH(TEST);                                         \
+    }
+    VM_DUPCJUMP_FORM(op_dupjeq, d >= -e && d <= e)
+    VM_DUPCJUMP_FORM(op_dupjne, d < -e || d > e)
+
+op_switch: {
+    // A whole number against whole constants with an epsilon below one half: a test holds only for the
+    // constant equal to the number, and the constants go up by one from the first. Anything else runs the
+    // tests as their own steps.
+    const Value* top = VM_ValueAt(sp);
+    double d = top->real, e = g_MathEpsilon;
+    if (Value_GetKind(top) != VALUE_REAL || !(e >= 0 && e < 0.5) || !(d >= -2147483648.0 && d <= 2147483647.0)) {
+        goto op_dupcjump;
+    }
+    int32_t v = int32_t(d);
+    if (double(v) != d) goto op_dupcjump;
+    // The case is found by a branch for each test rather than by an index, so that the op after it waits
+    // on the prediction of those branches, not on the number.
+    const SVMOp* test = ip;
+    const SVMOp* last = ip + 4 * (ip->target - 1);
+    for (int32_t c = ip[1].k.i;; test += 4, ++c) {
+        if (v == c) {
+            ip = ops + test[3].target;
+            goto* ip->label;
+        }
+        if (test == last) break;
+    }
+    ip = ops + ip->branch[0];
+    goto* ip->label;
+}
+
+#undef VM_REAL_LOCAL
+#undef VM_LCARITH_FORM
+#undef VM_LCSTORE_FORM
+#undef VM_CARITH_FORM
+#undef VM_ARITHVV_FORM
+#undef VM_ARITHVVSTORE_FORM
+#undef VM_LCCJUMP_FORM
+#undef VM_DUPCJUMP_FORM
+#undef VM_BRANCH
 
 #undef VM_NEXT
 #undef VM_AFTER_HANDLER
