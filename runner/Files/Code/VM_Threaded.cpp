@@ -96,8 +96,9 @@ enum EKind : uint8_t {
     K_CADD, K_CSUB, K_CMUL, K_CDIV, K_CMOD, K_CREM,        // K_CARITH
     K_VVADD, K_VVSUB, K_VVMUL,                             // K_ARITHVV
     K_VVSADD, K_VVSSUB, K_VVSMUL,                          // K_ARITHVVSTORE
-    K_LCJLT, K_LCJLE, K_LCJEQ, K_LCJNE, K_LCJGE, K_LCJGT,  // K_LCCJUMP
-    K_DUPJEQ, K_DUPJNE,                                    // K_DUPCJUMP
+    K_LCJLT, K_LCJLE, K_LCJEQ, K_LCJNE, K_LCJGE, K_LCJGT,  // K_LCCJUMP, jumping when the test holds
+    K_LCJLTF, K_LCJLEF, K_LCJEQF, K_LCJNEF, K_LCJGEF, K_LCJGTF, // the same, jumping when it fails
+    K_DUPJEQ, K_DUPJNE, K_DUPJEQF, K_DUPJNEF,              // K_DUPCJUMP, the same two ways
     K_SWITCH,       // K_DUPCJUMP heading a chain of equality tests against consecutive integer constants
     K_COUNT
 };
@@ -121,8 +122,9 @@ struct SVMOp {
         uint8_t bytes[8];
     } k;
     const uint8_t* operand;
-    // A specialised compare-and-jump: the op index it goes on at when the test fails ([0]) or holds ([1]).
-    int32_t branch[2];
+    // Where a specialised op goes on: a compare-and-jump's jump target (else it goes on after its jump), the
+    // op after a store (or the target of the jump there), the op after a switch chain.
+    SVMOp* jump;
 };
 
 }  // namespace
@@ -212,8 +214,8 @@ inline bool QuotientByConstant(double a, int32_t c, double* out)
     return true;
 }
 
-// Gives the fused arithmetic and compare-and-jump ops the label of their form for their operator, with
-// the constant as a real and the jump's two ways in the first op. Operators and constants that the
+// Gives the fused arithmetic and compare-and-jump ops the label of their form for their operator (and the
+// sense of their jump), with the constant as a real and where the op goes on in the first op. Operators and constants that the
 // specialised forms do not take (a divisor of 0 or -1, a comparison other than equality after dup) keep the
 // general label.
 void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
@@ -242,11 +244,12 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
     };
     // Dividing operators take a constant other than 0 (which the general form reports) and -1.
     auto constantFits = [](int op, int32_t c) { return op < 3 || (c != 0 && c != -1); };
-    auto setBranch = [&](SVMOp& op, int32_t jumpIndex) {
+    // The label of a compare-and-jump's form: the one that jumps when the test holds, or its twin that
+    // jumps when it fails (the same distance on in the kinds).
+    auto jumpForm = [&](SVMOp& op, int32_t jumpIndex, int kind, int falseKind) {
         const SVMOp& jump = ops[jumpIndex];
-        bool onTrue = jump.kind == K_BT;
-        op.branch[1] = onTrue ? jump.target : jumpIndex + 1;
-        op.branch[0] = onTrue ? jumpIndex + 1 : jump.target;
+        op.jump = ops + jump.target;
+        op.label = labels[jump.kind == K_BT ? kind : falseKind];
     };
     for (int32_t i = 0; i < count; ++i) {
         SVMOp& op = ops[i];
@@ -262,7 +265,7 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
             } else if (a < 3) {
                 // The step after the store, or the target of the jump there.
                 int32_t next = i + 4;
-                op.branch[0] = ops[next].kind == K_B ? ops[next].target : next;
+                op.jump = ops + (ops[next].kind == K_B ? ops[next].target : next);
                 op.label = labels[K_LCSADD + a];
             }
             break;
@@ -282,24 +285,22 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
             int t = compare(ops[i + 2].opcode);
             if (t < 0) break;
             op.k.d = double(ops[i + 1].k.i);
-            setBranch(op, i + 3);
-            op.label = labels[K_LCJLT + t];
+            jumpForm(op, i + 3, K_LCJLT + t, K_LCJLTF + t);
             break;
         }
         case K_DUPCJUMP: {
             int t = compare(ops[i + 2].opcode);
             if (t != 2 && t != 3) break;
             op.k.d = double(ops[i + 1].k.i);
-            setBranch(op, i + 3);
-            op.label = labels[t == 2 ? K_DUPJEQ : K_DUPJNE];
+            jumpForm(op, i + 3, K_DUPJEQ + (t - 2), K_DUPJEQF + (t - 2));
             break;
         }
         default: break;
         }
     }
     // A chain of dup, push of a constant, equality test and jump when it holds, on constants that go up by
-    // one (a switch): the first op finds its case at once. It holds the number of tests and, in branch[0],
-    // the op after the chain (or the target of the jump there).
+    // one (a switch): the first op finds its case at once. It holds the number of tests and, in jump, the
+    // op after the chain (or the target of the jump there).
     auto chainLink = [&](int32_t at) {
         return at + 3 < count && ops[at].kind == K_DUPCJUMP && ops[at + 2].opcode == VMO_SEQ && ops[at + 3].kind == K_BT;
     };
@@ -311,7 +312,7 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
         SVMOp& op = ops[i];
         int32_t after = i + 4 * n;
         op.target = n;
-        op.branch[0] = ops[after].kind == K_B ? ops[after].target : after;
+        op.jump = ops + (ops[after].kind == K_B ? ops[after].target : after);
         op.label = labels[K_SWITCH];
         i = after - 1;
     }
@@ -744,7 +745,8 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_vvadd, &&op_vvsub, &&op_vvmul,
         &&op_vvsadd, &&op_vvssub, &&op_vvsmul,
         &&op_lcjlt, &&op_lcjle, &&op_lcjeq, &&op_lcjne, &&op_lcjge, &&op_lcjgt,
-        &&op_dupjeq, &&op_dupjne,
+        &&op_lcjltf, &&op_lcjlef, &&op_lcjeqf, &&op_lcjnef, &&op_lcjgef, &&op_lcjgtf,
+        &&op_dupjeq, &&op_dupjne, &&op_dupjeqf, &&op_dupjnef,
         &&op_switch,
     };
     const TVMHandler* handlers = VM_HandlerTable();
@@ -1552,7 +1554,7 @@ static_assert(VALUE_REAL == 0, "the specialised forms test two kinds at once");
         Variable_IndexError = false;                              \
         destination->value.real = r;                              \
         destination->value.kind = VALUE_REAL;                     \
-        ip = ops + ip->branch[0];                                 \
+        ip = ip->jump;                                            \
         goto* ip->label;                                          \
     }
     VM_LCSTORE_FORM(op_lcsadd, +)
@@ -1607,43 +1609,52 @@ static_assert(VALUE_REAL == 0, "the specialised forms test two kinds at once");
     VM_ARITHVVSTORE_FORM(op_vvssub, -)
     VM_ARITHVVSTORE_FORM(op_vvsmul, *)
 
-// Goes on at one of the op's two ways by a conditional branch, never by a select: the next op's reads
-// then wait on the prediction of the branch, not on the test's operands.
-#define VM_BRANCH(TEST)                        \
+// Jumps when the test comes out as sense, else goes on after the sequence's jump op, by a conditional
+// branch, never by a select: the next op's reads then wait on the prediction of the branch, not on the
+// test's operands (the empty asm keeps the two ways apart).
+#define VM_BRANCH(TEST, SENSE)                 \
     do {                                       \
-        if (TEST) {                            \
-            ip = ops + ip->branch[1];          \
+        if (bool(TEST) == SENSE) {             \
+            ip = ip->jump;                     \
             asm("" : "+r"(ip));                \
             goto* ip->label;                   \
         }                                      \
-        ip = ops + ip->branch[0];              \
+        ip += 4;                               \
         goto* ip->label;                       \
     } while (0)
 // d is the difference of the operands, e the epsilon: the tests of VM_CompareTest.
-#define VM_LCCJUMP_FORM(name, TEST)                                \
+#define VM_LCCJUMP_FORM(name, TEST, SENSE)                         \
     name: {                                                        \
         VM_REAL_LOCAL(slot, *ip, op_lccjump);                      \
         Variable_NotFound = false;                                 \
         Variable_IndexError = false;                               \
         double d = slot->value.real - ip->k.d, e = g_MathEpsilon;  \
-        VM_BRANCH(TEST);                                           \
+        VM_BRANCH(TEST, SENSE);                                    \
     }
-    VM_LCCJUMP_FORM(op_lcjlt, d < -e)
-    VM_LCCJUMP_FORM(op_lcjle, d <= e)
-    VM_LCCJUMP_FORM(op_lcjeq, d >= -e && d <= e)
-    VM_LCCJUMP_FORM(op_lcjne, d < -e || d > e)
-    VM_LCCJUMP_FORM(op_lcjge, d >= -e)
-    VM_LCCJUMP_FORM(op_lcjgt, d > e)
+    VM_LCCJUMP_FORM(op_lcjlt, d < -e, true)
+    VM_LCCJUMP_FORM(op_lcjle, d <= e, true)
+    VM_LCCJUMP_FORM(op_lcjeq, d >= -e && d <= e, true)
+    VM_LCCJUMP_FORM(op_lcjne, d < -e || d > e, true)
+    VM_LCCJUMP_FORM(op_lcjge, d >= -e, true)
+    VM_LCCJUMP_FORM(op_lcjgt, d > e, true)
+    VM_LCCJUMP_FORM(op_lcjltf, d < -e, false)
+    VM_LCCJUMP_FORM(op_lcjlef, d <= e, false)
+    VM_LCCJUMP_FORM(op_lcjeqf, d >= -e && d <= e, false)
+    VM_LCCJUMP_FORM(op_lcjnef, d < -e || d > e, false)
+    VM_LCCJUMP_FORM(op_lcjgef, d >= -e, false)
+    VM_LCCJUMP_FORM(op_lcjgtf, d > e, false)
 
-#define VM_DUPCJUMP_FORM(name, TEST)                             \
+#define VM_DUPCJUMP_FORM(name, TEST, SENSE)                      \
     name: {                                                      \
         const Value* top = VM_ValueAt(sp);                       \
         if (Value_GetKind(top) != VALUE_REAL) goto op_dupcjump;  \
         double d = top->real - ip->k.d, e = g_MathEpsilon;       \
-        VM_BRANCH(TEST);                                         \
+        VM_BRANCH(TEST, SENSE);                                  \
     }
-    VM_DUPCJUMP_FORM(op_dupjeq, d >= -e && d <= e)
-    VM_DUPCJUMP_FORM(op_dupjne, d < -e || d > e)
+    VM_DUPCJUMP_FORM(op_dupjeq, d >= -e && d <= e, true)
+    VM_DUPCJUMP_FORM(op_dupjne, d < -e || d > e, true)
+    VM_DUPCJUMP_FORM(op_dupjeqf, d >= -e && d <= e, false)
+    VM_DUPCJUMP_FORM(op_dupjnef, d < -e || d > e, false)
 
 op_switch: {
     // A whole number against whole constants with an epsilon below one half: a test holds only for the
@@ -1667,7 +1678,7 @@ op_switch: {
         }
         if (test == last) break;
     }
-    ip = ops + ip->branch[0];
+    ip = ip->jump;
     goto* ip->label;
 }
 
