@@ -93,6 +93,7 @@ enum EKind : uint8_t {
     // to whenever their own conditions fail.
     K_LCADD, K_LCSUB, K_LCMUL, K_LCDIV, K_LCMOD, K_LCREM,  // K_LCARITH
     K_LCSADD, K_LCSSUB, K_LCSMUL,                          // K_LCARITHSTORE
+    K_LCSADDSELF, K_LCSSUBSELF,                            // the same into the local it read
     K_CADD, K_CSUB, K_CMUL, K_CDIV, K_CMOD, K_CREM,        // K_CARITH
     K_VVADD, K_VVSUB, K_VVMUL,                             // K_ARITHVV
     K_VVSADD, K_VVSSUB, K_VVSMUL,                          // K_ARITHVVSTORE
@@ -266,7 +267,8 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
                 // The step after the store, or the target of the jump there.
                 int32_t next = i + 4;
                 op.jump = ops + (ops[next].kind == K_B ? ops[next].target : next);
-                op.label = labels[K_LCSADD + a];
+                bool self = ops[i + 3].target == op.target;
+                op.label = labels[self && a < 2 ? K_LCSADDSELF + a : K_LCSADD + a];
             }
             break;
         }
@@ -741,6 +743,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_pushstrvar, &&op_pushlocalcall,
         &&op_lcadd, &&op_lcsub, &&op_lcmul, &&op_lcdiv, &&op_lcmod, &&op_lcrem,
         &&op_lcsadd, &&op_lcssub, &&op_lcsmul,
+        &&op_lcsaddself, &&op_lcssubself,
         &&op_cadd, &&op_csub, &&op_cmul, &&op_cdiv, &&op_cmod, &&op_crem,
         &&op_vvadd, &&op_vvsub, &&op_vvmul,
         &&op_vvsadd, &&op_vvssub, &&op_vvsmul,
@@ -1561,6 +1564,20 @@ static_assert(VALUE_REAL == 0, "the specialised forms test two kinds at once");
     VM_LCSTORE_FORM(op_lcssub, -)
     VM_LCSTORE_FORM(op_lcsmul, *)
 
+// The same into the local that it read (a step of a counter).
+#define VM_LCSTORESELF_FORM(name, OP)                             \
+    name: {                                                       \
+        VM_REAL_LOCAL(slot, *ip, op_lcarithstore);                \
+        Variable_NotFound = false;                                \
+        Variable_IndexError = false;                              \
+        slot->value.real = slot->value.real OP ip->k.d;           \
+        slot->value.kind = VALUE_REAL;                            \
+        ip = ip->jump;                                            \
+        goto* ip->label;                                          \
+    }
+    VM_LCSTORESELF_FORM(op_lcsaddself, +)
+    VM_LCSTORESELF_FORM(op_lcssubself, -)
+
 #define VM_CARITH_FORM(name, RESULT)                  \
     name: {                                           \
         Value* top = VM_ValueAt(sp);                  \
@@ -1622,39 +1639,47 @@ static_assert(VALUE_REAL == 0, "the specialised forms test two kinds at once");
         ip += 4;                               \
         goto* ip->label;                       \
     } while (0)
-// d is the difference of the operands, e the epsilon: the tests of VM_CompareTest.
-#define VM_LCCJUMP_FORM(name, TEST, SENSE)                         \
-    name: {                                                        \
-        VM_REAL_LOCAL(slot, *ip, op_lccjump);                      \
-        Variable_NotFound = false;                                 \
-        Variable_IndexError = false;                               \
-        double d = slot->value.real - ip->k.d, e = g_MathEpsilon;  \
-        VM_BRANCH(TEST, SENSE);                                    \
+// The tests of VM_CompareTest on the difference a - c of the operands and the epsilon e, in forms that
+// need no negation of e: a - c < -e is c - a > e, as c - a is exactly -(a - c); a - c >= -e and a - c <= e
+// is |a - c| <= e (false for NaN and for a negative e alike).
+#define VM_TEST_LT (c - a > e)
+#define VM_TEST_LE (a - c <= e)
+#define VM_TEST_EQ (std::fabs(a - c) <= e)
+#define VM_TEST_NE (std::fabs(a - c) > e)
+#define VM_TEST_GE (c - a <= e)
+#define VM_TEST_GT (a - c > e)
+#define VM_LCCJUMP_FORM(name, TEST, SENSE)                                    \
+    name: {                                                                   \
+        VM_REAL_LOCAL(slot, *ip, op_lccjump);                                 \
+        Variable_NotFound = false;                                            \
+        Variable_IndexError = false;                                          \
+        double a = slot->value.real, c = ip->k.d, e = g_MathEpsilon;          \
+        VM_BRANCH(TEST, SENSE);                                               \
     }
-    VM_LCCJUMP_FORM(op_lcjlt, d < -e, true)
-    VM_LCCJUMP_FORM(op_lcjle, d <= e, true)
-    VM_LCCJUMP_FORM(op_lcjeq, d >= -e && d <= e, true)
-    VM_LCCJUMP_FORM(op_lcjne, d < -e || d > e, true)
-    VM_LCCJUMP_FORM(op_lcjge, d >= -e, true)
-    VM_LCCJUMP_FORM(op_lcjgt, d > e, true)
-    VM_LCCJUMP_FORM(op_lcjltf, d < -e, false)
-    VM_LCCJUMP_FORM(op_lcjlef, d <= e, false)
-    VM_LCCJUMP_FORM(op_lcjeqf, d >= -e && d <= e, false)
-    VM_LCCJUMP_FORM(op_lcjnef, d < -e || d > e, false)
-    VM_LCCJUMP_FORM(op_lcjgef, d >= -e, false)
-    VM_LCCJUMP_FORM(op_lcjgtf, d > e, false)
+    VM_LCCJUMP_FORM(op_lcjlt, VM_TEST_LT, true)
+    VM_LCCJUMP_FORM(op_lcjle, VM_TEST_LE, true)
+    VM_LCCJUMP_FORM(op_lcjeq, VM_TEST_EQ, true)
+    VM_LCCJUMP_FORM(op_lcjne, VM_TEST_NE, true)
+    VM_LCCJUMP_FORM(op_lcjge, VM_TEST_GE, true)
+    VM_LCCJUMP_FORM(op_lcjgt, VM_TEST_GT, true)
+    VM_LCCJUMP_FORM(op_lcjltf, VM_TEST_LT, false)
+    VM_LCCJUMP_FORM(op_lcjlef, VM_TEST_LE, false)
+    VM_LCCJUMP_FORM(op_lcjeqf, VM_TEST_EQ, false)
+    VM_LCCJUMP_FORM(op_lcjnef, VM_TEST_NE, false)
+    VM_LCCJUMP_FORM(op_lcjgef, VM_TEST_GE, false)
+    VM_LCCJUMP_FORM(op_lcjgtf, VM_TEST_GT, false)
 
 #define VM_DUPCJUMP_FORM(name, TEST, SENSE)                      \
     name: {                                                      \
         const Value* top = VM_ValueAt(sp);                       \
         if (Value_GetKind(top) != VALUE_REAL) goto op_dupcjump;  \
-        double d = top->real - ip->k.d, e = g_MathEpsilon;       \
+        double a = top->real, c = ip->k.d, e = g_MathEpsilon;    \
         VM_BRANCH(TEST, SENSE);                                  \
     }
-    VM_DUPCJUMP_FORM(op_dupjeq, d >= -e && d <= e, true)
-    VM_DUPCJUMP_FORM(op_dupjne, d < -e || d > e, true)
-    VM_DUPCJUMP_FORM(op_dupjeqf, d >= -e && d <= e, false)
-    VM_DUPCJUMP_FORM(op_dupjnef, d < -e || d > e, false)
+    VM_DUPCJUMP_FORM(op_dupjeq, VM_TEST_EQ, true)
+    VM_DUPCJUMP_FORM(op_dupjne, VM_TEST_NE, true)
+    VM_DUPCJUMP_FORM(op_dupjeqf, VM_TEST_EQ, false)
+    VM_DUPCJUMP_FORM(op_dupjnef, VM_TEST_NE, false)
 
 op_switch: {
     // A whole number against whole constants with an epsilon below one half: a test holds only for the
@@ -1685,10 +1710,17 @@ op_switch: {
 #undef VM_REAL_LOCAL
 #undef VM_LCARITH_FORM
 #undef VM_LCSTORE_FORM
+#undef VM_LCSTORESELF_FORM
 #undef VM_CARITH_FORM
 #undef VM_ARITHVV_FORM
 #undef VM_ARITHVVSTORE_FORM
 #undef VM_LCCJUMP_FORM
+#undef VM_TEST_LT
+#undef VM_TEST_LE
+#undef VM_TEST_EQ
+#undef VM_TEST_NE
+#undef VM_TEST_GE
+#undef VM_TEST_GT
 #undef VM_DUPCJUMP_FORM
 #undef VM_BRANCH
 
