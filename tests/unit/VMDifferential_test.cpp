@@ -290,8 +290,8 @@ TEST_F(VMDifferential, SwitchOnConstantsMatchesSwitchOnLocals)
 // a constant give what the same steps give with the constant in a local (the general forms): whole and
 // fractional numbers, negatives, numbers past the 32-bit range (where the engines' integer division
 // differs, so the machine is held to its own general form), divisors of -1, a zero remainder of a
-// negative number, epsilons, and locals that hold a string when the step runs. Within the 32-bit range the
-// tree interpreter gives the same.
+// negative number, epsilons (a difference right at the epsilon among them), and locals that hold a string
+// when the step runs. Within the 32-bit range the tree interpreter gives the same.
 TEST_F(VMDifferential, ConstantOperatorFormsMatchTheirGeneralForms)
 {
     struct Program {
@@ -306,19 +306,21 @@ TEST_F(VMDifferential, ConstantOperatorFormsMatchTheirGeneralForms)
          "+ (w mod {-1}) + (w div {-1}) + (w * {2}) mod {9} + (w * {3}) div {11} + (w div {2}) mod {1000}; "
          "s = s mod {1000003}; } return s;", false},
         {"var i; i = {-14}; return (i * {1}) mod {7} + {1};", true},
+        {"var i, s; s = 0; for (i = {-21}; i < {0}; i += {7}) s = s * {10} + arctan2(i mod {7}, {-1}); return s;", false},
         {"var s, t, i; s = 0; t = 1; for (i = 0; i < 8; i += {1}) { t = i + {1}; if (i == {2}) t = \"b\"; if (is_string(t)) "
-         "s += {100}; else s += t; s -= {2}; s *= {3}; t = t * {2}; t = {5} - {2}; } return s + t;", true},
+         "s += {100}; else { s += t; t = t * {2}; } s -= {2}; s *= {3}; } t = {5} - {2}; return s + t;", true},
         {"var s, t, i; s = 0; t = \"x\"; for (i = 0; i < 6; i += {1}) { if (i == {3}) t = \"y\"; else t = i * {2}; "
          "if (is_string(t)) s += {1000}; else { if (t < {4}) s += {1}; if (t <= {4}) s += {2}; if (t > {6}) s += {4}; "
          "if (t >= {6}) s += {8}; if (t == {2}) s += {16}; if (t != {8}) s += {32}; } } return s;", true},
         {"var s, i, w; s = 0; math_set_epsilon(EPS); for (i = 0; i < 40; i += {1}) { w = {2.995} + i * {0.0005}; "
+         "if (i == {38}) w = {2.5}; if (i == {39}) w = {3.5}; "
          "if (w < {3}) s += {1}; if (w <= {3}) s += {10}; if (w > {3}) s += {100}; if (w >= {3}) s += {1000}; "
          "if (w == {3}) s += {10000}; if (w != {3}) s += {100000}; } math_set_epsilon(0.0000000001); return s;", false},
         {"var a, b, s, i; s = 0; a = 1; for (i = 0; i < 10; i += {1}) { b = i * {2}; s = a + b; s = s * b - a; a = a - b; "
          "if (i == {6}) b = \"z\"; if (is_string(b)) a += {1}; } return s * {1000} + a;", true},
     };
     for (const Program& program : programs) {
-        for (const char* epsilon : {"0.0000000001", "0.01", "0.6"}) {
+        for (const char* epsilon : {"0.0000000001", "0.01", "0.5"}) {
             std::string text = std::regex_replace(program.text, std::regex("EPS"), epsilon);
             // The constants in braces as they stand, or each read from a local set to it first.
             std::regex constant("\\{(-?[0-9.]+)\\}");
