@@ -302,7 +302,7 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
     }
     // A chain of dup, push of a constant, equality test and jump when it holds, on constants that go up by
     // one (a switch): the first op finds its case at once. It holds the number of tests and, in jump, the
-    // op after the chain (or the target of the jump there).
+    // op after the chain (or the target of the jump there); each test after it holds its jump's target.
     auto chainLink = [&](int32_t at) {
         return at + 3 < count && ops[at].kind == K_DUPCJUMP && ops[at + 2].opcode == VMO_SEQ && ops[at + 3].kind == K_BT;
     };
@@ -311,6 +311,7 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
         int32_t n = 1;
         while (chainLink(i + 4 * n) && int64_t(ops[i + 4 * n + 1].k.i) == int64_t(ops[i + 1].k.i) + n) ++n;
         if (n < 3) continue;
+        for (int32_t k = 1; k < n; ++k) ops[i + 4 * k].jump = ops + ops[i + 4 * k + 3].target;
         SVMOp& op = ops[i];
         int32_t after = i + 4 * n;
         op.target = n;
@@ -1692,18 +1693,33 @@ op_switch: {
     }
     int32_t v = int32_t(d);
     if (double(v) != d) goto op_dupcjump;
-    // The case is found by a branch for each test rather than by an index, so that the op after it waits
-    // on the prediction of those branches, not on the number.
-    const SVMOp* test = ip;
-    const SVMOp* last = ip + 4 * (ip->target - 1);
-    for (int32_t c = ip[1].k.i;; test += 4, ++c) {
-        if (v == c) {
-            ip = ops + test[3].target;
-            goto* ip->label;
-        }
-        if (test == last) break;
+    uint64_t test = uint64_t(int64_t(v) - int64_t(ip[1].k.i));
+    if (test >= uint64_t(ip->target)) {
+        ip = ip->jump;
+        goto* ip->label;
     }
-    ip = ip->jump;
+    // The first cases through a table of branches, each reading its op at a fixed place from this one, so
+    // that the op after it waits on the prediction of one branch rather than on the number. The tests after
+    // the first hold the target of their jump (their own specialised form).
+#define VM_SWITCH_CASE(n)               \
+    case n:                             \
+        ip = ip[4 * n].jump;            \
+        goto* ip->label;
+    switch (test) {
+    case 0:
+        ip = ops + ip[3].target;
+        goto* ip->label;
+        VM_SWITCH_CASE(1)
+        VM_SWITCH_CASE(2)
+        VM_SWITCH_CASE(3)
+        VM_SWITCH_CASE(4)
+        VM_SWITCH_CASE(5)
+        VM_SWITCH_CASE(6)
+        VM_SWITCH_CASE(7)
+    default: break;
+    }
+#undef VM_SWITCH_CASE
+    ip = ip[4 * test].jump;
     goto* ip->label;
 }
 
