@@ -101,6 +101,8 @@ enum EKind : uint8_t {
     K_LCJLTF, K_LCJLEF, K_LCJEQF, K_LCJNEF, K_LCJGEF, K_LCJGTF, // the same, jumping when it fails
     K_DUPJEQ, K_DUPJNE, K_DUPJEQF, K_DUPJNEF,              // K_DUPCJUMP, the same two ways
     K_SWITCH,       // K_DUPCJUMP heading a chain of equality tests against consecutive integer constants
+    K_LLADD, K_LLSUB, K_LLMUL, K_LLSADD, K_LLSSUB, K_LLSMUL, // K_LLARITH, pushing or storing the result
+    K_LADD, K_LSUB, K_LMUL, K_LSADD, K_LSSUB, K_LSMUL,       // K_LARITH, the same
     K_COUNT
 };
 
@@ -281,6 +283,16 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
         case K_ARITHVVSTORE: {
             int a = arith(op.opcode);
             if (a >= 0 && a < 3) op.label = labels[(op.kind == K_ARITHVV ? K_VVADD : K_VVSADD) + a];
+            break;
+        }
+        case K_LLARITH:
+        case K_LARITH: {
+            // The arithmetic op follows the local pushes; fused with a store into a local, the form stores.
+            const SVMOp& arithmetic = ops[i + (op.kind == K_LLARITH ? 2 : 1)];
+            int a = arith(arithmetic.opcode);
+            if (a < 0 || a >= 3) break;
+            int first = op.kind == K_LLARITH ? K_LLADD : K_LADD;
+            op.label = labels[first + (arithmetic.kind == K_ARITHVVSTORE ? 3 : 0) + a];
             break;
         }
         case K_LCCJUMP: {
@@ -752,6 +764,8 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_lcjltf, &&op_lcjlef, &&op_lcjeqf, &&op_lcjnef, &&op_lcjgef, &&op_lcjgtf,
         &&op_dupjeq, &&op_dupjne, &&op_dupjeqf, &&op_dupjnef,
         &&op_switch,
+        &&op_lladd, &&op_llsub, &&op_llmul, &&op_llsadd, &&op_llssub, &&op_llsmul,
+        &&op_ladd, &&op_lsub, &&op_lmul, &&op_lsadd, &&op_lssub, &&op_lsmul,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -1682,6 +1696,71 @@ static_assert(VALUE_REAL == 0, "the specialised forms test two kinds at once");
     VM_DUPCJUMP_FORM(op_dupjeqf, VM_TEST_EQ, false)
     VM_DUPCJUMP_FORM(op_dupjnef, VM_TEST_NE, false)
 
+// Two locals (or the value beneath and a local) and an operator, the result pushed or stored into a local.
+#define VM_LLARITH_FORM(name, OP)                                 \
+    name: {                                                       \
+        VM_REAL_LOCAL(left, ip[0], op_llarith);                   \
+        VM_REAL_LOCAL(right, ip[1], op_llarith);                  \
+        Variable_NotFound = false;                                \
+        Variable_IndexError = false;                              \
+        sp -= sizeof(Value);                                      \
+        SetNumberItem(VM_ValueAt(sp), left->value.real OP right->value.real, VALUE_REAL); \
+        ip += 3;                                                  \
+        VM_NEXT();                                                \
+    }
+    VM_LLARITH_FORM(op_lladd, +)
+    VM_LLARITH_FORM(op_llsub, -)
+    VM_LLARITH_FORM(op_llmul, *)
+
+#define VM_LLARITHSTORE_FORM(name, OP)                            \
+    name: {                                                       \
+        VM_REAL_LOCAL(left, ip[0], op_llarith);                   \
+        VM_REAL_LOCAL(right, ip[1], op_llarith);                  \
+        VM_REAL_LOCAL(destination, ip[3], op_llarith);            \
+        Variable_NotFound = false;                                \
+        Variable_IndexError = false;                              \
+        destination->value.real = left->value.real OP right->value.real; \
+        destination->value.kind = VALUE_REAL;                     \
+        ip += 4;                                                  \
+        goto* ip->label;                                          \
+    }
+    VM_LLARITHSTORE_FORM(op_llsadd, +)
+    VM_LLARITHSTORE_FORM(op_llssub, -)
+    VM_LLARITHSTORE_FORM(op_llsmul, *)
+
+#define VM_LARITH_FORM(name, OP)                                  \
+    name: {                                                       \
+        VM_REAL_LOCAL(right, ip[0], op_larith);                   \
+        Value* left = VM_ValueAt(sp);                             \
+        if (Value_GetKind(left) != VALUE_REAL) goto op_larith;    \
+        Variable_NotFound = false;                                \
+        Variable_IndexError = false;                              \
+        SetNumberItem(left, left->real OP right->value.real, VALUE_REAL); \
+        ip += 2;                                                  \
+        goto* ip->label;                                          \
+    }
+    VM_LARITH_FORM(op_ladd, +)
+    VM_LARITH_FORM(op_lsub, -)
+    VM_LARITH_FORM(op_lmul, *)
+
+#define VM_LARITHSTORE_FORM(name, OP)                             \
+    name: {                                                       \
+        VM_REAL_LOCAL(right, ip[0], op_larith);                   \
+        const Value* left = VM_ValueAt(sp);                       \
+        if (Value_GetKind(left) != VALUE_REAL) goto op_larith;    \
+        VM_REAL_LOCAL(destination, ip[2], op_larith);             \
+        Variable_NotFound = false;                                \
+        Variable_IndexError = false;                              \
+        destination->value.real = left->real OP right->value.real; \
+        destination->value.kind = VALUE_REAL;                     \
+        sp += sizeof(Value);                                      \
+        ip += 3;                                                  \
+        goto* ip->label;                                          \
+    }
+    VM_LARITHSTORE_FORM(op_lsadd, +)
+    VM_LARITHSTORE_FORM(op_lssub, -)
+    VM_LARITHSTORE_FORM(op_lsmul, *)
+
 op_switch: {
     // A whole number against whole constants with an epsilon below one half: a test holds only for the
     // constant equal to the number, and the constants go up by one from the first. Anything else runs the
@@ -1724,6 +1803,10 @@ op_switch: {
 }
 
 #undef VM_REAL_LOCAL
+#undef VM_LLARITH_FORM
+#undef VM_LLARITHSTORE_FORM
+#undef VM_LARITH_FORM
+#undef VM_LARITHSTORE_FORM
 #undef VM_LCARITH_FORM
 #undef VM_LCSTORE_FORM
 #undef VM_LCSTORESELF_FORM
