@@ -318,6 +318,10 @@ TEST_F(VMDifferential, ConstantOperatorFormsMatchTheirGeneralForms)
          "if (w == {3}) s += {10000}; if (w != {3}) s += {100000}; } math_set_epsilon(0.0000000001); return s;", false},
         {"var a, b, s, i; s = 0; a = 1; for (i = 0; i < 10; i += {1}) { b = i * {2}; s = a + b; s = s * b - a; a = a - b; "
          "if (i == {6}) b = \"z\"; if (is_string(b)) a += {1}; } return s * {1000} + a;", true},
+        // Counted loops whose step runs their test, under epsilons that end them early.
+        {"var s, i, j; s = 0; math_set_epsilon(EPS); for (i = {0}; i < {7}; i += {1}) for (j = {-3}; j < {4}; j += {2}) "
+         "s = s * {2} + i + j; for (i = {0}; i < {5}; i += {1}) { s -= i; i += {1}; } math_set_epsilon(0.0000000001); "
+         "return s;", false},
         // Two locals, or the value beneath and a local, under + - * into a local or on the stack, with both
         // turning into strings part way.
         {"var a, b, t, i, n; n = 0; t = \"\"; for (i = 0; i < 8; i += {1}) { if (i < {4}) { a = i; b = i * {3}; } "
@@ -325,7 +329,7 @@ TEST_F(VMDifferential, ConstantOperatorFormsMatchTheirGeneralForms)
          "n = n * b - a; n = b - a + n; n = n - a * b; } } return string(n) + t;", true},
     };
     for (const Program& program : programs) {
-        for (const char* epsilon : {"0.0000000001", "0.01", "0.5"}) {
+        for (const char* epsilon : {"0.0000000001", "0.01", "0.5", "1"}) {
             std::string text = std::regex_replace(program.text, std::regex("EPS"), epsilon);
             // The constants in braces as they stand, or each read from a local set to it first.
             std::regex constant("\\{(-?[0-9.]+)\\}");

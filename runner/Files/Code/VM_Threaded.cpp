@@ -103,6 +103,7 @@ enum EKind : uint8_t {
     K_SWITCH,       // K_DUPCJUMP heading a chain of equality tests against consecutive integer constants
     K_LLADD, K_LLSUB, K_LLMUL, K_LLSADD, K_LLSSUB, K_LLSMUL, // K_LLARITH, pushing or storing the result
     K_LADD, K_LSUB, K_LMUL, K_LSADD, K_LSSUB, K_LSMUL,       // K_LARITH, the same
+    K_STEPLT,       // K_LCSADDSELF whose jump leads to its local's test against a constant: i < c, out when false
     K_COUNT
 };
 
@@ -330,6 +331,13 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
         op.jump = ops + (ops[after].kind == K_B ? ops[after].target : after);
         op.label = labels[K_SWITCH];
         i = after - 1;
+    }
+    // A counter's step whose jump leads to the loop's test of the same local: the step runs the test.
+    for (int32_t i = 0; i < count; ++i) {
+        SVMOp& op = ops[i];
+        if (op.label == labels[K_LCSADDSELF] && op.jump->label == labels[K_LCJLTF] && op.jump->target == op.target) {
+            op.label = labels[K_STEPLT];
+        }
     }
 }
 
@@ -766,6 +774,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_switch,
         &&op_lladd, &&op_llsub, &&op_llmul, &&op_llsadd, &&op_llssub, &&op_llsmul,
         &&op_ladd, &&op_lsub, &&op_lmul, &&op_lsadd, &&op_lssub, &&op_lsmul,
+        &&op_steplt,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -1760,6 +1769,19 @@ static_assert(VALUE_REAL == 0, "the specialised forms test two kinds at once");
     VM_LARITHSTORE_FORM(op_lsadd, +)
     VM_LARITHSTORE_FORM(op_lssub, -)
     VM_LARITHSTORE_FORM(op_lsmul, *)
+
+op_steplt: {
+    // The step, then the test's own steps: its local is this one, which now holds a real.
+    VM_REAL_LOCAL(slot, *ip, op_lcarithstore);
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    double a = slot->value.real + ip->k.d;
+    slot->value.real = a;
+    slot->value.kind = VALUE_REAL;
+    ip = ip->jump;
+    double c = ip->k.d, e = g_MathEpsilon;
+    VM_BRANCH(VM_TEST_LT, false);
+}
 
 op_switch: {
     // A whole number against whole constants with an epsilon below one half: a test holds only for the
