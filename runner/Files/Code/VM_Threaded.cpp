@@ -88,9 +88,9 @@ enum EKind : uint8_t {
     K_PUSHSTRVAR,   // push of a string constant and its conversion to a variable
     K_PUSHLOCALCALL, // push.v local as an argument of the builtin call after it (with at most one constant
                      // argument pushed between): a string is lent to the call rather than copied
-    // Specialised forms of the fused ops above, one per operator (and per jump sense, which the op's branch
-    // pair holds). They set only an op's label: its kind stays the general fused kind, whose code they go
-    // to whenever their own conditions fail.
+    // Specialised forms of the fused ops above, one per operator (and per sense of the jump). They set only
+    // an op's label: its kind stays the general fused kind, whose code they go to whenever their own
+    // conditions fail.
     K_LCADD, K_LCSUB, K_LCMUL, K_LCDIV, K_LCMOD, K_LCREM,  // K_LCARITH
     K_LCSADD, K_LCSSUB, K_LCSMUL,                          // K_LCARITHSTORE
     K_LCSADDSELF, K_LCSSUBSELF,                            // the same into the local it read
@@ -219,9 +219,9 @@ inline bool QuotientByConstant(double a, int32_t c, double* out)
 }
 
 // Gives the fused arithmetic and compare-and-jump ops the label of their form for their operator (and the
-// sense of their jump), with the constant as a real and where the op goes on in the first op. Operators and constants that the
-// specialised forms do not take (a divisor of 0 or -1, a comparison other than equality after dup) keep the
-// general label.
+// sense of their jump), with the constant as a real and where the op goes on in the first op. Operators
+// and constants that the specialised forms do not take (a divisor of 0 or -1, a comparison other than
+// equality after dup) keep the general label.
 void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
 {
     auto arith = [](uint8_t opcode) {
