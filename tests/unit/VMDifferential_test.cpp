@@ -389,6 +389,19 @@ TEST_F(VMDifferential, SwitchOnConsecutiveConstantsMatchesSwitchOnLocals)
             EXPECT_EQ(table, program(set.locals)) << epsilon << " " << set.constants[0];
         }
     }
+    // Twelve consecutive cases, past those that the first op finds through its own table.
+    auto twelve = [&](bool constants) {
+        std::string text = "var s, i, k; s = 0; k = 0; ";
+        for (int c = 0; c < 12; ++c) text += "c" + std::to_string(c) + " = " + std::to_string(c + 3) + "; ";
+        text += "for (i = 0; i < 17; i += 0.5) { switch (i) { ";
+        for (int c = 0; c < 12; ++c) {
+            std::string label = constants ? std::to_string(c + 3) : "c" + std::to_string(c);
+            text += "case " + label + ": s = s * 3 + " + std::to_string(c + 1) + "; break; ";
+        }
+        return Run(text + "default: s = s mod 1000003 + 1; } } return s;", true);
+    };
+    EXPECT_NE(twelve(true), "error");
+    EXPECT_EQ(twelve(true), twelve(false));
 }
 
 }  // namespace
