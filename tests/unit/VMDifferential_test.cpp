@@ -286,4 +286,122 @@ TEST_F(VMDifferential, SwitchOnConstantsMatchesSwitchOnLocals)
     }
 }
 
+// The per-operator forms of arithmetic with a constant, of its store into a local and of comparisons with
+// a constant give what the same steps give with the constant in a local (the general forms): whole and
+// fractional numbers, negatives, numbers past the 32-bit range (where the engines' integer division
+// differs, so the machine is held to its own general form), divisors of -1, a zero remainder of a
+// negative number, epsilons (a difference right at the epsilon among them), and locals that hold a string
+// when the step runs. Within the 32-bit range the tree interpreter gives the same.
+TEST_F(VMDifferential, ConstantOperatorFormsMatchTheirGeneralForms)
+{
+    struct Program {
+        const char* text;
+        bool tree;  // the tree interpreter gives the same
+    } programs[] = {
+        {"var s, i, w; s = 0; for (i = -20; i < 20; i += {1}) { w = i * {0.75}; s = s * {3} + (w mod {3}) + (w div {4}) + "
+         "(i mod {-4}) + (i div {-3}) + (i mod {7}) + (i div {5}) + (i / {8}) - (w - {2}) * {0.5} + (w * {2}) mod {7} + "
+         "(w + {3}) div {7} + (i - {1}) / {4}; s = s mod {1000003}; } return s;", true},
+        {"var s, i, w; s = 0; for (i = 0; i < 8; i += {1}) { w = {3000000000} + i * {999999999}; if (i == {4}) w = {-2147483648}; "
+         "if (i == {5}) w = {-4000000000.5}; if (i == {6}) w = {9007199254740993}; s = s * {3} + (w mod {7}) + (w div {7}) "
+         "+ (w mod {-1}) + (w div {-1}) + (w * {2}) mod {9} + (w * {3}) div {11} + (w div {2}) mod {1000}; "
+         "s = s mod {1000003}; } return s;", false},
+        {"var i; i = {-14}; return (i * {1}) mod {7} + {1};", true},
+        {"var i, s; s = 0; for (i = {-21}; i < {0}; i += {7}) s = s * {10} + arctan2(i mod {7}, {-1}); return s;", false},
+        {"var s, t, i; s = 0; t = 1; for (i = 0; i < 8; i += {1}) { t = i + {1}; if (i == {2}) t = \"b\"; if (is_string(t)) "
+         "s += {100}; else { s += t; t = t * {2}; } s -= {2}; s *= {3}; } t = {5} - {2}; return s + t;", true},
+        {"var s, t, i; s = 0; t = \"x\"; for (i = 0; i < 6; i += {1}) { if (i == {3}) t = \"y\"; else t = i * {2}; "
+         "if (is_string(t)) s += {1000}; else { if (t < {4}) s += {1}; if (t <= {4}) s += {2}; if (t > {6}) s += {4}; "
+         "if (t >= {6}) s += {8}; if (t == {2}) s += {16}; if (t != {8}) s += {32}; } } return s;", true},
+        {"var s, i, w; s = 0; math_set_epsilon(EPS); for (i = 0; i < 40; i += {1}) { w = {2.995} + i * {0.0005}; "
+         "if (i == {38}) w = {2.5}; if (i == {39}) w = {3.5}; "
+         "if (w < {3}) s += {1}; if (w <= {3}) s += {10}; if (w > {3}) s += {100}; if (w >= {3}) s += {1000}; "
+         "if (w == {3}) s += {10000}; if (w != {3}) s += {100000}; } math_set_epsilon(0.0000000001); return s;", false},
+        {"var a, b, s, i; s = 0; a = 1; for (i = 0; i < 10; i += {1}) { b = i * {2}; s = a + b; s = s * b - a; a = a - b; "
+         "if (i == {6}) b = \"z\"; if (is_string(b)) a += {1}; } return s * {1000} + a;", true},
+        // Counted loops whose step runs their test, under epsilons that end them early.
+        {"var s, i, j; s = 0; math_set_epsilon(EPS); for (i = {0}; i < {7}; i += {1}) for (j = {-3}; j < {4}; j += {2}) "
+         "s = s * {2} + i + j; for (i = {0}; i < {5}; i += {1}) { s -= i; i += {1}; } math_set_epsilon(0.0000000001); "
+         "return s;", false},
+        // Two locals, or the value beneath and a local, under + - * into a local or on the stack, with both
+        // turning into strings part way.
+        {"var a, b, t, i, n; n = 0; t = \"\"; for (i = 0; i < 8; i += {1}) { if (i < {4}) { a = i; b = i * {3}; } "
+         "else { a = string(i); b = \"r\"; } t = a + b; if (is_string(t)) n += string_length(t); else { n += t; "
+         "n = n * b - a; n = b - a + n; n = n - a * b; } } return string(n) + t;", true},
+    };
+    for (const Program& program : programs) {
+        for (const char* epsilon : {"0.0000000001", "0.01", "0.5", "1"}) {
+            std::string text = std::regex_replace(program.text, std::regex("EPS"), epsilon);
+            // The constants in braces as they stand, or each read from a local set to it first.
+            std::regex constant("\\{(-?[0-9.]+)\\}");
+            std::string constants = std::regex_replace(text, constant, "$1");
+            std::string declarations, assignments, locals;
+            size_t last = 0;
+            int n = 0;
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), constant); it != std::sregex_iterator(); ++it) {
+                std::string name = "k" + std::to_string(n++);
+                declarations += (declarations.empty() ? "var " : ", ") + name;
+                assignments += name + " = " + (*it)[1].str() + "; ";
+                locals += text.substr(last, size_t(it->position()) - last) + name;
+                last = size_t(it->position() + it->length());
+            }
+            locals = declarations + "; " + assignments + locals + text.substr(last);
+            std::string machine = Run(constants, true);
+            EXPECT_NE(machine, "error") << constants;
+            EXPECT_EQ(machine, Run(locals, true)) << constants << "\n" << locals;
+            if (program.tree) EXPECT_EQ(machine, Run(constants, false)) << constants;
+        }
+    }
+}
+
+// A switch whose integer cases go up by one from the first finds its case in one step: it gives what
+// the same switch gives with its cases in locals, for whole and fractional values, values within and
+// outside the epsilon of a case, epsilons below and above one half and numbers past the 32-bit range, and
+// for a run of consecutive cases followed by others.
+TEST_F(VMDifferential, SwitchOnConsecutiveConstantsMatchesSwitchOnLocals)
+{
+    const char* body = "var s, i, v, cm, c0, c1, c2, c5; cm = -1; c0 = 0; c1 = 1; c2 = 2; c5 = 5; s = 0; "
+                       "math_set_epsilon(EPS); for (i = -3; i < 8; i += 0.25) { v = i; "
+                       "if (frac(i) == 0.75) v = i + 0.25 - 0.000000000001; if (frac(i) == 0.5) v = i - 0.5 + 0.00001; "
+                       "if (i == 6) v = 4294967297; if (i == 7) v = -4294967296; "
+                       "switch (v) { case A: s += 1; break; case B: s += 10; break; case C: s += 100; break; "
+                       "case D: s += 1000; break; case E: s += 10000; break; default: s -= 1; } } "
+                       "math_set_epsilon(0.0000000001); return s;";
+    const char* names[5] = {"A", "B", "C", "D", "E"};
+    struct Cases {
+        const char* constants[5];
+        const char* locals[5];
+    } sets[] = {
+        {{"-1", "0", "1", "2", "5"}, {"cm", "c0", "c1", "c2", "c5"}},
+        {{"0", "1", "2", "5", "-1"}, {"c0", "c1", "c2", "c5", "cm"}},
+    };
+    for (const Cases& set : sets) {
+        for (const char* epsilon : {"0.0000000001", "0.001", "0.3", "0.6"}) {
+            auto program = [&](const char* const cases[5]) {
+                std::string text = std::regex_replace(body, std::regex("EPS"), epsilon);
+                for (int k = 0; k < 5; ++k) {
+                    text = std::regex_replace(text, std::regex(std::string("case ") + names[k] + ":"),
+                                              std::string("case ") + cases[k] + ":");
+                }
+                return Run(text, true);
+            };
+            std::string table = program(set.constants);
+            EXPECT_NE(table, "error") << epsilon;
+            EXPECT_EQ(table, program(set.locals)) << epsilon << " " << set.constants[0];
+        }
+    }
+    // Twelve consecutive cases, past those that the first op finds through its own table.
+    auto twelve = [&](bool constants) {
+        std::string text = "var s, i, k; s = 0; k = 0; ";
+        for (int c = 0; c < 12; ++c) text += "c" + std::to_string(c) + " = " + std::to_string(c + 3) + "; ";
+        text += "for (i = 0; i < 17; i += 0.5) { switch (i) { ";
+        for (int c = 0; c < 12; ++c) {
+            std::string label = constants ? std::to_string(c + 3) : "c" + std::to_string(c);
+            text += "case " + label + ": s = s * 3 + " + std::to_string(c + 1) + "; break; ";
+        }
+        return Run(text + "default: s = s mod 1000003 + 1; } } return s;", true);
+    };
+    EXPECT_NE(twelve(true), "error");
+    EXPECT_EQ(twelve(true), twelve(false));
+}
+
 }  // namespace

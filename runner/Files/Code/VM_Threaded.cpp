@@ -88,6 +88,22 @@ enum EKind : uint8_t {
     K_PUSHSTRVAR,   // push of a string constant and its conversion to a variable
     K_PUSHLOCALCALL, // push.v local as an argument of the builtin call after it (with at most one constant
                      // argument pushed between): a string is lent to the call rather than copied
+    // Specialised forms of the fused ops above, one per operator (and per sense of the jump). They set only
+    // an op's label: its kind stays the general fused kind, whose code they go to whenever their own
+    // conditions fail.
+    K_LCADD, K_LCSUB, K_LCMUL, K_LCDIV, K_LCMOD, K_LCREM,  // K_LCARITH
+    K_LCSADD, K_LCSSUB, K_LCSMUL,                          // K_LCARITHSTORE
+    K_LCSADDSELF, K_LCSSUBSELF,                            // the same into the local it read
+    K_CADD, K_CSUB, K_CMUL, K_CDIV, K_CMOD, K_CREM,        // K_CARITH
+    K_VVADD, K_VVSUB, K_VVMUL,                             // K_ARITHVV
+    K_VVSADD, K_VVSSUB, K_VVSMUL,                          // K_ARITHVVSTORE
+    K_LCJLT, K_LCJLE, K_LCJEQ, K_LCJNE, K_LCJGE, K_LCJGT,  // K_LCCJUMP, jumping when the test holds
+    K_LCJLTF, K_LCJLEF, K_LCJEQF, K_LCJNEF, K_LCJGEF, K_LCJGTF, // the same, jumping when it fails
+    K_DUPJEQ, K_DUPJNE, K_DUPJEQF, K_DUPJNEF,              // K_DUPCJUMP, the same two ways
+    K_SWITCH,       // K_DUPCJUMP heading a chain of equality tests against consecutive integer constants
+    K_LLADD, K_LLSUB, K_LLMUL, K_LLSADD, K_LLSSUB, K_LLSMUL, // K_LLARITH, pushing or storing the result
+    K_LADD, K_LSUB, K_LMUL, K_LSADD, K_LSSUB, K_LSMUL,       // K_LARITH, the same
+    K_STEPLT,       // K_LCSADDSELF whose jump leads to its local's test against a constant: i < c, out when false
     K_COUNT
 };
 
@@ -110,6 +126,9 @@ struct SVMOp {
         uint8_t bytes[8];
     } k;
     const uint8_t* operand;
+    // Where a specialised op goes on: a compare-and-jump's jump target (else it goes on after its jump), the
+    // op after a store (or the target of the jump there), the op after a switch chain.
+    SVMOp* jump;
 };
 
 }  // namespace
@@ -175,6 +194,151 @@ int32_t ArgumentSlot(int32_t id)
         slot = slot * 10 + (digits[1] - '0');
     }
     return slot < SCRIPT_ARGUMENT_SLOTS ? slot : -1;
+}
+
+// The remainder (mod) of a real by an integer constant that is neither 0 nor -1, for a whole number in the
+// 32-bit range, as VM_RealArithmetic computes it there; false for any other real.
+inline bool ModByConstant(double a, int32_t c, double* out)
+{
+    if (!(a >= -2147483648.0 && a <= 2147483647.0)) return false;
+    int32_t x = int32_t(a);
+    if (double(x) != a) return false;
+    double r = double(x % c);
+    if (r == 0 && a < 0) r = -0.0;
+    *out = r;
+    return true;
+}
+
+// The integer quotient (div) of a real by an integer constant that is neither 0 nor -1, for a real whose
+// whole part is in the 32-bit range, as VM_RealArithmetic computes it there; false for any other real.
+inline bool QuotientByConstant(double a, int32_t c, double* out)
+{
+    if (!(a > -2147483649.0 && a < 2147483648.0)) return false;
+    *out = double(int32_t(a) / c);
+    return true;
+}
+
+// Gives the fused arithmetic and compare-and-jump ops the label of their form for their operator (and the
+// sense of their jump), with the constant as a real and where the op goes on in the first op. Operators
+// and constants that the specialised forms do not take (a divisor of 0 or -1, a comparison other than
+// equality after dup) keep the general label.
+void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
+{
+    auto arith = [](uint8_t opcode) {
+        switch (opcode) {
+        case VMO_ADD: return 0;
+        case VMO_SUB: return 1;
+        case VMO_MUL: return 2;
+        case VMO_DIV: return 3;
+        case VMO_MOD: return 4;
+        case VMO_REM: return 5;
+        default: return -1;
+        }
+    };
+    auto compare = [](uint8_t opcode) {
+        switch (opcode) {
+        case VMO_SLT: return 0;
+        case VMO_SLE: return 1;
+        case VMO_SEQ: return 2;
+        case VMO_SNE: return 3;
+        case VMO_SGE: return 4;
+        case VMO_SGT: return 5;
+        default: return -1;
+        }
+    };
+    // Dividing operators take a constant other than 0 (which the general form reports) and -1.
+    auto constantFits = [](int op, int32_t c) { return op < 3 || (c != 0 && c != -1); };
+    // The label of a compare-and-jump's form: the one that jumps when the test holds, or its twin that
+    // jumps when it fails (the same distance on in the kinds).
+    auto jumpForm = [&](SVMOp& op, int32_t jumpIndex, int kind, int falseKind) {
+        const SVMOp& jump = ops[jumpIndex];
+        op.jump = ops + jump.target;
+        op.label = labels[jump.kind == K_BT ? kind : falseKind];
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        SVMOp& op = ops[i];
+        switch (op.kind) {
+        case K_LCARITH:
+        case K_LCARITHSTORE: {
+            int a = arith(ops[i + 2].opcode);
+            int32_t c = ops[i + 1].k.i;
+            if (a < 0 || !constantFits(a, c)) break;
+            op.k.d = double(c);
+            if (op.kind == K_LCARITH) {
+                op.label = labels[K_LCADD + a];
+            } else if (a < 3) {
+                // The step after the store, or the target of the jump there.
+                int32_t next = i + 4;
+                op.jump = ops + (ops[next].kind == K_B ? ops[next].target : next);
+                bool self = ops[i + 3].target == op.target;
+                op.label = labels[self && a < 2 ? K_LCSADDSELF + a : K_LCSADD + a];
+            }
+            break;
+        }
+        case K_CARITH: {
+            int a = arith(ops[i + 1].opcode);
+            if (a >= 0 && constantFits(a, op.k.i)) op.label = labels[K_CADD + a];
+            break;
+        }
+        case K_ARITHVV:
+        case K_ARITHVVSTORE: {
+            int a = arith(op.opcode);
+            if (a >= 0 && a < 3) op.label = labels[(op.kind == K_ARITHVV ? K_VVADD : K_VVSADD) + a];
+            break;
+        }
+        case K_LLARITH:
+        case K_LARITH: {
+            // The arithmetic op follows the local pushes; fused with a store into a local, the form stores.
+            const SVMOp& arithmetic = ops[i + (op.kind == K_LLARITH ? 2 : 1)];
+            int a = arith(arithmetic.opcode);
+            if (a < 0 || a >= 3) break;
+            int first = op.kind == K_LLARITH ? K_LLADD : K_LADD;
+            op.label = labels[first + (arithmetic.kind == K_ARITHVVSTORE ? 3 : 0) + a];
+            break;
+        }
+        case K_LCCJUMP: {
+            int t = compare(ops[i + 2].opcode);
+            if (t < 0) break;
+            op.k.d = double(ops[i + 1].k.i);
+            jumpForm(op, i + 3, K_LCJLT + t, K_LCJLTF + t);
+            break;
+        }
+        case K_DUPCJUMP: {
+            int t = compare(ops[i + 2].opcode);
+            if (t != 2 && t != 3) break;
+            op.k.d = double(ops[i + 1].k.i);
+            jumpForm(op, i + 3, K_DUPJEQ + (t - 2), K_DUPJEQF + (t - 2));
+            break;
+        }
+        default: break;
+        }
+    }
+    // A chain of dup, push of a constant, equality test and jump when it holds, on constants that go up by
+    // one (a switch): the first op finds its case at once. It holds the number of tests and, in jump, the
+    // op after the chain (or the target of the jump there); each test after it holds its jump's target.
+    auto chainLink = [&](int32_t at) {
+        return at + 3 < count && ops[at].kind == K_DUPCJUMP && ops[at + 2].opcode == VMO_SEQ && ops[at + 3].kind == K_BT;
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        if (!chainLink(i)) continue;
+        int32_t n = 1;
+        while (chainLink(i + 4 * n) && int64_t(ops[i + 4 * n + 1].k.i) == int64_t(ops[i + 1].k.i) + n) ++n;
+        if (n < 3) continue;
+        for (int32_t k = 1; k < n; ++k) ops[i + 4 * k].jump = ops + ops[i + 4 * k + 3].target;
+        SVMOp& op = ops[i];
+        int32_t after = i + 4 * n;
+        op.target = n;
+        op.jump = ops + (ops[after].kind == K_B ? ops[after].target : after);
+        op.label = labels[K_SWITCH];
+        i = after - 1;
+    }
+    // A counter's step whose jump leads to the loop's test of the same local: the step runs the test.
+    for (int32_t i = 0; i < count; ++i) {
+        SVMOp& op = ops[i];
+        if (op.label == labels[K_LCSADDSELF] && op.jump->label == labels[K_LCJLTF] && op.jump->target == op.target) {
+            op.label = labels[K_STEPLT];
+        }
+    }
 }
 
 // Translates checked code; labels gives the code address of each kind.
@@ -436,6 +600,7 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
     end.pc = size;
     end.next = size;
     for (int32_t i = 0; i <= count; ++i) prepared->ops[i].label = labels[prepared->ops[i].kind];
+    Specialise(ops, count, labels);
     prepared->localCount = localCount;
     return prepared;
 }
@@ -597,6 +762,19 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
         &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d, &&op_llarith, &&op_larith, &&op_elem2dt,
         &&op_pushstrvar, &&op_pushlocalcall,
+        &&op_lcadd, &&op_lcsub, &&op_lcmul, &&op_lcdiv, &&op_lcmod, &&op_lcrem,
+        &&op_lcsadd, &&op_lcssub, &&op_lcsmul,
+        &&op_lcsaddself, &&op_lcssubself,
+        &&op_cadd, &&op_csub, &&op_cmul, &&op_cdiv, &&op_cmod, &&op_crem,
+        &&op_vvadd, &&op_vvsub, &&op_vvmul,
+        &&op_vvsadd, &&op_vvssub, &&op_vvsmul,
+        &&op_lcjlt, &&op_lcjle, &&op_lcjeq, &&op_lcjne, &&op_lcjge, &&op_lcjgt,
+        &&op_lcjltf, &&op_lcjlef, &&op_lcjeqf, &&op_lcjnef, &&op_lcjgef, &&op_lcjgtf,
+        &&op_dupjeq, &&op_dupjne, &&op_dupjeqf, &&op_dupjnef,
+        &&op_switch,
+        &&op_lladd, &&op_llsub, &&op_llmul, &&op_llsadd, &&op_llssub, &&op_llsmul,
+        &&op_ladd, &&op_lsub, &&op_lmul, &&op_lsadd, &&op_lssub, &&op_lsmul,
+        &&op_steplt,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -1363,6 +1541,309 @@ op_larith: {
     ip += 2;
     VM_NEXT();
 }
+
+// The specialised forms. Each runs its fused sequence only while the general form would take its own fast
+// path with the same result, and goes to the general form otherwise. Forms that leave the stack no deeper
+// than they found it go on without the headroom check, which held when they were entered.
+static_assert(VALUE_REAL == 0, "the specialised forms test two kinds at once");
+// The slot of the local that op names when this frame has found it and it holds a real; else the general
+// form runs (and finds it).
+#define VM_REAL_LOCAL(slot, op, general)                                               \
+    SVariableSlot* slot = slots[(op).target];                                          \
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto general
+
+#define VM_LCARITH_FORM(name, RESULT)                 \
+    name: {                                           \
+        VM_REAL_LOCAL(slot, *ip, op_lcarith);         \
+        double a = slot->value.real, r;               \
+        if (!(RESULT)) goto op_lcarith;               \
+        Variable_NotFound = false;                    \
+        Variable_IndexError = false;                  \
+        sp -= sizeof(Value);                          \
+        SetNumberItem(VM_ValueAt(sp), r, VALUE_REAL); \
+        ip += 3;                                      \
+        VM_NEXT();                                    \
+    }
+    VM_LCARITH_FORM(op_lcadd, (r = a + ip->k.d, true))
+    VM_LCARITH_FORM(op_lcsub, (r = a - ip->k.d, true))
+    VM_LCARITH_FORM(op_lcmul, (r = a * ip->k.d, true))
+    VM_LCARITH_FORM(op_lcdiv, (r = a / ip->k.d, true))
+    VM_LCARITH_FORM(op_lcmod, ModByConstant(a, ip[1].k.i, &r))
+    VM_LCARITH_FORM(op_lcrem, QuotientByConstant(a, ip[1].k.i, &r))
+
+// The store goes on at the step after it, or where the jump there goes.
+#define VM_LCSTORE_FORM(name, OP)                                 \
+    name: {                                                       \
+        VM_REAL_LOCAL(slot, *ip, op_lcarithstore);                \
+        VM_REAL_LOCAL(destination, ip[3], op_lcarithstore);       \
+        double r = slot->value.real OP ip->k.d;                   \
+        Variable_NotFound = false;                                \
+        Variable_IndexError = false;                              \
+        destination->value.real = r;                              \
+        destination->value.kind = VALUE_REAL;                     \
+        ip = ip->jump;                                            \
+        goto* ip->label;                                          \
+    }
+    VM_LCSTORE_FORM(op_lcsadd, +)
+    VM_LCSTORE_FORM(op_lcssub, -)
+    VM_LCSTORE_FORM(op_lcsmul, *)
+
+// The same into the local that it read (a step of a counter).
+#define VM_LCSTORESELF_FORM(name, OP)                             \
+    name: {                                                       \
+        VM_REAL_LOCAL(slot, *ip, op_lcarithstore);                \
+        Variable_NotFound = false;                                \
+        Variable_IndexError = false;                              \
+        slot->value.real = slot->value.real OP ip->k.d;           \
+        slot->value.kind = VALUE_REAL;                            \
+        ip = ip->jump;                                            \
+        goto* ip->label;                                          \
+    }
+    VM_LCSTORESELF_FORM(op_lcsaddself, +)
+    VM_LCSTORESELF_FORM(op_lcssubself, -)
+
+#define VM_CARITH_FORM(name, RESULT)                  \
+    name: {                                           \
+        Value* top = VM_ValueAt(sp);                  \
+        if (Value_GetKind(top) != VALUE_REAL) goto op_carith; \
+        double a = top->real, r;                      \
+        if (!(RESULT)) goto op_carith;                \
+        SetNumberItem(top, r, VALUE_REAL);            \
+        ip += 2;                                      \
+        goto* ip->label;                              \
+    }
+    VM_CARITH_FORM(op_cadd, (r = a + double(ip->k.i), true))
+    VM_CARITH_FORM(op_csub, (r = a - double(ip->k.i), true))
+    VM_CARITH_FORM(op_cmul, (r = a * double(ip->k.i), true))
+    VM_CARITH_FORM(op_cdiv, (r = a / double(ip->k.i), true))
+    VM_CARITH_FORM(op_cmod, ModByConstant(a, ip->k.i, &r))
+    VM_CARITH_FORM(op_crem, QuotientByConstant(a, ip->k.i, &r))
+
+#define VM_ARITHVV_FORM(name, OP)                                                           \
+    name: {                                                                                 \
+        const Value* right = VM_ValueAt(sp);                                                \
+        Value* left = VM_ValueAt(sp + sizeof(Value));                                       \
+        if (((right->kind | left->kind) & VALUE_KIND_MASK) != VALUE_REAL) goto op_arithvv;  \
+        SetNumberItem(left, left->real OP right->real, VALUE_REAL);                         \
+        sp += sizeof(Value);                                                                \
+        ++ip;                                                                               \
+        goto* ip->label;                                                                    \
+    }
+    VM_ARITHVV_FORM(op_vvadd, +)
+    VM_ARITHVV_FORM(op_vvsub, -)
+    VM_ARITHVV_FORM(op_vvmul, *)
+
+#define VM_ARITHVVSTORE_FORM(name, OP)                                                          \
+    name: {                                                                                     \
+        const Value* right = VM_ValueAt(sp);                                                    \
+        const Value* left = VM_ValueAt(sp + sizeof(Value));                                     \
+        if (((right->kind | left->kind) & VALUE_KIND_MASK) != VALUE_REAL) goto op_arithvvstore; \
+        VM_REAL_LOCAL(destination, ip[1], op_arithvvstore);                                     \
+        Variable_IndexError = false;                                                            \
+        destination->value.real = left->real OP right->real;                                    \
+        destination->value.kind = VALUE_REAL;                                                   \
+        sp += 2 * sizeof(Value);                                                                \
+        ip += 2;                                                                                \
+        goto* ip->label;                                                                        \
+    }
+    VM_ARITHVVSTORE_FORM(op_vvsadd, +)
+    VM_ARITHVVSTORE_FORM(op_vvssub, -)
+    VM_ARITHVVSTORE_FORM(op_vvsmul, *)
+
+// Jumps when the test comes out as sense, else goes on after the sequence's jump op, by a conditional
+// branch, never by a select: the next op's reads then wait on the prediction of the branch, not on the
+// test's operands (the empty asm keeps the two ways apart).
+#define VM_BRANCH(TEST, SENSE)                 \
+    do {                                       \
+        if (bool(TEST) == SENSE) {             \
+            ip = ip->jump;                     \
+            asm("" : "+r"(ip));                \
+            goto* ip->label;                   \
+        }                                      \
+        ip += 4;                               \
+        goto* ip->label;                       \
+    } while (0)
+// The tests of VM_CompareTest on the difference a - c of the operands and the epsilon e, in forms that
+// need no negation of e: a - c < -e is c - a > e, as c - a is exactly -(a - c); a - c >= -e and a - c <= e
+// is |a - c| <= e (false for NaN and for a negative e alike).
+#define VM_TEST_LT (c - a > e)
+#define VM_TEST_LE (a - c <= e)
+#define VM_TEST_EQ (std::fabs(a - c) <= e)
+#define VM_TEST_NE (std::fabs(a - c) > e)
+#define VM_TEST_GE (c - a <= e)
+#define VM_TEST_GT (a - c > e)
+#define VM_LCCJUMP_FORM(name, TEST, SENSE)                                    \
+    name: {                                                                   \
+        VM_REAL_LOCAL(slot, *ip, op_lccjump);                                 \
+        Variable_NotFound = false;                                            \
+        Variable_IndexError = false;                                          \
+        double a = slot->value.real, c = ip->k.d, e = g_MathEpsilon;          \
+        VM_BRANCH(TEST, SENSE);                                               \
+    }
+    VM_LCCJUMP_FORM(op_lcjlt, VM_TEST_LT, true)
+    VM_LCCJUMP_FORM(op_lcjle, VM_TEST_LE, true)
+    VM_LCCJUMP_FORM(op_lcjeq, VM_TEST_EQ, true)
+    VM_LCCJUMP_FORM(op_lcjne, VM_TEST_NE, true)
+    VM_LCCJUMP_FORM(op_lcjge, VM_TEST_GE, true)
+    VM_LCCJUMP_FORM(op_lcjgt, VM_TEST_GT, true)
+    VM_LCCJUMP_FORM(op_lcjltf, VM_TEST_LT, false)
+    VM_LCCJUMP_FORM(op_lcjlef, VM_TEST_LE, false)
+    VM_LCCJUMP_FORM(op_lcjeqf, VM_TEST_EQ, false)
+    VM_LCCJUMP_FORM(op_lcjnef, VM_TEST_NE, false)
+    VM_LCCJUMP_FORM(op_lcjgef, VM_TEST_GE, false)
+    VM_LCCJUMP_FORM(op_lcjgtf, VM_TEST_GT, false)
+
+#define VM_DUPCJUMP_FORM(name, TEST, SENSE)                      \
+    name: {                                                      \
+        const Value* top = VM_ValueAt(sp);                       \
+        if (Value_GetKind(top) != VALUE_REAL) goto op_dupcjump;  \
+        double a = top->real, c = ip->k.d, e = g_MathEpsilon;    \
+        VM_BRANCH(TEST, SENSE);                                  \
+    }
+    VM_DUPCJUMP_FORM(op_dupjeq, VM_TEST_EQ, true)
+    VM_DUPCJUMP_FORM(op_dupjne, VM_TEST_NE, true)
+    VM_DUPCJUMP_FORM(op_dupjeqf, VM_TEST_EQ, false)
+    VM_DUPCJUMP_FORM(op_dupjnef, VM_TEST_NE, false)
+
+// Two locals (or the value beneath and a local) and an operator, the result pushed or stored into a local.
+#define VM_LLARITH_FORM(name, OP)                                 \
+    name: {                                                       \
+        VM_REAL_LOCAL(left, ip[0], op_llarith);                   \
+        VM_REAL_LOCAL(right, ip[1], op_llarith);                  \
+        Variable_NotFound = false;                                \
+        Variable_IndexError = false;                              \
+        sp -= sizeof(Value);                                      \
+        SetNumberItem(VM_ValueAt(sp), left->value.real OP right->value.real, VALUE_REAL); \
+        ip += 3;                                                  \
+        VM_NEXT();                                                \
+    }
+    VM_LLARITH_FORM(op_lladd, +)
+    VM_LLARITH_FORM(op_llsub, -)
+    VM_LLARITH_FORM(op_llmul, *)
+
+#define VM_LLARITHSTORE_FORM(name, OP)                            \
+    name: {                                                       \
+        VM_REAL_LOCAL(left, ip[0], op_llarith);                   \
+        VM_REAL_LOCAL(right, ip[1], op_llarith);                  \
+        VM_REAL_LOCAL(destination, ip[3], op_llarith);            \
+        Variable_NotFound = false;                                \
+        Variable_IndexError = false;                              \
+        destination->value.real = left->value.real OP right->value.real; \
+        destination->value.kind = VALUE_REAL;                     \
+        ip += 4;                                                  \
+        goto* ip->label;                                          \
+    }
+    VM_LLARITHSTORE_FORM(op_llsadd, +)
+    VM_LLARITHSTORE_FORM(op_llssub, -)
+    VM_LLARITHSTORE_FORM(op_llsmul, *)
+
+#define VM_LARITH_FORM(name, OP)                                  \
+    name: {                                                       \
+        VM_REAL_LOCAL(right, ip[0], op_larith);                   \
+        Value* left = VM_ValueAt(sp);                             \
+        if (Value_GetKind(left) != VALUE_REAL) goto op_larith;    \
+        Variable_NotFound = false;                                \
+        Variable_IndexError = false;                              \
+        SetNumberItem(left, left->real OP right->value.real, VALUE_REAL); \
+        ip += 2;                                                  \
+        goto* ip->label;                                          \
+    }
+    VM_LARITH_FORM(op_ladd, +)
+    VM_LARITH_FORM(op_lsub, -)
+    VM_LARITH_FORM(op_lmul, *)
+
+#define VM_LARITHSTORE_FORM(name, OP)                             \
+    name: {                                                       \
+        VM_REAL_LOCAL(right, ip[0], op_larith);                   \
+        const Value* left = VM_ValueAt(sp);                       \
+        if (Value_GetKind(left) != VALUE_REAL) goto op_larith;    \
+        VM_REAL_LOCAL(destination, ip[2], op_larith);             \
+        Variable_NotFound = false;                                \
+        Variable_IndexError = false;                              \
+        destination->value.real = left->real OP right->value.real; \
+        destination->value.kind = VALUE_REAL;                     \
+        sp += sizeof(Value);                                      \
+        ip += 3;                                                  \
+        goto* ip->label;                                          \
+    }
+    VM_LARITHSTORE_FORM(op_lsadd, +)
+    VM_LARITHSTORE_FORM(op_lssub, -)
+    VM_LARITHSTORE_FORM(op_lsmul, *)
+
+op_steplt: {
+    // The step, then the test's own steps: its local is this one, which now holds a real.
+    VM_REAL_LOCAL(slot, *ip, op_lcarithstore);
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    double a = slot->value.real + ip->k.d;
+    slot->value.real = a;
+    slot->value.kind = VALUE_REAL;
+    ip = ip->jump;
+    double c = ip->k.d, e = g_MathEpsilon;
+    VM_BRANCH(VM_TEST_LT, false);
+}
+
+op_switch: {
+    // A whole number against whole constants with an epsilon below one half: a test holds only for the
+    // constant equal to the number, and the constants go up by one from the first. Anything else runs the
+    // tests as their own steps.
+    const Value* top = VM_ValueAt(sp);
+    double d = top->real, e = g_MathEpsilon;
+    if (Value_GetKind(top) != VALUE_REAL || !(e >= 0 && e < 0.5) || !(d >= -2147483648.0 && d <= 2147483647.0)) {
+        goto op_dupcjump;
+    }
+    int32_t v = int32_t(d);
+    if (double(v) != d) goto op_dupcjump;
+    uint64_t test = uint64_t(int64_t(v) - int64_t(ip[1].k.i));
+    if (test >= uint64_t(ip->target)) {
+        ip = ip->jump;
+        goto* ip->label;
+    }
+    // The first cases through a table of branches, each reading its op at a fixed place from this one, so
+    // that the op after it waits on the prediction of one branch rather than on the number. The tests after
+    // the first hold the target of their jump (their own specialised form).
+#define VM_SWITCH_CASE(n)               \
+    case n:                             \
+        ip = ip[4 * n].jump;            \
+        goto* ip->label;
+    switch (test) {
+    case 0:
+        ip = ops + ip[3].target;
+        goto* ip->label;
+        VM_SWITCH_CASE(1)
+        VM_SWITCH_CASE(2)
+        VM_SWITCH_CASE(3)
+        VM_SWITCH_CASE(4)
+        VM_SWITCH_CASE(5)
+        VM_SWITCH_CASE(6)
+        VM_SWITCH_CASE(7)
+    default: break;
+    }
+#undef VM_SWITCH_CASE
+    ip = ip[4 * test].jump;
+    goto* ip->label;
+}
+
+#undef VM_REAL_LOCAL
+#undef VM_LLARITH_FORM
+#undef VM_LLARITHSTORE_FORM
+#undef VM_LARITH_FORM
+#undef VM_LARITHSTORE_FORM
+#undef VM_LCARITH_FORM
+#undef VM_LCSTORE_FORM
+#undef VM_LCSTORESELF_FORM
+#undef VM_CARITH_FORM
+#undef VM_ARITHVV_FORM
+#undef VM_ARITHVVSTORE_FORM
+#undef VM_LCCJUMP_FORM
+#undef VM_TEST_LT
+#undef VM_TEST_LE
+#undef VM_TEST_EQ
+#undef VM_TEST_NE
+#undef VM_TEST_GE
+#undef VM_TEST_GT
+#undef VM_DUPCJUMP_FORM
+#undef VM_BRANCH
 
 #undef VM_NEXT
 #undef VM_AFTER_HANDLER
