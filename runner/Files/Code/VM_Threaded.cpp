@@ -88,6 +88,15 @@ enum EKind : uint8_t {
     K_PUSHSTRVAR,   // push of a string constant and its conversion to a variable
     K_PUSHLOCALCALL, // push.v local as an argument of the builtin call after it (with at most one constant
                      // argument pushed between): a string is lent to the call rather than copied
+    // Statements on array elements, each one op: the element is found and read or written in place, with
+    // no item on the stack between the steps.
+    K_ELEMACC,       // push.v local, the element push of K_ELEMLOCAL, + - * / div mod and the pop.v.v into a
+                     // local (s += a[i])
+    K_ELEM2DACC,     // the same with the element push of K_ELEM2DT (s += g[i, j])
+    K_LLARITHELEM,   // K_LLARITH whose result the element pop of K_ELEMLOCAL stores (a[i] = x + y)
+    K_LARITHELEM,    // K_LARITH whose result the element pop of K_ELEMLOCAL stores
+    K_LLARITHELEM2D, // K_LLARITH whose result the element pop of K_ELEM2DT stores (g[i, j] = x + y)
+    K_LARITHELEM2D,  // K_LARITH whose result the element pop of K_ELEM2DT stores
     K_COUNT
 };
 
@@ -430,6 +439,33 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             op.kind = K_ELEM2DT;
         }
     }
+    // Statements on elements: an element read added into a local, an arithmetic result stored into an
+    // element. Matched on the element kinds chosen above; the first op keeps its base kind.
+    auto element1 = [&](int32_t e, uint8_t access) {
+        return e + 3 < count && ops[e].kind == K_ELEMLOCAL && ops[e + 3].kind == access &&
+               (access == K_PUSHELEM || ops[e + 3].leftType == VMT_VARIABLE);
+    };
+    auto element2 = [&](int32_t e, uint8_t access) {
+        return e + 8 < count && ops[e].kind == K_ELEM2DT && ops[e + 8].kind == access &&
+               (access == K_PUSHELEM || ops[e + 8].leftType == VMT_VARIABLE);
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        SVMOp& op = ops[i];
+        if (op.kind == K_PUSHLOCAL && element1(i + 1, K_PUSHELEM) && i + 6 < count && ops[i + 5].kind == K_ARITHVVSTORE) {
+            op.kind = K_ELEMACC;
+        } else if (op.kind == K_PUSHLOCAL && element2(i + 1, K_PUSHELEM) && i + 11 < count &&
+                   ops[i + 10].kind == K_ARITHVVSTORE) {
+            op.kind = K_ELEM2DACC;
+        } else if (op.kind == K_LLARITH && ops[i + 2].kind == K_ARITHVV && element1(i + 3, K_POPELEM)) {
+            op.kind = K_LLARITHELEM;
+        } else if (op.kind == K_LLARITH && ops[i + 2].kind == K_ARITHVV && element2(i + 3, K_POPELEM)) {
+            op.kind = K_LLARITHELEM2D;
+        } else if (op.kind == K_LARITH && ops[i + 1].kind == K_ARITHVV && element1(i + 2, K_POPELEM)) {
+            op.kind = K_LARITHELEM;
+        } else if (op.kind == K_LARITH && ops[i + 1].kind == K_ARITHVV && element2(i + 2, K_POPELEM)) {
+            op.kind = K_LARITHELEM2D;
+        }
+    }
     SVMOp& end = prepared->ops[count];
     end.kind = K_END;
     end.baseKind = K_END;
@@ -553,6 +589,19 @@ inline Value* ElementAt(VMExec* context, CVariableList* locals, SSlotCache* cach
     return ElementIn(block, index / ARRAY_ROW_STRIDE, index % ARRAY_ROW_STRIDE);
 }
 
+// The element at row and column as the 32-bit integer steps row * stride + column and the split of that
+// index name it.
+inline Value* ElementAtPair(const ValueArray* block, int32_t row, int32_t column)
+{
+    if (uint32_t(row) < 65536u && uint32_t(column) < uint32_t(ARRAY_ROW_STRIDE)) {
+        // row * stride + column stays in range and splits back into the same two.
+        return ElementIn(block, row, column);
+    }
+    // The integer steps wrap as the machine's 32-bit integer arithmetic does.
+    int32_t index = int32_t(uint32_t(row) * uint32_t(ARRAY_ROW_STRIDE) + uint32_t(column));
+    return ElementIn(block, index / ARRAY_ROW_STRIDE, index % ARRAY_ROW_STRIDE);
+}
+
 // Puts a builtin's result on the stack. It is read back in the widths the routine wrote it (payload, then
 // kind), never as one 16-byte load, which could not be served from those narrower stores still on their way
 // to memory and would stall; the flags word is not carried, as in any copy.
@@ -597,6 +646,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
         &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d, &&op_llarith, &&op_larith, &&op_elem2dt,
         &&op_pushstrvar, &&op_pushlocalcall,
+        &&op_elemacc, &&op_elem2dacc, &&op_llarithelem, &&op_larithelem, &&op_llarithelem2d, &&op_larithelem2d,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -617,6 +667,27 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         SVariableSlot*& slot = slots[op.target];
         if (slot == nullptr) slot = locals->Find(op.id);
         return slot != nullptr && Value_GetKind(&slot->value) == VALUE_REAL ? slot : nullptr;
+    };
+    // The real element that the steps of K_ELEMLOCAL at e name (its index a local holding a real, its array
+    // owned outright), or null.
+    auto RealElement1 = [&](const SVMOp* e) -> Value* {
+        SVariableSlot* index = RealLocal(e[1]);
+        if (index == nullptr) return nullptr;
+        const SVMOp* access = e + 3;
+        Value* element =
+            ElementAt(context, locals, caches + (access - ops), access->id, e->k.i, VM_RealToInt32(index->value.real));
+        return element != nullptr && Value_GetKind(element) == VALUE_REAL ? element : nullptr;
+    };
+    // The same for the steps of K_ELEM2DT at e.
+    auto RealElement2 = [&](const SVMOp* e) -> Value* {
+        SVariableSlot* rowSlot = RealLocal(e[1]);
+        SVariableSlot* columnSlot = RealLocal(e[5]);
+        if (rowSlot == nullptr || columnSlot == nullptr) return nullptr;
+        const SVMOp* access = e + 8;
+        const ValueArray* block = OwnedBlock(context, locals, caches + (access - ops), access->id, e->k.i);
+        if (block == nullptr) return nullptr;
+        Value* element = ElementAtPair(block, VM_RealToInt32(rowSlot->value.real), VM_RealToInt32(columnSlot->value.real));
+        return element != nullptr && Value_GetKind(element) == VALUE_REAL ? element : nullptr;
     };
     // The two-index element steps, entered with or without the push of their target.
     SVMOp* elem2d = nullptr;
@@ -1361,6 +1432,82 @@ op_larith: {
     }
     SetNumberItem(left, r, VALUE_REAL);
     ip += 2;
+    VM_NEXT();
+}
+
+// The element statements: everything is checked before anything is written, and any check that fails
+// runs the op as it was before the statement was fused.
+op_elemacc: {
+    SVariableSlot* left = RealLocal(ip[0]);
+    Value* element = RealElement1(ip + 1);
+    double r;
+    if (left == nullptr || element == nullptr || !VM_RealArithmetic(ip[5].opcode, left->value.real, element->real, &r)) {
+        goto* labels[ip->baseKind];
+    }
+    SVariableSlot* destination = RealLocal(ip[6]);
+    if (destination == nullptr) goto* labels[ip->baseKind];
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    destination->value.real = r;
+    destination->value.kind = VALUE_REAL;
+    ip += 7;
+    VM_NEXT();
+}
+
+op_elem2dacc: {
+    SVariableSlot* left = RealLocal(ip[0]);
+    Value* element = RealElement2(ip + 1);
+    double r;
+    if (left == nullptr || element == nullptr || !VM_RealArithmetic(ip[10].opcode, left->value.real, element->real, &r)) {
+        goto* labels[ip->baseKind];
+    }
+    SVariableSlot* destination = RealLocal(ip[11]);
+    if (destination == nullptr) goto* labels[ip->baseKind];
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    destination->value.real = r;
+    destination->value.kind = VALUE_REAL;
+    ip += 12;
+    VM_NEXT();
+}
+
+op_llarithelem:
+op_llarithelem2d: {
+    SVariableSlot* left = RealLocal(ip[0]);
+    SVariableSlot* right = RealLocal(ip[1]);
+    double r;
+    if (left == nullptr || right == nullptr || !VM_RealArithmetic(ip[2].opcode, left->value.real, right->value.real, &r)) {
+        goto* labels[K_LLARITH];
+    }
+    bool single = ip->kind == K_LLARITHELEM;
+    Value* element = single ? RealElement1(ip + 3) : RealElement2(ip + 3);
+    if (element == nullptr) goto* labels[K_LLARITH];
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    element->real = r;
+    element->kind = VALUE_REAL;
+    ip += single ? 7 : 12;
+    VM_NEXT();
+}
+
+op_larithelem:
+op_larithelem2d: {
+    SVariableSlot* right = RealLocal(ip[0]);
+    const Value* left = VM_ValueAt(sp);
+    double r;
+    if (right == nullptr || Value_GetKind(left) != VALUE_REAL ||
+        !VM_RealArithmetic(ip[1].opcode, left->real, right->value.real, &r)) {
+        goto* labels[K_LARITH];
+    }
+    bool single = ip->kind == K_LARITHELEM;
+    Value* element = single ? RealElement1(ip + 2) : RealElement2(ip + 2);
+    if (element == nullptr) goto* labels[K_LARITH];
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    element->real = r;
+    element->kind = VALUE_REAL;
+    sp += sizeof(Value);
+    ip += single ? 6 : 11;
     VM_NEXT();
 }
 
