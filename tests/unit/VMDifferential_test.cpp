@@ -186,6 +186,53 @@ TEST_F(VMDifferential, MixedKindsGiveTheSameResultThroughBoth)
     for (const char* text : programs) EXPECT_EQ(Run(text, true), Run(text, false)) << text;
 }
 
+// Element statements that run as one op in the machine (a local plus an element into a local, an
+// arithmetic result of locals into an element; one and two indices, local arrays and self's), through
+// their fast path and each way out of it: an element that does not exist yet, a string element or operand,
+// a local that is not a number, an index out of range or negative, a divisor of zero, an array shared by
+// two variables.
+TEST_F(VMDifferential, ElementStatementsGiveTheSameResultThroughBoth)
+{
+    const char* programs[] = {
+        "var a, i, s, t, k; k = 3; for (i = 0; i < 6; i += 1) a[i] = i + k; for (i = 0; i < 6; i += 1) a[i] = i * 2 + k; "
+        "s = 0; t = 0; for (i = 0; i < 6; i += 1) { s += a[i]; t = s - a[i]; } return s * 1000 + t;",
+        "var i, s, k; k = 1; for (i = 0; i < 5; i += 1) cells4[i] = i - k; s = 0; for (i = 0; i < 5; i += 1) s -= cells4[i]; "
+        "return s;",
+        // A string element and string operands; the local becomes a string part way.
+        "var a, i, s, x, y; x = 1; y = 2; for (i = 0; i < 4; i += 1) { if (i == 2) { x = \"p\"; y = \"q\"; } a[i] = x + y; } "
+        "s = \"\"; for (i = 0; i < 4; i += 1) { if (is_string(a[i])) s += a[i]; else s = s + string(a[i]); } return s;",
+        "var a, i, s; for (i = 0; i < 4; i += 1) a[i] = i; a[2] = \"z\"; s = 0; for (i = 0; i < 4; i += 1) s += a[i]; return s;",
+        "var a, i, s; for (i = 0; i < 4; i += 1) a[i] = i; s = 0; for (i = 0; i < 4; i += 1) { if (i == 2) s = \"w\"; "
+        "s += a[i]; } return s;",
+        // An element overwritten while it holds a string; a local undefined as the destination.
+        "var a, i, s, t, x; x = 5; for (i = 0; i < 4; i += 1) a[i] = \"e\"; for (i = 0; i < 4; i += 1) a[i] = i + x; "
+        "s = 0; for (i = 0; i < 4; i += 1) { t = s + a[i]; s = t; } return s;",
+        // Out of range, negative and string indices; a divisor of zero.
+        "var a, i, s; for (i = 0; i < 4; i += 1) a[i] = i + i; s = 0; for (i = 0; i < 6; i += 1) s += a[i]; return s;",
+        "var a, i, s, x; x = 1; for (i = 0; i < 4; i += 1) a[i] = i + x; i = -1; a[i] = x + x; return a[0];",
+        "var a, i, s, x; x = 1; for (i = 0; i < 4; i += 1) a[i] = i + x; i = \"1\"; a[i] = x + x; return a[1];",
+        "var a, i, s; for (i = 0; i < 4; i += 1) a[i] = i - 2; s = 10; for (i = 0; i < 4; i += 1) s = s div a[i]; return s;",
+        "var a, i, s; for (i = 0; i < 4; i += 1) a[i] = i + 1; s = 7; for (i = 0; i < 4; i += 1) s /= a[i]; return s;",
+        // An array shared by two variables, written through each.
+        "var a, b, i, x; x = 10; for (i = 0; i < 4; i += 1) a[i] = i + x; b = a; for (i = 0; i < 4; i += 1) a[i] = i * x; "
+        "for (i = 0; i < 4; i += 1) b[i] = x - i; return a[1] * 10000 + b[1] * 100 + a[3];",
+        // Two indices: rows made by the stores, of a local and of self's, fast reads, a string element, a
+        // negative index, a row past the end read.
+        "var g, i, j, s, k; k = 2; for (i = 0; i < 4; i += 1) for (j = 0; j < 3; j += 1) { g[i, j] = i * j + k; "
+        "cells5[j, i] = i + j; } s = 0; for (i = 0; i < 4; i += 1) for (j = 0; j < 3; j += 1) { s += g[i, j]; "
+        "s *= cells5[j, i]; s = s mod 1000003; } return s;",
+        "var g, i, j, s; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) g[i, j] = i + j; g[1, 1] = \"m\"; s = 0; "
+        "for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) s += g[i, j]; return s;",
+        "var g, i, j, s; s = \"\"; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) { g[i, j] = s + s; s = \"t\"; } "
+        "return g[2, 2] + g[0, 1];",
+        "var g, i, j, x; x = 1; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) g[i, j] = i + x; j = -1; "
+        "g[i, j] = x + x; return g[0, 0];",
+        "var g, i, j, s; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) g[i, j] = i - j; s = 0; "
+        "for (i = 0; i < 5; i += 1) for (j = 0; j < 3; j += 1) s += g[i, j]; return s;",
+    };
+    for (const char* text : programs) EXPECT_EQ(Run(text, true), Run(text, false)) << text;
+}
+
 // A fractional array index: the machine converts the index to an integer as any conversion of a real to
 // a 32-bit integer does, truncating toward zero; the tree interpreter rounds it to the nearest integer,
 // halves to even. Reads and writes of one- and two-index elements, and a negative fraction that becomes 0.

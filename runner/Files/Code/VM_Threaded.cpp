@@ -602,6 +602,57 @@ inline Value* ElementAtPair(const ValueArray* block, int32_t row, int32_t column
     return ElementIn(block, index / ARRAY_ROW_STRIDE, index % ARRAY_ROW_STRIDE);
 }
 
+// The element one past the end of an existing row of an owned block, made as a store's growth makes it
+// (a real 0, the row one longer) when the row's storage has room for it; null otherwise, for the store's
+// general path, which grows the storage.
+inline Value* AppendedElement(const ValueArray* block, int32_t row, int32_t column)
+{
+    if (row < 0 || row >= block->rowCount) return nullptr;
+    ValueArrayRow& r = block->rows[row];
+    if (column != r.length || column < 0 || uint32_t(column) >= MemoryManager::GetSize(r.values) / sizeof(Value)) {
+        return nullptr;
+    }
+    Value* element = &r.values[column];
+    *element = Value();
+    r.length = column + 1;
+    return element;
+}
+
+// The element that the element store at access writes, its row and column (Single: one index) the reals
+// of two locals, when it is a real there, or the next one of its row (made here when the row has room);
+// null otherwise.
+template <bool Single>
+[[gnu::always_inline]] inline Value* StoredElement(VMExec* context, CVariableList* locals, SSlotCache* cache,
+                                                 int32_t id, int32_t target, double rowReal, double columnReal)
+{
+    const ValueArray* block = OwnedBlock(context, locals, cache, id, target);
+    if (block == nullptr) return nullptr;
+    int32_t row, column;
+    if (Single) {
+        int32_t index = VM_RealToInt32(rowReal);
+        // An index below the row stride is column index of row 0.
+        if (uint32_t(index) < uint32_t(ARRAY_ROW_STRIDE)) {
+            row = 0;
+            column = index;
+        } else {
+            row = index / ARRAY_ROW_STRIDE;
+            column = index % ARRAY_ROW_STRIDE;
+        }
+    } else {
+        row = VM_RealToInt32(rowReal);
+        column = VM_RealToInt32(columnReal);
+        if (!(uint32_t(row) < 65536u && uint32_t(column) < uint32_t(ARRAY_ROW_STRIDE))) {
+            // The integer steps wrap as the machine's 32-bit integer arithmetic does.
+            int32_t index = int32_t(uint32_t(row) * uint32_t(ARRAY_ROW_STRIDE) + uint32_t(column));
+            row = index / ARRAY_ROW_STRIDE;
+            column = index % ARRAY_ROW_STRIDE;
+        }
+    }
+    Value* element = ElementIn(block, row, column);
+    if (element == nullptr) return AppendedElement(block, row, column);
+    return Value_GetKind(element) == VALUE_REAL ? element : nullptr;
+}
+
 // Puts a builtin's result on the stack. It is read back in the widths the routine wrote it (payload, then
 // kind), never as one 16-byte load, which could not be served from those narrower stores still on their way
 // to memory and would stall; the flags word is not carried, as in any copy.
@@ -1451,7 +1502,8 @@ op_elemacc: {
     destination->value.real = r;
     destination->value.kind = VALUE_REAL;
     ip += 7;
-    VM_NEXT();
+    // Nothing was pushed: the room on the stack checked before this op is there for the next.
+    goto* ip->label;
 }
 
 op_elem2dacc: {
@@ -1468,49 +1520,71 @@ op_elem2dacc: {
     destination->value.real = r;
     destination->value.kind = VALUE_REAL;
     ip += 12;
-    VM_NEXT();
+    goto* ip->label;
 }
 
+#define VM_LLARITH_ELEMENT(SINGLE)                                                                             \
+    do {                                                                                                       \
+        SVariableSlot* left = RealLocal(ip[0]);                                                                \
+        SVariableSlot* right = RealLocal(ip[1]);                                                               \
+        double r;                                                                                              \
+        if (left == nullptr || right == nullptr ||                                                             \
+            !VM_RealArithmetic(ip[2].opcode, left->value.real, right->value.real, &r)) {                       \
+            goto* labels[K_LLARITH];                                                                           \
+        }                                                                                                      \
+        SVariableSlot* rowSlot = RealLocal(ip[4]);                                                             \
+        SVariableSlot* columnSlot = SINGLE ? rowSlot : RealLocal(ip[8]);                                       \
+        if (rowSlot == nullptr || columnSlot == nullptr) goto* labels[K_LLARITH];                              \
+        SVMOp* access = ip + (SINGLE ? 6 : 11);                                                                \
+        Value* element = StoredElement<SINGLE>(context, locals, caches + (access - ops), access->id, ip[3].k.i, \
+                                               rowSlot->value.real, columnSlot->value.real);                   \
+        if (element == nullptr) goto* labels[K_LLARITH];                                                       \
+        Variable_NotFound = false;                                                                             \
+        Variable_IndexError = false;                                                                           \
+        element->real = r;                                                                                     \
+        element->kind = VALUE_REAL;                                                                            \
+        ip = access + 1;                                                                                       \
+        goto* ip->label;                                                                                       \
+    } while (0)
+
+#define VM_LARITH_ELEMENT(SINGLE)                                                                              \
+    do {                                                                                                       \
+        SVariableSlot* right = RealLocal(ip[0]);                                                               \
+        const Value* left = VM_ValueAt(sp);                                                                    \
+        double r;                                                                                              \
+        if (right == nullptr || Value_GetKind(left) != VALUE_REAL ||                                           \
+            !VM_RealArithmetic(ip[1].opcode, left->real, right->value.real, &r)) {                             \
+            goto* labels[K_LARITH];                                                                            \
+        }                                                                                                      \
+        SVariableSlot* rowSlot = RealLocal(ip[3]);                                                             \
+        SVariableSlot* columnSlot = SINGLE ? rowSlot : RealLocal(ip[7]);                                       \
+        if (rowSlot == nullptr || columnSlot == nullptr) goto* labels[K_LARITH];                               \
+        SVMOp* access = ip + (SINGLE ? 5 : 10);                                                                \
+        Value* element = StoredElement<SINGLE>(context, locals, caches + (access - ops), access->id, ip[2].k.i, \
+                                               rowSlot->value.real, columnSlot->value.real);                   \
+        if (element == nullptr) goto* labels[K_LARITH];                                                        \
+        Variable_NotFound = false;                                                                             \
+        Variable_IndexError = false;                                                                           \
+        element->real = r;                                                                                     \
+        element->kind = VALUE_REAL;                                                                            \
+        sp += sizeof(Value);                                                                                   \
+        ip = access + 1;                                                                                       \
+        goto* ip->label;                                                                                       \
+    } while (0)
+
+// An arithmetic result stored into an element. Nothing was pushed: the room on the stack checked before
+// the op is there for the next.
 op_llarithelem:
-op_llarithelem2d: {
-    SVariableSlot* left = RealLocal(ip[0]);
-    SVariableSlot* right = RealLocal(ip[1]);
-    double r;
-    if (left == nullptr || right == nullptr || !VM_RealArithmetic(ip[2].opcode, left->value.real, right->value.real, &r)) {
-        goto* labels[K_LLARITH];
-    }
-    bool single = ip->kind == K_LLARITHELEM;
-    Value* element = single ? RealElement1(ip + 3) : RealElement2(ip + 3);
-    if (element == nullptr) goto* labels[K_LLARITH];
-    Variable_NotFound = false;
-    Variable_IndexError = false;
-    element->real = r;
-    element->kind = VALUE_REAL;
-    ip += single ? 7 : 12;
-    VM_NEXT();
-}
-
+    VM_LLARITH_ELEMENT(true);
+op_llarithelem2d:
+    VM_LLARITH_ELEMENT(false);
 op_larithelem:
-op_larithelem2d: {
-    SVariableSlot* right = RealLocal(ip[0]);
-    const Value* left = VM_ValueAt(sp);
-    double r;
-    if (right == nullptr || Value_GetKind(left) != VALUE_REAL ||
-        !VM_RealArithmetic(ip[1].opcode, left->real, right->value.real, &r)) {
-        goto* labels[K_LARITH];
-    }
-    bool single = ip->kind == K_LARITHELEM;
-    Value* element = single ? RealElement1(ip + 2) : RealElement2(ip + 2);
-    if (element == nullptr) goto* labels[K_LARITH];
-    Variable_NotFound = false;
-    Variable_IndexError = false;
-    element->real = r;
-    element->kind = VALUE_REAL;
-    sp += sizeof(Value);
-    ip += single ? 6 : 11;
-    VM_NEXT();
-}
+    VM_LARITH_ELEMENT(true);
+op_larithelem2d:
+    VM_LARITH_ELEMENT(false);
 
+#undef VM_LLARITH_ELEMENT
+#undef VM_LARITH_ELEMENT
 #undef VM_NEXT
 #undef VM_AFTER_HANDLER
 }
