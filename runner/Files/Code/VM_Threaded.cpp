@@ -589,19 +589,6 @@ inline Value* ElementAt(VMExec* context, CVariableList* locals, SSlotCache* cach
     return ElementIn(block, index / ARRAY_ROW_STRIDE, index % ARRAY_ROW_STRIDE);
 }
 
-// The element at row and column as the 32-bit integer steps row * stride + column and the split of that
-// index name it.
-inline Value* ElementAtPair(const ValueArray* block, int32_t row, int32_t column)
-{
-    if (uint32_t(row) < 65536u && uint32_t(column) < uint32_t(ARRAY_ROW_STRIDE)) {
-        // row * stride + column stays in range and splits back into the same two.
-        return ElementIn(block, row, column);
-    }
-    // The integer steps wrap as the machine's 32-bit integer arithmetic does.
-    int32_t index = int32_t(uint32_t(row) * uint32_t(ARRAY_ROW_STRIDE) + uint32_t(column));
-    return ElementIn(block, index / ARRAY_ROW_STRIDE, index % ARRAY_ROW_STRIDE);
-}
-
 // The element one past the end of an existing row of an owned block, made as a store's growth makes it
 // (a real 0, the row one longer) when the row's storage has room for it; null otherwise, for the store's
 // general path, which grows the storage.
@@ -618,38 +605,39 @@ inline Value* AppendedElement(const ValueArray* block, int32_t row, int32_t colu
     return element;
 }
 
-// The element that the element store at access writes, its row and column (Single: one index) the reals
-// of two locals, when it is a real there, or the next one of its row (made here when the row has room);
-// null otherwise.
-template <bool Single>
-[[gnu::always_inline]] inline Value* StoredElement(VMExec* context, CVariableList* locals, SSlotCache* cache,
+// The real element that an element access at access names, its row and column (Single: one index) the
+// reals of two locals, in a block that the variable owns outright; for a store (Store) that is not there,
+// the next one of its row, made here when the row has room. Null otherwise.
+template <bool Single, bool Store>
+[[gnu::always_inline]] inline Value* RealElementOf(VMExec* context, CVariableList* locals, SSlotCache* cache,
                                                  int32_t id, int32_t target, double rowReal, double columnReal)
 {
     const ValueArray* block = OwnedBlock(context, locals, cache, id, target);
     if (block == nullptr) return nullptr;
     int32_t row, column;
     if (Single) {
-        int32_t index = VM_RealToInt32(rowReal);
-        // An index below the row stride is column index of row 0.
-        if (uint32_t(index) < uint32_t(ARRAY_ROW_STRIDE)) {
+        if (rowReal >= 0.0 && rowReal < double(ARRAY_ROW_STRIDE)) {
+            // An index below the row stride is column index of row 0 (truncated, as the conversion does).
             row = 0;
-            column = index;
+            column = int32_t(rowReal);
         } else {
+            int32_t index = VM_RealToInt32(rowReal);
             row = index / ARRAY_ROW_STRIDE;
             column = index % ARRAY_ROW_STRIDE;
         }
+    } else if (rowReal >= 0.0 && rowReal < 65536.0 && columnReal >= 0.0 && columnReal < double(ARRAY_ROW_STRIDE)) {
+        // row * stride + column stays in range and splits back into the same two.
+        row = int32_t(rowReal);
+        column = int32_t(columnReal);
     } else {
-        row = VM_RealToInt32(rowReal);
-        column = VM_RealToInt32(columnReal);
-        if (!(uint32_t(row) < 65536u && uint32_t(column) < uint32_t(ARRAY_ROW_STRIDE))) {
-            // The integer steps wrap as the machine's 32-bit integer arithmetic does.
-            int32_t index = int32_t(uint32_t(row) * uint32_t(ARRAY_ROW_STRIDE) + uint32_t(column));
-            row = index / ARRAY_ROW_STRIDE;
-            column = index % ARRAY_ROW_STRIDE;
-        }
+        // The integer steps wrap as the machine's 32-bit integer arithmetic does.
+        int32_t index = int32_t(uint32_t(VM_RealToInt32(rowReal)) * uint32_t(ARRAY_ROW_STRIDE) +
+                                uint32_t(VM_RealToInt32(columnReal)));
+        row = index / ARRAY_ROW_STRIDE;
+        column = index % ARRAY_ROW_STRIDE;
     }
     Value* element = ElementIn(block, row, column);
-    if (element == nullptr) return AppendedElement(block, row, column);
+    if (element == nullptr) return Store ? AppendedElement(block, row, column) : nullptr;
     return Value_GetKind(element) == VALUE_REAL ? element : nullptr;
 }
 
@@ -725,9 +713,8 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         SVariableSlot* index = RealLocal(e[1]);
         if (index == nullptr) return nullptr;
         const SVMOp* access = e + 3;
-        Value* element =
-            ElementAt(context, locals, caches + (access - ops), access->id, e->k.i, VM_RealToInt32(index->value.real));
-        return element != nullptr && Value_GetKind(element) == VALUE_REAL ? element : nullptr;
+        return RealElementOf<true, false>(context, locals, caches + (access - ops), access->id, e->k.i,
+                                          index->value.real, 0.0);
     };
     // The same for the steps of K_ELEM2DT at e.
     auto RealElement2 = [&](const SVMOp* e) -> Value* {
@@ -735,10 +722,8 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         SVariableSlot* columnSlot = RealLocal(e[5]);
         if (rowSlot == nullptr || columnSlot == nullptr) return nullptr;
         const SVMOp* access = e + 8;
-        const ValueArray* block = OwnedBlock(context, locals, caches + (access - ops), access->id, e->k.i);
-        if (block == nullptr) return nullptr;
-        Value* element = ElementAtPair(block, VM_RealToInt32(rowSlot->value.real), VM_RealToInt32(columnSlot->value.real));
-        return element != nullptr && Value_GetKind(element) == VALUE_REAL ? element : nullptr;
+        return RealElementOf<false, false>(context, locals, caches + (access - ops), access->id, e->k.i,
+                                           rowSlot->value.real, columnSlot->value.real);
     };
     // The two-index element steps, entered with or without the push of their target.
     SVMOp* elem2d = nullptr;
@@ -1536,7 +1521,7 @@ op_elem2dacc: {
         SVariableSlot* columnSlot = SINGLE ? rowSlot : RealLocal(ip[8]);                                       \
         if (rowSlot == nullptr || columnSlot == nullptr) goto* labels[K_LLARITH];                              \
         SVMOp* access = ip + (SINGLE ? 6 : 11);                                                                \
-        Value* element = StoredElement<SINGLE>(context, locals, caches + (access - ops), access->id, ip[3].k.i, \
+        Value* element = RealElementOf<SINGLE, true>(context, locals, caches + (access - ops), access->id, ip[3].k.i, \
                                                rowSlot->value.real, columnSlot->value.real);                   \
         if (element == nullptr) goto* labels[K_LLARITH];                                                       \
         Variable_NotFound = false;                                                                             \
@@ -1560,7 +1545,7 @@ op_elem2dacc: {
         SVariableSlot* columnSlot = SINGLE ? rowSlot : RealLocal(ip[7]);                                       \
         if (rowSlot == nullptr || columnSlot == nullptr) goto* labels[K_LARITH];                               \
         SVMOp* access = ip + (SINGLE ? 5 : 10);                                                                \
-        Value* element = StoredElement<SINGLE>(context, locals, caches + (access - ops), access->id, ip[2].k.i, \
+        Value* element = RealElementOf<SINGLE, true>(context, locals, caches + (access - ops), access->id, ip[2].k.i, \
                                                rowSlot->value.real, columnSlot->value.real);                   \
         if (element == nullptr) goto* labels[K_LARITH];                                                        \
         Variable_NotFound = false;                                                                             \
