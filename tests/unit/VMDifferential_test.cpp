@@ -203,6 +203,11 @@ TEST_F(VMDifferential, ElementStatementsGiveTheSameResultThroughBoth)
         // A string element and string operands; the local becomes a string part way.
         "var a, i, s, u, v; u = 1; v = 2; for (i = 0; i < 4; i += 1) { if (i == 2) { u = \"p\"; v = \"q\"; } a[i] = u + v; } "
         "s = \"\"; for (i = 0; i < 4; i += 1) { if (is_string(a[i])) s += a[i]; else s = s + string(a[i]); } return s;",
+        // Two arithmetic steps of locals stored into an element; operands that turn into strings part way.
+        "var a, g, i, j, u, v, w; u = 2; v = 3; w = 1; for (i = 0; i < 5; i += 1) { "
+        "if (i == 3) { u = \"t\"; v = \"r\"; w = \"s\"; } for (j = 0; j < 2; j += 1) { a[i] = u + v + w; g[j, i] = u + v + w; "
+        "if (!is_string(w)) { a[i] = i * v - w; g[j, i] = i * j + w; } } } return string(a[2]) + a[3] + a[4] + "
+        "string(g[1, 2]) + g[1, 3] + g[0, 4];",
         // An element overwritten while it holds a string; a local undefined as the destination.
         "var a, i, s, t, u; u = 5; for (i = 0; i < 4; i += 1) a[i] = \"e\"; for (i = 0; i < 4; i += 1) a[i] = i + u; "
         "s = 0; for (i = 0; i < 4; i += 1) { t = s + a[i]; s = t; } return s;",

@@ -97,6 +97,8 @@ enum EKind : uint8_t {
     K_LARITHELEM,    // K_LARITH whose result the element pop of K_ELEMLOCAL stores
     K_LLARITHELEM2D, // K_LLARITH whose result the element pop of K_ELEM2DT stores (g[i, j] = x + y)
     K_LARITHELEM2D,  // K_LARITH whose result the element pop of K_ELEM2DT stores
+    K_LLLARITHELEM,  // K_LLARITH and the K_LARITHELEM after it (a[i] = x * y + z)
+    K_LLLARITHELEM2D, // K_LLARITH and the K_LARITHELEM2D after it (g[i, j] = x * y + z)
     K_COUNT
 };
 
@@ -466,6 +468,13 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             op.kind = K_LARITHELEM2D;
         }
     }
+    // Two arithmetic steps of locals before the element store: the first result stays off the stack.
+    for (int32_t i = 0; i + 3 < count; ++i) {
+        SVMOp& op = ops[i];
+        if (op.kind != K_LLARITH || ops[i + 2].kind != K_ARITHVV) continue;
+        if (ops[i + 3].kind == K_LARITHELEM) op.kind = K_LLLARITHELEM;
+        if (ops[i + 3].kind == K_LARITHELEM2D) op.kind = K_LLLARITHELEM2D;
+    }
     SVMOp& end = prepared->ops[count];
     end.kind = K_END;
     end.baseKind = K_END;
@@ -555,8 +564,8 @@ inline bool StoreReal(SVariableSlot* slot, const uint8_t* sp, int type, int* siz
 // The element that an indexed push or pop names when it is a plain element of an array that the variable
 // owns outright (so reading it or writing a number over a number changes no other holder); null when the
 // handler must run. popped is the bytes of index and target above the value.
-inline const ValueArray* OwnedBlock(VMExec* context, CVariableList* locals, SSlotCache* cache, int32_t id,
-                                   int32_t target)
+[[gnu::always_inline]] inline const ValueArray* OwnedBlock(VMExec* context, CVariableList* locals,
+                                                           SSlotCache* cache, int32_t id, int32_t target)
 {
     SVariableSlot* slot;
     if (target == -7) {
@@ -592,7 +601,7 @@ inline Value* ElementAt(VMExec* context, CVariableList* locals, SSlotCache* cach
 // The element one past the end of an existing row of an owned block, made as a store's growth makes it
 // (a real 0, the row one longer) when the row's storage has room for it; null otherwise, for the store's
 // general path, which grows the storage.
-inline Value* AppendedElement(const ValueArray* block, int32_t row, int32_t column)
+[[gnu::noinline]] Value* AppendedElement(const ValueArray* block, int32_t row, int32_t column)
 {
     if (row < 0 || row >= block->rowCount) return nullptr;
     ValueArrayRow& r = block->rows[row];
@@ -603,6 +612,24 @@ inline Value* AppendedElement(const ValueArray* block, int32_t row, int32_t colu
     *element = Value();
     r.length = column + 1;
     return element;
+}
+
+// VM_RealArithmetic with its three common operators kept in line in the element statements.
+[[gnu::always_inline]] inline bool ElementArithmetic(uint8_t opcode, double a, double b, double* out)
+{
+    if (opcode == VMO_ADD) {
+        *out = a + b;
+        return true;
+    }
+    if (opcode == VMO_SUB) {
+        *out = a - b;
+        return true;
+    }
+    if (opcode == VMO_MUL) {
+        *out = a * b;
+        return true;
+    }
+    return VM_RealArithmetic(opcode, a, b, out);
 }
 
 // The real element that an element access at access names, its row and column (Single: one index) the
@@ -686,6 +713,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d, &&op_llarith, &&op_larith, &&op_elem2dt,
         &&op_pushstrvar, &&op_pushlocalcall,
         &&op_elemacc, &&op_elem2dacc, &&op_llarithelem, &&op_larithelem, &&op_llarithelem2d, &&op_larithelem2d,
+        &&op_lllarithelem, &&op_lllarithelem2d,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -1477,7 +1505,7 @@ op_elemacc: {
     SVariableSlot* left = RealLocal(ip[0]);
     Value* element = RealElement1(ip + 1);
     double r;
-    if (left == nullptr || element == nullptr || !VM_RealArithmetic(ip[5].opcode, left->value.real, element->real, &r)) {
+    if (left == nullptr || element == nullptr || !ElementArithmetic(ip[5].opcode, left->value.real, element->real, &r)) {
         goto* labels[ip->baseKind];
     }
     SVariableSlot* destination = RealLocal(ip[6]);
@@ -1495,7 +1523,7 @@ op_elem2dacc: {
     SVariableSlot* left = RealLocal(ip[0]);
     Value* element = RealElement2(ip + 1);
     double r;
-    if (left == nullptr || element == nullptr || !VM_RealArithmetic(ip[10].opcode, left->value.real, element->real, &r)) {
+    if (left == nullptr || element == nullptr || !ElementArithmetic(ip[10].opcode, left->value.real, element->real, &r)) {
         goto* labels[ip->baseKind];
     }
     SVariableSlot* destination = RealLocal(ip[11]);
@@ -1514,7 +1542,7 @@ op_elem2dacc: {
         SVariableSlot* right = RealLocal(ip[1]);                                                               \
         double r;                                                                                              \
         if (left == nullptr || right == nullptr ||                                                             \
-            !VM_RealArithmetic(ip[2].opcode, left->value.real, right->value.real, &r)) {                       \
+            !ElementArithmetic(ip[2].opcode, left->value.real, right->value.real, &r)) {                       \
             goto* labels[K_LLARITH];                                                                           \
         }                                                                                                      \
         SVariableSlot* rowSlot = RealLocal(ip[4]);                                                             \
@@ -1532,13 +1560,39 @@ op_elem2dacc: {
         goto* ip->label;                                                                                       \
     } while (0)
 
+#define VM_LLLARITH_ELEMENT(SINGLE)                                                                            \
+    do {                                                                                                       \
+        SVariableSlot* first = RealLocal(ip[0]);                                                               \
+        SVariableSlot* second = RealLocal(ip[1]);                                                              \
+        SVariableSlot* third = RealLocal(ip[3]);                                                               \
+        double r;                                                                                              \
+        if (first == nullptr || second == nullptr || third == nullptr ||                                       \
+            !ElementArithmetic(ip[2].opcode, first->value.real, second->value.real, &r) ||                     \
+            !ElementArithmetic(ip[4].opcode, r, third->value.real, &r)) {                                      \
+            goto* labels[K_LLARITH];                                                                           \
+        }                                                                                                      \
+        SVariableSlot* rowSlot = RealLocal(ip[6]);                                                             \
+        SVariableSlot* columnSlot = SINGLE ? rowSlot : RealLocal(ip[10]);                                      \
+        if (rowSlot == nullptr || columnSlot == nullptr) goto* labels[K_LLARITH];                              \
+        SVMOp* access = ip + (SINGLE ? 8 : 13);                                                                \
+        Value* element = RealElementOf<SINGLE, true>(context, locals, caches + (access - ops), access->id,     \
+                                                     ip[5].k.i, rowSlot->value.real, columnSlot->value.real);  \
+        if (element == nullptr) goto* labels[K_LLARITH];                                                       \
+        Variable_NotFound = false;                                                                             \
+        Variable_IndexError = false;                                                                           \
+        element->real = r;                                                                                     \
+        element->kind = VALUE_REAL;                                                                            \
+        ip = access + 1;                                                                                       \
+        goto* ip->label;                                                                                       \
+    } while (0)
+
 #define VM_LARITH_ELEMENT(SINGLE)                                                                              \
     do {                                                                                                       \
         SVariableSlot* right = RealLocal(ip[0]);                                                               \
         const Value* left = VM_ValueAt(sp);                                                                    \
         double r;                                                                                              \
         if (right == nullptr || Value_GetKind(left) != VALUE_REAL ||                                           \
-            !VM_RealArithmetic(ip[1].opcode, left->real, right->value.real, &r)) {                             \
+            !ElementArithmetic(ip[1].opcode, left->real, right->value.real, &r)) {                             \
             goto* labels[K_LARITH];                                                                            \
         }                                                                                                      \
         SVariableSlot* rowSlot = RealLocal(ip[3]);                                                             \
@@ -1567,9 +1621,14 @@ op_larithelem:
     VM_LARITH_ELEMENT(true);
 op_larithelem2d:
     VM_LARITH_ELEMENT(false);
+op_lllarithelem:
+    VM_LLLARITH_ELEMENT(true);
+op_lllarithelem2d:
+    VM_LLLARITH_ELEMENT(false);
 
 #undef VM_LLARITH_ELEMENT
 #undef VM_LARITH_ELEMENT
+#undef VM_LLLARITH_ELEMENT
 #undef VM_NEXT
 #undef VM_AFTER_HANDLER
 }
