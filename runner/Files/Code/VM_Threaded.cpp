@@ -584,7 +584,10 @@ inline bool StoreReal(SVariableSlot* slot, const uint8_t* sp, int type, int* siz
 
 inline Value* ElementIn(const ValueArray* block, int32_t row, int32_t column)
 {
-    if (row < 0 || row >= block->rowCount || column < 0 || column >= block->rows[row].length) return nullptr;
+    // Counts and lengths are never negative: one unsigned test of each index covers both of its bounds.
+    if (uint32_t(row) >= uint32_t(block->rowCount) || uint32_t(column) >= uint32_t(block->rows[row].length)) {
+        return nullptr;
+    }
     return &block->rows[row].values[column];
 }
 
