@@ -453,11 +453,14 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
     };
     for (int32_t i = 0; i < count; ++i) {
         SVMOp& op = ops[i];
+        // k: the local added into is the one read (s += a[i]).
         if (op.kind == K_PUSHLOCAL && element1(i + 1, K_PUSHELEM) && i + 6 < count && ops[i + 5].kind == K_ARITHVVSTORE) {
             op.kind = K_ELEMACC;
+            op.k.l = ops[i + 6].target == op.target;
         } else if (op.kind == K_PUSHLOCAL && element2(i + 1, K_PUSHELEM) && i + 11 < count &&
                    ops[i + 10].kind == K_ARITHVVSTORE) {
             op.kind = K_ELEM2DACC;
+            op.k.l = ops[i + 11].target == op.target;
         } else if (op.kind == K_LLARITH && ops[i + 2].kind == K_ARITHVV && element1(i + 3, K_POPELEM)) {
             op.kind = K_LLARITHELEM;
         } else if (op.kind == K_LLARITH && ops[i + 2].kind == K_ARITHVV && element2(i + 3, K_POPELEM)) {
@@ -1511,7 +1514,7 @@ op_elemacc: {
     if (left == nullptr || element == nullptr || !ElementArithmetic(ip[5].opcode, left->value.real, element->real, &r)) {
         goto* labels[ip->baseKind];
     }
-    SVariableSlot* destination = RealLocal(ip[6]);
+    SVariableSlot* destination = ip->k.l != 0 ? left : RealLocal(ip[6]);
     if (destination == nullptr) goto* labels[ip->baseKind];
     Variable_NotFound = false;
     Variable_IndexError = false;
@@ -1529,7 +1532,7 @@ op_elem2dacc: {
     if (left == nullptr || element == nullptr || !ElementArithmetic(ip[10].opcode, left->value.real, element->real, &r)) {
         goto* labels[ip->baseKind];
     }
-    SVariableSlot* destination = RealLocal(ip[11]);
+    SVariableSlot* destination = ip->k.l != 0 ? left : RealLocal(ip[11]);
     if (destination == nullptr) goto* labels[ip->baseKind];
     Variable_NotFound = false;
     Variable_IndexError = false;
