@@ -208,6 +208,9 @@ TEST_F(VMDifferential, ElementStatementsGiveTheSameResultThroughBoth)
         "if (i == 3) { u = \"t\"; v = \"r\"; w = \"s\"; } for (j = 0; j < 2; j += 1) { a[i] = u + v + w; g[j, i] = u + v + w; "
         "if (!is_string(w)) { a[i] = i * v - w; g[j, i] = i * j + w; } } } return string(a[2]) + a[3] + a[4] + "
         "string(g[1, 2]) + g[1, 3] + g[0, 4];",
+        // Fractional indices that both ways take as 0.
+        "var a, g, i, j, u, s; u = 4; for (i = 0; i < 3; i += 1) { a[i] = u + i; g[i, i] = u - i; } i = -0.5; j = 0.25; "
+        "a[i] = u * u; g[j, i] = u + i; s = 0; s += a[j]; s += g[i, j]; return s * 100 + a[0] + g[0, 0];",
         // An element overwritten while it holds a string; a local undefined as the destination.
         "var a, i, s, t, u; u = 5; for (i = 0; i < 4; i += 1) a[i] = \"e\"; for (i = 0; i < 4; i += 1) a[i] = i + u; "
         "s = 0; for (i = 0; i < 4; i += 1) { t = s + a[i]; s = t; } return s;",

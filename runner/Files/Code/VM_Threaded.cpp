@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
@@ -620,6 +623,17 @@ inline Value* ElementAt(VMExec* context, CVariableList* locals, SSlotCache* cach
     return element;
 }
 
+// VM_RealToInt32 as one instruction where the processor's truncating conversion gives the same: it
+// truncates toward zero, and NaN and reals outside the range give the smallest integer.
+inline int32_t IndexOfReal(double d)
+{
+#if defined(__SSE2__)
+    return _mm_cvttsd_si32(_mm_set_sd(d));
+#else
+    return VM_RealToInt32(d);
+#endif
+}
+
 // VM_RealArithmetic with its three common operators kept in line in the element statements.
 [[gnu::always_inline]] inline bool ElementArithmetic(uint8_t opcode, double a, double b, double* out)
 {
@@ -649,25 +663,25 @@ template <bool Single, bool Store>
     if (block == nullptr) return nullptr;
     int32_t row, column;
     if (Single) {
-        if (rowReal >= 0.0 && rowReal < double(ARRAY_ROW_STRIDE)) {
-            // An index below the row stride is column index of row 0 (truncated, as the conversion does).
+        int32_t index = IndexOfReal(rowReal);
+        // An index below the row stride is column index of row 0.
+        if (uint32_t(index) < uint32_t(ARRAY_ROW_STRIDE)) {
             row = 0;
-            column = int32_t(rowReal);
+            column = index;
         } else {
-            int32_t index = VM_RealToInt32(rowReal);
             row = index / ARRAY_ROW_STRIDE;
             column = index % ARRAY_ROW_STRIDE;
         }
-    } else if (rowReal >= 0.0 && rowReal < 65536.0 && columnReal >= 0.0 && columnReal < double(ARRAY_ROW_STRIDE)) {
-        // row * stride + column stays in range and splits back into the same two.
-        row = int32_t(rowReal);
-        column = int32_t(columnReal);
     } else {
-        // The integer steps wrap as the machine's 32-bit integer arithmetic does.
-        int32_t index = int32_t(uint32_t(VM_RealToInt32(rowReal)) * uint32_t(ARRAY_ROW_STRIDE) +
-                                uint32_t(VM_RealToInt32(columnReal)));
-        row = index / ARRAY_ROW_STRIDE;
-        column = index % ARRAY_ROW_STRIDE;
+        row = IndexOfReal(rowReal);
+        column = IndexOfReal(columnReal);
+        if (!(uint32_t(row) < 65536u && uint32_t(column) < uint32_t(ARRAY_ROW_STRIDE))) {
+            // The integer steps wrap as the machine's 32-bit integer arithmetic does; in range, row * stride
+            // + column splits back into the same two.
+            int32_t index = int32_t(uint32_t(row) * uint32_t(ARRAY_ROW_STRIDE) + uint32_t(column));
+            row = index / ARRAY_ROW_STRIDE;
+            column = index % ARRAY_ROW_STRIDE;
+        }
     }
     Value* element = ElementIn(block, row, column);
     if (element == nullptr) return Store ? AppendedElement(block, row, column) : nullptr;
