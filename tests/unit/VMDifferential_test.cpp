@@ -13,7 +13,9 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Exec.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Math.h"
@@ -184,6 +186,82 @@ TEST_F(VMDifferential, MixedKindsGiveTheSameResultThroughBoth)
         "k = ds_map_find_next(m, k); } ds_map_destroy(m); return s;",
     };
     for (const char* text : programs) EXPECT_EQ(Run(text, true), Run(text, false)) << text;
+}
+
+// Element statements that run as one op in the machine (a local plus an element into a local, an
+// arithmetic result of locals into an element; one and two indices, local arrays and self's), through
+// their fast path and each way out of it: an element that does not exist yet, a string element or operand,
+// a local that is not a number, an index out of range or negative, a divisor of zero, an array shared by
+// two variables.
+TEST_F(VMDifferential, ElementStatementsGiveTheSameResultThroughBoth)
+{
+    const char* programs[] = {
+        "var a, i, s, t, k; k = 3; for (i = 0; i < 6; i += 1) a[i] = i + k; for (i = 0; i < 6; i += 1) a[i] = i * 2 + k; "
+        "s = 0; t = 0; for (i = 0; i < 6; i += 1) { s += a[i]; t = s - a[i]; } return s * 1000 + t;",
+        "var i, s, k; k = 1; for (i = 0; i < 5; i += 1) cells4[i] = i - k; s = 0; for (i = 0; i < 5; i += 1) s -= cells4[i]; "
+        "return s;",
+        // A string element and string operands; the local becomes a string part way.
+        "var a, i, s, u, v; u = 1; v = 2; for (i = 0; i < 4; i += 1) { if (i == 2) { u = \"p\"; v = \"q\"; } a[i] = u + v; } "
+        "s = \"\"; for (i = 0; i < 4; i += 1) { if (is_string(a[i])) s += a[i]; else s = s + string(a[i]); } return s;",
+        // Two arithmetic steps of locals stored into an element; operands that turn into strings part way.
+        "var a, g, i, j, u, v, w; u = 2; v = 3; w = 1; for (i = 0; i < 5; i += 1) { "
+        "if (i == 3) { u = \"t\"; v = \"r\"; w = \"s\"; } for (j = 0; j < 2; j += 1) { a[i] = u + v + w; g[j, i] = u + v + w; "
+        "if (!is_string(w)) { a[i] = i * v - w; g[j, i] = i * j + w; } } } return string(a[2]) + a[3] + a[4] + "
+        "string(g[1, 2]) + g[1, 3] + g[0, 4];",
+        // Fractional indices that both ways take as 0.
+        "var a, g, i, j, u, s; u = 4; for (i = 0; i < 3; i += 1) { a[i] = u + i; g[i, i] = u - i; } i = -0.5; j = 0.25; "
+        "a[i] = u * u; g[j, i] = u + i; s = 0; s += a[j]; s += g[i, j]; return s * 100 + a[0] + g[0, 0];",
+        // An element overwritten while it holds a string; a local undefined as the destination.
+        "var a, i, s, t, u; u = 5; for (i = 0; i < 4; i += 1) a[i] = \"e\"; for (i = 0; i < 4; i += 1) a[i] = i + u; "
+        "s = 0; for (i = 0; i < 4; i += 1) { t = s + a[i]; s = t; } return s;",
+        "var a, i, s; for (i = 0; i < 4; i += 1) a[i] = i + 1; s = 7; for (i = 0; i < 4; i += 1) s /= a[i]; return s;",
+        // An array shared by two variables, written through each.
+        "var a, b, i, u; u = 10; for (i = 0; i < 4; i += 1) a[i] = i + u; b = a; for (i = 0; i < 4; i += 1) a[i] = i * u; "
+        "for (i = 0; i < 4; i += 1) b[i] = u - i; return a[1] * 10000 + b[1] * 100 + a[3];",
+        // Two indices: rows made by the stores, of a local and of self's, fast reads, a string element, a
+        // negative index, a row past the end read.
+        "var g, i, j, s, k; k = 2; for (i = 0; i < 4; i += 1) for (j = 0; j < 3; j += 1) { g[i, j] = i * j + k; "
+        "cells5[j, i] = i + j; } s = 0; for (i = 0; i < 4; i += 1) for (j = 0; j < 3; j += 1) { s += g[i, j]; "
+        "s *= cells5[j, i]; s = s mod 1000003; } return s;",
+        "var g, i, j, s; s = \"\"; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) { g[i, j] = s + s; s = \"t\"; } "
+        "return g[2, 2] + g[0, 1];",
+    };
+    for (const char* text : programs) {
+        std::string machine = Run(text, true);
+        EXPECT_NE(machine, "error") << text;
+        EXPECT_EQ(machine, Run(text, false)) << text;
+    }
+    // The ways out that end in an error, reported through both: a string element or local added to a
+    // number, a negative index, a divisor of zero.
+    const char* failing[] = {
+        "var a, i, s; for (i = 0; i < 4; i += 1) a[i] = i; a[2] = \"z\"; s = 0; for (i = 0; i < 4; i += 1) s += a[i]; return s;",
+        "var a, i, s, u; u = 1; for (i = 0; i < 4; i += 1) a[i] = i + u; i = -1; a[i] = u + u; return a[0];",
+        "var a, i, s; for (i = 0; i < 4; i += 1) a[i] = i - 2; s = 10; for (i = 0; i < 4; i += 1) s = s div a[i]; return s;",
+        "var g, i, j, s; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) g[i, j] = i + j; g[1, 1] = \"m\"; s = 0; "
+        "for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) s += g[i, j]; return s;",
+        "var a, i, s; for (i = 0; i < 4; i += 1) a[i] = i; s = 0; for (i = 0; i < 4; i += 1) { if (i == 2) s = \"w\"; "
+        "s += a[i]; } return s;",
+    };
+    // A read past the end of a row or of the rows is an error in the machine (the tree interpreter reads 0).
+    const char* failingInMachine[] = {
+        "var a, i, s; for (i = 0; i < 4; i += 1) a[i] = i + i; s = 0; for (i = 0; i < 6; i += 1) s += a[i]; return s;",
+        "var g, i, j, s; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) g[i, j] = i - j; s = 0; "
+        "for (i = 0; i < 5; i += 1) for (j = 0; j < 3; j += 1) s += g[i, j]; return s;",
+    };
+    Debug_ErrorCatchMode = true;
+    for (const char* text : failing) {
+        Code_ErrorHappened = false;
+        Run(text, true);
+        EXPECT_TRUE(Code_ErrorHappened) << text;
+        EXPECT_EQ(Run(text, false), "error") << text;
+    }
+    for (const char* text : failingInMachine) {
+        Code_ErrorHappened = false;
+        Run(text, true);
+        EXPECT_TRUE(Code_ErrorHappened) << text;
+    }
+    Debug_ErrorCatchMode = false;
+    Code_ErrorHappened = false;
 }
 
 // A fractional array index: the machine converts the index to an integer as any conversion of a real to

@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
@@ -104,6 +107,17 @@ enum EKind : uint8_t {
     K_LLADD, K_LLSUB, K_LLMUL, K_LLSADD, K_LLSSUB, K_LLSMUL, // K_LLARITH, pushing or storing the result
     K_LADD, K_LSUB, K_LMUL, K_LSADD, K_LSSUB, K_LSMUL,       // K_LARITH, the same
     K_STEPLT,       // K_LCSADDSELF whose jump leads to its local's test against a constant: i < c, out when false
+    // Statements on array elements, each one op: the element is found and read or written in place, with
+    // no item on the stack between the steps.
+    K_ELEMACC,       // push.v local, the element push of K_ELEMLOCAL, + - * / div mod and the pop.v.v into a
+                     // local (s += a[i])
+    K_ELEM2DACC,     // the same with the element push of K_ELEM2DT (s += g[i, j])
+    K_LLARITHELEM,   // K_LLARITH whose result the element pop of K_ELEMLOCAL stores (a[i] = x + y)
+    K_LARITHELEM,    // K_LARITH whose result the element pop of K_ELEMLOCAL stores
+    K_LLARITHELEM2D, // K_LLARITH whose result the element pop of K_ELEM2DT stores (g[i, j] = x + y)
+    K_LARITHELEM2D,  // K_LARITH whose result the element pop of K_ELEM2DT stores
+    K_LLLARITHELEM,  // K_LLARITH and the K_LARITHELEM after it (a[i] = x * y + z)
+    K_LLLARITHELEM2D, // K_LLARITH and the K_LARITHELEM2D after it (g[i, j] = x * y + z)
     K_COUNT
 };
 
@@ -594,6 +608,43 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             op.kind = K_ELEM2DT;
         }
     }
+    // Statements on elements: an element read added into a local, an arithmetic result stored into an
+    // element. Matched on the element kinds chosen above; the first op keeps its base kind.
+    auto element1 = [&](int32_t e, uint8_t access) {
+        return e + 3 < count && ops[e].kind == K_ELEMLOCAL && ops[e + 3].kind == access &&
+               (access == K_PUSHELEM || ops[e + 3].leftType == VMT_VARIABLE);
+    };
+    auto element2 = [&](int32_t e, uint8_t access) {
+        return e + 8 < count && ops[e].kind == K_ELEM2DT && ops[e + 8].kind == access &&
+               (access == K_PUSHELEM || ops[e + 8].leftType == VMT_VARIABLE);
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        SVMOp& op = ops[i];
+        // k: the local added into is the one read (s += a[i]).
+        if (op.kind == K_PUSHLOCAL && element1(i + 1, K_PUSHELEM) && i + 6 < count && ops[i + 5].kind == K_ARITHVVSTORE) {
+            op.kind = K_ELEMACC;
+            op.k.l = ops[i + 6].target == op.target;
+        } else if (op.kind == K_PUSHLOCAL && element2(i + 1, K_PUSHELEM) && i + 11 < count &&
+                   ops[i + 10].kind == K_ARITHVVSTORE) {
+            op.kind = K_ELEM2DACC;
+            op.k.l = ops[i + 11].target == op.target;
+        } else if (op.kind == K_LLARITH && ops[i + 2].kind == K_ARITHVV && element1(i + 3, K_POPELEM)) {
+            op.kind = K_LLARITHELEM;
+        } else if (op.kind == K_LLARITH && ops[i + 2].kind == K_ARITHVV && element2(i + 3, K_POPELEM)) {
+            op.kind = K_LLARITHELEM2D;
+        } else if (op.kind == K_LARITH && ops[i + 1].kind == K_ARITHVV && element1(i + 2, K_POPELEM)) {
+            op.kind = K_LARITHELEM;
+        } else if (op.kind == K_LARITH && ops[i + 1].kind == K_ARITHVV && element2(i + 2, K_POPELEM)) {
+            op.kind = K_LARITHELEM2D;
+        }
+    }
+    // Two arithmetic steps of locals before the element store: the first result stays off the stack.
+    for (int32_t i = 0; i + 3 < count; ++i) {
+        SVMOp& op = ops[i];
+        if (op.kind != K_LLARITH || ops[i + 2].kind != K_ARITHVV) continue;
+        if (ops[i + 3].kind == K_LARITHELEM) op.kind = K_LLLARITHELEM;
+        if (ops[i + 3].kind == K_LARITHELEM2D) op.kind = K_LLLARITHELEM2D;
+    }
     SVMOp& end = prepared->ops[count];
     end.kind = K_END;
     end.baseKind = K_END;
@@ -684,8 +735,8 @@ inline bool StoreReal(SVariableSlot* slot, const uint8_t* sp, int type, int* siz
 // The element that an indexed push or pop names when it is a plain element of an array that the variable
 // owns outright (so reading it or writing a number over a number changes no other holder); null when the
 // handler must run. popped is the bytes of index and target above the value.
-inline const ValueArray* OwnedBlock(VMExec* context, CVariableList* locals, SSlotCache* cache, int32_t id,
-                                   int32_t target)
+[[gnu::always_inline]] inline const ValueArray* OwnedBlock(VMExec* context, CVariableList* locals,
+                                                           SSlotCache* cache, int32_t id, int32_t target)
 {
     SVariableSlot* slot;
     if (target == -7) {
@@ -704,7 +755,10 @@ inline const ValueArray* OwnedBlock(VMExec* context, CVariableList* locals, SSlo
 
 inline Value* ElementIn(const ValueArray* block, int32_t row, int32_t column)
 {
-    if (row < 0 || row >= block->rowCount || column < 0 || column >= block->rows[row].length) return nullptr;
+    // Counts and lengths are never negative: one unsigned test of each index covers both of its bounds.
+    if (uint32_t(row) >= uint32_t(block->rowCount) || uint32_t(column) >= uint32_t(block->rows[row].length)) {
+        return nullptr;
+    }
     return &block->rows[row].values[column];
 }
 
@@ -716,6 +770,87 @@ inline Value* ElementAt(VMExec* context, CVariableList* locals, SSlotCache* cach
     // An index below the row stride is column index of row 0.
     if (uint32_t(index) < uint32_t(ARRAY_ROW_STRIDE)) return ElementIn(block, 0, index);
     return ElementIn(block, index / ARRAY_ROW_STRIDE, index % ARRAY_ROW_STRIDE);
+}
+
+// The element one past the end of an existing row of an owned block, made as a store's growth makes it
+// (a real 0, the row one longer) when the row's storage has room for it; null otherwise, for the store's
+// general path, which grows the storage.
+[[gnu::noinline]] Value* AppendedElement(const ValueArray* block, int32_t row, int32_t column)
+{
+    if (row < 0 || row >= block->rowCount) return nullptr;
+    ValueArrayRow& r = block->rows[row];
+    if (column != r.length || column < 0 || uint32_t(column) >= MemoryManager::GetSize(r.values) / sizeof(Value)) {
+        return nullptr;
+    }
+    Value* element = &r.values[column];
+    *element = Value();
+    r.length = column + 1;
+    return element;
+}
+
+// VM_RealToInt32 as one instruction where the processor's truncating conversion gives the same: it
+// truncates toward zero, and NaN and reals outside the range give the smallest integer.
+inline int32_t IndexOfReal(double d)
+{
+#if defined(__SSE2__)
+    return _mm_cvttsd_si32(_mm_set_sd(d));
+#else
+    return VM_RealToInt32(d);
+#endif
+}
+
+// VM_RealArithmetic with its three common operators kept in line in the element statements.
+[[gnu::always_inline]] inline bool ElementArithmetic(uint8_t opcode, double a, double b, double* out)
+{
+    if (opcode == VMO_ADD) {
+        *out = a + b;
+        return true;
+    }
+    if (opcode == VMO_SUB) {
+        *out = a - b;
+        return true;
+    }
+    if (opcode == VMO_MUL) {
+        *out = a * b;
+        return true;
+    }
+    return VM_RealArithmetic(opcode, a, b, out);
+}
+
+// The real element that an element access at access names, its row and column (Single: one index) the
+// reals of two locals, in a block that the variable owns outright; for a store (Store) that is not there,
+// the next one of its row, made here when the row has room. Null otherwise.
+template <bool Single, bool Store>
+[[gnu::always_inline]] inline Value* RealElementOf(VMExec* context, CVariableList* locals, SSlotCache* cache,
+                                                 int32_t id, int32_t target, double rowReal, double columnReal)
+{
+    const ValueArray* block = OwnedBlock(context, locals, cache, id, target);
+    if (block == nullptr) return nullptr;
+    int32_t row, column;
+    if (Single) {
+        int32_t index = IndexOfReal(rowReal);
+        // An index below the row stride is column index of row 0.
+        if (uint32_t(index) < uint32_t(ARRAY_ROW_STRIDE)) {
+            row = 0;
+            column = index;
+        } else {
+            row = index / ARRAY_ROW_STRIDE;
+            column = index % ARRAY_ROW_STRIDE;
+        }
+    } else {
+        row = IndexOfReal(rowReal);
+        column = IndexOfReal(columnReal);
+        if (!(uint32_t(row) < 65536u && uint32_t(column) < uint32_t(ARRAY_ROW_STRIDE))) {
+            // The integer steps wrap as the machine's 32-bit integer arithmetic does; in range, row * stride
+            // + column splits back into the same two.
+            int32_t index = int32_t(uint32_t(row) * uint32_t(ARRAY_ROW_STRIDE) + uint32_t(column));
+            row = index / ARRAY_ROW_STRIDE;
+            column = index % ARRAY_ROW_STRIDE;
+        }
+    }
+    Value* element = ElementIn(block, row, column);
+    if (element == nullptr) return Store ? AppendedElement(block, row, column) : nullptr;
+    return Value_GetKind(element) == VALUE_REAL ? element : nullptr;
 }
 
 // Puts a builtin's result on the stack. It is read back in the widths the routine wrote it (payload, then
@@ -775,6 +910,8 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_lladd, &&op_llsub, &&op_llmul, &&op_llsadd, &&op_llssub, &&op_llsmul,
         &&op_ladd, &&op_lsub, &&op_lmul, &&op_lsadd, &&op_lssub, &&op_lsmul,
         &&op_steplt,
+        &&op_elemacc, &&op_elem2dacc, &&op_llarithelem, &&op_larithelem, &&op_llarithelem2d, &&op_larithelem2d,
+        &&op_lllarithelem, &&op_lllarithelem2d,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -795,6 +932,24 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         SVariableSlot*& slot = slots[op.target];
         if (slot == nullptr) slot = locals->Find(op.id);
         return slot != nullptr && Value_GetKind(&slot->value) == VALUE_REAL ? slot : nullptr;
+    };
+    // The real element that the steps of K_ELEMLOCAL at e name (its index a local holding a real, its array
+    // owned outright), or null.
+    auto RealElement1 = [&](const SVMOp* e) -> Value* {
+        SVariableSlot* index = RealLocal(e[1]);
+        if (index == nullptr) return nullptr;
+        const SVMOp* access = e + 3;
+        return RealElementOf<true, false>(context, locals, caches + (access - ops), access->id, e->k.i,
+                                          index->value.real, 0.0);
+    };
+    // The same for the steps of K_ELEM2DT at e.
+    auto RealElement2 = [&](const SVMOp* e) -> Value* {
+        SVariableSlot* rowSlot = RealLocal(e[1]);
+        SVariableSlot* columnSlot = RealLocal(e[5]);
+        if (rowSlot == nullptr || columnSlot == nullptr) return nullptr;
+        const SVMOp* access = e + 8;
+        return RealElementOf<false, false>(context, locals, caches + (access - ops), access->id, e->k.i,
+                                           rowSlot->value.real, columnSlot->value.real);
     };
     // The two-index element steps, entered with or without the push of their target.
     SVMOp* elem2d = nullptr;
@@ -1845,6 +2000,136 @@ op_switch: {
 #undef VM_DUPCJUMP_FORM
 #undef VM_BRANCH
 
+// The element statements: everything is checked before anything is written, and any check that fails
+// runs the op as it was before the statement was fused.
+op_elemacc: {
+    SVariableSlot* left = RealLocal(ip[0]);
+    Value* element = RealElement1(ip + 1);
+    double r;
+    if (left == nullptr || element == nullptr || !ElementArithmetic(ip[5].opcode, left->value.real, element->real, &r)) {
+        goto* labels[ip->baseKind];
+    }
+    SVariableSlot* destination = ip->k.l != 0 ? left : RealLocal(ip[6]);
+    if (destination == nullptr) goto* labels[ip->baseKind];
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    destination->value.real = r;
+    destination->value.kind = VALUE_REAL;
+    ip += 7;
+    // Nothing was pushed: the room on the stack checked before this op is there for the next.
+    goto* ip->label;
+}
+
+op_elem2dacc: {
+    SVariableSlot* left = RealLocal(ip[0]);
+    Value* element = RealElement2(ip + 1);
+    double r;
+    if (left == nullptr || element == nullptr || !ElementArithmetic(ip[10].opcode, left->value.real, element->real, &r)) {
+        goto* labels[ip->baseKind];
+    }
+    SVariableSlot* destination = ip->k.l != 0 ? left : RealLocal(ip[11]);
+    if (destination == nullptr) goto* labels[ip->baseKind];
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    destination->value.real = r;
+    destination->value.kind = VALUE_REAL;
+    ip += 12;
+    goto* ip->label;
+}
+
+#define VM_LLARITH_ELEMENT(SINGLE)                                                                             \
+    do {                                                                                                       \
+        SVariableSlot* left = RealLocal(ip[0]);                                                                \
+        SVariableSlot* right = RealLocal(ip[1]);                                                               \
+        double r;                                                                                              \
+        if (left == nullptr || right == nullptr ||                                                             \
+            !ElementArithmetic(ip[2].opcode, left->value.real, right->value.real, &r)) {                       \
+            goto* labels[K_LLARITH];                                                                           \
+        }                                                                                                      \
+        SVariableSlot* rowSlot = RealLocal(ip[4]);                                                             \
+        SVariableSlot* columnSlot = SINGLE ? rowSlot : RealLocal(ip[8]);                                       \
+        if (rowSlot == nullptr || columnSlot == nullptr) goto* labels[K_LLARITH];                              \
+        SVMOp* access = ip + (SINGLE ? 6 : 11);                                                                \
+        Value* element = RealElementOf<SINGLE, true>(context, locals, caches + (access - ops), access->id, ip[3].k.i, \
+                                               rowSlot->value.real, columnSlot->value.real);                   \
+        if (element == nullptr) goto* labels[K_LLARITH];                                                       \
+        Variable_NotFound = false;                                                                             \
+        Variable_IndexError = false;                                                                           \
+        element->real = r;                                                                                     \
+        element->kind = VALUE_REAL;                                                                            \
+        ip = access + 1;                                                                                       \
+        goto* ip->label;                                                                                       \
+    } while (0)
+
+#define VM_LLLARITH_ELEMENT(SINGLE)                                                                            \
+    do {                                                                                                       \
+        SVariableSlot* first = RealLocal(ip[0]);                                                               \
+        SVariableSlot* second = RealLocal(ip[1]);                                                              \
+        SVariableSlot* third = RealLocal(ip[3]);                                                               \
+        double r;                                                                                              \
+        if (first == nullptr || second == nullptr || third == nullptr ||                                       \
+            !ElementArithmetic(ip[2].opcode, first->value.real, second->value.real, &r) ||                     \
+            !ElementArithmetic(ip[4].opcode, r, third->value.real, &r)) {                                      \
+            goto* labels[K_LLARITH];                                                                           \
+        }                                                                                                      \
+        SVariableSlot* rowSlot = RealLocal(ip[6]);                                                             \
+        SVariableSlot* columnSlot = SINGLE ? rowSlot : RealLocal(ip[10]);                                      \
+        if (rowSlot == nullptr || columnSlot == nullptr) goto* labels[K_LLARITH];                              \
+        SVMOp* access = ip + (SINGLE ? 8 : 13);                                                                \
+        Value* element = RealElementOf<SINGLE, true>(context, locals, caches + (access - ops), access->id,     \
+                                                     ip[5].k.i, rowSlot->value.real, columnSlot->value.real);  \
+        if (element == nullptr) goto* labels[K_LLARITH];                                                       \
+        Variable_NotFound = false;                                                                             \
+        Variable_IndexError = false;                                                                           \
+        element->real = r;                                                                                     \
+        element->kind = VALUE_REAL;                                                                            \
+        ip = access + 1;                                                                                       \
+        goto* ip->label;                                                                                       \
+    } while (0)
+
+#define VM_LARITH_ELEMENT(SINGLE)                                                                              \
+    do {                                                                                                       \
+        SVariableSlot* right = RealLocal(ip[0]);                                                               \
+        const Value* left = VM_ValueAt(sp);                                                                    \
+        double r;                                                                                              \
+        if (right == nullptr || Value_GetKind(left) != VALUE_REAL ||                                           \
+            !ElementArithmetic(ip[1].opcode, left->real, right->value.real, &r)) {                             \
+            goto* labels[K_LARITH];                                                                            \
+        }                                                                                                      \
+        SVariableSlot* rowSlot = RealLocal(ip[3]);                                                             \
+        SVariableSlot* columnSlot = SINGLE ? rowSlot : RealLocal(ip[7]);                                       \
+        if (rowSlot == nullptr || columnSlot == nullptr) goto* labels[K_LARITH];                               \
+        SVMOp* access = ip + (SINGLE ? 5 : 10);                                                                \
+        Value* element = RealElementOf<SINGLE, true>(context, locals, caches + (access - ops), access->id, ip[2].k.i, \
+                                               rowSlot->value.real, columnSlot->value.real);                   \
+        if (element == nullptr) goto* labels[K_LARITH];                                                        \
+        Variable_NotFound = false;                                                                             \
+        Variable_IndexError = false;                                                                           \
+        element->real = r;                                                                                     \
+        element->kind = VALUE_REAL;                                                                            \
+        sp += sizeof(Value);                                                                                   \
+        ip = access + 1;                                                                                       \
+        goto* ip->label;                                                                                       \
+    } while (0)
+
+// An arithmetic result stored into an element. Nothing was pushed: the room on the stack checked before
+// the op is there for the next.
+op_llarithelem:
+    VM_LLARITH_ELEMENT(true);
+op_llarithelem2d:
+    VM_LLARITH_ELEMENT(false);
+op_larithelem:
+    VM_LARITH_ELEMENT(true);
+op_larithelem2d:
+    VM_LARITH_ELEMENT(false);
+op_lllarithelem:
+    VM_LLLARITH_ELEMENT(true);
+op_lllarithelem2d:
+    VM_LLLARITH_ELEMENT(false);
+
+#undef VM_LLARITH_ELEMENT
+#undef VM_LARITH_ELEMENT
+#undef VM_LLLARITH_ELEMENT
 #undef VM_NEXT
 #undef VM_AFTER_HANDLER
 }
