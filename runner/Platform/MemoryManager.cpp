@@ -11,6 +11,16 @@
 
 #include "Files/Base/Common.h"
 
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+
 // ---------------------------------------------------------------------------------------------------
 // State
 // ---------------------------------------------------------------------------------------------------
@@ -96,14 +106,96 @@ int32_t SumTotals(std::atomic<int32_t> SThreadTotals::*count)
     return int32_t(sum);
 }
 
+// Small blocks: the texts and values that scripts make and drop at a high rate. Each small request is
+// given room for the whole of its 16-byte class, and a freed small block waits on its thread's list for
+// the class for the next request of that class instead of going back to the system allocator, whose two
+// calls cost several times the rest of a block's life.
+constexpr uint32_t SMALL_CLASSES = 8;  // classes 1 .. 7: up to 112 bytes
+constexpr uint32_t SMALL_LIMIT = (SMALL_CLASSES - 1) * 16;
+constexpr uint32_t SMALL_KEPT = 64;  // blocks kept for each class
+
+inline uint32_t SmallClass(uint32_t size) { return (size + 15) / 16; }
+
+// The room a block of size bytes gets behind its header: the whole class for a small one.
+inline size_t Room(uint32_t size) { return size <= SMALL_LIMIT ? size_t(SmallClass(size)) * 16 : size_t(size); }
+
+struct SSmallBlocks {
+    SMemoryHeader* first[SMALL_CLASSES] = {};
+    uint32_t count[SMALL_CLASSES] = {};
+    SSmallBlocks() = default;
+    SSmallBlocks(const SSmallBlocks&) = delete;
+    SSmallBlocks& operator=(const SSmallBlocks&) = delete;
+    ~SSmallBlocks();
+};
+thread_local SSmallBlocks t_smallBlocks;
+// Set when the thread's lists are gone (blocks freed after them go straight back to the system).
+thread_local bool t_smallBlocksClosed = false;
+
+// A kept block holds the next kept block of its class in the header's last eight bytes; its guards are
+// cleared, so it is not a managed block. Its room is closed to the address checker while it waits.
+inline SMemoryHeader* NextKept(const SMemoryHeader* header)
+{
+    SMemoryHeader* next;
+    std::memcpy(&next, reinterpret_cast<const unsigned char*>(header) + 8, sizeof next);
+    return next;
+}
+
+inline void SetNextKept(SMemoryHeader* header, SMemoryHeader* next)
+{
+    std::memcpy(reinterpret_cast<unsigned char*>(header) + 8, &next, sizeof next);
+}
+
+SSmallBlocks::~SSmallBlocks()
+{
+    t_smallBlocksClosed = true;
+    for (uint32_t c = 0; c < SMALL_CLASSES; ++c) {
+        while (first[c] != nullptr) {
+            SMemoryHeader* next = NextKept(first[c]);
+            std::free(first[c]);
+            first[c] = next;
+        }
+        count[c] = 0;
+    }
+}
+
+// A kept block of the class, or null.
+inline SMemoryHeader* TakeSmall(uint32_t size)
+{
+    if (size > SMALL_LIMIT || t_smallBlocksClosed) return nullptr;
+    SSmallBlocks& kept = t_smallBlocks;
+    uint32_t c = SmallClass(size);
+    SMemoryHeader* header = kept.first[c];
+    if (header == nullptr) return nullptr;
+    kept.first[c] = NextKept(header);
+    --kept.count[c];
+    ASAN_UNPOISON_MEMORY_REGION(header + 1, size_t(c) * 16);
+    return header;
+}
+
+// Keeps a freed small block for its class; false when the block goes back to the system.
+inline bool KeepSmall(SMemoryHeader* header, uint32_t size)
+{
+    if (size > SMALL_LIMIT || t_smallBlocksClosed) return false;
+    SSmallBlocks& kept = t_smallBlocks;
+    uint32_t c = SmallClass(size);
+    if (kept.count[c] >= SMALL_KEPT) return false;
+    SetNextKept(header, kept.first[c]);
+    kept.first[c] = header;
+    ++kept.count[c];
+    ASAN_POISON_MEMORY_REGION(header + 1, size_t(c) * 16);
+    return true;
+}
+
 void FreePlain(void* block)
 {
     SMemoryHeader* header = reinterpret_cast<SMemoryHeader*>(static_cast<unsigned char*>(block) - sizeof(SMemoryHeader));
     MemoryManager::Lock();
-    AddTotals(-static_cast<int32_t>(header->size & SIZE_MASK), -1);
+    uint32_t size = header->size & SIZE_MASK;
+    AddTotals(-static_cast<int32_t>(size), -1);
     header->guard1 = 0;
     header->guard2 = 0;
     MemoryManager::Unlock();
+    if (KeepSmall(header, size)) return;
     std::free(header);
 }
 
@@ -133,7 +225,8 @@ void* MemoryManager::Alloc(uint32_t size, const char* file, int line, bool clear
 {
     if (size == 0) return nullptr;
     Lock();
-    SMemoryHeader* header = static_cast<SMemoryHeader*>(std::malloc(size_t(size) + sizeof(SMemoryHeader)));
+    SMemoryHeader* header = TakeSmall(size);
+    if (header == nullptr) header = static_cast<SMemoryHeader*>(std::malloc(Room(size) + sizeof(SMemoryHeader)));
     if (header == nullptr) {
         std::fprintf(stderr, "Out of memory: %u bytes requested at %s:%d\n", size, file ? file : "?", line);
         std::abort();
@@ -196,8 +289,19 @@ void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int l
     // The system allocator grows the block where it lies when the memory after it is free, and moves it
     // otherwise; only the new tail is cleared.
     SMemoryHeader* header = reinterpret_cast<SMemoryHeader*>(static_cast<unsigned char*>(block) - sizeof(SMemoryHeader));
+    unsigned char* data;
+    if (Room(size) + sizeof(SMemoryHeader) <= malloc_usable_size(header)) {
+        // The block already has the room (a text that grows a character at a time mostly does).
+        Lock();
+        header->size = size | (header->size & ~SIZE_MASK);
+        AddTotals(static_cast<int32_t>(size - old), 0);
+        Unlock();
+        data = static_cast<unsigned char*>(block);
+        std::memset(data + old, 0, size - old);
+        return data;
+    }
     Lock();
-    auto* grown = static_cast<SMemoryHeader*>(std::realloc(header, size_t(size) + sizeof(SMemoryHeader)));
+    auto* grown = static_cast<SMemoryHeader*>(std::realloc(header, Room(size) + sizeof(SMemoryHeader)));
     if (grown == nullptr) {
         std::fprintf(stderr, "Out of memory: %u bytes requested at %s:%d\n", size, file ? file : "?", line);
         std::abort();
@@ -205,7 +309,7 @@ void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int l
     grown->size = size | (grown->size & ~SIZE_MASK);
     AddTotals(static_cast<int32_t>(size - old), 0);
     Unlock();
-    unsigned char* data = reinterpret_cast<unsigned char*>(grown + 1);
+    data = reinterpret_cast<unsigned char*>(grown + 1);
     std::memset(data + old, 0, size - old);
     return data;
 }
