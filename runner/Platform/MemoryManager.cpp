@@ -168,7 +168,6 @@ inline SMemoryHeader* TakeSmall(uint32_t size)
     if (header == nullptr) return nullptr;
     kept.first[c] = NextKept(header);
     --kept.count[c];
-    ASAN_UNPOISON_MEMORY_REGION(header + 1, size_t(c) * 16);
     return header;
 }
 
@@ -231,6 +230,9 @@ void* MemoryManager::Alloc(uint32_t size, const char* file, int line, bool clear
         std::fprintf(stderr, "Out of memory: %u bytes requested at %s:%d\n", size, file ? file : "?", line);
         std::abort();
     }
+    // The address checker sees the block as the bytes asked for, whatever room lies behind them.
+    ASAN_UNPOISON_MEMORY_REGION(header + 1, size);
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<unsigned char*>(header + 1) + size, Room(size) - size);
     header->size = size;
     header->guard1 = MEMORY_GUARD1;
     header->guard2 = MEMORY_GUARD2;
@@ -297,6 +299,7 @@ void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int l
         AddTotals(static_cast<int32_t>(size - old), 0);
         Unlock();
         data = static_cast<unsigned char*>(block);
+        ASAN_UNPOISON_MEMORY_REGION(data, size);
         std::memset(data + old, 0, size - old);
         return data;
     }
@@ -310,6 +313,7 @@ void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int l
     AddTotals(static_cast<int32_t>(size - old), 0);
     Unlock();
     data = reinterpret_cast<unsigned char*>(grown + 1);
+    ASAN_POISON_MEMORY_REGION(data + size, Room(size) - size);
     std::memset(data + old, 0, size - old);
     return data;
 }

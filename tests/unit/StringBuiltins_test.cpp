@@ -212,3 +212,24 @@ TEST(UTF8, FastPathsAgreeWithCharacterByCharacterOnMixedAndMalformedText)
         for (const char* needle : needles) EXPECT_EQ(String_Pos(needle, t), ReferencePos(needle, t)) << needle << " in " << text;
     }
 }
+
+// One two- or three-byte character, or a lead byte cut off by the end, at every place of ASCII texts up to
+// three words long: the whole-word and overlapping-tail checks must see it wherever it lies.
+TEST(UTF8, OneWideCharacterAtEveryPlace)
+{
+    const std::string wides[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xC3"};
+    for (const std::string& wide : wides) {
+        for (size_t length = 0; length <= 24; ++length) {
+            for (size_t at = 0; at <= length; ++at) {
+                std::string text(length, 'k');
+                if (wide.size() == 1 && at != length) continue;
+                text.insert(at, wide);
+                const char* t = text.c_str();
+                ASSERT_EQ(UTF8_Length(t), ReferenceLength(t)) << length << " " << at;
+                for (int index = 0; index <= int(text.size()) + 1; ++index) {
+                    ASSERT_EQ(UTF8_ByteOffset(t, index), ReferenceOffset(t, index)) << length << " " << at << " " << index;
+                }
+            }
+        }
+    }
+}

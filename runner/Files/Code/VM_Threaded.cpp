@@ -1051,8 +1051,17 @@ op_callbuiltin: {
     VM_CurrentContext = context;
     // Reals hold nothing to release: one test of all the arguments' kinds together (a real's kind is 0), and
     // the release out of line when any is something else.
-    uint32_t kinds = 0;
-    for (int i = 0; i < count; ++i) kinds |= args[i].kind;
+    uint32_t kinds;
+    switch (count) {
+    case 0: kinds = 0; break;
+    case 1: kinds = args[0].kind; break;
+    case 2: kinds = args[0].kind | args[1].kind; break;
+    case 3: kinds = args[0].kind | args[1].kind | args[2].kind; break;
+    default:
+        kinds = 0;
+        for (int i = 0; i < count; ++i) kinds |= args[i].kind;
+        break;
+    }
     if ((kinds & VALUE_KIND_MASK) != VALUE_REAL) ReleaseArguments(args, count);
     sp += size_t(count) * sizeof(Value);
     if (ip[1].kind == K_POPZ && ip[1].rightType == VMT_VARIABLE && Value_GetKind(&result) == VALUE_REAL &&

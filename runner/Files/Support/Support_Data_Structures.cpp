@@ -851,7 +851,8 @@ CDS_Map::~CDS_Map()
     MemoryManager::Free(m_order);
 }
 
-SMapNode* CDS_Map::FindNode(const Value* key, uint32_t hash, uint32_t* place) const
+// In line in each caller: the search is most of a find or an add, and a call of its own cost it a third more.
+[[gnu::always_inline]] inline SMapNode* CDS_Map::FindNode(const Value* key, uint32_t hash, uint32_t* place) const
 {
     if (m_index == nullptr) {
         if (place != nullptr) *place = 0;
@@ -935,7 +936,22 @@ void CDS_Map::Append(uint32_t hash, SMapNode* node)
     AppendAt(hash, node, place);
 }
 
-void CDS_Map::AppendAt(uint32_t hash, SMapNode* node, uint32_t place)
+// With room in the order array and the index, the node goes in at once; anything else goes the long way.
+[[gnu::always_inline]] inline void CDS_Map::AppendAt(uint32_t hash, SMapNode* node, uint32_t place)
+{
+    if (m_nextSequence == UINT32_MAX || m_orderUsed >= m_orderCapacity || m_index == nullptr ||
+        uint32_t(m_count + 1) * 2 > m_indexMask + 1) {
+        AppendAtSlow(hash, node, place);
+        return;
+    }
+    node->hash = hash;
+    node->sequence = m_nextSequence++;
+    m_order[m_orderUsed] = node;
+    m_index[place] = SMapSlot{hash, uint32_t(++m_orderUsed)};
+    ++m_count;
+}
+
+void CDS_Map::AppendAtSlow(uint32_t hash, SMapNode* node, uint32_t place)
 {
     node->hash = hash;
     if (m_nextSequence == UINT32_MAX) Renumber();
@@ -1135,7 +1151,7 @@ void CDS_Map::NewChunk()
     m_chunks = chunk;
 }
 
-SMapNode* CDS_Map::NewNode(const Value* key, const Value* value)
+inline SMapNode* CDS_Map::NewNode(const Value* key, const Value* value)
 {
     SMapNode* node = m_freeNodes;
     if (node != nullptr) {

@@ -255,6 +255,7 @@ private:
     // index place a search for its hash ended on.
     void Append(uint32_t hash, SMapNode* node);
     void AppendAt(uint32_t hash, SMapNode* node, uint32_t place);
+    void AppendAtSlow(uint32_t hash, SMapNode* node, uint32_t place);
     void Unlink(uint32_t place);
     void GrowIndex();
     // Fills the index from the order array.
