@@ -233,3 +233,34 @@ TEST(UTF8, OneWideCharacterAtEveryPlace)
         }
     }
 }
+
+// Case changes over every printable ASCII character and the neighbours of the letter ranges ('@', '[', '`',
+// '{'), in texts shorter than a word, of whole words and with a partial last word, plain and with a
+// two-byte character at the start, middle or end: the word-at-a-time form and the character-by-character
+// one must give the same text.
+TEST_F(StringGroup, CaseChangesOverEveryLengthAndPlace)
+{
+    // The wide character maps as the locale says, whatever the form; around it the text maps plainly.
+    const std::string wideUpper = CallBuiltin("string_upper", {Text("\xC3\xA9")}).Text();
+    const std::string wideLower = CallBuiltin("string_lower", {Text("\xC3\xA9")}).Text();
+    std::string all;
+    for (char c = ' '; c < 127; ++c) all += c;
+    for (size_t length = 0; length <= 40; ++length) {
+        for (int wide = -1; wide <= 2; ++wide) {
+            std::string text = all.substr(length * 7 % 60, length);
+            std::string upper, lower;
+            for (char c : text) {
+                upper += c >= 'a' && c <= 'z' ? char(c - 32) : c;
+                lower += c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+            }
+            if (wide >= 0) {
+                size_t at = wide == 0 ? 0 : wide == 1 ? text.size() / 2 : text.size();
+                text.insert(at, "\xC3\xA9");
+                upper.insert(at, wideUpper);
+                lower.insert(at, wideLower);
+            }
+            EXPECT_EQ(CallBuiltin("string_upper", {Text(text.c_str())}).Text(), upper) << text;
+            EXPECT_EQ(CallBuiltin("string_lower", {Text(text.c_str())}).Text(), lower) << text;
+        }
+    }
+}

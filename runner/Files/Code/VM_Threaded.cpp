@@ -572,6 +572,14 @@ inline void StoreBuiltinResult(uint8_t* sp, const Value& result)
     }
 }
 
+// The same for the arguments of a call that one of them (lent) only borrows.
+[[gnu::noinline]] void ReleaseArgumentsBut(Value* args, int count, int lent)
+{
+    for (int i = 0; i < count; ++i) {
+        if (i != lent && Value_GetKind(&args[i]) != VALUE_REAL) Value_Free(&args[i]);
+    }
+}
+
 inline Value* FindElement(VMExec* context, CVariableList* locals, SSlotCache* cache, const SVMOp* ip, uint8_t* sp,
                           int32_t* popped)
 {
@@ -1226,9 +1234,21 @@ op_pushlocalcall: {
     Value* args = VM_ValueAt(sp);
     function->routine(&result, context->self, context->other, count, args);
     VM_CurrentContext = context;
-    for (int i = 0; i < count; ++i) {
-        if (i != lent && Value_GetKind(&args[i]) != VALUE_REAL) Value_Free(&args[i]);
+    // As after the plain call: the kinds of the arguments other than the lent one tested together, and the
+    // release out of line when any holds something.
+    uint32_t kinds;
+    switch (count) {
+    case 1: kinds = 0; break;  // the lent argument alone
+    case 2: kinds = args[1 - lent].kind; break;
+    case 3: kinds = args[1 - lent].kind | args[2].kind; break;
+    default:
+        kinds = 0;
+        for (int i = 0; i < count; ++i) {
+            if (i != lent) kinds |= args[i].kind;
+        }
+        break;
     }
+    if ((kinds & VALUE_KIND_MASK) != VALUE_REAL) ReleaseArgumentsBut(args, count, lent);
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(Value);
     StoreBuiltinResult(sp, result);

@@ -820,13 +820,23 @@ size_t FieldSize(const Value* v)
 
 }  // namespace
 
-uint32_t DsMapKeyHash(const Value* key)
+namespace {
+
+// In line in the map's own finds and adds.
+[[gnu::always_inline]] inline uint32_t KeyHash(const Value* key)
 {
     if (key->kind == VALUE_STRING) {
         if (key->str == nullptr) return 0xFFFFFFFFu;
         return CRC32_Buffer(reinterpret_cast<const uint8_t*>(key->str), static_cast<int>(std::strlen(key->str)));
     }
     return WordCrc(uint64_t(key->i64));
+}
+
+}  // namespace
+
+uint32_t DsMapKeyHash(const Value* key)
+{
+    return KeyHash(key);
 }
 
 void DsMapEntry_GetValue(const SMapEntry* entry, Value* out)
@@ -898,7 +908,7 @@ CDS_Map::~CDS_Map()
 
 SMapEntry* CDS_Map::Find(const Value* key) const
 {
-    SMapNode* node = FindNode(key, DsMapKeyHash(key), nullptr);
+    SMapNode* node = FindNode(key, KeyHash(key), nullptr);
     return node != nullptr ? &node->entry : nullptr;
 }
 
@@ -1185,7 +1195,7 @@ void CDS_Map::FreeChunks()
 
 bool CDS_Map::Add(const Value* key, const Value* value)
 {
-    uint32_t hash = DsMapKeyHash(key);
+    uint32_t hash = KeyHash(key);
     uint32_t place;
     if (FindNode(key, hash, &place) != nullptr) return false;
     AppendAt(hash, NewNode(key, value), place);
@@ -1204,7 +1214,7 @@ bool CDS_Map::AddKeyValue(const char* key, double real, const char* text)
 
 void CDS_Map::Set(const Value* key, const Value* value, Value* oldOut)
 {
-    uint32_t hash = DsMapKeyHash(key);
+    uint32_t hash = KeyHash(key);
     uint32_t place;
     SMapNode* node = FindNode(key, hash, &place);
     if (node != nullptr) {
@@ -1219,7 +1229,7 @@ void CDS_Map::Set(const Value* key, const Value* value, Value* oldOut)
 
 bool CDS_Map::Replace(const Value* key, const Value* value)
 {
-    uint32_t hash = DsMapKeyHash(key);
+    uint32_t hash = KeyHash(key);
     uint32_t place;
     SMapNode* node = FindNode(key, hash, &place);
     if (node == nullptr) {
@@ -1233,7 +1243,7 @@ bool CDS_Map::Replace(const Value* key, const Value* value)
 bool CDS_Map::Delete(const Value* key)
 {
     uint32_t place;
-    SMapNode* node = FindNode(key, DsMapKeyHash(key), &place);
+    SMapNode* node = FindNode(key, KeyHash(key), &place);
     if (node == nullptr) return false;
     Unlink(place);
     FreeNode(node);
