@@ -16,6 +16,13 @@
 #include <sanitizer/asan_interface.h>
 #endif
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MEMORY_ADDRESS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MEMORY_ADDRESS_CHECKED 1
+#endif
+#endif
 #ifndef ASAN_POISON_MEMORY_REGION
 #define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
 #define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
@@ -113,6 +120,13 @@ int32_t SumTotals(std::atomic<int32_t> SThreadTotals::*count)
 constexpr uint32_t SMALL_CLASSES = 8;  // classes 1 .. 7: up to 112 bytes
 constexpr uint32_t SMALL_LIMIT = (SMALL_CLASSES - 1) * 16;
 constexpr uint32_t SMALL_KEPT = 64;  // blocks kept for each class
+// Under the address checker freed blocks go back at once, so that its quarantine still catches a use of
+// a block after it was freed (a kept block handed out again would hide it).
+#ifdef MEMORY_ADDRESS_CHECKED
+constexpr bool KEEP_SMALL = false;
+#else
+constexpr bool KEEP_SMALL = true;
+#endif
 
 inline uint32_t SmallClass(uint32_t size) { return (size + 15) / 16; }
 
@@ -132,7 +146,7 @@ thread_local SSmallBlocks t_smallBlocks;
 thread_local bool t_smallBlocksClosed = false;
 
 // A kept block holds the next kept block of its class in the header's last eight bytes; its guards are
-// cleared, so it is not a managed block. Its room is closed to the address checker while it waits.
+// cleared, so it is not a managed block.
 inline SMemoryHeader* NextKept(const SMemoryHeader* header)
 {
     SMemoryHeader* next;
@@ -161,7 +175,7 @@ SSmallBlocks::~SSmallBlocks()
 // A kept block of the class, or null.
 inline SMemoryHeader* TakeSmall(uint32_t size)
 {
-    if (size > SMALL_LIMIT || t_smallBlocksClosed) return nullptr;
+    if (!KEEP_SMALL || size > SMALL_LIMIT || t_smallBlocksClosed) return nullptr;
     SSmallBlocks& kept = t_smallBlocks;
     uint32_t c = SmallClass(size);
     SMemoryHeader* header = kept.first[c];
@@ -174,14 +188,13 @@ inline SMemoryHeader* TakeSmall(uint32_t size)
 // Keeps a freed small block for its class; false when the block goes back to the system.
 inline bool KeepSmall(SMemoryHeader* header, uint32_t size)
 {
-    if (size > SMALL_LIMIT || t_smallBlocksClosed) return false;
+    if (!KEEP_SMALL || size > SMALL_LIMIT || t_smallBlocksClosed) return false;
     SSmallBlocks& kept = t_smallBlocks;
     uint32_t c = SmallClass(size);
     if (kept.count[c] >= SMALL_KEPT) return false;
     SetNextKept(header, kept.first[c]);
     kept.first[c] = header;
     ++kept.count[c];
-    ASAN_POISON_MEMORY_REGION(header + 1, size_t(c) * 16);
     return true;
 }
 

@@ -122,7 +122,8 @@ TEST(MemoryManager, ReAllocByteByByteKeepsTheTextAndClearsTheTail)
 }
 
 // Small blocks freed and asked for again, of every size up to past the small ones: a block handed out again
-// is a whole fresh block (guards, size, cleared when asked, room for every byte) and the totals balance.
+// (kept for reuse, except under the address checker) is a whole fresh block: guards, size, cleared when asked,
+// room for every byte of its 16-byte step; and the totals balance.
 TEST(MemoryManager, SmallBlocksComeBackWhole)
 {
     Totals before;
