@@ -572,14 +572,6 @@ inline void StoreBuiltinResult(uint8_t* sp, const Value& result)
     }
 }
 
-// The same for the arguments of a call that one of them (lent) only borrows.
-[[gnu::noinline]] void ReleaseArgumentsBut(Value* args, int count, int lent)
-{
-    for (int i = 0; i < count; ++i) {
-        if (i != lent && Value_GetKind(&args[i]) != VALUE_REAL) Value_Free(&args[i]);
-    }
-}
-
 inline Value* FindElement(VMExec* context, CVariableList* locals, SSlotCache* cache, const SVMOp* ip, uint8_t* sp,
                           int32_t* popped)
 {
@@ -1216,9 +1208,10 @@ op_pushlocalcall: {
         sp -= sizeof(Value);
         Value* item = new (sp) Value();
         if (ip[1].kind == K_PUSHSTRVAR) {
+            // A string constant is lent as the local is: it lives as long as the code that runs.
             uint32_t index = VM_Load<uint32_t>(ip[1].operand);
             const char* text = (index & VM_OWN_STRING) ? code->GetString(index) : Code_GetString(index);
-            item->str = text != nullptr ? String_Duplicate(text) : nullptr;
+            item->str = const_cast<char*>(text);
             item->kind = VALUE_STRING;
         } else {
             SetNumberItem(item, double(ip[1].k.i), VALUE_REAL);
@@ -1234,21 +1227,21 @@ op_pushlocalcall: {
     Value* args = VM_ValueAt(sp);
     function->routine(&result, context->self, context->other, count, args);
     VM_CurrentContext = context;
-    // As after the plain call: the kinds of the arguments other than the lent one tested together, and the
-    // release out of line when any holds something.
+    // As after the plain call, for the arguments after the lent ones (the local, and the constant before it,
+    // which is lent or a number): their kinds tested together, and the release out of line when any holds
+    // something.
+    int owned = lent + 1;
     uint32_t kinds;
-    switch (count) {
-    case 1: kinds = 0; break;  // the lent argument alone
-    case 2: kinds = args[1 - lent].kind; break;
-    case 3: kinds = args[1 - lent].kind | args[2].kind; break;
+    switch (count - owned) {
+    case 0: kinds = 0; break;
+    case 1: kinds = args[owned].kind; break;
+    case 2: kinds = args[owned].kind | args[owned + 1].kind; break;
     default:
         kinds = 0;
-        for (int i = 0; i < count; ++i) {
-            if (i != lent) kinds |= args[i].kind;
-        }
+        for (int i = owned; i < count; ++i) kinds |= args[i].kind;
         break;
     }
-    if ((kinds & VALUE_KIND_MASK) != VALUE_REAL) ReleaseArgumentsBut(args, count, lent);
+    if ((kinds & VALUE_KIND_MASK) != VALUE_REAL) ReleaseArguments(args + owned, count - owned);
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(Value);
     StoreBuiltinResult(sp, result);
