@@ -1,6 +1,7 @@
 // The string builtins through the registry, over ASCII and multi-byte UTF-8 text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "BuiltinCall.h"
@@ -263,4 +264,29 @@ TEST_F(StringGroup, CaseChangesOverEveryLengthAndPlace)
             EXPECT_EQ(CallBuiltin("string_lower", {Text(text.c_str())}).Text(), lower) << text;
         }
     }
+}
+
+// Copies and single characters of an ASCII text at every start and count around its ends: positions from 1,
+// a start below 1 read from the first character, a count past the end stops there, and a start past the
+// end gives the empty text (string_copy reports it as out of bounds).
+TEST_F(StringGroup, AsciiCopiesAndCharactersAtEveryPlace)
+{
+    const std::string text = "The quick brown fox";
+    const int length = int(text.size());
+    testing::internal::CaptureStdout();
+    for (int index = -1; index <= length + 2; ++index) {
+        int start = (index > 1 ? index : 1) - 1;
+        for (int count = -1; count <= length + 2; ++count) {
+            int n = std::min(count > 0 ? count : 0, length - start);
+            std::string expected = n < 0 ? "" : text.substr(size_t(start), size_t(n));
+            EXPECT_EQ(CallBuiltin("string_copy", {Text(text.c_str()), Real(index), Real(count)}).Text(), expected)
+                << index << " " << count;
+        }
+        int at = index - 1 > 0 ? index - 1 : 0;
+        std::string character = at < length ? text.substr(size_t(at), 1) : "";
+        EXPECT_EQ(CallBuiltin("string_char_at", {Text(text.c_str()), Real(index)}).Text(), character) << index;
+        EXPECT_EQ(CallBuiltin("string_ord_at", {Text(text.c_str()), Real(index)}).Real(),
+                  at < length ? double(text[size_t(at)]) : -1.0) << index;
+    }
+    testing::internal::GetCapturedStdout();
 }

@@ -650,6 +650,12 @@ static inline bool AllAscii(const char* p, size_t n)
     return (bits & 0x8080808080808080ull) == 0;
 }
 
+int UTF8_AsciiLength(const char* text)
+{
+    size_t bytes = std::strlen(text);
+    return AllAscii(text, bytes) ? static_cast<int>(bytes) : -1;
+}
+
 int UTF8_Length(const char* text)
 {
     if (text == nullptr) return 0;

@@ -206,13 +206,19 @@ void F_StringCopy(Value* result, CInstance*, CInstance*, int argc, Value* args)
     int32_t index = Math_RoundInt32(Arg_Real(args, 1)), count = Math_RoundInt32(Arg_Real(args, 2));
     int64_t start = (index > 1 ? index : 1) - 1;
     int64_t n = count > 0 ? count : 0;
-    int64_t length = UTF8_Length(text);
+    // Over ASCII alone character positions are byte positions.
+    int64_t ascii = UTF8_AsciiLength(text);
+    int64_t length = ascii >= 0 ? ascii : UTF8_Length(text);
     if (start + n > length) n = length - start;
     if (n < 0) {
         char message[1024];
         std::snprintf(message, sizeof message, "string_copy(%s, %d, %d): Index is out of bounds", text, index, count);
         SetText(result, "");
         ShowErrorReport(message, false);
+        return;
+    }
+    if (ascii >= 0) {
+        SetText(result, text + start, static_cast<size_t>(n));
         return;
     }
     int from = UTF8_ByteOffset(text, static_cast<int>(start));
@@ -226,6 +232,13 @@ static bool CharAccess(int argc, const Value* args, const char** at)
     int64_t pos = static_cast<int64_t>(Math_RoundInt32(Arg_Real(args, 1))) - 1;
     if (pos < 0) pos = 0;
     const char* text = args[0].str;
+    int ascii = UTF8_AsciiLength(text);
+    if (ascii >= 0) {
+        // Over ASCII alone the character is the byte.
+        if (pos >= ascii) return false;
+        *at = text + pos;
+        return true;
+    }
     if (pos >= UTF8_Length(text)) return false;
     *at = text + UTF8_ByteOffset(text, static_cast<int>(pos));
     return true;
