@@ -117,9 +117,9 @@ int32_t SumTotals(std::atomic<int32_t> SThreadTotals::*count)
 // given room for the whole of its 16-byte class, and a freed small block waits on its thread's list for
 // the class for the next request of that class instead of going back to the system allocator, whose two
 // calls cost several times the rest of a block's life.
-constexpr uint32_t SMALL_CLASSES = 8;  // classes 1 .. 7: up to 112 bytes
+constexpr uint32_t SMALL_CLASSES = 17;  // classes 1 .. 16: up to 256 bytes
 constexpr uint32_t SMALL_LIMIT = (SMALL_CLASSES - 1) * 16;
-constexpr uint32_t SMALL_KEPT = 64;  // blocks kept for each class
+constexpr uint32_t SMALL_KEPT = 32;  // blocks kept for each class
 // Under the address checker freed blocks go back at once, so that its quarantine still catches a use of
 // a block after it was freed (a kept block handed out again would hide it).
 #ifdef MEMORY_ADDRESS_CHECKED
@@ -305,7 +305,8 @@ void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int l
     // otherwise; only the new tail is cleared.
     SMemoryHeader* header = reinterpret_cast<SMemoryHeader*>(static_cast<unsigned char*>(block) - sizeof(SMemoryHeader));
     unsigned char* data;
-    if (Room(size) + sizeof(SMemoryHeader) <= malloc_usable_size(header)) {
+    // A block has at least the room of its size; the system allocator may have given it more.
+    if (Room(size) <= Room(old) || Room(size) + sizeof(SMemoryHeader) <= malloc_usable_size(header)) {
         // The block already has the room (a text that grows a character at a time mostly does).
         Lock();
         header->size = size | (header->size & ~SIZE_MASK);
@@ -313,7 +314,11 @@ void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int l
         Unlock();
         data = static_cast<unsigned char*>(block);
         ASAN_UNPOISON_MEMORY_REGION(data, size);
-        std::memset(data + old, 0, size - old);
+        if (size - old == 1) {
+            data[old] = 0;  // a character appended
+        } else {
+            std::memset(data + old, 0, size - old);
+        }
         return data;
     }
     Lock();

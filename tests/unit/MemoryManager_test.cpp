@@ -127,7 +127,7 @@ TEST(MemoryManager, ReAllocByteByByteKeepsTheTextAndClearsTheTail)
 TEST(MemoryManager, SmallBlocksComeBackWhole)
 {
     Totals before;
-    for (uint32_t size = 1; size <= 130; ++size) {
+    for (uint32_t size = 1; size <= 270; ++size) {
         std::vector<unsigned char*> blocks;
         for (int i = 0; i < 3; ++i) {
             auto* p = static_cast<unsigned char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
