@@ -547,7 +547,14 @@ void F_Chr(Value* result, CInstance*, CInstance*, int argc, Value* args)
         bytes[0] = static_cast<char>(0xC0 | ((c >> 6) & 0x1F));
         bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
     }
-    SetText(result, bytes);
+    // The bytes up to the first zero (code 0 gives the empty text), written in place.
+    size_t length = bytes[0] == 0 ? 0 : bytes[1] == 0 ? 1 : bytes[2] == 0 ? 2 : 3;
+    char* text = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(length + 1), FUNCTION_STRING, __LINE__, false));
+    text[0] = bytes[0];
+    if (length > 1) text[1] = bytes[1];
+    if (length > 2) text[2] = bytes[2];
+    text[length] = 0;
+    Value_SetStringOwned(result, text);
 }
 
 void F_AnsiChar(Value* result, CInstance*, CInstance*, int argc, Value* args)
