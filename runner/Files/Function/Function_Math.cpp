@@ -627,7 +627,6 @@ static inline bool EightAscii(const char* p)
     return (word & 0x8080808080808080ull) == 0;
 }
 
-// Runs of plain ASCII before the terminator go eight bytes at a time, the rest character by character.
 // True when the n bytes at p, all before the terminator, hold no byte with the top bit set. Eight bytes at a
 // time, the last word overlapping the one before it rather than running past the end.
 static inline bool AllAscii(const char* p, size_t n)
@@ -656,6 +655,8 @@ int UTF8_AsciiLength(const char* text)
     return AllAscii(text, bytes) ? static_cast<int>(bytes) : -1;
 }
 
+// A text of ASCII alone is counted by its length; in any other, runs of plain ASCII before the terminator go
+// eight bytes at a time, the rest character by character.
 int UTF8_Length(const char* text)
 {
     if (text == nullptr) return 0;
