@@ -11,6 +11,23 @@
 
 #include "Files/Base/Common.h"
 
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MEMORY_ADDRESS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MEMORY_ADDRESS_CHECKED 1
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+
 // ---------------------------------------------------------------------------------------------------
 // State
 // ---------------------------------------------------------------------------------------------------
@@ -96,14 +113,101 @@ int32_t SumTotals(std::atomic<int32_t> SThreadTotals::*count)
     return int32_t(sum);
 }
 
+// Small blocks: the texts and values that scripts make and drop at a high rate. Each small request is
+// given room for the whole of its 16-byte class, and a freed small block waits on its thread's list for
+// the class for the next request of that class instead of going back to the system allocator, whose two
+// calls cost several times the rest of a block's life.
+constexpr uint32_t SMALL_CLASSES = 17;  // classes 1 .. 16: up to 256 bytes
+constexpr uint32_t SMALL_LIMIT = (SMALL_CLASSES - 1) * 16;
+constexpr uint32_t SMALL_KEPT = 32;  // blocks kept for each class
+// Under the address checker freed blocks go back at once, so that its quarantine still catches a use of
+// a block after it was freed (a kept block handed out again would hide it).
+#ifdef MEMORY_ADDRESS_CHECKED
+constexpr bool KEEP_SMALL = false;
+#else
+constexpr bool KEEP_SMALL = true;
+#endif
+
+inline uint32_t SmallClass(uint32_t size) { return (size + 15) / 16; }
+
+// The room a block of size bytes gets behind its header: the whole class for a small one.
+inline size_t Room(uint32_t size) { return size <= SMALL_LIMIT ? size_t(SmallClass(size)) * 16 : size_t(size); }
+
+struct SSmallBlocks {
+    SMemoryHeader* first[SMALL_CLASSES] = {};
+    uint32_t count[SMALL_CLASSES] = {};
+    SSmallBlocks() = default;
+    SSmallBlocks(const SSmallBlocks&) = delete;
+    SSmallBlocks& operator=(const SSmallBlocks&) = delete;
+    ~SSmallBlocks();
+};
+thread_local SSmallBlocks t_smallBlocks;
+// Set when the thread's lists are gone (blocks freed after them go straight back to the system).
+thread_local bool t_smallBlocksClosed = false;
+
+// A kept block holds the next kept block of its class in the header's last eight bytes; its guards are
+// cleared, so it is not a managed block.
+inline SMemoryHeader* NextKept(const SMemoryHeader* header)
+{
+    SMemoryHeader* next;
+    std::memcpy(&next, reinterpret_cast<const unsigned char*>(header) + 8, sizeof next);
+    return next;
+}
+
+inline void SetNextKept(SMemoryHeader* header, SMemoryHeader* next)
+{
+    std::memcpy(reinterpret_cast<unsigned char*>(header) + 8, &next, sizeof next);
+}
+
+SSmallBlocks::~SSmallBlocks()
+{
+    t_smallBlocksClosed = true;
+    for (uint32_t c = 0; c < SMALL_CLASSES; ++c) {
+        while (first[c] != nullptr) {
+            SMemoryHeader* next = NextKept(first[c]);
+            std::free(first[c]);
+            first[c] = next;
+        }
+        count[c] = 0;
+    }
+}
+
+// A kept block of the class, or null.
+inline SMemoryHeader* TakeSmall(uint32_t size)
+{
+    if (!KEEP_SMALL || size > SMALL_LIMIT || t_smallBlocksClosed) return nullptr;
+    SSmallBlocks& kept = t_smallBlocks;
+    uint32_t c = SmallClass(size);
+    SMemoryHeader* header = kept.first[c];
+    if (header == nullptr) return nullptr;
+    kept.first[c] = NextKept(header);
+    --kept.count[c];
+    return header;
+}
+
+// Keeps a freed small block for its class; false when the block goes back to the system.
+inline bool KeepSmall(SMemoryHeader* header, uint32_t size)
+{
+    if (!KEEP_SMALL || size > SMALL_LIMIT || t_smallBlocksClosed) return false;
+    SSmallBlocks& kept = t_smallBlocks;
+    uint32_t c = SmallClass(size);
+    if (kept.count[c] >= SMALL_KEPT) return false;
+    SetNextKept(header, kept.first[c]);
+    kept.first[c] = header;
+    ++kept.count[c];
+    return true;
+}
+
 void FreePlain(void* block)
 {
     SMemoryHeader* header = reinterpret_cast<SMemoryHeader*>(static_cast<unsigned char*>(block) - sizeof(SMemoryHeader));
     MemoryManager::Lock();
-    AddTotals(-static_cast<int32_t>(header->size & SIZE_MASK), -1);
+    uint32_t size = header->size & SIZE_MASK;
+    AddTotals(-static_cast<int32_t>(size), -1);
     header->guard1 = 0;
     header->guard2 = 0;
     MemoryManager::Unlock();
+    if (KeepSmall(header, size)) return;
     std::free(header);
 }
 
@@ -133,11 +237,15 @@ void* MemoryManager::Alloc(uint32_t size, const char* file, int line, bool clear
 {
     if (size == 0) return nullptr;
     Lock();
-    SMemoryHeader* header = static_cast<SMemoryHeader*>(std::malloc(size_t(size) + sizeof(SMemoryHeader)));
+    SMemoryHeader* header = TakeSmall(size);
+    if (header == nullptr) header = static_cast<SMemoryHeader*>(std::malloc(Room(size) + sizeof(SMemoryHeader)));
     if (header == nullptr) {
         std::fprintf(stderr, "Out of memory: %u bytes requested at %s:%d\n", size, file ? file : "?", line);
         std::abort();
     }
+    // The address checker sees the block as the bytes asked for, whatever room lies behind them.
+    ASAN_UNPOISON_MEMORY_REGION(header + 1, size);
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<unsigned char*>(header + 1) + size, Room(size) - size);
     header->size = size;
     header->guard1 = MEMORY_GUARD1;
     header->guard2 = MEMORY_GUARD2;
@@ -196,8 +304,25 @@ void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int l
     // The system allocator grows the block where it lies when the memory after it is free, and moves it
     // otherwise; only the new tail is cleared.
     SMemoryHeader* header = reinterpret_cast<SMemoryHeader*>(static_cast<unsigned char*>(block) - sizeof(SMemoryHeader));
+    unsigned char* data;
+    // A block has at least the room of its size; the system allocator may have given it more.
+    if (Room(size) <= Room(old) || Room(size) + sizeof(SMemoryHeader) <= malloc_usable_size(header)) {
+        // The block already has the room (a text that grows a character at a time mostly does).
+        Lock();
+        header->size = size | (header->size & ~SIZE_MASK);
+        AddTotals(static_cast<int32_t>(size - old), 0);
+        Unlock();
+        data = static_cast<unsigned char*>(block);
+        ASAN_UNPOISON_MEMORY_REGION(data, size);
+        if (size - old == 1) {
+            data[old] = 0;  // a character appended
+        } else {
+            std::memset(data + old, 0, size - old);
+        }
+        return data;
+    }
     Lock();
-    auto* grown = static_cast<SMemoryHeader*>(std::realloc(header, size_t(size) + sizeof(SMemoryHeader)));
+    auto* grown = static_cast<SMemoryHeader*>(std::realloc(header, Room(size) + sizeof(SMemoryHeader)));
     if (grown == nullptr) {
         std::fprintf(stderr, "Out of memory: %u bytes requested at %s:%d\n", size, file ? file : "?", line);
         std::abort();
@@ -205,7 +330,8 @@ void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int l
     grown->size = size | (grown->size & ~SIZE_MASK);
     AddTotals(static_cast<int32_t>(size - old), 0);
     Unlock();
-    unsigned char* data = reinterpret_cast<unsigned char*>(grown + 1);
+    data = reinterpret_cast<unsigned char*>(grown + 1);
+    ASAN_POISON_MEMORY_REGION(data + size, Room(size) - size);
     std::memset(data + old, 0, size - old);
     return data;
 }

@@ -113,6 +113,10 @@ TEST_F(Ds, BadIdsReportWithoutWritingAResult)
     // An id beyond the 32-bit range is invalid, not wrapped.
     Real("ds_stack_create", {});
     EXPECT_NE(Printed("ds_stack_size", {R(4294967296.0)}).find(BAD_ID), std::string::npos);
+    // Just past either end of the range, and its lowest number.
+    EXPECT_NE(Printed("ds_stack_size", {R(2147483648.0)}).find(BAD_ID), std::string::npos);
+    EXPECT_NE(Printed("ds_stack_size", {R(-2147483648.0)}).find(BAD_ID), std::string::npos);
+    EXPECT_NE(Printed("ds_stack_size", {R(-2147483649.0)}).find(BAD_ID), std::string::npos);
 }
 
 TEST_F(Ds, IdsRoundHalfToEvenExceptPushAndFindIndex)

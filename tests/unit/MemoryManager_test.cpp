@@ -1,6 +1,8 @@
 // The memory manager: guarded headers, totals, growth-only ReAlloc, aligned blocks and the printed total.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -96,6 +98,60 @@ TEST(MemoryManager, ReAllocGrowsWithZeroTail)
     unsigned char* fresh = static_cast<unsigned char*>(MemoryManager::ReAlloc(nullptr, 8, __FILE__, __LINE__));
     for (int i = 0; i < 8; ++i) EXPECT_EQ(fresh[i], 0);
     MemoryManager::Free(fresh);
+}
+
+// A block that grows a byte at a time through every small size and past them, in place or moved, keeps
+// its bytes, gets a zero tail and counts its size.
+TEST(MemoryManager, ReAllocByteByByteKeepsTheTextAndClearsTheTail)
+{
+    Totals before;
+    unsigned char* p = static_cast<unsigned char*>(MemoryManager::Alloc(1, __FILE__, __LINE__, false));
+    p[0] = 1;
+    for (uint32_t size = 2; size <= 300; ++size) {
+        p = static_cast<unsigned char*>(MemoryManager::ReAlloc(p, size, __FILE__, __LINE__));
+        ASSERT_EQ(p[size - 1], 0) << size;
+        p[size - 1] = static_cast<unsigned char>(size);
+        ASSERT_EQ(MemoryManager::GetSize(p), size);
+        ASSERT_TRUE(MemoryManager::IsManaged(p));
+        ASSERT_EQ(MemoryManager::BytesInUse(), before.bytes + int32_t(size));
+    }
+    for (uint32_t i = 1; i < 300; ++i) ASSERT_EQ(p[i - 1], static_cast<unsigned char>(i == 1 ? 1 : i)) << i;
+    MemoryManager::Free(p);
+    EXPECT_EQ(MemoryManager::BytesInUse(), before.bytes);
+    EXPECT_EQ(MemoryManager::BlockCount(), before.blocks);
+}
+
+// Small blocks freed and asked for again, of every size up to past the small ones: a block handed out again
+// (kept for reuse, except under the address checker) is a whole fresh block: guards, size, cleared when asked,
+// room for every byte of its 16-byte step; and the totals balance.
+TEST(MemoryManager, SmallBlocksComeBackWhole)
+{
+    Totals before;
+    for (uint32_t size = 1; size <= 270; ++size) {
+        std::vector<unsigned char*> blocks;
+        for (int i = 0; i < 3; ++i) {
+            auto* p = static_cast<unsigned char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+            std::memset(p, 0xEE, size);
+            blocks.push_back(p);
+        }
+        for (unsigned char* p : blocks) MemoryManager::Free(p);
+        // The largest size of the same 16-byte step.
+        uint32_t larger = size + 15 - (size - 1) % 16;
+        for (int i = 0; i < 3; ++i) {
+            bool clear = i != 1;
+            auto* p = static_cast<unsigned char*>(MemoryManager::Alloc(larger, __FILE__, __LINE__, clear));
+            ASSERT_TRUE(MemoryManager::IsManaged(p)) << size;
+            ASSERT_EQ(MemoryManager::GetSize(p), larger);
+            ASSERT_GE(malloc_usable_size(p - 16), 16 + size_t(larger)) << size;
+            for (uint32_t b = 0; b < larger && clear; ++b) ASSERT_EQ(p[b], 0) << size << " " << b;
+            std::memset(p, 0x11, larger);
+            blocks[size_t(i)] = p;
+        }
+        EXPECT_EQ(MemoryManager::BlockCount(), before.blocks + 3);
+        for (unsigned char* p : blocks) MemoryManager::Free(p);
+    }
+    EXPECT_EQ(MemoryManager::BytesInUse(), before.bytes);
+    EXPECT_EQ(MemoryManager::BlockCount(), before.blocks);
 }
 
 TEST(MemoryManager, IsManagedRecognisesOnlyItsOwnBlocks)

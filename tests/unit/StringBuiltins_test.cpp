@@ -1,6 +1,7 @@
 // The string builtins through the registry, over ASCII and multi-byte UTF-8 text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "BuiltinCall.h"
@@ -66,6 +67,9 @@ TEST_F(StringGroup, TextResults)
         {"chr", Real(0x20AC), Real(0), Real(0), 1, "\xE2\x82\xAC"},
         {"chr", Real(0), Real(0), Real(0), 1, ""},
         {"chr", Real(-191), Real(0), Real(0), 1, "A"},
+        {"chr", Real(65), Real(0), Real(0), 1, "A"},
+        {"chr", Real(2047), Real(0), Real(0), 1, "\xDF\xBF"},
+        {"chr", Real(2048), Real(0), Real(0), 1, "\xE0\xA0\x80"},
         {"ansi_char", Real(65), Real(0), Real(0), 1, "A"},
         {"ansi_char", Real(0), Real(0), Real(0), 1, ""},
         {"string_format", Real(3.14159), Real(4), Real(2), 3, "  3.14"},
@@ -211,4 +215,81 @@ TEST(UTF8, FastPathsAgreeWithCharacterByCharacterOnMixedAndMalformedText)
         }
         for (const char* needle : needles) EXPECT_EQ(String_Pos(needle, t), ReferencePos(needle, t)) << needle << " in " << text;
     }
+}
+
+// One two- or three-byte character, or a lead byte cut off by the end, at every place of ASCII texts up to
+// three words long: the whole-word and overlapping-tail checks must see it wherever it lies.
+TEST(UTF8, OneWideCharacterAtEveryPlace)
+{
+    const std::string wides[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xC3"};
+    for (const std::string& wide : wides) {
+        for (size_t length = 0; length <= 24; ++length) {
+            for (size_t at = 0; at <= length; ++at) {
+                std::string text(length, 'k');
+                if (wide.size() == 1 && at != length) continue;
+                text.insert(at, wide);
+                const char* t = text.c_str();
+                ASSERT_EQ(UTF8_Length(t), ReferenceLength(t)) << length << " " << at;
+                for (int index = 0; index <= int(text.size()) + 1; ++index) {
+                    ASSERT_EQ(UTF8_ByteOffset(t, index), ReferenceOffset(t, index)) << length << " " << at << " " << index;
+                }
+            }
+        }
+    }
+}
+
+// Case changes over every printable ASCII character and the neighbours of the letter ranges ('@', '[', '`',
+// '{'), in texts shorter than a word, of whole words and with a partial last word, plain and with a
+// two-byte character at the start, middle or end: the word-at-a-time form and the character-by-character
+// one must give the same text.
+TEST_F(StringGroup, CaseChangesOverEveryLengthAndPlace)
+{
+    // The wide character maps as the locale says, whatever the form; around it the text maps plainly.
+    const std::string wideUpper = CallBuiltin("string_upper", {Text("\xC3\xA9")}).Text();
+    const std::string wideLower = CallBuiltin("string_lower", {Text("\xC3\xA9")}).Text();
+    std::string all;
+    for (char c = ' '; c < 127; ++c) all += c;
+    for (size_t length = 0; length <= 40; ++length) {
+        for (int wide = -1; wide <= 2; ++wide) {
+            std::string text = all.substr(length * 7 % 60, length);
+            std::string upper, lower;
+            for (char c : text) {
+                upper += c >= 'a' && c <= 'z' ? char(c - 32) : c;
+                lower += c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+            }
+            if (wide >= 0) {
+                size_t at = wide == 0 ? 0 : wide == 1 ? text.size() / 2 : text.size();
+                text.insert(at, "\xC3\xA9");
+                upper.insert(at, wideUpper);
+                lower.insert(at, wideLower);
+            }
+            EXPECT_EQ(CallBuiltin("string_upper", {Text(text.c_str())}).Text(), upper) << text;
+            EXPECT_EQ(CallBuiltin("string_lower", {Text(text.c_str())}).Text(), lower) << text;
+        }
+    }
+}
+
+// Copies and single characters of an ASCII text at every start and count around its ends: positions from 1,
+// a start below 1 read from the first character, a count past the end stops there, and a start past the
+// end gives the empty text (string_copy reports it as out of bounds).
+TEST_F(StringGroup, AsciiCopiesAndCharactersAtEveryPlace)
+{
+    const std::string text = "The quick brown fox";
+    const int length = int(text.size());
+    testing::internal::CaptureStdout();
+    for (int index = -1; index <= length + 2; ++index) {
+        int start = (index > 1 ? index : 1) - 1;
+        for (int count = -1; count <= length + 2; ++count) {
+            int n = std::min(count > 0 ? count : 0, length - start);
+            std::string expected = n < 0 ? "" : text.substr(size_t(start), size_t(n));
+            EXPECT_EQ(CallBuiltin("string_copy", {Text(text.c_str()), Real(index), Real(count)}).Text(), expected)
+                << index << " " << count;
+        }
+        int at = index - 1 > 0 ? index - 1 : 0;
+        std::string character = at < length ? text.substr(size_t(at), 1) : "";
+        EXPECT_EQ(CallBuiltin("string_char_at", {Text(text.c_str()), Real(index)}).Text(), character) << index;
+        EXPECT_EQ(CallBuiltin("string_ord_at", {Text(text.c_str()), Real(index)}).Real(),
+                  at < length ? double(text[size_t(at)]) : -1.0) << index;
+    }
+    testing::internal::GetCapturedStdout();
 }

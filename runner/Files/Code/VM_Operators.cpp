@@ -383,6 +383,28 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, VMExec* context, const OperatorRules
             return PlaceResult(sp + rightSize + leftSize, asValue, VM_BinaryResultType(opcode, leftType, rightType), out);
         }
     }
+    // A text in a variable joined to a text in a variable, the commonest way scripts build texts: the steps
+    // below without their operand records. The left text grows where it lies and becomes the result; the
+    // right one is released.
+    if (opcode == VMO_ADD && rightType == VMT_VARIABLE && leftType == VMT_VARIABLE &&
+        rules.variables.stringMessage == nullptr) {
+        Value* right = VM_ValueAt(sp);
+        Value* left = VM_ValueAt(sp + sizeof(Value));
+        if (right->kind == VALUE_STRING && left->kind == VALUE_STRING && left->str != nullptr &&
+            MemoryManager::IsManaged(left->str)) {
+            char* joined = left->str;
+            char* other = right->str;
+            const char* b = other != nullptr ? other : "";
+            size_t la = std::strlen(joined), lb = std::strlen(b);
+            MemoryManager::ReAllocTyped(&joined, uint32_t(la + lb + 1), __FILE__, __LINE__);
+            std::memcpy(joined + la, b, lb + 1);
+            MemoryManager::Free(other);
+            Value* result = new (sp + sizeof(Value)) Value();
+            result->str = joined;
+            result->kind = VALUE_STRING;
+            return sp + sizeof(Value);
+        }
+    }
     Operand r, l;
     uint8_t* p = sp;
     p += ReadOperand(p, rightType, &r, context, rules.variables);

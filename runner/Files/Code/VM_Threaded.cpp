@@ -1384,8 +1384,17 @@ op_callbuiltin: {
     VM_CurrentContext = context;
     // Reals hold nothing to release: one test of all the arguments' kinds together (a real's kind is 0), and
     // the release out of line when any is something else.
-    uint32_t kinds = 0;
-    for (int i = 0; i < count; ++i) kinds |= args[i].kind;
+    uint32_t kinds;
+    switch (count) {
+    case 0: kinds = 0; break;
+    case 1: kinds = args[0].kind; break;
+    case 2: kinds = args[0].kind | args[1].kind; break;
+    case 3: kinds = args[0].kind | args[1].kind | args[2].kind; break;
+    default:
+        kinds = 0;
+        for (int i = 0; i < count; ++i) kinds |= args[i].kind;
+        break;
+    }
     if ((kinds & VALUE_KIND_MASK) != VALUE_REAL) ReleaseArguments(args, count);
     sp += size_t(count) * sizeof(Value);
     if (ip[1].kind == K_POPZ && ip[1].rightType == VMT_VARIABLE && Value_GetKind(&result) == VALUE_REAL &&
@@ -1532,9 +1541,10 @@ op_pushlocalcall: {
         sp -= sizeof(Value);
         Value* item = new (sp) Value();
         if (ip[1].kind == K_PUSHSTRVAR) {
+            // A string constant is lent as the local is: it lives as long as the code that runs.
             uint32_t index = VM_Load<uint32_t>(ip[1].operand);
             const char* text = (index & VM_OWN_STRING) ? code->GetString(index) : Code_GetString(index);
-            item->str = text != nullptr ? String_Duplicate(text) : nullptr;
+            item->str = const_cast<char*>(text);
             item->kind = VALUE_STRING;
         } else {
             SetNumberItem(item, double(ip[1].k.i), VALUE_REAL);
@@ -1550,9 +1560,21 @@ op_pushlocalcall: {
     Value* args = VM_ValueAt(sp);
     function->routine(&result, context->self, context->other, count, args);
     VM_CurrentContext = context;
-    for (int i = 0; i < count; ++i) {
-        if (i != lent && Value_GetKind(&args[i]) != VALUE_REAL) Value_Free(&args[i]);
+    // As after the plain call, for the arguments after the lent ones (the local, and the constant before it,
+    // which is lent or a number): their kinds tested together, and the release out of line when any holds
+    // something.
+    int owned = lent + 1;
+    uint32_t kinds;
+    switch (count - owned) {
+    case 0: kinds = 0; break;
+    case 1: kinds = args[owned].kind; break;
+    case 2: kinds = args[owned].kind | args[owned + 1].kind; break;
+    default:
+        kinds = 0;
+        for (int i = owned; i < count; ++i) kinds |= args[i].kind;
+        break;
     }
+    if ((kinds & VALUE_KIND_MASK) != VALUE_REAL) ReleaseArguments(args + owned, count - owned);
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(Value);
     StoreBuiltinResult(sp, result);

@@ -627,11 +627,43 @@ static inline bool EightAscii(const char* p)
     return (word & 0x8080808080808080ull) == 0;
 }
 
-// Runs of plain ASCII before the terminator go eight bytes at a time, the rest character by character.
+// True when the n bytes at p, all before the terminator, hold no byte with the top bit set. Eight bytes at a
+// time, the last word overlapping the one before it rather than running past the end.
+static inline bool AllAscii(const char* p, size_t n)
+{
+    if (n < 8) {
+        unsigned bits = 0;
+        for (size_t i = 0; i < n; ++i) bits |= static_cast<unsigned char>(p[i]);
+        return bits < 0x80;
+    }
+    uint64_t bits = 0;
+    const char* last = p + n - 8;
+    for (; p < last; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        bits |= word;
+    }
+    uint64_t word;
+    std::memcpy(&word, last, sizeof word);
+    bits |= word;
+    return (bits & 0x8080808080808080ull) == 0;
+}
+
+int UTF8_AsciiLength(const char* text)
+{
+    size_t bytes = std::strlen(text);
+    return AllAscii(text, bytes) ? static_cast<int>(bytes) : -1;
+}
+
+// A text of ASCII alone is counted by its length; in any other, runs of plain ASCII before the terminator go
+// eight bytes at a time, the rest character by character.
 int UTF8_Length(const char* text)
 {
     if (text == nullptr) return 0;
-    const char* end = text + std::strlen(text);
+    size_t bytes = std::strlen(text);
+    // A text of ASCII alone has a character for each byte.
+    if (AllAscii(text, bytes)) return static_cast<int>(bytes);
+    const char* end = text + bytes;
     int count = 0;
     for (;;) {
         while (end - text >= 8 && EightAscii(text)) {
@@ -679,6 +711,17 @@ int UTF8_Compare(const char* a, const char* b)
 
 int UTF8_ByteOffset(const char* text, int index)
 {
+    if (index <= 0) return 0;
+    // Over ASCII alone the offset is the index, or the text's length when the index is past its end.
+    if (index < 8) {
+        int i = 0;
+        while (i < index && PlainAscii(text[i])) ++i;
+        if (i == index || text[i] == 0) return i;
+    } else {
+        size_t bytes = std::strlen(text);
+        size_t n = size_t(index) < bytes ? size_t(index) : bytes;
+        if (AllAscii(text, n)) return static_cast<int>(n);
+    }
     const char* p = text;
     const char* end = index >= 8 ? text + std::strlen(text) : text;
     for (int i = 0; i < index && *p != 0; ++i) {

@@ -56,6 +56,9 @@ int UTF8_CharLength(uint16_t ch);
 // The number of characters before the terminating zero, counted as UTF8_DecodeChar steps over them.
 int UTF8_Length(const char* text);
 
+// The length of a text of ASCII alone, whose characters are its bytes; -1 for any other text.
+int UTF8_AsciiLength(const char* text);
+
 // Compares up to n characters: the difference of the first differing code points (the terminator
 // counting as 0), or 0 when n characters matched. UTF8_Compare has no limit.
 int UTF8_CompareN(const char* a, const char* b, int n);

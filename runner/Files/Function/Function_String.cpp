@@ -206,13 +206,19 @@ void F_StringCopy(Value* result, CInstance*, CInstance*, int argc, Value* args)
     int32_t index = Math_RoundInt32(Arg_Real(args, 1)), count = Math_RoundInt32(Arg_Real(args, 2));
     int64_t start = (index > 1 ? index : 1) - 1;
     int64_t n = count > 0 ? count : 0;
-    int64_t length = UTF8_Length(text);
+    // Over ASCII alone character positions are byte positions.
+    int64_t ascii = UTF8_AsciiLength(text);
+    int64_t length = ascii >= 0 ? ascii : UTF8_Length(text);
     if (start + n > length) n = length - start;
     if (n < 0) {
         char message[1024];
         std::snprintf(message, sizeof message, "string_copy(%s, %d, %d): Index is out of bounds", text, index, count);
         SetText(result, "");
         ShowErrorReport(message, false);
+        return;
+    }
+    if (ascii >= 0) {
+        SetText(result, text + start, static_cast<size_t>(n));
         return;
     }
     int from = UTF8_ByteOffset(text, static_cast<int>(start));
@@ -226,6 +232,13 @@ static bool CharAccess(int argc, const Value* args, const char** at)
     int64_t pos = static_cast<int64_t>(Math_RoundInt32(Arg_Real(args, 1))) - 1;
     if (pos < 0) pos = 0;
     const char* text = args[0].str;
+    int ascii = UTF8_AsciiLength(text);
+    if (ascii >= 0) {
+        // Over ASCII alone the character is the byte.
+        if (pos >= ascii) return false;
+        *at = text + pos;
+        return true;
+    }
     if (pos >= UTF8_Length(text)) return false;
     *at = text + UTF8_ByteOffset(text, static_cast<int>(pos));
     return true;
@@ -328,17 +341,60 @@ static uint16_t MapChar(uint16_t ch, bool upper, locale_t locale)
 // The mapping of each ASCII character in the case locale, or 0 where it maps outside ASCII, made once.
 struct SAsciiCase {
     char map[2][128];
+    // The mapping is the plain one (a to z and A to Z change places, nothing else changes), which the
+    // word-at-a-time form computes.
+    bool plain[2];
     SAsciiCase()
     {
         for (int upper = 0; upper < 2; ++upper) {
             map[upper][0] = 0;
+            plain[upper] = true;
             for (uint16_t ch = 1; ch < 128; ++ch) {
                 uint16_t mapped = MapChar(ch, upper != 0, CaseLocale());
                 map[upper][ch] = mapped < 128 ? static_cast<char>(mapped) : 0;
+                char from = upper ? 'a' : 'A', to = upper ? 'A' : 'a';
+                bool letter = ch >= uint16_t(from) && ch <= uint16_t(from + 25);
+                if (mapped != (letter ? ch - from + to : ch)) plain[upper] = false;
             }
         }
     }
 };
+
+// Eight ASCII bytes with their letters of one case changed to the other: each byte at least first and at
+// most first + 25 has its 0x20 bit flipped. The sums cannot carry out of a byte below 0x80.
+static inline uint64_t FlipCase(uint64_t word, unsigned first)
+{
+    const uint64_t ones = 0x0101010101010101ull;
+    uint64_t atLeast = word + ones * (0x80 - first);
+    uint64_t beyond = word + ones * (0x80 - first - 26);
+    return word ^ (((atLeast & ~beyond) & (ones * 0x80)) >> 2);
+}
+
+// The plain case mapping of a text of length bytes, all of them ASCII, a word at a time; null when a byte
+// is not ASCII (nothing is allocated then).
+static char* FlipCaseText(const char* text, size_t length, bool upper)
+{
+    if (length < 8) return nullptr;
+    uint64_t seen = 0;
+    for (size_t i = 0; i < length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + (i + 8 <= length ? i : length - 8), sizeof word);
+        seen |= word;
+    }
+    if ((seen & 0x8080808080808080ull) != 0) return nullptr;
+    char* mapped = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(length + 1), FUNCTION_STRING, __LINE__, false));
+    unsigned first = upper ? 'a' : 'A';
+    // The last word overlaps the one before it; its bytes map the same either time.
+    for (size_t i = 0; i < length; i += 8) {
+        size_t at = i + 8 <= length ? i : length - 8;
+        uint64_t word;
+        std::memcpy(&word, text + at, sizeof word);
+        word = FlipCase(word, first);
+        std::memcpy(mapped + at, &word, sizeof word);
+    }
+    mapped[length] = 0;
+    return mapped;
+}
 
 static void MapCase(Value* result, int argc, Value* args, bool upper)
 {
@@ -350,6 +406,12 @@ static void MapCase(Value* result, int argc, Value* args, bool upper)
     // A text of ASCII characters that map within ASCII maps byte for byte.
     static const SAsciiCase ascii;
     const char* table = ascii.map[upper ? 1 : 0];
+    if (ascii.plain[upper ? 1 : 0]) {
+        if (char* mapped = FlipCaseText(text, std::strlen(text), upper)) {
+            Value_SetStringOwned(result, mapped);
+            return;
+        }
+    }
     size_t plain = 0;
     while (PlainAscii(text[plain]) && table[static_cast<unsigned char>(text[plain])] != 0) ++plain;
     if (text[plain] == 0) {
@@ -485,7 +547,14 @@ void F_Chr(Value* result, CInstance*, CInstance*, int argc, Value* args)
         bytes[0] = static_cast<char>(0xC0 | ((c >> 6) & 0x1F));
         bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
     }
-    SetText(result, bytes);
+    // The bytes up to the first zero (code 0 gives the empty text), written in place.
+    size_t length = bytes[0] == 0 ? 0 : bytes[1] == 0 ? 1 : bytes[2] == 0 ? 2 : 3;
+    char* text = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(length + 1), FUNCTION_STRING, __LINE__, false));
+    text[0] = bytes[0];
+    if (length > 1) text[1] = bytes[1];
+    if (length > 2) text[2] = bytes[2];
+    text[length] = 0;
+    Value_SetStringOwned(result, text);
 }
 
 void F_AnsiChar(Value* result, CInstance*, CInstance*, int argc, Value* args)

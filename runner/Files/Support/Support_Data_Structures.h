@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Files/Code/Value.h"
 
@@ -50,10 +53,17 @@ inline int32_t DsRoundId(const Value* arg)
 {
     // A whole number in range is its own rounding and conversion.
     double d = arg->real;
+#if defined(__SSE2__)
+    // The processor's truncation gives 0x80000000 for a real out of range or NaN, which converts back to
+    // d only when d is that number: the range needs no test of its own.
+    int32_t whole = _mm_cvttsd_si32(_mm_set_sd(d));
+    if (static_cast<double>(whole) == d) return whole;
+#else
     if (d > -2147483649.0 && d < 2147483648.0) {
         int32_t whole = static_cast<int32_t>(d);
         if (static_cast<double>(whole) == d) return whole;
     }
+#endif
     return DsRoundIdSlow(arg);
 }
 int32_t DsTruncId(const Value* arg);
@@ -255,6 +265,7 @@ private:
     // index place a search for its hash ended on.
     void Append(uint32_t hash, SMapNode* node);
     void AppendAt(uint32_t hash, SMapNode* node, uint32_t place);
+    void AppendAtSlow(uint32_t hash, SMapNode* node, uint32_t place);
     void Unlink(uint32_t place);
     void GrowIndex();
     // Fills the index from the order array.
