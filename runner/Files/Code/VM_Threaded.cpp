@@ -88,6 +88,8 @@ enum EKind : uint8_t {
     K_PUSHSTRVAR,   // push of a string constant and its conversion to a variable
     K_PUSHLOCALCALL, // push.v local as an argument of the builtin call after it (with at most one constant
                      // argument pushed between): a string is lent to the call rather than copied
+    K_ARGARGARITH,   // push.v of two arguments and + - * / div mod of the two (and of the value beneath and
+                     // the result when a second such op follows)
     K_COUNT
 };
 
@@ -301,7 +303,8 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             if (op.rightType != VMT_INT) break;
             int32_t function;
             std::memcpy(&function, op.operand, 4);
-            if (function >= FUNCTION_ID_SCRIPT && function < FUNCTION_ID_SCRIPT_EXECUTE) {
+            if (function >= FUNCTION_ID_SCRIPT && function < FUNCTION_ID_SCRIPT_EXECUTE &&
+                int32_t(word & 0xFFFF) <= SCRIPT_ARGUMENT_SLOTS) {
                 op.kind = K_CALLSCRIPT;
                 op.id = function - FUNCTION_ID_SCRIPT;
             } else if (function >= 0 && function < FUNCTION_ID_SCRIPT) {
@@ -404,6 +407,13 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
         if (call < count && ops[call].kind == K_CALLBUILTIN && int32_t(ops[call].word & 0xFFFF) >= needed) {
             op.kind = K_PUSHLOCALCALL;
             op.k.i = call - i;
+        }
+    }
+    // Two arguments and the arithmetic on them.
+    for (int32_t i = 0; i + 2 < count; ++i) {
+        if (ops[i].kind == K_PUSHARG && ops[i + 1].kind == K_PUSHARG &&
+            (ops[i + 2].kind == K_ARITHVV || ops[i + 2].kind == K_ARITHVVSTORE)) {
+            ops[i].kind = K_ARGARGARITH;
         }
     }
     // An element at a local's index of an array named by an immediate target (the push of the target, then
@@ -597,6 +607,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
         &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d, &&op_llarith, &&op_larith, &&op_elem2dt,
         &&op_pushstrvar, &&op_pushlocalcall,
+        &&op_argargarith,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -1014,7 +1025,7 @@ op_arithvvstore: {
 op_callscript: {
     // The checks of the general call; anything it would report, trace or profile goes through it.
     int count = int(ip->word & 0xFFFF);
-    if (Profiler_Active || g_CommandLine.trace || count > SCRIPT_ARGUMENT_SLOTS) goto op_slow;
+    if (Profiler_Active || g_CommandLine.trace) goto op_slow;
     CScript* script = Script_Get(ip->id);
     CCode* callee = script != nullptr ? script->GetCode() : nullptr;
     VMBuffer* bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
@@ -1022,7 +1033,9 @@ op_callscript: {
     context->currentPc = ip->pc;
     context->pc = ip->next;
     sp = VMFrame_Enter(context, sp, callee, bytecode, count);
-    reinterpret_cast<SVMCallRecord*>(context->framePointer)->slotMark = s_SlotMark;
+    auto* record = reinterpret_cast<SVMCallRecord*>(context->framePointer);
+    record->slotMark = s_SlotMark;
+    record->returnOp = int32_t(ip - ops) + 1;
     code = bytecode;
     prepared = PreparedFor(code, labels);
     ops = prepared->ops;
@@ -1072,7 +1085,9 @@ op_ret: {
     context->currentPc = ip->pc;
     context->pc = ip->next;
     if (code->m_exitItems != nullptr) VM_ReleaseExitItems(context, sp + sizeof(Value));
-    bool slotsKept = reinterpret_cast<const SVMCallRecord*>(context->framePointer)->slotMark == s_SlotMark;
+    const auto* record = reinterpret_cast<const SVMCallRecord*>(context->framePointer);
+    bool slotsKept = record->slotMark == s_SlotMark;
+    int32_t returnOp = record->returnOp;
     sp = VMFrame_Leave(context, VM_ValueAt(sp));
     if (context->code != code) {
         code = context->code;
@@ -1082,14 +1097,19 @@ op_ret: {
         caches = prepared->caches;
     }
     locals = context->locals;
-    if (locals == nullptr || context->pc < 0 || context->pc >= context->codeEnd || prepared->index[context->pc / 4] < 0) {
-        return sp;
+    if (locals == nullptr) return sp;
+    // A call made here recorded the op after it; one made elsewhere, or in code prepared anew since, is
+    // found from the return pc. A return to the code's end runs its end op, which stops as the check did.
+    if (uint32_t(returnOp) <= uint32_t(prepared->count) && ops[returnOp].pc == context->pc) {
+        ip = ops + returnOp;
+    } else {
+        if (context->pc < 0 || context->pc >= context->codeEnd || prepared->index[context->pc / 4] < 0) return sp;
+        ip = ops + prepared->index[context->pc / 4];
     }
     if (!slotsKept) {
         ++s_SlotMark;
         for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
     }
-    ip = ops + prepared->index[context->pc / 4];
     VM_NEXT();
 }
 
@@ -1361,6 +1381,35 @@ op_larith: {
     }
     SetNumberItem(left, r, VALUE_REAL);
     ip += 2;
+    VM_NEXT();
+}
+
+op_argargarith: {
+    if ((ip[0].k.i != 0 && Variable_IsGlobal(ip[0].id)) || (ip[1].k.i != 0 && Variable_IsGlobal(ip[1].id))) {
+        goto* labels[ip->baseKind];
+    }
+    const Value* left = &Variable_Arguments[ip[0].target];
+    const Value* right = &Variable_Arguments[ip[1].target];
+    double r;
+    if (Value_GetKind(left) != VALUE_REAL || Value_GetKind(right) != VALUE_REAL ||
+        !VM_RealArithmetic(ip[2].opcode, left->real, right->real, &r)) {
+        goto* labels[ip->baseKind];
+    }
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    if (ip[3].kind == K_ARITHVV) {
+        // The next op takes the value beneath and the result: done in place of the value beneath.
+        Value* beneath = VM_ValueAt(sp);
+        double total;
+        if (Value_GetKind(beneath) == VALUE_REAL && VM_RealArithmetic(ip[3].opcode, beneath->real, r, &total)) {
+            SetNumberItem(beneath, total, VALUE_REAL);
+            ip += 4;
+            VM_NEXT();
+        }
+    }
+    sp -= sizeof(Value);
+    SetNumberItem(VM_ValueAt(sp), r, VALUE_REAL);
+    ip += 3;
     VM_NEXT();
 }
 
