@@ -3,6 +3,7 @@
 // both.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -283,6 +284,55 @@ TEST_F(VMDifferential, SwitchOnConstantsMatchesSwitchOnLocals)
         std::string table = program(constants);
         EXPECT_NE(table, "error") << epsilon;
         EXPECT_EQ(table, program(locals)) << epsilon;
+    }
+}
+
+// Arithmetic on two arguments, run by the machine as one step: numbers, a string among the arguments (the
+// steps one at a time take over), the result alone, stored in a local or taken with the value beneath, and
+// a divisor of zero guarded by a test.
+TEST_F(VMDifferential, ArgumentArithmeticGivesTheSameResultThroughBoth)
+{
+    const char* programs[] = {
+        "return argument0 * argument1;",
+        "return argument2 + argument0 * argument1;",
+        "var s; s = 100; s = s - argument0 * argument1; return s;",
+        "var t; t = argument0 + argument1; return t;",
+        "if (argument1 != 0) return (argument2 - argument0 / argument1) mod 7; return -1;",
+        "if (is_real(argument0) && is_real(argument1)) return argument2 div 2 + argument1 - argument0; return 0;",
+        "var s, i; s = argument0 + argument1; for (i = 0; i < 3; i += 1) s = argument0 + argument1 + s; return s;",
+    };
+    std::vector<std::vector<Value>> sets = {
+        {Value_MakeReal(3), Value_MakeReal(4), Value_MakeReal(10)},
+        {Value_MakeReal(2.5), Value_MakeReal(0), Value_MakeReal(-1)},
+        {Value_MakeReal(-7), Value_MakeReal(0.5), Value_MakeReal(1001)},
+        {Value_MakeString("ab"), Value_MakeString("cd"), Value_MakeReal(1)},
+    };
+    for (auto& args : sets) {
+        for (const char* text : programs) {
+            // String arguments take part only where + joins them or a test keeps them out.
+            if (Value_IsString(&args[0]) && std::string(text).find("return argument") == 0) continue;
+            if (Value_IsString(&args[0]) && std::string(text).find("argument0 *") != std::string::npos) continue;
+            if (Value_IsString(&args[0]) && std::string(text).find("!= 0") != std::string::npos) continue;
+            auto run = [&](bool bytecode) {
+                for (size_t i = 0; i < args.size(); i++) Value_Copy(&Variable_Arguments[i], &args[i]);
+                if (Variable_ArgumentsUsed < int(args.size())) Variable_ArgumentsUsed = int(args.size());
+                Variable_ArgumentCount = int(args.size());
+                std::string out = Run(text, bytecode);
+                for (Value& slot : Variable_Arguments) {
+                    Value_Free(&slot);
+                    std::memset(static_cast<void*>(&slot), 0, sizeof slot);
+                }
+                Variable_ArgumentsUsed = 0;
+                Variable_ArgumentCount = 0;
+                return out;
+            };
+            std::string machine = run(true);
+            EXPECT_NE(machine, "error") << text;
+            EXPECT_EQ(machine, run(false)) << text;
+        }
+    }
+    for (auto& args : sets) {
+        for (Value& a : args) Value_Free(&a);
     }
 }
 
