@@ -44,8 +44,6 @@ struct SVMCallRecord {
     int32_t returnPc;
     int32_t argumentCount;
     int32_t link;  // stack base + stack size - the caller's frame pointer
-    // The threaded form's byte offset of the caller's next op in its op array (-1: none); see VM_Threaded.cpp.
-    int32_t returnOp;
     CInstance* self;
     CInstance* other;
     VMBuffer* code;  // null in the outermost record

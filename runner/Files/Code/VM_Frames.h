@@ -175,7 +175,6 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, ui
     record->name = context->name;
     record->locals = context->locals;
     record->slotMark = 0;
-    record->returnOp = -1;
     Variable_ArgumentsUsed = count;
 
     context->pc = 0;

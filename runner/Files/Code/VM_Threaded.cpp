@@ -90,8 +90,6 @@ enum EKind : uint8_t {
                      // argument pushed between): a string is lent to the call rather than copied
     K_ARGARGARITH,   // push.v of two arguments and + - * / div mod of the two (and of the value beneath and
                      // the result when a second such op follows)
-    K_ARGCCALL,      // K_ARGCARITH and the script call after it
-    K_ARGRET,        // push.v of an argument and the ret after it
     K_COUNT
 };
 
@@ -411,15 +409,11 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             op.k.i = call - i;
         }
     }
-    // Two arguments and the arithmetic on them; an argument and the call or return after it.
-    for (int32_t i = 0; i + 1 < count; ++i) {
-        if (i + 2 < count && ops[i].kind == K_PUSHARG && ops[i + 1].kind == K_PUSHARG &&
+    // Two arguments and the arithmetic on them.
+    for (int32_t i = 0; i + 2 < count; ++i) {
+        if (ops[i].kind == K_PUSHARG && ops[i + 1].kind == K_PUSHARG &&
             (ops[i + 2].kind == K_ARITHVV || ops[i + 2].kind == K_ARITHVVSTORE)) {
             ops[i].kind = K_ARGARGARITH;
-        } else if (i + 3 < count && ops[i].kind == K_ARGCARITH && ops[i + 3].kind == K_CALLSCRIPT) {
-            ops[i].kind = K_ARGCCALL;
-        } else if (ops[i].kind == K_PUSHARG && ops[i + 1].kind == K_RET) {
-            ops[i].kind = K_ARGRET;
         }
     }
     // An element at a local's index of an array named by an immediate target (the push of the target, then
@@ -613,7 +607,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
         &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d, &&op_llarith, &&op_larith, &&op_elem2dt,
         &&op_pushstrvar, &&op_pushlocalcall,
-        &&op_argargarith, &&op_argccall, &&op_argret,
+        &&op_argargarith,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -1039,9 +1033,7 @@ op_callscript: {
     context->currentPc = ip->pc;
     context->pc = ip->next;
     sp = VMFrame_Enter(context, sp, callee, bytecode, count);
-    auto* record = reinterpret_cast<SVMCallRecord*>(context->framePointer);
-    record->slotMark = s_SlotMark;
-    record->returnOp = int32_t(reinterpret_cast<const uint8_t*>(ip + 1) - reinterpret_cast<const uint8_t*>(ops));
+    reinterpret_cast<SVMCallRecord*>(context->framePointer)->slotMark = s_SlotMark;
     code = bytecode;
     prepared = PreparedFor(code, labels);
     ops = prepared->ops;
@@ -1091,9 +1083,7 @@ op_ret: {
     context->currentPc = ip->pc;
     context->pc = ip->next;
     if (code->m_exitItems != nullptr) VM_ReleaseExitItems(context, sp + sizeof(Value));
-    const auto* record = reinterpret_cast<const SVMCallRecord*>(context->framePointer);
-    bool slotsKept = record->slotMark == s_SlotMark;
-    int32_t returnOp = record->returnOp;
+    bool slotsKept = reinterpret_cast<const SVMCallRecord*>(context->framePointer)->slotMark == s_SlotMark;
     sp = VMFrame_Leave(context, VM_ValueAt(sp));
     if (context->code != code) {
         code = context->code;
@@ -1103,20 +1093,14 @@ op_ret: {
         caches = prepared->caches;
     }
     locals = context->locals;
-    if (locals == nullptr) return sp;
-    // A call made here recorded the op after it; one made elsewhere, or in code prepared anew since, is
-    // found from the return pc. A return to the code's end runs its end op, which stops as the check did.
-    if (uint32_t(returnOp) <= uint32_t(prepared->count) * uint32_t(sizeof(SVMOp)) &&
-        reinterpret_cast<SVMOp*>(reinterpret_cast<uint8_t*>(ops) + returnOp)->pc == context->pc) {
-        ip = reinterpret_cast<SVMOp*>(reinterpret_cast<uint8_t*>(ops) + returnOp);
-    } else {
-        if (context->pc < 0 || context->pc >= context->codeEnd || prepared->index[context->pc / 4] < 0) return sp;
-        ip = ops + prepared->index[context->pc / 4];
+    if (locals == nullptr || context->pc < 0 || context->pc >= context->codeEnd || prepared->index[context->pc / 4] < 0) {
+        return sp;
     }
     if (!slotsKept) {
         ++s_SlotMark;
         for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
     }
+    ip = ops + prepared->index[context->pc / 4];
     VM_NEXT();
 }
 
@@ -1389,29 +1373,6 @@ op_larith: {
     SetNumberItem(left, r, VALUE_REAL);
     ip += 2;
     VM_NEXT();
-}
-
-op_argccall:
-op_argret: {
-    // The argument's push (with its arithmetic for the call), then the call or return without a dispatch.
-    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto* labels[ip->baseKind];
-    const Value* argument = &Variable_Arguments[ip->target];
-    if (Value_GetKind(argument) != VALUE_REAL) goto* labels[ip->baseKind];
-    double r = argument->real;
-    bool call = ip->kind == K_ARGCCALL;
-    if (call && !VM_RealArithmetic(ip[2].opcode, r, double(ip[1].k.i), &r)) goto* labels[ip->baseKind];
-    Variable_NotFound = false;
-    Variable_IndexError = false;
-    sp -= sizeof(Value);
-    SetNumberItem(VM_ValueAt(sp), r, call ? uint32_t(VALUE_REAL) : argument->kind);
-    if (call) {
-        ip += 3;
-        if (sp < limit) goto grow;
-        goto op_callscript;
-    }
-    ++ip;
-    if (sp < limit) goto grow;
-    goto op_ret;
 }
 
 op_argargarith: {
