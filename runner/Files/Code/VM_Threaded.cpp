@@ -1034,10 +1034,13 @@ op_callscript: {
     context->pc = ip->next;
     sp = VMFrame_Enter(context, sp, callee, bytecode, count);
     reinterpret_cast<SVMCallRecord*>(context->framePointer)->slotMark = s_SlotMark;
-    code = bytecode;
-    prepared = PreparedFor(code, labels);
-    ops = prepared->ops;
-    caches = prepared->caches;
+    // A script that calls itself runs on in the prepared form it runs in.
+    if (bytecode != code) {
+        code = bytecode;
+        prepared = PreparedFor(code, labels);
+        ops = prepared->ops;
+        caches = prepared->caches;
+    }
     locals = context->locals;
     if (prepared->localCount > 0) {
         ++s_SlotMark;
