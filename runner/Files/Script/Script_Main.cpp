@@ -184,7 +184,6 @@ bool Script_Exists(int index)
     return Script_Get(index) != nullptr;
 }
 
-
 const char* Script_GetName(int index)
 {
     CScript* script = Script_Get(index);
