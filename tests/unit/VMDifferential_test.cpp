@@ -178,6 +178,9 @@ TEST_F(VMDifferential, MixedKindsGiveTheSameResultThroughBoth)
         "var s, i; s = 0; for (i = -3; i < 12; i += 0.25) { switch (i) { case -2: s += 1; break; case 0: s += 10; "
         "break; case 1: s += 100; break; case 3: s += 1000; break; case 1: s += 5; break; case 9: s += 10000; break; "
         "default: s -= 1; } } return s;",
+        // Builtin variables of self and of other read in a loop and changed between reads.
+        "x = 3; y = 0.5; var s, i; s = 0; for (i = 0; i < 4; i += 1) { s += x * y + other.x + other.y; x += 1.5; "
+        "other.y -= 1; } return s * 1000 + xstart + direction + x + string_length(string(id)) + argument_count;",
         // A map walked after adds and deletes.
         "var m, k, s, i; m = ds_map_create(); for (i = 0; i < 50; i += 1) ds_map_add(m, i, i * 2); "
         "for (i = 0; i < 50; i += 3) ds_map_delete(m, i); s = 0; k = ds_map_find_first(m); "

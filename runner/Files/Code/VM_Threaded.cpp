@@ -90,6 +90,7 @@ enum EKind : uint8_t {
                      // argument pushed between): a string is lent to the call rather than copied
     K_ARGARGARITH,   // push.v of two arguments and + - * / div mod of the two (and of the value beneath and
                      // the result when a second such op follows)
+    K_PUSHBUILTIN,   // push.v of a builtin variable of self (target -1 or -6, no index) or of other (-2)
     K_COUNT
 };
 
@@ -409,6 +410,23 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             op.k.i = call - i;
         }
     }
+    // A builtin variable of self or other: its getter runs here rather than through the general read. The
+    // arguments are K_PUSHARG already; builtins have ids below the user ids, so none is declared global.
+    for (int32_t i = 0; i < count; ++i) {
+        SVMOp& op = ops[i];
+        if (op.kind != K_SLOW || op.opcode != VMO_PUSH || op.rightType != VMT_VARIABLE) continue;
+        uint32_t reference;
+        std::memcpy(&reference, op.operand, 4);
+        int32_t id = int32_t(reference & VM_VAR_ID_MASK);
+        int32_t target = VMWord_Immediate(op.word);
+        if ((reference & VM_VAR_TARGET_IMMEDIATE) && (reference & VM_VAR_NO_INDEX) && !(reference & VM_VAR_INSTANCE_ID) &&
+            id < VARIABLE_ID_BUILTIN_LIMIT && (target == -1 || target == -6 || target == -2)) {
+            op.kind = K_PUSHBUILTIN;
+            op.baseKind = K_SLOW;
+            op.id = id;
+            op.target = target;
+        }
+    }
     // Two arguments and the arithmetic on them.
     for (int32_t i = 0; i + 2 < count; ++i) {
         if (ops[i].kind == K_PUSHARG && ops[i + 1].kind == K_PUSHARG &&
@@ -607,7 +625,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
         &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d, &&op_llarith, &&op_larith, &&op_elem2dt,
         &&op_pushstrvar, &&op_pushlocalcall,
-        &&op_argargarith,
+        &&op_argargarith, &&op_pushbuiltin,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -1405,6 +1423,23 @@ op_argargarith: {
     SetNumberItem(VM_ValueAt(sp), r, VALUE_REAL);
     ip += 3;
     VM_NEXT();
+}
+
+op_pushbuiltin: {
+    // The general read's steps for a builtin: the getter fills the pushed item; a failure is reported as
+    // the general read reports it, and anything the getter did to the machine is found as after a handler.
+    CInstance* inst = ip->target == -2 ? context->other : context->self;
+    const SBuiltinVariable* entry = Variable_GetBuiltin(ip->id);
+    if (inst == nullptr || entry == nullptr || entry->getter == nullptr) goto op_slow;
+    context->currentPc = ip->pc;
+    context->pc = ip->next;
+    sp -= sizeof(Value);
+    Value* item = new (sp) Value();
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    if (!entry->getter(inst, ARRAY_INDEX_NONE, item)) VM_ReportReadFailure(context, ip->target, ip->id, ARRAY_INDEX_NONE);
+    VM_CurrentContext = context;
+    VM_AFTER_HANDLER();
 }
 
 #undef VM_NEXT
