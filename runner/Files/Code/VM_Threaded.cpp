@@ -252,8 +252,10 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 op.id = id;
                 if ((immediateTarget == -1 || immediateTarget == -6) && ArgumentSlot(id) >= 0) {
                     op.kind = K_PUSHARG;
-                    // Only user variables can be declared global.
-                    op.k.i = immediateTarget == -6 && id >= VARIABLE_ID_USER;
+                    // Only user variables can be declared global, and the argument variables are builtins:
+                    // the argument ops read the slot without asking whether the name is global.
+                    static_assert(VARIABLE_ID_BUILTIN_LIMIT <= VARIABLE_ID_USER, "builtin ids lie below user ids");
+                    op.k.i = 0;
                     op.target = ArgumentSlot(id);
                     break;
                 }
@@ -937,7 +939,6 @@ op_popelem: {
 }
 
 op_pusharg: {
-    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto op_slow;
     const Value* argument = &Variable_Arguments[ip->target];
     if (Value_GetKind(argument) != VALUE_REAL) goto op_slow;
     Variable_NotFound = false;
@@ -1259,7 +1260,6 @@ op_pushlocalcall: {
 }
 
 op_argcarith: {
-    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto* labels[ip->baseKind];
     const Value* argument = &Variable_Arguments[ip->target];
     double r;
     if (Value_GetKind(argument) != VALUE_REAL || !VM_RealArithmetic(ip[2].opcode, argument->real, double(ip[1].k.i), &r)) {
@@ -1274,7 +1274,6 @@ op_argcarith: {
 }
 
 op_argccjump: {
-    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto* labels[ip->baseKind];
     const Value* argument = &Variable_Arguments[ip->target];
     if (Value_GetKind(argument) != VALUE_REAL) goto* labels[ip->baseKind];
     Variable_NotFound = false;
@@ -1397,9 +1396,6 @@ op_larith: {
 }
 
 op_argargarith: {
-    if ((ip[0].k.i != 0 && Variable_IsGlobal(ip[0].id)) || (ip[1].k.i != 0 && Variable_IsGlobal(ip[1].id))) {
-        goto* labels[ip->baseKind];
-    }
     const Value* left = &Variable_Arguments[ip[0].target];
     const Value* right = &Variable_Arguments[ip[1].target];
     double r;
