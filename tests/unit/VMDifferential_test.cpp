@@ -339,4 +339,19 @@ TEST_F(VMDifferential, ArgumentArithmeticGivesTheSameResultThroughBoth)
     }
 }
 
+// Nested with-blocks over several instances: the end of each body goes back to its start for the next
+// instance; self's, other's and builtin variables are read and written inside.
+TEST_F(VMDifferential, NestedWithBlocksGiveTheSameResultThroughBoth)
+{
+    int object = AddObject();
+    for (int k = 0; k < 3; ++k) AddInstance(object);
+    std::string o = std::to_string(object);
+    std::string text = "var s, n, i; n = 0; with (" + o + ") { n += 1; x = n * 3; hits = 0; } s = 0; "
+                       "for (i = 0; i < 3; i += 1) { with (" + o + ") { with (" + o + ") { hits += 1; other.x += 1; "
+                       "s += x; } s += 1000; } } with (" + o + ") s += hits * 100 + x; return s;";
+    std::string machine = Run(text, true);
+    EXPECT_NE(machine, "error");
+    EXPECT_EQ(machine, Run(text, false)) << text;
+}
+
 }  // namespace

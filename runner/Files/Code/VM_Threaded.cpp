@@ -91,6 +91,7 @@ enum EKind : uint8_t {
     K_ARGARGARITH,   // push.v of two arguments and + - * / div mod of the two (and of the value beneath and
                      // the result when a second such op follows)
     K_PUSHBUILTIN,   // push.v of a builtin variable of self (target -1 or -6, no index) or of other (-2)
+    K_POPENV,        // popenv through its handler; the jump back to the block's body goes to a known op
     K_COUNT
 };
 
@@ -429,6 +430,16 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             op.target = target;
         }
     }
+    // The end of a with-block's body and its jump back to the body's start.
+    for (int32_t i = 0; i < count; ++i) {
+        SVMOp& op = ops[i];
+        if (op.kind != K_SLOW || op.opcode != VMO_POPENV) continue;
+        int32_t target = op.pc + 4 * VMWord_BranchOffset(op.word);
+        if (target >= 0 && target < size && target % 4 == 0 && prepared->index[target / 4] >= 0) {
+            op.kind = K_POPENV;
+            op.target = prepared->index[target / 4];
+        }
+    }
     // Two arguments and the arithmetic on them.
     for (int32_t i = 0; i + 2 < count; ++i) {
         if (ops[i].kind == K_PUSHARG && ops[i + 1].kind == K_PUSHARG &&
@@ -627,7 +638,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
         &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d, &&op_llarith, &&op_larith, &&op_elem2dt,
         &&op_pushstrvar, &&op_pushlocalcall,
-        &&op_argargarith, &&op_pushbuiltin,
+        &&op_argargarith, &&op_pushbuiltin, &&op_popenv,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -1419,6 +1430,21 @@ op_argargarith: {
     SetNumberItem(VM_ValueAt(sp), r, VALUE_REAL);
     ip += 3;
     VM_NEXT();
+}
+
+op_popenv: {
+    // The handler's steps, as for any op it runs; when it went on with the next instance, the body's first op
+    // is known here and needs no look-up.
+    context->currentPc = ip->pc;
+    context->pc = ip->next;
+    sp = handlers[ip->opcode & 0x1F](ip->word, sp, ip->operand, context);
+    VM_CurrentContext = context;
+    SVMOp* body = ops + ip->target;
+    if (context->pc == body->pc && context->code == code && context->locals == locals && !VM_DebugHooksActive()) {
+        ip = body;
+        VM_NEXT();
+    }
+    VM_AFTER_HANDLER();
 }
 
 op_pushbuiltin: {
