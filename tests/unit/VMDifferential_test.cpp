@@ -3,6 +3,7 @@
 // both.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -179,6 +180,9 @@ TEST_F(VMDifferential, MixedKindsGiveTheSameResultThroughBoth)
         "var s, i; s = 0; for (i = -3; i < 12; i += 0.25) { switch (i) { case -2: s += 1; break; case 0: s += 10; "
         "break; case 1: s += 100; break; case 3: s += 1000; break; case 1: s += 5; break; case 9: s += 10000; break; "
         "default: s -= 1; } } return s;",
+        // Builtin variables of self and of other read in a loop and changed between reads.
+        "x = 3; y = 0.5; var s, i; s = 0; for (i = 0; i < 4; i += 1) { s += x * y + other.x + other.y; x += 1.5; "
+        "other.y -= 1; } return s * 1000 + xstart + direction + x + string_length(string(id)) + argument_count;",
         // A map walked after adds and deletes.
         "var m, k, s, i; m = ds_map_create(); for (i = 0; i < 50; i += 1) ds_map_add(m, i, i * 2); "
         "for (i = 0; i < 50; i += 3) ds_map_delete(m, i); s = 0; k = ds_map_find_first(m); "
@@ -480,6 +484,70 @@ TEST_F(VMDifferential, SwitchOnConsecutiveConstantsMatchesSwitchOnLocals)
     };
     EXPECT_NE(twelve(true), "error");
     EXPECT_EQ(twelve(true), twelve(false));
+}
+
+// Arithmetic on two arguments, run by the machine as one step: numbers, a string among the arguments (the
+// steps one at a time take over), the result alone, stored in a local or taken with the value beneath, and
+// a divisor of zero guarded by a test.
+TEST_F(VMDifferential, ArgumentArithmeticGivesTheSameResultThroughBoth)
+{
+    const char* programs[] = {
+        "return argument0 * argument1;",
+        "return argument2 + argument0 * argument1;",
+        "var s; s = 100; s = s - argument0 * argument1; return s;",
+        "var t; t = argument0 + argument1; return t;",
+        "if (argument1 != 0) return (argument2 - argument0 / argument1) mod 7; return -1;",
+        "if (is_real(argument0) && is_real(argument1)) return argument2 div 2 + argument1 - argument0; return 0;",
+        "var s, i; s = argument0 + argument1; for (i = 0; i < 3; i += 1) s = argument0 + argument1 + s; return s;",
+    };
+    std::vector<std::vector<Value>> sets = {
+        {Value_MakeReal(3), Value_MakeReal(4), Value_MakeReal(10)},
+        {Value_MakeReal(2.5), Value_MakeReal(0), Value_MakeReal(-1)},
+        {Value_MakeReal(-7), Value_MakeReal(0.5), Value_MakeReal(1001)},
+        {Value_MakeString("ab"), Value_MakeString("cd"), Value_MakeReal(1)},
+    };
+    for (auto& args : sets) {
+        for (const char* text : programs) {
+            // String arguments take part only where + joins them or a test keeps them out.
+            if (Value_IsString(&args[0]) && std::string(text).find("return argument") == 0) continue;
+            if (Value_IsString(&args[0]) && std::string(text).find("argument0 *") != std::string::npos) continue;
+            if (Value_IsString(&args[0]) && std::string(text).find("!= 0") != std::string::npos) continue;
+            auto run = [&](bool bytecode) {
+                for (size_t i = 0; i < args.size(); i++) Value_Copy(&Variable_Arguments[i], &args[i]);
+                if (Variable_ArgumentsUsed < int(args.size())) Variable_ArgumentsUsed = int(args.size());
+                Variable_ArgumentCount = int(args.size());
+                std::string out = Run(text, bytecode);
+                for (Value& slot : Variable_Arguments) {
+                    Value_Free(&slot);
+                    std::memset(static_cast<void*>(&slot), 0, sizeof slot);
+                }
+                Variable_ArgumentsUsed = 0;
+                Variable_ArgumentCount = 0;
+                return out;
+            };
+            std::string machine = run(true);
+            EXPECT_NE(machine, "error") << text;
+            EXPECT_EQ(machine, run(false)) << text;
+        }
+    }
+    for (auto& args : sets) {
+        for (Value& a : args) Value_Free(&a);
+    }
+}
+
+// Nested with-blocks over several instances: the end of each body goes back to its start for the next
+// instance; self's, other's and builtin variables are read and written inside.
+TEST_F(VMDifferential, NestedWithBlocksGiveTheSameResultThroughBoth)
+{
+    int object = AddObject();
+    for (int k = 0; k < 3; ++k) AddInstance(object);
+    std::string o = std::to_string(object);
+    std::string text = "var s, n, i; n = 0; with (" + o + ") { n += 1; x = n * 3; hits = 0; } s = 0; "
+                       "for (i = 0; i < 3; i += 1) { with (" + o + ") { with (" + o + ") { hits += 1; other.x += 1; "
+                       "s += x; } s += 1000; } } with (" + o + ") s += hits * 100 + x; return s;";
+    std::string machine = Run(text, true);
+    EXPECT_NE(machine, "error");
+    EXPECT_EQ(machine, Run(text, false)) << text;
 }
 
 }  // namespace

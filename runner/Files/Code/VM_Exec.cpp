@@ -201,6 +201,13 @@ void ReadVariable(VMExec* context, int32_t target, int id, int32_t index, Value*
     default: ok = Variable_GetValueByTarget(target, id, index, item); break;
     }
     if (ok) return;
+    VM_ReportReadFailure(context, target, id, index);
+}
+
+}  // namespace
+
+void VM_ReportReadFailure(VMExec* context, int32_t target, int id, int32_t index)
+{
     if (Variable_IndexError) {
         VMError(context, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                 g_IndexError.first, g_IndexError.second, g_IndexError.rowCount, g_IndexError.rowLength, target,
@@ -212,6 +219,8 @@ void ReadVariable(VMExec* context, int32_t target, int id, int32_t index, Value*
                 Variable_IdToName(id), id, index);
     }
 }
+
+namespace {
 
 // The list holding a script's own variable when the target is the locals (-7) or self (-1) and the id is
 // not a builtin; null for every other target, which takes the general path.

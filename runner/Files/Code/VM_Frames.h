@@ -69,13 +69,16 @@ inline void VMFrame_CopyValues(void* to, const void* from, int count)
     }
 }
 
+// A value's 16 bytes as one store; a later narrower read of either half is served from it.
+typedef uint64_t VMFrame_Pair __attribute__((vector_size(16), aligned(8), may_alias));
+
 inline void VMFrame_ClearValues(void* to, int count)
 {
-    auto* d = static_cast<uint64_t*>(to);
-    for (int i = 0; i < 2 * count; ++i) {
-        uint64_t zero = 0;
-        __asm__("" : "+r"(zero));
-        std::memcpy(d + i, &zero, 8);
+    auto* d = static_cast<VMFrame_Pair*>(to);
+    for (int i = 0; i < count; ++i) {
+        *d = VMFrame_Pair{0, 0};
+        ++d;
+        __asm__("" : "+r"(d));
     }
 }
 
@@ -92,7 +95,12 @@ __attribute__((always_inline)) inline void VMFrame_RestoreArguments(const SVMCal
 {
     int used = VMFrame_ArgumentsInUse();
     int saved = record->argumentsSaved;
-    for (int i = 0; i < used; ++i) VMFrame_FreeItem(&Variable_Arguments[i]);
+    // Reals hold nothing to release (a real's kind is 0): one test of all the kinds together.
+    uint32_t kinds = 0;
+    for (int i = 0; i < used; ++i) kinds |= Variable_Arguments[i].kind;
+    if ((kinds & VALUE_KIND_MASK) != VALUE_REAL) {
+        for (int i = 0; i < used; ++i) VMFrame_FreeItem(&Variable_Arguments[i]);
+    }
     VMFrame_CopyValues(Variable_Arguments, record->savedArguments, saved);
     if (used > saved) VMFrame_ClearValues(&Variable_Arguments[saved], used - saved);
     Variable_ArgumentCount = record->argumentCount;
@@ -103,8 +111,14 @@ __attribute__((always_inline)) inline void VMFrame_RestoreArguments(const SVMCal
 // when null) takes the record's last 16 bytes, which become the top of the stack.
 __attribute__((always_inline)) inline uint8_t* VMFrame_Leave(VMExec* context, const Value* value)
 {
-    Value returned;
-    if (value != nullptr) std::memcpy(&returned, value, sizeof returned);
+    // The value is read and written back as two 8-byte words: it was most often just written that way, and
+    // a 16-byte read of two narrower stores still on their way to memory would stall.
+    uint64_t returned[2] = {0, 0};
+    if (value != nullptr) {
+        std::memcpy(&returned[0], value, 8);
+        std::memcpy(&returned[1], reinterpret_cast<const uint8_t*>(value) + 8, 8);
+        __asm__("" : "+r"(returned[0]), "+r"(returned[1]));
+    }
     if (Profiler_Active) g_Profiler.EndMarker();
     if (context->withCount > 0) VM_DropFrameWithBlocks(context);
     auto* record = reinterpret_cast<SVMCallRecord*>(context->framePointer);
@@ -123,7 +137,8 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Leave(VMExec* context, co
     context->codeEnd = context->code->GetSize();
     VMFrame_RestoreArguments(record);
     uint8_t* slot = reinterpret_cast<uint8_t*>(record) + sizeof(SVMCallRecord) - sizeof(Value);
-    std::memcpy(slot, &returned, sizeof returned);
+    std::memcpy(slot, &returned[0], 8);
+    std::memcpy(slot + 8, &returned[1], 8);
     return slot;
 }
 

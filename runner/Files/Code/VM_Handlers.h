@@ -80,6 +80,8 @@ uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* byt
 uint8_t* VM_LeaveScript(VMExec* context, const Value* value);
 // Releases the items that the check recorded beneath the exit or return at the context's current pc.
 void VM_ReleaseExitItems(VMExec* context, uint8_t* sp);
+// Reports a push of a variable whose read failed, with the message the flags of the read call for.
+void VM_ReportReadFailure(VMExec* context, int32_t target, int id, int32_t index);
 
 // ---------------------------------------------------------------------------------------------------
 // Arithmetic and comparison on reals, shared by the operator handlers and the threaded form

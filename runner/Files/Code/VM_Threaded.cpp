@@ -118,6 +118,10 @@ enum EKind : uint8_t {
     K_LARITHELEM2D,  // K_LARITH whose result the element pop of K_ELEM2DT stores
     K_LLLARITHELEM,  // K_LLARITH and the K_LARITHELEM after it (a[i] = x * y + z)
     K_LLLARITHELEM2D, // K_LLARITH and the K_LARITHELEM2D after it (g[i, j] = x * y + z)
+    K_ARGARGARITH,   // push.v of two arguments and + - * / div mod of the two (and of the value beneath and
+                     // the result when a second such op follows)
+    K_PUSHBUILTIN,   // push.v of a builtin variable of self (target -1 or -6, no index) or of other (-2)
+    K_POPENV,        // popenv through its handler; the jump back to the block's body goes to a known op
     K_COUNT
 };
 
@@ -427,8 +431,10 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 op.id = id;
                 if ((immediateTarget == -1 || immediateTarget == -6) && ArgumentSlot(id) >= 0) {
                     op.kind = K_PUSHARG;
-                    // Only user variables can be declared global.
-                    op.k.i = immediateTarget == -6 && id >= VARIABLE_ID_USER;
+                    // Only user variables can be declared global, and the argument variables are builtins:
+                    // the argument ops read the slot without asking whether the name is global.
+                    static_assert(VARIABLE_ID_BUILTIN_LIMIT <= VARIABLE_ID_USER, "builtin ids lie below user ids");
+                    op.k.i = 0;
                     op.target = ArgumentSlot(id);
                     break;
                 }
@@ -479,7 +485,8 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             if (op.rightType != VMT_INT) break;
             int32_t function;
             std::memcpy(&function, op.operand, 4);
-            if (function >= FUNCTION_ID_SCRIPT && function < FUNCTION_ID_SCRIPT_EXECUTE) {
+            if (function >= FUNCTION_ID_SCRIPT && function < FUNCTION_ID_SCRIPT_EXECUTE &&
+                int32_t(word & 0xFFFF) <= SCRIPT_ARGUMENT_SLOTS) {
                 op.kind = K_CALLSCRIPT;
                 op.id = function - FUNCTION_ID_SCRIPT;
             } else if (function >= 0 && function < FUNCTION_ID_SCRIPT) {
@@ -582,6 +589,40 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
         if (call < count && ops[call].kind == K_CALLBUILTIN && int32_t(ops[call].word & 0xFFFF) >= needed) {
             op.kind = K_PUSHLOCALCALL;
             op.k.i = call - i;
+        }
+    }
+    // A builtin variable of self or other: its getter runs here rather than through the general read. The
+    // arguments are K_PUSHARG already; builtins have ids below the user ids, so none is declared global.
+    for (int32_t i = 0; i < count; ++i) {
+        SVMOp& op = ops[i];
+        if (op.kind != K_SLOW || op.opcode != VMO_PUSH || op.rightType != VMT_VARIABLE) continue;
+        uint32_t reference;
+        std::memcpy(&reference, op.operand, 4);
+        int32_t id = int32_t(reference & VM_VAR_ID_MASK);
+        int32_t target = VMWord_Immediate(op.word);
+        if ((reference & VM_VAR_TARGET_IMMEDIATE) && (reference & VM_VAR_NO_INDEX) && !(reference & VM_VAR_INSTANCE_ID) &&
+            id < VARIABLE_ID_BUILTIN_LIMIT && (target == -1 || target == -6 || target == -2)) {
+            op.kind = K_PUSHBUILTIN;
+            op.baseKind = K_SLOW;
+            op.id = id;
+            op.target = target;
+        }
+    }
+    // The end of a with-block's body and its jump back to the body's start.
+    for (int32_t i = 0; i < count; ++i) {
+        SVMOp& op = ops[i];
+        if (op.kind != K_SLOW || op.opcode != VMO_POPENV) continue;
+        int32_t target = op.pc + 4 * VMWord_BranchOffset(op.word);
+        if (target >= 0 && target < size && target % 4 == 0 && prepared->index[target / 4] >= 0) {
+            op.kind = K_POPENV;
+            op.target = prepared->index[target / 4];
+        }
+    }
+    // Two arguments and the arithmetic on them.
+    for (int32_t i = 0; i + 2 < count; ++i) {
+        if (ops[i].kind == K_PUSHARG && ops[i + 1].kind == K_PUSHARG &&
+            (ops[i + 2].kind == K_ARITHVV || ops[i + 2].kind == K_ARITHVVSTORE)) {
+            ops[i].kind = K_ARGARGARITH;
         }
     }
     // An element at a local's index of an array named by an immediate target (the push of the target, then
@@ -912,6 +953,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_steplt,
         &&op_elemacc, &&op_elem2dacc, &&op_llarithelem, &&op_larithelem, &&op_llarithelem2d, &&op_larithelem2d,
         &&op_lllarithelem, &&op_lllarithelem2d,
+        &&op_argargarith, &&op_pushbuiltin, &&op_popenv,
     };
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
@@ -1241,7 +1283,6 @@ op_popelem: {
 }
 
 op_pusharg: {
-    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto op_slow;
     const Value* argument = &Variable_Arguments[ip->target];
     if (Value_GetKind(argument) != VALUE_REAL) goto op_slow;
     Variable_NotFound = false;
@@ -1347,7 +1388,7 @@ op_arithvvstore: {
 op_callscript: {
     // The checks of the general call; anything it would report, trace or profile goes through it.
     int count = int(ip->word & 0xFFFF);
-    if (Profiler_Active || g_CommandLine.trace || count > SCRIPT_ARGUMENT_SLOTS) goto op_slow;
+    if (Profiler_Active || g_CommandLine.trace) goto op_slow;
     CScript* script = Script_Get(ip->id);
     CCode* callee = script != nullptr ? script->GetCode() : nullptr;
     VMBuffer* bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
@@ -1356,10 +1397,13 @@ op_callscript: {
     context->pc = ip->next;
     sp = VMFrame_Enter(context, sp, callee, bytecode, count);
     reinterpret_cast<SVMCallRecord*>(context->framePointer)->slotMark = s_SlotMark;
-    code = bytecode;
-    prepared = PreparedFor(code, labels);
-    ops = prepared->ops;
-    caches = prepared->caches;
+    // A script that calls itself runs on in the prepared form it runs in.
+    if (bytecode != code) {
+        code = bytecode;
+        prepared = PreparedFor(code, labels);
+        ops = prepared->ops;
+        caches = prepared->caches;
+    }
     locals = context->locals;
     if (prepared->localCount > 0) {
         ++s_SlotMark;
@@ -1582,7 +1626,6 @@ op_pushlocalcall: {
 }
 
 op_argcarith: {
-    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto* labels[ip->baseKind];
     const Value* argument = &Variable_Arguments[ip->target];
     double r;
     if (Value_GetKind(argument) != VALUE_REAL || !VM_RealArithmetic(ip[2].opcode, argument->real, double(ip[1].k.i), &r)) {
@@ -1597,7 +1640,6 @@ op_argcarith: {
 }
 
 op_argccjump: {
-    if (ip->k.i != 0 && Variable_IsGlobal(ip->id)) goto* labels[ip->baseKind];
     const Value* argument = &Variable_Arguments[ip->target];
     if (Value_GetKind(argument) != VALUE_REAL) goto* labels[ip->baseKind];
     Variable_NotFound = false;
@@ -2152,6 +2194,64 @@ op_lllarithelem2d:
 #undef VM_LLARITH_ELEMENT
 #undef VM_LARITH_ELEMENT
 #undef VM_LLLARITH_ELEMENT
+op_argargarith: {
+    const Value* left = &Variable_Arguments[ip[0].target];
+    const Value* right = &Variable_Arguments[ip[1].target];
+    double r;
+    if (Value_GetKind(left) != VALUE_REAL || Value_GetKind(right) != VALUE_REAL ||
+        !VM_RealArithmetic(ip[2].opcode, left->real, right->real, &r)) {
+        goto* labels[ip->baseKind];
+    }
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    if (ip[3].kind == K_ARITHVV) {
+        // The next op takes the value beneath and the result: done in place of the value beneath.
+        Value* beneath = VM_ValueAt(sp);
+        double total;
+        if (Value_GetKind(beneath) == VALUE_REAL && VM_RealArithmetic(ip[3].opcode, beneath->real, r, &total)) {
+            SetNumberItem(beneath, total, VALUE_REAL);
+            ip += 4;
+            VM_NEXT();
+        }
+    }
+    sp -= sizeof(Value);
+    SetNumberItem(VM_ValueAt(sp), r, VALUE_REAL);
+    ip += 3;
+    VM_NEXT();
+}
+
+op_popenv: {
+    // The handler's steps, as for any op it runs; when it went on with the next instance, the body's first op
+    // is known here and needs no look-up.
+    context->currentPc = ip->pc;
+    context->pc = ip->next;
+    sp = handlers[ip->opcode & 0x1F](ip->word, sp, ip->operand, context);
+    VM_CurrentContext = context;
+    SVMOp* body = ops + ip->target;
+    if (context->pc == body->pc && context->code == code && context->locals == locals && !VM_DebugHooksActive()) {
+        ip = body;
+        VM_NEXT();
+    }
+    VM_AFTER_HANDLER();
+}
+
+op_pushbuiltin: {
+    // The general read's steps for a builtin: the getter fills the pushed item; a failure is reported as
+    // the general read reports it, and anything the getter did to the machine is found as after a handler.
+    CInstance* inst = ip->target == -2 ? context->other : context->self;
+    const SBuiltinVariable* entry = Variable_GetBuiltin(ip->id);
+    if (inst == nullptr || entry == nullptr || entry->getter == nullptr) goto op_slow;
+    context->currentPc = ip->pc;
+    context->pc = ip->next;
+    sp -= sizeof(Value);
+    Value* item = new (sp) Value();
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    if (!entry->getter(inst, ARRAY_INDEX_NONE, item)) VM_ReportReadFailure(context, ip->target, ip->id, ARRAY_INDEX_NONE);
+    VM_CurrentContext = context;
+    VM_AFTER_HANDLER();
+}
+
 #undef VM_NEXT
 #undef VM_AFTER_HANDLER
 }

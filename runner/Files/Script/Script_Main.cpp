@@ -13,11 +13,14 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
+int Script_TableCount = 0;
+CScript** Script_Table = nullptr;
+
 namespace {
 
-int s_Count = 0;
+int& s_Count = Script_TableCount;
 int s_Capacity = 0;
-CScript** s_Scripts = nullptr;
+CScript**& s_Scripts = Script_Table;
 char** s_Names = nullptr;
 
 // Scripts run as text only in a game that has neither bytecode nor compiled code.
@@ -179,12 +182,6 @@ bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, Valu
 bool Script_Exists(int index)
 {
     return Script_Get(index) != nullptr;
-}
-
-CScript* Script_Get(int index)
-{
-    if (index < 0 || index >= s_Count) return nullptr;
-    return s_Scripts[index];
 }
 
 const char* Script_GetName(int index)

@@ -55,8 +55,16 @@ bool Script_Prepare();
 bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, Value* result, const Value* args);
 
 bool Script_Exists(int index);
+// The registry's table of scripts by index and its length; read in line by Script_Get, which the machine's
+// script calls run.
+extern int Script_TableCount;
+extern CScript** Script_Table;
 // The script of that index, null when none.
-CScript* Script_Get(int index);
+inline CScript* Script_Get(int index)
+{
+    if (index < 0 || index >= Script_TableCount) return nullptr;
+    return Script_Table[index];
+}
 // "<undefined>" when the index names no script.
 const char* Script_GetName(int index);
 // The lowest index whose script has exactly that name; -1 when none.
