@@ -550,4 +550,118 @@ TEST_F(VMDifferential, NestedWithBlocksGiveTheSameResultThroughBoth)
     EXPECT_EQ(machine, Run(text, false)) << text;
 }
 
+// Random programs of the shapes the machine fuses (counted loops up and down, element reads and writes of
+// one and two indices, arithmetic of locals and constants, compare-and-jumps, switches on consecutive
+// constants, accumulations) give the same result or both fail. Indices stay within the written elements,
+// whole numbers stay far inside the 32-bit range and switch subjects are whole, where the two engines
+// are known to part by design; a local that takes a text now and then drives the fall-backs.
+class RandomProgram {
+public:
+    explicit RandomProgram(uint32_t seed) : m_state(seed * 2654435761u + 12345u) {}
+
+    std::string Text()
+    {
+        std::string text = "var a, b, c, i, j, s, t; a = 3; b = 5; c = 0.5; s = 0; t = 1; "
+                           "for (i = 0; i < 8; i += 1) { arr[i] = i * 2 + 1; for (j = 0; j < 6; j += 1) grid[i, j] = i - j; } ";
+        int count = 3 + Pick(4);
+        for (int k = 0; k < count; ++k) text += Statement(0);
+        return text + "return s + t * 3 + a + b + c + arr[3] + grid[2, 3] + 0;";
+    }
+
+private:
+    uint32_t Pick(uint32_t n)
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return (m_state >> 8) % n;
+    }
+    const char* Of(std::initializer_list<const char*> names) { return names.begin()[Pick(uint32_t(names.size()))]; }
+
+    // A bounded value: a small local, a constant, an element at an index the loops keep in range.
+    std::string Leaf()
+    {
+        switch (Pick(6)) {
+        case 0: return Of({"a", "b", "c"});
+        case 1: return Of({"1", "2", "3", "7", "-4", "0.5", "0.25", "12"});
+        case 2: return m_depth > 0 ? std::string("arr[") + Index(8) + "]" : "arr[5]";
+        case 3: return m_depth > 1 ? std::string("grid[") + Index(8) + ", " + Index(6, true) + "]" : "grid[1, 4]";
+        case 4: return m_depth > 0 ? "i" : "a";
+        default: return m_depth > 1 ? "j" : "b";
+        }
+    }
+    // An index under limit: a loop counter that runs within it, or a constant.
+    std::string Index(int limit, bool inner = false)
+    {
+        if (Pick(3) == 0) return std::to_string(Pick(uint32_t(limit)));
+        return inner ? "j" : "i";
+    }
+    std::string Expression()
+    {
+        const char* op = Of({"+", "-", "*", "+", "-", "*", " mod "});
+        std::string e = Leaf() + " " + op + " " + Leaf();
+        if (Pick(2) == 0) e = "(" + e + ") " + Of({"+", "-", "*"}) + " " + Leaf();
+        return e;
+    }
+    std::string Statement(int depth)
+    {
+        uint32_t choice = Pick(depth < 2 ? 12 : 8);
+        switch (choice) {
+        case 0: return std::string(Of({"a", "b"})) + " = (" + Expression() + ") mod 97; ";
+        case 1: return std::string("s ") + Of({"+=", "-=", "+="}) + " " + (Pick(2) == 0 ? Leaf() : Expression()) + "; ";
+        case 2: return "t = (t * " + Leaf() + " + " + Leaf() + ") mod 1009; ";
+        case 3: return "s += " + Leaf() + " / " + Of({"2", "3", "-4", "0.5", "7"}) + "; ";
+        case 4: return "if (s > 1000) s -= 1000; else if (s < -1000) s += 1000; ";
+        case 5:
+            if (m_depth == 0) return "c = " + Leaf() + "; ";
+            if (m_depth == 1) return std::string("arr[") + Index(8) + "] = " + Expression() + "; ";
+            return std::string("grid[") + Index(8) + ", " + Index(6, true) + "] = " + (Pick(2) == 0 ? "a * b + c" : "(" + Expression() + ") mod 1000") + "; ";
+        case 6: return Pick(8) == 0 ? "a = \"p\"; " : "if (" + Leaf() + " " + Of({"<", "<=", "==", "!=", ">=", ">"}) + " " + Leaf() + ") s += 1; else t += 1; ";
+        case 7: {
+            std::string text = "switch (" + std::string(m_depth > 0 ? "i" : "b") + " mod " + Of({"4", "5", "7"}) + ") { ";
+            for (int k = 0; k < 4; ++k) text += "case " + std::to_string(k) + ": s += " + std::to_string(k * 3 + 1) + "; break; ";
+            return text + "default: s -= 1; } ";
+        }
+        default: {
+            // A counted loop on i (outer) or j (inner), up or down, whose body leaves the counter alone.
+            const char* v = m_depth == 0 ? "i" : "j";
+            int limit = m_depth == 0 ? 8 : 6;
+            std::string head;
+            if (Pick(3) == 0) {
+                head = std::string("for (") + v + " = " + std::to_string(limit - 1) + "; " + v + " >= 0; " + v + " -= 1) ";
+            } else {
+                const char* test = Of({"<", "<="});
+                int end = test[1] == '=' ? limit - 1 : limit;
+                head = std::string("for (") + v + " = 0; " + v + " " + test + " " + std::to_string(end) + "; " + v + " += " + Of({"1", "1", "2"}) + ") ";
+            }
+            ++m_depth;
+            std::string body = "{ " + Statement(depth + 1) + Statement(depth + 1) + "} ";
+            --m_depth;
+            return head + body;
+        }
+        }
+    }
+
+    uint32_t m_state;
+    int m_depth = 0;  // loops open around the statement being made
+};
+
+TEST_F(VMDifferential, RandomProgramsGiveTheSameResultThroughBoth)
+{
+    Debug_ErrorCatchMode = true;
+    int failed = 0;
+    for (uint32_t seed = 1; seed <= 400 && failed < 5; ++seed) {
+        std::string text = RandomProgram(seed).Text();
+        Code_ErrorHappened = false;
+        std::string machine = Run(text, true);
+        bool machineFailed = Code_ErrorHappened || machine == "error";
+        Code_ErrorHappened = false;
+        std::string tree = Run(text, false);
+        bool treeFailed = Code_ErrorHappened || tree == "error";
+        EXPECT_EQ(machineFailed, treeFailed) << text;
+        if (!machineFailed && !treeFailed) EXPECT_EQ(machine, tree) << text;
+        if (machineFailed != treeFailed || (!machineFailed && machine != tree)) ++failed;
+    }
+    Debug_ErrorCatchMode = false;
+    Code_ErrorHappened = false;
+}
+
 }  // namespace
