@@ -101,11 +101,9 @@ inline int64_t VM_RealToInt64(double d)
     return static_cast<int64_t>(d);
 }
 
-// The real arithmetic of + - * / div mod on two reals, as the general path computes it; false when the
-// divisor is zero (the general path reports it) or for any other operator.
-inline bool VM_RealArithmetic(uint8_t opcode, double a, double b, double* out)
+// + - * of two reals, each tested one by one; false for any other operator.
+[[gnu::always_inline]] inline bool VM_CommonArithmetic(uint8_t opcode, double a, double b, double* out)
 {
-    // The three common operators are tested one by one before the jump table of the rest.
     if (opcode == VMO_ADD) {
         *out = a + b;
         return true;
@@ -118,6 +116,15 @@ inline bool VM_RealArithmetic(uint8_t opcode, double a, double b, double* out)
         *out = a * b;
         return true;
     }
+    return false;
+}
+
+// The real arithmetic of + - * / div mod on two reals, as the general path computes it; false when the
+// divisor is zero (the general path reports it) or for any other operator.
+inline bool VM_RealArithmetic(uint8_t opcode, double a, double b, double* out)
+{
+    // The three common operators are tested one by one before the jump table of the rest.
+    if (VM_CommonArithmetic(opcode, a, b, out)) return true;
     switch (opcode) {
     case VMO_ADD: *out = a + b; return true;
     case VMO_SUB: *out = a - b; return true;

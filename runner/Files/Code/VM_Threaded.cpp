@@ -843,19 +843,7 @@ inline int32_t IndexOfReal(double d)
 // VM_RealArithmetic with its three common operators kept in line in the element statements.
 [[gnu::always_inline]] inline bool ElementArithmetic(uint8_t opcode, double a, double b, double* out)
 {
-    if (opcode == VMO_ADD) {
-        *out = a + b;
-        return true;
-    }
-    if (opcode == VMO_SUB) {
-        *out = a - b;
-        return true;
-    }
-    if (opcode == VMO_MUL) {
-        *out = a * b;
-        return true;
-    }
-    return VM_RealArithmetic(opcode, a, b, out);
+    return VM_CommonArithmetic(opcode, a, b, out) || VM_RealArithmetic(opcode, a, b, out);
 }
 
 // The real element that an element access at access names, its row and column (Single: one index) the
@@ -2066,40 +2054,33 @@ op_switch: {
 
 // The element statements: everything is checked before anything is written, and any check that fails
 // runs the op as it was before the statement was fused.
-op_elemacc: {
-    SVariableSlot* left = RealLocal(ip[0]);
-    Value* element = RealElement1(ip + 1);
-    double r;
-    if (left == nullptr || element == nullptr || !ElementArithmetic(ip[5].opcode, left->value.real, element->real, &r)) {
-        goto* labels[ip->baseKind];
-    }
-    SVariableSlot* destination = ip->k.l != 0 ? left : RealLocal(ip[6]);
-    if (destination == nullptr) goto* labels[ip->baseKind];
-    Variable_NotFound = false;
-    Variable_IndexError = false;
-    destination->value.real = r;
-    destination->value.kind = VALUE_REAL;
-    ip += 7;
-    // Nothing was pushed: the room on the stack checked before this op is there for the next.
-    goto* ip->label;
-}
+// s op= element: the local, the element found by its steps, the arithmetic op and the pop into a local
+// at their places after the first op.
+#define VM_ELEMENT_ACCUMULATE(ELEMENT, ARITH, STORE)                                                         \
+    do {                                                                                                     \
+        SVariableSlot* left = RealLocal(ip[0]);                                                              \
+        Value* element = ELEMENT;                                                                            \
+        double r;                                                                                            \
+        if (left == nullptr || element == nullptr ||                                                         \
+            !ElementArithmetic(ip[ARITH].opcode, left->value.real, element->real, &r)) {                     \
+            goto* labels[ip->baseKind];                                                                      \
+        }                                                                                                    \
+        SVariableSlot* destination = ip->k.l != 0 ? left : RealLocal(ip[STORE]);                             \
+        if (destination == nullptr) goto* labels[ip->baseKind];                                              \
+        Variable_NotFound = false;                                                                           \
+        Variable_IndexError = false;                                                                         \
+        destination->value.real = r;                                                                         \
+        destination->value.kind = VALUE_REAL;                                                                \
+        ip += STORE + 1;                                                                                     \
+        /* Nothing was pushed: the room on the stack checked before this op is there for the next. */        \
+        goto* ip->label;                                                                                     \
+    } while (0)
 
-op_elem2dacc: {
-    SVariableSlot* left = RealLocal(ip[0]);
-    Value* element = RealElement2(ip + 1);
-    double r;
-    if (left == nullptr || element == nullptr || !ElementArithmetic(ip[10].opcode, left->value.real, element->real, &r)) {
-        goto* labels[ip->baseKind];
-    }
-    SVariableSlot* destination = ip->k.l != 0 ? left : RealLocal(ip[11]);
-    if (destination == nullptr) goto* labels[ip->baseKind];
-    Variable_NotFound = false;
-    Variable_IndexError = false;
-    destination->value.real = r;
-    destination->value.kind = VALUE_REAL;
-    ip += 12;
-    goto* ip->label;
-}
+op_elemacc:
+    VM_ELEMENT_ACCUMULATE(RealElement1(ip + 1), 5, 6);
+op_elem2dacc:
+    VM_ELEMENT_ACCUMULATE(RealElement2(ip + 1), 10, 11);
+#undef VM_ELEMENT_ACCUMULATE
 
 #define VM_LLARITH_ELEMENT(SINGLE)                                                                             \
     do {                                                                                                       \
