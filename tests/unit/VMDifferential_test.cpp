@@ -550,6 +550,32 @@ TEST_F(VMDifferential, NestedWithBlocksGiveTheSameResultThroughBoth)
     EXPECT_EQ(machine, Run(text, false)) << text;
 }
 
+// mod whose quotient lies past the 32-bit range gives the remainder (with the left operand's sign) in
+// both engines; the tree interpreter once truncated that quotient to the smallest integer and returned
+// far more than the dividend. Within the range both keep their results.
+TEST_F(VMDifferential, ModOfALargeQuotientIsTheRemainderThroughBoth)
+{
+    const struct {
+        const char* dividend;
+        const char* divisor;
+        const char* expected;
+    } cases[] = {
+        {"6442450944022", "1009", "401"},
+        {"-6442450944022", "1009", "-401"},
+        {"6442450944022.5", "-1009", "401.5"},
+        {"4294967296", "0.5", "0"},
+        {"4294967296 * 4294967296", "7", "2"},
+        {"2147483647", "1", "0"},
+        {"-7.5", "2", "-1.5"},
+        {"3000000", "7", "3"},
+    };
+    for (const auto& c : cases) {
+        std::string text = std::string("var u, v, w; v = ") + c.dividend + "; w = " + c.divisor + "; u = v mod w; return u;";
+        EXPECT_EQ(Run(text, false), c.expected) << text;
+        EXPECT_EQ(Run(text, true), c.expected) << text;
+    }
+}
+
 // Random programs of the shapes the machine fuses (counted loops up and down, element reads and writes of
 // one and two indices, arithmetic of locals and constants, compare-and-jumps, switches on consecutive
 // constants, accumulations) give the same result or both fail. Indices stay within the written elements,

@@ -108,7 +108,14 @@ bool Code_Operator_Binary(CCode* code, int position, int op, Value* left, const 
     case 215: {
         if (!reals) return Fail(code, position, "Wrong type of arguments to mod.");
         if (b == 0) return Fail(code, position, "Modulo by 0.");
-        int32_t q = Real_ToInt32(a / b);
+        // A quotient past the 32-bit range would truncate to the smallest integer, and left - q x right
+        // would be no remainder at all: there the remainder is taken whole (same sign as the left operand).
+        double quotient = a / b;
+        if (std::isfinite(a) && !(quotient > -2147483649.0 && quotient < 2147483648.0)) {
+            left->real = std::fmod(a, b);
+            return true;
+        }
+        int32_t q = Real_ToInt32(quotient);
         left->real = a - q * b;
         return true;
     }
