@@ -578,20 +578,25 @@ TEST_F(VMDifferential, ModOfALargeQuotientIsTheRemainderThroughBoth)
 
 // Random programs of the shapes the machine fuses (counted loops up and down, element reads and writes of
 // one and two indices, arithmetic of locals and constants, compare-and-jumps, switches on consecutive
-// constants, accumulations) give the same result or both fail. Indices stay within the written elements,
-// whole numbers stay far inside the 32-bit range and switch subjects are whole, where the two engines
-// are known to part by design; a local that takes a text now and then drives the fall-backs.
+// constants, accumulations, builtin calls on a list and a map with number and text keys) give the same
+// result or both fail; a local that takes a text now and then drives the fall-backs. Indices stay within
+// the written elements and whole numbers far inside the 32-bit range, where the engines part by design;
+// so does a switch subject within the epsilon of a case but not equal to it (the machine takes the case),
+// which these seeds never make.
 class RandomProgram {
 public:
     explicit RandomProgram(uint32_t seed) : m_state(seed * 2654435761u + 12345u) {}
 
     std::string Text()
     {
-        std::string text = "var a, b, c, i, j, s, t; a = 3; b = 5; c = 0.5; s = 0; t = 1; "
-                           "for (i = 0; i < 8; i += 1) { arr[i] = i * 2 + 1; for (j = 0; j < 6; j += 1) grid[i, j] = i - j; } ";
+        std::string text = "var a, b, c, i, j, s, t, l, m, u; a = 3; b = 5; c = 0.5; s = 0; t = 1; u = \"k\"; "
+                           "l = ds_list_create(); m = ds_map_create(); "
+                           "for (i = 0; i < 8; i += 1) { arr[i] = i * 2 + 1; ds_list_add(l, i + 1); ds_map_add(m, i, i * 3); "
+                           "for (j = 0; j < 6; j += 1) grid[i, j] = i - j; } ";
         int count = 3 + Pick(4);
         for (int k = 0; k < count; ++k) text += Statement(0);
-        return text + "return s + t * 3 + a + b + c + arr[3] + grid[2, 3] + 0;";
+        return text + "s += ds_list_size(l) + ds_map_size(m); ds_list_destroy(l); ds_map_destroy(m); "
+                      "return s + t * 3 + a + b + c + arr[3] + grid[2, 3] + 0;";
     }
 
 private:
@@ -629,8 +634,17 @@ private:
     }
     std::string Statement(int depth)
     {
-        uint32_t choice = Pick(depth < 2 ? 12 : 8);
+        uint32_t choice = Pick(depth < 2 ? 14 : 10);
         switch (choice) {
+        case 8:
+            // Builtin calls: list and map reads at indices and keys that exist, a text key lent to a call.
+            switch (Pick(4)) {
+            case 0: return "s += ds_list_find_value(l, " + Index(8) + ") * " + Leaf() + "; ";
+            case 1: return "s += ds_map_find_value(m, " + Index(8) + "); ds_map_replace(m, " + Index(8) + ", " + Leaf() + " mod 50); ";
+            case 2: return "u = u + \"k\"; ds_map_replace(m, u, " + Leaf() + " mod 50); s += ds_map_find_value(m, u); ";
+            default: return "ds_list_replace(l, " + Index(8) + ", " + Leaf() + " mod 50); ";
+            }
+        case 9: return "if (ds_map_exists(m, u)) s += 2; else t += 2; ";
         case 0: return std::string(Of({"a", "b"})) + " = (" + Expression() + ") mod 97; ";
         case 1: return std::string("s ") + Of({"+=", "-=", "+="}) + " " + (Pick(2) == 0 ? Leaf() : Expression()) + "; ";
         case 2: return "t = (t * " + Leaf() + " + " + Leaf() + ") mod 1009; ";
