@@ -2082,6 +2082,27 @@ op_elem2dacc:
     VM_ELEMENT_ACCUMULATE(RealElement2(ip + 1), 10, 11);
 #undef VM_ELEMENT_ACCUMULATE
 
+// Stores the real r into the element whose index steps start at ip[AT] (the push of the target, then the
+// index locals: one, or two AT + 4 apart with the row stride between) and whose access is the op after
+// them, popping POPPED bytes; any check that fails goes to FALLBACK's label, before anything is written.
+#define VM_STORE_ELEMENT(SINGLE, AT, FALLBACK, POPPED)                                                         \
+    do {                                                                                                       \
+        SVariableSlot* rowSlot = RealLocal(ip[(AT) + 1]);                                                      \
+        SVariableSlot* columnSlot = SINGLE ? rowSlot : RealLocal(ip[(AT) + 5]);                                \
+        if (rowSlot == nullptr || columnSlot == nullptr) goto* labels[FALLBACK];                               \
+        SVMOp* access = ip + (AT) + (SINGLE ? 3 : 8);                                                          \
+        Value* element = RealElementOf<SINGLE, true>(context, locals, caches + (access - ops), access->id,     \
+                                                     ip[AT].k.i, rowSlot->value.real, columnSlot->value.real); \
+        if (element == nullptr) goto* labels[FALLBACK];                                                        \
+        Variable_NotFound = false;                                                                             \
+        Variable_IndexError = false;                                                                           \
+        element->real = r;                                                                                     \
+        element->kind = VALUE_REAL;                                                                            \
+        sp += (POPPED);                                                                                        \
+        ip = access + 1;                                                                                       \
+        goto* ip->label;                                                                                       \
+    } while (0)
+
 #define VM_LLARITH_ELEMENT(SINGLE)                                                                             \
     do {                                                                                                       \
         SVariableSlot* left = RealLocal(ip[0]);                                                                \
@@ -2091,19 +2112,7 @@ op_elem2dacc:
             !ElementArithmetic(ip[2].opcode, left->value.real, right->value.real, &r)) {                       \
             goto* labels[K_LLARITH];                                                                           \
         }                                                                                                      \
-        SVariableSlot* rowSlot = RealLocal(ip[4]);                                                             \
-        SVariableSlot* columnSlot = SINGLE ? rowSlot : RealLocal(ip[8]);                                       \
-        if (rowSlot == nullptr || columnSlot == nullptr) goto* labels[K_LLARITH];                              \
-        SVMOp* access = ip + (SINGLE ? 6 : 11);                                                                \
-        Value* element = RealElementOf<SINGLE, true>(context, locals, caches + (access - ops), access->id, ip[3].k.i, \
-                                               rowSlot->value.real, columnSlot->value.real);                   \
-        if (element == nullptr) goto* labels[K_LLARITH];                                                       \
-        Variable_NotFound = false;                                                                             \
-        Variable_IndexError = false;                                                                           \
-        element->real = r;                                                                                     \
-        element->kind = VALUE_REAL;                                                                            \
-        ip = access + 1;                                                                                       \
-        goto* ip->label;                                                                                       \
+        VM_STORE_ELEMENT(SINGLE, 3, K_LLARITH, 0);                                                             \
     } while (0)
 
 #define VM_LLLARITH_ELEMENT(SINGLE)                                                                            \
@@ -2117,19 +2126,7 @@ op_elem2dacc:
             !ElementArithmetic(ip[4].opcode, r, third->value.real, &r)) {                                      \
             goto* labels[K_LLARITH];                                                                           \
         }                                                                                                      \
-        SVariableSlot* rowSlot = RealLocal(ip[6]);                                                             \
-        SVariableSlot* columnSlot = SINGLE ? rowSlot : RealLocal(ip[10]);                                      \
-        if (rowSlot == nullptr || columnSlot == nullptr) goto* labels[K_LLARITH];                              \
-        SVMOp* access = ip + (SINGLE ? 8 : 13);                                                                \
-        Value* element = RealElementOf<SINGLE, true>(context, locals, caches + (access - ops), access->id,     \
-                                                     ip[5].k.i, rowSlot->value.real, columnSlot->value.real);  \
-        if (element == nullptr) goto* labels[K_LLARITH];                                                       \
-        Variable_NotFound = false;                                                                             \
-        Variable_IndexError = false;                                                                           \
-        element->real = r;                                                                                     \
-        element->kind = VALUE_REAL;                                                                            \
-        ip = access + 1;                                                                                       \
-        goto* ip->label;                                                                                       \
+        VM_STORE_ELEMENT(SINGLE, 5, K_LLARITH, 0);                                                             \
     } while (0)
 
 #define VM_LARITH_ELEMENT(SINGLE)                                                                              \
@@ -2141,20 +2138,7 @@ op_elem2dacc:
             !ElementArithmetic(ip[1].opcode, left->real, right->value.real, &r)) {                             \
             goto* labels[K_LARITH];                                                                            \
         }                                                                                                      \
-        SVariableSlot* rowSlot = RealLocal(ip[3]);                                                             \
-        SVariableSlot* columnSlot = SINGLE ? rowSlot : RealLocal(ip[7]);                                       \
-        if (rowSlot == nullptr || columnSlot == nullptr) goto* labels[K_LARITH];                               \
-        SVMOp* access = ip + (SINGLE ? 5 : 10);                                                                \
-        Value* element = RealElementOf<SINGLE, true>(context, locals, caches + (access - ops), access->id, ip[2].k.i, \
-                                               rowSlot->value.real, columnSlot->value.real);                   \
-        if (element == nullptr) goto* labels[K_LARITH];                                                        \
-        Variable_NotFound = false;                                                                             \
-        Variable_IndexError = false;                                                                           \
-        element->real = r;                                                                                     \
-        element->kind = VALUE_REAL;                                                                            \
-        sp += sizeof(Value);                                                                                   \
-        ip = access + 1;                                                                                       \
-        goto* ip->label;                                                                                       \
+        VM_STORE_ELEMENT(SINGLE, 2, K_LARITH, sizeof(Value));                                                  \
     } while (0)
 
 // An arithmetic result stored into an element. Nothing was pushed: the room on the stack checked before
@@ -2172,6 +2156,7 @@ op_lllarithelem:
 op_lllarithelem2d:
     VM_LLLARITH_ELEMENT(false);
 
+#undef VM_STORE_ELEMENT
 #undef VM_LLARITH_ELEMENT
 #undef VM_LARITH_ELEMENT
 #undef VM_LLLARITH_ELEMENT
