@@ -103,6 +103,7 @@ const SBuiltinGroup s_BuiltinGroups[] = {
 
 bool Runner_PreInit()
 {
+    Runner_SetBuiltinRegistrar(InitQVLFunctions);
     EmbeddedData_SetTable(EmbeddedData_BuiltInTable());
     Clock_Init();
     Particle_ResetAll();

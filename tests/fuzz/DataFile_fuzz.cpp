@@ -13,6 +13,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Linux/Runner.h"
 #include "datafile/DataFile.h"
 
 namespace {
@@ -60,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         }
     }
 
+    // As the program entry does: the general header registers every builtin group.
+    Runner_SetBuiltinRegistrar(InitQVLFunctions);
     auto* data = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(file.size()) + 1, __FILE__, __LINE__, true));
     if (!file.empty()) std::memcpy(data, file.data(), file.size());
     Runner_SetGameData(data, uint32_t(file.size()));

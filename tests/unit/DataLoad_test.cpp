@@ -30,6 +30,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
+#include "Linux/Runner.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -90,12 +91,15 @@ protected:
     {
         TestGameLink_Install();
         Run_ChainedGame = false;
+        // As the program entry does: the general header registers every builtin group.
+        Runner_SetBuiltinRegistrar(InitQVLFunctions);
     }
 
     void TearDown() override
     {
         Unload();
         TestGameLink_Remove();
+        Runner_SetBuiltinRegistrar(nullptr);
     }
 
     static void Unload()

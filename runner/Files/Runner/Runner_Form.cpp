@@ -28,7 +28,6 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
-#include "Linux/Runner.h"
 #include "Files/Runner/DebugFile.h"
 #include "Files/Runner/Runner_Code.h"
 #include "Files/Sprite/TexturePage.h"
@@ -57,6 +56,7 @@ char* s_Caption = nullptr;
 SGameLink* s_OwnLink = nullptr;  // the link block that this unit allocated
 char s_Fault[1024] = "";
 bool s_HasFault = false;
+void (*s_BuiltinRegistrar)() = nullptr;
 
 char* CopyText(const char* text)
 {
@@ -159,7 +159,7 @@ bool ReadHeaderFirstPass(const uint8_t* body, uint32_t length)
     }
     game.dataVersion = 800;
     g_Console.Output("InitQVLFunctions\n");
-    InitQVLFunctions();
+    if (s_BuiltinRegistrar != nullptr) s_BuiltinRegistrar();
     return true;
 }
 
@@ -284,6 +284,11 @@ char* ResolveDataPath(const char* name)
 // ---------------------------------------------------------------------------------------------------
 // Names
 // ---------------------------------------------------------------------------------------------------
+
+void Runner_SetBuiltinRegistrar(void (*registrar)())
+{
+    s_BuiltinRegistrar = registrar;
+}
 
 const char* Runner_GetProjectName()
 {

@@ -43,6 +43,11 @@ const char* Runner_GetProjectName();
 // Keeps a copy of the project name (null or "" forgets it).
 void Runner_SetProjectName(const char* name);
 
+// The registrar that binds every builtin group, run when the general header has been read (whether
+// external calls are on decides the table). The program entry installs it at pre-initialisation; without
+// one the builtins registered so far stay as they are.
+void Runner_SetBuiltinRegistrar(void (*registrar)());
+
 // The "-game" value: the name of the data file to read (the command line sets it).
 void Runner_SetGameFileName(const char* name);
 const char* Runner_GetGameFileName();
