@@ -486,6 +486,42 @@ TEST_F(Physics, JointsGoWithTheirBodiesAndBadIdsAreReported)
     EXPECT_EQ(MessageOf([&] { CallBuiltin("physics_joint_delete", {Real(r2)}); }), "") << "silent";
 }
 
+TEST_F(Physics, AGearWhoseJointsBothEndOnOneBodyGoesWithThatBodyAndWithTheWorld)
+{
+    // Both revolute joints join a to b, so the gear made from them sits on body b at both of its ends:
+    // one delete removes two edges of b's joint list.
+    int obj = AddObject();
+    for (bool leaveRoom : {false, true}) {
+        SCOPED_TRACE(leaveRoom ? "the world is destroyed" : "body b is destroyed");
+        MakeWorld(0.1);
+        CInstance* a = Place(obj, 0.0f, 0.0f);
+        BindShape(a, 5.0f, 5.0f, 1.0f);
+        CInstance* b = Place(obj, 50.0f, 0.0f);
+        BindShape(b, 5.0f, 5.0f, 1.0f);
+        int joints[2];
+        for (int& j : joints)
+            j = static_cast<int>(As(a, "physics_joint_revolute_create",
+                                    {Real(a->GetID()), Real(b->GetID()), Real(25), Real(0), Real(0), Real(0), Real(0),
+                                     Real(0), Real(0), Real(0), Real(0)})
+                                     .Real());
+        int gear = static_cast<int>(
+            As(a, "physics_joint_gear_create", {Real(a->GetID()), Real(b->GetID()), Real(joints[0]), Real(joints[1]), Real(2)})
+                .Real());
+        ASSERT_GT(gear, 0);
+        Frames(2);
+        if (leaveRoom) {
+            m_room.SetPhysicsWorld(nullptr);
+            EXPECT_EQ(a->i_physicsobject, nullptr);
+            EXPECT_EQ(b->i_physicsobject, nullptr);
+        } else {
+            Physics_DeleteInstanceObject(b);
+            EXPECT_NE(a->i_physicsobject, nullptr);
+        }
+        for (int id : {joints[0], joints[1], gear}) EXPECT_EQ(PhysicsJoint_Find(id), nullptr) << id;
+        m_room.SetPhysicsWorld(nullptr);
+    }
+}
+
 TEST_F(Physics, FixturesAndBodiesFollowTheirRules)
 {
     int obj = AddObject();

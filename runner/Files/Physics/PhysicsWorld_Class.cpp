@@ -98,11 +98,13 @@ CPhysicsObject::~CPhysicsObject()
     if (m_body != nullptr) {
         CPhysicsWorld* world = WorldOfBody(m_body);
         if (world != nullptr) {
-            for (b2JointEdge* edge = m_body->GetJointList(); edge != nullptr;) {
-                b2JointEdge* next = edge->next;
-                if (CPhysicsJoint* record = PhysicsJoint_FindByJoint(edge->joint)) world->DeleteJoint(record->GetID());
-                edge = next;
-            }
+            // The ids are gathered before any joint goes: one delete can take several edges of this body
+            // (a gear joint whose two joints both end here sits on it twice; deleting a revolute or
+            // prismatic joint takes the gears made from it), so the edge list is not walked while it changes.
+            std::vector<int32_t> ids;
+            for (b2JointEdge* edge = m_body->GetJointList(); edge != nullptr; edge = edge->next)
+                if (CPhysicsJoint* record = PhysicsJoint_FindByJoint(edge->joint)) ids.push_back(record->GetID());
+            for (int32_t id : ids) world->DeleteJoint(id);
             world->DestroyBody(this);
         }
     }
