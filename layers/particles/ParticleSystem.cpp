@@ -8,6 +8,8 @@ namespace {
 
 // Grid spacing of particles made from a shape, as a fraction of the diameter; also sets the mass.
 constexpr float PARTICLE_STRIDE = 0.75f;
+// The most grid points a group's shape is sampled at; a shape that would need more makes no group.
+constexpr double MAX_GROUP_GRID_POINTS = 1 << 22;
 // Below this total neighbour weight a particle feels no pressure; above the maximum the pressure stops growing.
 constexpr float MIN_WEIGHT = 1.0f;
 constexpr float MAX_WEIGHT = 5.0f;
@@ -251,6 +253,15 @@ TParticleGroup* TParticleSystem::CreateParticleGroup(const SParticleGroupDef& de
     def.shape->ComputeAABB(&box, identity, 0);
     float stride = PARTICLE_STRIDE * 2.0f * m_radius;
     b2Transform xf(def.position, b2Rot(def.angle));
+    // Grid points of the shape's frame, from the first multiple of the stride inside its box.
+    float y0 = std::floor(box.lowerBound.y / stride) * stride;
+    float x0 = std::floor(box.lowerBound.x / stride) * stride;
+    // A box too wide for the stride, or so far out that adding the stride no longer moves a coordinate
+    // (the walk below would never end), makes no group.
+    double columns = (static_cast<double>(box.upperBound.x) - x0) / stride;
+    double rows = (static_cast<double>(box.upperBound.y) - y0) / stride;
+    float farthest = std::max({std::fabs(x0), std::fabs(y0), std::fabs(box.upperBound.x), std::fabs(box.upperBound.y)});
+    if (!(columns * rows <= MAX_GROUP_GRID_POINTS) || !(farthest < stride * 4194304.0f)) return nullptr;
 
     auto* group = new TParticleGroup();
     group->m_system = this;
@@ -260,9 +271,6 @@ TParticleGroup* TParticleSystem::CreateParticleGroup(const SParticleGroupDef& de
     group->m_destroyAutomatically = def.destroyAutomatically;
     group->m_first = GetParticleCount();
 
-    // Grid points of the shape's frame, from the first multiple of the stride inside its box.
-    float y0 = std::floor(box.lowerBound.y / stride) * stride;
-    float x0 = std::floor(box.lowerBound.x / stride) * stride;
     for (float y = y0; y < box.upperBound.y; y += stride) {
         for (float x = x0; x < box.upperBound.x; x += stride) {
             b2Vec2 local(x, y);
