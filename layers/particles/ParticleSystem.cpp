@@ -20,7 +20,16 @@ struct SProxy {
     bool operator<(const SProxy& o) const { return key < o.key; }
 };
 
-inline int32_t CellOf(float v, float inverseCell) { return static_cast<int32_t>(std::floor(v * inverseCell)); }
+// Cells far out share the outermost index, kept clear of the int range's ends so that a neighbour's
+// index (plus or minus one) still fits; a coordinate that is not a number takes cell 0.
+constexpr float CELL_LIMIT = 1073741824.0f;
+
+inline int32_t CellOf(float v, float inverseCell)
+{
+    float c = std::floor(v * inverseCell);
+    if (std::isnan(c)) return 0;
+    return static_cast<int32_t>(std::clamp(c, -CELL_LIMIT, CELL_LIMIT));
+}
 
 inline uint64_t CellKey(int32_t cx, int32_t cy)
 {
@@ -38,15 +47,22 @@ void BuildProxies(const std::vector<b2Vec2>& position, float inverseCell, std::v
     std::sort(proxies->begin(), proxies->end());
 }
 
-// Calls f(index) for every proxy whose cell lies in the cell rectangle.
+inline int32_t RowOf(uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key >> 32) ^ 0x80000000u); }
+
+// Calls f(index) for every proxy whose cell lies in the cell rectangle, row by row. Rows without proxies
+// are skipped (the walk goes on at the next proxy's row), so a tall rectangle costs no more than the rows
+// that hold particles.
 template <typename F>
 void ForEachInCells(const std::vector<SProxy>& proxies, int32_t cx0, int32_t cy0, int32_t cx1, int32_t cy1, F f)
 {
-    for (int32_t cy = cy0; cy <= cy1; ++cy) {
-        SProxy lo{CellKey(cx0, cy), 0};
-        auto it = std::lower_bound(proxies.begin(), proxies.end(), lo);
+    auto it = std::lower_bound(proxies.begin(), proxies.end(), SProxy{CellKey(cx0, cy0), 0});
+    while (it != proxies.end()) {
+        int32_t cy = RowOf(it->key);
+        if (cy > cy1) break;
+        auto from = std::lower_bound(it, proxies.end(), SProxy{CellKey(cx0, cy), 0});
         uint64_t last = CellKey(cx1, cy);
-        for (; it != proxies.end() && it->key <= last; ++it) f(it->index);
+        for (it = from; it != proxies.end() && it->key <= last; ++it) f(it->index);
+        it = std::lower_bound(it, proxies.end(), SProxy{CellKey(cx0, cy + 1), 0});
     }
 }
 

@@ -879,7 +879,7 @@ TEST_F(PhysicsParticles, DataBuffersRegionsAndGroupSlots)
     BufferPool_Delete(buffer);
 }
 
-TEST_F(PhysicsParticles, AShapeTooLargeOrTooFarOutToSampleMakesNoGroupAndReturnsAtOnce)
+TEST_F(PhysicsParticles, FarOutShapesAndParticlesNeitherOverflowTheGridNorHang)
 {
     Tank();
     // A circle wider than the sampling grid allows, and a polygon so far out that the grid's step is lost
@@ -894,7 +894,14 @@ TEST_F(PhysicsParticles, AShapeTooLargeOrTooFarOutToSampleMakesNoGroupAndReturns
     CallBuiltin("physics_particle_group_end", {});
     EXPECT_EQ(System()->GetParticleCount(), 0);
     EXPECT_GE(Group(0, 0, 100.0f, 200.0f, 30.0f), 0) << "an ordinary group is made after them";
-    EXPECT_GT(System()->GetParticleCount(), 50);
+    int count = System()->GetParticleCount();
+    EXPECT_GT(count, 50);
+    // A particle whose cell lies past the int range, and a wall a billion metres tall beside the pool.
+    CallBuiltin("physics_particle_create", {Real(0), Real(1e30), Real(-1e30), Real(0), Real(0), Real(0), Real(1), Real(0)});
+    BindShape(Place(AddObject(), 1000.0f, 0.0f), 10.0f, 1e10f, 0.0f);
+    Frames(3);
+    EXPECT_EQ(System()->GetParticleCount(), count + 1);
+    EXPECT_LT(System()->GetPositionBuffer()[0].y, 40.0f) << "the pool still falls into the tank";
 }
 
 TEST_F(PhysicsParticles, WithoutAWorldEachBuiltinNamesItself)
