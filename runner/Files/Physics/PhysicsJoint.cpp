@@ -440,7 +440,9 @@ int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b,
     WakePair(a, b);
     b2FrictionJointDef def;
     def.Initialize(a->GetBody(), b->GetBody(), b2Vec2(x * m_scale, y * m_scale));
-    Physics_Assert(maxForce >= 0.0f && maxTorque >= 0.0f, L"b2IsValid(force) && force >= 0.0f");
+    // Box2D takes these in the definition and asserts them only in its setters: reported, then kept.
+    Physics_Assert(maxForce >= 0.0f, L"b2IsValid(force) && force >= 0.0f");
+    Physics_Assert(maxTorque >= 0.0f, L"b2IsValid(torque) && torque >= 0.0f");
     def.maxForce = maxForce;
     def.maxTorque = maxTorque;
     def.collideConnected = collide;
