@@ -8,6 +8,8 @@ namespace {
 
 // Grid spacing of particles made from a shape, as a fraction of the diameter; also sets the mass.
 constexpr float PARTICLE_STRIDE = 0.75f;
+// The most grid points a group's shape is sampled at; a shape that would need more makes no group.
+constexpr double MAX_GROUP_GRID_POINTS = 1 << 22;
 // Below this total neighbour weight a particle feels no pressure; above the maximum the pressure stops growing.
 constexpr float MIN_WEIGHT = 1.0f;
 constexpr float MAX_WEIGHT = 5.0f;
@@ -18,7 +20,16 @@ struct SProxy {
     bool operator<(const SProxy& o) const { return key < o.key; }
 };
 
-inline int32_t CellOf(float v, float inverseCell) { return static_cast<int32_t>(std::floor(v * inverseCell)); }
+// Cells far out share the outermost index, kept clear of the int range's ends so that a neighbour's
+// index (plus or minus one) still fits; a coordinate that is not a number takes cell 0.
+constexpr float CELL_LIMIT = 1073741824.0f;
+
+inline int32_t CellOf(float v, float inverseCell)
+{
+    float c = std::floor(v * inverseCell);
+    if (std::isnan(c)) return 0;
+    return static_cast<int32_t>(std::clamp(c, -CELL_LIMIT, CELL_LIMIT));
+}
 
 inline uint64_t CellKey(int32_t cx, int32_t cy)
 {
@@ -36,15 +47,22 @@ void BuildProxies(const std::vector<b2Vec2>& position, float inverseCell, std::v
     std::sort(proxies->begin(), proxies->end());
 }
 
-// Calls f(index) for every proxy whose cell lies in the cell rectangle.
+inline int32_t RowOf(uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key >> 32) ^ 0x80000000u); }
+
+// Calls f(index) for every proxy whose cell lies in the cell rectangle, row by row. Rows without proxies
+// are skipped (the walk goes on at the next proxy's row), so a tall rectangle costs no more than the rows
+// that hold particles.
 template <typename F>
 void ForEachInCells(const std::vector<SProxy>& proxies, int32_t cx0, int32_t cy0, int32_t cx1, int32_t cy1, F f)
 {
-    for (int32_t cy = cy0; cy <= cy1; ++cy) {
-        SProxy lo{CellKey(cx0, cy), 0};
-        auto it = std::lower_bound(proxies.begin(), proxies.end(), lo);
+    auto it = std::lower_bound(proxies.begin(), proxies.end(), SProxy{CellKey(cx0, cy0), 0});
+    while (it != proxies.end()) {
+        int32_t cy = RowOf(it->key);
+        if (cy > cy1) break;
+        auto from = std::lower_bound(it, proxies.end(), SProxy{CellKey(cx0, cy), 0});
         uint64_t last = CellKey(cx1, cy);
-        for (; it != proxies.end() && it->key <= last; ++it) f(it->index);
+        for (it = from; it != proxies.end() && it->key <= last; ++it) f(it->index);
+        it = std::lower_bound(it, proxies.end(), SProxy{CellKey(cx0, cy + 1), 0});
     }
 }
 
@@ -251,6 +269,15 @@ TParticleGroup* TParticleSystem::CreateParticleGroup(const SParticleGroupDef& de
     def.shape->ComputeAABB(&box, identity, 0);
     float stride = PARTICLE_STRIDE * 2.0f * m_radius;
     b2Transform xf(def.position, b2Rot(def.angle));
+    // Grid points of the shape's frame, from the first multiple of the stride inside its box.
+    float y0 = std::floor(box.lowerBound.y / stride) * stride;
+    float x0 = std::floor(box.lowerBound.x / stride) * stride;
+    // A box too wide for the stride, or so far out that adding the stride no longer moves a coordinate
+    // (the walk below would never end), makes no group.
+    double columns = (static_cast<double>(box.upperBound.x) - x0) / stride;
+    double rows = (static_cast<double>(box.upperBound.y) - y0) / stride;
+    float farthest = std::max({std::fabs(x0), std::fabs(y0), std::fabs(box.upperBound.x), std::fabs(box.upperBound.y)});
+    if (!(columns * rows <= MAX_GROUP_GRID_POINTS) || !(farthest < stride * 4194304.0f)) return nullptr;
 
     auto* group = new TParticleGroup();
     group->m_system = this;
@@ -260,9 +287,6 @@ TParticleGroup* TParticleSystem::CreateParticleGroup(const SParticleGroupDef& de
     group->m_destroyAutomatically = def.destroyAutomatically;
     group->m_first = GetParticleCount();
 
-    // Grid points of the shape's frame, from the first multiple of the stride inside its box.
-    float y0 = std::floor(box.lowerBound.y / stride) * stride;
-    float x0 = std::floor(box.lowerBound.x / stride) * stride;
     for (float y = y0; y < box.upperBound.y; y += stride) {
         for (float x = x0; x < box.upperBound.x; x += stride) {
             b2Vec2 local(x, y);

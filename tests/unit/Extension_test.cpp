@@ -479,7 +479,7 @@ TEST_F(Extension, DamagedPackageRecordsAreRefusedByName)
         {package + 4, uint32_t(good.size()) + 8, "extension package name"},
         {package + 16, uint32_t(good.size()) - 8, "file record of extension package testpkg"},
         {file + 16, 0x7FFFFFFFu, "file record of extension package testpkg"},
-        {function + 20, 0xFFFFFFFFu, "function record of extension package testpkg"},
+        {function + 20, 0x7FFFFFFFu, "function record of extension package testpkg"},
         {function, 0xFFFFFFF0u, "function record of extension package testpkg"},
     };
     for (const Case& c : cases) {
@@ -491,6 +491,32 @@ TEST_F(Extension, DamagedPackageRecordsAreRefusedByName)
         EXPECT_NE(std::string(DataFile_FaultText()).find(c.names), std::string::npos) << DataFile_FaultText();
     }
     DataFile_ClearFault();
+}
+
+TEST_F(Extension, AFunctionOfAnyArgumentCountLoadsAndEveryCallYieldsZero)
+{
+    // The count -1 is read as written, not as a list of 4294967295 types; the library function is a real one.
+    DataFile::ExtensionFunction any = Function("pkg_any", 0, 2, {}, "ext_add");
+    any.argCount = -1;
+    DataFile::ExtensionFile native;
+    native.fileName = LIBRARY;
+    native.functions = {any, Function("pkg_add", 1, 2, {2, 2}, "ext_add")};
+    DataFile::Game game;
+    game.extensions = {DataFile::ExtensionPackage{"anypkg", "anyfolder", std::nullopt, {native}}};
+    std::vector<uint8_t> bytes = Bytes(game);
+    ASSERT_TRUE(LoadExtensions(bytes)) << DataFile_FaultText();
+    EXPECT_EQ(Extension_GetPackage(0)->Files().Get(0)->Functions().Get(0)->GetArgCount(), -1);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Extension_Prepare());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Extension_GetFunctionArgCount(0), -1);
+    EXPECT_EQ(CallCompiled(0, {Real(2), Real(3)}).Real(), 0.0);
+    EXPECT_EQ(CallCompiled(0, {}).Real(), 0.0);
+    EXPECT_EQ(CallCompiled(1, {Real(2), Real(3)}).Real(), 5.0) << "the record after it is read in place";
+    for (bool bytecode : {true, false}) {
+        ASSERT_TRUE(Run("r = pkg_any(40, 2);", bytecode));
+        EXPECT_EQ(Variable("r").Real(), 0.0);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

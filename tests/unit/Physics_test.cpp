@@ -19,6 +19,7 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "ObjectWorld.h"
 #include "ReportCapture.h"
@@ -486,6 +487,42 @@ TEST_F(Physics, JointsGoWithTheirBodiesAndBadIdsAreReported)
     EXPECT_EQ(MessageOf([&] { CallBuiltin("physics_joint_delete", {Real(r2)}); }), "") << "silent";
 }
 
+TEST_F(Physics, AGearWhoseJointsBothEndOnOneBodyGoesWithThatBodyAndWithTheWorld)
+{
+    // Both revolute joints join a to b, so the gear made from them sits on body b at both of its ends:
+    // one delete removes two edges of b's joint list.
+    int obj = AddObject();
+    for (bool leaveRoom : {false, true}) {
+        SCOPED_TRACE(leaveRoom ? "the world is destroyed" : "body b is destroyed");
+        MakeWorld(0.1);
+        CInstance* a = Place(obj, 0.0f, 0.0f);
+        BindShape(a, 5.0f, 5.0f, 1.0f);
+        CInstance* b = Place(obj, 50.0f, 0.0f);
+        BindShape(b, 5.0f, 5.0f, 1.0f);
+        int joints[2];
+        for (int& j : joints)
+            j = static_cast<int>(As(a, "physics_joint_revolute_create",
+                                    {Real(a->GetID()), Real(b->GetID()), Real(25), Real(0), Real(0), Real(0), Real(0),
+                                     Real(0), Real(0), Real(0), Real(0)})
+                                     .Real());
+        int gear = static_cast<int>(
+            As(a, "physics_joint_gear_create", {Real(a->GetID()), Real(b->GetID()), Real(joints[0]), Real(joints[1]), Real(2)})
+                .Real());
+        ASSERT_GT(gear, 0);
+        Frames(2);
+        if (leaveRoom) {
+            m_room.SetPhysicsWorld(nullptr);
+            EXPECT_EQ(a->i_physicsobject, nullptr);
+            EXPECT_EQ(b->i_physicsobject, nullptr);
+        } else {
+            Physics_DeleteInstanceObject(b);
+            EXPECT_NE(a->i_physicsobject, nullptr);
+        }
+        for (int id : {joints[0], joints[1], gear}) EXPECT_EQ(PhysicsJoint_Find(id), nullptr) << id;
+        m_room.SetPhysicsWorld(nullptr);
+    }
+}
+
 TEST_F(Physics, FixturesAndBodiesFollowTheirRules)
 {
     int obj = AddObject();
@@ -556,6 +593,171 @@ TEST_F(Physics, ValuesBox2DCannotTakeAreRefused)
     EXPECT_TRUE(std::isfinite(a->i_y));
     EXPECT_GT(a->i_y, 10.0f) << "gravity still pulls";
     EXPECT_EQ(m_room.GetPhysicsWorld()->GetParticleSystem()->GetParticleCount(), 0);
+}
+
+// Each call below ended the process on Box2D's own assertion before it was checked here: now it is reported
+// through the check hook with Box2D's condition and refused, and the world goes on.
+TEST_F(Physics, CallsThatBox2DWouldAssertOnAreReportedAndRefused)
+{
+    int obj = AddObject();
+    MakeWorld(0.1);
+    Physics_InitAssertHook();
+    CInstance* a = Place(obj, 100.0f, 100.0f);
+    BindShape(a, 5.0f, 5.0f, 1.0f);
+    CInstance* b = Place(obj, 200.0f, 100.0f);
+    BindShape(b, 5.0f, 5.0f, 1.0f);
+    CInstance* c = Place(obj, 300.0f, 100.0f);
+    auto joint = [&](const char* name, std::initializer_list<OwnedValue> rest) {
+        std::vector<Value> args = {Value_MakeReal(a->GetID()), Value_MakeReal(b->GetID())};
+        for (const OwnedValue& v : rest) {
+            args.emplace_back();
+            Value_Copy(&args.back(), &v.v);
+        }
+        int id = -1;
+        EXPECT_TRUE(Function_FindId(name, &id));
+        OwnedValue result;
+        Builtin_GetFunction(id)->routine(&result.v, a, a, static_cast<int>(args.size()), args.data());
+        for (Value& v : args) Value_Free(&v);
+        return static_cast<int>(result.Real());
+    };
+    int revolute = joint("physics_joint_revolute_create",
+                         {Real(150), Real(100), Real(-45), Real(60), Real(1), Real(0), Real(0), Real(0), Real(0)});
+    int friction = joint("physics_joint_friction_create", {Real(150), Real(100), Real(1), Real(1), Real(0)});
+    ASSERT_GT(revolute, 0);
+    ASSERT_GT(friction, 0);
+    // A fixture described by the setters, bound to c; its index or -1.
+    auto bind = [&](std::function<void(int)> describe) {
+        int f = static_cast<int>(CallBuiltin("physics_fixture_create", {}).Real());
+        describe(f);
+        int index = static_cast<int>(As(c, "physics_fixture_bind", {Real(f), Real(-1)}).Real());
+        CallBuiltin("physics_fixture_delete", {Real(f)});
+        return index;
+    };
+    auto points = [](int f, std::initializer_list<std::pair<double, double>> list) {
+        for (auto [x, y] : list) CallBuiltin("physics_fixture_add_point", {Real(f), Real(x), Real(y)});
+    };
+    int list = DsListAllocIndex();
+    g_DsLists.slots[list] = new CDS_List();
+    for (double v : {0.0, 0.0, 10.0, 0.0, 20.0, 0.0}) {
+        Value real = Value_MakeReal(v);
+        g_DsLists.Get(list)->Add(&real);
+    }
+    // A call, or a fixture description whose bind must give -1.
+    struct SCase {
+        const char* call;
+        const char* condition;
+        std::function<void()> run;
+        std::function<void(int)> describe;
+    };
+    const SCase cases[] = {
+        {"physics_joint_set_value lower limit 90 above the upper 60", "lower <= upper",
+         [&] { CallBuiltin("physics_joint_set_value", {Real(revolute), Real(19), Real(90)}); }},
+        {"physics_joint_set_value upper limit -90 below the lower -45", "lower <= upper",
+         [&] { CallBuiltin("physics_joint_set_value", {Real(revolute), Real(20), Real(-90)}); }},
+        {"physics_joint_set_value upper limit past the float range", "lower <= upper",
+         [&] { CallBuiltin("physics_joint_set_value", {Real(revolute), Real(20), Real(3e38)}); }},
+        {"physics_joint_set_value friction force -1", "force >= 0.0f",
+         [&] { CallBuiltin("physics_joint_set_value", {Real(friction), Real(24), Real(-1)}); }},
+        {"physics_joint_set_value friction torque -1", "torque >= 0.0f",
+         [&] { CallBuiltin("physics_joint_set_value", {Real(friction), Real(23), Real(-1)}); }},
+        {"physics_joint_prismatic_create lower 10 above upper 5", "m_lowerTranslation <= m_upperTranslation",
+         [&] {
+             EXPECT_EQ(joint("physics_joint_prismatic_create", {Real(150), Real(100), Real(1), Real(0), Real(10), Real(5),
+                                                                Real(0), Real(0), Real(0), Real(0), Real(0)}),
+                       -1);
+         }},
+        {"physics_mass_properties(10, -20, 3) with inertia 3", "m_I > 0.0f",
+         [&] { As(a, "physics_mass_properties", {Real(10), Real(10), Real(-20), Real(3)}); }},
+        {"physics_set_density -1", "density >= 0.0f", [&] { As(a, "physics_set_density", {Real(0), Real(-1)}); }},
+        {"a box of zero width with a density", "area > b2_epsilon",
+         nullptr, [&](int f) {
+             CallBuiltin("physics_fixture_set_box_shape", {Real(f), Real(0), Real(5)});
+             CallBuiltin("physics_fixture_set_density", {Real(f), Real(1)});
+         }},
+        {"a box of a denormal density", "m_I > 0.0f",
+         nullptr, [&](int f) {
+             CallBuiltin("physics_fixture_set_box_shape", {Real(f), Real(5), Real(5)});
+             CallBuiltin("physics_fixture_set_density", {Real(f), Real(1e-42)});
+         }},
+        {"a polygon of points closer than the linear slop", "3 corners",
+         nullptr, [&](int f) {
+             CallBuiltin("physics_fixture_set_polygon_shape", {Real(f)});
+             points(f, {{0, 0}, {0.01, 0}, {0.01, 0.01}});
+         }},
+        {"a polygon whose points lie in one line", "3 corners",
+         nullptr, [&](int f) {
+             CallBuiltin("physics_fixture_set_polygon_shape", {Real(f)});
+             points(f, {{0, 0}, {10, 0}, {20, 0}});
+         }},
+        {"a chain of points closer than the linear slop", "b2_linearSlop",
+         nullptr, [&](int f) {
+             CallBuiltin("physics_fixture_set_chain_shape", {Real(f), Real(0)});
+             points(f, {{0, 0}, {0.01, 0}});
+         }},
+        {"a closed chain whose last point is its first", "b2_linearSlop",
+         nullptr, [&](int f) {
+             CallBuiltin("physics_fixture_set_chain_shape", {Real(f), Real(1)});
+             points(f, {{0, 0}, {10, 0}, {10, 10}, {0, 0}});
+         }},
+        {"a fixture with a negative linear damping", "linearDamping >= 0.0f",
+         nullptr, [&](int f) {
+             CallBuiltin("physics_fixture_set_circle_shape", {Real(f), Real(5)});
+             CallBuiltin("physics_fixture_set_linear_damping", {Real(f), Real(-1)});
+         }},
+        {"an instance at an infinite x", "bd->position.IsValid()",
+         [&] {
+             CInstance* far = Place(obj, INFINITY, 0.0f);
+             int f = static_cast<int>(CallBuiltin("physics_fixture_create", {}).Real());
+             CallBuiltin("physics_fixture_set_circle_shape", {Real(f), Real(5)});
+             EXPECT_EQ(As(far, "physics_fixture_bind", {Real(f), Real(-1)}).Real(), -1.0);
+             EXPECT_EQ(far->i_physicsobject, nullptr);
+             CallBuiltin("physics_fixture_delete", {Real(f)});
+         }},
+        {"physics_remove_fixture leaving a small polygon far from the body's origin", "m_I > 0.0f",
+         [&] {
+             CInstance* d = Place(obj, 500.0f, 100.0f);
+             ASSERT_EQ(BindShape(d, 5.0f, 5.0f, 1.0f), 0);
+             int f = static_cast<int>(CallBuiltin("physics_fixture_create", {}).Real());
+             CallBuiltin("physics_fixture_set_polygon_shape", {Real(f)});
+             points(f, {{1e5, 1e5}, {1e5 + 10, 1e5}, {1e5 + 10, 1e5 + 10}});
+             CallBuiltin("physics_fixture_set_density", {Real(f), Real(1)});
+             ASSERT_EQ(As(d, "physics_fixture_bind", {Real(f), Real(-1)}).Real(), 1.0);
+             CallBuiltin("physics_fixture_delete", {Real(f)});
+             // Alone, the polygon's inertia about its centre is lost in the rounding of its distance.
+             EXPECT_EQ(As(d, "physics_remove_fixture", {Real(-1), Real(0)}).Real(), 0.0);
+             Physics_DeleteInstanceObject(d);
+         }},
+        {"physics_particle_delete_region_poly with points in one line", "3 corners",
+         [&] { CallBuiltin("physics_particle_delete_region_poly", {Real(list)}); }},
+        {"a particle group polygon with points in one line", "3 corners",
+         [&] {
+             CallBuiltin("physics_particle_group_polygon", {Real(0)});
+             for (auto [x, y] : {std::pair{0, 0}, {10, 0}, {20, 0}})
+                 CallBuiltin("physics_particle_group_add_point", {Real(x), Real(y), Real(0)});
+             CallBuiltin("physics_particle_group_end", {});
+         }},
+    };
+    for (const SCase& k : cases) {
+        std::string report = ReportOf([&] {
+            if (k.run) k.run();
+            if (k.describe) EXPECT_EQ(bind(k.describe), -1) << k.call;
+        });
+        EXPECT_NE(report.find(k.condition), std::string::npos) << k.call << ": " << report;
+    }
+    // The refused values changed nothing; without the hook a refusal is silent and still a refusal.
+    EXPECT_NEAR(PhysicsJoint_Find(revolute)->GetValue(19), -45.0, 1e-4);
+    EXPECT_NEAR(PhysicsJoint_Find(revolute)->GetValue(20), 60.0, 1e-4);
+    EXPECT_NEAR(PhysicsJoint_Find(friction)->GetValue(24), 1.0, 1e-6);
+    EXPECT_GT(a->i_physicsobject->GetBody()->GetInertia(), 0.0f);
+    EXPECT_EQ(c->i_physicsobject, nullptr) << "no refused fixture made a body";
+    Physics_RemoveAssertHook();
+    EXPECT_EQ(ReportOf([&] { CallBuiltin("physics_joint_set_value", {Real(revolute), Real(19), Real(90)}); }), "");
+    EXPECT_NEAR(PhysicsJoint_Find(revolute)->GetValue(19), -45.0, 1e-4);
+    CallBuiltin("physics_joint_set_value", {Real(revolute), Real(19), Real(30)});
+    EXPECT_NEAR(PhysicsJoint_Find(revolute)->GetValue(19), 30.0, 1e-4) << "a lower limit below the upper is taken";
+    Frames(30);
+    EXPECT_TRUE(std::isfinite(a->i_x) && std::isfinite(b->i_y));
+    g_DsLists.Destroy(list);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -675,6 +877,31 @@ TEST_F(PhysicsParticles, DataBuffersRegionsAndGroupSlots)
                   .find("Data structure with index does not exist."),
               std::string::npos);
     BufferPool_Delete(buffer);
+}
+
+TEST_F(PhysicsParticles, FarOutShapesAndParticlesNeitherOverflowTheGridNorHang)
+{
+    Tank();
+    // A circle wider than the sampling grid allows, and a polygon so far out that the grid's step is lost
+    // in the coordinates' rounding (the fill would never end).
+    CallBuiltin("physics_particle_group_begin", {Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0),
+                                                 Real(0xFF), Real(1), Real(1), Real(0)});
+    CallBuiltin("physics_particle_group_circle", {Real(1e9), Real(0)});
+    CallBuiltin("physics_particle_group_end", {});
+    CallBuiltin("physics_particle_group_polygon", {Real(0)});
+    for (auto [x, y] : {std::pair{1e9, 1e9}, {1e9 + 100, 1e9}, {1e9 + 100, 1e9 + 100}})
+        CallBuiltin("physics_particle_group_add_point", {Real(x), Real(y), Real(0)});
+    CallBuiltin("physics_particle_group_end", {});
+    EXPECT_EQ(System()->GetParticleCount(), 0);
+    EXPECT_GE(Group(0, 0, 100.0f, 200.0f, 30.0f), 0) << "an ordinary group is made after them";
+    int count = System()->GetParticleCount();
+    EXPECT_GT(count, 50);
+    // A particle whose cell lies past the int range, and a wall a billion metres tall beside the pool.
+    CallBuiltin("physics_particle_create", {Real(0), Real(1e30), Real(-1e30), Real(0), Real(0), Real(0), Real(1), Real(0)});
+    BindShape(Place(AddObject(), 1000.0f, 0.0f), 10.0f, 1e10f, 0.0f);
+    Frames(3);
+    EXPECT_EQ(System()->GetParticleCount(), count + 1);
+    EXPECT_LT(System()->GetPositionBuffer()[0].y, 40.0f) << "the pool still falls into the tank";
 }
 
 TEST_F(PhysicsParticles, WithoutAWorldEachBuiltinNamesItself)

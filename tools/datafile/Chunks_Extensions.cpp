@@ -6,7 +6,7 @@ namespace DataFile {
 
 namespace {
 
-// name, id, call type, return type, external name, argument count, one type per argument.
+// name, id, call type, return type, external name, argument count, one type per listed argument.
 void WriteFunction(const ExtensionFunction& function, ChunkBuilder& chunk)
 {
     chunk.Text(function.name);
@@ -14,7 +14,7 @@ void WriteFunction(const ExtensionFunction& function, ChunkBuilder& chunk)
     chunk.I32(function.callType);
     chunk.I32(function.returnType);
     chunk.Text(function.externalName);
-    chunk.U32(uint32_t(function.argTypes.size()));
+    chunk.I32(function.argCount.value_or(int32_t(function.argTypes.size())));
     for (int32_t type : function.argTypes) chunk.I32(type);
 }
 

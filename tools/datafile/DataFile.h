@@ -372,6 +372,8 @@ struct ExtensionFunction {
     int32_t returnType = 2;
     std::string externalName;
     std::vector<int32_t> argTypes;
+    // Written in place of the number of types when set: -1 declares any number of arguments.
+    std::optional<int32_t> argCount;
 };
 
 // Kinds of an extension file.

@@ -89,8 +89,12 @@ bool LoadFunction(CExtensionFunction* function, uint32_t offset, const char* pac
 {
     char what[160];
     snprintf(what, sizeof what, "function record of extension package %s", package);
-    uint32_t argCount = 0;
-    const uint8_t* record = ReadRecord(offset, FUNCTION_HEADER, 20, what, &argCount);
+    const uint8_t* header = DataFile_At(offset, FUNCTION_HEADER, what);
+    if (header == nullptr) return false;
+    // The argument count is signed: a negative count (-1, any number of arguments) lists no types.
+    int32_t argCount = int32_t(DataFile_U32(header + 20));
+    uint32_t typeCount = 0;
+    const uint8_t* record = argCount < 0 ? header : ReadRecord(offset, FUNCTION_HEADER, 20, what, &typeCount);
     if (record == nullptr) return false;
     const char* name = DataFile_Text(DataFile_U32(record), what);
     const char* external = DataFile_Text(DataFile_U32(record + 16), what);
@@ -100,9 +104,9 @@ bool LoadFunction(CExtensionFunction* function, uint32_t offset, const char* pac
     function->SetCallType(int32_t(DataFile_U32(record + 8)));
     function->SetReturnType(int32_t(DataFile_U32(record + 12)));
     function->SetExternalName(external);
-    function->SetArgCount(int32_t(argCount));
+    function->SetArgCount(argCount);
     // Types past the 16th are read and dropped.
-    for (uint32_t a = 0; a < argCount && a < EXTENSION_MAX_ARGS; ++a)
+    for (uint32_t a = 0; a < typeCount && a < EXTENSION_MAX_ARGS; ++a)
         function->SetArgType(int(a), int32_t(DataFile_U32(record + FUNCTION_HEADER + 4 * a)));
     return true;
 }

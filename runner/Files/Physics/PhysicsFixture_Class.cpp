@@ -37,6 +37,102 @@ SPhysicsFilterBits PhysicsFilter_Unpack(uintptr_t packed)
 }
 
 // ---------------------------------------------------------------------------------------------------
+// What Box2D takes
+// ---------------------------------------------------------------------------------------------------
+
+// The same steps as b2PolygonShape::Set, which asserts where this answers false: points closer than half
+// the linear slop are welded, the rest wrapped from the rightmost point, and the hull's area computed.
+bool PhysicsShape_PolygonAccepted(const b2Vec2* points, int32_t count)
+{
+    if (count < 3 || count > b2_maxPolygonVertices) {
+        Physics_Assert(false, L"3 <= count && count <= b2_maxPolygonVertices");
+        return false;
+    }
+    b2Vec2 ps[b2_maxPolygonVertices];
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!points[i].IsValid()) {
+            Physics_Assert(false, L"v.IsValid()");
+            return false;
+        }
+        bool unique = true;
+        for (int32_t j = 0; j < n && unique; ++j)
+            unique = b2DistanceSquared(points[i], ps[j]) >= (0.5f * b2_linearSlop) * (0.5f * b2_linearSlop);
+        if (unique) ps[n++] = points[i];
+    }
+    const wchar_t* degenerate = L"a polygon needs 3 corners that are apart and not in one line";
+    if (n < 3) {
+        Physics_Assert(false, degenerate);
+        return false;
+    }
+    int32_t i0 = 0;
+    for (int32_t i = 1; i < n; ++i)
+        if (ps[i].x > ps[i0].x || (ps[i].x == ps[i0].x && ps[i].y < ps[i0].y)) i0 = i;
+    b2PolygonShape hull;
+    int32_t m = 0;
+    for (int32_t ih = i0;;) {
+        if (m >= b2_maxPolygonVertices) {
+            Physics_Assert(false, L"m < b2_maxPolygonVertices");
+            return false;
+        }
+        hull.m_vertices[m] = ps[ih];
+        int32_t ie = 0;
+        for (int32_t j = 1; j < n; ++j) {
+            if (ie == ih) {
+                ie = j;
+                continue;
+            }
+            b2Vec2 r = ps[ie] - hull.m_vertices[m];
+            b2Vec2 v = ps[j] - hull.m_vertices[m];
+            float c = b2Cross(r, v);
+            if (c < 0.0f || (c == 0.0f && v.LengthSquared() > r.LengthSquared())) ie = j;
+        }
+        ++m;
+        ih = ie;
+        if (ie == i0) break;
+    }
+    hull.m_count = m;
+    // The area test of Box2D's centroid, with room to spare for its own rounding.
+    if (m < 3 || !(PhysicsShape_PolygonArea(hull) > 2.0f * b2_epsilon)) {
+        Physics_Assert(false, m < 3 ? degenerate : L"area > b2_epsilon");
+        return false;
+    }
+    return true;
+}
+
+float PhysicsShape_PolygonArea(const b2PolygonShape& polygon)
+{
+    float area = 0.0f;
+    const b2Vec2 s = polygon.m_vertices[0];
+    for (int32_t i = 1; i + 1 < polygon.m_count; ++i)
+        area += 0.5f * b2Cross(polygon.m_vertices[i] - s, polygon.m_vertices[i + 1] - s);
+    return area;
+}
+
+// b2ChainShape::CreateChain and CreateLoop assert both rules; a fixture's copy of a loop is made as a chain
+// that comes back to its first point, so a loop's last point must lie apart from its first as well.
+bool PhysicsShape_ChainAccepted(const b2Vec2* points, int32_t count, bool loop)
+{
+    if (count < (loop ? 3 : 2)) {
+        Physics_Assert(false, loop ? L"count >= 3" : L"count >= 2");
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (!points[i].IsValid()) {
+            Physics_Assert(false, L"v.IsValid()");
+            return false;
+        }
+        if (i == 0 && !loop) continue;
+        const b2Vec2& before = points[i == 0 ? count - 1 : i - 1];
+        if (!(b2DistanceSquared(before, points[i]) > b2_linearSlop * b2_linearSlop)) {
+            Physics_Assert(false, L"b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop");
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Descriptions
 // ---------------------------------------------------------------------------------------------------
 
@@ -166,15 +262,13 @@ bool CPhysicsFixture::FinaliseShape(CInstance* instance)
             ShowErrorReport(text, true);
             return false;
         }
+        if (!PhysicsShape_PolygonAccepted(m_points, m_pointCount)) return false;
         static_cast<b2PolygonShape*>(m_shape)->Set(m_points, m_pointCount);
     } else if (m_shape->GetType() == b2Shape::e_chain) {
         auto* chain = static_cast<b2ChainShape*>(m_shape);
         chain->Clear();
-        // Box2D needs three points for a loop and two for an open chain; fewer make no chain at all.
-        if (m_pointCount < (m_chainLoop ? 3 : 2)) {
-            Physics_Assert(false, L"A chain shape needs more points");
-            return false;
-        }
+        // Points that Box2D cannot make a chain of make no chain at all.
+        if (!PhysicsShape_ChainAccepted(m_points, m_pointCount, m_chainLoop)) return false;
         if (m_chainLoop) {
             chain->CreateLoop(m_points, m_pointCount);
         } else {

@@ -75,6 +75,14 @@ private:
     SPhysicsFilterBits m_filter = {1u, 0xFFFFu};
 };
 
+// Whether Box2D takes these points for b2PolygonShape::Set (3 to 8 finite points that, welded and wrapped
+// as Box2D does, keep 3 corners and an area) or for a chain (points apart by more than the linear slop,
+// the last from the first too when the chain closes). A refusal is reported through the check hook.
+bool PhysicsShape_PolygonAccepted(const b2Vec2* points, int32_t count);
+bool PhysicsShape_ChainAccepted(const b2Vec2* points, int32_t count, bool loop);
+// The signed area of a polygon shape as Box2D's mass computation takes it.
+float PhysicsShape_PolygonArea(const b2PolygonShape& polygon);
+
 // The registry: ids from 1, never reused.
 int32_t PhysicsFixture_Create();
 CPhysicsFixture* PhysicsFixture_Find(int32_t id);

@@ -279,7 +279,11 @@ void CPhysicsJoint::SetValue(int32_t which, float value)
         {
             float lower = which == 19 ? value * PI_SINGLE / 180.0f : revolute()->GetLowerLimit();
             float upper = which == 20 ? value * PI_SINGLE / 180.0f : revolute()->GetUpperLimit();
-            Physics_Assert(lower <= upper, L"lower <= upper");
+            // Box2D asserts the order; limits it cannot take leave the joint's limits as they were.
+            if (!(b2IsValid(lower) && b2IsValid(upper) && lower <= upper)) {
+                Physics_Assert(false, L"lower <= upper");
+                return;
+            }
             revolute()->SetLimits(lower, upper);
         }
         return;
@@ -290,10 +294,14 @@ void CPhysicsJoint::SetValue(int32_t which, float value)
         if (k == PHYSICS_JOINT_ROPE) distance()->SetMaxLength(value);
         return;
     case 23:
-        if (k == PHYSICS_JOINT_FRICTION) static_cast<b2FrictionJoint*>(j)->SetMaxTorque(value);
+        if (k != PHYSICS_JOINT_FRICTION) return;
+        if (!(b2IsValid(value) && value >= 0.0f)) return Physics_Assert(false, L"b2IsValid(torque) && torque >= 0.0f");
+        static_cast<b2FrictionJoint*>(j)->SetMaxTorque(value);
         return;
     case 24:
-        if (k == PHYSICS_JOINT_FRICTION) static_cast<b2FrictionJoint*>(j)->SetMaxForce(value);
+        if (k != PHYSICS_JOINT_FRICTION) return;
+        if (!(b2IsValid(value) && value >= 0.0f)) return Physics_Assert(false, L"b2IsValid(force) && force >= 0.0f");
+        static_cast<b2FrictionJoint*>(j)->SetMaxForce(value);
         return;
     default:
         return;
@@ -364,6 +372,11 @@ int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b
                                             float axisY, float lower, float upper, bool enableLimit, float maxMotorForce,
                                             float motorSpeed, bool enableMotor, bool collide)
 {
+    // b2PrismaticJoint's constructor asserts the order of the translations, the limit on or off.
+    if (!(lower * m_scale <= upper * m_scale)) {
+        Physics_Assert(false, L"m_lowerTranslation <= m_upperTranslation");
+        return -1;
+    }
     WakePair(a, b);
     b2PrismaticJointDef def;
     def.Initialize(a->GetBody(), b->GetBody(), b2Vec2(x * m_scale, y * m_scale), b2Vec2(axisX, axisY));
@@ -427,7 +440,9 @@ int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b,
     WakePair(a, b);
     b2FrictionJointDef def;
     def.Initialize(a->GetBody(), b->GetBody(), b2Vec2(x * m_scale, y * m_scale));
-    Physics_Assert(maxForce >= 0.0f && maxTorque >= 0.0f, L"b2IsValid(force) && force >= 0.0f");
+    // Box2D takes these in the definition and asserts them only in its setters: reported, then kept.
+    Physics_Assert(maxForce >= 0.0f, L"b2IsValid(force) && force >= 0.0f");
+    Physics_Assert(maxTorque >= 0.0f, L"b2IsValid(torque) && torque >= 0.0f");
     def.maxForce = maxForce;
     def.maxTorque = maxTorque;
     def.collideConnected = collide;

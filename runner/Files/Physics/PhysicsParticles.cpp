@@ -8,6 +8,7 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
+#include "Files/Physics/PhysicsFixture_Class.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/TexturePage.h"
@@ -62,9 +63,8 @@ void CPhysicsWorld::DeleteParticlesInPolygon(const float* points, int32_t count)
     count = std::min(count, GROUP_POLYGON_POINTS);
     b2Vec2 vertices[GROUP_POLYGON_POINTS];
     for (int32_t i = 0; i < count; ++i) vertices[i].Set(points[2 * i] * m_scale, points[2 * i + 1] * m_scale);
-    // Fewer than three points make no polygon; Box2D would take a stand-in box instead.
-    Physics_Assert(count >= 3, L"count >= 3");
-    if (count < 3) return;
+    // Points that make no polygon delete nothing; Box2D would assert and take a stand-in box instead.
+    if (!PhysicsShape_PolygonAccepted(vertices, count)) return;
     b2PolygonShape shape;
     shape.Set(vertices, count);
     b2Transform identity;
@@ -156,9 +156,8 @@ int32_t CPhysicsWorld::EndParticleGroup()
         b2Vec2 copy[GROUP_POLYGON_POINTS];
         int32_t count = polygon->m_count;
         std::copy(polygon->m_vertices, polygon->m_vertices + count, copy);
-        Physics_Assert(count >= 3, L"count >= 3");
-        // Box2D's hull needs three points; a polygon with fewer makes no group.
-        if (count < 3) return AllocParticleGroupIndex();
+        // Box2D's hull needs three corners apart and not in one line; other points make no group.
+        if (!PhysicsShape_PolygonAccepted(copy, count)) return AllocParticleGroupIndex();
         polygon->Set(copy, count);
     }
     TParticleGroup* group = m_particles->CreateParticleGroup(m_groupDef);

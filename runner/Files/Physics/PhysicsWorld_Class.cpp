@@ -86,6 +86,57 @@ void Physics_Assert(bool condition, const wchar_t* text)
     ShowErrorReport(message, false);
 }
 
+bool Physics_MassAccepted(const SPhysicsMassPart* parts, int32_t count, bool fixedRotation)
+{
+    // The sums of b2Body::ResetMassData, operation for operation, so that the answer is Box2D's own.
+    float mass = 0.0f, inertia = 0.0f;
+    b2Vec2 centre(0.0f, 0.0f);
+    for (int32_t i = 0; i < count; ++i) {
+        if (parts[i].density == 0.0f) continue;
+        const b2Shape* shape = parts[i].shape;
+        if (shape->GetType() == b2Shape::e_polygon &&
+            !(PhysicsShape_PolygonArea(*static_cast<const b2PolygonShape*>(shape)) > 2.0f * b2_epsilon)) {
+            Physics_Assert(false, L"area > b2_epsilon");
+            return false;
+        }
+        b2MassData data;
+        shape->ComputeMass(&data, parts[i].density);
+        mass += data.mass;
+        centre += data.mass * data.center;
+        inertia += data.I;
+    }
+    if (!(inertia > 0.0f) || fixedRotation) return true;
+    if (mass > 0.0f) {
+        centre *= 1.0f / mass;
+        inertia -= mass * b2Dot(centre, centre);
+    }
+    if (!(mass > 0.0f) || !(inertia > 0.0f)) {
+        Physics_Assert(false, L"m_I > 0.0f");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The mass parts of a body's fixtures in list order, one left out or given another density.
+std::vector<SPhysicsMassPart> MassParts(b2Body* body, const b2Fixture* left = nullptr, const b2Fixture* changed = nullptr,
+                                        float density = 0.0f)
+{
+    std::vector<SPhysicsMassPart> parts;
+    for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
+        if (f != left) parts.push_back({f->GetShape(), f == changed ? density : f->GetDensity()});
+    return parts;
+}
+
+bool BodyMassAccepted(b2Body* body, const std::vector<SPhysicsMassPart>& parts, bool fixedRotation)
+{
+    return body->GetType() != b2_dynamicBody ||
+           Physics_MassAccepted(parts.data(), static_cast<int32_t>(parts.size()), fixedRotation);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------------
 // CPhysicsObject
 // ---------------------------------------------------------------------------------------------------
@@ -98,11 +149,13 @@ CPhysicsObject::~CPhysicsObject()
     if (m_body != nullptr) {
         CPhysicsWorld* world = WorldOfBody(m_body);
         if (world != nullptr) {
-            for (b2JointEdge* edge = m_body->GetJointList(); edge != nullptr;) {
-                b2JointEdge* next = edge->next;
-                if (CPhysicsJoint* record = PhysicsJoint_FindByJoint(edge->joint)) world->DeleteJoint(record->GetID());
-                edge = next;
-            }
+            // The ids are gathered before any joint goes: one delete can take several edges of this body
+            // (a gear joint whose two joints both end here sits on it twice; deleting a revolute or
+            // prismatic joint takes the gears made from it), so the edge list is not walked while it changes.
+            std::vector<int32_t> ids;
+            for (b2JointEdge* edge = m_body->GetJointList(); edge != nullptr; edge = edge->next)
+                if (CPhysicsJoint* record = PhysicsJoint_FindByJoint(edge->joint)) ids.push_back(record->GetID());
+            for (int32_t id : ids) world->DeleteJoint(id);
             world->DestroyBody(this);
         }
     }
@@ -137,6 +190,8 @@ bool CPhysicsObject::RemoveFixture(int32_t index)
     for (int32_t i = 0; i < m_fixtureCount; ++i) {
         if (m_fixtures[i].index != index) continue;
         b2Fixture* fixture = m_fixtures[i].fixture;
+        // Box2D recomputes the mass from the fixtures that stay.
+        if (!BodyMassAccepted(m_body, MassParts(m_body, fixture), m_body->IsFixedRotation())) return false;
         if (CPhysicsWorld* world = WorldOfBody(m_body)) world->ForgetFixture(fixture);
         m_body->DestroyFixture(fixture);
         m_fixtures[i] = m_fixtures[--m_fixtureCount];
@@ -176,9 +231,21 @@ void CPhysicsObject::SetFixtureRestitution(int32_t index, float v)
 void CPhysicsObject::SetFixtureDensity(int32_t index, float v)
 {
     if (b2Fixture* f = FindFixture(index)) {
+        if (!(b2IsValid(v) && v >= 0.0f)) {
+            Physics_Assert(false, L"b2IsValid(density) && density >= 0.0f");
+            return;
+        }
+        if (!BodyMassAccepted(m_body, MassParts(m_body, nullptr, f, v), m_body->IsFixedRotation())) return;
         f->SetDensity(v);
         m_body->ResetMassData();
     }
+}
+
+void CPhysicsObject::SetFixedRotation(bool v)
+{
+    if (v == m_body->IsFixedRotation()) return;
+    if (!BodyMassAccepted(m_body, MassParts(m_body), v)) return;
+    m_body->SetFixedRotation(v);
 }
 
 void CPhysicsObject::SetPosition(float x, float y)
@@ -236,6 +303,15 @@ void CPhysicsObject::SetMassData(float mass, float centreX, float centreY, float
     data.mass = mass;
     data.center.Set(centreX, centreY);
     data.I = inertia;
+    // b2Body::SetMassData moves the inertia to the centre of mass (a mass of 0 or less counting as 1) and
+    // asserts that it stays above 0: such mass data is refused here.
+    if (m_body->GetType() == b2_dynamicBody && inertia > 0.0f && !m_body->IsFixedRotation()) {
+        float used = mass > 0.0f ? mass : 1.0f;
+        if (!(inertia - used * b2Dot(data.center, data.center) > 0.0f)) {
+            Physics_Assert(false, L"m_I > 0.0f");
+            return;
+        }
+    }
     m_body->SetMassData(&data);
     m_body->SetAwake(true);
 }
@@ -599,8 +675,15 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
     def->userData.pointer = PhysicsFilter_Pack(bits);
 
     if (CPhysicsObject* object = instance->i_physicsobject) {
-        if (object->GetBody() == nullptr) return -1;
-        return object->AddFixture(object->GetBody()->CreateFixture(def));
+        b2Body* body = object->GetBody();
+        if (body == nullptr) return -1;
+        // A fixture with a density makes Box2D recompute the mass, the new fixture first in the list.
+        if (def->density > 0.0f) {
+            std::vector<SPhysicsMassPart> parts = MassParts(body);
+            parts.insert(parts.begin(), SPhysicsMassPart{def->shape, def->density});
+            if (!BodyMassAccepted(body, parts, body->IsFixedRotation())) return -1;
+        }
+        return object->AddFixture(body->CreateFixture(def));
     }
     b2BodyDef bodyDef;
     if (def->density > 0.0f)
@@ -617,6 +700,22 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
     b2Vec2 rotated;
     RotateOffset(bodyDef.angle, b2Vec2(offsetX, offsetY), &rotated);
     bodyDef.position.Set((instance->i_x - rotated.x) * m_scale, (instance->i_y - rotated.y) * m_scale);
+    // What b2Body's constructor asserts, and the mass of the one fixture of a new dynamic body.
+    const wchar_t* refused = nullptr;
+    if (!bodyDef.position.IsValid())
+        refused = L"bd->position.IsValid()";
+    else if (!b2IsValid(bodyDef.angle))
+        refused = L"b2IsValid(bd->angle)";
+    else if (!(b2IsValid(bodyDef.linearDamping) && bodyDef.linearDamping >= 0.0f))
+        refused = L"b2IsValid(bd->linearDamping) && bd->linearDamping >= 0.0f";
+    else if (!(b2IsValid(bodyDef.angularDamping) && bodyDef.angularDamping >= 0.0f))
+        refused = L"b2IsValid(bd->angularDamping) && bd->angularDamping >= 0.0f";
+    if (refused != nullptr) {
+        Physics_Assert(false, refused);
+        return -1;
+    }
+    SPhysicsMassPart part{def->shape, def->density};
+    if (bodyDef.type == b2_dynamicBody && !Physics_MassAccepted(&part, 1, false)) return -1;
     b2Body* body = m_world->CreateBody(&bodyDef);
     b2Fixture* kitFixture = body->CreateFixture(def);
     auto* object = new CPhysicsObject(body, slot, offsetX, offsetY);

@@ -30,6 +30,15 @@ void Physics_Assert(bool condition, const wchar_t* text);
 bool Physics_AssertHookInstalled();
 void Physics_RemoveAssertHook();
 
+// One fixture's part in a body's mass: Box2D sums the parts of a dynamic body in fixture-list order and
+// asserts that the summed inertia, moved to the centre of mass, stays above 0 (and that each polygon with a
+// density has an area). True when it will; a refusal is reported through the check hook.
+struct SPhysicsMassPart {
+    const b2Shape* shape;
+    float density;
+};
+bool Physics_MassAccepted(const SPhysicsMassPart* parts, int32_t count, bool fixedRotation);
+
 // ---------------------------------------------------------------------------------------------------
 // The body of one instance
 // ---------------------------------------------------------------------------------------------------
@@ -73,7 +82,7 @@ public:
     void SetLinearDamping(float v) { m_body->SetLinearDamping(v); }
     void SetAngularDamping(float v) { m_body->SetAngularDamping(v); }
     void SetBullet(bool v) { m_body->SetBullet(v); }
-    void SetFixedRotation(bool v) { m_body->SetFixedRotation(v); }
+    void SetFixedRotation(bool v);
     void SetActive(bool v) { m_body->SetEnabled(v); }
 
     // Draws the body's polygon and circle fixtures and its joints in the current draw colour.
