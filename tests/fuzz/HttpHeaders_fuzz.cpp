@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Support/Support_Data_Structures.h"
 

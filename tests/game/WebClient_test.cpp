@@ -21,7 +21,6 @@
 
 #include "Files/Base/Hash.h"
 #include "Files/Base/IniFile.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_CommandLine.h"

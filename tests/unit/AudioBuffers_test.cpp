@@ -15,7 +15,6 @@
 #include "AudioFixture.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Sound/Audio_Buffer.h"
 #include "Files/Sound/Audio_Debug.h"

@@ -21,10 +21,10 @@
 
 #include "AudioFixture.h"
 #include "BuiltinCall.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "TempSaveArea.h"
 #include "datafile/ChunkBuilder.h"
 #include "datafile/DataFile.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Sound.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_Async.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Events.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Function/Function_IAP.h"
 #include "Files/Run/Run_Async.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "ObjectWorld.h"
 
 namespace {

@@ -12,7 +12,6 @@
 
 #include "BuiltinCall.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/Gamepad.h"
 #include "Files/IO/Linux/Joystick.h"
 #include "Files/Run/Run_Async.h"

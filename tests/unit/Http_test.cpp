@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "Files/Code/Value.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Http.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Object/Object_Events.h"

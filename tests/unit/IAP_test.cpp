@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "BuiltinCall.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_IAP.h"
 #include "Files/Function/Function_Push.h"
 #include "Files/IAP/IAPProduct_Class.h"

@@ -8,7 +8,6 @@
 
 #include "BuiltinCall.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Platform/Linux/InputQuery.h"

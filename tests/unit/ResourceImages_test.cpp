@@ -23,7 +23,6 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_Support.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Run/Run_Async.h"

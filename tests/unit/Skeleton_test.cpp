@@ -16,7 +16,6 @@
 #include "datafile/DataFile.h"
 #include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Form.h"

@@ -15,7 +15,6 @@
 #include "BuiltinCall.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Steam.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_CommandLine.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BuiltinCall.h"
+#include "Files/Base/UTF8.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_String.h"
 #include "Platform/MemoryManager.h"

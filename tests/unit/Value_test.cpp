@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_GameLink.h"
 #include "TestBuffer.h"
 #include "Files/Code/Value.h"
-#include "Files/Function/Function_Math.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 

@@ -8,7 +8,6 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/MathConstants.h"
 #include "Files/Base/ResourceTable.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
@@ -17,6 +16,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/TexturePage.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/UTF8.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VMBuffer.h"
 #include "Files/Code/Code_Variable.h"
-#include "Files/Function/Function_Math.h"
 #include "Files/Runner/Runner_Code.h"
 #include "Platform/MemoryManager.h"
 

@@ -12,11 +12,14 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Math.h"
+#include "Files/Code/Code_GameLink.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
 SIndexError g_IndexError;
+
+// Two reals are equal when their difference is strictly below it; only math_set_epsilon changes it.
+double g_MathEpsilon = 1e-10;
 
 // ---------------------------------------------------------------------------------------------------
 // Module-local helpers
@@ -661,6 +664,15 @@ void Value_AppendText(char** cursor, char** base, int32_t* capacity, const Value
     AppendText(cursor, base, capacity, v, path);
 }
 
+char* String_FromValue(const Value* v)
+{
+    char* base = nullptr;
+    char* cursor = nullptr;
+    int32_t capacity = 0;
+    Value_AppendText(&cursor, &base, &capacity, v);
+    return base != nullptr ? base : String_Duplicate("");
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Conversions and equality
 // ---------------------------------------------------------------------------------------------------
@@ -675,6 +687,11 @@ int64_t Real_ToInt64(double d)
 {
     if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
     return static_cast<int64_t>(d);
+}
+
+int32_t Math_RoundInt32(double x)
+{
+    return Real_ToInt32(std::nearbyint(x));
 }
 
 double Value_NumberOrZero(const Value* v)

@@ -161,6 +161,9 @@ Value* Value_ArrayPeek(const Value* var, int32_t index);
 
 int32_t Real_ToInt32(double d);
 int64_t Real_ToInt64(double d);
+// A real rounded to nearest with ties to even into 32 bits; NaN and values outside the range give
+// INT32_MIN. The rounding of round() and of every index argument of the string builtins.
+int32_t Math_RoundInt32(double x);
 
 // ---------------------------------------------------------------------------------------------------
 // Text forms, conversions, equality, saved form
@@ -169,6 +172,8 @@ int64_t Real_ToInt64(double d);
 // A text buffer is {cursor, base, capacity}: the cursor stays on the terminating zero.
 void TextBuffer_Append(char** cursor, char** base, int32_t* capacity, const char* text);
 void Value_AppendText(char** cursor, char** base, int32_t* capacity, const Value* v);
+// The value's text as a new memory-manager text (the text form of the string builtin).
+char* String_FromValue(const Value* v);
 
 double Value_ToReal(const Value* v);
 // The number of a real, int32 or int64 value; 0 for every other kind, without an error.

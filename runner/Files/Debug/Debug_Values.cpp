@@ -8,7 +8,6 @@
 #include "Files/Base/Common.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Global.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "Files/Base/Colour.h"
+#include "Files/Base/UTF8.h"
 #include "Files/Code/Value.h"
 #include "Files/Font/Font_BuiltIn.h"
-#include "Files/Function/Function_Math.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"

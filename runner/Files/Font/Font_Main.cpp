@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/UTF8.h"
 #include "Files/Code/Value.h"
 #include "Files/Font/Font_Class.h"
-#include "Files/Function/Function_Math.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"

@@ -1,5 +1,5 @@
-// Function_Data_Structures: the container builtins, their registration, and the services through which
-// runner code builds result maps and drives queues and lists.
+// Function_Data_Structures: the container builtins, their registration, the switch between the checked and
+// the release-mode grid accessors, and the key of secure map files.
 #include "Files/Function/Function_Data_Structures.h"
 
 #include <algorithm>
@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdarg>
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Hash.h"
@@ -20,30 +19,7 @@
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 
-
-void Ds_ReportBadId()
-{
-    ShowErrorReport("Data structure with index does not exist.", false);
-}
-
 namespace {
-
-// The container of an id, or null after the bad-id report.
-template <typename T>
-T* Lookup(SDsTable<T>& table, int32_t id)
-{
-    T* container = table.Get(id);
-    if (container == nullptr) Ds_ReportBadId();
-    return container;
-}
-
-template <typename T>
-int32_t CreateIn(SDsTable<T>& table, T* container)
-{
-    int32_t id = table.AllocIndex();
-    table.slots[id] = container;
-    return id;
-}
 
 // Value_SetReal with a result that holds a real (as the machine passes it) written in line.
 inline void SetReal(Value* result, double d)
@@ -115,35 +91,35 @@ BUILTIN(F_DsExists)
 
 BUILTIN(F_DsStackCreate)
 {
-    SetReal(result, CreateIn(g_DsStacks, new CDS_Stack()));
+    SetReal(result, g_DsStacks.Add(new CDS_Stack()));
 }
 
 BUILTIN(F_DsStackDestroy)
 {
     int32_t id = DsRoundId(&args[0]);
-    if (Lookup(g_DsStacks, id) != nullptr) g_DsStacks.Destroy(id);
+    if (g_DsStacks.GetOrReport(id) != nullptr) g_DsStacks.Destroy(id);
 }
 
 BUILTIN(F_DsStackClear)
 {
-    if (CDS_Stack* s = Lookup(g_DsStacks, DsRoundId(&args[0]))) s->Clear();
+    if (CDS_Stack* s = g_DsStacks.GetOrReport(DsRoundId(&args[0]))) s->Clear();
 }
 
 BUILTIN(F_DsStackCopy)
 {
-    CDS_Stack* dest = Lookup(g_DsStacks, DsRoundId(&args[0]));
+    CDS_Stack* dest = g_DsStacks.GetOrReport(DsRoundId(&args[0]));
     if (dest == nullptr) return;
-    if (CDS_Stack* source = Lookup(g_DsStacks, DsRoundId(&args[1]))) dest->Copy(source);
+    if (CDS_Stack* source = g_DsStacks.GetOrReport(DsRoundId(&args[1]))) dest->Copy(source);
 }
 
 BUILTIN(F_DsStackSize)
 {
-    if (CDS_Stack* s = Lookup(g_DsStacks, DsRoundId(&args[0]))) SetReal(result, s->Size());
+    if (CDS_Stack* s = g_DsStacks.GetOrReport(DsRoundId(&args[0]))) SetReal(result, s->Size());
 }
 
 BUILTIN(F_DsStackEmpty)
 {
-    if (CDS_Stack* s = Lookup(g_DsStacks, DsRoundId(&args[0]))) SetReal(result, s->Empty() ? 1.0 : 0.0);
+    if (CDS_Stack* s = g_DsStacks.GetOrReport(DsRoundId(&args[0]))) SetReal(result, s->Empty() ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsStackPush)
@@ -152,30 +128,30 @@ BUILTIN(F_DsStackPush)
         Ds_ReportBadId();
         return;
     }
-    CDS_Stack* s = Lookup(g_DsStacks, DsTruncId(&args[0]));
+    CDS_Stack* s = g_DsStacks.GetOrReport(DsTruncId(&args[0]));
     if (s == nullptr) return;
     for (int i = 1; i < argc; ++i) s->Push(&args[i]);
 }
 
 BUILTIN(F_DsStackPop)
 {
-    if (CDS_Stack* s = Lookup(g_DsStacks, DsRoundId(&args[0]))) CopyOrZero(result, s->Pop());
+    if (CDS_Stack* s = g_DsStacks.GetOrReport(DsRoundId(&args[0]))) CopyOrZero(result, s->Pop());
 }
 
 BUILTIN(F_DsStackTop)
 {
-    if (CDS_Stack* s = Lookup(g_DsStacks, DsRoundId(&args[0]))) CopyOrZero(result, s->Top());
+    if (CDS_Stack* s = g_DsStacks.GetOrReport(DsRoundId(&args[0]))) CopyOrZero(result, s->Top());
 }
 
 BUILTIN(F_DsStackWrite)
 {
-    if (CDS_Stack* s = Lookup(g_DsStacks, DsRoundId(&args[0]))) s->WriteToString(result);
+    if (CDS_Stack* s = g_DsStacks.GetOrReport(DsRoundId(&args[0]))) s->WriteToString(result);
 }
 
 BUILTIN(F_DsStackRead)
 {
     SReadArgs r = ReadArgs(argc, args);
-    CDS_Stack* s = Lookup(g_DsStacks, r.id);
+    CDS_Stack* s = g_DsStacks.GetOrReport(r.id);
     if (s != nullptr && r.text != nullptr) s->ReadFromString(r.text, r.legacy);
 }
 
@@ -185,69 +161,69 @@ BUILTIN(F_DsStackRead)
 
 BUILTIN(F_DsQueueCreate)
 {
-    SetReal(result, CreateIn(g_DsQueues, new CDS_Queue()));
+    SetReal(result, CreateDsQueue());
 }
 
 BUILTIN(F_DsQueueDestroy)
 {
     int32_t id = DsRoundId(&args[0]);
-    if (Lookup(g_DsQueues, id) != nullptr) g_DsQueues.Destroy(id);
+    if (g_DsQueues.GetOrReport(id) != nullptr) g_DsQueues.Destroy(id);
 }
 
 BUILTIN(F_DsQueueClear)
 {
-    if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) q->Clear();
+    if (CDS_Queue* q = g_DsQueues.GetOrReport(DsRoundId(&args[0]))) q->Clear();
 }
 
 BUILTIN(F_DsQueueCopy)
 {
-    CDS_Queue* dest = Lookup(g_DsQueues, DsRoundId(&args[0]));
+    CDS_Queue* dest = g_DsQueues.GetOrReport(DsRoundId(&args[0]));
     if (dest == nullptr) return;
-    if (CDS_Queue* source = Lookup(g_DsQueues, DsRoundId(&args[1]))) dest->Copy(source);
+    if (CDS_Queue* source = g_DsQueues.GetOrReport(DsRoundId(&args[1]))) dest->Copy(source);
 }
 
 BUILTIN(F_DsQueueSize)
 {
-    if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) SetReal(result, q->Size());
+    if (CDS_Queue* q = g_DsQueues.GetOrReport(DsRoundId(&args[0]))) SetReal(result, q->Size());
 }
 
 BUILTIN(F_DsQueueEmpty)
 {
-    if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) SetReal(result, q->Empty() ? 1.0 : 0.0);
+    if (CDS_Queue* q = g_DsQueues.GetOrReport(DsRoundId(&args[0]))) SetReal(result, q->Empty() ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsQueueEnqueue)
 {
     if (argc < 2) return;
-    CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]));
+    CDS_Queue* q = g_DsQueues.GetOrReport(DsRoundId(&args[0]));
     if (q == nullptr) return;
     for (int i = 1; i < argc; ++i) q->Enqueue(&args[i]);
 }
 
 BUILTIN(F_DsQueueDequeue)
 {
-    if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) CopyOrZero(result, q->Dequeue());
+    if (CDS_Queue* q = g_DsQueues.GetOrReport(DsRoundId(&args[0]))) CopyOrZero(result, q->Dequeue());
 }
 
 BUILTIN(F_DsQueueHead)
 {
-    if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) CopyOrZero(result, q->Head());
+    if (CDS_Queue* q = g_DsQueues.GetOrReport(DsRoundId(&args[0]))) CopyOrZero(result, q->Head());
 }
 
 BUILTIN(F_DsQueueTail)
 {
-    if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) CopyOrZero(result, q->Tail());
+    if (CDS_Queue* q = g_DsQueues.GetOrReport(DsRoundId(&args[0]))) CopyOrZero(result, q->Tail());
 }
 
 BUILTIN(F_DsQueueWrite)
 {
-    if (CDS_Queue* q = Lookup(g_DsQueues, DsRoundId(&args[0]))) q->WriteToString(result);
+    if (CDS_Queue* q = g_DsQueues.GetOrReport(DsRoundId(&args[0]))) q->WriteToString(result);
 }
 
 BUILTIN(F_DsQueueRead)
 {
     SReadArgs r = ReadArgs(argc, args);
-    CDS_Queue* q = Lookup(g_DsQueues, r.id);
+    CDS_Queue* q = g_DsQueues.GetOrReport(r.id);
     if (q != nullptr && r.text != nullptr) q->ReadFromString(r.text, r.legacy);
 }
 
@@ -257,7 +233,7 @@ BUILTIN(F_DsQueueRead)
 
 BUILTIN(F_DsListCreate)
 {
-    SetReal(result, CreateIn(g_DsLists, new CDS_List()));
+    SetReal(result, DsListCreate());
 }
 
 BUILTIN(F_DsListDestroy)
@@ -272,24 +248,24 @@ BUILTIN(F_DsListDestroy)
 
 BUILTIN(F_DsListClear)
 {
-    if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) l->Clear();
+    DsListClear(DsRoundId(&args[0]));
 }
 
 BUILTIN(F_DsListCopy)
 {
-    CDS_List* dest = Lookup(g_DsLists, DsRoundId(&args[0]));
+    CDS_List* dest = g_DsLists.GetOrReport(DsRoundId(&args[0]));
     if (dest == nullptr) return;
-    if (CDS_List* source = Lookup(g_DsLists, DsRoundId(&args[1]))) dest->Copy(source);
+    if (CDS_List* source = g_DsLists.GetOrReport(DsRoundId(&args[1]))) dest->Copy(source);
 }
 
 BUILTIN(F_DsListSize)
 {
-    if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) SetReal(result, l->Size());
+    if (CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]))) SetReal(result, l->Size());
 }
 
 BUILTIN(F_DsListEmpty)
 {
-    if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) SetReal(result, l->Empty() ? 1.0 : 0.0);
+    if (CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]))) SetReal(result, l->Empty() ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsListAdd)
@@ -298,39 +274,39 @@ BUILTIN(F_DsListAdd)
         Ds_ReportBadId();
         return;
     }
-    CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]));
+    CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]));
     if (l == nullptr) return;
     for (int i = 1; i < argc; ++i) l->Add(&args[i]);
 }
 
 BUILTIN(F_DsListInsert)
 {
-    if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) l->Insert(DsRoundId(&args[1]), &args[2]);
+    if (CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]))) l->Insert(DsRoundId(&args[1]), &args[2]);
 }
 
 BUILTIN(F_DsListReplace)
 {
-    if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) l->Replace(DsRoundId(&args[1]), &args[2]);
+    if (CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]))) l->Replace(DsRoundId(&args[1]), &args[2]);
 }
 
 BUILTIN(F_DsListDelete)
 {
-    if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) l->Delete(DsRoundId(&args[1]));
+    if (CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]))) l->Delete(DsRoundId(&args[1]));
 }
 
 BUILTIN(F_DsListFindIndex)
 {
-    if (CDS_List* l = Lookup(g_DsLists, DsTruncId(&args[0]))) SetReal(result, l->FindIndex(&args[1]));
+    if (CDS_List* l = g_DsLists.GetOrReport(DsTruncId(&args[0]))) SetReal(result, l->FindIndex(&args[1]));
 }
 
 BUILTIN(F_DsListFindValue)
 {
-    if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) CopyUnmarked(result, l->Get(DsRoundId(&args[1])));
+    if (CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]))) CopyUnmarked(result, l->Get(DsRoundId(&args[1])));
 }
 
 void MarkElement(Value* result, Value* args, uint32_t mark)
 {
-    CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]));
+    CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]));
     if (l == nullptr) return;
     Value* element = l->Get(DsRoundId(&args[1]));
     if (element != nullptr) element->kind |= mark;
@@ -349,41 +325,41 @@ BUILTIN(F_DsListMarkAsMap)
 
 BUILTIN(F_DsListSort)
 {
-    if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) l->Sort(Value_ToReal(&args[1]) >= 0.5);
+    if (CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]))) l->Sort(Value_ToReal(&args[1]) >= 0.5);
 }
 
 BUILTIN(F_DsListShuffle)
 {
-    if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) l->Shuffle();
+    if (CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]))) l->Shuffle();
 }
 
 BUILTIN(F_DsListWrite)
 {
-    if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) l->WriteToString(result);
+    if (CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]))) l->WriteToString(result);
 }
 
 BUILTIN(F_DsListRead)
 {
     SReadArgs r = ReadArgs(argc, args);
-    CDS_List* l = Lookup(g_DsLists, r.id);
+    CDS_List* l = g_DsLists.GetOrReport(r.id);
     if (l != nullptr && r.text != nullptr) l->ReadFromString(r.text, r.legacy);
 }
 
 BUILTIN(F_DsListSet)
 {
-    if (CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]))) l->Set(DsRoundId(&args[1]), &args[2], nullptr);
+    if (CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]))) l->Set(DsRoundId(&args[1]), &args[2], nullptr);
 }
 
 BUILTIN(F_DsListSetPost)
 {
-    CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]));
+    CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]));
     int32_t pos = DsRoundId(&args[1]);
     if (l != nullptr && pos >= 0) l->Set(pos, &args[2], result);
 }
 
 BUILTIN(F_DsListSetPre)
 {
-    CDS_List* l = Lookup(g_DsLists, DsRoundId(&args[0]));
+    CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]));
     if (l == nullptr) return;
     l->Set(DsRoundId(&args[1]), &args[2], nullptr);
     Value_Copy(result, &args[2]);
@@ -393,34 +369,29 @@ BUILTIN(F_DsListSetPre)
 // Map
 // ---------------------------------------------------------------------------------------------------
 
-CDS_Map* LookupMap(Value* args) { return Lookup(g_DsMaps, DsRoundId(&args[0])); }
+CDS_Map* LookupMap(Value* args) { return g_DsMaps.GetOrReport(DsRoundId(&args[0])); }
 
 BUILTIN(F_DsMapCreate)
 {
     int32_t buckets = argc == 1 ? DsTruncId(&args[0]) : CDS_Map::DEFAULT_BUCKETS;
-    SetReal(result, CreateIn(g_DsMaps, new CDS_Map(buckets)));
+    SetReal(result, g_DsMaps.Add(new CDS_Map(buckets)));
 }
 
 BUILTIN(F_DsMapDestroy)
 {
-    int32_t id = DsRoundId(&args[0]);
-    if (g_DsMaps.InRange(id)) {
-        g_DsMaps.Destroy(id);
-    } else {
-        Ds_ReportBadId();
-    }
+    DestroyDsMap(DsRoundId(&args[0]));
 }
 
 BUILTIN(F_DsMapClear)
 {
-    if (CDS_Map* m = LookupMap(args)) m->Clear();
+    DsMapClear(DsRoundId(&args[0]));
 }
 
 BUILTIN(F_DsMapCopy)
 {
     CDS_Map* dest = LookupMap(args);
     if (dest == nullptr) return;
-    if (CDS_Map* source = Lookup(g_DsMaps, DsRoundId(&args[1]))) dest->Copy(source);
+    if (CDS_Map* source = g_DsMaps.GetOrReport(DsRoundId(&args[1]))) dest->Copy(source);
 }
 
 BUILTIN(F_DsMapSize)
@@ -455,31 +426,13 @@ BUILTIN(F_DsMapSetPost)
     if (CDS_Map* m = LookupMap(args)) m->Set(&args[1], &args[2], result);
 }
 
-// The third argument of the _list and _map builtins: a plain real naming a live container of the table,
-// marked for the map; false after the builtin's own message.
-template <typename T>
-bool MarkedId(const Value* v, SDsTable<T>& table, uint32_t mark, const char* message, Value* out)
-{
-    if (v->kind != VALUE_REAL || table.Get(DsTruncId(v)) == nullptr) {
-        ShowErrorReport(message, false);
-        return false;
-    }
-    *out = *v;
-    out->kind = VALUE_REAL | mark;
-    return true;
-}
-
+// The third argument of the _list and _map builtins names the container that the map is to own.
 void AddMarked(Value* result, Value* args, bool replace, bool isMap)
 {
     SetReal(result, 0.0);
     CDS_Map* m = LookupMap(args);
     if (m == nullptr) return;
-    Value marked;
-    bool ok = isMap ? MarkedId(&args[2], g_DsMaps, DS_MARK_MAP, "Invalid map index for value", &marked)
-                    : MarkedId(&args[2], g_DsLists, DS_MARK_LIST, "Invalid list index for value", &marked);
-    if (!ok) return;
-    bool done = replace ? m->Replace(&args[1], &marked) : m->Add(&args[1], &marked);
-    SetReal(result, done ? 1.0 : 0.0);
+    SetReal(result, DsMapAddNested(m, &args[1], &args[2], isMap ? DS_MARK_MAP : DS_MARK_LIST, replace) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsMapAddList)
@@ -575,17 +528,17 @@ BUILTIN(F_DsMapRead)
 // Priority queue
 // ---------------------------------------------------------------------------------------------------
 
-CDS_Priority* LookupPriority(Value* args) { return Lookup(g_DsPriorities, DsRoundId(&args[0])); }
+CDS_Priority* LookupPriority(Value* args) { return g_DsPriorities.GetOrReport(DsRoundId(&args[0])); }
 
 BUILTIN(F_DsPriorityCreate)
 {
-    SetReal(result, CreateIn(g_DsPriorities, new CDS_Priority()));
+    SetReal(result, g_DsPriorities.Add(new CDS_Priority()));
 }
 
 BUILTIN(F_DsPriorityDestroy)
 {
     int32_t id = DsRoundId(&args[0]);
-    if (Lookup(g_DsPriorities, id) != nullptr) g_DsPriorities.Destroy(id);
+    if (g_DsPriorities.GetOrReport(id) != nullptr) g_DsPriorities.Destroy(id);
 }
 
 BUILTIN(F_DsPriorityClear)
@@ -597,7 +550,7 @@ BUILTIN(F_DsPriorityCopy)
 {
     CDS_Priority* dest = LookupPriority(args);
     if (dest == nullptr) return;
-    if (CDS_Priority* source = Lookup(g_DsPriorities, DsRoundId(&args[1]))) dest->Copy(source);
+    if (CDS_Priority* source = g_DsPriorities.GetOrReport(DsRoundId(&args[1]))) dest->Copy(source);
 }
 
 BUILTIN(F_DsPrioritySize)
@@ -658,7 +611,7 @@ BUILTIN(F_DsPriorityWrite)
 BUILTIN(F_DsPriorityRead)
 {
     SReadArgs r = ReadArgs(argc, args);
-    CDS_Priority* p = Lookup(g_DsPriorities, r.id);
+    CDS_Priority* p = g_DsPriorities.GetOrReport(r.id);
     if (p != nullptr && r.text != nullptr) p->ReadFromString(r.text, r.legacy);
 }
 
@@ -666,7 +619,7 @@ BUILTIN(F_DsPriorityRead)
 // Grid
 // ---------------------------------------------------------------------------------------------------
 
-CDS_Grid* LookupGrid(const Value* arg) { return Lookup(g_DsGrids, DsRoundId(arg)); }
+CDS_Grid* LookupGrid(const Value* arg) { return g_DsGrids.GetOrReport(DsRoundId(arg)); }
 
 // The cells a rectangle or a disk covers, clipped to the grid, walked column by column.
 struct SCellRange {
@@ -793,13 +746,13 @@ BUILTIN(F_DsGridCreate)
         SetReal(result, -1.0);
         return;
     }
-    SetReal(result, CreateIn(g_DsGrids, new CDS_Grid(int(width), int(height))));
+    SetReal(result, g_DsGrids.Add(new CDS_Grid(int(width), int(height))));
 }
 
 BUILTIN(F_DsGridDestroy)
 {
     int32_t id = DsRoundId(&args[0]);
-    if (Lookup(g_DsGrids, id) != nullptr) g_DsGrids.Destroy(id);
+    if (g_DsGrids.GetOrReport(id) != nullptr) g_DsGrids.Destroy(id);
 }
 
 BUILTIN(F_DsGridCopy)
@@ -1065,14 +1018,14 @@ BUILTIN(F_DsGridRead)
     int32_t id = Arg_GetInt32(args, 0);
     const char* text = Arg_GetString(args, 1);
     bool legacy = argc == 3 && Arg_GetInt32(args, 2) >= 1;
-    CDS_Grid* g = Lookup(g_DsGrids, id);
+    CDS_Grid* g = g_DsGrids.GetOrReport(id);
     if (g != nullptr && text != nullptr) g->Read(text, legacy);
 }
 
 BUILTIN(F_DsGridSort)
 {
     if (argc != 3 || !Value_IsReal(&args[0]) || !Value_IsReal(&args[1]) || !Value_IsReal(&args[2])) return;
-    CDS_Grid* g = Lookup(g_DsGrids, DsTruncId(&args[0]));
+    CDS_Grid* g = g_DsGrids.GetOrReport(DsTruncId(&args[0]));
     if (g != nullptr) g->Sort(DsTruncId(&args[1]), args[2].real > 0.5);
 }
 
@@ -1344,214 +1297,16 @@ const SBuiltinRecord DS_BUILTINS[] = {
     {"ds_grid_sort", F_DsGridSort, 3},
 };
 
-// Runs a builtin routine as a call from runner code: no instances, the caller's result value.
-void Call(TRoutine routine, Value* result, int argc, Value* args)
-{
-    routine(result, nullptr, nullptr, argc, args);
-}
-
-// Runs a builtin and gives its real result (0 when it wrote none).
-double CallReal(TRoutine routine, int argc, Value* args)
-{
-    Value result;
-    Call(routine, &result, argc, args);
-    double d = Value_IsReal(&result) ? result.real : 0.0;
-    Value_Free(&result);
-    return d;
-}
-
-void FreeArgs(Value* args, int argc)
-{
-    for (int i = 0; i < argc; ++i) Value_Free(&args[i]);
-}
-
-// Runs ds_map_add (id, key, value) and releases the arguments.
-void MapAdd(TRoutine routine, int map, const char* key, Value value)
-{
-    Value args[3] = {Value_MakeReal(map), Value_MakeString(key), value};
-    Value result;
-    Call(routine, &result, 3, args);
-    Value_Free(&result);
-    FreeArgs(args, 3);
-}
-
-void ListAdd(int list, Value value)
-{
-    Value args[2] = {Value_MakeReal(list), value};
-    Value result;
-    Call(F_DsListAdd, &result, 2, args);
-    Value_Free(&result);
-    FreeArgs(args, 2);
-}
-
-void RunOnId(TRoutine routine, int id)
-{
-    Value arg = Value_MakeReal(id);
-    Value result;
-    Call(routine, &result, 1, &arg);
-    Value_Free(&result);
-}
-
 }  // namespace
 
 void InitDsFunctions()
 {
     Builtin_AddTable(DS_BUILTINS);
+    Ds_SetGridAccessorsHook(SetDsGridAccessors);
 }
 
 void SetDsGridAccessors(bool checked)
 {
     Builtin_Replace("ds_grid_set", checked ? F_DsGridSet : F_DsGridSetUnchecked);
     Builtin_Replace("ds_grid_get", checked ? F_DsGridGet : F_DsGridGetUnchecked);
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Result maps and queue services
-// ---------------------------------------------------------------------------------------------------
-
-int BuildDsMap(int count, ...)
-{
-    CDS_Map* map = new CDS_Map(CDS_Map::DEFAULT_BUCKETS);
-    va_list fields;
-    va_start(fields, count);
-    for (int i = 0; i < count; ++i) {
-        const char* key = va_arg(fields, const char*);
-        double real = va_arg(fields, double);
-        const char* text = va_arg(fields, const char*);
-        map->AddKeyValue(key, real, text);
-    }
-    va_end(fields);
-    return CreateIn(g_DsMaps, map);
-}
-
-CDS_Map* DsMapGet(int id)
-{
-    return g_DsMaps.Get(id);
-}
-
-bool DsMapAddRealDirect(int id, const char* key, double value)
-{
-    CDS_Map* map = g_DsMaps.Get(id);
-    return map != nullptr && map->AddKeyValue(key, value, nullptr);
-}
-
-bool DsMapAddStringDirect(int id, const char* key, const char* value)
-{
-    CDS_Map* map = g_DsMaps.Get(id);
-    if (map == nullptr) return false;
-    Value k = Value_MakeString(key);
-    Value v = Value_MakeString(value);
-    bool added = map->Add(&k, &v);
-    Value_Free(&k);
-    Value_Free(&v);
-    return added;
-}
-
-void DestroyDsMap(int id)
-{
-    RunOnId(F_DsMapDestroy, id);
-}
-
-int CreateDsQueue()
-{
-    Value arg;
-    return int(std::nearbyint(CallReal(F_DsQueueCreate, 0, &arg)));
-}
-
-void EnqueueDsQueue(int id, int count, ...)
-{
-    if (id < 0) return;
-    va_list pairs;
-    va_start(pairs, count);
-    for (int i = 0; i < count; ++i) {
-        double real = va_arg(pairs, double);
-        const char* text = va_arg(pairs, const char*);
-        Value args[2] = {Value_MakeReal(id), text != nullptr ? Value_MakeString(text) : Value_MakeReal(real)};
-        Value result;
-        Call(F_DsQueueEnqueue, &result, 2, args);
-        Value_Free(&result);
-        FreeArgs(args, 2);
-    }
-    va_end(pairs);
-}
-
-void DsQueueDequeue(int id, Value* result)
-{
-    if (id < 0) return;
-    Value arg = Value_MakeReal(id);
-    Call(F_DsQueueDequeue, result, 1, &arg);
-}
-
-int DsQueueSize(int id)
-{
-    if (id < 0) return 0;
-    Value arg = Value_MakeReal(id);
-    return int(std::nearbyint(CallReal(F_DsQueueSize, 1, &arg)));
-}
-
-void DsQueueClear(int id)
-{
-    if (id < 0) return;
-    RunOnId(F_DsQueueClear, id);
-}
-
-void DsStackPushArgs(int count, Value** values)
-{
-    if (count < 2) {
-        Ds_ReportBadId();
-        return;
-    }
-    CDS_Stack* s = Lookup(g_DsStacks, DsTruncId(values[0]));
-    if (s == nullptr) return;
-    for (int i = 1; i < count; ++i) s->Push(values[i]);
-}
-
-Value* DsStackPopValue(int id)
-{
-    CDS_Stack* s = Lookup(g_DsStacks, id);
-    return s != nullptr ? s->Pop() : nullptr;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Convenience operations
-// ---------------------------------------------------------------------------------------------------
-
-int DsMapCreate()
-{
-    Value arg;
-    return int(CallReal(F_DsMapCreate, 0, &arg));
-}
-
-void DsMapClear(int map) { RunOnId(F_DsMapClear, map); }
-void DsMapAddInt(int map, const char* key, int value) { MapAdd(F_DsMapAdd, map, key, Value_MakeReal(value)); }
-void DsMapAddReal(int map, const char* key, double value) { MapAdd(F_DsMapAdd, map, key, Value_MakeReal(value)); }
-void DsMapAddInt64(int map, const char* key, int64_t value) { MapAdd(F_DsMapAdd, map, key, Value_MakeInt64(value)); }
-void DsMapAddString(int map, const char* key, const char* value)
-{
-    MapAdd(F_DsMapAdd, map, key, Value_MakeString(value));
-}
-void DsMapAddPointer(int map, const char* key, void* value) { MapAdd(F_DsMapAdd, map, key, Value_MakePointer(value)); }
-void DsMapAddList(int map, const char* key, int list) { MapAdd(F_DsMapAddList, map, key, Value_MakeReal(list)); }
-
-int DsListCreate()
-{
-    Value arg;
-    return int(CallReal(F_DsListCreate, 0, &arg));
-}
-
-void DsListClear(int list) { RunOnId(F_DsListClear, list); }
-void DsListAddInt(int list, int value) { ListAdd(list, Value_MakeReal(value)); }
-void DsListAddInt64(int list, int64_t value) { ListAdd(list, Value_MakeInt64(value)); }
-void DsListAddReal(int list, double value) { ListAdd(list, Value_MakeReal(value)); }
-void DsListAddString(int list, const char* value) { ListAdd(list, Value_MakeString(value)); }
-
-void DsListAddMap(int list, int map)
-{
-    ListAdd(list, Value_MakeReal(map));
-    CDS_List* l = g_DsLists.Get(list);
-    if (l == nullptr) return;
-    Value args[2] = {Value_MakeReal(list), Value_MakeReal(l->Size() - 1)};
-    Value result;
-    Call(F_DsListMarkAsMap, &result, 2, args);
-    Value_Free(&result);
 }

@@ -6,8 +6,8 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Hash.h"
+#include "Files/Base/UTF8.h"
 #include "Files/Code/Value.h"
-#include "Files/Function/Function_Math.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Platform/MemoryManager.h"
 

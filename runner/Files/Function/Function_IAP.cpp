@@ -14,7 +14,6 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/IAP/IAPProduct_Class.h"
 #include "Files/IAP/IAPPurchase_Class.h"

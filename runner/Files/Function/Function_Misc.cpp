@@ -12,7 +12,6 @@
 #include "Files/Code/Value.h"
 #include "Files/Support/Support_DLL.h"
 #include "Files/Function/Function_Date.h"
-#include "Files/Function/Function_Math.h"
 #include "Files/Object/Event_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"

@@ -5,7 +5,6 @@
 
 #include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_GraphicsArgs.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Sprite/Sprite_Class.h"

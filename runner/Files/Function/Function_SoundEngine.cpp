@@ -5,7 +5,6 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Brommet_Functions.h"
-#include "Files/Function/Function_Math.h"
 #include "Files/Sound/Audio_Buffer.h"
 #include "Files/Sound/Audio_Debug.h"
 #include "Files/Sound/Audio_Record.h"

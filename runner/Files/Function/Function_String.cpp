@@ -9,9 +9,9 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include "Files/Base/UTF8.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
-#include "Files/Function/Function_Math.h"
 #include "Platform/MemoryManager.h"
 
 static const char* const FUNCTION_STRING = "Files/Function/Function_String";

@@ -8,10 +8,10 @@
 
 #include "Files/Base/MathConstants.h"
 #include "Files/Base/Common.h"
+#include "Files/Base/UTF8.h"
 #include "Files/Font/Font_BuiltIn.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
-#include "Files/Function/Function_Math.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/IAP/IAPProduct_Class.h"
+#include "Files/Support/Support_Data_Structures.h"
 
 void IAPPurchase::SetOrderId(const char* text) { IAP_SetText(&m_orderId, text); }
 void IAPPurchase::SetProductId(const char* text) { IAP_SetText(&m_productId, text); }

@@ -8,11 +8,11 @@
 #include <initializer_list>
 
 #include "Files/Base/IniFile.h"
+#include "Files/Base/UTF8.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Brommet_Functions.h"
-#include "Files/Function/Function_Math.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"

@@ -6,7 +6,6 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Networking/Networking_Reliable.h"
 #include "Files/Networking/kjServer.h"
 #include "Files/Networking/kjSocket.h"
@@ -17,6 +16,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Run/Run_Async.h"
+#include "Files/Support/Support_Data_Structures.h"
 
 SSocketSlot Network_Slots[NETWORK_SOCKET_SLOTS];
 

@@ -10,9 +10,9 @@
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Code/Code_Main.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/IO_Record.h"
 #include "Files/Run/Run_Global.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 
 SCommandLineSwitches g_CommandLine;
@@ -249,7 +249,7 @@ void Runner_SetValidatingMode(bool validate)
 void SetReleaseMode(bool checked)
 {
     Runner_SetValidatingMode(checked);
-    SetDsGridAccessors(checked);
+    Ds_BindGridAccessors(checked);
 }
 
 void CommandLine_FreeAll()

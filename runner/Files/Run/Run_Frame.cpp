@@ -16,7 +16,6 @@
 #include "Files/Code/Value.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Brommet_Functions.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Physics/PhysicsWorld_Class.h"

@@ -9,9 +9,9 @@
 #include "Files/Base/Common.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Support/Support_Data_Structures.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Formats

@@ -7,11 +7,11 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Value.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
 

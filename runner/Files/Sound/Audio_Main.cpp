@@ -12,7 +12,6 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Value.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Class.h"
@@ -24,6 +23,7 @@
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_Record.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/cARRAY.h"
 

@@ -6,11 +6,11 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/ResourceTable.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
 

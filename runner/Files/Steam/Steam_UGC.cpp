@@ -6,12 +6,12 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Value.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Whitelist.h"
 #include "Files/Steam/Steam_Main.h"
 #include "Files/Support/Linux/Support_FileM.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

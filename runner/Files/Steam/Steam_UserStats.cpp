@@ -7,9 +7,9 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Value.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Steam/Steam_Main.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -1,15 +1,18 @@
 // Support_Data_Structures: the ds containers (stack, queue, list, map, priority queue, grid), their id tables, their comparison
-// of values and their text forms.
+// of values and their text forms, and the services through which runner code builds result maps and drives
+// containers by id.
 #include "Files/Support/Support_Data_Structures.h"
 
 #include "Files/Base/Hash.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Support/Support_Stream.h"
@@ -129,6 +132,11 @@ void ReadValueAt(Value* target, MemoryStream* stream, bool legacy, int depth);
 // ---------------------------------------------------------------------------------------------------
 // Id tables
 // ---------------------------------------------------------------------------------------------------
+
+void Ds_ReportBadId()
+{
+    ShowErrorReport("Data structure with index does not exist.", false);
+}
 
 template <typename T>
 int32_t SDsTable<T>::AllocIndex()
@@ -1771,4 +1779,216 @@ void CDS_Grid::Shuffle()
         *GetCell(x1, y1) = *GetCell(x2, y2);
         *GetCell(x2, y2) = held;
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Result maps and container services for runner code
+// ---------------------------------------------------------------------------------------------------
+
+int BuildDsMap(int count, ...)
+{
+    CDS_Map* map = new CDS_Map(CDS_Map::DEFAULT_BUCKETS);
+    va_list fields;
+    va_start(fields, count);
+    for (int i = 0; i < count; ++i) {
+        const char* key = va_arg(fields, const char*);
+        double real = va_arg(fields, double);
+        const char* text = va_arg(fields, const char*);
+        map->AddKeyValue(key, real, text);
+    }
+    va_end(fields);
+    return g_DsMaps.Add(map);
+}
+
+CDS_Map* DsMapGet(int id)
+{
+    return g_DsMaps.Get(id);
+}
+
+bool DsMapAddRealDirect(int id, const char* key, double value)
+{
+    CDS_Map* map = g_DsMaps.Get(id);
+    return map != nullptr && map->AddKeyValue(key, value, nullptr);
+}
+
+bool DsMapAddStringDirect(int id, const char* key, const char* value)
+{
+    CDS_Map* map = g_DsMaps.Get(id);
+    if (map == nullptr) return false;
+    Value k = Value_MakeString(key);
+    Value v = Value_MakeString(value);
+    bool added = map->Add(&k, &v);
+    Value_Free(&k);
+    Value_Free(&v);
+    return added;
+}
+
+void DestroyDsMap(int id)
+{
+    if (g_DsMaps.InRange(id)) {
+        g_DsMaps.Destroy(id);
+    } else {
+        Ds_ReportBadId();
+    }
+}
+
+int CreateDsQueue()
+{
+    return g_DsQueues.Add(new CDS_Queue());
+}
+
+void EnqueueDsQueue(int id, int count, ...)
+{
+    if (id < 0) return;
+    va_list pairs;
+    va_start(pairs, count);
+    for (int i = 0; i < count; ++i) {
+        double real = va_arg(pairs, double);
+        const char* text = va_arg(pairs, const char*);
+        if (CDS_Queue* q = g_DsQueues.GetOrReport(id)) {
+            Value value = text != nullptr ? Value_MakeString(text) : Value_MakeReal(real);
+            q->Enqueue(&value);
+            Value_Free(&value);
+        }
+    }
+    va_end(pairs);
+}
+
+void DsQueueDequeue(int id, Value* result)
+{
+    if (id < 0) return;
+    CDS_Queue* q = g_DsQueues.GetOrReport(id);
+    if (q == nullptr) return;
+    const Value* value = q->Dequeue();
+    if (value != nullptr) {
+        Value_Copy(result, value);
+    } else {
+        Value_SetReal(result, 0.0);
+    }
+}
+
+int DsQueueSize(int id)
+{
+    if (id < 0) return 0;
+    CDS_Queue* q = g_DsQueues.GetOrReport(id);
+    return q != nullptr ? q->Size() : 0;
+}
+
+void DsQueueClear(int id)
+{
+    if (id < 0) return;
+    if (CDS_Queue* q = g_DsQueues.GetOrReport(id)) q->Clear();
+}
+
+void DsStackPushArgs(int count, Value** values)
+{
+    if (count < 2) {
+        Ds_ReportBadId();
+        return;
+    }
+    CDS_Stack* s = g_DsStacks.GetOrReport(DsTruncId(values[0]));
+    if (s == nullptr) return;
+    for (int i = 1; i < count; ++i) s->Push(values[i]);
+}
+
+Value* DsStackPopValue(int id)
+{
+    CDS_Stack* s = g_DsStacks.GetOrReport(id);
+    return s != nullptr ? s->Pop() : nullptr;
+}
+
+bool DsMapAddNested(CDS_Map* map, const Value* key, const Value* id, uint32_t mark, bool replace)
+{
+    if (id->kind != VALUE_REAL || !DsExists(DsTruncId(id), mark == DS_MARK_MAP ? DS_KIND_MAP : DS_KIND_LIST)) {
+        ShowErrorReport(mark == DS_MARK_MAP ? "Invalid map index for value" : "Invalid list index for value", false);
+        return false;
+    }
+    Value marked = *id;
+    marked.kind = VALUE_REAL | mark;
+    return replace ? map->Replace(key, &marked) : map->Add(key, &marked);
+}
+
+namespace {
+
+// ds_map_add of a text key and the value, which is released afterwards.
+void MapAdd(int map, const char* key, Value value)
+{
+    if (CDS_Map* m = g_DsMaps.GetOrReport(map)) {
+        Value k = Value_MakeString(key);
+        m->Add(&k, &value);
+        Value_Free(&k);
+    }
+    Value_Free(&value);
+}
+
+// ds_list_add of the value, which is released afterwards.
+void ListAdd(int list, Value value)
+{
+    if (CDS_List* l = g_DsLists.GetOrReport(list)) l->Add(&value);
+    Value_Free(&value);
+}
+
+TDsGridAccessorsHook s_GridAccessors = nullptr;
+
+}  // namespace
+
+int DsMapCreate()
+{
+    return g_DsMaps.Add(new CDS_Map(CDS_Map::DEFAULT_BUCKETS));
+}
+
+void DsMapClear(int map)
+{
+    if (CDS_Map* m = g_DsMaps.GetOrReport(map)) m->Clear();
+}
+
+void DsMapAddInt(int map, const char* key, int value) { MapAdd(map, key, Value_MakeReal(value)); }
+void DsMapAddReal(int map, const char* key, double value) { MapAdd(map, key, Value_MakeReal(value)); }
+void DsMapAddInt64(int map, const char* key, int64_t value) { MapAdd(map, key, Value_MakeInt64(value)); }
+void DsMapAddString(int map, const char* key, const char* value) { MapAdd(map, key, Value_MakeString(value)); }
+void DsMapAddPointer(int map, const char* key, void* value) { MapAdd(map, key, Value_MakePointer(value)); }
+
+void DsMapAddList(int map, const char* key, int list)
+{
+    CDS_Map* m = g_DsMaps.GetOrReport(map);
+    if (m == nullptr) return;
+    Value k = Value_MakeString(key);
+    Value id = Value_MakeReal(list);
+    DsMapAddNested(m, &k, &id, DS_MARK_LIST, false);
+    Value_Free(&k);
+}
+
+int DsListCreate()
+{
+    return g_DsLists.Add(new CDS_List());
+}
+
+void DsListClear(int list)
+{
+    if (CDS_List* l = g_DsLists.GetOrReport(list)) l->Clear();
+}
+
+void DsListAddInt(int list, int value) { ListAdd(list, Value_MakeReal(value)); }
+void DsListAddInt64(int list, int64_t value) { ListAdd(list, Value_MakeInt64(value)); }
+void DsListAddReal(int list, double value) { ListAdd(list, Value_MakeReal(value)); }
+void DsListAddString(int list, const char* value) { ListAdd(list, Value_MakeString(value)); }
+
+// The mark goes on the list's last element, the one just added.
+void DsListAddMap(int list, int map)
+{
+    CDS_List* l = g_DsLists.GetOrReport(list);
+    if (l == nullptr) return;
+    Value id = Value_MakeReal(map);
+    l->Add(&id);
+    if (Value* element = l->Get(l->Size() - 1)) element->kind |= DS_MARK_MAP;
+}
+
+void Ds_SetGridAccessorsHook(TDsGridAccessorsHook hook)
+{
+    s_GridAccessors = hook;
+}
+
+void Ds_BindGridAccessors(bool checked)
+{
+    if (s_GridAccessors != nullptr) s_GridAccessors(checked);
 }

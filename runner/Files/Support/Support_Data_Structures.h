@@ -1,5 +1,6 @@
 // Support_Data_Structures: the ds containers (stack, queue, list, map, priority queue, grid), their id tables, their comparison
-// of values and their text forms.
+// of values and their text forms, and the services through which runner code builds result maps and drives
+// containers by id.
 #pragma once
 
 #include <cstdint>
@@ -411,6 +412,9 @@ private:
 // Id tables
 // ---------------------------------------------------------------------------------------------------
 
+// The non-fatal report of a container id that names nothing: "Data structure with index does not exist.".
+void Ds_ReportBadId();
+
 // Slots 0 .. count - 1, empty ones holding null; they only grow, 16 slots at a time.
 template <typename T>
 struct SDsTable {
@@ -420,7 +424,21 @@ struct SDsTable {
 
     // The lowest empty slot, or a new one at the end.
     int32_t AllocIndex();
+    // Stores a new container in the lowest empty slot and gives its id.
+    int32_t Add(T* container)
+    {
+        int32_t id = AllocIndex();
+        slots[id] = container;
+        return id;
+    }
     T* Get(int32_t id) const { return (id >= 0 && id < count) ? slots[id] : nullptr; }
+    // The container of an id, or null after the bad-id report.
+    T* GetOrReport(int32_t id) const
+    {
+        T* container = Get(id);
+        if (container == nullptr) Ds_ReportBadId();
+        return container;
+    }
     bool InRange(int32_t id) const { return id >= 0 && id < count; }
     // Empties the slot first and then deletes the container, so that a container that marks itself,
     // directly or through others, is destroyed once.
@@ -446,3 +464,69 @@ bool DsExists(int32_t id, int kind);
 
 // Destroys every container of every table and empties the tables (end of the process and tests).
 void Ds_FreeAll();
+
+// ---------------------------------------------------------------------------------------------------
+// Result maps and container services for runner code (main thread only)
+// ---------------------------------------------------------------------------------------------------
+
+// A new map of 4096 buckets holding count fields, each given as three arguments: const char* key,
+// double real, const char* text. A non-null text is stored as a string (the real ignored), else the real;
+// a key that repeats keeps its first value. Returns the new map's id.
+int BuildDsMap(int count, ...);
+// The map of a live id, null for any other id.
+CDS_Map* DsMapGet(int id);
+// Adds key -> value to the map of a live id; false when the key exists or the id names no map.
+bool DsMapAddRealDirect(int id, const char* key, double value);
+bool DsMapAddStringDirect(int id, const char* key, const char* value);
+// Destroys the map of an id (ds_map_destroy): an empty slot is passed over silently, an id outside the
+// table gets the bad-id report.
+void DestroyDsMap(int id);
+
+// Queue services; a negative id stands for no queue and does nothing, any other id that names no queue
+// gets the bad-id report.
+int CreateDsQueue();
+// count pairs of (double real, const char* text), each enqueued as the text when non-null, else the real;
+// each pair looks the id up anew.
+void EnqueueDsQueue(int id, int count, ...);
+// The dequeued value (real 0 from an empty queue) copied into result; result is untouched for a bad id.
+void DsQueueDequeue(int id, Value* result);
+int DsQueueSize(int id);
+void DsQueueClear(int id);
+
+// Stack module operations: pushes values[1 ..] onto the stack named by values[0] (truncated), with the
+// checks of ds_stack_push; pops the stack of an id (null when empty or after a bad-id report).
+void DsStackPushArgs(int count, Value** values);
+Value* DsStackPopValue(int id);
+
+// Adds (replace false) or replaces key -> the list (mark DS_MARK_LIST) or map (DS_MARK_MAP) that id names,
+// marked so that the map owns it: the rule of ds_map_add_list and its three siblings. An id that is not a
+// plain real naming a live container of the kind gets "Invalid list index for value" (or "... map ...")
+// and false; otherwise the result of the add or the replace.
+bool DsMapAddNested(CDS_Map* map, const Value* key, const Value* id, uint32_t mark, bool replace);
+
+// Convenience operations with the checks, reports and results of the builtin of the same name, called
+// with these arguments: a map or list id that names nothing gets the bad-id report; an existing key keeps
+// its value.
+int DsMapCreate();
+void DsMapClear(int map);
+void DsMapAddInt(int map, const char* key, int value);
+void DsMapAddReal(int map, const char* key, double value);
+void DsMapAddInt64(int map, const char* key, int64_t value);
+void DsMapAddString(int map, const char* key, const char* value);
+void DsMapAddPointer(int map, const char* key, void* value);
+void DsMapAddList(int map, const char* key, int list);
+int DsListCreate();
+void DsListClear(int list);
+void DsListAddInt(int list, int value);
+void DsListAddInt64(int list, int64_t value);
+void DsListAddReal(int list, double value);
+void DsListAddString(int list, const char* value);
+// Adds the map's id to the list, marked so that the list owns the map.
+void DsListAddMap(int list, int map);
+
+// The release-mode switch of ds_grid_set and ds_grid_get (true binds their checked routines, false the
+// ones that test neither the id nor the cell). The routines belong to the container builtins, whose
+// registrar installs the switch; until then Ds_BindGridAccessors does nothing, as there is nothing to bind.
+typedef void (*TDsGridAccessorsHook)(bool checked);
+void Ds_SetGridAccessorsHook(TDsGridAccessorsHook hook);
+void Ds_BindGridAccessors(bool checked);

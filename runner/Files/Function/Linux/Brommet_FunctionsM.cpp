@@ -15,7 +15,7 @@
 
 #include <sys/wait.h>
 
-#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Support/Support_Data_Structures.h"
 
 #include "Files/Platform/Linux/TFormM.h"
 #include "Platform/MemoryManager.h"

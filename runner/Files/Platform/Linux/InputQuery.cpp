@@ -8,11 +8,11 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Value.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Platform/Linux/XDialog.h"
 #include "Files/Run/Run_CommandLine.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Value.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Support/Support_DLL.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/cARRAY.h"
 
