@@ -1,4 +1,4 @@
-// Brommet_Functions: the maker-platform builtin group (see the header) and the six os_ variables.
+// Brommet_Functions: the maker-platform builtin group (see the header).
 #include "Files/Function/Brommet_Functions.h"
 
 #include <strings.h>
@@ -20,12 +20,12 @@
 #include "Files/Function/Function_IAP.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Texture.h"
-#include "Files/Function/Linux/Brommet_FunctionsM.h"
 #include "Files/Graphics_API/CommonOpenGL/GLFunctions.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
+#include "Files/Platform/Linux/PlatformM.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
@@ -52,41 +52,6 @@ bool Arg_CheckTypes(int argc, const Value* args, int expected, ...)
     va_end(kinds);
     if (!matches) ShowErrorReport("Illegal argument type", false);
     return matches;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// The six read-only system variables that close the global builtin variables
-// ---------------------------------------------------------------------------------------------------
-
-namespace {
-
-constexpr double OS_TYPE_LINUX = 6.0;
-constexpr double OS_DEVICE_NONE = -1.0;
-constexpr double BROWSER_NOT_A_BROWSER = -1.0;
-
-bool Real(Value* out, double d)
-{
-    *out = Value_MakeReal(d);
-    return true;
-}
-
-bool GV_OSType(CInstance*, int, Value* out) { return Real(out, OS_TYPE_LINUX); }
-bool GV_OSDevice(CInstance*, int, Value* out) { return Real(out, OS_DEVICE_NONE); }
-bool GV_OSVersion(CInstance*, int, Value* out) { return Real(out, Platform_GetOSVersion()); }
-bool GV_OSBrowser(CInstance*, int, Value* out) { return Real(out, BROWSER_NOT_A_BROWSER); }
-bool GV_BrowserWidth(CInstance*, int, Value* out) { return Real(out, Platform_GetWindowWidth()); }
-bool GV_BrowserHeight(CInstance*, int, Value* out) { return Real(out, Platform_GetWindowHeight()); }
-
-}  // namespace
-
-void InitBrommetVariables()
-{
-    Variable_AddBuiltin("os_type", GV_OSType, nullptr, false);
-    Variable_AddBuiltin("os_device", GV_OSDevice, nullptr, false);
-    Variable_AddBuiltin("os_version", GV_OSVersion, nullptr, false);
-    Variable_AddBuiltin("os_browser", GV_OSBrowser, nullptr, false);
-    Variable_AddBuiltin("browser_width", GV_BrowserWidth, nullptr, false);
-    Variable_AddBuiltin("browser_height", GV_BrowserHeight, nullptr, false);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -866,11 +831,6 @@ void F_ImmersionPlayEffect(Value* result, CInstance*, CInstance*, int argc, Valu
 // ---------------------------------------------------------------------------------------------------
 // The pause event
 // ---------------------------------------------------------------------------------------------------
-
-double Platform_GetOSType()
-{
-    return 6.0;
-}
 
 void PauseEvent_Request()
 {

@@ -64,4 +64,3 @@ int AchievementCache_GetState();
 void PauseEvent_Request();
 void PauseEvent_Set(bool paused);
 void PauseEvent_Update();
-double Platform_GetOSType();

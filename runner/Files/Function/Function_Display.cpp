@@ -11,7 +11,7 @@
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_GraphicsArgs.h"
 #include "Files/Function/Function_Texture.h"
-#include "Files/Function/Linux/Brommet_FunctionsM.h"
+#include "Files/Platform/Linux/PlatformM.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"

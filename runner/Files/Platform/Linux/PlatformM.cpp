@@ -1,5 +1,5 @@
-// Brommet_FunctionsM: the Linux platform builtins and the platform queries behind them.
-#include "Files/Function/Linux/Brommet_FunctionsM.h"
+// PlatformM: the Linux side of the platform operations (see the header).
+#include "Files/Platform/Linux/PlatformM.h"
 
 #include <GL/gl.h>
 #include <glob.h>
@@ -16,7 +16,6 @@
 #include <sys/wait.h>
 
 #include "Files/Function/Function_Data_Structures.h"
-
 #include "Files/Platform/Linux/TFormM.h"
 #include "Platform/MemoryManager.h"
 
@@ -54,6 +53,11 @@ void AddMatches(iconv_t converter, const char* pattern, void (*add)(const char* 
 }
 
 }  // namespace
+
+double Platform_GetOSType()
+{
+    return 6.0;
+}
 
 double Platform_GetWindowWidth()
 {
