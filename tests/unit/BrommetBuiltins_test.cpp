@@ -18,6 +18,7 @@
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Async.h"
+#include "Files/Run/ScriptCallback.h"
 #include "TempSaveArea.h"
 
 namespace {

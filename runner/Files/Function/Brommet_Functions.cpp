@@ -30,8 +30,8 @@
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Async.h"
+#include "Files/Run/ScriptCallback.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Files/Script/Script_Main.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
@@ -860,59 +860,6 @@ void PauseEvent_Update()
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Script callbacks posted by a platform layer
-// ---------------------------------------------------------------------------------------------------
-
-namespace {
-
-CMutex* s_CallbackMutex = nullptr;
-int s_CallbackQueue = -1;
-
-}  // namespace
-
-void ScriptCallback_Post(int scriptIndex, int argc, const Value* args)
-{
-    if (s_CallbackMutex == nullptr || argc < 0) return;
-    s_CallbackMutex->Lock();
-    if (s_CallbackQueue < 0) s_CallbackQueue = CreateDsQueue();
-    EnqueueDsQueue(s_CallbackQueue, 2, double(scriptIndex), nullptr, double(argc), nullptr);
-    for (int i = 0; i < argc; ++i) {
-        const char* text = Value_GetText(&args[i]);
-        EnqueueDsQueue(s_CallbackQueue, 1, Value_IsReal(&args[i]) ? args[i].real : 0.0, text);
-    }
-    s_CallbackMutex->Unlock();
-}
-
-void ScriptCallback_Dispatch()
-{
-    if (s_CallbackMutex == nullptr) return;
-    s_CallbackMutex->Lock();
-    while (s_CallbackQueue >= 0 && DsQueueSize(s_CallbackQueue) > 0) {
-        Value head;
-        DsQueueDequeue(s_CallbackQueue, &head);
-        if (!Value_IsReal(&head) || head.real < 0.0) {
-            Value_Free(&head);
-            continue;
-        }
-        int script = Real_ToInt32(head.real);
-        Value countValue;
-        DsQueueDequeue(s_CallbackQueue, &countValue);
-        int count = Value_IsReal(&countValue) ? Real_ToInt32(countValue.real) : 0;
-        Value_Free(&countValue);
-        // Never more arguments than the queue holds.
-        if (count < 0) count = 0;
-        if (count > DsQueueSize(s_CallbackQueue)) count = DsQueueSize(s_CallbackQueue);
-        std::vector<Value> args(static_cast<size_t>(count), Value{});
-        for (Value& arg : args) DsQueueDequeue(s_CallbackQueue, &arg);
-        Value result;
-        Script_Execute(script, nullptr, nullptr, count, &result, args.data());
-        Value_Free(&result);
-        for (Value& arg : args) Value_Free(&arg);
-    }
-    s_CallbackMutex->Unlock();
-}
-
-// ---------------------------------------------------------------------------------------------------
 // GUI layer size, application surface and player
 // ---------------------------------------------------------------------------------------------------
 
@@ -1324,8 +1271,7 @@ void InitBrommetFunctions()
     delete s_CacheMutex;
     s_CacheMutex = new CMutex("comsachievementcache");
     AchievementCache_Clear();
-    delete s_CallbackMutex;
-    s_CallbackMutex = new CMutex("comsqvlcallbacks");
+    ScriptCallback_Init();
     // The cache file is read at the first frame: reading it here would resolve the save area in the
     // middle of the registration's one-line log.
     s_CacheReadPending = true;

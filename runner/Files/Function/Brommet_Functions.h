@@ -1,5 +1,5 @@
 // Brommet_Functions: the maker-platform builtin group: its registration, its per-frame and shut-down
-// hooks, the script-callback queue, the achievement cache and achievement builtins, virtual keys, URL,
+// hooks, the achievement cache and achievement builtins, virtual keys, URL,
 // cloud, advertising, social and analytics builtins, OS and device queries, and the stubs of services
 // this platform does not have.
 #pragma once
@@ -30,11 +30,6 @@ void InitBrommetConstants();
 void BrommetFunctions_Update();
 // Once at shut-down: the achievement cache is written.
 void BrommetFunctions_Shutdown();
-
-// Has a script called on the main thread at the next async stage (any thread may post).
-void ScriptCallback_Post(int scriptIndex, int argc, const Value* args);
-// Runs the posted calls, in posting order (the async stage).
-void ScriptCallback_Dispatch();
 
 // ---------------------------------------------------------------------------------------------------
 // Achievement cache: postings that a platform service could not deliver, kept in the save area

@@ -6,12 +6,12 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Value.h"
-#include "Files/Function/Brommet_Functions.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_IAP.h"
 #include "Files/Function/Function_Push.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Object/Object_Events.h"
+#include "Files/Run/ScriptCallback.h"
 #include "Platform/MemoryManager.h"
 
 HTTP_REQ_CONTEXT* Async_RequestList = nullptr;
