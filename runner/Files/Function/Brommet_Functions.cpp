@@ -39,8 +39,6 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
-SGUISize Display_GUISize = {-1, -1};
-
 bool Arg_CheckTypes(int argc, const Value* args, int expected, ...)
 {
     if (argc != expected) {
