@@ -35,6 +35,7 @@
 #include "Files/Function/Function_Sound.h"
 #include "Files/Function/Function_Steam.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
+#include "Files/IAP/IAP_Main.h"
 #include "Files/IO/Gamepad.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Linux/LoadSave_Http.h"

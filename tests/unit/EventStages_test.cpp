@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/IAP/IAP_Main.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Events.h"
 #include "Files/Room/Room_Main.h"
