@@ -45,6 +45,7 @@
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Push.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Global.h"
