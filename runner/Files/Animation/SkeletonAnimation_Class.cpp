@@ -10,7 +10,6 @@
 #include "Files/Base/MathConstants.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Data_Structures.h"
-#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
