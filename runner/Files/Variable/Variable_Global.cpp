@@ -10,7 +10,6 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics/DebugOverlay.h"
