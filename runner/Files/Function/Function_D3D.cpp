@@ -20,8 +20,6 @@
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Support/Linux/Support_FileM.h"
 
-SD3DLightTable g_D3DLightTable = {};
-
 // ---------------------------------------------------------------------------------------------------
 // Module state and argument conversions
 // ---------------------------------------------------------------------------------------------------
