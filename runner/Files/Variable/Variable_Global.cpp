@@ -8,9 +8,9 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Common.h"
+#include "Files/Base/Date.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Window.h"
