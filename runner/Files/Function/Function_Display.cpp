@@ -19,10 +19,8 @@
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Global.h"
+#include "Files/Sprite/Sprite_Vector.h"
 #include "Platform/MemoryManager.h"
-
-bool Draw_SwfAAEnabled = false;
-float Draw_SwfAALevel = 1.0f;
 
 void Window_SetCaption(const char* caption)
 {
