@@ -17,7 +17,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Run/Whitelist.h"
+#include "Files/IO/Whitelist.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Linux/VorrimakM.h"
