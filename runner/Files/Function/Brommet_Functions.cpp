@@ -7,11 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "Files/Base/Common.h"
-#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
@@ -36,8 +33,6 @@
 #include "Files/Run/ScriptCallback.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Linux/Support_FileM.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-#include "Platform/MemoryManager.h"
 
 bool Arg_CheckTypes(int argc, const Value* args, int expected, ...)
 {

@@ -2,14 +2,11 @@
 // named by their slot in the socket table; what arrives comes back through the async networking event.
 #include "Files/Function/Function_Networking.h"
 
-#include <cstdio>
-
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
 #include "Files/Networking/Networking_Manager.h"
 #include "Files/Networking/Networking_Reliable.h"
-#include "Files/Networking/kjServer.h"
 #include "Files/Networking/kjSocket.h"
 #include "Platform/MemoryManager.h"
 
