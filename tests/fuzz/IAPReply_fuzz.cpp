@@ -6,6 +6,7 @@
 
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_IAP.h"
+#include "Files/IAP/IAP_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
 
 namespace {

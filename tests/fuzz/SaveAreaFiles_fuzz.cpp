@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Files/Function/Brommet_Functions.h"
+#include "Files/Run/AchievementCache.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Variable/Variable_BuiltIn.h"

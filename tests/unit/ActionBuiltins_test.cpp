@@ -11,6 +11,7 @@
 #include "BuiltinCall.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Action.h"
+#include "Files/Object/Event_Class.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Global.h"
 #include "ReportCapture.h"

@@ -15,9 +15,12 @@
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Room/Room_Draw.h"
+#include "Files/Run/AchievementCache.h"
+#include "Files/Run/PauseEvent.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Async.h"
+#include "Files/Run/ScriptCallback.h"
 #include "TempSaveArea.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "Files/Function/Function_D3D.h"
 #include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics/Graphics_3D_Transform.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/VertexBuffersM.h"
 #include "Files/Graphics_API/GraphicsRecorder.h"

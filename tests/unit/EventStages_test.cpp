@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/IAP/IAP_Main.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Events.h"
 #include "Files/Room/Room_Main.h"

@@ -13,6 +13,8 @@
 #include "Files/Function/Function_Push.h"
 #include "Files/IAP/IAPProduct_Class.h"
 #include "Files/IAP/IAPPurchase_Class.h"
+#include "Files/IAP/IAP_Main.h"
+#include "Files/Run/Push.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Support/Support_Data_Structures.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Function/Linux/Brommet_FunctionsM.h"
+#include "Files/Platform/Linux/PlatformM.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "BuiltinCall.h"
 #include "DeathTest.h"
+#include "Files/Base/Date.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_Date.h"

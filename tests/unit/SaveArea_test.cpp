@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Files/IO/Linux/LoadSave.h"
-#include "Files/Run/Whitelist.h"
+#include "Files/IO/Whitelist.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"

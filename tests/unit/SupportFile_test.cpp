@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Function/Function_File.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Support/Linux/Support_StubsM.h"
 #include "Platform/MemoryManager.h"

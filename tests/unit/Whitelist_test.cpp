@@ -1,7 +1,7 @@
 // The file-name whitelist: exact names and folders, case ignored, folders matched at separators.
 #include <gtest/gtest.h>
 
-#include "Files/Run/Whitelist.h"
+#include "Files/IO/Whitelist.h"
 
 namespace {
 

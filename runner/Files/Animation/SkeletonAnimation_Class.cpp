@@ -9,7 +9,6 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/MathConstants.h"
 #include "Files/Code/Value.h"
-#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/Code/Value.h"
 #include "Platform/MemoryManager.h"
 
 TConsole g_Console;
@@ -126,7 +125,11 @@ char* String_Concat(char* dest, const char* s1, const char* s2, const char* s3, 
     char* kept = nullptr;
     for (const char* part : parts) {
         if (part == nullptr || *part == '\0') continue;
-        if (part == dest && kept == nullptr) kept = String_Duplicate(dest);
+        if (part == dest && kept == nullptr) {
+            size_t size = std::strlen(dest) + 1;
+            kept = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), "Files/Base/Common", __LINE__, false));
+            std::memcpy(kept, dest, size);
+        }
         taken[count++] = (part == dest) ? kept : part;
         total += std::strlen(part);
     }

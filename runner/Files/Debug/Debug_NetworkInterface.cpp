@@ -19,7 +19,6 @@
 #include "Files/Debug/Debug_ReadCommands.h"
 #include "Files/Debug/Debug_Values.h"
 #include "Files/Debug/Profiler.h"
-#include "Files/Function/Function_Networking.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Networking/Networking_Manager.h"
 #include "Files/Networking/kjServer.h"
@@ -535,10 +534,7 @@ void DebuggerCreateIPSocket()
 {
     if (s_PingAddress == nullptr) return;
     g_Console.Output("DebuggerCreateIPSocket\n");
-    Value result, argument;
-    Value_SetReal(&argument, 1.0);
-    F_NetworkCreateSocket(&result, nullptr, nullptr, 1, &argument);
-    s_PingSocket = int(Value_ToReal(&result));
+    s_PingSocket = Network_CreateSocket(SOCKET_TYPE_UDP, false, 0);
     s_PingEnabled = s_PingSocket >= 0;
 }
 

@@ -1,4 +1,4 @@
-// Brommet_Functions: the maker-platform builtin group (see the header) and the six os_ variables.
+// Brommet_Functions: the maker-platform builtin group (see the header).
 #include "Files/Function/Brommet_Functions.h"
 
 #include <strings.h>
@@ -7,11 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "Files/Base/Common.h"
-#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
@@ -19,25 +16,23 @@
 #include "Files/Function/Function_IAP.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Texture.h"
-#include "Files/Function/Linux/Brommet_FunctionsM.h"
 #include "Files/Graphics_API/CommonOpenGL/GLFunctions.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
+#include "Files/Platform/Linux/PlatformM.h"
 #include "Files/Room/Room_Draw.h"
+#include "Files/Run/AchievementCache.h"
+#include "Files/Run/PauseEvent.h"
 #include "Files/Run/Run_CommandLine.h"
+#include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Async.h"
+#include "Files/Run/ScriptCallback.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Files/Script/Script_Main.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Support/Support_Data_Structures.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-#include "Platform/MemoryManager.h"
-#include "Platform/Thread.h"
-
-SGUISize Display_GUISize = {-1, -1};
 
 bool Arg_CheckTypes(int argc, const Value* args, int expected, ...)
 {
@@ -52,41 +47,6 @@ bool Arg_CheckTypes(int argc, const Value* args, int expected, ...)
     va_end(kinds);
     if (!matches) ShowErrorReport("Illegal argument type", false);
     return matches;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// The six read-only system variables that close the global builtin variables
-// ---------------------------------------------------------------------------------------------------
-
-namespace {
-
-constexpr double OS_TYPE_LINUX = 6.0;
-constexpr double OS_DEVICE_NONE = -1.0;
-constexpr double BROWSER_NOT_A_BROWSER = -1.0;
-
-bool Real(Value* out, double d)
-{
-    *out = Value_MakeReal(d);
-    return true;
-}
-
-bool GV_OSType(CInstance*, int, Value* out) { return Real(out, OS_TYPE_LINUX); }
-bool GV_OSDevice(CInstance*, int, Value* out) { return Real(out, OS_DEVICE_NONE); }
-bool GV_OSVersion(CInstance*, int, Value* out) { return Real(out, Platform_GetOSVersion()); }
-bool GV_OSBrowser(CInstance*, int, Value* out) { return Real(out, BROWSER_NOT_A_BROWSER); }
-bool GV_BrowserWidth(CInstance*, int, Value* out) { return Real(out, Platform_GetWindowWidth()); }
-bool GV_BrowserHeight(CInstance*, int, Value* out) { return Real(out, Platform_GetWindowHeight()); }
-
-}  // namespace
-
-void InitBrommetVariables()
-{
-    Variable_AddBuiltin("os_type", GV_OSType, nullptr, false);
-    Variable_AddBuiltin("os_device", GV_OSDevice, nullptr, false);
-    Variable_AddBuiltin("os_version", GV_OSVersion, nullptr, false);
-    Variable_AddBuiltin("os_browser", GV_OSBrowser, nullptr, false);
-    Variable_AddBuiltin("browser_width", GV_BrowserWidth, nullptr, false);
-    Variable_AddBuiltin("browser_height", GV_BrowserHeight, nullptr, false);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -187,239 +147,6 @@ void F_ZeroChecked7(Value* result, CInstance*, CInstance*, int argc, Value*)
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
-// Achievement cache
-// ---------------------------------------------------------------------------------------------------
-
-namespace {
-
-struct SAchievementCacheEntry {
-    SAchievementCacheEntry* next;
-    SAchievementCacheEntry* previous;
-    uint32_t kind;
-    uint32_t value;
-    char* name;  // stored behind the record in the same block
-};
-
-SAchievementCacheEntry* s_CacheHead = nullptr;
-SAchievementCacheEntry* s_CacheTail = nullptr;
-int s_CacheCount = 0;
-bool s_CacheAvailable = false;
-int s_CacheState = 0;
-SAchievementCacheEntry* s_CacheCurrent = nullptr;
-int s_CacheCountdown = 0;
-CMutex* s_CacheMutex = nullptr;
-bool s_CacheReadPending = false;
-
-constexpr int CACHE_IDLE = 0;
-constexpr int CACHE_WAITING = 1;
-constexpr int CACHE_DELIVERED = 2;
-constexpr int CACHE_FAILED = 3;
-constexpr int CACHE_PAUSING = 4;
-constexpr int CACHE_PAUSE_FRAMES = 600;
-
-void CacheUnlink(SAchievementCacheEntry* entry)
-{
-    (entry->previous != nullptr ? entry->previous->next : s_CacheHead) = entry->next;
-    (entry->next != nullptr ? entry->next->previous : s_CacheTail) = entry->previous;
-    entry->next = entry->previous = nullptr;
-    --s_CacheCount;
-}
-
-void CacheAppend(SAchievementCacheEntry* entry)
-{
-    entry->next = nullptr;
-    entry->previous = s_CacheTail;
-    (s_CacheTail != nullptr ? s_CacheTail->next : s_CacheHead) = entry;
-    s_CacheTail = entry;
-    ++s_CacheCount;
-}
-
-void CacheRemove(SAchievementCacheEntry* entry)
-{
-    CacheUnlink(entry);
-    if (s_CacheCurrent == entry) s_CacheCurrent = nullptr;
-    MemoryManager::Free(entry);
-    AchievementCache_Write();
-}
-
-void PutU32(uint8_t* out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) out[i] = uint8_t(v >> (8 * i));
-}
-
-uint32_t GetU32(const uint8_t* in)
-{
-    return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-}
-
-float FloatOfBits(uint32_t bits)
-{
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
-// The platform's sending operations: this platform has no service, so nothing is delivered.
-bool Platform_SendAchievement(uint32_t, const char* name, float)
-{
-    g_Console.Output("Post Achievement %s\n", name);
-    return false;
-}
-
-bool Platform_SendScore(uint32_t, const char* name, int32_t)
-{
-    g_Console.Output("Post High Score %s\n", name);
-    return false;
-}
-
-}  // namespace
-
-void AchievementCache_Clear()
-{
-    while (s_CacheHead != nullptr) {
-        SAchievementCacheEntry* entry = s_CacheHead;
-        s_CacheHead = entry->next;
-        MemoryManager::Free(entry);
-    }
-    s_CacheHead = s_CacheTail = s_CacheCurrent = nullptr;
-    s_CacheCount = 0;
-    s_CacheState = CACHE_IDLE;
-    s_CacheCountdown = 0;
-}
-
-void AchievementCache_Read()
-{
-    if (s_CacheCount != 0) return;
-    int size = 0;
-    auto* data = static_cast<uint8_t*>(LoadSave_ReadSaveFile(ACHIEVEMENT_CACHE_FILE, &size));
-    if (data == nullptr) return;
-    int offset = 0;
-    while (offset < size) {
-        // A record cut short ends the reading: its kind, its name's zero byte and its value must fit.
-        if (size - offset < 4) break;
-        uint32_t kind = GetU32(data + offset);
-        const uint8_t* name = data + offset + 4;
-        const void* end = std::memchr(name, 0, size_t(size - offset - 4));
-        if (end == nullptr) break;
-        int nameLength = int(static_cast<const uint8_t*>(end) - name);
-        int valueOffset = offset + 4 + nameLength + 1;
-        if (size - valueOffset < 4) break;
-        AchievementCache_Add(kind, reinterpret_cast<const char*>(name), GetU32(data + valueOffset));
-        offset = valueOffset + 4;
-    }
-    if (offset < size) g_Console.Output("%s: damaged record at byte %d ignored\n", ACHIEVEMENT_CACHE_FILE, offset);
-    MemoryManager::Free(data);
-}
-
-void AchievementCache_Write()
-{
-    size_t total = 0;
-    for (auto* entry = s_CacheHead; entry != nullptr; entry = entry->next) total += std::strlen(entry->name) + 9;
-    std::vector<uint8_t> bytes(total);
-    size_t offset = 0;
-    for (auto* entry = s_CacheHead; entry != nullptr; entry = entry->next) {
-        size_t length = std::strlen(entry->name);
-        PutU32(bytes.data() + offset, entry->kind);
-        std::memcpy(bytes.data() + offset + 4, entry->name, length + 1);
-        PutU32(bytes.data() + offset + 5 + length, entry->value);
-        offset += length + 9;
-    }
-    LoadSave_WriteSaveFile(ACHIEVEMENT_CACHE_FILE, bytes.data(), int(total));
-}
-
-void AchievementCache_Add(uint32_t kind, const char* name, uint32_t value)
-{
-    if (s_CacheCount >= ACHIEVEMENT_CACHE_MAX) return;
-    size_t length = std::strlen(name);
-    auto* entry = static_cast<SAchievementCacheEntry*>(
-        MemoryManager::Alloc(uint32_t(sizeof(SAchievementCacheEntry) + length + 1), __FILE__, __LINE__, true));
-    entry->name = reinterpret_cast<char*>(entry + 1);
-    std::memcpy(entry->name, name, length + 1);
-    entry->kind = kind;
-    entry->value = value;
-    CacheAppend(entry);
-    AchievementCache_Write();
-}
-
-void AchievementCache_Queue(uint32_t kind, const char* name, uint32_t value)
-{
-    AchievementCache_Read();
-    AchievementCache_Add(kind, name, value);
-}
-
-void AchievementCache_Process()
-{
-    if (!s_CacheAvailable || s_CacheCount == 0) return;
-    if (s_CacheMutex != nullptr) s_CacheMutex->Lock();
-    switch (s_CacheState) {
-    case CACHE_IDLE:
-        if (s_CacheHead != nullptr) {
-            s_CacheCurrent = s_CacheHead;
-            s_CacheState = CACHE_WAITING;
-            if (s_CacheCurrent->kind == 2 || s_CacheCurrent->kind == 3) {
-                Platform_SendAchievement(s_CacheCurrent->kind, s_CacheCurrent->name, FloatOfBits(s_CacheCurrent->value));
-            } else if (s_CacheCurrent->kind == 1) {
-                Platform_SendScore(s_CacheCurrent->kind, s_CacheCurrent->name, int32_t(s_CacheCurrent->value));
-            } else {
-                CacheRemove(s_CacheHead);
-                s_CacheCountdown = CACHE_PAUSE_FRAMES;
-                s_CacheState = CACHE_PAUSING;
-            }
-        }
-        break;
-    case CACHE_DELIVERED:
-        if (s_CacheCurrent != nullptr) CacheRemove(s_CacheCurrent);
-        s_CacheState = CACHE_IDLE;
-        break;
-    case CACHE_FAILED:
-        s_CacheCountdown = CACHE_PAUSE_FRAMES;
-        s_CacheState = CACHE_PAUSING;
-        if (s_CacheCurrent != nullptr) {
-            CacheUnlink(s_CacheCurrent);
-            CacheAppend(s_CacheCurrent);
-            AchievementCache_Write();
-        }
-        s_CacheCurrent = nullptr;
-        break;
-    case CACHE_PAUSING:
-        if (s_CacheCountdown > 0) {
-            --s_CacheCountdown;
-        } else {
-            s_CacheState = CACHE_IDLE;
-        }
-        break;
-    default:
-        break;
-    }
-    if (s_CacheMutex != nullptr) s_CacheMutex->Unlock();
-}
-
-void AchievementCache_SetAvailable(bool available)
-{
-    s_CacheAvailable = available;
-}
-
-bool AchievementCache_IsAvailable()
-{
-    return s_CacheAvailable;
-}
-
-void AchievementCache_SetState(int state)
-{
-    s_CacheState = state;
-}
-
-int AchievementCache_Count()
-{
-    return s_CacheCount;
-}
-
-int AchievementCache_GetState()
-{
-    return s_CacheState;
-}
-
-// ---------------------------------------------------------------------------------------------------
 // Achievement builtins (this platform has no achievement service: the platform operations do nothing)
 // ---------------------------------------------------------------------------------------------------
 
@@ -429,7 +156,7 @@ void F_AchievementAvailable(Value* result, CInstance*, CInstance*, int argc, Val
 {
     SetReal(result, 0.0);
     if (!CountIs(argc, 0)) return;
-    SetReal(result, s_CacheAvailable ? 1.0 : 0.0);
+    SetReal(result, AchievementCache_IsAvailable() ? 1.0 : 0.0);
 }
 
 // achievement_post, achievement_increment, achievement_post_score: a name and a number.
@@ -679,9 +406,6 @@ void F_AnalyticsEventExt(Value* result, CInstance*, CInstance*, int argc, Value*
 // OS and device queries
 // ---------------------------------------------------------------------------------------------------
 
-bool s_PauseEventPaused = false;
-bool s_PauseEventPending = false;
-
 void F_OSGetConfig(Value* result, CInstance*, CInstance*, int argc, Value*)
 {
     SetNoText(result);
@@ -719,7 +443,7 @@ void F_OSGetRegion(Value* result, CInstance*, CInstance*, int, Value*)
 void F_OSIsPaused(Value* result, CInstance*, CInstance*, int argc, Value*)
 {
     SetReal(result, 0.0);
-    if (CountIs(argc, 0)) SetReal(result, s_PauseEventPaused ? 1.0 : 0.0);
+    if (CountIs(argc, 0)) SetReal(result, PauseEvent_IsPaused() ? 1.0 : 0.0);
 }
 
 void F_OSLockOrientation(Value* result, CInstance*, CInstance*, int, Value* args)
@@ -862,95 +586,6 @@ void F_ImmersionPlayEffect(Value* result, CInstance*, CInstance*, int argc, Valu
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------------
-// The pause event
-// ---------------------------------------------------------------------------------------------------
-
-double Platform_GetOSType()
-{
-    return 6.0;
-}
-
-void PauseEvent_Request()
-{
-    s_PauseEventPending = true;
-}
-
-void PauseEvent_Set(bool paused)
-{
-    if (paused) {
-        s_PauseEventPending = true;
-    } else {
-        s_PauseEventPaused = false;
-        s_PauseEventPending = false;
-    }
-}
-
-void PauseEvent_Update()
-{
-    if (s_PauseEventPending) {
-        g_Console.Output("Pause event has been registered for this frame\n");
-        s_PauseEventPaused = true;
-        s_PauseEventPending = false;
-    } else if (s_PauseEventPaused) {
-        g_Console.Output("Pause event has been unregistered\n");
-        s_PauseEventPaused = false;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Script callbacks posted by a platform layer
-// ---------------------------------------------------------------------------------------------------
-
-namespace {
-
-CMutex* s_CallbackMutex = nullptr;
-int s_CallbackQueue = -1;
-
-}  // namespace
-
-void ScriptCallback_Post(int scriptIndex, int argc, const Value* args)
-{
-    if (s_CallbackMutex == nullptr || argc < 0) return;
-    s_CallbackMutex->Lock();
-    if (s_CallbackQueue < 0) s_CallbackQueue = CreateDsQueue();
-    EnqueueDsQueue(s_CallbackQueue, 2, double(scriptIndex), nullptr, double(argc), nullptr);
-    for (int i = 0; i < argc; ++i) {
-        const char* text = Value_GetText(&args[i]);
-        EnqueueDsQueue(s_CallbackQueue, 1, Value_IsReal(&args[i]) ? args[i].real : 0.0, text);
-    }
-    s_CallbackMutex->Unlock();
-}
-
-void ScriptCallback_Dispatch()
-{
-    if (s_CallbackMutex == nullptr) return;
-    s_CallbackMutex->Lock();
-    while (s_CallbackQueue >= 0 && DsQueueSize(s_CallbackQueue) > 0) {
-        Value head;
-        DsQueueDequeue(s_CallbackQueue, &head);
-        if (!Value_IsReal(&head) || head.real < 0.0) {
-            Value_Free(&head);
-            continue;
-        }
-        int script = Real_ToInt32(head.real);
-        Value countValue;
-        DsQueueDequeue(s_CallbackQueue, &countValue);
-        int count = Value_IsReal(&countValue) ? Real_ToInt32(countValue.real) : 0;
-        Value_Free(&countValue);
-        // Never more arguments than the queue holds.
-        if (count < 0) count = 0;
-        if (count > DsQueueSize(s_CallbackQueue)) count = DsQueueSize(s_CallbackQueue);
-        std::vector<Value> args(static_cast<size_t>(count), Value{});
-        for (Value& arg : args) DsQueueDequeue(s_CallbackQueue, &arg);
-        Value result;
-        Script_Execute(script, nullptr, nullptr, count, &result, args.data());
-        Value_Free(&result);
-        for (Value& arg : args) Value_Free(&arg);
-    }
-    s_CallbackMutex->Unlock();
-}
 
 // ---------------------------------------------------------------------------------------------------
 // GUI layer size, application surface and player
@@ -1359,16 +994,21 @@ const SBuiltinRecord BROMMET_BUILTINS_AFTER_HASHING[] = {
     {"xboxone_chat_set_muted", F_ReturnMinusOne, 1},
 };
 
+namespace {
+
+// The achievement cache's file waits for the first frame after registration.
+bool s_CacheReadPending = false;
+
+}  // namespace
+
 void InitBrommetFunctions()
 {
-    delete s_CacheMutex;
-    s_CacheMutex = new CMutex("comsachievementcache");
-    AchievementCache_Clear();
-    delete s_CallbackMutex;
-    s_CallbackMutex = new CMutex("comsqvlcallbacks");
+    AchievementCache_Init();
+    ScriptCallback_Init();
     // The cache file is read at the first frame: reading it here would resolve the save area in the
     // middle of the registration's one-line log.
     s_CacheReadPending = true;
+    Run_StepStages.platformStep = BrommetFunctions_Update;
     InitIAPFunctions();
     // No achievement service on this platform.
     AchievementCache_SetAvailable(false);
@@ -1393,38 +1033,4 @@ void BrommetFunctions_Shutdown()
     // A run that ended before its first frame keeps the file as it was.
     if (s_CacheReadPending) return;
     AchievementCache_Write();
-}
-
-void InitBrommetConstants()
-{
-    const struct {
-        const char* name;
-        double value;
-    } constants[] = {
-        {"os_unknown", -1}, {"os_win32", 0}, {"os_windows", 0}, {"os_macosx", 1}, {"os_psp", 2}, {"os_ios", 3},
-        {"os_android", 4}, {"os_symbian", 5}, {"os_linux", 6}, {"os_winphone", 7}, {"os_tizen", 8},
-        {"os_win8native", 9}, {"os_llvm_win32", 65536}, {"os_llvm_macosx", 65537}, {"os_llvm_psp", 65538},
-        {"os_llvm_ios", 65539}, {"os_llvm_android", 65540}, {"os_llvm_symbian", 65541}, {"os_llvm_linux", 65542},
-        {"os_llvm_winphone", 65543}, {"device_ios_unknown", -1}, {"device_ios_iphone", 0},
-        {"device_ios_iphone_retina", 1}, {"device_ios_ipad", 2}, {"device_ios_ipad_retina", 3},
-        {"device_ios_iphone5", 4}, {"device_emulator", 256}, {"device_tablet", 2}, {"browser_not_a_browser", -1},
-        {"browser_unknown", 0}, {"browser_ie", 1}, {"browser_firefox", 2}, {"browser_chrome", 3},
-        {"browser_safari", 4}, {"browser_safari_mobile", 5}, {"browser_opera", 6}, {"browser_android_default", 7},
-        {"browser_windows_store", 8}, {"browser_tizen", 9}, {"browser_ie_mobile", 10}, {"of_challenge_win", 0},
-        {"of_challenge_lose", 1}, {"of_challenge_tie", 2}, {"leaderboard_type_number", 0},
-        {"leaderboard_type_time_mins_secs", 1}, {"achievement_our_info", 1002}, {"achievement_friends_info", 1003},
-        {"achievement_leaderboard_info", 1004}, {"achievement_achievement_info", 1005},
-        {"achievement_pic_loaded", 1006}, {"achievement_challenge_completed", 1007},
-        {"achievement_challenge_completed_by_remote", 1008}, {"achievement_challenge_received", 1009},
-        {"achievement_challenge_list_received", 1010}, {"achievement_challenge_launched", 1011},
-        {"achievement_filter_all_players", 0}, {"achievement_filter_friends_only", 1},
-        {"achievement_filter_favorites_only", 2}, {"achievement_type_achievement_challenge", 0},
-        {"achievement_type_achievement_score", 1}, {"asset_unknown", -1}, {"asset_object", 0}, {"asset_sprite", 1},
-        {"asset_sound", 2}, {"asset_room", 3}, {"asset_background", 4}, {"asset_path", 5}, {"asset_script", 6},
-        {"asset_font", 7}, {"asset_timeline", 8}, {"ds_type_map", 1}, {"ds_type_list", 2}, {"ds_type_stack", 3},
-        {"ds_type_queue", 4}, {"ds_type_grid", 5}, {"ds_type_priority", 6}, {"fb_login_default", 0},
-        {"fb_login_fallback_to_webview", 1}, {"fb_login_no_fallback_to_webview", 2}, {"fb_login_forcing_webview", 3},
-        {"fb_login_use_system_account", 4}, {"fb_login_forcing_safari", 5},
-    };
-    for (const auto& constant : constants) Code_Constant_AddReal(constant.name, constant.value);
 }

@@ -1,19 +1,8 @@
 // Brommet_Functions: the maker-platform builtin group: its registration, its per-frame and shut-down
-// hooks, the script-callback queue, the achievement cache and achievement builtins, virtual keys, URL,
-// cloud, advertising, social and analytics builtins, OS and device queries, and the stubs of services
-// this platform does not have.
+// hooks, the achievement builtins over the achievement cache, virtual keys, URL, cloud, advertising,
+// social and analytics builtins, OS and device queries, and the stubs of services this platform does not
+// have.
 #pragma once
-
-#include <cstdint>
-
-struct Value;
-
-// The GUI layer's size as display_set_gui_size sets it; -1 in either means the window's size there.
-struct SGUISize {
-    int32_t width;
-    int32_t height;
-};
-extern SGUISize Display_GUISize;
 
 struct Value;
 
@@ -22,46 +11,9 @@ struct Value;
 // from its expected kind (one int per expected argument follows expected); true otherwise.
 bool Arg_CheckTypes(int argc, const Value* args, int expected, ...);
 
-// The group's registrar (start-up, "Brommet..").
+// The group's registrar (start-up, "Brommet.."); it installs the per-frame hook in the step's stages.
 void InitBrommetFunctions();
-// Registers the platform group's named constants with the run-time compiler.
-void InitBrommetConstants();
 // Once per frame in the input stage: the achievement-cache pump and the pause event.
 void BrommetFunctions_Update();
 // Once at shut-down: the achievement cache is written.
 void BrommetFunctions_Shutdown();
-
-// Has a script called on the main thread at the next async stage (any thread may post).
-void ScriptCallback_Post(int scriptIndex, int argc, const Value* args);
-// Runs the posted calls, in posting order (the async stage).
-void ScriptCallback_Dispatch();
-
-// ---------------------------------------------------------------------------------------------------
-// Achievement cache: postings that a platform service could not deliver, kept in the save area
-// ---------------------------------------------------------------------------------------------------
-
-constexpr int ACHIEVEMENT_CACHE_MAX = 2049;
-// The cache file's name in the save area.
-constexpr const char* ACHIEVEMENT_CACHE_FILE = "playerachievementcache.dat";
-
-void AchievementCache_Read();
-void AchievementCache_Write();
-void AchievementCache_Add(uint32_t kind, const char* name, uint32_t value);
-void AchievementCache_Queue(uint32_t kind, const char* name, uint32_t value);
-void AchievementCache_Process();
-void AchievementCache_SetAvailable(bool available);
-bool AchievementCache_IsAvailable();
-void AchievementCache_SetState(int state);
-// Empties the queue (registration).
-void AchievementCache_Clear();
-int AchievementCache_Count();
-int AchievementCache_GetState();
-
-// ---------------------------------------------------------------------------------------------------
-// The pause event
-// ---------------------------------------------------------------------------------------------------
-
-void PauseEvent_Request();
-void PauseEvent_Set(bool paused);
-void PauseEvent_Update();
-double Platform_GetOSType();

@@ -42,7 +42,6 @@
 #include "Files/Support/Linux/Support_StubsM.h"
 #include "Platform/MemoryManager.h"
 
-bool Action_RelativeFlag = false;
 int Action_ParticleSystem = -1;
 int Action_ParticleTypes[ACTION_PARTICLE_SLOTS];
 int Action_Emitters[ACTION_PARTICLE_SLOTS];

@@ -1,13 +1,11 @@
-// Function_Action: the action builtins (the library behind the drag-and-drop actions), their relative
-// flag, their particle system and slots, and the direct entries that compiled game code calls.
+// Function_Action: the action builtins (the library behind the drag-and-drop actions), their particle system
+// and slots, and the direct entries that compiled game code calls; the relative flag they read is
+// Event_Class's.
 #pragma once
 
 #include "Files/Code/Code_GameLink.h"
 
 class CInstance;
-
-// The relative flag of the running action; the event performer clears it while an event runs.
-extern bool Action_RelativeFlag;
 
 // The particle system of the particle actions (-1 none), and the particle type and emitter each of the
 // sixteen slots stands for (-1 empty).

@@ -10,7 +10,6 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
-#include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Texture.h"
 #include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics/Graphics_3D_Primitive.h"
@@ -19,8 +18,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/IO/Linux/LoadSave.h"
-
-SD3DLightTable g_D3DLightTable = {};
+#include "Files/Support/Linux/Support_FileM.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Module state and argument conversions

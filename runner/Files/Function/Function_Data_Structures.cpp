@@ -14,7 +14,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Json.h"
-#include "Files/Function/Linux/Brommet_FunctionsM.h"
+#include "Files/Platform/Linux/PlatformM.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"

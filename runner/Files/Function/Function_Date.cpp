@@ -1,19 +1,16 @@
-// Function_Date: date values, their conversions, the time-zone setting and the date builtins.
+// Function_Date: the date builtins (see the header).
 #include "Files/Function/Function_Date.h"
 
 #include <clocale>
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/Date.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 
 namespace {
-
-int s_TimeZone = 0;  // 0 local, 1 UTC
-
-constexpr int DAYS_IN_MONTH[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // Seconds counts are signed 32-bit: a conversion that leaves that range fails as the platform's would.
 bool FitsSeconds(int64_t seconds)
@@ -21,17 +18,11 @@ bool FitsSeconds(int64_t seconds)
     return seconds >= INT32_MIN && seconds <= INT32_MAX;
 }
 
-int DaysInMonth(int month, int year)
-{
-    if (month < 1 || month > 12) return 0;
-    return month == 2 && Date_IsLeapYear(year) ? 29 : DAYS_IN_MONTH[month - 1];
-}
-
 // Calendar fields to seconds in the zone of the setting; -1 when the moment leaves the seconds range.
 int64_t FieldsToSeconds(struct tm* fields)
 {
     fields->tm_isdst = -1;
-    time_t seconds = s_TimeZone == 0 ? mktime(fields) : timegm(fields);
+    time_t seconds = Date_GetTimeZone() == 0 ? mktime(fields) : timegm(fields);
     return FitsSeconds(seconds) ? static_cast<int64_t>(seconds) : -1;
 }
 
@@ -279,7 +270,7 @@ void F_DateDaysInMonth(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, 0.0);
     struct tm t;
-    if (BreakDownDate(Arg_Number(a, 0), &t)) Value_SetReal(r, DaysInMonth(t.tm_mon + 1, t.tm_year + 1900));
+    if (BreakDownDate(Arg_Number(a, 0), &t)) Value_SetReal(r, Date_DaysInMonth(t.tm_mon + 1, t.tm_year + 1900));
 }
 
 void F_DateDaysInYear(Value* r, CInstance*, CInstance*, int, Value* a)
@@ -312,62 +303,18 @@ void F_DateSetTimeZone(Value* r, CInstance*, CInstance*, int, Value* a)
 
 void F_DateGetTimeZone(Value* r, CInstance*, CInstance*, int, Value*)
 {
-    Value_SetReal(r, s_TimeZone);
+    Value_SetReal(r, Date_GetTimeZone());
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
-// Conversions
+// Date values from scripts
 // ---------------------------------------------------------------------------------------------------
-
-int Date_GetTimeZone()
-{
-    return s_TimeZone;
-}
-
-void Date_SetTimeZone(int zone)
-{
-    s_TimeZone = zone == 0 ? 0 : 1;
-}
-
-double Date_FromSeconds(int64_t seconds)
-{
-    return (static_cast<double>(seconds) + 0.5) / 86400.0 + DATE_EPOCH;
-}
 
 int32_t Date_ToSeconds(double date)
 {
     return Real_ToInt32((date - DATE_EPOCH) * 86400.0);
-}
-
-bool Date_BreakDown(int64_t seconds, struct tm* out)
-{
-    time_t t = static_cast<time_t>(seconds);
-    return (s_TimeZone == 0 ? localtime_r(&t, out) : gmtime_r(&t, out)) != nullptr;
-}
-
-bool Date_CurrentBrokenDown(struct tm* out)
-{
-    return Date_BreakDown(time(nullptr), out);
-}
-
-bool Date_IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-bool Date_IsValid(int day, int month, int year)
-{
-    return year >= 1970 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(month, year);
-}
-
-int64_t Date_SecondsOfYear(int year, int month, int day, int hour, int minute, int second)
-{
-    if (year < 0) return 0;
-    int64_t days = day - 1;
-    for (int m = 1; m < month && m <= 12; ++m) days += DaysInMonth(m, year);
-    return days * 86400 + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
 }
 
 // The group in its registration order: the position of a row is its function index.

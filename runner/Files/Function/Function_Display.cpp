@@ -11,7 +11,7 @@
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_GraphicsArgs.h"
 #include "Files/Function/Function_Texture.h"
-#include "Files/Function/Linux/Brommet_FunctionsM.h"
+#include "Files/Platform/Linux/PlatformM.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
@@ -19,10 +19,8 @@
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Global.h"
+#include "Files/Sprite/Sprite_Vector.h"
 #include "Platform/MemoryManager.h"
-
-bool Draw_SwfAAEnabled = false;
-float Draw_SwfAALevel = 1.0f;
 
 void Window_SetCaption(const char* caption)
 {

@@ -3,9 +3,6 @@
 // zip unzipper), their registration and their shut-down.
 #pragma once
 
-// Creates the directory of a file path with every missing parent; a path without a separator makes nothing.
-bool File_CreateParentDirectory(const char* path);
-
 // Clears the file tables and registers the "File.." group (the HTTP and JSON builtins among them).
 void InitFileFunctions();
 // Closes the binary files still open (storing what they hold) and the legacy file, releases the text

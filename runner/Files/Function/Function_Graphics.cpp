@@ -664,22 +664,6 @@ void Draw_TextExtTransformedColour(float x, float y, const char* text, int sep, 
     GR_Text_DrawTransformedColour(x, y, copy.text, sep, width, xscale, yscale, angle, c1, c2, c3, c4, alpha);
 }
 
-namespace {
-
-CInstance* s_CurrentDrawnInstance = nullptr;
-
-}  // namespace
-
-void Draw_SetCurrentInstance(CInstance* instance)
-{
-    s_CurrentDrawnInstance = instance;
-}
-
-CInstance* Draw_GetCurrentInstance()
-{
-    return s_CurrentDrawnInstance;
-}
-
 void Draw_Self(CInstance* self)
 {
     if (self == nullptr) return;

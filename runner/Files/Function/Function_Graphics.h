@@ -34,7 +34,3 @@ void Draw_TextExtTransformedColour(float x, float y, const char* text, int sep, 
 void Draw_Self(CInstance* self);
 int Make_ColourRGB(int r, int g, int b);
 void Draw_SetBlendMode(int mode);
-
-// The instance that is drawing its own sprite (null otherwise); skeleton drawing uses its state.
-void Draw_SetCurrentInstance(CInstance* instance);
-CInstance* Draw_GetCurrentInstance();

@@ -2,23 +2,15 @@
 // named by their slot in the socket table; what arrives comes back through the async networking event.
 #include "Files/Function/Function_Networking.h"
 
-#include <cstdio>
-
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
 #include "Files/Networking/Networking_Manager.h"
 #include "Files/Networking/Networking_Reliable.h"
-#include "Files/Networking/kjServer.h"
 #include "Files/Networking/kjSocket.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-// The largest client count a server accepts on this platform.
-constexpr int MAX_SERVER_CLIENTS = 1014;
-// The packet buffer of a socket made by game code.
-constexpr int SOCKET_PACKET_BUFFER = 65536;
 
 // Checks the count and the kinds of the arguments ('r' a real, 's' a string), reporting the first
 // mismatch through the non-fatal error report.
@@ -46,9 +38,6 @@ void SetResult(Value* result, double d)
     Value_SetReal(result, d);
 }
 
-// The network start-up, once before the first socket: nothing to do on this platform.
-void NetworkStartup() {}
-
 // The data and size of a send: the size is taken from the buffer's start and never reaches beyond it.
 bool SendRange(int bufferId, int size, const uint8_t** data, int* length)
 {
@@ -57,62 +46,6 @@ bool SendRange(int bufferId, int size, const uint8_t** data, int* length)
     *data = buffer->GetData();
     *length = size < buffer->GetSize() ? size : buffer->GetSize();
     return true;
-}
-
-int CreateSocket(int type, bool bound, int port)
-{
-    NetworkStartup();
-    if (type == SOCKET_TYPE_BLUETOOTH) ShowErrorReport("Error: Bluetooth not yet implemented", false);
-    int slot = Network_AllocSocketSlot();
-    if (slot < 0) {
-        ShowErrorReport("Cannot allocate any more sockets", false);
-        return -1;
-    }
-    auto* socket = new kjSocket(type);
-    socket->id = slot;
-    socket->AllocPacketBuffer(SOCKET_PACKET_BUFFER);
-    Network_Slots[slot].socket = socket;
-    if (bound) {
-        socket->CreateSocket();
-        socket->BindAny(port);
-    } else if (type == SOCKET_TYPE_UDP) {
-        socket->CreateSocket();
-    }
-    return slot;
-}
-
-int CreateServer(const Value* args, bool raw)
-{
-    int type = Arg_TruncOrMin(args, 0);
-    int port = Arg_TruncOrMin(args, 1);
-    int maximum = Arg_TruncOrMin(args, 2);
-    if (maximum > MAX_SERVER_CLIENTS) {
-        char message[128];
-        std::snprintf(message, sizeof message, "Maximum number of clients for server must be less than %d on this platform",
-                      MAX_SERVER_CLIENTS);
-        ShowErrorReport(message, false);
-        return -1;
-    }
-    if (maximum < 1) {
-        ShowErrorReport("Maximum number of clients for server cannot be less than 1", false);
-        return -1;
-    }
-    if (type == SOCKET_TYPE_BLUETOOTH) ShowErrorReport("Error: Bluetooth not yet implemented", false);
-    NetworkStartup();
-    int slot = Network_AllocSocketSlot();
-    if (slot < 0) {
-        ShowErrorReport("Cannot allocate anymore sockets", false);
-        return -1;
-    }
-    auto* server = new kjServer(raw);
-    Network_Slots[slot].server = server;
-    if (server->Init(type, port, maximum, false) < 0) {
-        delete server;
-        Network_Slots[slot] = SSocketSlot{false, false, nullptr, nullptr};
-        return -1;
-    }
-    server->SetId(slot);
-    return slot;
 }
 
 // The client socket of a slot (not a server's), or null.
@@ -132,35 +65,35 @@ BUILTIN(F_NetworkCreateSocket)
 {
     SetResult(result, -1.0);
     if (!ArgumentsAre(argc, args, "r")) return;
-    SetResult(result, CreateSocket(Arg_TruncOrMin(args, 0), false, 0));
+    SetResult(result, Network_CreateSocket(Arg_TruncOrMin(args, 0), false, 0));
 }
 
 BUILTIN(F_NetworkCreateSocketExt)
 {
     SetResult(result, -1.0);
     if (!ArgumentsAre(argc, args, "rr")) return;
-    SetResult(result, CreateSocket(Arg_TruncOrMin(args, 0), true, Arg_TruncOrMin(args, 1)));
+    SetResult(result, Network_CreateSocket(Arg_TruncOrMin(args, 0), true, Arg_TruncOrMin(args, 1)));
 }
 
 BUILTIN(F_NetworkCreateServer)
 {
     SetResult(result, -1.0);
     if (!ArgumentsAre(argc, args, "rrr")) return;
-    SetResult(result, CreateServer(args, false));
+    SetResult(result, Network_CreateServer(Arg_TruncOrMin(args, 0), Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 2), false));
 }
 
 BUILTIN(F_NetworkCreateServerRaw)
 {
     SetResult(result, -1.0);
     if (!ArgumentsAre(argc, args, "rrr")) return;
-    SetResult(result, CreateServer(args, true));
+    SetResult(result, Network_CreateServer(Arg_TruncOrMin(args, 0), Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 2), true));
 }
 
 BUILTIN(F_NetworkConnect)
 {
     SetResult(result, 0.0);
     if (!ArgumentsAre(argc, args, "rsr")) return;
-    NetworkStartup();
+    Network_Startup();
     kjSocket* socket = ClientSocket(Arg_TruncOrMin(args, 0));
     if (socket == nullptr) {
         ShowErrorReport("Illegal socket index", false);
@@ -177,7 +110,7 @@ BUILTIN(F_NetworkConnectRaw)
 {
     SetResult(result, 0.0);
     if (!ArgumentsAre(argc, args, "rsr")) return;
-    NetworkStartup();
+    Network_Startup();
     kjSocket* socket = ClientSocket(Arg_TruncOrMin(args, 0));
     if (socket == nullptr) return;
     SetResult(result, socket->Connect(Arg_TextOrEmpty(args, 1), Arg_TruncOrMin(args, 2)));

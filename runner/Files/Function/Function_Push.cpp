@@ -1,33 +1,16 @@
 // Function_Push: local notifications are not supported on this platform: the builtins answer their
-// neutral values, and the queue that a notification service would fill is kept, guarded by "PushQMutex",
-// but never delivered. The other platform's family is bound to one routine that says it is not supported.
+// neutral values (the queue that a notification service would fill is Files/Run/Push). The other
+// platform's family is bound to one routine that says it is not supported.
 #include "Files/Function/Function_Push.h"
-
-#include <mutex>
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
-#include "Platform/MemoryManager.h"
-#include "Platform/Thread.h"
 
 // Builtins share one signature; these use none of their arguments.
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
 namespace {
-
-CMutex* s_Mutex = nullptr;
-PushEvent* s_Head = nullptr;
-std::once_flag s_Once;
-
-void Push_InitQueue()
-{
-    // The once flag makes the first use safe from any thread.
-    std::call_once(s_Once, [] {
-        s_Mutex = new CMutex("PushQMutex");
-        s_Head = nullptr;
-    });
-}
 
 void SetReal(Value* result, double value)
 {
@@ -98,13 +81,6 @@ static_assert(sizeof(s_Win8Builtins) / sizeof(s_Win8Builtins[0]) == 33, "thirty-
 
 }  // namespace
 
-PushEvent::PushEvent(bool f, int32_t t, const char* value) : flag(f), type(t), text(String_Duplicate(value)) {}
-
-PushEvent::~PushEvent()
-{
-    MemoryManager::Free(text);
-}
-
 void InitPushFunctions()
 {
     g_Console.Output("InitPushFunctions...");
@@ -114,38 +90,4 @@ void InitPushFunctions()
 void InitWin8Functions()
 {
     Builtin_AddTable(s_Win8Builtins);
-}
-
-void Push_QueueEvent(bool flag, int32_t type, const char* text)
-{
-    Push_AddEvent(new PushEvent(flag, type, text));
-}
-
-void Push_AddEvent(PushEvent* event)
-{
-    g_Console.Output("Queue PushEvent: type=%d\n", event->type);
-    Push_InitQueue();
-    s_Mutex->Lock();
-    event->next = s_Head;
-    s_Head = event;
-    s_Mutex->Unlock();
-}
-
-void Push_DispatchEvents() {}
-
-PushEvent* Push_Head()
-{
-    return s_Head;
-}
-
-void Push_FreeAll()
-{
-    if (s_Mutex == nullptr) return;
-    s_Mutex->Lock();
-    while (s_Head != nullptr) {
-        PushEvent* next = s_Head->next;
-        delete s_Head;
-        s_Head = next;
-    }
-    s_Mutex->Unlock();
 }

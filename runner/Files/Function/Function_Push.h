@@ -1,33 +1,8 @@
-// Function_Push: the push-notification builtins with their thread-safe event queue, and the family of
-// another platform's builtins that this platform answers with one routine reporting the lack of support.
+// Function_Push: the push-notification builtins, and the family of another platform's builtins that this
+// platform answers with one routine reporting the lack of support.
 #pragma once
-
-#include <cstdint>
-
-// One queued push event; the list is newest first.
-struct PushEvent {
-    PushEvent(bool flag, int32_t type, const char* text);
-    ~PushEvent();
-    PushEvent(const PushEvent&) = delete;
-    PushEvent& operator=(const PushEvent&) = delete;
-
-    PushEvent* next = nullptr;
-    bool flag;
-    int32_t type;
-    char* text;
-};
 
 // Registers the four push builtins (start-up, "Shaders..", after the store builtins).
 void InitPushFunctions();
 // Registers the unsupported family (start-up, after the maker-platform group).
 void InitWin8Functions();
-
-// A platform's notification service queues its events here (any thread).
-void Push_QueueEvent(bool flag, int32_t type, const char* text);
-void Push_AddEvent(PushEvent* event);
-// The per-frame delivery: nothing on this platform.
-void Push_DispatchEvents();
-// The head of the list (tests); null when empty.
-PushEvent* Push_Head();
-// Frees every queued event (shut-down and tests).
-void Push_FreeAll();

@@ -1,5 +1,6 @@
-// Graphics_Draw: the draw colour and alpha, colour packing, and the untextured 2-D primitives of the drawing
-// layer, plus the primitive builder through which scripts lay their own point, line and triangle lists.
+// Graphics_Draw: the draw colour and alpha, colour packing, the instance being drawn, and the untextured 2-D
+// primitives of the drawing layer, plus the primitive builder through which scripts lay their own point,
+// line and triangle lists.
 #include "Files/Graphics/Graphics_Draw.h"
 
 #include <algorithm>
@@ -58,6 +59,7 @@ struct SPrimitiveBuilder {
 };
 
 SDrawState s_Draw;
+CInstance* s_CurrentDrawnInstance = nullptr;
 SPrimitiveBuilder s_Builder;
 
 uint32_t Packed(int colour)
@@ -313,6 +315,16 @@ void Draw_SetCirclePrecision(int n)
 int Draw_GetCirclePrecision()
 {
     return s_Draw.precision;
+}
+
+void Draw_SetCurrentInstance(CInstance* instance)
+{
+    s_CurrentDrawnInstance = instance;
+}
+
+CInstance* Draw_GetCurrentInstance()
+{
+    return s_CurrentDrawnInstance;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,11 +1,13 @@
-// Graphics_Draw: the draw colour and alpha, colour packing, and the untextured 2-D primitives of the drawing
-// layer, plus the primitive builder through which scripts lay their own point, line and triangle lists.
+// Graphics_Draw: the draw colour and alpha, colour packing, the instance being drawn, and the untextured 2-D
+// primitives of the drawing layer, plus the primitive builder through which scripts lay their own point,
+// line and triangle lists.
 #pragma once
 
 #include "Files/Code/Code_GameLink.h"
 
 #include <cstdint>
 
+class CInstance;
 struct STexturePageEntry;
 
 // ---------------------------------------------------------------------------------------------------
@@ -42,6 +44,9 @@ int Colour_MergeD(int colour1, int colour2, double amount);
 // Segments of a full ellipse: clamped to 4..64 and rounded down to a multiple of 4.
 void Draw_SetCirclePrecision(int n);
 int Draw_GetCirclePrecision();
+// The instance that is drawing its own sprite (null otherwise); skeleton drawing uses its state.
+void Draw_SetCurrentInstance(CInstance* instance);
+CInstance* Draw_GetCurrentInstance();
 
 // ---------------------------------------------------------------------------------------------------
 // Primitives (colours c are 0xBBGGRR, packed with the draw alpha)

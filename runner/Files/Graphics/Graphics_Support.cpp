@@ -1,4 +1,5 @@
-// Graphics_Support: the render-state cache, the state setters of the graphics layer and its display state.
+// Graphics_Support: the render-state cache, the state setters of the graphics layer, the lights scripts
+// defined, and its display state.
 #include "Files/Graphics/Graphics_Support.h"
 
 #include <png.h>
@@ -34,6 +35,7 @@
 CRenderStateManager g_RenderStateManager;
 int g_BaseTextureStage = 0;
 SGraphicsStateFlags g_GraphicsStateFlags;
+SD3DLightTable g_D3DLightTable = {};
 SGraphicsDisplayState g_GraphicsDisplay;
 
 namespace {

@@ -1,4 +1,5 @@
-// Graphics_Support: the render-state cache, the state setters of the graphics layer and its display state.
+// Graphics_Support: the render-state cache, the state setters of the graphics layer, the lights scripts
+// defined, and its display state.
 #pragma once
 
 #include <cstdint>
@@ -101,6 +102,19 @@ struct SGraphicsStateFlags {
     float fogEnd;
 };
 extern SGraphicsStateFlags g_GraphicsStateFlags;
+
+constexpr int D3D_LIGHT_COUNT = 8;
+
+// The lights as scripts defined them, read by the uniform upload of user shaders.
+struct SD3DLightTable {
+    float direction[D3D_LIGHT_COUNT][4];        // the normalised direction negated, w 1; zeros for a point light
+    float positionRange[D3D_LIGHT_COUNT][4];    // x, y, z, range; zeros for a directional light
+    float colour[D3D_LIGHT_COUNT][4];           // red, green, blue, alpha in 0..1
+    float enabled[D3D_LIGHT_COUNT];             // 1 or 0
+    bool lighting;
+    uint32_t ambient;  // engine colour
+};
+extern SD3DLightTable g_D3DLightTable;
 
 // The display state of the graphics layer (viewport, view area, bounds, 3-D mode, depth, frames).
 struct SGraphicsDisplayState {

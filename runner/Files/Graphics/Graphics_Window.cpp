@@ -18,6 +18,8 @@
 #include "Files/Run/Run_Global.h"
 #include "Platform/MemoryManager.h"
 
+SGUISize Display_GUISize = {-1, -1};
+
 namespace {
 
 

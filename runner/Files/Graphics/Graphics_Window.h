@@ -63,6 +63,12 @@ void GR_Window_SetScreenSize(int width, int height);
 void GR_D3D_SetScreenSize(int width, int height);
 // Window pixels to GUI-layer units (the GUI size, or the window's where it is negative).
 void GR_Window_WindowToGUI(int x, int y, int* gx, int* gy);
+// The GUI size that the virtual keys are laid out in; -1 in either means the window's size there.
+struct SGUISize {
+    int32_t width;
+    int32_t height;
+};
+extern SGUISize Display_GUISize;
 // Moves and sizes the window: GR_Window_SetPosition, then GR_Window_SetSize.
 void GR_Window_SetRectangle(int x, int y, int width, int height);
 void GR_Window_SetColour(int colour);

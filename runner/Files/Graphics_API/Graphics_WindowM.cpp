@@ -7,7 +7,7 @@
 #include <X11/cursorfont.h>
 
 #include "Files/Base/Common.h"
-#include "Files/Function/Linux/Brommet_FunctionsM.h"
+#include "Files/Platform/Linux/PlatformM.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Run/Run_Global.h"

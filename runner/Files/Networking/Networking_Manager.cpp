@@ -1,11 +1,14 @@
 // Networking_Manager: the table of 64 socket slots whose indexes are the socket ids game code sees, the
-// per-frame network pass, and the networking events (async event 68) raised at once with their map.
+// making of sockets and servers in it, the per-frame network pass, and the networking events (async event
+// 68) raised at once with their map.
 #include "Files/Networking/Networking_Manager.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "Files/Base/Common.h"
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Networking/Networking_Reliable.h"
 #include "Files/Networking/kjServer.h"
 #include "Files/Networking/kjSocket.h"
@@ -21,6 +24,11 @@
 SSocketSlot Network_Slots[NETWORK_SOCKET_SLOTS];
 
 namespace {
+
+// The largest client count a server accepts on this platform.
+constexpr int MAX_SERVER_CLIENTS = 1014;
+// The packet buffer of a socket made by game code.
+constexpr int SOCKET_PACKET_BUFFER = 65536;
 
 // The one map of every networking event; -1 until the first event.
 int s_EventMap = -1;
@@ -140,6 +148,65 @@ kjSocket* Network_SocketOfId(int id)
     if (!ValidSlot(id) || !Network_Slots[id].used) return nullptr;
     if (Network_Slots[id].server != nullptr) return Network_Slots[id].server->ListeningSocket();
     return Network_Slots[id].socket;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Making sockets and servers
+// ---------------------------------------------------------------------------------------------------
+
+void Network_Startup() {}
+
+int Network_CreateSocket(int type, bool bound, int port)
+{
+    Network_Startup();
+    if (type == SOCKET_TYPE_BLUETOOTH) ShowErrorReport("Error: Bluetooth not yet implemented", false);
+    int slot = Network_AllocSocketSlot();
+    if (slot < 0) {
+        ShowErrorReport("Cannot allocate any more sockets", false);
+        return -1;
+    }
+    auto* socket = new kjSocket(type);
+    socket->id = slot;
+    socket->AllocPacketBuffer(SOCKET_PACKET_BUFFER);
+    Network_Slots[slot].socket = socket;
+    if (bound) {
+        socket->CreateSocket();
+        socket->BindAny(port);
+    } else if (type == SOCKET_TYPE_UDP) {
+        socket->CreateSocket();
+    }
+    return slot;
+}
+
+int Network_CreateServer(int type, int port, int maximum, bool raw)
+{
+    if (maximum > MAX_SERVER_CLIENTS) {
+        char message[128];
+        std::snprintf(message, sizeof message, "Maximum number of clients for server must be less than %d on this platform",
+                      MAX_SERVER_CLIENTS);
+        ShowErrorReport(message, false);
+        return -1;
+    }
+    if (maximum < 1) {
+        ShowErrorReport("Maximum number of clients for server cannot be less than 1", false);
+        return -1;
+    }
+    if (type == SOCKET_TYPE_BLUETOOTH) ShowErrorReport("Error: Bluetooth not yet implemented", false);
+    Network_Startup();
+    int slot = Network_AllocSocketSlot();
+    if (slot < 0) {
+        ShowErrorReport("Cannot allocate anymore sockets", false);
+        return -1;
+    }
+    auto* server = new kjServer(raw);
+    Network_Slots[slot].server = server;
+    if (server->Init(type, port, maximum, false) < 0) {
+        delete server;
+        Network_Slots[slot] = SSocketSlot{false, false, nullptr, nullptr};
+        return -1;
+    }
+    server->SetId(slot);
+    return slot;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Networking_Manager: the table of 64 socket slots whose indexes are the socket ids game code sees, the
-// per-frame network pass, and the networking events (async event 68) raised at once with their map.
+// making of sockets and servers in it, the per-frame network pass, and the networking events (async event
+// 68) raised at once with their map.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,16 @@ int Network_FreeSlotOfSocket(kjSocket* socket);
 int Network_FindSlotOfSocket(kjSocket* socket);
 // The socket of a valid id (0 to 63, used): the slot's socket, or a server's listening socket; else null.
 kjSocket* Network_SocketOfId(int id);
+
+// The network start-up, once before the first socket: nothing to do on this platform.
+void Network_Startup();
+// A new socket of the type (0 TCP, 1 UDP, 2 Bluetooth, reported as not implemented) in a new slot, bound to
+// the port (0 any) when bound, else given a descriptor only for UDP; its id, or -1 after the error report
+// when no slot is free.
+int Network_CreateSocket(int type, bool bound, int port);
+// A new server of the type listening on the port for at most maximum clients (1 to 1014), raw or framed;
+// its id, or -1 (after the error report for a maximum out of range or no free slot).
+int Network_CreateServer(int type, int port, int maximum, bool raw);
 
 // The per-frame pass: polls every socket, receives on the client sockets, services every server (each
 // raising its events at once), then runs the reliable-UDP timers.

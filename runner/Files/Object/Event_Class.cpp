@@ -8,7 +8,6 @@
 #include "Files/Code/Code_Exec.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Value.h"
-#include "Files/Function/Function_Action.h"
 #include "Files/Object/Event_Names.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
@@ -23,6 +22,7 @@ int32_t Event_CurrentType = 0;
 int32_t Event_CurrentNumber = 0;
 int32_t Event_CurrentAction = 0;
 int32_t Event_PerformDepth = 0;
+bool Action_RelativeFlag = false;
 
 namespace {
 

@@ -48,6 +48,9 @@ extern int32_t Event_CurrentNumber;
 extern int32_t Event_CurrentAction;
 // Nested event performances; 0 when no event runs.
 extern int32_t Event_PerformDepth;
+// The relative flag of the running action (argument_relative); set by action_set_relative, cleared by
+// the event performer while an event's code runs.
+extern bool Action_RelativeFlag;
 
 // At most this many performances nest; the next one is a fatal error.
 constexpr int32_t EVENT_PERFORM_DEPTH_LIMIT = 32;

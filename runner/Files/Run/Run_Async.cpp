@@ -6,11 +6,11 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Value.h"
-#include "Files/Function/Brommet_Functions.h"
-#include "Files/Function/Function_IAP.h"
-#include "Files/Function/Function_Push.h"
+#include "Files/IAP/IAP_Main.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Object/Object_Events.h"
+#include "Files/Run/Push.h"
+#include "Files/Run/ScriptCallback.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 

@@ -16,7 +16,6 @@
 #include "Files/Code/Value.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
-#include "Files/Function/Brommet_Functions.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
@@ -329,7 +328,6 @@ SStepStages Run_DefaultStepStages()
     SStepStages stages{};
     stages.applyQueuedLoad = [] { GameLoad_ApplyQueued(); };
     stages.ioUpdate = IO_Update;
-    stages.platformStep = BrommetFunctions_Update;
     stages.beginStep = [] { HandleStep(1); };
     stages.networking = Network_Process;
     stages.steam = Steam_Tick;

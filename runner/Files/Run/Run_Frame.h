@@ -22,7 +22,7 @@ SFrameClock Run_DefaultFrameClock();
 struct SStepStages {
     void (*applyQueuedLoad)();  // a saved game queued by game_load
     void (*ioUpdate)();         // input state for this step, with recording or playback
-    void (*platformStep)();     // the maker platform's step work
+    void (*platformStep)();     // the maker platform's step work, installed by its builtin group
     void (*beginStep)();
     void (*networking)();       // networking, then Steam, as one stage
     void (*steam)();

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "Files/Base/Common.h"
-#include "Files/Function/Function_D3D.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"

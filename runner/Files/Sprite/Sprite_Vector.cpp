@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "Files/Base/Matrix.h"
-#include "Files/Function/Function_Display.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
@@ -18,6 +17,9 @@
 #include "Files/Shader/Shader_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Platform/MemoryManager.h"
+
+bool Draw_SwfAAEnabled = false;
+float Draw_SwfAALevel = 1.0f;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Sprite_Vector: the records of a vector sprite's payload: definitions (shapes of pre-triangulated paths
-// with fill styles and line colours, and bitmaps), the timeline of frames with their placements, and
-// the gradient colour rule.
+// with fill styles and line colours, and bitmaps), the timeline of frames with their placements, the
+// gradient colour rule, and the anti-aliasing switches that vector drawing reads.
 #pragma once
 
 #include <cstdint>
@@ -123,3 +123,7 @@ struct SVectorTimeline {
 uint32_t VectorGradient_GetColour(const SVectorFillGradient* fill, int ratio);
 // Makes the gradient's texture: 256 x 1 for linear, 64 x 64 for radial, none for another kind.
 void VectorGradient_CreateTexture(SVectorFillGradient* fill);
+
+// Anti-aliasing of vector sprites: on or off, and the level (0..1) that vector drawing reads.
+extern bool Draw_SwfAAEnabled;
+extern float Draw_SwfAALevel;

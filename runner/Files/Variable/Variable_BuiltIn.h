@@ -44,7 +44,7 @@ void Variable_WriteNames();
 void Variable_Shutdown();
 
 // Registrars of the builtin variable groups; each group's unit fills its own. The global group ends
-// with InitBrommetVariables.
+// with InitBrommetVariables, the six system variables, which its unit registers too.
 void InitInstanceVariables();
 void InitGlobalVariables();
 void InitBrommetVariables();

@@ -1,22 +1,23 @@
 // Variable_Global: the builtin variables of the game as a whole: script arguments, value constants, the
 // current room with its backgrounds and views, score, lives and health, input, names and directories,
-// frame rate and clock, the running event and the last error. Their ids follow the 84 instance ones.
+// frame rate and clock, the running event and the last error, closed by the six read-only system
+// variables (os_ and browser_). Their ids follow the 84 instance ones.
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Common.h"
+#include "Files/Base/Date.h"
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Action.h"
-#include "Files/Function/Function_Date.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Event_Class.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Platform/Linux/PlatformM.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -528,6 +529,21 @@ bool GV_ApplicationSurface(CInstance*, int, Value* out)
     return Real(out, Run_ApplicationSurface.id);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// The system: six read-only variables that close the group
+// ---------------------------------------------------------------------------------------------------
+
+constexpr double OS_TYPE_LINUX = 6.0;
+constexpr double OS_DEVICE_NONE = -1.0;
+constexpr double BROWSER_NOT_A_BROWSER = -1.0;
+
+bool GV_OSType(CInstance*, int, Value* out) { return Real(out, OS_TYPE_LINUX); }
+bool GV_OSDevice(CInstance*, int, Value* out) { return Real(out, OS_DEVICE_NONE); }
+bool GV_OSVersion(CInstance*, int, Value* out) { return Real(out, Platform_GetOSVersion()); }
+bool GV_OSBrowser(CInstance*, int, Value* out) { return Real(out, BROWSER_NOT_A_BROWSER); }
+bool GV_BrowserWidth(CInstance*, int, Value* out) { return Real(out, Platform_GetWindowWidth()); }
+bool GV_BrowserHeight(CInstance*, int, Value* out) { return Real(out, Platform_GetWindowHeight()); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -659,4 +675,14 @@ void InitGlobalVariables()
     Variable_AddBuiltin("error_last", GV_ErrorLast, SV_ErrorLast, true);
     Variable_AddBuiltin("application_surface", GV_ApplicationSurface, nullptr, false);
     InitBrommetVariables();
+}
+
+void InitBrommetVariables()
+{
+    Variable_AddBuiltin("os_type", GV_OSType, nullptr, false);
+    Variable_AddBuiltin("os_device", GV_OSDevice, nullptr, false);
+    Variable_AddBuiltin("os_version", GV_OSVersion, nullptr, false);
+    Variable_AddBuiltin("os_browser", GV_OSBrowser, nullptr, false);
+    Variable_AddBuiltin("browser_width", GV_BrowserWidth, nullptr, false);
+    Variable_AddBuiltin("browser_height", GV_BrowserHeight, nullptr, false);
 }

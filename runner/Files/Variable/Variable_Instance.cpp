@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_IAP.h"
+#include "Files/IAP/IAP_Main.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Async.h"

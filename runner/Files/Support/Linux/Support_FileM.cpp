@@ -116,6 +116,16 @@ bool File_CreateDirectory(char* path)
     return mkdir(path, 0775) == 0;
 }
 
+// The path is cut at its last backslash or, when there is none, at its last slash.
+bool File_CreateParentDirectory(const char* path)
+{
+    if (path == nullptr) return false;
+    char* directory = File_GetDirectory(path);
+    bool made = directory[0] != '\0' && File_CreateDirectory(directory);
+    MemoryManager::Free(directory);
+    return made;
+}
+
 void File_RemoveDirectory(const char*) {}
 
 char* File_GetEnvironmentVariable(const char* name)

@@ -19,6 +19,8 @@ char* File_GetTempDirectory();
 bool File_IsSeparatorAt(const char* path, int index);
 char* File_RemoveTrailingSeparator(char* path);
 bool File_CreateDirectory(char* path);
+// Creates the directory of a file path with every missing parent; a path without a separator makes nothing.
+bool File_CreateParentDirectory(const char* path);
 void File_RemoveDirectory(const char* path);
 char* File_GetEnvironmentVariable(const char* name);
 

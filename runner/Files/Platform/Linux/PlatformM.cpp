@@ -1,5 +1,5 @@
-// Brommet_FunctionsM: the Linux platform builtins and the platform queries behind them.
-#include "Files/Function/Linux/Brommet_FunctionsM.h"
+// PlatformM: the Linux side of the platform operations (see the header).
+#include "Files/Platform/Linux/PlatformM.h"
 
 #include <GL/gl.h>
 #include <glob.h>
@@ -54,6 +54,11 @@ void AddMatches(iconv_t converter, const char* pattern, void (*add)(const char* 
 }
 
 }  // namespace
+
+double Platform_GetOSType()
+{
+    return 6.0;
+}
 
 double Platform_GetWindowWidth()
 {

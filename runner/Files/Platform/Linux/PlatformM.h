@@ -1,5 +1,9 @@
-// Brommet_FunctionsM: the Linux platform builtins and the platform queries behind them.
+// PlatformM: the Linux side of the platform operations that the builtins and the runner query: the window's
+// size, the system, the locale, the display, the desktop's URL opener, file search and the device.
 #pragma once
+
+// The OS type as a real: always 6, Linux.
+double Platform_GetOSType();
 
 // The game window's current client width and height in pixels (the window-size state).
 double Platform_GetWindowWidth();

@@ -1,5 +1,5 @@
 // Whitelist: file names and folders outside the save area that scripts may use as they stand.
-#include "Files/Run/Whitelist.h"
+#include "Files/IO/Whitelist.h"
 
 #include <strings.h>
 
