@@ -20,9 +20,10 @@ Two kinds of use are checked: the headers a unit includes (from the sources), an
 it calls or reads that another unit defines (from the object files of a build tree, when one is given:
 this also sees a function declared by hand instead of through its header).
 
-usage: check.py [--objects BUILD_DIR] [--report]
+usage: check.py [--objects BUILD_DIR] [--report | --known]
   --objects  also check the calls, from BUILD_DIR/CMakeFiles/runner_lib.dir
   --report   print every upward use between runtime folders, with the files, and the totals
+  --known    print the upward runtime folder pairs of today as the text of KNOWN_UPWARD
 Exits 1 when a unit uses a higher layer (outside ALLOWED) or a new upward runtime pair appears.
 """
 
@@ -67,7 +68,27 @@ ALLOWED = {
 
 # Upward pairs between runtime folders that exist (lower folder -> higher folder). The list only shrinks:
 # a pair that is gone is reported so that it can be taken out.
-KNOWN_UPWARD = set()
+KNOWN_UPWARD = {
+    ("Animation", "Object"), ("Animation", "Room"), ("Animation", "Run"), ("Animation", "Runner"),
+    ("Background", "Run"), ("Background", "Runner"), ("Buffer", "Graphics"), ("Buffer", "Sprite"),
+    ("Code", "Background"), ("Code", "Buffer"), ("Code", "Debug"), ("Code", "Extension"), ("Code", "Font"),
+    ("Code", "Graphics_API"), ("Code", "IO"), ("Code", "Object"), ("Code", "Option"), ("Code", "Path"),
+    ("Code", "Platform"), ("Code", "Room"), ("Code", "Run"), ("Code", "Runner"), ("Code", "Sound"),
+    ("Code", "Sprite"), ("Code", "TimeLine"), ("Code", "Variable"), ("Extension", "Room"),
+    ("Extension", "Runner"), ("Extension", "Variable"), ("Font", "Runner"), ("Graphics", "Debug"),
+    ("Graphics", "Room"), ("Graphics", "Run"), ("Graphics", "Runner"), ("Graphics_API", "Graphics"),
+    ("Graphics_API", "Option"), ("Graphics_API", "Room"), ("Graphics_API", "Run"), ("Graphics_API", "Shader"),
+    ("Graphics_API", "Sprite"), ("IAP", "Object"), ("IAP", "Room"), ("IAP", "Run"), ("IO", "Graphics"),
+    ("IO", "Run"), ("IO", "Variable"), ("Linux", "Option"), ("Linux", "Run"), ("Linux", "Runner"),
+    ("Motion", "Room"), ("Motion", "Run"), ("Networking", "Object"), ("Networking", "Room"),
+    ("Networking", "Run"), ("Object", "Run"), ("Option", "Run"), ("Option", "Runner"), ("Particle", "Room"),
+    ("Particle", "Run"), ("Path", "Runner"), ("Physics", "Object"), ("Physics", "Room"), ("Physics", "Run"),
+    ("Platform", "Graphics"), ("Platform", "Option"), ("Platform", "Run"), ("Room", "Run"), ("Run", "Debug"),
+    ("Runner", "Run"), ("Script", "Runner"), ("Script", "Variable"), ("Shader", "Runner"), ("Sound", "Room"),
+    ("Sound", "Run"), ("Sound", "Runner"), ("Sprite", "Run"), ("Sprite", "Runner"), ("Steam", "Run"),
+    ("Support", "Extension"), ("Support", "Run"), ("TimeLine", "Object"), ("TimeLine", "Runner"),
+    ("Variable", "Run"),
+}
 
 
 def layer_of(path):
@@ -159,6 +180,7 @@ def object_uses(build_dir):
 def main():
     args = sys.argv[1:]
     report = "--report" in args
+    known = "--known" in args
     build_dir = args[args.index("--objects") + 1] if "--objects" in args else None
 
     faults = []
@@ -188,6 +210,17 @@ def main():
         for user, used, symbol in object_uses(build_dir):
             judge(user, used, f"{user}: calls {symbol} of {used}", "calls")
 
+    if known:
+        pairs = [f'("{a}", "{b}")' for a, b in sorted(upward_pairs)]
+        lines, line = [], "   "
+        for pair in pairs:
+            if len(line) + len(pair) + 2 > 110:
+                lines.append(line)
+                line = "   "
+            line += " " + pair + ","
+        lines.append(line)
+        print("KNOWN_UPWARD = {\n" + "\n".join(lines) + "\n}")
+        return 0
     new_pairs = sorted(set(upward_pairs) - KNOWN_UPWARD)
     for pair in new_pairs:
         faults.append(f"new upward use between runtime folders {pair[0]} -> {pair[1]}: "
