@@ -119,7 +119,6 @@ void ReleaseAll();
 void ReleaseAtExit()
 {
     ReleaseAll();
-    PhysicsFixture_DeleteAll();
     Object_FreeAll();
     RemoveRoot();
 }
@@ -240,6 +239,7 @@ void ReleaseAll()
     VertexBuffer_FreeAll();
     BufferPool_FreeAll();
     GR_Surface_FreeAll();
+    PhysicsFixture_DeleteAll();
     for (Value& kept : s_Results) Value_Free(&kept);
     s_ResultCount = 0;
     Run_ChangedObjectList.Clear();
