@@ -6,7 +6,9 @@
 #include <string>
 
 #include "DeathTest.h"
+#include "ReportCapture.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Value.h"
 
@@ -112,6 +114,44 @@ TEST_F(Builtin, ArgCountOfEachIdRange)
     EXPECT_EQ(Function_GetArgCount(-5), -100);
     EXPECT_EQ(Function_GetArgCount(FUNCTION_ID_SCRIPT + 3), -1);
     EXPECT_EQ(Function_GetArgCount(FUNCTION_ID_EXTENSION + 3), -100);  // no package holds it
+}
+
+// Counts its calls; registered with two arguments, it reads both.
+int s_PairCalls = 0;
+void Pair(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    ++s_PairCalls;
+    Value_SetReal(result, args[0].real + args[1].real);
+}
+
+// A call with fewer arguments than the registered count never reaches the routine, on the checked road and
+// on compiled game code's; the report names the fault and the result stays as the caller prepared it.
+TEST_F(Builtin, TooFewArgumentsNeverReachTheRoutine)
+{
+    Builtin_Add("pair", Pair, 2);
+    Builtin_Add("any", RoutineA, -1);
+    SBuiltinFunction* pair = Builtin_GetFunction(0);
+    Value args[3] = {Value_MakeReal(2.0), Value_MakeReal(3.0), Value_MakeReal(4.0)};
+    for (int argc : {0, 1}) {
+        s_PairCalls = 0;
+        Value result = Value_MakeReal(-1.0);
+        EXPECT_EQ(MessageOf([&] { EXPECT_FALSE(Builtin_Call(pair, &result, nullptr, nullptr, argc, args)); }),
+                  "Wrong number of arguments to function or script.") << argc;
+        Value* pointers[] = {&args[0], &args[1]};
+        EXPECT_EQ(MessageOf([&] { Builtin_CallByIndex(nullptr, nullptr, &result, argc, 0, pointers); }),
+                  "Wrong number of arguments to function or script.") << argc;
+        EXPECT_EQ(s_PairCalls, 0) << argc;
+    }
+    // The registered count, and more (an older, longer argument list), run the routine.
+    for (int argc : {2, 3}) {
+        Value result = Value_MakeReal(-1.0);
+        EXPECT_TRUE(Builtin_Call(pair, &result, nullptr, nullptr, argc, args));
+        EXPECT_EQ(result.real, 5.0);
+    }
+    // Any count, none included, for a builtin that reads its own count.
+    Value result = Value_MakeReal(-1.0);
+    EXPECT_TRUE(Builtin_Call(Builtin_GetFunction(1), &result, nullptr, nullptr, 0, nullptr));
+    EXPECT_EQ(result.real, 1.0);
 }
 
 TEST_F(Builtin, CurrentNameIsEmptyWithoutACall)

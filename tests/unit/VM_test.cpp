@@ -399,6 +399,27 @@ TEST_F(VM, BuiltinCallsReplaceTheirArgumentsByTheResult)
     EXPECT_EQ(RunShow(a), "real 3223");
 }
 
+// Bytecode that calls a builtin with fewer arguments than its registered count (the compiler refuses such
+// calls, a damaged data file need not): the routine never runs, the call reports and gives real 0, and
+// the program goes on; with the registered count the same builtin runs.
+TEST_F(VM, BuiltinCallsWithTooFewArgumentsAreRefused)
+{
+    Builtin_Add("vm_pair", Sum3, 2);
+    int id = -1;
+    ASSERT_TRUE(Function_FindId("vm_pair", &id));
+    const char* const shownFor[] = {"real 0", "real 0", "real 2012"};
+    for (int count : {0, 1, 2}) {
+        VMAssembler a;
+        for (int i = count; i >= 1; --i) a.PushD(i).Op(VMO_CONV, 0, VMT_VARIABLE);
+        a.Call(id, count);
+        std::string shown;
+        std::string report = ReportOf([&] { shown = RunShow(a); });
+        EXPECT_EQ(shown, shownFor[count]) << count;
+        EXPECT_EQ(report.find("Wrong number of arguments to function or script.") != std::string::npos, count < 2)
+            << count;
+    }
+}
+
 TEST_F(VM, BranchesLoopAndPopTheirCondition)
 {
     // i = 0; total = 0; while (i < 100) { total += i; i += 1 } -> 4950, with the stack left empty.

@@ -25,8 +25,9 @@
 
 namespace {
 
-// Buffers are held below this size, so every offset and size fits the memory manager and a signed int.
-constexpr uint32_t VERTEX_BUFFER_MAX_BYTES = 0x40000000u;
+// Buffers are held below this size (a quarter of a gigabyte, allocated at once, far beyond any model), so
+// every offset and size fits the memory manager and a signed int.
+constexpr uint32_t VERTEX_BUFFER_MAX_BYTES = 0x10000000u;
 constexpr uint32_t VERTEX_BUFFER_DEFAULT_BYTES = 32768;
 constexpr uint32_t VERTEX_BUFFER_MIN_BYTES = 256;
 

@@ -111,6 +111,23 @@ const char* Builtin_CurrentName()
     return g_CurrentBuiltin != nullptr ? g_CurrentBuiltin->name : "";
 }
 
+void Builtin_ReportArgumentCount(const SBuiltinFunction* entry, int argc)
+{
+    g_Console.Output("%s called with %d arguments, takes %d\n", entry->name, argc, int(entry->argCount));
+    ShowErrorReport("Wrong number of arguments to function or script.", false);
+}
+
+bool Builtin_Call(SBuiltinFunction* entry, Value* result, CInstance* self, CInstance* other, int argc, Value* args)
+{
+    Builtin_SetCurrent(entry);
+    if (!Builtin_ArgumentsSuffice(entry, argc)) {
+        Builtin_ReportArgumentCount(entry, argc);
+        return false;
+    }
+    entry->routine(result, self, other, argc, args);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Lookup of callables
 // ---------------------------------------------------------------------------------------------------

@@ -75,6 +75,17 @@ void Builtin_FreeAll();
 
 // The builtin being run, named in argument and conversion errors; set before every builtin call.
 inline void Builtin_SetCurrent(SBuiltinFunction* entry) { g_CurrentBuiltin = entry; }
+
+// Every road to a routine checks the count first: a routine reads its registered count of arguments
+// without looking at argc, so a call that passes fewer must not reach it (more are passed on: some
+// builtins take an older, longer argument list). A builtin of any count reads argc itself.
+inline bool Builtin_ArgumentsSuffice(const SBuiltinFunction* entry, int argc) { return argc >= entry->argCount; }
+// The answer to a call that passes too few: the non-fatal report "Wrong number of arguments to function
+// or script."; the routine is left out and the caller's result stays as it prepared it.
+void Builtin_ReportArgumentCount(const SBuiltinFunction* entry, int argc);
+// Runs the routine when the arguments suffice (else the report above): the entry becomes the current
+// builtin first. False when the routine was left out.
+bool Builtin_Call(SBuiltinFunction* entry, Value* result, CInstance* self, CInstance* other, int argc, Value* args);
 SBuiltinFunction* Builtin_GetCurrent();
 // The current builtin's name; empty when none is being run.
 const char* Builtin_CurrentName();
@@ -231,6 +242,8 @@ inline int32_t Arg_ConvertedId(const Value* args, int i)
     return int32_t(std::lrint(d));
 }
 inline float Arg_ConvertedSingle(const Value* args, int i) { return static_cast<float>(Value_ToReal(&args[i])); }
+// The converted number toward zero, clamped to the int range; NaN gives 0.
+inline int32_t Arg_ConvertedTrunc(const Value* args, int i) { return Real_TruncClamped(Value_ToReal(&args[i])); }
 // Parsed numbers: the number of a real, int32 or int64 argument, a string's text read as a number by atof
 // (0 when it has none), 0 for any other kind; without an error. The nearest whole number (halves to even);
 // outside int32 (and NaN) INT32_MIN.

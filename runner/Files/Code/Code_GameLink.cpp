@@ -80,7 +80,6 @@ Value* Builtin_CallByIndex(CInstance* self, CInstance* other, Value* result, int
         RuntimeError("Call to an unlinked builtin slot %d", builtinId);
         return result;
     }
-    Builtin_SetCurrent(entry);
     Value_Free(result);
     if (argc < 0) argc = 0;
 
@@ -93,7 +92,7 @@ Value* Builtin_CallByIndex(CInstance* self, CInstance* other, Value* result, int
             MemoryManager::Alloc(static_cast<uint32_t>(argc * sizeof(Value)), __FILE__, __LINE__, false));
     }
     for (int i = 0; i < argc; ++i) memcpy(&copies[i], args[i], sizeof(Value));
-    entry->routine(result, self, other, argc, copies);
+    Builtin_Call(entry, result, self, other, argc, copies);
     if (copies != local) MemoryManager::Free(copies);
     return result;
 }

@@ -161,8 +161,7 @@ int Call(SCodeExecContext* context, SCodeNode* node, Value* result)
             *result = Value_MakeReal(0.0);
             if (function != nullptr && function->routine != nullptr) {
                 function->callCount++;
-                Builtin_SetCurrent(function);
-                function->routine(result, context->self, context->other, count, args);
+                Builtin_Call(function, result, context->self, context->other, count, args);
             }
         } else if (!Script_Execute(id - FUNCTION_ID_SCRIPT, context->self, context->other, count, result, args)) {
             status = EXEC_ERROR;

@@ -489,7 +489,9 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 int32_t(word & 0xFFFF) <= SCRIPT_ARGUMENT_SLOTS) {
                 op.kind = K_CALLSCRIPT;
                 op.id = function - FUNCTION_ID_SCRIPT;
-            } else if (function >= 0 && function < FUNCTION_ID_SCRIPT) {
+            } else if (function >= 0 && function < FUNCTION_ID_SCRIPT && Builtin_GetFunction(function) != nullptr &&
+                       Builtin_ArgumentsSuffice(Builtin_GetFunction(function), int32_t(word & 0xFFFF))) {
+                // A call with too few arguments stays with the general call, which reports it.
                 op.kind = K_CALLBUILTIN;
                 op.id = function;
             }

@@ -204,8 +204,9 @@ void F_VirtualKeyAdd(Value* result, CInstance*, CInstance*, int argc, Value* arg
     key->w = Real_ToInt32(args[2].real);
     key->h = Real_ToInt32(args[3].real);
     key->key = Real_ToInt32(args[4].real);
-    key->right = key->x + key->w;
-    key->bottom = key->y + key->h;
+    // Far corners are held at the int range's ends rather than wrapping.
+    key->right = Real_TruncClamped(double(key->x) + double(key->w));
+    key->bottom = Real_TruncClamped(double(key->y) + double(key->h));
     key->u = key->v = 0;
     key->button = 0;
     key->flags = IO_VIRTUAL_KEY_IN_USE;
@@ -220,12 +221,12 @@ int VirtualKeySlot(int argc, const Value* args)
         ShowErrorReport("Illegal argument", false);
         return -1;
     }
-    int slot = Real_ToInt32(args[0].real) - 1;
+    int64_t slot = int64_t(Real_ToInt32(args[0].real)) - 1;
     if (slot < 0 || slot >= IO_VirtualKeyCount || IO_VirtualKeys == nullptr) {
         ShowErrorReport("Illegal virtual key handle", false);
         return -1;
     }
-    return slot;
+    return int(slot);
 }
 
 void F_VirtualKeyDelete(Value* result, CInstance*, CInstance*, int argc, Value* args)

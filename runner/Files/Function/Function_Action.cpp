@@ -91,7 +91,7 @@ void CallBuiltin(const char* name, Value* result, CInstance* self, CInstance* ot
     int id = -1;
     if (!Function_FindId(name, &id)) return;
     SBuiltinFunction* entry = Builtin_GetFunction(id);
-    if (entry != nullptr && entry->routine != nullptr) entry->routine(result, self, other, argc, args);
+    if (entry != nullptr && entry->routine != nullptr) Builtin_Call(entry, result, self, other, argc, args);
 }
 
 

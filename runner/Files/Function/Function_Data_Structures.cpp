@@ -663,11 +663,14 @@ SCellRange Disk(const CDS_Grid* g, const Value* args)
     range.xm = args[0].real;
     range.ym = args[1].real;
     range.r = args[2].real;
-    if (!(range.xm == range.xm) || !(range.ym == range.ym) || !(range.r == range.r)) return range;
-    range.x0 = ClampBound(std::floor(range.xm - range.r), 0, g->Width());
-    range.x1 = ClampBound(std::ceil(range.xm + range.r), -1, g->Width() - 1);
-    range.y0 = ClampBound(std::floor(range.ym - range.r), 0, g->Height());
-    range.y1 = ClampBound(std::ceil(range.ym + range.r), -1, g->Height() - 1);
+    double left = std::floor(range.xm - range.r), right = std::ceil(range.xm + range.r);
+    double top = std::floor(range.ym - range.r), bottom = std::ceil(range.ym + range.r);
+    // NaN anywhere (an infinite centre with an infinite radius gives it too) or a negative radius: no cells.
+    if (!(left <= right) || !(top <= bottom)) return range;
+    range.x0 = ClampBound(left, 0, g->Width());
+    range.x1 = ClampBound(right, -1, g->Width() - 1);
+    range.y0 = ClampBound(top, 0, g->Height());
+    range.y1 = ClampBound(bottom, -1, g->Height() - 1);
     return range;
 }
 

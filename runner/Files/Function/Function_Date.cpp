@@ -48,13 +48,19 @@ void F_DateCurrentDateTime(Value* r, CInstance*, CInstance*, int, Value*)
     Value_SetReal(r, Date_FromSeconds(time(nullptr)));
 }
 
+// A field plus an offset, held at the int range's ends: a far-out number cannot overflow it.
+int ShiftedField(int32_t field, double offset)
+{
+    return Real_TruncClamped(double(field) + offset);
+}
+
 void F_DateCreateDateTime(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, 0.0);
     struct tm fields = {};
-    int year = Arg_NumberNearest(a, 0) - 1900;
+    int year = ShiftedField(Arg_NumberNearest(a, 0), -1900);
     fields.tm_year = year < 0 ? 0 : year;
-    fields.tm_mon = Arg_NumberTrunc(a, 1) - 1;
+    fields.tm_mon = ShiftedField(Arg_NumberTrunc(a, 1), -1);
     fields.tm_mday = Arg_NumberTrunc(a, 2);
     fields.tm_hour = Arg_NumberTrunc(a, 3);
     fields.tm_min = Arg_NumberTrunc(a, 4);
@@ -66,8 +72,8 @@ void F_DateCreateDate(Value* r, CInstance*, CInstance*, int, Value* a)
 {
     Value_SetReal(r, 0.0);
     struct tm fields = {};
-    fields.tm_year = Arg_NumberNearest(a, 0) - 1900;
-    fields.tm_mon = Arg_NumberNearest(a, 1) - 1;
+    fields.tm_year = ShiftedField(Arg_NumberNearest(a, 0), -1900);
+    fields.tm_mon = ShiftedField(Arg_NumberNearest(a, 1), -1);
     fields.tm_mday = Arg_NumberNearest(a, 2);
     Value_SetReal(r, FieldsToDate(&fields));
 }
@@ -132,13 +138,13 @@ void F_DateInc(Value* r, CInstance*, CInstance*, int, Value* a)
     if (gmtime_r(&seconds, &fields) == nullptr) return;
     int32_t amount = F == Field::DAY ? Arg_NumberTrunc(a, 1) : Arg_NumberNearest(a, 1);
     switch (F) {
-    case Field::YEAR: fields.tm_year += amount; break;
-    case Field::MONTH: fields.tm_mon += amount; break;
-    case Field::WEEK: fields.tm_mday += 7 * amount; break;
-    case Field::DAY: fields.tm_mday += amount; break;
-    case Field::HOUR: fields.tm_hour += amount; break;
-    case Field::MINUTE: fields.tm_min += amount; break;
-    case Field::SECOND: fields.tm_sec += amount; break;
+    case Field::YEAR: fields.tm_year = ShiftedField(fields.tm_year, amount); break;
+    case Field::MONTH: fields.tm_mon = ShiftedField(fields.tm_mon, amount); break;
+    case Field::WEEK: fields.tm_mday = ShiftedField(fields.tm_mday, 7.0 * amount); break;
+    case Field::DAY: fields.tm_mday = ShiftedField(fields.tm_mday, amount); break;
+    case Field::HOUR: fields.tm_hour = ShiftedField(fields.tm_hour, amount); break;
+    case Field::MINUTE: fields.tm_min = ShiftedField(fields.tm_min, amount); break;
+    case Field::SECOND: fields.tm_sec = ShiftedField(fields.tm_sec, amount); break;
     }
     time_t result = timegm(&fields);
     if (!FitsSeconds(result)) return;

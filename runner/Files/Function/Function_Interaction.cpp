@@ -137,8 +137,9 @@ bool MessageText(const Value* arg, std::string* text)
     }
     double value = Value_ToReal(arg);
     char buffer[64];
+    // A whole number is printed whole, in 64 bits so that one past the int range keeps its digits.
     if (value == double(std::lrint(value)))
-        std::snprintf(buffer, 63, "%d", int(value));
+        std::snprintf(buffer, 63, "%lld", static_cast<long long>(Real_ToInt64(value)));
     else
         std::snprintf(buffer, 63, "%.2f", value);
     *text = buffer;
@@ -387,7 +388,7 @@ void F_MouseWheelDown(Value* result, CInstance*, CInstance*, int, Value*)
 void F_MouseClear(Value*, CInstance*, CInstance*, int, Value* args)
 {
     ProcessMessages();
-    if (int(Arg_Converted(args, 0)) == -1) {
+    if (Arg_ConvertedTrunc(args, 0) == -1) {
         for (int b = 1; b <= 3; ++b) IO_ButtonClear(b, 0);
     } else {
         IO_ButtonClear(Arg_ConvertedNearest(args, 0), 0);
@@ -490,12 +491,13 @@ void F_HighscoreName(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_DrawHighscore(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    int x = int(std::lrint(Arg_Converted(args, 0)));
-    int y = int(std::lrint(Arg_Converted(args, 1)));
-    int width = int(std::lrint(Arg_Converted(args, 2) - Arg_Converted(args, 0)));
-    int row = int(std::lrint((Arg_Converted(args, 3) - Arg_Converted(args, 1)) / 10.0));
+    // The layout in 64 bits: corners far apart cannot overflow it.
+    int64_t x = Arg_ConvertedNearest(args, 0);
+    int64_t y = Arg_ConvertedNearest(args, 1);
+    int64_t width = Real_NearestClamped(Arg_Converted(args, 2) - Arg_Converted(args, 0));
+    int64_t row = Real_NearestClamped((Arg_Converted(args, 3) - Arg_Converted(args, 1)) / 10.0);
     for (int place = 1; place <= HIGHSCORE_PLACES; ++place) {
-        int rowY = y + (place - 1) * row;
+        int64_t rowY = y + (place - 1) * row;
         const char* name = HighScore_GetName(place);
         GR_Text_Draw(float(x), float(rowY), name != nullptr ? name : "", -1, -1);
         char score[256];

@@ -2,6 +2,7 @@
 // debug messages, variables reached by name, the date builtins and a few window and clipboard builtins.
 #include "Files/Function/Function_Misc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -195,7 +196,10 @@ bool ElementIndex(const Value* args, int first, int dimensions, int* index)
         ShowErrorReport("Array index >= 32000", false);
         return false;
     }
-    *index = dimensions == 2 ? i * 32000 + j : i;
+    // Worked out in 64 bits; a far-out negative index stays negative (an index error where it is used) and
+    // never becomes the whole-variable marker.
+    int64_t joined = dimensions == 2 ? int64_t(i) * ARRAY_ROW_STRIDE + j : i;
+    *index = int32_t(std::max<int64_t>(joined, int64_t(ARRAY_INDEX_NONE) + 1));
     return true;
 }
 

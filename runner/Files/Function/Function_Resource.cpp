@@ -959,8 +959,8 @@ OBJECT_CHANGE(F_ObjectSetMask, o->SetMaskIndex(Arg_ConvertedNearest(args, 1)))
 // Index and depth are cut toward zero.
 void F_ObjectSetDepth(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CObject* object = Object_FindByIndex(int(Arg_Converted(args, 0)));
-    if (object != nullptr) object->SetDepth(int(Arg_Converted(args, 1)));
+    CObject* object = Object_FindByIndex(Arg_ConvertedTrunc(args, 0));
+    if (object != nullptr) object->SetDepth(Arg_ConvertedTrunc(args, 1));
 }
 
 void F_ObjectAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, Object_Add()); }
@@ -1122,7 +1122,7 @@ void F_ObjectIsAncestor(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_ObjectSetParent(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    int index = int(Arg_Converted(args, 0)), parentIndex = int(Arg_Converted(args, 1));
+    int index = Arg_ConvertedTrunc(args, 0), parentIndex = Arg_ConvertedTrunc(args, 1);
     CObject* object = Object_FindByIndex(index);
     if (index == parentIndex || object == nullptr) return;
     CObject* parent = nullptr;
@@ -1218,8 +1218,8 @@ void F_RoomSetView(Value*, CInstance*, CInstance*, int, Value* args)
 void F_RoomInstanceAdd(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, -1.0);
-    CRoom* room = Room_Get(int(Arg_Converted(args, 0)));
-    if (room != nullptr) Value_SetReal(result, room->AddInstanceRecord(Arg_ConvertedSingle(args, 1), Arg_ConvertedSingle(args, 2), int(Arg_Converted(args, 3))));
+    CRoom* room = Room_Get(Arg_ConvertedTrunc(args, 0));
+    if (room != nullptr) Value_SetReal(result, room->AddInstanceRecord(Arg_ConvertedSingle(args, 1), Arg_ConvertedSingle(args, 2), Arg_ConvertedTrunc(args, 3)));
 }
 
 ROOM_CHANGE(F_RoomInstanceClear, r->ClearInstanceRecords())

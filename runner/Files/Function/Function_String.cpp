@@ -296,7 +296,10 @@ void F_StringDelete(Value* result, CInstance*, CInstance*, int argc, Value* args
 {
     SetText(result, argc >= 1 ? TextOf(&args[0]) : "");
     if (argc < 3) return;
-    String_DeleteChars(result, Math_RoundInt32(Arg_Real(args, 1)) - 1, Math_RoundInt32(Arg_Real(args, 2)));
+    // From a position counted from 1 to an index from 0 without overflow: a far-out one deletes nothing.
+    int64_t index = int64_t(Math_RoundInt32(Arg_Real(args, 1))) - 1;
+    if (index < 0) return;
+    String_DeleteChars(result, int(index), Math_RoundInt32(Arg_Real(args, 2)));
 }
 
 void F_StringInsert(Value* result, CInstance*, CInstance*, int argc, Value* args)

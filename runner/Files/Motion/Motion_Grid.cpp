@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Files/Base/MathConstants.h"
 #include "Files/Code/Code_Error.h"
@@ -37,13 +38,25 @@ float Distance(float x1, float y1, float x2, float y2)
 }
 
 // Starts a planned route at the instance's position.
-void BeginRoute(CPath* path, const CInstance* inst)
-{
-    path->Clear();
-    path->SetKind(0);
-    path->SetClosed(false);
-    path->AddPoint(inst->i_x, inst->i_y, 100.0f);
-}
+// The points of a route being built: gathered here and handed to the path once at the end, since the path
+// computes itself anew on every point added (ten thousand points took seconds). The length is summed as
+// the path sums a straight open path's.
+struct SRoute {
+    std::vector<SPathPoint> points;
+    float length = 0.0f;
+
+    void Add(float x, float y)
+    {
+        if (!points.empty()) {
+            float dx = x - points.back().x, dy = y - points.back().y;
+            length = float(double(length) + std::sqrt(double(dx * dx + dy * dy)));
+        }
+        points.push_back(SPathPoint{x, y, 100.0f});
+    }
+    int Count() const { return int(points.size()); }
+    // The path made straight and open, holding the route.
+    void Store(CPath* path) const { path->LoadFromRecord(0, false, path->GetPrecision(), points.data(), Count()); }
+};
 
 }  // namespace
 
@@ -146,18 +159,20 @@ bool MP_LinearPath(CInstance* inst, CPath* path, float x, float y, float stepSiz
 {
     if (path == nullptr || inst == nullptr || !(stepSize > 0.0f)) return false;
     const float x0 = inst->i_x, y0 = inst->i_y, dir0 = inst->i_direction;
-    BeginRoute(path, inst);
+    SRoute route;
+    route.Add(inst->i_x, inst->i_y);
     bool found = false;
-    while (path->GetCount() < MP_MAX_PATH_POINTS) {
+    while (route.Count() < MP_MAX_PATH_POINTS) {
         const float bx = inst->i_x, by = inst->i_y;
         if (MP_LinearStep(inst, x, y, stepSize, object, checkAll)) {
             found = true;
             break;
         }
         if (inst->i_x == bx && inst->i_y == by) break;
-        path->AddPoint(inst->i_x, inst->i_y, 100.0f);
+        route.Add(inst->i_x, inst->i_y);
     }
-    if (found) path->AddPoint(x, y, 100.0f);
+    if (found) route.Add(x, y);
+    route.Store(path);
     inst->SetPosition(x0, y0);
     inst->SetDirection(dir0);
     return found;
@@ -169,18 +184,19 @@ bool MP_PotentialPath(CInstance* inst, CPath* path, float x, float y, float step
     if (path == nullptr || inst == nullptr || !(factor >= 1.0f) || !(stepSize > 0.0f)) return false;
     const float limit = factor * Distance(inst->i_x, inst->i_y, x, y);
     const float x0 = inst->i_x, y0 = inst->i_y, dir0 = inst->i_direction;
-    BeginRoute(path, inst);
+    SRoute route;
+    route.Add(inst->i_x, inst->i_y);
     int stalls = 0;
     float previous = 0.0f, current = 0.0f;
     bool found = false;
-    while (path->GetCount() < MP_MAX_PATH_POINTS) {
+    while (route.Count() < MP_MAX_PATH_POINTS) {
         if (MP_PotentialStep(inst, x, y, stepSize, object, checkAll)) {
             found = true;
             break;
         }
-        path->AddPoint(inst->i_x, inst->i_y, 100.0f);
+        route.Add(inst->i_x, inst->i_y);
         previous = current;
-        current = path->GetLength();
+        current = route.length;
         if (current > limit) break;
         if (current == previous) {
             if (++stalls >= 101) break;
@@ -188,7 +204,8 @@ bool MP_PotentialPath(CInstance* inst, CPath* path, float x, float y, float step
             stalls = 0;
         }
     }
-    if (found) path->AddPoint(x, y, 100.0f);
+    if (found) route.Add(x, y);
+    route.Store(path);
     inst->SetPosition(x0, y0);
     inst->SetDirection(dir0);
     return found;

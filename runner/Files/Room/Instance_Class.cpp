@@ -9,6 +9,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Base/MathConstants.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Value.h"
 #include "Files/Animation/SkeletonAnimation_Class.h"
@@ -225,9 +226,12 @@ namespace {
 
 
 // The nearest integer of a single-precision value, halves to even.
+// To the nearest, halves to even, held inside the int range with room for the box's "one less" below:
+// a far-out position gives a box at the range's end, NaN one at its far left and top.
 int32_t NearestInt(float value)
 {
-    return Real_ToInt32(std::nearbyint(value));
+    if (!(value == value)) return INT32_MIN + 1;
+    return std::max(Real_NearestClamped(value), INT32_MIN + 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Files/Animation/SkeletonAnimation_Class.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -11,9 +12,10 @@
 namespace {
 
 // The nearest integer, halves to even.
+// To the nearest, halves to even; NaN gives 0 and values past the int range its ends.
 int32_t Nint(float value)
 {
-    return static_cast<int32_t>(std::nearbyint(value));
+    return Real_NearestClamped(value);
 }
 
 // The sprite whose masks stand for the instance: its mask when set, else its sprite.

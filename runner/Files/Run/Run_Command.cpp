@@ -12,6 +12,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/MathConstants.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
@@ -231,9 +232,10 @@ int Command_Unzip(const char* archive, const char* destDir, int maxNames, int na
 namespace {
 
 
+// To the nearest, halves to even; NaN gives 0 and values past the int range its ends.
 int32_t Nint(float value)
 {
-    return static_cast<int32_t>(std::nearbyint(value));
+    return Real_NearestClamped(value);
 }
 
 // The first live instance of the target (self passed over with notme) that passes the test.
@@ -244,10 +246,18 @@ CInstance* CollisionSearch(CInstance* self, int target, bool notme, Test test)
     return Command_FindInTarget(target, [&](CInstance* inst) { return !(notme && inst == self) && test(inst); });
 }
 
+// Steps past any room a game makes: a contact or outside move that is asked for more takes this many, with
+// a console line, so that a huge or infinite distance cannot hold the step for hours.
+constexpr int MOVE_STEPS_MAX = 100000;
+
 // The number of steps of a contact or outside move.
 int MoveSteps(float maxDistance)
 {
-    return maxDistance > 0.0f ? Nint(maxDistance) : 1000;
+    if (!(maxDistance > 0.0f)) return 1000;
+    int steps = Nint(maxDistance);
+    if (steps <= MOVE_STEPS_MAX) return steps;
+    g_Console.Output("Move of %g pixels held to %d steps\n", double(maxDistance), MOVE_STEPS_MAX);
+    return MOVE_STEPS_MAX;
 }
 
 }  // namespace
@@ -399,8 +409,9 @@ bool Command_PlaceFreeTest(CInstance* self, float x, float y, bool all)
 void Command_MoveSnap(CInstance* self, float hsnap, float vsnap)
 {
     float x = self->i_x, y = self->i_y;
-    if (hsnap > 0.0f) x = hsnap * static_cast<float>(Nint(x / hsnap));
-    if (vsnap > 0.0f) y = vsnap * static_cast<float>(Nint(y / vsnap));
+    // Rounded as reals: a quotient past the int range (a tiny snap, a far position) stays whole.
+    if (hsnap > 0.0f) x = hsnap * std::nearbyint(x / hsnap);
+    if (vsnap > 0.0f) y = vsnap * std::nearbyint(y / vsnap);
     self->SetPosition(x, y);
 }
 

@@ -174,7 +174,7 @@ void RunTestCallText(const std::string& call, bool log)
     }
     Value result = {};
     SBuiltinFunction* entry = Builtin_GetFunction(id);
-    entry->routine(&result, nullptr, nullptr, int(args.size()), args.data());
+    Builtin_Call(entry, &result, nullptr, nullptr, int(args.size()), args.data());
     if (log) AppendToTestLog("call " + parts[0] + " = " + ValueText(&result) + "\n");
     Value_Free(&result);
     for (Value& a : args) Value_Free(&a);

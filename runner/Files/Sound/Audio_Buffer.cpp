@@ -73,8 +73,10 @@ int32_t TakeSlot(cARRAY_CLASS<CAudioSound>& table, int32_t growth)
 CAudioSound* GetQueue(int id)
 {
     cARRAY_CLASS<CAudioSound>& queues = Audio_PlayQueueTable();
+    // The slot is worked out once the id is known to be a queue's: any other id could overflow it.
+    if (!Audio_IsPlayQueueId(id)) return nullptr;
     int32_t slot = id - AUDIO_PLAY_QUEUE_BASE;
-    if (!Audio_IsPlayQueueId(id) || slot >= queues.GetLength()) return nullptr;
+    if (slot >= queues.GetLength()) return nullptr;
     return queues.Get(slot);
 }
 
@@ -142,8 +144,9 @@ int Audio_CreateBufferSound(int bufferId, int dataType, int rate, int offset, in
 bool Audio_FreeBufferSound(int id)
 {
     cARRAY_CLASS<CAudioSound>& table = Audio_BufferSoundTable();
+    if (id < AUDIO_BUFFER_SOUND_BASE) return false;
     int32_t slot = id - AUDIO_BUFFER_SOUND_BASE;
-    if (slot < 0 || slot >= table.GetLength() || table.Get(slot) == nullptr) return false;
+    if (slot >= table.GetLength() || table.Get(slot) == nullptr) return false;
     for (int32_t i = 0; i < Audio_GetVoiceCount(); i++) {
         SAudioVoice* v = Audio_GetVoice(i);
         if (v->soundId == id) Audio_StopVoice(v, true);

@@ -478,10 +478,18 @@ void DeleteVoices()
 
 }  // namespace
 
+// More sources than any OpenAL device mixes: a count past it would only allocate tables for sources that
+// cannot exist (a huge count took minutes and gigabytes).
+constexpr int AUDIO_CHANNELS_MAX = 4096;
+
 void Audio_SetChannelCount(int n)
 {
     if (!NewAudio()) return;
     if (n < 2) n = 2;
+    if (n > AUDIO_CHANNELS_MAX) {
+        g_Console.Output("Audio channel count %d held to %d\n", n, AUDIO_CHANNELS_MAX);
+        n = AUDIO_CHANNELS_MAX;
+    }
     if (n == s_SourceCount) return;
     g_Console.Output("Audio setting channel count to %d\n", n);
     Audio_StopAll(true);

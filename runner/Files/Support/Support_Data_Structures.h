@@ -367,8 +367,9 @@ private:
 // Grid: width x height cells stored row after row
 // ---------------------------------------------------------------------------------------------------
 
-// The most cells a grid may hold; larger sizes (and sizes whose product overflows) are refused.
-constexpr int64_t DS_GRID_MAX_CELLS = int64_t(1) << 26;
+// The most cells a grid may hold (a quarter of a gigabyte of values, filled in well under a second);
+// larger sizes (and sizes whose product overflows) are refused.
+constexpr int64_t DS_GRID_MAX_CELLS = int64_t(1) << 24;
 
 // True when a grid of that size can be made: both sides at least 0 and the cell count within the bound.
 bool DsGridSizeFits(int64_t width, int64_t height);
