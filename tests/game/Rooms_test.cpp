@@ -117,9 +117,9 @@ TEST_F(Rooms, TheObjectsThatCollideHaveMasksAndTheRoomsRunAtSixty)
     ASSERT_EQ(game.rooms.size(), 15u);
 }
 
-// The floors' edges hold the pony: walking straight at the end of the ground she stops on it, her box
-// against the edge, and stays in the room; where the haunted town's top road ends in the dark (the one
-// gap) she steps off and falls.
+// The floors' edges and the forest's tree lines hold the pony: walking straight at the end of the ground
+// or at a line of trees she stops, her box against the edge, and stays in the room; where the haunted
+// town's top road ends in the dark (the one gap) she steps off and falls.
 TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
 {
     struct Walk {
@@ -131,6 +131,10 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
     };
     const Walk walks[] = {
         {ROOM_Road_To_Dunhollow, 64, 1700, 'd', "y", 1792 - 32},   // past the tree line to the south edge
+        {ROOM_Road_To_Dunhollow, 500, 1340, 'a', "y", 1280},       // the tree line north of the road
+        {ROOM_Road_To_Dunhollow, 1100, 900, 's', "x", 1024},       // the tree line west of the north path
+        {ROOM_Dunhollow_Forest, 348, 3000, 's', "x", 288},         // the tree line west of the path
+        {ROOM_Dunhollow_Forest, 516, 3000, 'w', "x", 608 - 32},    // the tree line east of the path
         {ROOM_Brightmoor, 1084, 2320, 's', "x", 1024},             // the west end of the side road
         {ROOM_Barrok_House, 700, 704, 'w', "x", 768 - 32},        // through the house's wall
     };
