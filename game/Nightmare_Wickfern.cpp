@@ -1,5 +1,7 @@
 // Nightmare_Wickfern: rises when the player comes near, holding the player still, slides up to it and
-// opens its conversation once.
+// opens its conversation once. It slides towards the player wherever she stands, re-aimed every step:
+// a creature that slid along one fixed line would never come within talking range of a player held still
+// to the side of that line or behind it, and would hold her for ever.
 #include "lib/Nightmares.h"
 
 using namespace Game;
@@ -36,13 +38,14 @@ void qvl_Object_Nightmare_Wickfern_Step_0(CInstance* self, CInstance* other)
             SetSlot(self, SLOT_rise, 0);
             SetSlot(self, SLOT_risen, 1);
         }
-        if (Equal(Slot(self, SLOT_risen), 1) && Equal(Slot(self, SLOT_active), 0)) {
+        if (Equal(Slot(self, SLOT_risen), 1)) {
             SetSlot(self, SLOT_active, 1);
-            SetVar(self, VAR_hspeed, SLIDE_SPEED);
+            AimAtPlayer(self, 0);
+            SetVar(self, VAR_speed, SLIDE_SPEED);
         }
     }
     if (Less(DistanceToPlayer(self, other), TALK_DISTANCE)) {
-        SetVar(self, VAR_hspeed, 0);
+        SetVar(self, VAR_speed, 0);
         if (Equal(Slot(First(OBJ_obj_player), SLOT_canmove), 0) &&
             !Instance_Exists(self, other, OBJ_Nightmare_Wickfern_Chat)) {
             Instance_Create(0, 0, OBJ_Nightmare_Wickfern_Chat);

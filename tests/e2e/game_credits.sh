@@ -2,7 +2,8 @@
 # The credits can be read: the game, sent to the credits room after its first step, draws the credits'
 # eighteen lines (two of them empty) black on white in the built-in font. In the screenshot each of the
 # sixteen lines of text is a band of rows with dark pixels, and a clear row separates every band from the
-# next: lines that touch or overlap run together into fewer bands. The whole text lies inside the window.
+# next: lines that touch or overlap run together into fewer bands. The whole text lies inside the window,
+# a margin in from its left edge.
 # GAME_SCREENSHOT names a file to keep the screenshot in.
 set -uo pipefail
 runner="$1"
@@ -30,7 +31,7 @@ import sys
 path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 data = open(path, "rb").read()
 # Ink: a pixel clearly darker than the white page (antialiased edges included).
-ink_rows, ink, white, right = [], 0, 0, 0
+ink_rows, ink, white, right, left = [], 0, 0, 0, width
 for y in range(height):
     row = data[y * width * 3:(y + 1) * width * 3]
     dark = [x for x in range(width) if max(row[x * 3:x * 3 + 3]) < 160]
@@ -38,6 +39,7 @@ for y in range(height):
     ink += len(dark)
     ink_rows.append(bool(dark))
     right = max([right] + dark)
+    left = min([left] + dark)
 bands, start = [], None
 for y, inked in enumerate(ink_rows + [False]):
     if inked and start is None:
@@ -61,6 +63,8 @@ else:
     step = bands[4][0] - bands[3][0]
     if gaps[2] < 2 * step:
         bad.append(f"no room for the two empty lines after the epigraph (gaps {gaps})")
+if left < 8:
+    bad.append(f"the text touches the window's left edge (its first ink at x {left})")
 if right >= width - 2:
     bad.append("a line runs past the window's right edge")
 for line in bad:

@@ -20,15 +20,7 @@ mkdir -p "$shots"
 
 # The hook's calls, one after each of the first steps: the globals by their slots in the game's table of
 # globals, then the room change. The replay waits those steps before the route begins in room 9.
-calls=$(python3 - "$srcdir/gamedata/variables.txt" <<'PY'
-import sys
-names = [l.split()[1] for l in open(sys.argv[1]) if l.startswith("global ")]
-start = {"pastaon": 1, "checkpointroom": 8, "adandondoorlock": 0, "havegem": 1, "haveCRANK": 1,
-         "spawnx": 2400, "spawny": 160, "enteredbright": 1, "havekey": 1, "gavegem": 1,
-         "townofhumbleorigins": 1, "horsebones": 1}
-print(";".join("global|%d|%s" % (names.index(k), v) for k, v in start.items()) + ";room_goto|9")
-PY
-) || fail "cannot read the game's globals"
+calls=$(late_game_calls) || fail "cannot read the game's globals"
 ncalls=$(tr ';' '\n' <<<"$calls" | wc -l)
 { echo "pointer 480 272"; echo "wait $((ncalls + 1))"; cat "$srcdir/tests/e2e/fixtures/playthrough-late.route"; } \
   >"$work/play.route"

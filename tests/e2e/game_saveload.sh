@@ -16,19 +16,12 @@ runner_folder
 built_game
 
 # The hook's calls: the globals by their slots in the game's table of globals, then the room change.
-calls=$(python3 - "$srcdir/gamedata/variables.txt" <<'PY'
-import sys
-names = [l.split()[1] for l in open(sys.argv[1]) if l.startswith("global ")]
-start = {"pastaon": 1, "checkpointroom": 8, "adandondoorlock": 0, "havegem": 1, "haveCRANK": 1,
-         "spawnx": 2400, "spawny": 160, "enteredbright": 1, "havekey": 1, "gavegem": 1,
-         "townofhumbleorigins": 1, "horsebones": 1}
-print(";".join("global|%d|%s" % (names.index(k), v) for k, v in start.items()) + ";room_goto|9")
-PY
-) || fail "cannot read the game's globals"
+calls=$(late_game_calls) || fail "cannot read the game's globals"
 ncalls=$(tr ';' '\n' <<<"$calls" | wc -l)
-# The route's first steps: two turns, a walk west and Wickfern's scene, which holds the pony still.
-{ echo "pointer 480 272"; echo "wait $((ncalls + 1))"; sed -n '/^turn 260$/,/^talk 2$/p' \
-    "$srcdir/tests/e2e/fixtures/playthrough-late.route" | head -n 5; } >"$work/play.route"
+# The route's first steps after the fall: a pause, a walk west and Wickfern's scene, which holds the pony
+# still.
+{ echo "pointer 480 272"; echo "wait $((ncalls + 1))"; sed -n '/^# West along the top road/,/^talk 2$/p' \
+    "$srcdir/tests/e2e/fixtures/playthrough-late.route" | grep -v -e '^#' -e '^talk'; } >"$work/play.route"
 steps=$(python3 "$srcdir/tools/replay/route2replay.py" "$work/play.route" "$work/play.rec") || fail "the route tool failed"
 # Well inside the scene's wait: the place is logged at step save - 1, the game saved after step save.
 save=$((steps - 60))

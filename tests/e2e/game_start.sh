@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game itself: the real runner on the real game.unx (built from gamedata/) opens its window with the
 # game's caption, enters room 0 and stays there (no room change, no error report) frame after frame,
-# draws the room's colour, switches full screen on F11, and ends in order when the window is closed.
+# draws the room's colour, switches full screen on F11, keeps the picture's shape in a window of another
+# shape, and ends in order when the window is closed.
 set -uo pipefail
 runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
@@ -42,7 +43,19 @@ until grep -q "^Set Fullscreen 1$" "$work/out.txt"; do
   [ "$SECONDS" -lt "$deadline" ] || fail "F11 did not switch full screen on"
   sleep 0.1
 done
+# Full screen on a screen of another shape (here without a window manager, the window is given the
+# screen's size by hand, as a window manager would): the picture keeps its shape, 1280 x 725 with black
+# bands above and below, the room's sky between.
+xdotool windowmove "$window" 0 0 windowsize "$window" 1280 1024 || fail "cannot resize the window"
+wait_steps $(($(wc -l <"$log") + 30)) 60
+screenshot "$window"
+[ "$(identify -format '%w %h' "$work/shot.png" 2>/dev/null)" = "1280 1024" ] || fail "the window was not resized"
+for y in 20 130 894 1003; do
+  colour_near "$(shot_pixel 640 $y)" 0 0 0 || fail "no black band at y $y: $(shot_pixel 640 $y)"
+done
+colour_near "$(shot_pixel 1200 300)" 135 206 235 || fail "the sky is not drawn between the bands: $(shot_pixel 1200 300)"
 xdotool key F11 || fail "cannot press F11"
+deadline=$((SECONDS + 15))
 until grep -q "^Set Fullscreen 0$" "$work/out.txt"; do
   [ "$SECONDS" -lt "$deadline" ] || fail "a second F11 did not switch full screen off"
   sleep 0.1

@@ -143,6 +143,30 @@ wait_log()
 
 count_log() { grep -c -- "$1" "$log"; }
 
+# late_game_calls: the test hook's calls (RUNNER_TEST_CALLS) that set the story's globals as the rooms before
+# the haunted town leave them (gem given, crank used, key found, the haunted house discovered, the spawn
+# point of the abandoned house's door), by their slots in the game's table of globals, then go to the
+# haunted town (room 9): one call after each of the first steps.
+late_game_calls()
+{
+  python3 - "$srcdir_e2e/../../gamedata/variables.txt" <<'PY'
+import sys
+names = [l.split()[1] for l in open(sys.argv[1]) if l.startswith("global ")]
+start = {"pastaon": 1, "checkpointroom": 8, "adandondoorlock": 0, "havegem": 1, "haveCRANK": 1,
+         "spawnx": 2400, "spawny": 160, "enteredbright": 1, "havekey": 1, "gavegem": 1,
+         "townofhumbleorigins": 1, "horsebones": 1}
+print(";".join("global|%d|%s" % (names.index(k), v) for k, v in start.items()) + ";room_goto|9")
+PY
+}
+
+# global_slot name: the place of the game's global of that name among the globals= of the input log (its
+# line among the globals of gamedata/variables.txt, from 0); fails when there is none.
+global_slot()
+{
+  awk -v name="$1" '$1 == "global" { if ($2 == name) { print n; found = 1; exit } n++ } END { exit !found }' \
+    "$srcdir_e2e/../../gamedata/variables.txt"
+}
+
 # start_game: the runner on the game in $work/game (its own game.unx), without audio, in the background.
 start_game()
 {

@@ -115,5 +115,8 @@ TEST_F(HauntedConversions, HauntedRoomsShowTheirTexturesFromTheStart)
     EXPECT_TRUE(InstancesOf(OBJ_Evil_Brightmoor_Conversion).empty());
     ASSERT_NE(First(OBJ_House_Wall_Ver_Outside_Brightmoor_Object), nullptr);
     EXPECT_TRUE(Textured(First(OBJ_House_Wall_Ver_Outside_Brightmoor_Object), 56));
-    EXPECT_TRUE(Textured(First(OBJ_Dunhollow_Grass_Object_X256), 19));
+    // Every grass tile of the town is one the conversion turns: none keeps the bright town grass.
+    EXPECT_TRUE(InstancesOf(OBJ_Grass_Object).empty());
+    EXPECT_GT(InstancesOf(OBJ_Dunhollow_Grass_Object_X256).size(), 40u);
+    for (CInstance* tile : InstancesOf(OBJ_Dunhollow_Grass_Object_X256)) EXPECT_TRUE(Textured(tile, 19));
 }

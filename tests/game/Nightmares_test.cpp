@@ -352,6 +352,41 @@ TEST_F(Nightmares, TheSpeakersOpenTheirConversationsOnce)
     EXPECT_NEAR(Real(wick, "z"), -13.6, 1e-9);
 }
 
+TEST_F(Nightmares, WickfernSlidesUpToAPlayerHeldBesideOrBehindItsLine)
+{
+    // A player held still anywhere within its waking range is reached: Wickfern slides towards her, not
+    // along a fixed line, so the conversation always comes and frees her in the end.
+    struct Case {
+        const char* what;
+        double dx, dy;  // Wickfern's place from the player's
+    } cases[] = {{"behind (east of) the player", 250, 0}, {"160 beside the line", -150, 160},
+                 {"straight south", 0, 250}};
+    Enter();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (&c != cases) {
+            GotoRoom(ROOM_Test_Level);
+            player = First(OBJ_obj_player);
+            Place(player, 400, 600);
+            SetReal(player, "z", 0);
+        }
+        CInstance* wick = Make(OBJ_Nightmare_Wickfern, 400 + c.dx, 600 + c.dy);
+        SetReal(player, "canmove", 1);
+        int steps = 0;
+        while (Count(OBJ_Nightmare_Wickfern_Chat) == 0 && steps < 600) {
+            Step();
+            ++steps;
+            ASSERT_EQ(Real(player, "canmove"), 0) << "step " << steps;
+        }
+        EXPECT_EQ(Count(OBJ_Nightmare_Wickfern_Chat), 1u) << "after " << steps << " steps";
+        EXPECT_EQ(Real(wick, "speed"), 0);
+        // It stopped short of the player: no catch.
+        EXPECT_EQ(Count(OBJ_Death_Chat), 0u);
+        TalkThrough(OBJ_Nightmare_Wickfern_Chat);
+        EXPECT_EQ(Real(player, "canmove"), 1);
+    }
+}
+
 TEST_F(Nightmares, OneCreatureFrameDrawsTheModelsRows)
 {
     Enter();

@@ -3,7 +3,10 @@
 // points, exits, triggers) lie on a floor with the masks the game code tests against.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "GameHarness.h"
 
@@ -115,9 +118,9 @@ TEST_F(Rooms, TheObjectsThatCollideHaveMasksAndTheRoomsRunAtSixty)
     ASSERT_EQ(game.rooms.size(), 15u);
 }
 
-// The floors' edges hold the pony: walking straight at the end of the ground she stops on it, her box
-// against the edge, and stays in the room; where the haunted town's top road ends in the dark (the one
-// gap) she steps off and falls.
+// The floors' edges and the forest's tree lines hold the pony: walking straight at the end of the ground
+// or at a line of trees she stops, her box against the edge, and stays in the room; where the haunted
+// town's top road ends in the dark (the one gap) she steps off and falls.
 TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
 {
     struct Walk {
@@ -129,6 +132,10 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
     };
     const Walk walks[] = {
         {ROOM_Road_To_Dunhollow, 64, 1700, 'd', "y", 1792 - 32},   // past the tree line to the south edge
+        {ROOM_Road_To_Dunhollow, 500, 1340, 'a', "y", 1280},       // the tree line north of the road
+        {ROOM_Road_To_Dunhollow, 1100, 900, 's', "x", 1024},       // the tree line west of the north path
+        {ROOM_Dunhollow_Forest, 348, 3000, 's', "x", 288},         // the tree line west of the path
+        {ROOM_Dunhollow_Forest, 516, 3000, 'w', "x", 608 - 32},    // the tree line east of the path
         {ROOM_Brightmoor, 1084, 2320, 's', "x", 1024},             // the west end of the side road
         {ROOM_Barrok_House, 700, 704, 'w', "x", 768 - 32},        // through the house's wall
     };
@@ -139,6 +146,7 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         ASSERT_NE(player, nullptr);
         SetReal(player, "x", walk.x);
         SetReal(player, "y", walk.y);
+        SetReal(player, "direction", 0);
         SetReal(player, "canmove", 1);
         SetReal(player, "movetopos", 0);
         Step();
@@ -159,9 +167,107 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
     ASSERT_NE(player, nullptr);
     SetReal(player, "x", 2500);
     SetReal(player, "y", 160);
+    SetReal(player, "direction", 0);
     Step();
     KeyDown('w', 'w');
     Step(70);
     KeyUp('w', 'w');
     EXPECT_LT(Real(player, "z"), -10) << "she did not step off the road's end";
+}
+
+// Every way into a room where the pony is free to walk: she comes in facing into the room with the camera
+// straight behind her, so a held W walks her away from the viewer; R brings back the same start.
+TEST_F(Rooms, EveryWayInShowsThePonyFromBehindAndWWalksHerAwayFromTheCamera)
+{
+    struct Entry {
+        int room;
+        double x, y;     // the spawn point that way in
+        double heading;  // the way she faces
+    };
+    const Entry entries[] = {
+        {ROOM_Road_To_Dunhollow, 64, 1408, 0},       {ROOM_Dunhollow_Forest, 448, 5008, 90},
+        {ROOM_Dunhollow_Forest_Post_Mirrathe, 576, 32, 270}, {ROOM_Deep_Dunhollow_Forest, 5728, 1728, 180},
+        {ROOM_Barrok_House, 320, 704, 180},          {ROOM_Abandoned_House, 272, 368, 90},
+        {ROOM_Brightmoor, 1888, 3360, 90},           {ROOM_Brightmoor, 1888, 2400, 270},
+        {ROOM_Brightmoor, 2400, 160, 180},           {ROOM_Evil_Brightmoor, 2400, 160, 180},
+        {ROOM_Evil_Brightmoor, 1888, 2400, 270},     {ROOM_Evil_Dunhollow, 608, 32, 0},
+        {ROOM_Secret_House, 304, 752, 90},
+    };
+    const double pi = std::acos(-1.0);
+    ASSERT_NE(Enter(ROOM_Test_Level), nullptr);
+    for (const Entry& e : entries) {
+        for (bool restart : {false, true}) {
+            const std::string where = "room " + std::to_string(e.room) + " from (" + std::to_string(int(e.x)) + ", " +
+                                      std::to_string(int(e.y)) + ")" + (restart ? " after R" : "");
+            if (!restart) {
+                SetGlobal("spawnx", e.x);
+                SetGlobal("spawny", e.y);
+                GotoRoom(e.room);
+            } else {
+                Tap('r', 'r');
+            }
+            Step();
+            ASSERT_EQ(RoomIndex(), e.room) << where;
+            CInstance* player = First(OBJ_obj_player);
+            CInstance* camera = First(OBJ_obj_camera);
+            ASSERT_NE(player, nullptr) << where;
+            ASSERT_NE(camera, nullptr) << where;
+            EXPECT_NEAR(Real(player, "x"), e.x, 3) << where;
+            EXPECT_NEAR(Real(player, "y"), e.y, 3) << where;
+            EXPECT_NEAR(Real(player, "direction"), e.heading, 0.01) << where;
+            // A gate that walks her in by herself turns the camera to whom she meets there.
+            if (Real(player, "canmove") != 1 || Real(camera, "watch") == 1) continue;
+            // The camera's heading points from the pony to the eye: behind her, opposite her own heading.
+            double behind = std::fmod(Real(camera, "direction") - e.heading + 720, 360);
+            EXPECT_NEAR(behind, 180, 0.5) << where;
+            // W, held: she moves along the camera's line of sight, away from the eye.
+            double eyeAngle = Real(camera, "direction") * pi / 180;
+            double eyeX = Real(player, "x") + 24 * std::cos(eyeAngle), eyeY = Real(player, "y") - 24 * std::sin(eyeAngle);
+            double x0 = Real(player, "x"), y0 = Real(player, "y");
+            KeyDown('w', 'w');
+            Step(20);
+            KeyUp('w', 'w');
+            double dx = Real(player, "x") - x0, dy = Real(player, "y") - y0;
+            EXPECT_GT(std::hypot(dx, dy), 20) << where << ": W did not move her";
+            EXPECT_GT(dx * (x0 - eyeX) + dy * (y0 - eyeY), 0.9 * std::hypot(dx, dy) * 24) << where;
+            Step(10);
+        }
+    }
+}
+
+// The houses are closed above: a ceiling at the height of their walls covers every point of their floor
+// (the pony, 30 high, walks under it; the entries above walk her there).
+TEST_F(Rooms, EveryHouseHasACeilingAtItsWallsHeight)
+{
+    struct House {
+        int room;
+        int piece;  // the floor piece laid as the ceiling
+        double left, top, right, bottom, height;
+    };
+    const House houses[] = {
+        {ROOM_Barrok_House, OBJ_Barrok_House_Floor_Object, 0, 0, 768, 768, 32},
+        {ROOM_Abandoned_House, OBJ_Abandoned_Floor_Object, 0, 0, 768, 768, 32},
+        {ROOM_Secret_House, OBJ_Orsolin_Floor_Object, 0, 320, 640, 1024, 64},
+        {ROOM_Orsolin_Save_Pellidew, OBJ_Orsolin_Floor_Object, 0, 0, 1024, 512, 64},
+    };
+    ASSERT_NE(Enter(ROOM_Test_Level), nullptr);
+    for (const House& h : houses) {
+        GotoRoom(h.room);
+        std::vector<CInstance*> ceiling;
+        for (CInstance* piece : InstancesOf(h.piece)) {
+            if (Real(piece, "z") == h.height) ceiling.push_back(piece);
+        }
+        ASSERT_FALSE(ceiling.empty()) << "room " << h.room;
+        for (double y = h.top + 8; y < h.bottom; y += 64) {
+            for (double x = h.left + 8; x < h.right; x += 64) {
+                bool covered = false;
+                for (CInstance* piece : ceiling) {
+                    double px = Real(piece, "x"), py = Real(piece, "y");
+                    covered = covered || (x >= px && x < px + 256 && y >= py && y < py + 256);
+                }
+                EXPECT_TRUE(covered) << "room " << h.room << ": no ceiling over (" << x << ", " << y << ")";
+            }
+        }
+        for (CInstance* piece : ceiling) EXPECT_EQ(Real(piece, "ztop"), h.height) << "room " << h.room;
+    }
 }

@@ -245,22 +245,38 @@ TEST_F(Input, MouseButtonsPerStep)
     EXPECT_TRUE(IO_ButtonDown(2, 0));
 }
 
-TEST_F(Input, WheelButtonsChangeNothingButThePointer)
+TEST_F(Input, WheelButtonsSetTheWheelFlagsAndNoButton)
 {
-    for (unsigned b : {4u, 5u}) {
+    // A notch up (X11 button 4) is a press and a release within one step: the step sees the wheel turned up.
+    IO_OnX11Button(4, 50, 60, true);
+    IO_OnX11Button(4, 50, 60, false);
+    IO_Update();
+    EXPECT_TRUE(IO_WheelUp(0));
+    EXPECT_FALSE(IO_WheelDown(0));
+    EXPECT_EQ(IO_GetLastButton(0), 0);
+    EXPECT_FALSE(IO_ButtonPressed(1, 0) || IO_ButtonPressed(2, 0) || IO_ButtonPressed(3, 0));
+    EXPECT_EQ(IO_PointerPositions[0].x, 50);
+    // The flag lasts one step.
+    IO_Update();
+    EXPECT_FALSE(IO_WheelUp(0));
+    IO_OnX11Button(5, 50, 60, true);
+    IO_OnX11Button(5, 50, 60, false);
+    IO_Update();
+    EXPECT_TRUE(IO_WheelDown(0));
+    EXPECT_FALSE(IO_WheelUp(0));
+    // Sideways scrolling (6, 7) and the side buttons (8, 9) are no button and no wheel.
+    for (unsigned b : {6u, 7u, 8u, 9u}) {
         IO_OnX11Button(b, 50, 60, true);
         IO_OnX11Button(b, 50, 60, false);
     }
-    IO_Update();
-    EXPECT_FALSE(IO_WheelUp(0));
-    EXPECT_FALSE(IO_WheelDown(0));
-    EXPECT_EQ(IO_GetLastButton(0), 0);
-    EXPECT_EQ(IO_PointerPositions[0].x, 50);
     IO_OnPointerMotion(70, 80);
     IO_Update();
+    EXPECT_FALSE(IO_WheelUp(0) || IO_WheelDown(0));
+    EXPECT_EQ(IO_GetLastButton(0), 0);
     EXPECT_EQ(IO_PointerPositions[0].y, 80);
     for (int d = 1; d < IO_DEVICE_COUNT; ++d) {
         EXPECT_EQ(IO_PointerPositions[d].x, 0);
+        EXPECT_FALSE(IO_WheelUp(d));
         EXPECT_EQ(IO_GetCurrentButton(d), 0);
     }
 }

@@ -18,6 +18,7 @@ namespace DataFile {
 // Bits of Header::windowFlags.
 constexpr uint32_t WINDOW_FULLSCREEN = 0x01;
 constexpr uint32_t WINDOW_VSYNC = 0x02;
+constexpr uint32_t WINDOW_KEEP_ASPECT = 0x10;  // the application surface keeps its shape in the window
 constexpr uint32_t WINDOW_RESIZABLE = 0x40;
 constexpr uint32_t WINDOW_FULLSCREEN_KEY = 0x80;
 constexpr uint32_t WINDOW_NO_EXTERNAL_CALLS = 0x1000;

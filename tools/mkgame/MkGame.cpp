@@ -39,6 +39,10 @@ void FillHeader(const Manifest::Game& manifest, DataFile::Game& game)
     header.windowFlags = OptionNumber(manifest, "vsync", 1) != 0 ? DataFile::WINDOW_VSYNC : 0;
     // F11 switches full screen only when the data file allows it.
     if (OptionNumber(manifest, "fullscreen_key", 0) != 0) header.windowFlags |= DataFile::WINDOW_FULLSCREEN_KEY;
+    // The picture keeps its shape in a window (or screen) of another shape, bordered at the sides or top.
+    if (OptionNumber(manifest, "keep_aspect", 0) != 0) header.windowFlags |= DataFile::WINDOW_KEEP_ASPECT;
+    // The window's colour (0xBBGGRR) fills what the picture leaves free.
+    game.options.windowColour = OptionNumber(manifest, "window_colour", game.options.windowColour);
     if (!manifest.Option("caption").empty()) header.caption = manifest.Option("caption");
     // The game plays its sounds through the audio_* functions of the new audio system.
     if (OptionNumber(manifest, "new_audio", 0) != 0) game.options.flags |= DataFile::OPTION_NEW_AUDIO;

@@ -156,6 +156,12 @@ int IO_MapX11Button(unsigned x11Button)
 void IO_OnX11Button(unsigned x11Button, int x, int y, bool pressed)
 {
     IO_OnPointerMotion(x, y);
+    // The wheel arrives as buttons 4 (up) and 5 (down), one press and release per notch: the press sets the
+    // step's wheel flag of the mouse; it is no button of the game.
+    if (x11Button == 4 || x11Button == 5) {
+        if (pressed) (x11Button == 4 ? IO_RawState.wheelUp : IO_RawState.wheelDown) = 1;
+        return;
+    }
     int button = IO_MapX11Button(x11Button);
     if (button == 0) return;
     if (pressed)

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Wickfern reaches a pony she holds anywhere: the real runner starts as the late playthrough does (the
+# story's globals, then the haunted town, room 9, entered facing west along the top road) and replays a
+# walk along the road's very top edge, far to the side of the line Wickfern stands on, until she wakes
+# and holds the pony still. The creature must slide up to her and open its conversation (object 120)
+# within some 14 s of play: a pony held where it never comes would stand frozen for good.
+set -uo pipefail
+runner="$1"
+bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
+srcdir="${RUNNER_SOURCE_DIR:-$(dirname "$0")/../..}"
+source "$(dirname "$0")/window.bash"
+
+runner_folder
+built_game
+
+calls=$(late_game_calls) || fail "cannot read the game's globals"
+ncalls=$(tr ';' '\n' <<<"$calls" | wc -l)
+# From the arrival (2400, 160): half a second west, two seconds north to the road's top edge (y about
+# 0), then west along it into Wickfern's reach; then the pony is left alone.
+cat >"$work/play.route" <<ROUTE
+pointer 480 272
+wait $((ncalls + 1))
+walk W 30
+walk D 120
+walk W 360
+wait 400
+ROUTE
+steps=$(python3 "$srcdir/tools/replay/route2replay.py" "$work/play.route" "$work/play.rec") || fail "the route tool failed"
+# After the last step: where the pony stands, and whether the conversation is open.
+calls="$calls$(printf ';%.0s' $(seq $((steps - ncalls))))"
+calls="${calls%;};position|5;instance_exists|120"
+
+: >"$log"
+(cd "$work/game" && ALSOFT_DRIVERS=null RUNNER_TEST_UNPACED=1 RUNNER_TEST_CALLS="$calls" RUNNER_TEST_INPUT_LOG="$log" \
+   exec ./runner -playback "$work/play.rec") >"$work/out.txt" 2>&1 &
+pid=$!
+deadline=$((SECONDS + 240))
+until grep -q "^call instance_exists = " "$log"; do
+  runner_alive || fail "the runner ended before the end of the replay"
+  [ "$SECONDS" -lt "$deadline" ] || fail "the replay did not finish in 240 s"
+  sleep 0.2
+done
+kill "$pid"
+wait "$pid" 2>/dev/null
+grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
+[ "$(grep "^step $((steps + 1)) " "$log" | sed -n 's/.* room=\([0-9]*\) .*/\1/p')" = 9 ] || fail "the pony left the town"
+place=$(sed -n 's/^call position 5 = //p' "$log")
+echo "the pony at ($place) at the end"
+y=${place#*,}
+python3 -c "import sys; sys.exit(0 if float('$y') < 40 else 1)" || fail "the pony never reached the road's top edge (y $y)"
+[ "$(sed -n 's/^call instance_exists = //p' "$log")" = 1 ] || fail "Wickfern's conversation never opened: the pony is held for good"
+echo "PASS"
