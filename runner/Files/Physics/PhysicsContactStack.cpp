@@ -8,6 +8,17 @@
 #include "Files/Base/Common.h"
 #include "Platform/MemoryManager.h"
 
+void SPhysicsContactRecord::CopyTo(SPhysicsContactRecord* out) const
+{
+    out->manifoldCount = manifoldCount;
+    out->fixtureA = fixtureA;
+    out->fixtureB = fixtureB;
+    for (int32_t m = 0; m < manifoldCount; ++m) {
+        out->manifolds[m] = manifolds[m];
+        out->worldManifolds[m] = worldManifolds[m];
+    }
+}
+
 void SPhysicsContactRecord::AddManifold(const b2Manifold* manifold, const b2WorldManifold* worldManifold)
 {
     if (manifoldCount >= PHYSICS_CONTACT_MANIFOLDS) {

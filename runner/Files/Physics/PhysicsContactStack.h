@@ -15,6 +15,8 @@ struct SPhysicsContactRecord {
     b2Manifold manifolds[PHYSICS_CONTACT_MANIFOLDS];
     b2WorldManifold worldManifolds[PHYSICS_CONTACT_MANIFOLDS];
 
+    // Copies the record with only the manifolds it holds (most hold one of the eight it has room for).
+    void CopyTo(SPhysicsContactRecord* out) const;
     // Appends a manifold pair; a ninth is dropped with a console warning.
     void AddManifold(const b2Manifold* manifold, const b2WorldManifold* worldManifold);
     int32_t GetPointCount() const;
