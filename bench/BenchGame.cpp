@@ -9,8 +9,13 @@
 
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Value.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Instance_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Global.h"
 #include "BenchLayout.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -111,6 +116,27 @@ void qvl_Object_obj_control_Create_0(CInstance* self, CInstance* other)
 int s_Frames = 0;
 int64_t s_WindowStart = 0;
 
+// The check of a sprite or particle frame: the window's back buffer, still holding the frame last shown,
+// is read and its pixels that differ from the room's colour (32, 32, 32) are counted, with their mean
+// level (the mean of all channels over the whole frame); the peer's scenes and the fill-rate floor print
+// the same of their frame 30.
+void PrintPixelCheck()
+{
+    int width = BENCH_WIDTH, height = BENCH_HEIGHT;
+    uint8_t* pixels = Graphics::ReadScreenPixels(BENCH_WIDTH, BENCH_HEIGHT, 0, 0, &width, &height);
+    if (pixels == nullptr) return;
+    long covered = 0;
+    double level = 0.0;
+    for (size_t i = 0; i < size_t(width) * size_t(height) * 4; i += 4) {
+        int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+        if (std::abs(r - 32) > 2 || std::abs(g - 32) > 2 || std::abs(b - 32) > 2) ++covered;
+        level += r + g + b;
+    }
+    MemoryManager::Free(pixels);
+    std::printf("bench: check %ld pixels covered, mean level %.1f\n", covered, level / double(width * height * 3));
+    std::fflush(stdout);
+}
+
 void qvl_Object_obj_control_Step_0(CInstance* self, CInstance* other)
 {
     const char* mode = std::getenv("BENCH_MODE");
@@ -124,33 +150,77 @@ void qvl_Object_obj_control_Step_0(CInstance* self, CInstance* other)
         EndGame(self, other);
         return;
     }
-    // Frames 0..29 warm up; then frames are counted for BENCH_SECONDS (default 3).
+    // Frames 1..30 warm up; the 31st step reads back frame 30 for the check; then frames are counted for
+    // BENCH_SECONDS (default 3).
     ++s_Frames;
-    if (s_Frames == 30) s_WindowStart = NowMicroseconds();
-    if (s_Frames <= 30) return;
+    if (s_Frames == 31) {
+        PrintPixelCheck();
+        s_WindowStart = NowMicroseconds();
+    }
+    if (s_Frames <= 31) return;
     const char* text = std::getenv("BENCH_SECONDS");
     double seconds = text != nullptr ? std::atof(text) : 3.0;
     int64_t elapsed = NowMicroseconds() - s_WindowStart;
     if (elapsed >= int64_t(seconds * 1e6)) {
-        std::printf("bench: %.2f fps\n", double(s_Frames - 30) * 1e6 / double(elapsed));
+        std::printf("bench: %.2f fps\n", double(s_Frames - 31) * 1e6 / double(elapsed));
         std::fflush(stdout);
         EndGame(self, other);
     }
 }
 
 // The physics benchmarks: the steps from the first (the bodies made, at rest) through BENCH_STEPS
-// (default 600) more are timed; "bench: physics T ms per step" is printed and the game ends.
+// (default 600) more are timed; "bench: physics T ms per step" is printed with the processor time of the
+// process a step (all its threads; what a loaded machine disturbs least) and the check of the work the steps
+// did, and the game ends.
 int s_PhysicsSteps = 0;
-int64_t s_PhysicsStart = 0;
+int64_t s_PhysicsStart = 0, s_PhysicsCpuStart = 0;
+
+int64_t CpuMicroseconds()
+{
+    timespec cpu;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    return int64_t(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000;
+}
+
+// The check of a pile: how many dynamic bodies rest (slower than 0.5 metres a second) with their centre
+// between the walls and above the floor, and how many contacts touch. Free fall through everything leaves
+// no body above the floor and no contact. The tank's check is its particle count.
+void PrintPhysicsCheck(CInstance* self, CInstance* other)
+{
+    CPhysicsWorld* world = Run_Room != nullptr ? Run_Room->GetPhysicsWorld() : nullptr;
+    if (world == nullptr) return;
+    b2World* b2 = world->GetB2World();
+    const float k = world->GetPixelToMetreScale();
+    int bodies = 0, resting = 0, touching = 0;
+    for (b2Body* b = b2->GetBodyList(); b != nullptr; b = b->GetNext()) {
+        if (b->GetType() != b2_dynamicBody) continue;
+        ++bodies;
+        b2Vec2 c = b->GetWorldCenter();
+        bool inside = c.x > BENCH_PHYSICS_BOX * k && c.x < (BENCH_WIDTH - BENCH_PHYSICS_BOX) * k && c.y > 0.0f &&
+                      c.y < BENCH_PHYSICS_FLOOR * k;
+        if (inside && b->GetLinearVelocity().Length() < 0.5f) ++resting;
+    }
+    for (b2Contact* c = b2->GetContactList(); c != nullptr; c = c->GetNext())
+        if (c->IsTouching()) ++touching;
+    if (bodies > 0)
+        std::printf("bench: check %d of %d bodies at rest above the floor, %d touching contacts\n", resting, bodies, touching);
+    else
+        std::printf("bench: check %.0f particles\n", Call(self, other, s_ParticleCount, {}));
+}
 
 void qvl_Object_obj_control_Physics_Step_0(CInstance* self, CInstance* other)
 {
     const char* text = std::getenv("BENCH_STEPS");
     int steps = text != nullptr ? std::atoi(text) : 600;
-    if (s_PhysicsSteps == 0) s_PhysicsStart = NowMicroseconds();
+    if (s_PhysicsSteps == 0) {
+        s_PhysicsStart = NowMicroseconds();
+        s_PhysicsCpuStart = CpuMicroseconds();
+    }
     if (s_PhysicsSteps++ < steps) return;
-    std::printf("bench: physics %.3f ms per step (%d steps)\n",
-                double(NowMicroseconds() - s_PhysicsStart) / 1000.0 / double(steps), steps);
+    std::printf("bench: physics %.3f ms per step (%d steps, %.3f ms of processor time a step)\n",
+                double(NowMicroseconds() - s_PhysicsStart) / 1000.0 / double(steps), steps,
+                double(CpuMicroseconds() - s_PhysicsCpuStart) / 1000.0 / double(steps));
+    PrintPhysicsCheck(self, other);
     std::fflush(stdout);
     EndGame(self, other);
 }

@@ -1,9 +1,26 @@
 // BenchLayout: what the benchmark games' data files (mkbench) and their compiled code (BenchGame) share.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+
 constexpr int BENCH_WIDTH = 800;
 constexpr int BENCH_HEIGHT = 600;
 constexpr int BENCH_SPRITE = 32;
+
+// The benchmark sprite's pixel (x, y) as RGBA bytes: a disc of radius 15 with a soft edge (its alpha falls
+// from 255 to 0 over the outer 4 pixels), shaded across, transparent in the corners. The peer's scenes and
+// the fill-rate floor make the same pixels.
+inline void BenchSpritePixel(int x, int y, uint8_t* rgba)
+{
+    float dx = float(x) + 0.5f - float(BENCH_SPRITE) / 2.0f, dy = float(y) + 0.5f - float(BENCH_SPRITE) / 2.0f;
+    float edge = (15.0f - std::sqrt(dx * dx + dy * dy)) / 4.0f;
+    float alpha = edge < 0.0f ? 0.0f : edge > 1.0f ? 1.0f : edge;
+    rgba[0] = uint8_t(120 + x * 4);
+    rgba[1] = uint8_t(120 + y * 4);
+    rgba[2] = 230;
+    rgba[3] = uint8_t(std::lround(alpha * 255.0f));
+}
 
 // Rows of the function table, also the code entries of the data files.
 constexpr int BENCH_BUNNY_CREATE = 0;

@@ -1,5 +1,5 @@
 // mkbench: writes the benchmark games' data files.
-//   mkbench sprites N FILE   N bunnies (32 x 32 textured sprites) that move and bounce, and a controller
+//   mkbench sprites N FILE   N bunnies (32 x 32 soft-edged sprites) that move and bounce, and a controller
 //                            that times the frames; the room runs as fast as it can (speed 1,000,000)
 //   mkbench objects N FILE   N objects in parent chains with step, alarm, key and collision events, and
 //                            a controller that ends the game at its first step
@@ -7,8 +7,9 @@
 //   mkbench particles 0 FILE a controller that fills 10 particle systems with BENCH_PARTICLES particles
 //                            of a 32 x 32 sprite each (default 10,000) and times the frames
 //   mkbench physics N FILE   a physics room: N boxes of 1 x 1 metre in a grid (50 a row) over a floor
-//                            between two walls, falling into a pile; a controller times BENCH_STEPS
-//                            steps (default 600) at 60 steps a second
+//                            between two walls, falling into a pile (the boxes have empty collision
+//                            events with boxes and walls, so they touch); a controller times
+//                            BENCH_STEPS steps (default 600) at 60 steps a second
 //   mkbench tank 0 FILE      the same room without boxes; the controller pours a 600 x 300 pixel box of
 //                            water particles of radius 2 pixels (20,000 of them) into it and times
 //                            the steps
@@ -75,7 +76,8 @@ void Place(DataFile::Game& game, DataFile::Room& room, int object, int x, int y)
     game.header.lastInstanceId++;
 }
 
-// One 32 x 32 sprite: a light square with a dark border, drawn from a RAW texture page.
+// One 32 x 32 sprite as games draw them: a disc with a soft edge (BenchLayout's BenchSpritePixel), drawn
+// from a RAW texture page with blending.
 void AddBunnySprite(DataFile::Game& game)
 {
     const int side = BENCH_SPRITE, kind = 0;
@@ -84,16 +86,8 @@ void AddBunnySprite(DataFile::Game& game)
     std::memcpy(&page[4], &side, 4);
     std::memcpy(&page[8], &side, 4);
     std::memcpy(&page[12], &kind, 4);
-    for (int y = 0; y < side; y++) {
-        for (int x = 0; x < side; x++) {
-            bool edge = x < 2 || y < 2 || x >= side - 2 || y >= side - 2;
-            uint8_t* p = &page[16 + (size_t(y) * side + x) * 4];
-            p[0] = edge ? 40 : uint8_t(120 + x * 4);
-            p[1] = edge ? 40 : uint8_t(120 + y * 4);
-            p[2] = edge ? 40 : 230;
-            p[3] = 255;
-        }
-    }
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++) BenchSpritePixel(x, y, &page[16 + (size_t(y) * side + x) * 4]);
     game.texturePages.push_back({0, page});
     DataFile::TexturePageEntry entry;
     entry.w = entry.h = entry.cropWidth = entry.cropHeight = entry.fullWidth = entry.fullHeight = side;
@@ -187,6 +181,9 @@ void Physics(DataFile::Game& game, int boxes, bool tank)
     control.events = {Event(3, 0, BENCH_PHYSICS_STEP)};
     if (tank) control.events.insert(control.events.begin(), Event(0, 0, BENCH_TANK_CREATE));
     game.objects = {PhysicsBody("obj_box", 0.5f), PhysicsBody("obj_wall", 0.0f), control};
+    // Empty collision events with boxes and walls: physics objects touch only where one has a collision
+    // event for the other.
+    game.objects[0]->events = {Event(4, 0, BENCH_NOTHING), Event(4, 1, BENCH_NOTHING)};
     DataFile::Room room = MakeRoom(60);
     room.physics = true;
     room.gravityY = 10.0f;

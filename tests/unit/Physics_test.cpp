@@ -308,6 +308,72 @@ TEST_F(Physics, OnlyObjectsWithCollisionEventsTouch)
     EXPECT_EQ(world->GetCategorySlot(sb).maskBits, 1u << sa);
 }
 
+// A pile of boxes: the order and count of its collision events, with the contact points each event sees,
+// folded into a checksum taken from the contact bookkeeping as it stood before it was indexed by fixture
+// pair. Two sub-steps a frame merge two manifolds into most records; one box drops its fixture from inside
+// its first collision event, so the records of that fixture still on the stack are skipped.
+CInstance* s_PileDropper = nullptr;
+CInstance* s_PileFloor = nullptr;
+Physics* s_PileTest = nullptr;
+uint64_t s_PileHash = 14695981039346656037ull;
+
+void Fold(uint64_t value)
+{
+    for (int i = 0; i < 8; ++i) s_PileHash = (s_PileHash ^ ((value >> (i * 8)) & 0xFF)) * 1099511628211ull;
+}
+
+void RecordPileCollision(CInstance* self, CInstance* other)
+{
+    RecordCollision(self, other);
+    // Ids counted from the floor's, so that the checksum does not depend on the tests run before.
+    Fold(static_cast<uint64_t>(self->GetID() - s_PileFloor->GetID()) << 32 |
+         static_cast<uint32_t>(other->GetID() - s_PileFloor->GetID()));
+    CPhysicsWorld* world = Physics_CurrentWorld();
+    int points = world->GetCurrentContactPointCount(self);
+    Fold(static_cast<uint64_t>(points));
+    float x = 0.0f, y = 0.0f;
+    if (world->GetCurrentContactPoint(self, points - 1, &x, &y)) Fold(static_cast<uint64_t>(std::lround(x * 100.0f)) << 32 | static_cast<uint32_t>(std::lround(y * 100.0f)));
+    if (self == s_PileDropper) {
+        s_PileTest->As(self, "physics_remove_fixture", {Real(-1), Real(0)});
+        s_PileDropper = nullptr;
+    }
+}
+
+TEST_F(Physics, APileRaisesTheSameEventsInTheSameOrder)
+{
+    int box = AddObject(), wall = AddObject();
+    Define(box, EVENT_COLLISION, box, RecordPileCollision);
+    Define(box, EVENT_COLLISION, wall, RecordPileCollision);
+    Object_BuildEventLists();
+    MakeWorld(0.1);
+    CallBuiltin("physics_world_update_speed", {Real(120)});
+    CInstance* floor = Place(wall, 100.0f, 200.0f);
+    BindShape(floor, 100.0f, 5.0f, 0.0f);
+    for (float x : {0.0f, 200.0f}) BindShape(Place(wall, x, 150.0f), 5.0f, 50.0f, 0.0f);
+    for (int i = 0; i < 36; ++i) {
+        CInstance* b = Place(box, 20.0f + static_cast<float>(i % 12) * 14.0f + static_cast<float>((i / 12) % 2) * 5.0f,
+                             185.0f - static_cast<float>(i / 12) * 14.0f);
+        BindShape(b, 5.0f, 5.0f, 1.0f, 0.1f, 0.2f);
+    }
+    // The last box falls onto the pile and drops its fixture at its first touch.
+    CInstance* dropper = Place(box, 190.0f, 150.0f);
+    BindShape(dropper, 4.0f, 4.0f, 1.0f);
+    s_PileFloor = floor;
+    s_PileDropper = dropper;
+    s_PileTest = this;
+    s_PileHash = 14695981039346656037ull;
+    Frames(70);
+    EXPECT_EQ(s_PileDropper, nullptr) << "the dropper touched";
+    // Given a fixture again (Box2D's allocator hands back the dropped one's memory), it is pushed out of
+    // the pile.
+    BindShape(dropper, 4.0f, 4.0f, 1.0f);
+    Frames(20);
+    EXPECT_TRUE(std::any_of(s_Collisions.begin(), s_Collisions.end(), [](const SCollisionSeen& c) { return c.points == 4; }))
+        << "records that merged the manifolds of both sub-steps";
+    EXPECT_EQ(s_Collisions.size(), 6611u);
+    EXPECT_EQ(s_PileHash, 14371226569099138984ull);
+}
+
 TEST_F(Physics, RestitutionAndFrictionChangeTheReboundAndTheSlide)
 {
     int ball, ground;

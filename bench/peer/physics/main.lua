@@ -4,12 +4,12 @@
 -- row shifted by 5, from just above the floor up, falling into a pile. The world steps 1/60 s a frame
 -- with 10 velocity and 10 position iterations, as the runner's world does by default; nothing is drawn.
 -- The frames from the first through BENCH_STEPS (default 600) more are timed and "bench: physics T ms
--- per step (S steps)" is printed.
+-- per step (S steps, C ms of processor time a step)" is printed with the check of the pile ("bench: check ...").
 local W, FLOOR, SIDE = 800, 590, 10
 local count = tonumber(arg[#arg]) or 2000
 local steps = tonumber(os.getenv("BENCH_STEPS") or "600")
 local world
-local done, start = 0, nil
+local done, start, cpuStart = 0, nil, nil
 
 local function body(x, y, w, h, kind, density)
   local b = love.physics.newBody(world, x, y, kind)
@@ -34,10 +34,31 @@ function love.load()
   end
 end
 
+-- The check of the pile, as the runner's: dynamic bodies at rest (slower than 0.5 metres a second) with
+-- their centre between the walls and above the floor, and the touching contacts.
+local function printCheck()
+  local bodies, resting, touching = 0, 0, 0
+  for _, b in ipairs(world:getBodies()) do
+    if b:getType() == "dynamic" then
+      bodies = bodies + 1
+      local x, y = b:getWorldCenter()
+      local vx, vy = b:getLinearVelocity()
+      local inside = x > SIDE and x < W - SIDE and y > 0 and y < FLOOR
+      if inside and math.sqrt(vx * vx + vy * vy) < 0.5 * 10 then resting = resting + 1 end
+    end
+  end
+  for _, c in ipairs(world:getContacts()) do
+    if c:isTouching() then touching = touching + 1 end
+  end
+  print(string.format("bench: check %d of %d bodies at rest above the floor, %d touching contacts", resting, bodies, touching))
+end
+
 function love.update()
-  if done == 0 then start = love.timer.getTime() end
+  if done == 0 then start, cpuStart = love.timer.getTime(), os.clock() end
   if done >= steps then
-    print(string.format("bench: physics %.3f ms per step (%d steps)", (love.timer.getTime() - start) * 1000 / steps, steps))
+    print(string.format("bench: physics %.3f ms per step (%d steps, %.3f ms of processor time a step)",
+      (love.timer.getTime() - start) * 1000 / steps, steps, (os.clock() - cpuStart) * 1000 / steps))
+    printCheck()
     io.stdout:flush()
     love.event.quit()
     return

@@ -826,7 +826,7 @@ void CPhysicsWorld::DispatchContacts()
     while (SPhysicsContactRecord* popped = m_contacts.Pop()) {
         // The record is copied out of the stack, so that events which record or remove fixtures cannot move
         // it; removing one of its own fixtures clears the copy too (ForgetFixture).
-        m_dispatching = *popped;
+        popped->CopyTo(&m_dispatching);
         if (m_dispatching.fixtureA == nullptr || m_dispatching.fixtureB == nullptr) continue;
         CInstance* a = InstanceOf(m_dispatching.fixtureA->GetBody());
         CInstance* b = InstanceOf(m_dispatching.fixtureB->GetBody());

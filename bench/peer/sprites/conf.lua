@@ -1,4 +1,4 @@
--- The peer's particle benchmark window: the same size as the runner's benchmark room, no vsync, no audio.
+-- The peer's sprite scenes' window: the same size as the runner's benchmark room, no vsync, no audio.
 function love.conf(t)
   t.window.width = 800
   t.window.height = 600
