@@ -72,6 +72,7 @@ enum EKind : uint8_t {
     K_ARITHVV,      // + - * / div mod of two values
     K_ARITHVVSTORE, // the same and pop.v.v into a local
     K_CALLSCRIPT,   // a call of a script by its id: the frame opens here and the callee runs on in this loop
+    K_CALLEXECUTE,  // a call of script_execute: the same for the script its first argument names
     K_RET,          // ret: the frame closes here and the caller runs on in this loop
     K_CALLBUILTIN,  // a call of a builtin by its id
     K_PUSHCONSTVAR, // push an integer constant and its conversion to a variable
@@ -625,6 +626,9 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 int32_t(word & 0xFFFF) <= SCRIPT_ARGUMENT_SLOTS) {
                 op.kind = K_CALLSCRIPT;
                 op.id = function - FUNCTION_ID_SCRIPT;
+            } else if (function == FUNCTION_ID_SCRIPT_EXECUTE && int32_t(word & 0xFFFF) >= 1 &&
+                       int32_t(word & 0xFFFF) <= SCRIPT_ARGUMENT_SLOTS + 1) {
+                op.kind = K_CALLEXECUTE;
             } else if (function >= 0 && function < FUNCTION_ID_SCRIPT) {
                 op.kind = K_CALLBUILTIN;
                 op.id = function;
@@ -1067,7 +1071,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_arith, &&op_iarith, &&op_compare, &&op_comparejump, &&op_b, &&op_bt, &&op_bf, &&op_convtoint,
         &&op_convtovar, &&op_popz, &&op_end, &&op_dupv, &&op_pushelem, &&op_popelem, &&op_pusharg,
         &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
-        &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
+        &&op_arithvvstore, &&op_callscript, &&op_callexecute, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
         &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d, &&op_llarith, &&op_larith, &&op_elem2dt,
         &&op_pushstrvar, &&op_pushlocalcall,
         &&op_lcadd, &&op_lcsub, &&op_lcmul, &&op_lcdiv, &&op_lcmod, &&op_lcrem,
@@ -1131,6 +1135,10 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         return RealElementOf<false, false>(context, locals, caches + (access - ops), access->id, e->k.i,
                                            rowSlot->value.real, columnSlot->value.real);
     };
+    // The script that a script call enters and its argument count.
+    CCode* callee = nullptr;
+    VMBuffer* bytecode = nullptr;
+    int count = 0;
     // The two-index element steps, entered with or without the push of their target.
     SVMOp* elem2d = nullptr;
     int32_t elem2dTarget = 0;
@@ -1523,14 +1531,30 @@ op_arithvvstore: {
     VM_NEXT();
 }
 
+op_callexecute: {
+    // The script that a real first argument names, called as a call of it by its id (the argument, a real,
+    // holds nothing to release); anything else goes through the general call.
+    const Value* first = VM_ValueAt(sp);
+    if (Profiler_Active || g_CommandLine.trace || Value_GetKind(first) != VALUE_REAL) goto op_slow;
+    CScript* script = Script_Get(Arg_GetInt32(first, 0));
+    callee = script != nullptr ? script->GetCode() : nullptr;
+    bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
+    if (bytecode == nullptr || bytecode->m_verdict <= 0) goto op_slow;
+    count = int(ip->word & 0xFFFF) - 1;
+    sp += sizeof(Value);
+    goto enter_script;
+}
+
 op_callscript: {
     // The checks of the general call; anything it would report, trace or profile goes through it.
-    int count = int(ip->word & 0xFFFF);
+    count = int(ip->word & 0xFFFF);
     if (Profiler_Active || g_CommandLine.trace) goto op_slow;
     CScript* script = Script_Get(ip->id);
-    CCode* callee = script != nullptr ? script->GetCode() : nullptr;
-    VMBuffer* bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
+    callee = script != nullptr ? script->GetCode() : nullptr;
+    bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
     if (bytecode == nullptr || bytecode->m_verdict <= 0) goto op_slow;
+}
+enter_script: {
     context->currentPc = ip->pc;
     context->pc = ip->next;
     sp = VMFrame_Enter(context, sp, callee, bytecode, count);
