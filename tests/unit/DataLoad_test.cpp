@@ -669,6 +669,22 @@ TEST_F(DataLoad, ArgumentCountIsTheCalleesOwnInBothEngines)
     });
 }
 
+// script_execute in a game without bytecode calls the script its first argument names with the rest, in
+// both engines; with no arguments it gives 0.
+TEST_F(DataLoad, ScriptExecuteCallsTheNamedScriptInBothEngines)
+{
+    WithScriptsInBothEngines({
+        Script{"scr_pair", -1, std::string("return argument0 * 10 + argument_count + 1")},
+        Script{"scr_via", -1, std::string("var f; f = scr_pair; return script_execute(f, argument0, 5) + "
+                                          "script_execute(scr_pair) * 100 + script_execute() * 1000")},
+    }, [&](const char* engine, CInstance* self) {
+        Value args[1] = {Value_MakeReal(4.0)};
+        Value result;
+        ASSERT_TRUE(Script_Execute(Script_Find("scr_via"), self, self, 1, &result, args));
+        EXPECT_EQ(result.real, 43.0 + 100.0) << engine;
+    });
+}
+
 // Files that cannot be mapped are read; a file that cannot be read leaves the loaded data as it was; a
 // mapped image is given back, not freed, when other data replaces it.
 TEST_F(DataLoad, TheDataFileIsMappedOrReadAndGivenBackEitherWay)

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -585,7 +586,9 @@ TEST_F(VMDifferential, ModOfALargeQuotientIsTheRemainderThroughBoth)
 // which these seeds never make.
 class RandomProgram {
 public:
-    explicit RandomProgram(uint32_t seed) : m_state(seed * 2654435761u + 12345u) {}
+    // With conditions, the tests of ifs are conditions of several tests joined by || or &&.
+    explicit RandomProgram(uint32_t seed, bool conditions = false)
+        : m_state(seed * 2654435761u + 12345u), m_conditions(conditions) {}
 
     std::string Text()
     {
@@ -654,7 +657,10 @@ private:
             if (m_depth == 0) return "c = " + Leaf() + "; ";
             if (m_depth == 1) return std::string("arr[") + Index(8) + "] = " + Expression() + "; ";
             return std::string("grid[") + Index(8) + ", " + Index(6, true) + "] = " + (Pick(2) == 0 ? "a * b + c" : "(" + Expression() + ") mod 1000") + "; ";
-        case 6: return Pick(8) == 0 ? "a = \"p\"; " : "if (" + Leaf() + " " + Of({"<", "<=", "==", "!=", ">=", ">"}) + " " + Leaf() + ") s += 1; else t += 1; ";
+        case 6:
+            if (Pick(8) == 0) return "a = \"p\"; ";
+            if (m_conditions) return "if (" + Condition() + ") s += 1; else t += 1; ";
+            return "if (" + Leaf() + " " + Of({"<", "<=", "==", "!=", ">=", ">"}) + " " + Leaf() + ") s += 1; else t += 1; ";
         case 7: {
             std::string text = "switch (" + std::string(m_depth > 0 ? "i" : "b") + " mod " + Of({"4", "5", "7"}) + ") { ";
             for (int k = 0; k < 4; ++k) text += "case " + std::to_string(k) + ": s += " + std::to_string(k * 3 + 1) + "; break; ";
@@ -680,21 +686,45 @@ private:
         }
     }
 
+    // One to four tests of a local against a constant (through an operator at times) joined by || or by &&.
+    std::string Condition()
+    {
+        const char* join = Of({" || ", " && "});
+        int count = 1 + int(Pick(4));
+        std::string condition;
+        for (int k = 0; k < count; ++k) {
+            if (k > 0) condition += join;
+            std::string local = m_depth > 0 ? Of({"i", "a", "b", "c", "i"}) : Of({"a", "b", "c"});
+            const char* compare = Of({"<", "<=", "==", "!=", ">=", ">"});
+            switch (Pick(3)) {
+            case 0: condition += local + " " + compare + " " + Of({"1", "3", "-2", "5"}); break;
+            case 1: condition += local + " mod " + Of({"2", "3", "5", "-3"}) + " " + Of({"==", "!="}) + " " + Of({"0", "1", "-1"}); break;
+            default:
+                condition += "(" + local + " " + Of({"+", "-", "*", " div ", " mod "}) + " " + Of({"2", "3", "-4"}) + ") " +
+                             compare + " " + Of({"1", "4", "-2"});
+                break;
+            }
+        }
+        return condition;
+    }
+
     uint32_t m_state;
+    bool m_conditions;
     int m_depth = 0;  // loops open around the statement being made
 };
 
-TEST_F(VMDifferential, RandomProgramsGiveTheSameResultThroughBoth)
+// The random programs compared through both engines from seed 1 on, with conditions of several tests or not.
+void CompareRandomPrograms(const std::function<std::string(const std::string&, bool)>& run, uint32_t seeds, bool conditions)
 {
     Debug_ErrorCatchMode = true;
     int failed = 0;
-    for (uint32_t seed = 1; seed <= 400 && failed < 5; ++seed) {
-        std::string text = RandomProgram(seed).Text();
+    for (uint32_t seed = 1; seed <= seeds && failed < 5; ++seed) {
+        std::string text = RandomProgram(seed, conditions).Text();
         Code_ErrorHappened = false;
-        std::string machine = Run(text, true);
+        std::string machine = run(text, true);
         bool machineFailed = Code_ErrorHappened || machine == "error";
         Code_ErrorHappened = false;
-        std::string tree = Run(text, false);
+        std::string tree = run(text, false);
         bool treeFailed = Code_ErrorHappened || tree == "error";
         EXPECT_EQ(machineFailed, treeFailed) << text;
         if (!machineFailed && !treeFailed) EXPECT_EQ(machine, tree) << text;
@@ -702,6 +732,17 @@ TEST_F(VMDifferential, RandomProgramsGiveTheSameResultThroughBoth)
     }
     Debug_ErrorCatchMode = false;
     Code_ErrorHappened = false;
+}
+
+TEST_F(VMDifferential, RandomProgramsGiveTheSameResultThroughBoth)
+{
+    CompareRandomPrograms([this](const std::string& text, bool bytecode) { return Run(text, bytecode); }, 400, false);
+}
+
+// Conditions of tests joined by || and && stop at the first test that decides them in the machine.
+TEST_F(VMDifferential, RandomConditionsGiveTheSameResultThroughBoth)
+{
+    CompareRandomPrograms([this](const std::string& text, bool bytecode) { return Run(text, bytecode); }, 200, true);
 }
 
 }  // namespace

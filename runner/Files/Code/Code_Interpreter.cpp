@@ -163,6 +163,15 @@ int Call(SCodeExecContext* context, SCodeNode* node, Value* result)
                 function->callCount++;
                 Builtin_Call(function, result, context->self, context->other, count, args);
             }
+        } else if (id == FUNCTION_ID_SCRIPT_EXECUTE) {
+            // script_execute outside compiled-game mode, as the bytecode machine runs it: the first argument
+            // names the script, which gets the rest.
+            if (count == 0) {
+                Value_Free(result);
+                *result = Value_MakeReal(0.0);
+            } else if (!Script_Execute(Arg_GetInt32(args, 0), context->self, context->other, count - 1, result, args + 1)) {
+                status = EXEC_ERROR;
+            }
         } else if (!Script_Execute(id - FUNCTION_ID_SCRIPT, context->self, context->other, count, result, args)) {
             status = EXEC_ERROR;
         }

@@ -72,6 +72,7 @@ enum EKind : uint8_t {
     K_ARITHVV,      // + - * / div mod of two values
     K_ARITHVVSTORE, // the same and pop.v.v into a local
     K_CALLSCRIPT,   // a call of a script by its id: the frame opens here and the callee runs on in this loop
+    K_CALLEXECUTE,  // a call of script_execute: the same for the script its first argument names
     K_RET,          // ret: the frame closes here and the caller runs on in this loop
     K_CALLBUILTIN,  // a call of a builtin by its id
     K_PUSHCONSTVAR, // push an integer constant and its conversion to a variable
@@ -122,6 +123,16 @@ enum EKind : uint8_t {
                      // the result when a second such op follows)
     K_PUSHBUILTIN,   // push.v of a builtin variable of self (target -1 or -6, no index) or of other (-2)
     K_POPENV,        // popenv through its handler; the jump back to the block's body goes to a known op
+    K_LOGIC,         // and, or, xor of two bools
+    // A condition of tests of locals against integer constants joined by || or by && and ending in a
+    // conditional jump (see Chains): its first op carries K_CHAIN's label and goes to its first test. The
+    // tests run as side ops past the end op, each jumping where its outcome decides the condition and going
+    // on to the next test otherwise.
+    K_CHAIN,
+    K_TLT, K_TLE, K_TEQ, K_TNE, K_TGE, K_TGT,        // local against a constant, jumping when the test holds
+    K_TLTF, K_TLEF, K_TEQF, K_TNEF, K_TGEF, K_TGTF,  // the same, jumping when it fails
+    K_TMODEQ, K_TMODNE, K_TMODEQF, K_TMODNEF,        // local mod a constant against a constant, the same two ways
+    K_TARITH, K_TARITHF,                             // local, an operator and a constant against a constant
     K_COUNT
 };
 
@@ -359,6 +370,129 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
     }
 }
 
+// The length of the test of a condition chain at op p (push.v local, push an integer constant, and a
+// comparison, or an operator and another constant before the comparison), 0 for anything else; jumps
+// says whether its comparison is the one fused with the conditional jump after it.
+int32_t ChainTest(const SVMOp* ops, int32_t count, int32_t p, bool jumps)
+{
+    auto intConstant = [&](int32_t i) {
+        return i < count && ops[i].baseKind == K_PUSH4 && (ops[i].rightType == VMT_INT || ops[i].rightType == VMT_IMMEDIATE);
+    };
+    auto compare = [&](int32_t i) {
+        return i < count && ops[i].baseKind == (jumps ? K_COMPAREJUMP : K_COMPARE) && ops[i].leftType == VMT_VARIABLE &&
+               ops[i].rightType == VMT_INT;
+    };
+    if (p >= count || ops[p].baseKind != K_PUSHLOCAL || !intConstant(p + 1)) return 0;
+    if (compare(p + 2)) return 3;
+    const SVMOp& arithmetic = ops[p + 2];
+    if (p + 2 >= count || arithmetic.baseKind != K_ARITH || arithmetic.leftType != VMT_VARIABLE ||
+        arithmetic.rightType != VMT_INT || !intConstant(p + 3) || !compare(p + 4)) {
+        return 0;
+    }
+    // Dividing operators by 0 or -1 are left to the general steps.
+    int32_t c = ops[p + 1].k.i;
+    switch (arithmetic.opcode) {
+    case VMO_ADD: case VMO_SUB: case VMO_MUL: return 5;
+    case VMO_DIV: case VMO_MOD: case VMO_REM: return c != 0 && c != -1 ? 5 : 0;
+    default: return 0;
+    }
+}
+
+// Conditions made of tests of locals against integer constants joined by || (or by &&), left to right,
+// and ending in a conditional jump, or one test with an operator ending in one: their tests read locals
+// and compute without a side effect or an error, so the first test that decides the condition jumps to
+// where the condition leads, and the rest are not run. Each test becomes a side op past the end op (its
+// local's slot in target, the constant compared with in k.d, a mod's divisor in word, its own first op in
+// next, the condition's first op in id), which jumps where its outcome decides the condition or goes on
+// to the next side op; after the last test a jump goes where the undecided outcome leads. A local that
+// holds no real sends the condition back to its first op, which runs it one step at a time as before.
+// Without labels, counts the side ops needed; with them, writes them after the end op.
+int32_t Chains(SVMOp* ops, int32_t count, const void* const* labels)
+{
+    auto compareIndex = [](uint8_t opcode) { return opcode >= VMO_SLT && opcode <= VMO_SGT ? opcode - VMO_SLT : -1; };
+    int32_t sides = 0;
+    SVMOp* side = ops + count + 1;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t tests[64];
+        int32_t n = 0;
+        uint8_t connective = 0;
+        int32_t p = i;
+        int32_t jump = -1;
+        int32_t length = ChainTest(ops, count, p, true);
+        if (length == 5) {
+            // One test with an operator and its jump.
+            tests[n++] = p;
+            jump = ops[p + 4].target;
+        } else {
+            while (n < 64) {
+                length = ChainTest(ops, count, p, false);
+                if (length == 0) break;
+                int32_t after = p + length;
+                if (n > 0) {
+                    // The tests after the first are each followed by their connective.
+                    if (after >= count || ops[after].kind != K_LOGIC || ops[after].opcode == VMO_XOR ||
+                        (connective != 0 && ops[after].opcode != connective)) {
+                        break;
+                    }
+                    connective = ops[after].opcode;
+                    ++after;
+                }
+                tests[n++] = p;
+                p = after;
+            }
+            if (n < 2 || connective == 0 || p >= count || (ops[p].kind != K_BT && ops[p].kind != K_BF)) continue;
+            jump = p;
+        }
+        // Where the condition leads when it holds and when it fails (a jump there is followed).
+        auto resolve = [&](int32_t at) { return ops[at].kind == K_B ? ops[at].target : at; };
+        bool onTrue = ops[jump].kind == K_BT;
+        int32_t holds = resolve(onTrue ? ops[jump].target : jump + 1);
+        int32_t fails = resolve(onTrue ? jump + 1 : ops[jump].target);
+        // || is decided by a test that holds, && by one that fails; one test decides both ways.
+        bool decidesOnTrue = connective != VMO_AND;
+        if (labels != nullptr) {
+            SVMOp& head = ops[i];
+            head.label = labels[K_CHAIN];
+            head.jump = side;
+            for (int32_t k = 0; k < n; ++k) {
+                int32_t at = tests[k];
+                bool operated = ChainTest(ops, count, at, k == 0 && n == 1) == 5;
+                const SVMOp& comparison = ops[at + (operated ? 4 : 2)];
+                int32_t test = compareIndex(comparison.opcode);
+                SVMOp& s = side[k];
+                s.target = ops[at].target;
+                s.id = i;
+                s.next = at;
+                s.pc = head.pc;
+                s.k.d = double(ops[at + (operated ? 3 : 1)].k.i);
+                s.jump = ops + (decidesOnTrue ? holds : fails);
+                int kind;
+                if (!operated) {
+                    kind = (decidesOnTrue ? K_TLT : K_TLTF) + test;
+                } else if (ops[at + 2].opcode == VMO_MOD && (test == 2 || test == 3)) {
+                    s.word = uint32_t(ops[at + 1].k.i);
+                    kind = (decidesOnTrue ? K_TMODEQ : K_TMODEQF) + (test - 2);
+                } else {
+                    kind = decidesOnTrue ? K_TARITH : K_TARITHF;
+                }
+                s.kind = uint8_t(kind);
+                s.baseKind = uint8_t(kind);
+                s.label = labels[kind];
+            }
+            SVMOp& last = side[n];
+            last.kind = K_B;
+            last.baseKind = K_B;
+            last.pc = head.pc;
+            last.target = decidesOnTrue ? fails : holds;
+            last.label = labels[K_B];
+        }
+        side += n + 1;
+        sides += n + 1;
+        i = jump;
+    }
+    return sides;
+}
+
 // Translates checked code; labels gives the code address of each kind.
 SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
 {
@@ -481,6 +615,9 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             if (IsNumberItem(op.rightType) && IsNumberItem(op.leftType)) op.kind = K_COMPARE;
             break;
         case VMO_B: op.kind = K_B; break;
+        case VMO_AND: case VMO_OR: case VMO_XOR:
+            if (op.rightType == VMT_BOOL && op.leftType == VMT_BOOL) op.kind = K_LOGIC;
+            break;
         case VMO_CALL: {
             if (op.rightType != VMT_INT) break;
             int32_t function;
@@ -489,6 +626,9 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 int32_t(word & 0xFFFF) <= SCRIPT_ARGUMENT_SLOTS) {
                 op.kind = K_CALLSCRIPT;
                 op.id = function - FUNCTION_ID_SCRIPT;
+            } else if (function == FUNCTION_ID_SCRIPT_EXECUTE && int32_t(word & 0xFFFF) >= 1 &&
+                       int32_t(word & 0xFFFF) <= SCRIPT_ARGUMENT_SLOTS + 1) {
+                op.kind = K_CALLEXECUTE;
             } else if (function >= 0 && function < FUNCTION_ID_SCRIPT && Builtin_GetFunction(function) != nullptr &&
                        Builtin_ArgumentsSuffice(Builtin_GetFunction(function), int32_t(word & 0xFFFF))) {
                 // A call with too few arguments stays with the general call, which reports it.
@@ -688,6 +828,13 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
         if (ops[i + 3].kind == K_LARITHELEM) op.kind = K_LLLARITHELEM;
         if (ops[i + 3].kind == K_LARITHELEM2D) op.kind = K_LLLARITHELEM2D;
     }
+    int32_t sideOps = Chains(ops, count, nullptr);
+    if (sideOps > 0) {
+        uint32_t bytes = uint32_t(count + 1 + sideOps) * sizeof(SVMOp);
+        prepared->ops = static_cast<SVMOp*>(MemoryManager::ReAlloc(prepared->ops, bytes, __FILE__, __LINE__));
+        ops = prepared->ops;
+        std::memset(static_cast<void*>(ops + count + 1), 0, size_t(sideOps) * sizeof(SVMOp));
+    }
     SVMOp& end = prepared->ops[count];
     end.kind = K_END;
     end.baseKind = K_END;
@@ -695,6 +842,7 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
     end.next = size;
     for (int32_t i = 0; i <= count; ++i) prepared->ops[i].label = labels[prepared->ops[i].kind];
     Specialise(ops, count, labels);
+    Chains(ops, count, labels);
     prepared->localCount = localCount;
     return prepared;
 }
@@ -925,7 +1073,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_arith, &&op_iarith, &&op_compare, &&op_comparejump, &&op_b, &&op_bt, &&op_bf, &&op_convtoint,
         &&op_convtovar, &&op_popz, &&op_end, &&op_dupv, &&op_pushelem, &&op_popelem, &&op_pusharg,
         &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
-        &&op_arithvvstore, &&op_callscript, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
+        &&op_arithvvstore, &&op_callscript, &&op_callexecute, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
         &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d, &&op_llarith, &&op_larith, &&op_elem2dt,
         &&op_pushstrvar, &&op_pushlocalcall,
         &&op_lcadd, &&op_lcsub, &&op_lcmul, &&op_lcdiv, &&op_lcmod, &&op_lcrem,
@@ -943,8 +1091,14 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_steplt,
         &&op_elemacc, &&op_elem2dacc, &&op_llarithelem, &&op_larithelem, &&op_llarithelem2d, &&op_larithelem2d,
         &&op_lllarithelem, &&op_lllarithelem2d,
-        &&op_argargarith, &&op_pushbuiltin, &&op_popenv,
+        &&op_argargarith, &&op_pushbuiltin, &&op_popenv, &&op_logic,
+        &&op_chain,
+        &&op_tlt, &&op_tle, &&op_teq, &&op_tne, &&op_tge, &&op_tgt,
+        &&op_tltf, &&op_tlef, &&op_teqf, &&op_tnef, &&op_tgef, &&op_tgtf,
+        &&op_tmodeq, &&op_tmodne, &&op_tmodeqf, &&op_tmodnef,
+        &&op_tarith, &&op_tarithf,
     };
+    static_assert(sizeof labels / sizeof labels[0] == K_COUNT, "one label per kind");
     const TVMHandler* handlers = VM_HandlerTable();
     VMBuffer* code = context->code;
     if (code == nullptr || context->locals == nullptr || context->codeData != code->GetData()) return sp;
@@ -983,6 +1137,10 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         return RealElementOf<false, false>(context, locals, caches + (access - ops), access->id, e->k.i,
                                            rowSlot->value.real, columnSlot->value.real);
     };
+    // The script that a script call enters and its argument count.
+    CCode* callee = nullptr;
+    VMBuffer* bytecode = nullptr;
+    int count = 0;
     // The two-index element steps, entered with or without the push of their target.
     SVMOp* elem2d = nullptr;
     int32_t elem2dTarget = 0;
@@ -1375,14 +1533,30 @@ op_arithvvstore: {
     VM_NEXT();
 }
 
+op_callexecute: {
+    // The script that a real first argument names, called as a call of it by its id (the argument, a real,
+    // holds nothing to release); anything else goes through the general call.
+    const Value* first = VM_ValueAt(sp);
+    if (Profiler_Active || g_CommandLine.trace || Value_GetKind(first) != VALUE_REAL) goto op_slow;
+    CScript* script = Script_Get(Arg_GetInt32(first, 0));
+    callee = script != nullptr ? script->GetCode() : nullptr;
+    bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
+    if (bytecode == nullptr || bytecode->m_verdict <= 0) goto op_slow;
+    count = int(ip->word & 0xFFFF) - 1;
+    sp += sizeof(Value);
+    goto enter_script;
+}
+
 op_callscript: {
     // The checks of the general call; anything it would report, trace or profile goes through it.
-    int count = int(ip->word & 0xFFFF);
+    count = int(ip->word & 0xFFFF);
     if (Profiler_Active || g_CommandLine.trace) goto op_slow;
     CScript* script = Script_Get(ip->id);
-    CCode* callee = script != nullptr ? script->GetCode() : nullptr;
-    VMBuffer* bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
+    callee = script != nullptr ? script->GetCode() : nullptr;
+    bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
     if (bytecode == nullptr || bytecode->m_verdict <= 0) goto op_slow;
+}
+enter_script: {
     context->currentPc = ip->pc;
     context->pc = ip->next;
     sp = VMFrame_Enter(context, sp, callee, bytecode, count);
@@ -2033,6 +2207,97 @@ op_switch: {
     goto* ip->label;
 }
 
+op_chain:
+    // The tests read their locals as the general reads do; none can fail once they run.
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    ip = ip->jump;
+    goto* ip->label;
+
+chain_fallback:
+    // A local holds no real: the condition runs from its first op one step at a time.
+    ip = ops + ip->id;
+    goto* labels[ip->kind];
+
+// Jumps where the test's outcome decides the condition when it comes out as SENSE, else goes on to the next
+// test.
+#define VM_CHAIN_BRANCH(TEST, SENSE) \
+    do {                             \
+        if (bool(TEST) == SENSE) {   \
+            ip = ip->jump;           \
+            asm("" : "+r"(ip));      \
+            goto* ip->label;         \
+        }                            \
+        ++ip;                        \
+        goto* ip->label;             \
+    } while (0)
+#define VM_CHAIN_LOCAL(a)                                                                         \
+    SVariableSlot* slot = slots[ip->target];                                                      \
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto chain_fallback;        \
+    double a = slot->value.real
+
+#define VM_TEST_FORM(name, TEST, SENSE)                 \
+    name: {                                             \
+        VM_CHAIN_LOCAL(a);                              \
+        double c = ip->k.d, e = g_MathEpsilon;          \
+        VM_CHAIN_BRANCH(TEST, SENSE);                   \
+    }
+    VM_TEST_FORM(op_tlt, VM_TEST_LT, true)
+    VM_TEST_FORM(op_tle, VM_TEST_LE, true)
+    VM_TEST_FORM(op_teq, VM_TEST_EQ, true)
+    VM_TEST_FORM(op_tne, VM_TEST_NE, true)
+    VM_TEST_FORM(op_tge, VM_TEST_GE, true)
+    VM_TEST_FORM(op_tgt, VM_TEST_GT, true)
+    VM_TEST_FORM(op_tltf, VM_TEST_LT, false)
+    VM_TEST_FORM(op_tlef, VM_TEST_LE, false)
+    VM_TEST_FORM(op_teqf, VM_TEST_EQ, false)
+    VM_TEST_FORM(op_tnef, VM_TEST_NE, false)
+    VM_TEST_FORM(op_tgef, VM_TEST_GE, false)
+    VM_TEST_FORM(op_tgtf, VM_TEST_GT, false)
+
+// The remainder of a whole number in the 32-bit range; any other real runs the general steps.
+#define VM_TEST_MOD_FORM(name, TEST, SENSE)                                  \
+    name: {                                                                  \
+        VM_CHAIN_LOCAL(x);                                                   \
+        double a;                                                            \
+        if (!ModByConstant(x, int32_t(ip->word), &a)) goto chain_fallback;   \
+        double c = ip->k.d, e = g_MathEpsilon;                               \
+        VM_CHAIN_BRANCH(TEST, SENSE);                                        \
+    }
+    VM_TEST_MOD_FORM(op_tmodeq, VM_TEST_EQ, true)
+    VM_TEST_MOD_FORM(op_tmodne, VM_TEST_NE, true)
+    VM_TEST_MOD_FORM(op_tmodeqf, VM_TEST_EQ, false)
+    VM_TEST_MOD_FORM(op_tmodnef, VM_TEST_NE, false)
+
+// Any other operator and comparison, read from the test's own steps.
+#define VM_TEST_ARITH_FORM(name, SENSE)                                                   \
+    name: {                                                                               \
+        VM_CHAIN_LOCAL(x);                                                                \
+        const SVMOp* steps = ops + ip->next;                                              \
+        double a;                                                                         \
+        if (!VM_RealArithmetic(steps[2].opcode, x, double(steps[1].k.i), &a)) goto chain_fallback; \
+        VM_CHAIN_BRANCH(VM_CompareTest(steps[4].opcode, a - ip->k.d, g_MathEpsilon), SENSE); \
+    }
+    VM_TEST_ARITH_FORM(op_tarith, true)
+    VM_TEST_ARITH_FORM(op_tarithf, false)
+
+op_logic: {
+    // As the general operator takes two bools.
+    int32_t right = VM_Load<int32_t>(sp), left = VM_Load<int32_t>(sp + VM_SLOT);
+    bool result = ip->opcode == VMO_AND ? left == 1 && right == 1
+                  : ip->opcode == VMO_OR ? left == 1 || right == 1
+                                         : (left != 0) != (right != 0);
+    sp += VM_SLOT;
+    VM_Store<int64_t>(sp, result ? 1 : 0);
+    ++ip;
+    VM_NEXT();
+}
+
+#undef VM_CHAIN_BRANCH
+#undef VM_CHAIN_LOCAL
+#undef VM_TEST_FORM
+#undef VM_TEST_MOD_FORM
+#undef VM_TEST_ARITH_FORM
 #undef VM_REAL_LOCAL
 #undef VM_LLARITH_FORM
 #undef VM_LLARITHSTORE_FORM
