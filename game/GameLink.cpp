@@ -11,4 +11,5 @@ void GameLink_Fill(SGameLink* link)
     link->variables = GameLink_VariableList;
     link->builtins = GameLink_BuiltinList;
     link->functions = GameLink_Functions;
+    link->spriteCount = GAME_SPRITE_COUNT;
 }

@@ -39,6 +39,7 @@ struct SGameLink {
     SGameLinkVariable** variables;    // null-terminated
     SGameLinkBuiltin** builtins;      // null-terminated
     SGameLinkFunction* functions;     // functionCount rows, by code index
+    int32_t spriteCount;              // the sprite slots the code's sprite indices need (0: none named)
 };
 
 // Written by the compiled game.
