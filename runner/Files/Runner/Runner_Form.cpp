@@ -720,12 +720,26 @@ bool ProcessChunks(uint8_t* data, uint32_t size)
 
 namespace {
 
-// The compiled code names its sprites by index: the file must hold a slot for each.
-bool CheckCodeSprites()
+// The compiled code names its sprites, backgrounds and fonts by index: a data file written with that code
+// (its CODE chunk has a code entry for each of the code's functions) must hold a slot for each. Another
+// data file run by the same executable (a small game of other code units) is not held to the code's.
+bool CheckCodeResources()
 {
-    int needed = Code_GameLink != nullptr ? Code_GameLink->spriteCount : 0;
-    if (Sprite_Count() >= needed) return true;
-    return DataFile_Damaged("the game's code names %d sprites and the file holds %d", needed, Sprite_Count());
+    const SGameLink* link = Code_GameLink;
+    if (link == nullptr || g_CodeTables.offsets == nullptr || g_CodeTables.count != link->functionCount) return true;
+    const struct {
+        const char* kind;
+        int needed;
+        int held;
+    } kinds[] = {{"sprites", link->spriteCount, Sprite_Count()},
+                 {"backgrounds", link->backgroundCount, Background_GetCount()},
+                 {"fonts", link->fontCount, Font_GetCount()}};
+    for (const auto& k : kinds) {
+        if (k.held < k.needed) {
+            return DataFile_Damaged("the game's code names %d %s and the file holds %d", k.needed, k.kind, k.held);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -736,7 +750,7 @@ bool LoadGameData()
     bool result = ProcessChunks(g_LoadedGame.data, g_LoadedGame.size);
     if (!DataFile_HasFault()) Room_CheckOrder();
     if (!DataFile_HasFault()) Object_CheckSprites();
-    if (!DataFile_HasFault()) CheckCodeSprites();
+    if (!DataFile_HasFault()) CheckCodeResources();
     if (DataFile_HasFault()) {
         EndLoad(DataFile_FaultText());
         return false;
