@@ -161,7 +161,7 @@ void* LoadSave_ReadFile(const char* path, int* outSize)
         ssize_t read = ::read(fd, block + got, size_t(size - got));
         if (read < 0 && errno == EINTR) continue;
         if (read <= 0) {
-            g_Console.Output("read underflow detected");
+            g_Console.Output("read underflow detected\n");
             break;
         }
         got += int(read);
