@@ -510,6 +510,19 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
         Code_GameLink->spriteCount = 0;
         Unload();
     }
+
+    // A data file of other code units (not one code entry per compiled function) is not held to the
+    // code's sprites: it loads.
+    Game other = SmallGame();
+    other.code.push_back(CodeEntry{"c4", {}});
+    Code_GameLink->spriteCount = 3;
+    std::vector<uint8_t> otherBytes = Bytes(other);
+    Load(otherBytes);
+    testing::internal::CaptureStdout();
+    bool loaded = ProcessHeaderChunks(g_LoadedGame.data, g_LoadedGame.size) && LoadGameData();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(loaded);
+    Code_GameLink->spriteCount = 0;
 }
 
 // Every chunk reader's failure reaches the fault of the data file, also where the reader itself only
