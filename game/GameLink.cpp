@@ -11,4 +11,7 @@ void GameLink_Fill(SGameLink* link)
     link->variables = GameLink_VariableList;
     link->builtins = GameLink_BuiltinList;
     link->functions = GameLink_Functions;
+    link->spriteCount = GAME_SPRITE_COUNT;
+    link->backgroundCount = GAME_BACKGROUND_COUNT;
+    link->fontCount = GAME_FONT_COUNT;
 }

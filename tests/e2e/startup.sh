@@ -3,7 +3,8 @@
 # by mkgame, the game ending by itself, the one clear line and status 1 without an X display, and status 1
 # with the unknown chunk named (a tag of control bytes escaped) when the data file cannot be loaded, and
 # status 1 with a clear message for damaged files: no header, an unknown version, a room order naming no
-# room, a damaged object.
+# room, a damaged object, two chunks of one tag, sprites the objects name and the file lacks; none of them
+# leaves memory behind.
 set -uo pipefail
 runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
@@ -69,7 +70,8 @@ status=$?
 tail -n 1 "$work/out.txt" | grep -q -i "display" || fail "without DISPLAY: the last line does not name the display"
 
 # An unknown chunk appended (tag given as printf text, four bytes of body), the frame's length rewritten:
-# the chunk is named, the game does not start, and the process ends with status 1.
+# the chunk is named, the file is refused as damaged, the game does not start, and the process ends with
+# status 1.
 append_chunk() {
   local file="$1" tag="$2"
   printf "$tag"'\004\000\000\000abcd' >>"$file"
@@ -78,24 +80,27 @@ append_chunk() {
     $((length >> 16 & 255)) $((length >> 24 & 255)))" | dd of="$file" bs=1 seek=4 conv=notrunc status=none
 }
 cases=(
-  'ZZZZ|unknown Chunk ZZZZ:1515870810'
-  '\001Z\033\\|unknown Chunk \x01Z\x1B\x5C:1545296385'
+  'ZZZZ|unknown Chunk ZZZZ:1515870810|Damaged data file: unknown chunk ZZZZ at '
+  '\001Z\033\\|unknown Chunk \x01Z\x1B\x5C:1545296385|Damaged data file: unknown chunk \x01Z\x1B\x5C at '
 )
 for entry in "${cases[@]}"; do
   tag="${entry%%|*}"
-  line="${entry#*|}"
+  rest="${entry#*|}"
+  line="${rest%%|*}"
+  damaged="${rest#*|}"
   "$bindir/mkgame" "$work/game/game.unx" || { echo "FAIL: mkgame"; exit 1; }
   append_chunk "$work/game/game.unx" "$tag"
   (cd / && timeout 120 "$work/game/runner" -noaudio -headless >"$work/out.txt" 2>&1)
   status=$?
   [ "$status" -eq 1 ] || fail "tag $tag: exit status $status, expected 1"
   grep -q -F -x -- "$line" "$work/out.txt" || fail "tag $tag: no line \"$line\""
-  grep -q -F -x "Failed to load the game" "$work/out.txt" || fail "tag $tag: no \"Failed to load the game\""
+  grep -q -F -- "$damaged" "$work/out.txt" || fail "tag $tag: no line \"$damaged\""
   grep -q -F "Run_Start" "$work/out.txt" && fail "tag $tag: the game was started"
   LC_ALL=C grep -q $'[\001\033]' "$work/out.txt" && fail "tag $tag: a control byte reached the console"
 done
 
-# Files that cannot run: each ends at once with its message and status 1, before the game starts.
+# Files that cannot run: each ends at once with its message and status 1, before the game starts, and
+# with nothing of the failed load left behind for the leak checker.
 damage() {
   python3 - "$work/game/game.unx" "$1" <<'PY'
 import struct, sys
@@ -115,6 +120,10 @@ elif kind == "version":
     data[body(b"GEN8") + 1] = 0
 elif kind == "order":
     struct.pack_into("<I", data, body(b"GEN8") + 0x84, 9999)
+elif kind in ("twocode", "nosprites"):
+    # The sprite chunk renamed: a second CODE chunk, or a chunk both passes skip (the file then has no sprites).
+    at = body(b"SPRT") - 8
+    data[at:at + 4] = b"CODE" if kind == "twocode" else b"STAT"
 elif kind == "object":
     objects = body(b"OBJT")
     count = struct.unpack_from("<I", data, objects)[0]
@@ -125,25 +134,34 @@ elif kind == "object":
 open(path, "wb").write(data)
 PY
 }
-# The room order and object cases need a game with a room and objects: the views test's game.
+# The room order and object cases need a game with a room and objects: the views test's game; the sprite
+# chunk's cases the real game.
 cases=(
   'empty|mkgame|Damaged data file: the file has no general header chunk (GEN8)'
   'version|mkgame|Unknown bytecode version 0 in the data file: this runner reads versions 1 to 14'
   'order|mkviewsgame|Damaged data file: entry 0 of the room order names room 9999, which does not exist'
   'object|mkviewsgame|Damaged data file: the OBJT chunk could not be read'
+  'twocode|game.unx|Damaged data file: chunk CODE appears twice, at '
+  'nosprites|game.unx|Damaged data file: object '
 )
 for entry in "${cases[@]}"; do
   kind="${entry%%|*}"
   rest="${entry#*|}"
   writer="${rest%%|*}"
   line="${rest#*|}"
-  "$bindir/$writer" "$work/game/game.unx" || { echo "FAIL: $writer"; exit 1; }
+  if [ "$writer" = game.unx ]; then
+    cp "$bindir/game.unx" "$work/game/game.unx" || { echo "FAIL: no game.unx in the build tree"; exit 1; }
+  else
+    "$bindir/$writer" "$work/game/game.unx" || { echo "FAIL: $writer"; exit 1; }
+  fi
   damage "$kind" || { echo "FAIL: damage $kind"; exit 1; }
-  (cd / && timeout 120 "$work/game/runner" -noaudio -headless >"$work/out.txt" 2>&1)
+  (cd / && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 timeout 120 "$work/game/runner" -noaudio -headless \
+    >"$work/out.txt" 2>&1)
   status=$?
   [ "$status" -eq 1 ] || fail "$kind: exit status $status, expected 1"
   grep -q -F -- "$line" "$work/out.txt" || fail "$kind: no line \"$line\""
   grep -q -F "Run_Start" "$work/out.txt" && fail "$kind: the game was started"
+  grep -q "LeakSanitizer" "$work/out.txt" && fail "$kind: memory of the failed load was left behind"
 done
 
 echo "PASS"

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "DataFileBytes.h"
 #include "DeathTest.h"
 #include "TestGameLink.h"
@@ -272,14 +274,17 @@ TEST_F(DataLoad, AnUnknownChunkIsNamedAndTheLoadFailsAfterTheRest)
 {
     std::vector<uint8_t> bytes = Bytes(SmallGame());
     // The options chunk renamed: the scripts after it still load.
-    std::memcpy(&bytes[ChunkBody(bytes, "OPTN") - 8], "ZZZZ", 4);
+    size_t renamed = ChunkBody(bytes, "OPTN") - 8;
+    std::memcpy(&bytes[renamed], "ZZZZ", 4);
     std::string console;
     EXPECT_FALSE(LoadBoth(bytes, &console));
     uint32_t tag;
     std::memcpy(&tag, "ZZZZ", 4);
     EXPECT_NE(console.find("unknown Chunk ZZZZ:" + std::to_string(int32_t(tag)) + "\n"), std::string::npos);
     EXPECT_EQ(Script_Find("scr_add"), 0);
-    EXPECT_FALSE(DataFile_HasFault());
+    // After the walk the file is refused as damaged, the chunk named as text.
+    EXPECT_EQ(DataFile_FaultText(),
+              "Damaged data file: unknown chunk ZZZZ at " + std::to_string(renamed));
 }
 
 TEST_F(DataLoad, ATagOfControlBytesIsPrintedEscaped)
@@ -414,13 +419,14 @@ TEST_F(DataLoad, UnknownFunctionOrVariableNamesEndTheLoad)
     bool first = ProcessHeaderChunks(g_LoadedGame.data, g_LoadedGame.size);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(first);
-    RUNNER_EXPECT_EXIT(LoadGameData(), 1, "Error on load\nUnable to find function no_such_function\n");
+    RUNNER_EXPECT_EXIT(LoadGameData(), 1,
+                       "Error on load\nUnable to find function no_such_function\nin record 0 of the FUNC chunk\n");
 
-    // A variable record without a name.
+    // A record without a name is a damaged chunk, not an unknown name.
     std::vector<uint8_t> nameless = Bytes(SmallGame());
     Put32(nameless, ChunkBody(nameless, "VARI"), 0);
     Load(nameless);
-    RUNNER_EXPECT_EXIT(Runner_GetResolution(), 1, "Error on load\nUnable to find variable \n");
+    RUNNER_EXPECT_EXIT(Runner_GetResolution(), 1, "Damaged data file: record 0 of the VARI chunk has no name");
 }
 
 TEST_F(DataLoad, ADamagedFileEndsTheLoadWithStatusOne)
@@ -440,6 +446,7 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
         std::vector<uint8_t> bytes;
         bool firstPass;  // the fault is met by the first pass, else by the second
         std::string message;
+        int codeSprites = 0;  // the sprite slots the compiled code names
     };
     std::vector<Case> cases;
     cases.push_back({"empty FORM", {'F', 'O', 'R', 'M', 0, 0, 0, 0}, true,
@@ -468,9 +475,32 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
     size_t record = Get32(objectBytes, ChunkBody(objectBytes, "OBJT") + 8);
     Put32(objectBytes, record + 32 + 48, 0x10000);
     cases.push_back({"object", objectBytes, false, "Damaged data file: the OBJT chunk could not be read"});
+    // A second chunk of a tag would replace what the first loaded: the options chunk renamed CODE.
+    std::vector<uint8_t> twoCode = Bytes(SmallGame());
+    std::memcpy(&twoCode[ChunkBody(twoCode, "OPTN") - 8], "CODE", 4);
+    cases.push_back({"two CODE chunks", twoCode, true, "Damaged data file: chunk CODE appears twice, at [0-9]+ and at"});
+    std::vector<uint8_t> unknown = Bytes(SmallGame());
+    std::memcpy(&unknown[ChunkBody(unknown, "OPTN") - 8], "ZZZZ", 4);
+    cases.push_back({"unknown chunk", unknown, false, "Damaged data file: unknown chunk ZZZZ at [0-9]+"});
+    std::vector<uint8_t> namelessFunction = Bytes(SmallGame());
+    Put32(namelessFunction, ChunkBody(namelessFunction, "FUNC"), 0);
+    cases.push_back({"nameless function", namelessFunction, false,
+                     "Damaged data file: record 0 of the FUNC chunk has no name"});
+    // Sprites that objects or the code name and the file lacks (it has none).
+    for (bool mask : {false, true}) {
+        Game game = SmallGame();
+        game.objects = {object};
+        (mask ? game.objects[0]->mask : game.objects[0]->sprite) = 2;
+        cases.push_back({"object's sprite", Bytes(game), false,
+                         std::string("Damaged data file: object 0 \\(obj_thing\\) names ") +
+                             (mask ? "mask sprite" : "sprite") + " 2, which does not exist"});
+    }
+    cases.push_back({"code's sprites", Bytes(SmallGame()), false,
+                     "Damaged data file: the game's code names 3 sprites and the file holds 0", 3});
 
     for (const Case& c : cases) {
         const std::string& message = c.message;
+        Code_GameLink->spriteCount = c.codeSprites;
         Load(c.bytes);
         if (c.firstPass) {
             RUNNER_EXPECT_EXIT(Runner_GetResolution(), 1, message) << c.name;
@@ -481,8 +511,22 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
             ASSERT_TRUE(first) << c.name;
             RUNNER_EXPECT_EXIT(LoadGameData(), 1, message) << c.name;
         }
+        Code_GameLink->spriteCount = 0;
         Unload();
     }
+
+    // A data file of other code units (not one code entry per compiled function) is not held to the
+    // code's sprites: it loads.
+    Game other = SmallGame();
+    other.code.push_back(CodeEntry{"c4", {}});
+    Code_GameLink->spriteCount = 3;
+    std::vector<uint8_t> otherBytes = Bytes(other);
+    Load(otherBytes);
+    testing::internal::CaptureStdout();
+    bool loaded = ProcessHeaderChunks(g_LoadedGame.data, g_LoadedGame.size) && LoadGameData();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(loaded);
+    Code_GameLink->spriteCount = 0;
 }
 
 // Every chunk reader's failure reaches the fault of the data file, also where the reader itself only
@@ -504,13 +548,33 @@ TEST_F(DataLoad, AReaderThatFailsStopsTheSecondPassWithAFault)
     EXPECT_EQ(console.find("Process Chunk: ROOM"), std::string::npos) << "the walk goes on after the damage";
 }
 
-TEST_F(DataLoad, AMissingDataFileEndsStartUp)
+// A data file that cannot be read ends start-up with the system's reason: missing, a folder of that
+// name, a path through a file, and (where permissions bind, not for root) a file that may not be read.
+TEST_F(DataLoad, ADataFileThatCannotBeReadEndsStartUpWithTheReason)
 {
-    Runner_SetGameFileName("/nonexistent-folder/game.unx");
-    RUNNER_EXPECT_EXIT(RunnerLoadGame(), 1,
-                       "FAILED to load File /nonexistent-folder/game.unx\n(.|\n)*Unable to find game!!: "
-                       "/nonexistent-folder/game.unx");
+    char pattern[] = "/tmp/runner-unreadable-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    std::filesystem::create_directory(folder + "/folder.unx");
+    std::ofstream(folder + "/plain") << "x";
+    std::ofstream(folder + "/locked.unx") << "FORM";
+    std::filesystem::permissions(folder + "/locked.unx", std::filesystem::perms::none);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    std::vector<Case> cases = {{"/nonexistent-folder/game.unx", "No such file or directory"},
+                               {folder + "/folder.unx", "Is a directory"},
+                               {folder + "/plain/game.unx", "Not a directory"}};
+    if (geteuid() != 0) cases.push_back({folder + "/locked.unx", "Permission denied"});
+    for (const Case& c : cases) {
+        Runner_SetGameFileName(c.path.c_str());
+        RUNNER_EXPECT_EXIT(RunnerLoadGame(), 1,
+                           "FAILED to load File " + c.path + "\n(.|\n)*Unable to find game!!: " + c.path + ": " + c.reason)
+            << c.path;
+    }
     Runner_SetGameFileName(nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 // The whole start-up path from a file on disk, with options.ini beside it.

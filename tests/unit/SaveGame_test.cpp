@@ -435,6 +435,34 @@ TEST_F(SaveGame, FilesAreWrittenWholeAndQueuedOneAtATime)
     Value_Free(&name);
 }
 
+// A save that cannot be written names the system's reason: a file where the save folder should be, and
+// (where permissions bind, not for root) a read-only save folder.
+TEST_F(SaveGame, AFailedSaveNamesTheReason)
+{
+    struct Case {
+        bool readOnly;
+        const char* reason;
+    };
+    std::vector<Case> cases = {{false, "Not a directory"}};
+    if (geteuid() != 0) cases.push_back({true, "Permission denied"});
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(SaveDir());
+        if (c.readOnly) {
+            std::filesystem::create_directories(SaveDir());
+            std::filesystem::permissions(SaveDir(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        } else {
+            WriteRaw(root + "/home/.config/testgame", "a file");
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(GameSave_ToFile("story.sav"));
+        EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                      std::string("WARNING: Game save failed, story.sav not written: ") + c.reason + "\n"),
+                  std::string::npos);
+        if (c.readOnly) std::filesystem::permissions(SaveDir(), std::filesystem::perms::owner_all);
+    }
+    std::filesystem::remove_all(root + "/home/.config");
+}
+
 TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOnUnchanged)
 {
     MakeRichState();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "DrawCapture.h"
 #include "RealGLFixture.h"
 #include "datafile/DataFile.h"
@@ -454,6 +456,76 @@ TEST_F(Textures, DamagedPageDataIsAFault)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Damaged data file: the TXTR page list"), std::string::npos);
     EXPECT_EQ(TexturePage_PageCount(), 0);
     DataFile_ClearFault();
+}
+
+// A 2 x 1 RGBA PNG whose first IDAT byte (the compressed stream's header) is flipped: the image header
+// reads, the pixels do not.
+std::vector<uint8_t> DamagedPng()
+{
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&png](const char* tag, const std::vector<uint8_t>& data) {
+        uint32_t length = uint32_t(data.size());
+        for (int shift : {24, 16, 8, 0}) png.push_back(uint8_t(length >> shift));
+        size_t start = png.size();
+        png.insert(png.end(), tag, tag + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        uLong crc = crc32(0, &png[start], uInt(png.size() - start));
+        for (int shift : {24, 16, 8, 0}) png.push_back(uint8_t(crc >> shift));
+        return start + 4;
+    };
+    chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 8, 6, 0, 0, 0});
+    std::vector<uint8_t> row = {0, 255, 0, 0, 255, 0, 255, 0, 255};
+    std::vector<uint8_t> packed(compressBound(uLong(row.size())));
+    uLongf packedSize = uLongf(packed.size());
+    compress(packed.data(), &packedSize, row.data(), uLong(row.size()));
+    packed.resize(packedSize);
+    size_t idat = chunk("IDAT", packed);
+    chunk("IEND", {});
+    png[idat] ^= 0x40;  // after its CRC was taken; the library reports the stream, not the CRC
+    return png;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
+    return count;
+}
+
+// A page whose PNG does not decode is tried once: one report naming the page, no second decode at later
+// binds and draws, and nothing drawn with it; every line ends.
+TEST_F(Textures, ADamagedPagePngIsDecodedOnceAndDrawsNothing)
+{
+    SetupBlankTexture();
+    DataFile::Game game;
+    game.texturePages.push_back({0, RawImage(1, 1, {5})});
+    game.texturePages.push_back({0, DamagedPng()});
+    game.pageEntries.push_back({0, 0, 2, 1, 0, 0, 2, 1, 2, 1, 1});
+    WrittenGame written = WriteGame(game);
+    uint32_t tpagLength, txtrLength;
+    TexturePage_KeepChunk(written.Body("TPAG", &tpagLength), tpagLength);
+    ASSERT_TRUE(TXTR_Load(written.Body("TXTR", &txtrLength), txtrLength, written.bytes.data()));
+    SGLTexture* texture = GR_Texture_GetGLTexture(TexturePage_TextureIds()[1]);
+    ASSERT_EQ(GLTexture_GetWidth(texture), 2) << "the header reads";
+
+    testing::internal::CaptureStdout();
+    Graphics::SetTexture(0, nullptr);  // the blank texture is sent now, not among the calls counted below
+    RecordingGL::Calls().clear();
+    // The first draw is batched before the page is sent; the flush finds it failed and drops the batch.
+    for (int i = 0; i < 3; i++) {
+        bool drawn = GR_Texture_DrawTPE(TexturePage_GetEntry(0), 0, 0);
+        EXPECT_EQ(drawn, i == 0) << i;
+        Graphics::Flush();
+        Graphics::SetTexture(0, texture);
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Occurrences(out, "ReadPNG :: a PNG error occured (IDAT: "), 1u) << out;
+    EXPECT_EQ(Occurrences(out, "LoadTextureFromPNG :: a PNG error occured\n"), 1u) << out;
+    EXPECT_EQ(Occurrences(out, "Damaged data file: the image of texture page 1 does not decode"), 1u) << out;
+    EXPECT_EQ(out.back(), '\n');
+    EXPECT_TRUE(GLTexture_Failed(texture));
+    EXPECT_EQ(RecordingGL::CountOf("TexImage2D"), 0);
+    EXPECT_TRUE(Flushed().empty());
 }
 
 TEST_F(Textures, ForgedAndStaleHandlesDrawNothingAndAreReported)

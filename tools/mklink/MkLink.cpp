@@ -88,6 +88,11 @@ std::string Header(const Game& game, const std::vector<Function>& functions)
     out << "constexpr int GAME_GLOBAL_COUNT = " << game.globals.size() << ";\n";
     out << "constexpr int GAME_BUILTIN_COUNT = " << game.builtins.size() << ";\n";
     out << "constexpr int GAME_VARIABLE_COUNT = " << Variables(game).size() << ";\n";
+    // The resource slots the code's indices need: one past the highest of each kind.
+    auto slots = [](const std::vector<Resource>& list) { return list.empty() ? 0 : list.back().index + 1; };
+    out << "constexpr int GAME_SPRITE_COUNT = " << slots(game.sprites) << ";\n";
+    out << "constexpr int GAME_BACKGROUND_COUNT = " << slots(game.backgrounds) << ";\n";
+    out << "constexpr int GAME_FONT_COUNT = " << slots(game.fonts) << ";\n";
     Indices(out, "Objects", "OBJ_", game.objects);
     Indices(out, "Rooms", "ROOM_", game.rooms);
     Indices(out, "Backgrounds", "BACK_", game.backgrounds);

@@ -39,6 +39,10 @@ struct SGameLink {
     SGameLinkVariable** variables;    // null-terminated
     SGameLinkBuiltin** builtins;      // null-terminated
     SGameLinkFunction* functions;     // functionCount rows, by code index
+    // The resource slots the code's indices need (0: none named).
+    int32_t spriteCount;
+    int32_t backgroundCount;
+    int32_t fontCount;
 };
 
 // Written by the compiled game.

@@ -194,6 +194,24 @@ void PNG_ReadFromMemory(png_structp png, png_bytep out, size_t count)
     image->cursor += uint32_t(count);
 }
 
+// The library's errors: the message is kept for the console line of the failed pass (instead of the
+// library's own line on the error stream), and the pass is left through its jump buffer.
+void PNG_Fail(png_structp png, png_const_charp message)
+{
+    auto* image = static_cast<SPNGImage*>(png_get_error_ptr(png));
+    snprintf(image->reason, sizeof image->reason, "%s", message != nullptr ? message : "");
+    png_longjmp(png, 1);
+}
+
+// The console line of a failed pass, with the library's reason when it gave one.
+void PNG_ReportFailure(const SPNGImage* image, const char* failText)
+{
+    if (image->reason[0] != '\0')
+        g_Console.Output("%s (%s)\n", failText, image->reason);
+    else
+        g_Console.Output("%s\n", failText);
+}
+
 void PNG_DestroyStructures(SPNGImage* image)
 {
     if (image->png != nullptr) {
@@ -237,24 +255,25 @@ void PNG_SetConversions(png_structp png, png_infop info)
 bool PNG_Pass(SPNGImage* image, bool convert, bool decode, const char* failText)
 {
     if (image->data == nullptr || image->dataSize < 8 || png_sig_cmp(image->data, 0, 8) != 0) {
-        g_Console.Output("Not a PNG");
+        g_Console.Output("Not a PNG\n");
         image->error = true;
         return false;
     }
     PNG_DestroyStructures(image);
-    image->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    image->reason[0] = '\0';
+    image->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, image, PNG_Fail, nullptr);
     if (image->png != nullptr) image->info = png_create_info_struct(image->png);
     if (image->png != nullptr) image->endInfo = png_create_info_struct(image->png);
     if (image->png == nullptr || image->info == nullptr || image->endInfo == nullptr) {
         PNG_DestroyStructures(image);
         image->error = true;
-        g_Console.Output("%s", failText);
+        PNG_ReportFailure(image, failText);
         return false;
     }
     if (setjmp(png_jmpbuf(image->png)) != 0) {
         PNG_DestroyStructures(image);
         image->error = true;
-        g_Console.Output("%s", failText);
+        PNG_ReportFailure(image, failText);
         return false;
     }
 
@@ -462,7 +481,7 @@ uint8_t* LoadGIFFromMemory(const void* data, int size, int* width, int* height, 
 
 SPNGImage::SPNGImage(const void* encoded, int size)
     : error(false), data(static_cast<const uint8_t*>(encoded)), dataSize(size > 0 ? uint32_t(size) : 0), width(0),
-      height(0), png(nullptr), info(nullptr), endInfo(nullptr), pixels(nullptr), rows(nullptr), cursor(0)
+      height(0), png(nullptr), info(nullptr), endInfo(nullptr), pixels(nullptr), rows(nullptr), cursor(0), reason{}
 {
 }
 

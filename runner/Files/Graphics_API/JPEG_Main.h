@@ -41,6 +41,7 @@ struct SPNGImage {
     uint8_t* pixels;            // owned: the whole image, rows of the library's row size
     uint8_t** rows;             // owned: one pointer per row into pixels
     uint32_t cursor;            // read position of the library's reads, in bytes from data
+    char reason[96];            // the library's message for the last failed pass ("" when none)
 
     SPNGImage(const void* encoded, int size);
     ~SPNGImage();
@@ -80,7 +81,8 @@ bool ReadPNG(SPNGImage* image);
 bool ReadPNGImage(SPNGImage* image);
 
 // The header pass of a texture's encoded PNG, without conversions: the stored width and height. Writes
-// "Not a PNG" and "getTextureInfo :: a PNG error occured" on failure, as the texture loader reports them.
+// "Not a PNG" and "getTextureInfo :: a PNG error occured" (with the library's reason) on failure, as the
+// texture loader reports them, each on its own line.
 bool PNG_ReadTextureInfo(const void* data, int size, int* width, int* height);
 
 // The header pass over a texture's kept PNG: its width, height and pixel format 6; left as they were

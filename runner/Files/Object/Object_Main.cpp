@@ -14,6 +14,8 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Runner/Runner_Data.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -69,7 +71,9 @@ void Object_Init()
     Object_FreeAll();
 }
 
-bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
+namespace {
+
+bool LoadObjects(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
 {
     SDataFileView file{fileBase, Data_FileSize};
     uint32_t count = 0;
@@ -118,6 +122,16 @@ bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
     return true;
 }
 
+}  // namespace
+
+bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
+{
+    if (LoadObjects(body, length, fileBase)) return true;
+    // A chunk that fails leaves no objects behind, and no arena block.
+    Object_FreeAll();
+    return false;
+}
+
 void Object_LinkParents()
 {
     for (CObject* object : s_Objects) {
@@ -133,6 +147,20 @@ void Object_LinkParents()
         }
         object->SetParentObject(parent);
     }
+}
+
+bool Object_CheckSprites()
+{
+    for (const CObject* object : s_Objects) {
+        if (object == nullptr) continue;
+        const int sprites[2] = {object->GetSpriteIndex(), object->GetMaskIndex()};
+        for (int k = 0; k < 2; ++k) {
+            if (sprites[k] < 0 || Sprite_Exists(sprites[k])) continue;
+            return DataFile_Damaged("object %d (%s) names %s %d, which does not exist", object->GetIndex(),
+                                    Object_GetName(object->GetIndex()), k == 0 ? "sprite" : "mask sprite", sprites[k]);
+        }
+    }
+    return true;
 }
 
 bool Object_Prepare()

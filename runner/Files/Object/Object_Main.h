@@ -16,6 +16,9 @@ bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
 // Gives every object the parent object its parent index names (0..99999). A parent that would close a
 // cycle is refused with a console message and the object keeps no parent.
 void Object_LinkParents();
+// Every sprite and mask an object names must be a sprite of the data file: false, with a recorded
+// data-file fault naming the object and the sprite, at the first that is not.
+bool Object_CheckSprites();
 // Compiles every object's events with the current event object set to each; false at the first failure.
 bool Object_Prepare();
 

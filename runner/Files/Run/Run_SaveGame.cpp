@@ -3,6 +3,7 @@
 // read and found sound.
 #include "Files/Run/Run_SaveGame.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -365,8 +366,9 @@ bool GameSave_ToFile(const char* name)
     if (b == nullptr) return false;
     GameSave_ToBuffer(id);
     bool written = LoadSave_WriteSaveFile(name, b->GetData(), b->GetPosition());
+    int reason = errno;
     BufferPool_Delete(id);
-    if (!written) g_Console.Output("WARNING: Game save failed, %s not written\n", name);
+    if (!written) g_Console.Output("WARNING: Game save failed, %s not written: %s\n", name, strerror(reason));
     return written;
 }
 

@@ -59,10 +59,14 @@ bool LinkNames(const char* kind, const uint8_t* body, uint32_t length, bool vari
         uint32_t nameOffset = DataFile_U32(body + at);
         const char* name = DataFile_Text(nameOffset, kind);
         if (DataFile_HasFault()) return false;
-        int32_t id = name != nullptr ? resolve(name) : -1;
+        // A record without a name is no unknown name: the chunk itself is damaged (or another one in its place).
+        if (name == nullptr || name[0] == '\0') {
+            return DataFile_Damaged("record %u of the %s chunk has no name", at / RECORD_SIZE, kind);
+        }
+        int32_t id = resolve(name);
         if (id < 0) {
-            return DataFile_LoadError("Error on load\nUnable to find %s %s\n", variable ? "variable" : "function",
-                                      name != nullptr ? name : "");
+            return DataFile_LoadError("Error on load\nUnable to find %s %s\nin record %u of the %s chunk\n",
+                                      variable ? "variable" : "function", name, at / RECORD_SIZE, kind);
         }
         if (!PatchChain(kind, name, DataFile_U32(body + at + 4), DataFile_U32(body + at + 8), id, variable)) {
             return false;

@@ -5,6 +5,7 @@
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Graphics/Graphics_Support.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,8 @@ SGameLink* s_OwnLink = nullptr;  // the link block that this unit allocated
 char s_Fault[1024] = "";
 bool s_HasFault = false;
 void (*s_BuiltinRegistrar)() = nullptr;
+// Why the data file could not be read (an errno value, 0 when it was never looked for).
+int s_ReadError = 0;
 
 char* CopyText(const char* text)
 {
@@ -83,14 +86,23 @@ void RecordFault(const char* prefix, const char* format, va_list args)
 }
 
 // Ends a failed load: the message is shown, then the process ends with status 1, or, while another game
-// is chained after this one, the end of the game is requested and the call returns.
+// is chained after this one, the end of the game is requested and the call returns. The message is the
+// data file's, not a running object's: it is shown without the runtime report around it.
 void EndLoad(const char* text)
 {
-    ShowErrorReport(text, true);
+    ShowErrorMessage(text, true);
     if (Run_ChainedGame) {
         Game_End();
         return;
     }
+    // What the load made is given back before the process ends, so that nothing of it is left for the
+    // leak checker (the containers that hold it go with the process's own clean-up).
+    Object_FreeAll();
+    Room_FreeAll();
+    Script_FreeAll();
+    TimeLine_FreeAll();
+    Option_FreeAll();
+    FreeGameData();
     exit(1);
 }
 
@@ -185,6 +197,22 @@ bool WalkChunks(uint8_t* data, uint32_t size, Visit visit)
         }
         if (!visit(tag, header, header + 8, length)) return false;
         at += 8 + length;
+    }
+    return true;
+}
+
+// A chunk's tag may appear once: with two chunks of one tag the later one would replace the earlier
+// one's registry or tables, and the file would run without what the first held (or what the second
+// should have been). Empty chunks carry nothing and are passed over by both passes, so they are not
+// counted. The chunks before the header are walked again; a file holds a few dozen at most.
+bool CheckTagOnce(const uint8_t* data, const char* tag, const uint8_t* header, uint32_t length)
+{
+    if (length == 0) return true;
+    for (const uint8_t* at = data + 8; at < header; at += 8 + DataFile_U32(at + 4)) {
+        if (DataFile_U32(at + 4) != 0 && memcmp(at, header, 4) == 0) {
+            return DataFile_Damaged("chunk %s appears twice, at %u and at %u", tag, uint32_t(at - data),
+                                    uint32_t(header - data));
+        }
     }
     return true;
 }
@@ -446,7 +474,10 @@ bool Runner_ReadGameFile(const char* path)
     if (data == nullptr) {
         mapped = false;
         data = static_cast<uint8_t*>(LoadSave_ReadFile(path, &size));
-        if (data == nullptr) return false;
+        if (data == nullptr) {
+            s_ReadError = errno;
+            return false;
+        }
     }
     ReleaseGameData();
     SetFile(data, uint32_t(size));
@@ -467,6 +498,7 @@ bool Runner_ReadGame()
     g_CodeTables.count = Code_GameLink->functionCount;
 
     bool embedded = Code_GameLink->data != nullptr;
+    s_ReadError = 0;
     if (!embedded && (name == nullptr || name[0] == '\0')) return false;
     if (!embedded) {
         char* path = ResolveDataPath(name);
@@ -502,8 +534,10 @@ bool RunnerLoadGame()
 {
     if (!Runner_ReadGame()) {
         const char* name = Runner_GetGameFileName();
+        // The system's reason tells a missing file from a folder of that name or a file that may not be read.
         char message[1024];
-        snprintf(message, sizeof message, "Unable to find game!!: %s", name != nullptr ? name : "");
+        snprintf(message, sizeof message, "Unable to find game!!: %s%s%s", name != nullptr ? name : "",
+                 s_ReadError != 0 ? ": " : "", s_ReadError != 0 ? strerror(s_ReadError) : "");
         ShowMessage(message);
         if (Run_ChainedGame) {
             Game_End();
@@ -547,6 +581,12 @@ bool ProcessHeaderChunks(uint8_t* data, uint32_t size)
     SetFile(data, size);
     g_LoadedGame.debuggerPort = DEFAULT_DEBUGGER_PORT;
     if (!CheckFrame(data, size)) return false;
+    // Every tag is checked before any chunk is read: the first of two chunks of one tag may be the one
+    // that does not belong there.
+    bool once = WalkChunks(data, size, [&](const char* tag, const uint8_t* header, const uint8_t*, uint32_t length) {
+        return CheckTagOnce(data, tag, header, length);
+    });
+    if (!once) return false;
     bool hasHeader = false;
     bool walked = WalkChunks(data, size, [&](const char*, const uint8_t* header, const uint8_t* body, uint32_t length) {
         if (length != 0 && (TagIs(header, "GEN8") || TagIs(header, "GEN7") || TagIs(header, "GENL"))) hasHeader = true;
@@ -664,22 +704,58 @@ bool ProcessChunks(uint8_t* data, uint32_t size)
 
     bool result = true;
     if (!CheckFrame(data, size)) return false;
-    bool walked = WalkChunks(data, size, [&](const char*, const uint8_t* header, const uint8_t* body, uint32_t length) {
+    // The first unknown chunk: the walk goes on past it, and the file is refused as damaged at its end.
+    char unknownTag[DATAFILE_TAG_TEXT_SIZE] = "";
+    uint32_t unknownAt = 0;
+    bool walked = WalkChunks(data, size, [&](const char* tag, const uint8_t* header, const uint8_t* body, uint32_t length) {
         bool unknown = false;
         bool loaded = ProcessChunk(header, body, length, &unknown);
-        if (unknown) result = false;
+        if (unknown && result) {
+            result = false;
+            snprintf(unknownTag, sizeof unknownTag, "%s", tag);
+            unknownAt = uint32_t(header - data);
+        }
         return loaded;
     });
     if (!walked) return false;
     GameLink_Bind();
+    if (!result) return DataFile_Damaged("unknown chunk %s at %u", unknownTag, unknownAt);
     return result;
 }
+
+namespace {
+
+// The compiled code names its sprites, backgrounds and fonts by index: a data file written with that code
+// (its CODE chunk has a code entry for each of the code's functions) must hold a slot for each. Another
+// data file run by the same executable (a small game of other code units) is not held to the code's.
+bool CheckCodeResources()
+{
+    const SGameLink* link = Code_GameLink;
+    if (link == nullptr || g_CodeTables.offsets == nullptr || g_CodeTables.count != link->functionCount) return true;
+    const struct {
+        const char* kind;
+        int needed;
+        int held;
+    } kinds[] = {{"sprites", link->spriteCount, Sprite_Count()},
+                 {"backgrounds", link->backgroundCount, Background_GetCount()},
+                 {"fonts", link->fontCount, Font_GetCount()}};
+    for (const auto& k : kinds) {
+        if (k.held < k.needed) {
+            return DataFile_Damaged("the game's code names %d %s and the file holds %d", k.needed, k.kind, k.held);
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 bool LoadGameData()
 {
     g_Console.Output("LoadGameData()\n");
     bool result = ProcessChunks(g_LoadedGame.data, g_LoadedGame.size);
     if (!DataFile_HasFault()) Room_CheckOrder();
+    if (!DataFile_HasFault()) Object_CheckSprites();
+    if (!DataFile_HasFault()) CheckCodeResources();
     if (DataFile_HasFault()) {
         EndLoad(DataFile_FaultText());
         return false;

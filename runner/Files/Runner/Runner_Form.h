@@ -74,8 +74,8 @@ constexpr int DATAFILE_OLDEST_VERSION = 1;
 constexpr int DATAFILE_NEWEST_VERSION = 14;
 
 // First pass ("Get Resolution"): header, builtin registration, VARI, STRG, CODE. False when the file is
-// damaged (a file without a general header is), its bytecode version is not one of those above, or a
-// variable name cannot be linked.
+// damaged (a file without a general header is, and so is one with two chunks of one tag), its bytecode
+// version is not one of those above, or a variable name cannot be linked.
 bool ProcessHeaderChunks(uint8_t* data, uint32_t size);
 // The first pass's handling of one chunk whose body lies inside the data file in memory: the general
 // header (which registers the builtins), VARI, STRG and CODE; other tags are passed over. False, with a
@@ -83,15 +83,17 @@ bool ProcessHeaderChunks(uint8_t* data, uint32_t size);
 bool ProcessHeaderChunk(const uint8_t* tag, const uint8_t* body, uint32_t length);
 // Outer form over the data in memory: a failure ends the load.
 void Runner_GetResolution();
-// Second pass: every registry. False when a chunk is unknown or the file is damaged.
+// Second pass: every registry. False when the file is damaged; an unknown chunk is passed over and,
+// once the walk has ended, recorded as the damage.
 bool ProcessChunks(uint8_t* data, uint32_t size);
 // The second pass's handling of one chunk whose body lies inside the data file in memory: its console
 // line, then the reader of its tag (the four bytes at tag). A reader that fails makes a recorded data-file
 // fault (its own, or one naming the chunk) and the result false; an unknown tag is named on the console
 // and sets *unknown (when given), which is no fault.
 bool ProcessChunk(const uint8_t* tag, const uint8_t* body, uint32_t length, bool* unknown);
-// Prints "LoadGameData()\n" and runs the second pass over the data in memory; a damaged file, an
-// unlinked name or a room order that names a missing room ends the load; an unknown chunk gives false.
+// Prints "LoadGameData()\n" and runs the second pass over the data in memory; a damaged file (an
+// unknown chunk among the damage), an unlinked name, a room order that names a missing room, or sprites
+// that objects or the compiled code name and the file lacks end the load.
 bool LoadGameData();
 // The preparation steps, each with its console line and failure message.
 bool PrepareGame();

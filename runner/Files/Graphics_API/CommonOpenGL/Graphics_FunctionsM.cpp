@@ -332,7 +332,8 @@ void DrawPendingBatch()
     ReportFlushError(1);
     Graphics::SetTexture(g_BaseTextureStage, s_Batch.texture);
     ReportFlushError(2);
-    DrawBatch();
+    // A texture whose image did not decode (found at this first bind) draws nothing.
+    if (!GLTexture_Failed(s_Batch.texture)) DrawBatch();
     ReportFlushError(3);
     Graphics::ResetBatch();
     s_Batch.flushCount++;
@@ -802,6 +803,7 @@ namespace {
 
 void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int count, bool opaqueTexels)
 {
+    if (GLTexture_Failed(texture)) return nullptr;
     int stride = primitive == s_Batch.primitive && format == s_Batch.format ? s_Batch.stride
                                                                             : VertexFormat_GetStride(format);
     if (count < 0 || count > BATCH_VERTICES || stride <= 0 ||

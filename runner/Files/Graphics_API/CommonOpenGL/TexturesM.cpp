@@ -608,10 +608,24 @@ bool FirstUploadReport(SGLTexture* texture)
     return true;
 }
 
+// The kept image cannot be sent: the texture is marked failed, so that it is neither decoded nor reported
+// again, and a data-file page says which page it is.
+void MarkFailed(SGLTexture* texture)
+{
+    texture->flags |= TEXTURE_FLAG_FAILED;
+    TexturePage_NoteFailed(texture);
+}
+
 }  // namespace
+
+bool GLTexture_Failed(const SGLTexture* texture)
+{
+    return texture != nullptr && (texture->flags & TEXTURE_FLAG_FAILED) != 0;
+}
 
 void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
 {
+    if (GLTexture_Failed(texture)) return;
     texture->flags &= ~TEXTURE_FLAG_OPAQUE;
     if (bindBlankFirst) BindBlankTexture();
     if (texture->image != nullptr) {
@@ -621,6 +635,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             bool sixteenBit;
             if (!RawImageFits(texture, &width, &height, &sixteenBit)) {
                 g_Console.Output("FAILED\n");
+                MarkFailed(texture);
                 return;
             }
             GLTexture_SetWidth(texture, width);
@@ -638,7 +653,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             if (FirstUploadReport(texture))
                 g_Console.Output("Texture #3 %d,%d\n", GLTexture_GetWidth(texture), GLTexture_GetHeight(texture));
             GL_CHECK_ERROR("GLError  #5");
-            LoadTextureFromPNG(texture);
+            if (LoadTextureFromPNG(texture) == 0) MarkFailed(texture);
             GL_CHECK_ERROR("GLError  #6");
             break;
         case IMAGE_PVR:
@@ -650,6 +665,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             break;
         case IMAGE_NONE:
             g_Console.Output("FAILED\n");
+            MarkFailed(texture);
             return;
         }
     } else {
@@ -684,7 +700,7 @@ uint32_t LoadTextureFromPNG(SGLTexture* texture)
     int width = 0, height = 0;
     uint8_t* pixels = LoadPNGFromMemory(texture->image, texture->imageSize, &width, &height, allowScaling);
     if (pixels == nullptr) {
-        g_Console.Output("LoadTextureFromPNG :: a PNG error occured");
+        g_Console.Output("LoadTextureFromPNG :: a PNG error occured\n");
         return 0;
     }
     BindBlankTexture();
@@ -797,7 +813,7 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
     if (stage < 0 || stage >= STAGE_COUNT) return;
     if (!s_ForceRebind && s_StageKnown[stage] && s_StageTextures[stage] == texture) {
         SGLTexture* shown = texture != nullptr ? texture : s_BlankTexture;
-        if (shown == nullptr || shown->texture != GL_NAME_NONE) return;
+        if (shown == nullptr || shown->texture != GL_NAME_NONE || GLTexture_Failed(shown)) return;
     }
     if (!Graphics::IsInitialised()) return;
     ActivateStage(stage);
@@ -813,7 +829,8 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
     }
     if (texture->texture == GL_NAME_NONE) UploadTexture(texture, true);
     s_SwapCount++;
-    // An upload that failed leaves no name: the blank texture stands in until the next try.
+    // An upload that failed leaves no name: the blank texture stands in (draws with a failed texture are
+    // dropped before they reach GL).
     uint32_t name = texture->texture != GL_NAME_NONE ? texture->texture
                     : s_BlankTexture != nullptr      ? s_BlankTexture->texture
                                                      : 0;

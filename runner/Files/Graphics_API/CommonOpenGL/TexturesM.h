@@ -12,7 +12,8 @@
 struct SGLTexture {
     uint32_t format;         // 6 = 32-bit RGBA, 11 = 16-bit RGBA
     uint32_t size;           // bits 0-12 width - 1, bits 13-25 height - 1, bits 26-31 count - 1
-    uint32_t flags;          // value 2 keep full size, 4 not a power of two, 8 upload reported, 16 opaque
+    uint32_t flags;          // value 2 keep full size, 4 not a power of two, 8 upload reported, 16 opaque,
+                             // 32 failed
     uint32_t texture;        // GL texture name, GL_NAME_NONE when not on the GPU
     uint32_t framebuffer;    // GL framebuffer name of a render target, GL_NAME_NONE none
     uint32_t depthBuffer;    // GL renderbuffer of the depth (or depth-stencil) buffer, GL_NAME_NONE none
@@ -34,6 +35,8 @@ constexpr uint32_t TEXTURE_FLAG_NOT_POWER_OF_TWO = 4;
 constexpr uint32_t TEXTURE_FLAG_UPLOAD_REPORTED = 8;
 // Every texel had full alpha when the pixels were sent to GL; cleared whenever they change another way.
 constexpr uint32_t TEXTURE_FLAG_OPAQUE = 16;
+// The kept image did not decode: it is not tried again, and draws with the texture draw nothing.
+constexpr uint32_t TEXTURE_FLAG_FAILED = 32;
 
 // Engine pixel formats.
 constexpr int TEXTURE_FORMAT_RGBA8888 = 6;
@@ -68,6 +71,8 @@ int GLTexture_GetWidth(const SGLTexture* texture);
 // pixels were sent from memory (never a render target's), the blank texture's for none.
 bool GLTexture_AllOpaque(const SGLTexture* texture);
 int GLTexture_GetHeight(const SGLTexture* texture);
+// True when the texture's kept image did not decode at its upload (null is not failed).
+bool GLTexture_Failed(const SGLTexture* texture);
 // Store the value minus one, masked to its 13-bit field.
 void GLTexture_SetWidth(SGLTexture* texture, int width);
 void GLTexture_SetHeight(SGLTexture* texture, int height);

@@ -138,12 +138,17 @@ void* LoadSave_ReadFile(const char* path, int* outSize)
     // Only regular files have a size to read: a directory opens too, but reports no usable length.
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        int reason = errno;
+        if (S_ISDIR(info.st_mode)) reason = EISDIR;
+        else if (!S_ISREG(info.st_mode)) reason = EINVAL;
         close(fd);
+        errno = reason;
         return nullptr;
     }
     if (info.st_size > MAX_FILE_SIZE) {
         g_Console.Output("File \"%s\" is too large to be read\n", path);
         close(fd);
+        errno = EFBIG;
         return nullptr;
     }
     int size = int(info.st_size);
@@ -156,7 +161,7 @@ void* LoadSave_ReadFile(const char* path, int* outSize)
         ssize_t read = ::read(fd, block + got, size_t(size - got));
         if (read < 0 && errno == EINTR) continue;
         if (read <= 0) {
-            g_Console.Output("read underflow detected");
+            g_Console.Output("read underflow detected\n");
             break;
         }
         got += int(read);
@@ -211,7 +216,10 @@ static bool WriteAll(int descriptor, const char* data, int size)
     while (size > 0) {
         ssize_t written = write(descriptor, data, size_t(size));
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
+        if (written <= 0) {
+            if (written == 0) errno = ENOSPC;
+            return false;
+        }
         data += written;
         size -= int(written);
     }
@@ -221,8 +229,14 @@ static bool WriteAll(int descriptor, const char* data, int size)
 // The bytes go to a new file beside the target, which replaces the target only once it is complete.
 bool LoadSave_WriteFile(const char* path, const void* data, int size)
 {
-    if (path == nullptr || path[0] == '\0' || size < 0 || (size > 0 && data == nullptr)) return false;
-    if (strlen(path) >= LOADSAVE_PATH_SIZE) return false;
+    if (path == nullptr || path[0] == '\0' || size < 0 || (size > 0 && data == nullptr)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (strlen(path) >= LOADSAVE_PATH_SIZE) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
 
     static std::atomic<unsigned> s_Counter{0};
     char temporary[LOADSAVE_PATH_SIZE + 48];
@@ -234,10 +248,17 @@ bool LoadSave_WriteFile(const char* path, const void* data, int size)
     }
     if (descriptor < 0) return false;
 
+    // The first failure's errno is the reason given back, not what the clean-up sets.
     bool written = WriteAll(descriptor, static_cast<const char*>(data), size) && fsync(descriptor) == 0;
-    written = close(descriptor) == 0 && written;
+    int reason = errno;
+    if (close(descriptor) != 0 && written) {
+        written = false;
+        reason = errno;
+    }
     if (written && rename(temporary, path) == 0) return true;
+    if (written) reason = errno;
     unlink(temporary);
+    errno = reason;
     return false;
 }
 
@@ -248,7 +269,10 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, int size)
     if (result == NameResult::NO_SAVE_AREA) {
         g_Console.Output("There is no save area: \"%s\" is not written\n", name);
     }
-    if (result != NameResult::OK) return false;
+    if (result != NameResult::OK) {
+        errno = result == NameResult::TOO_LONG ? ENAMETOOLONG : EACCES;
+        return false;
+    }
     File_CreateParentDirectory(path);
     return LoadSave_WriteFile(path, data, size);
 }

@@ -13,7 +13,8 @@ bool LoadSave_SaveFileName(char* out, int outSize, const char* name);
 bool LoadSave_BundleFileName(char* out, int outSize, const char* name);
 
 // Whole-file reads: a new block of the memory manager (at least one byte, zero after the data) that the
-// caller frees, with the byte count in *outSize; null when the file cannot be read.
+// caller frees, with the byte count in *outSize; null, with errno saying why, when the file cannot be read
+// (EISDIR for a folder).
 void* LoadSave_ReadFile(const char* path, int* outSize);
 void* LoadSave_ReadSaveFile(const char* name, int* outSize);
 void* LoadSave_ReadBundleFile(const char* name, int* outSize);
@@ -27,7 +28,7 @@ void* LoadSave_MapFile(const char* path, int* outSize);
 void LoadSave_UnmapFile(void* block, int size);
 
 // Whole-file writes through a temporary file that is renamed over the target, so that the old file stays
-// whole when anything fails; false unless every byte reached the new file.
+// whole when anything fails; false, with errno saying why, unless every byte reached the new file.
 bool LoadSave_WriteFile(const char* path, const void* data, int size);
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int size);
 
