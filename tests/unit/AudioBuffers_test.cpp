@@ -16,6 +16,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Sound/Audio_Buffer.h"
 #include "Files/Sound/Audio_Debug.h"
@@ -673,6 +674,14 @@ TEST_F(AudioBuffers, TheDebugDisplayDrawsARowPerPlayingSourceWithItsPosition)
 
 class SoundLegacy : public AudioBuffers {
 protected:
+    // The sound resource builtins belong to the resource group.
+    void SetUp() override
+    {
+        AudioBuffers::SetUp();
+        int id = -1;
+        if (!Function_FindId("sound_add", &id)) InitResourceFunctions();
+    }
+
     // The game without the new-audio switch: its sounds go to the legacy table.
     void StartLegacy(const DataFile::Game& game)
     {

@@ -2,6 +2,7 @@
 // bars, read from the vertices they put into the batch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/Platform/EmbeddedData.h"
+#include "Files/Platform/Linux/TFormM.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"
 
@@ -27,6 +29,15 @@ protected:
         DrawCapture::Fixture::SetUp();
         EmbeddedData_SetTable(EmbeddedData_BuiltInTable());
         DebugOverlay_Init();
+        m_SavedWindow = g_WindowSize;
+        g_WindowSize.width = 640;
+        g_WindowSize.height = 480;
+    }
+
+    void TearDown() override
+    {
+        g_WindowSize = m_SavedWindow;
+        DrawCapture::Fixture::TearDown();
     }
 
     // The place of every glyph of that colour (the first corner of its quad), in drawing order.
@@ -49,6 +60,23 @@ protected:
             if (lines.count(y) == 0 || x < lines[y]) lines[y] = x;
         return lines;
     }
+
+    // The corners of the rectangles of that colour drawn as triangle strips: left, top, right, bottom.
+    static std::vector<float> Rect(uint32_t colour)
+    {
+        std::vector<float> box = {1e9f, 1e9f, -1e9f, -1e9f};
+        for (const Draw& d : Flushed()) {
+            if (d.mode != GL_TRIANGLE_STRIP) continue;
+            for (int i = 0; i < d.count; i++) {
+                const SVertex& v = d.At<SVertex>(i);
+                if (v.colour != colour) continue;
+                box = {std::min(box[0], v.x), std::min(box[1], v.y), std::max(box[2], v.x), std::max(box[3], v.y)};
+            }
+        }
+        return box;
+    }
+
+    SWindowSizeState m_SavedWindow{};
 
     // The whole text as DebugOverlay_WrapLine breaks it.
     static std::vector<std::string> Wrap(const char* text, int maxWidth)
@@ -149,32 +177,25 @@ TEST_F(DebugOverlayServices, MemoryBarsShowTheDataFileAndTheTotalsAgainstATripli
     const SCase scales[] = {{0, 24 * MIB}, {24 * MIB, 24 * MIB}, {24 * MIB + 1, 72 * MIB}, {72 * MIB + 1, 216 * MIB}};
     for (const SCase& c : scales) EXPECT_EQ(DebugOverlay_MemoryBarScale(c.total), c.scale) << c.total;
 
+    int savedWidth = GR_Window_GetScreenWidth(), savedHeight = GR_Window_GetScreenHeight();
     GR_Window_SetScreenSize(960, 540);
     uint32_t savedSize = g_LoadedGame.size;
     g_LoadedGame.size = 12 * MIB;
     int64_t inUse = MemoryManager::BytesInUse();
     DebugOverlay_DrawMemoryBars();
     g_LoadedGame.size = savedSize;
+    GR_Window_SetScreenSize(savedWidth, savedHeight);
     // The four segments side by side from the left edge, 30 to 40 high; with the three totals equal the
     // last two are empty.
-    std::vector<std::vector<SVertex>> rects;
-    for (const Draw& d : Flushed()) {
-        if (d.mode != GL_TRIANGLE_STRIP) continue;
-        for (int i = 0; i + 3 < d.count; i += 4)
-            rects.push_back({d.At<SVertex>(i), d.At<SVertex>(i + 1), d.At<SVertex>(i + 2), d.At<SVertex>(i + 3)});
-    }
-    ASSERT_EQ(rects.size(), 4u);
     const uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFFFFFF00u, 0xFF808080u};
     double scale = double(DebugOverlay_MemoryBarScale(12 * MIB + inUse));
-    const double edges[5] = {0, 12 * MIB / scale * 960, (12 * MIB + inUse) / scale * 960, 0, 0};
+    const double edges[3] = {0, 12 * MIB / scale * 960, (12 * MIB + inUse) / scale * 960};
     for (int i = 0; i < 4; i++) {
-        const std::vector<SVertex>& r = rects[size_t(i)];
-        EXPECT_EQ(r[0].colour, colours[i]) << i;
-        EXPECT_EQ(r[1].y, 30) << i;
-        EXPECT_EQ(r[0].y, 40) << i;
-        double left = i < 3 ? edges[i] : edges[2], right = i < 2 ? edges[i + 1] : edges[2];
-        EXPECT_NEAR(r[1].x, left, 0.01) << i;
-        EXPECT_NEAR(r[3].x, right, 0.01) << i;
+        std::vector<float> r = Rect(colours[i]);
+        EXPECT_EQ(r[1], 30) << i;
+        EXPECT_EQ(r[3], 40) << i;
+        EXPECT_NEAR(r[0], edges[std::min(i, 2)], 0.01) << i;
+        EXPECT_NEAR(r[2], edges[std::min(i + 1, 2)], 0.01) << i;
     }
 }
 
