@@ -1,24 +1,24 @@
 #!/usr/bin/env bash
 # The audio debug display on screen: the runner, started with "-audiodebug" on OpenAL Soft's null device
-# with a game of the new audio system, makes a ten-second buffer sound (one value throughout) and plays it
-# twice from its middle, at gain 0.5 and the lowest pitch, so that the play position hardly moves before
-# the frame of step 30 is photographed. With glyphs 10 pixels wide and lines 17 high, the display must show
-# two rows, at y 100 and 117, and nothing below them; each row's bar starts at x 360 (after columns of 8, 8,
-# 3, 3, 5 and 8 letters from x 10), is white and has the red play-position marker 50 pixels in (half-way
-# through the buffer); the gain column shows 32768: its first glyph is the 3 of the offset column
-# ("00035d54" and a little more: 220500 sample frames in, in hexadecimal).
+# with a game of the new audio system (one empty black room), makes a ten-second buffer sound (one value
+# throughout) and plays it twice from its middle, at gain 0.5 and the lowest pitch, so that the play
+# position hardly moves before the frame of step 30 is photographed. With glyphs 10 pixels wide and lines
+# 17 high, the display must show two rows, at y 100 and 117, and nothing below them; each row's bar starts
+# at x 360 (after columns of 8, 8, 3, 3, 5 and 8 letters from x 10), is white and has the red
+# play-position marker 50 pixels in (half-way through the buffer); the gain column shows 32768: its first
+# glyph is the 3 of the offset column ("00035d54" and a little more: 220500 sample frames in, in hex).
 set -uo pipefail
 runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
 runner_folder
-"$bindir/mksoundgame" "$work/game/game.unx" || fail "mksoundgame"
+"$bindir/mksoundgame" "$work/game/game.unx" --room || fail "mksoundgame"
 calls="buffer_create|882000|1|1;buffer_fill|0|0|4|1000|882000;audio_create_buffer_sound|0|4|44100|0|0|0"
 calls+=";audio_sound_set_track_position|100000|5;audio_sound_gain|100000|0.5|0;audio_sound_pitch|100000|0.0039"
 calls+=";audio_play_sound|100000|10|0;audio_play_sound|100000|10|0"
 : >"$log"
-(cd "$work/game" && ALSOFT_DRIVERS=null RUNNER_TEST_FRAMES=100000 RUNNER_TEST_CALLS="$calls" RUNNER_TEST_STOP_STEPS=30 \
+(cd "$work/game" && ALSOFT_DRIVERS=null RUNNER_TEST_CALLS="$calls" RUNNER_TEST_STOP_STEPS=30 \
   RUNNER_TEST_INPUT_LOG="$log" exec ./runner -audiodebug) >"$work/out.txt" 2>&1 &
 pid=$!
 deadline=$((SECONDS + 240))

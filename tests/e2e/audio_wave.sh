@@ -114,12 +114,13 @@ status=$?
   fail "the queue did not report its two buffers"
 two_runs 3000 || fail "the written sound is not the buffer sound and the queue"
 
-# The sound resource builtins of a game without the new-audio switch: a sound added from a file of 2000
-# samples of one value plays, is replaced by a file of 2000 samples of its negative and plays again, then is
+# The sound resource builtins of a game without the new-audio switch: a sound added from a file of the
+# game's folder (assets/), 2000 samples of one value, plays, is replaced by a file of 2000 samples of its negative and plays again, then is
 # deleted; a file that does not load gives -1. The written sound must hold exactly the two runs.
 rm -f "$work/out.wav" "$work/log.txt"
 "$bindir/mksoundgame" "$work/game/game.unx" --legacy || { echo "FAIL: mksoundgame"; exit 1; }
-python3 - "$work/game" <<'PY' || fail "cannot write the sound files"
+mkdir -p "$work/game/assets"
+python3 - "$work/game/assets" <<'PY' || fail "cannot write the sound files"
 import struct, sys, wave
 for name, value in (("high.wav", 8192), ("low.wav", -8192)):
     with wave.open(sys.argv[1] + "/" + name, "wb") as w:
