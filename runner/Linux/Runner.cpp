@@ -150,7 +150,8 @@ int InitRunner()
     Debug_InitRemoteInterface();
     g_Console.Output("VM Init\n");
     VM_Init();
-    Code_Constant_Init();
+    // The data file's header has been read: a game that switches external calls off has no dll_ constants.
+    Code_Constant_Init(!g_LoadedGame.externalCallsOff);
     g_Console.Output("Create Score Form\n");
     g_Console.Output("Create Load Form\n");
     g_Console.Output("Create Error Form\n");

@@ -5,7 +5,7 @@
 # with a data file that leaves the new-audio switch off: the legacy sound system plays it (as sound_play).
 # Last, builtin calls make a buffer sound of 3000 samples of one value and a play queue of two buffers of 1500
 # samples of its negative: the file must hold exactly those 3000 and 3000 samples, and the log the queue's
-# two playback events.
+# two playback events. Last, a legacy game adds, plays, replaces and deletes a sound of its own.
 set -uo pipefail
 runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
@@ -70,22 +70,10 @@ assert (len(frames) // 2 - last) / rate > 0.2, "no silence after the tone"
 PY
 }
 
-listen "" "Test hook: sound 0 plays as 400001"
-listen --legacy "Test hook: legacy sound 0 plays"
-
-rm -f "$work/out.wav" "$work/log.txt"
-"$bindir/mksoundgame" "$work/game/game.unx" || { echo "FAIL: mksoundgame"; exit 1; }
-calls="buffer_create|6000|1|1;buffer_fill|0|0|4|8192|6000;audio_create_buffer_sound|0|4|44100|0|0|0"
-calls="$calls;audio_play_sound|100000|10|0;buffer_create|3000|1|1;buffer_fill|1|0|4|-8192|3000"
-calls="$calls;audio_create_play_queue|4|44100|0;audio_queue_sound|200000|1|0|0;audio_queue_sound|200000|1|0|0"
-calls="$calls;audio_play_sound|200000|10|0"
-(cd "$work/game" && ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave RUNNER_TEST_FRAMES=60 RUNNER_TEST_CALLS="$calls" \
-  RUNNER_TEST_INPUT_LOG="$work/log.txt" timeout 120 ./runner >"$work/out.txt" 2>&1)
-status=$?
-[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
-[ "$(grep -c '^async 74 buffer_id=1 queue_id=200000 queue_shutdown=0$' "$work/log.txt")" -eq 2 ] ||
-  fail "the queue did not report its two buffers"
-python3 - "$work/out.wav" <<'PY' || fail "the written sound is not the buffer sound and the queue"
+# two_runs n: the written WAV file holds, apart from silence, exactly two runs of n samples of one value,
+# the second the negative of the first, the same on both sides.
+two_runs() {
+  python3 - "$work/out.wav" "$1" <<'PY'
 import struct, sys
 data = open(sys.argv[1], "rb").read()
 at, pcm = 12, None
@@ -105,6 +93,53 @@ print("runs of one value:", runs)
 assert len(runs) == 2, runs
 (high, n1), (low, n2) = runs
 assert high > 1000 and low == -high, runs
-assert n1 == 3000 and n2 == 3000, "the buffer sound and the two queued buffers play exactly their samples"
+assert n1 == n2 == int(sys.argv[2]), "each run is exactly the samples played"
 PY
+}
+
+listen "" "Test hook: sound 0 plays as 400001"
+listen --legacy "Test hook: legacy sound 0 plays"
+
+rm -f "$work/out.wav" "$work/log.txt"
+"$bindir/mksoundgame" "$work/game/game.unx" || { echo "FAIL: mksoundgame"; exit 1; }
+calls="buffer_create|6000|1|1;buffer_fill|0|0|4|8192|6000;audio_create_buffer_sound|0|4|44100|0|0|0"
+calls="$calls;audio_play_sound|100000|10|0;buffer_create|3000|1|1;buffer_fill|1|0|4|-8192|3000"
+calls="$calls;audio_create_play_queue|4|44100|0;audio_queue_sound|200000|1|0|0;audio_queue_sound|200000|1|0|0"
+calls="$calls;audio_play_sound|200000|10|0"
+(cd "$work/game" && ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave RUNNER_TEST_FRAMES=60 RUNNER_TEST_CALLS="$calls" \
+  RUNNER_TEST_INPUT_LOG="$work/log.txt" timeout 120 ./runner >"$work/out.txt" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+[ "$(grep -c '^async 74 buffer_id=1 queue_id=200000 queue_shutdown=0$' "$work/log.txt")" -eq 2 ] ||
+  fail "the queue did not report its two buffers"
+two_runs 3000 || fail "the written sound is not the buffer sound and the queue"
+
+# The sound resource builtins of a game without the new-audio switch: a sound added from a file of the
+# game's folder (assets/), 2000 samples of one value, plays, is replaced by a file of 2000 samples of its negative and plays again, then is
+# deleted; a file that does not load gives -1. The written sound must hold exactly the two runs.
+rm -f "$work/out.wav" "$work/log.txt"
+"$bindir/mksoundgame" "$work/game/game.unx" --legacy || { echo "FAIL: mksoundgame"; exit 1; }
+mkdir -p "$work/game/assets"
+python3 - "$work/game/assets" <<'PY' || fail "cannot write the sound files"
+import struct, sys, wave
+for name, value in (("high.wav", 8192), ("low.wav", -8192)):
+    with wave.open(sys.argv[1] + "/" + name, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(44100)
+        w.writeframes(struct.pack("<2000h", *([value] * 2000)))
+PY
+wait6="sound_isplaying|1;sound_isplaying|1;sound_isplaying|1;sound_isplaying|1;sound_isplaying|1;sound_isplaying|1"
+calls="sound_add|high.wav|0|1;sound_play|1;$wait6;sound_replace|1|low.wav|0|1;sound_play|1;$wait6"
+calls="$calls;sound_delete|1;sound_exists|1;sound_get_name|1;sound_add|missing.wav|0|1"
+(cd "$work/game" && ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave RUNNER_TEST_FRAMES=60 RUNNER_TEST_CALLS="$calls" \
+  RUNNER_TEST_INPUT_LOG="$work/log.txt" timeout 120 ./runner >"$work/out.txt" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+for line in "sound_add = 1" "sound_replace = 1" "sound_delete = 1" "sound_exists = 0" "sound_get_name = <undefined>" \
+  "sound_add = -1"; do
+  grep -q "^call $line\$" "$work/log.txt" || fail "no line \"call $line\" in the log"
+done
+grep -q "AL Error\|ALUT" "$work/out.txt" && fail "an audio error was reported"
+two_runs 2000 || fail "the written sound is not the added sound and its replacement"
 echo "PASS"

@@ -15,6 +15,8 @@
 #include "AudioFixture.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Sound/Audio_Buffer.h"
 #include "Files/Sound/Audio_Debug.h"
@@ -84,12 +86,13 @@ std::vector<float> AsFloat(const std::vector<int16_t>& pcm)
     return f;
 }
 
-// The async events posted since the list head was `since`, oldest first.
+// The async events posted since the list head was `since`, in the order the async stage delivers them:
+// from the head of the list, the request posted last first.
 std::vector<SAsyncDsMapEvent> EventsSince(HTTP_REQ_CONTEXT* since)
 {
     std::vector<SAsyncDsMapEvent> events;
     for (HTTP_REQ_CONTEXT* r = Async_RequestList; r != nullptr && r != since; r = r->next)
-        events.insert(events.begin(), *static_cast<SAsyncDsMapEvent*>(r->userData));
+        events.push_back(*static_cast<SAsyncDsMapEvent*>(r->userData));
     return events;
 }
 
@@ -297,6 +300,7 @@ TEST_F(AudioBuffers, AQueuePlaysItsBuffersInOrderAndReportsEachOne)
     EXPECT_LT(fit.error, 1e-4) << "the three buffers play back to back, sample for sample";
     EXPECT_EQ(out.SilentFrom(), 5000);
 
+    // All three finished before this step: the game receives their events in the order they finished.
     HTTP_REQ_CONTEXT* before = Async_RequestList;
     SoundTick();
     std::vector<SAsyncDsMapEvent> played = EventsSince(before);
@@ -670,6 +674,14 @@ TEST_F(AudioBuffers, TheDebugDisplayDrawsARowPerPlayingSourceWithItsPosition)
 
 class SoundLegacy : public AudioBuffers {
 protected:
+    // The sound resource builtins belong to the resource group.
+    void SetUp() override
+    {
+        AudioBuffers::SetUp();
+        int id = -1;
+        if (!Function_FindId("sound_add", &id)) InitResourceFunctions();
+    }
+
     // The game without the new-audio switch: its sounds go to the legacy table.
     void StartLegacy(const DataFile::Game& game)
     {
@@ -788,6 +800,63 @@ TEST_F(SoundLegacy, BuiltinsReportMissingSoundsAndTheCdStubsAnswer)
     EXPECT_EQ(text.Text(), "");
 }
 
+// The sound resource builtins on the legacy table: a sound added from a file plays, is replaced in its
+// slot under the name it was added with, and is deleted; a file that does not load and an index that names
+// nothing give -1, 0 and the reports.
+TEST_F(SoundLegacy, SoundsAreAddedReplacedAndDeletedInTheLegacyTable)
+{
+    StartLegacy(Game());
+    // Two files of 2000 samples of one value each, above and below the middle.
+    for (int16_t value : {8000, -8000}) {
+        std::vector<uint8_t> wave = DataFile::WaveFile(std::vector<int16_t>(2000, value), 44100, 1);
+        WriteRaw(SaveDir() + (value > 0 ? "high.wav" : "low.wav"), std::string(wave.begin(), wave.end()));
+    }
+    // The sign of what the next 3000 frames play, 0 for silence, and where the silence starts.
+    auto played = [](int index) {
+        CallBuiltin("sound_play", {Real(index)});
+        Output out = Render(3000);
+        float middle = out.frames[1000 * 2];
+        return std::make_pair(middle > 0.01f ? 1 : middle < -0.01f ? -1 : 0, out.SilentFrom());
+    };
+
+    EXPECT_EQ(CallBuiltin("sound_add", {Text("high.wav"), Real(0), Real(1)}).Real(), 4);
+    EXPECT_EQ(CallBuiltin("sound_get_name", {Real(4)}).Text(), "high.wav");
+    EXPECT_EQ(CallBuiltin("sound_get_kind", {Real(4)}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("sound_get_preload", {Real(4)}).Real(), 1);
+    EXPECT_EQ(played(4), std::make_pair(1, 2000));
+
+    EXPECT_EQ(CallBuiltin("sound_replace", {Real(4), Text("low.wav"), Real(0), Real(0)}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("sound_get_name", {Real(4)}).Text(), "high.wav") << "the slot keeps its name";
+    EXPECT_EQ(CallBuiltin("sound_get_preload", {Real(4)}).Real(), 0);
+    EXPECT_EQ(played(4), std::make_pair(-1, 2000)) << "prepared at its first play";
+    // Discarded, the sample is made again at the next play; restored, at once.
+    CallBuiltin("sound_discard", {Real(4)});
+    EXPECT_EQ(played(4), std::make_pair(-1, 2000));
+    CallBuiltin("sound_restore", {Real(4)});
+    EXPECT_EQ(played(4), std::make_pair(-1, 2000));
+
+    // A file that does not load: -1 and an empty sound at the new index; 0 for a replacement, no report.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CallBuiltin("sound_add", {Text("missing.wav"), Real(0), Real(1)}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("sound_exists", {Real(5)}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("sound_replace", {Real(5), Text("missing.wav"), Real(0), Real(1)}).Real(), 0);
+    EXPECT_EQ(played(5).first, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    EXPECT_EQ(CallBuiltin("sound_delete", {Real(4)}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("sound_exists", {Real(4)}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("sound_get_name", {Real(4)}).Text(), "<undefined>");
+    EXPECT_EQ(CallBuiltin("sound_get_kind", {Real(4)}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("sound_exists", {Real(5)}).Real(), 1) << "indices never shift";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CallBuiltin("sound_delete", {Real(4)}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("sound_replace", {Real(4), Text("low.wav"), Real(0), Real(1)}).Real(), 0);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("Trying to delete non-existing sound."), std::string::npos) << console;
+    EXPECT_NE(console.find("Trying to replace non-existing sound."), std::string::npos) << console;
+    EXPECT_EQ(Sound_GetCount(), 6);
+}
+
 TEST_F(SoundLegacy, WithTheAudioEngineTheGuardedBuiltinsDoNothing)
 {
     Start(Sounds({441}));
@@ -797,8 +866,12 @@ TEST_F(SoundLegacy, WithTheAudioEngineTheGuardedBuiltinsDoNothing)
     Value index = Value_MakeReal(0);
     CallBuiltinOn("sound_isplaying", &result.v, 1, &index);
     CallBuiltin("sound_play", {Real(0)});
+    Value add[3] = {Value_MakeString("a.wav"), Value_MakeReal(0), Value_MakeReal(1)};
+    CallBuiltinOn("sound_add", &result.v, 3, add);
+    Value_Free(&add[0]);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no report with the engine selected";
     EXPECT_EQ(result.Real(), -7) << "no result written";
+    EXPECT_EQ(Sound_GetCount(), 0) << "nothing added to the legacy table";
     testing::internal::CaptureStdout();
     CallBuiltin("sound_3d_set_sound_cone", {Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)});
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Sound does not exist."), std::string::npos);

@@ -1,5 +1,6 @@
 // BuiltinTable: the whole builtin table after the runner's full registration (every group, in the
-// runner's order) against the stored listing in data/builtin_table.txt: names, ids and argument counts.
+// runner's order) against the stored listing in data/builtin_table.txt: names, ids, argument counts and
+// the registration flag (an "f" after the count, as the registration lists mark it).
 // A change that adds builtins on purpose writes the listing anew with RUNNER_WRITE_BUILTIN_TABLE=1.
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace {
 
 const char* const LISTING = UNIT_DATA_DIR "/builtin_table.txt";
 
-// One line a builtin: id, name and argument count.
+// One line a builtin: id, name, argument count and "f" when the flag is set.
 std::string DumpTable()
 {
     std::string text;
@@ -26,7 +27,7 @@ std::string DumpTable()
         const char* name = nullptr;
         int argCount = 0;
         Builtin_GetEntry(id, &name, nullptr, &argCount);
-        snprintf(line, sizeof line, "%d %s %d\n", id, name, argCount);
+        snprintf(line, sizeof line, "%d %s %d%s\n", id, name, argCount, Builtin_GetFunction(id)->flag ? " f" : "");
         text += line;
     }
     return text;

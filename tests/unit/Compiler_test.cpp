@@ -172,6 +172,22 @@ TEST_F(Compiler, CompileErrors)
     EXPECT_NE(ErrorOf(deep.c_str()), "");
 }
 
+// The built-in constants and the platform's; a game that switches external calls off has no
+// calling-convention constants, and the others stay.
+TEST_F(Compiler, TheCallingConventionConstantsExistOnlyWithExternalCalls)
+{
+    EXPECT_EQ(Code_Constant_Count(), 414 + 82);
+    ASSERT_NE(Code_Constant_Find("dll_stdcall"), nullptr);
+    EXPECT_EQ(Code_Constant_Find("dll_stdcall")->real, 1.0);
+    Code_Constant_FreeAll();
+    Code_Constant_Init(false);
+    EXPECT_EQ(Code_Constant_Count(), 412 + 82);
+    EXPECT_EQ(Code_Constant_Find("dll_cdecl"), nullptr);
+    EXPECT_EQ(Code_Constant_Find("dll_stdcall"), nullptr);
+    EXPECT_NE(Code_Constant_Find("ty_string"), nullptr);
+    EXPECT_NE(Code_Constant_Find("fa_readonly"), nullptr);
+}
+
 TEST_F(Compiler, ConstantExpressionsBecomeConstantCode)
 {
     CCode* code = CCode::CCodeFromText("-(1 + 2) * 3", true);

@@ -33,7 +33,7 @@ SBuiltinFunction* g_Builtins = nullptr;
 int g_BuiltinCount = 0;
 SBuiltinFunction* g_CurrentBuiltin = nullptr;
 
-void Builtin_Add(const char* name, TRoutine routine, int argCount)
+void Builtin_Add(const char* name, TRoutine routine, int argCount, bool flag)
 {
     if (name == nullptr) return;
     size_t length = strlen(name);
@@ -54,11 +54,12 @@ void Builtin_Add(const char* name, TRoutine routine, int argCount)
     entry->routine = routine;
     entry->argCount = argCount;
     entry->callCount = -1;
+    entry->flag = flag;
 }
 
 void Builtin_AddTable(const SBuiltinRecord* table, int count)
 {
-    for (int i = 0; i < count; i++) Builtin_Add(table[i].name, table[i].routine, table[i].argCount);
+    for (int i = 0; i < count; i++) Builtin_Add(table[i].name, table[i].routine, table[i].argCount, table[i].flag);
 }
 
 void Builtin_Replace(const char* name, TRoutine routine)

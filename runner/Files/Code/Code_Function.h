@@ -19,6 +19,7 @@ struct SBuiltinFunction {
     TRoutine routine;
     int32_t argCount;   // -1: any number
     int32_t callCount;  // -1 at registration; the tree interpreter counts its calls here
+    bool flag;          // the registration flag that the group's list gives the builtin
 };
 
 // One row of a builtin group's table. A group is one table at file scope, in the order its registrar
@@ -27,6 +28,7 @@ struct SBuiltinRecord {
     const char* name;
     TRoutine routine;
     int32_t argCount;  // -1: any number
+    bool flag = false;  // the registration flag; rows that set it say true
 };
 
 // Every builtin routine is declared and defined with this signature; a routine reads only the parameters
@@ -45,9 +47,10 @@ constexpr int32_t FUNCTION_ID_EXTENSION = 500000;
 // The builtin table
 // ---------------------------------------------------------------------------------------------------
 
-// Appends a builtin (the name copied); the table starts with room for 500 entries and doubles when full. A name longer than 63
-// characters is refused with a console line and nothing is added.
-void Builtin_Add(const char* name, TRoutine routine, int argCount);
+// Appends a builtin (the name copied) with its registration flag; the table starts with room for 500
+// entries and doubles when full. A name longer than 63 characters is refused with a console line and
+// nothing is added.
+void Builtin_Add(const char* name, TRoutine routine, int argCount, bool flag = false);
 // Appends every row of a group's table in order.
 void Builtin_AddTable(const SBuiltinRecord* table, int count);
 template <int N>

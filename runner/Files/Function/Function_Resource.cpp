@@ -35,6 +35,8 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Shader/Shader_Main.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/CSound.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
@@ -1008,46 +1010,84 @@ void F_RoomAssign(Value*, CInstance*, CInstance*, int, Value* args)
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Sounds: the audio system's assets when the game uses it, else the legacy registry, which holds no
-// sounds in this runner (the data file's sounds go to the audio system).
+// Sounds: the audio system's assets when the game uses it, else the legacy sound table. The kind and
+// preload flag always come from the legacy table; with the audio system the changers do nothing and
+// leave the result as the caller set it.
 // ---------------------------------------------------------------------------------------------------
 
 void F_SoundExists(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, Bool(Audio_UsingNewSystem() && Audio_Exists(Arg_ConvertedNearest(args, 0))));
+    int index = Arg_ConvertedNearest(args, 0);
+    Value_SetReal(result, Bool(Audio_UsingNewSystem() ? Audio_Exists(index) : Sound_Exists(index)));
 }
 
 void F_SoundGetName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    const char* name = Audio_UsingNewSystem() ? Audio_GetName(Arg_ConvertedNearest(args, 0)) : nullptr;
-    Value_SetString(result, name != nullptr ? name : "<undefined>");
+    int index = Arg_ConvertedNearest(args, 0);
+    if (Audio_UsingNewSystem()) {
+        const char* name = Audio_GetName(index);
+        Value_SetString(result, name != nullptr ? name : "<undefined>");
+        return;
+    }
+    // A sound without a name gives a string without text.
+    Value_SetStringOwned(result, Sound_GetName(index));
 }
 
-// The kind and preload flag come from the legacy registry only.
-void F_SoundLegacyQuery(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, -1.0); }
+void F_SoundGetKind(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    int index = Arg_ConvertedNearest(args, 0);
+    Value_SetReal(result, Sound_Exists(index) ? Sound_Get(index)->GetKind() : -1.0);
+}
 
-// Discarding and restoring samples: no legacy sound exists to act on.
-void F_SoundNothing(Value*, CInstance*, CInstance*, int, Value*) {}
+void F_SoundGetPreload(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    int index = Arg_ConvertedNearest(args, 0);
+    Value_SetReal(result, Sound_Exists(index) ? Bool(Sound_Get(index)->GetPreload()) : -1.0);
+}
 
-void F_SoundAdd(Value* result, CInstance*, CInstance*, int, Value*)
+void F_SoundDiscard(Value*, CInstance*, CInstance*, int, Value* args)
 {
     if (Audio_UsingNewSystem()) return;
-    g_Console.Output("sound_add: the legacy sound system is not available\n");
-    Value_SetReal(result, -1.0);
+    CSound* sound = Sound_Get(Arg_ConvertedNearest(args, 0));
+    if (sound != nullptr) sound->FreeSample();
 }
 
-void F_SoundReplace(Value* result, CInstance*, CInstance*, int, Value*)
+void F_SoundRestore(Value*, CInstance*, CInstance*, int, Value* args)
+{
+    if (Audio_UsingNewSystem()) return;
+    CSound* sound = Sound_Get(Arg_ConvertedNearest(args, 0));
+    if (sound != nullptr) sound->PrepareSample();
+}
+
+void F_SoundAdd(Value* result, CInstance*, CInstance*, int, Value* args)
+{
+    if (Audio_UsingNewSystem()) return;
+    Value_SetReal(result, Sound_Add(Arg_Text(args, 0), Arg_ConvertedNearest(args, 1), Arg_Converted(args, 2) >= 0.5));
+}
+
+void F_SoundReplace(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     if (Audio_UsingNewSystem()) return;
     Value_SetReal(result, 0.0);
-    ShowErrorReport("Trying to replace non-existing sound.", false);
+    int index = Arg_ConvertedNearest(args, 0);
+    if (!Sound_Exists(index)) {
+        ShowErrorReport("Trying to replace non-existing sound.", false);
+        return;
+    }
+    Value_SetReal(result, Bool(Sound_Replace(index, Arg_Text(args, 1), Arg_ConvertedNearest(args, 2),
+                                             Arg_Converted(args, 3) >= 0.5)));
 }
 
-void F_SoundDelete(Value* result, CInstance*, CInstance*, int, Value*)
+void F_SoundDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     if (Audio_UsingNewSystem()) return;
     Value_SetReal(result, 0.0);
-    ShowErrorReport("Trying to delete non-existing sound.", false);
+    int index = Arg_ConvertedNearest(args, 0);
+    if (!Sound_Exists(index)) {
+        ShowErrorReport("Trying to delete non-existing sound.", false);
+        return;
+    }
+    Value_SetReal(result, Bool(Sound_Delete(index)));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1380,10 +1420,10 @@ const SBuiltinRecord RESOURCE_BUILTINS[] = {
     {"sound_name", F_SoundGetName, 1},
     {"sound_exists", F_SoundExists, 1},
     {"sound_get_name", F_SoundGetName, 1},
-    {"sound_get_kind", F_SoundLegacyQuery, 1},
-    {"sound_get_preload", F_SoundLegacyQuery, 1},
-    {"sound_discard", F_SoundNothing, 1},
-    {"sound_restore", F_SoundNothing, 1},
+    {"sound_get_kind", F_SoundGetKind, 1},
+    {"sound_get_preload", F_SoundGetPreload, 1},
+    {"sound_discard", F_SoundDiscard, 1},
+    {"sound_restore", F_SoundRestore, 1},
     {"sound_add", F_SoundAdd, 3},
     {"sound_replace", F_SoundReplace, 4},
     {"sound_delete", F_SoundDelete, 1},

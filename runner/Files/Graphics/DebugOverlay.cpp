@@ -2,6 +2,7 @@
 // bars, frame-rate line, the hidden banner and its menu), with the drawing services other debug displays use.
 #include "Files/Graphics/DebugOverlay.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -22,8 +23,10 @@
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sound/Audio_Debug.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Support/Linux/Support_FileM.h"
+#include "Platform/MemoryManager.h"
 
 SGLTexture* Overlay_FontTexture = nullptr;
 float DebugOverlay_FrameRate = 0.0f;
@@ -121,6 +124,19 @@ void DrawBanner()
     }
 }
 
+// The canvas the audio debug displays draw on: the overlay's outlined text, rectangles and font.
+float CanvasPrint(float x, float y, uint32_t outline, uint32_t colour, const char* text)
+{
+    return float(DebugOverlay_PrintOutlined(x, y, outline, colour, "%s", text));
+}
+
+float CanvasTextWidth(const char* text, int maxChars)
+{
+    return float(DebugOverlay_TextWidth(text, maxChars));
+}
+
+SAudioDebugCanvas s_AudioCanvas = {CanvasPrint, DebugOverlay_FillRect, CanvasTextWidth, 15.0f};
+
 }  // namespace
 
 uint32_t& DebugOverlay_Flags()
@@ -139,6 +155,8 @@ void DebugOverlay_Init()
     BuildGlyphTable();
     s_Started = false;
     DebugOverlay_LineHeight = float(s_Glyphs[('@' - FIRST_GLYPH) * 4 + 3] + 2);
+    s_AudioCanvas.lineHeight = DebugOverlay_LineHeight;
+    Audio_SetDebugCanvas(&s_AudioCanvas);
 }
 
 void TimingStack_BeginFrame()
@@ -208,11 +226,12 @@ void DebugOverlay_EndFrame()
     DebugOverlay_HandleTaps();
     uint32_t flags = DebugOverlay_Flags();
     // Nothing to draw: the drawing mode is not entered, so the frame's states stay as the game left them.
-    if ((flags & (1 | 2 | 32)) != 0 && Overlay_FontTexture != nullptr) {
+    if ((flags & (1 | 2 | AUDIO_DEBUG_SOURCES | AUDIO_DEBUG_SYNC_GROUP)) != 0 && Overlay_FontTexture != nullptr) {
         Overlay_BeginDraw();
         if (flags & 2) DrawFrameRateLine();
         if (flags & 1) DrawBanner();
-        if (flags & 32) Audio_DrawSyncGroupDebug();
+        if (flags & AUDIO_DEBUG_SOURCES) DebugOverlay_DrawAudioSources();
+        if (flags & AUDIO_DEBUG_SYNC_GROUP) Audio_DrawSyncGroupDebug();
         Overlay_EndDraw();
     }
     s_Started = false;
@@ -404,6 +423,132 @@ void DebugOverlay_FillRect(float x, float y, float width, float height, uint32_t
     v[1] = SVertex{0, 0, colour, x, y, 0};
     v[2] = SVertex{0, 0, colour, x + width, y + height, 0};
     v[3] = SVertex{0, 0, colour, x + width, y, 0};
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The less used services: centred and wrapped text, the memory bars
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int64_t MEMORY_BAR_FIRST_SCALE = 24 * 1024 * 1024;
+constexpr int MEMORY_BAR_TOP = 30, MEMORY_BAR_HEIGHT = 10;
+
+// Draws text in lines (see DebugOverlay_PrintWrapped); the number of lines, the last one's width in *width.
+int DrawWrapped(int x, int y, uint32_t outlineColour, uint32_t colour, const char* text, int* width)
+{
+    int maxWidth = GR_Window_GetWidth() - 4;
+    int lines = 0;
+    *width = 0;
+    char line[2048];
+    for (const char* at = text; *at != '\0'; lines++) {
+        int next = 0;
+        int n = DebugOverlay_WrapLine(at, maxWidth, &next);
+        std::memcpy(line, at, size_t(n));
+        line[n] = '\0';
+        *width = DebugOverlay_TextWidth(line, n);
+        float lx = float(x == OVERLAY_CENTRED ? (maxWidth - *width) / 2 : x), ly = float(y);
+        if (outlineColour != 0) {
+            DebugOverlay_DrawText(lx - 1, ly, 1, 1, outlineColour, line, n);
+            DebugOverlay_DrawText(lx + 1, ly, 1, 1, outlineColour, line, n);
+            DebugOverlay_DrawText(lx, ly - 1, 1, 1, outlineColour, line, n);
+            DebugOverlay_DrawText(lx, ly + 2, 1, 1, outlineColour, line, n);
+        }
+        DebugOverlay_DrawText(lx, ly, 1, 1, colour, line, n);
+        y += int(DebugOverlay_LineHeight);
+        at += next;
+    }
+    return lines;
+}
+
+}  // namespace
+
+void DebugOverlay_PrintOutlinedCentred(float y, uint32_t outlineColour, uint32_t colour, const char* text)
+{
+    if (text == nullptr) return;
+    int x = (GR_Window_GetWidth() + 1 - DebugOverlay_TextWidth(text, 2048)) / 2;
+    DebugOverlay_PrintOutlined(float(x), y, outlineColour, colour, "%s", text);
+}
+
+int DebugOverlay_WrapLine(const char* text, int maxWidth, int* next)
+{
+    int width = 0, lastBlank = -1;
+    for (int i = 0;; i++) {
+        char c = text[i];
+        if (c == '\0' || c == '\n') {
+            *next = c == '\0' ? i : i + 1;
+            return i;
+        }
+        int w = DebugOverlay_TextWidth(&text[i], 1);
+        if (i > 0 && width + w > maxWidth) {
+            // Break at the blank that overflows, else at the last blank, else inside the word.
+            int at = c == ' ' ? i : lastBlank >= 0 ? lastBlank : -1;
+            *next = at >= 0 ? at + 1 : i;
+            return at >= 0 ? at : i;
+        }
+        if (c == ' ') lastBlank = i;
+        width += w;
+    }
+}
+
+int DebugOverlay_PrintWrapped(int x, int y, uint32_t outlineColour, uint32_t colour, const char* format, ...)
+{
+    if (format == nullptr) return 0;
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    int width = 0;
+    DrawWrapped(x, y, outlineColour, colour, text, &width);
+    return width;
+}
+
+int DebugOverlay_PrintWrappedScrambled(int x, int y, uint32_t outlineColour, uint32_t colour,
+                                       const char* scrambledFormat, ...)
+{
+    if (scrambledFormat == nullptr) return 0;
+    char format[2048];
+    size_t n = 0;
+    for (; n + 1 < sizeof format && scrambledFormat[n] != '\0'; n++)
+        format[n] = char(uint8_t(scrambledFormat[n]) ^ OVERLAY_SCRAMBLE_KEY);
+    format[n] = '\0';
+    char text[2048];
+    va_list args;
+    va_start(args, scrambledFormat);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::vsnprintf(text, sizeof text, format, args);
+#pragma GCC diagnostic pop
+    va_end(args);
+    int width = 0;
+    return DrawWrapped(x, y, outlineColour, colour, text, &width);
+}
+
+int64_t DebugOverlay_MemoryBarScale(int64_t total)
+{
+    int64_t scale = MEMORY_BAR_FIRST_SCALE;
+    while (scale < total) scale *= 3;
+    return scale;
+}
+
+void DebugOverlay_DrawMemoryBars()
+{
+    int64_t inUse = MemoryManager::BytesInUse(), second = MemoryManager::SecondTotal();
+    int64_t third = MemoryManager::ThirdTotal();
+    const int64_t segments[4] = {int64_t(g_LoadedGame.size), inUse, std::max<int64_t>(0, second - inUse),
+                                 std::max<int64_t>(0, third - second)};
+    const uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFFFFFF00u, 0xFF808080u};
+    int64_t total = 0;
+    for (int64_t s : segments) total += s;
+    double scale = double(DebugOverlay_MemoryBarScale(total));
+    double width = double(GR_Window_GetScreenWidth());
+    double x = 0;
+    for (int i = 0; i < 4; i++) {
+        double w = double(segments[i]) / scale * width;
+        DebugOverlay_FillRect(float(x), float(MEMORY_BAR_TOP), float(w), float(MEMORY_BAR_HEIGHT), colours[i]);
+        x += w;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -58,6 +58,29 @@ int DebugOverlay_TextWidth(const char* text, int maxChars);
 // The timing bars of the frame's records, across the given width.
 void DebugOverlay_DrawTimingBars(int width);
 
+// Outlined text centred in the window: x = (window width + 1 - text width) / 2.
+void DebugOverlay_PrintOutlinedCentred(float y, uint32_t outlineColour, uint32_t colour, const char* text);
+// The x of the wrapped prints that centres each line in the window width minus 4.
+constexpr int OVERLAY_CENTRED = int(0x81234567u);
+// The first line of text when lines break at blanks and line feeds and are at most maxWidth wide: its
+// length in characters (the blank or line feed it breaks at left out); *next is where the next line
+// starts. A word wider than maxWidth is cut; every line but an empty one takes at least one character.
+int DebugOverlay_WrapLine(const char* text, int maxWidth, int* next);
+// Formatted text in lines no wider than the window width minus 4, each outlined (unless the outline
+// colour is 0) and drawn one line height below the last; the width of the last line.
+int DebugOverlay_PrintWrapped(int x, int y, uint32_t outlineColour, uint32_t colour, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+// The key that each byte of a scrambled format text is XORed with.
+constexpr uint8_t OVERLAY_SCRAMBLE_KEY = 0xA5;
+// The same for a format text scrambled with OVERLAY_SCRAMBLE_KEY; the number of lines drawn.
+int DebugOverlay_PrintWrappedScrambled(int x, int y, uint32_t outlineColour, uint32_t colour,
+                                       const char* scrambledFormat, ...);
+// The bar's scale for a total of bytes: 24 MiB, tripled until it covers the total.
+int64_t DebugOverlay_MemoryBarScale(int64_t total);
+// Memory use as one bar at y 30 to 40 across the screen width against that scale: the data file's size,
+// the bytes in use, and the differences between the memory manager's three byte totals.
+void DebugOverlay_DrawMemoryBars();
+
 // Tap sequences: each step a word {column, row, tolerance in cells} in its low three bytes.
 bool DebugOverlay_MatchTap(int px, int py, const uint32_t* sequence, int length);
 void DebugOverlay_HandleTaps();

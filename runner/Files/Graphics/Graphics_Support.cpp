@@ -432,6 +432,8 @@ bool GR_D3D_Init(void* window, int width, int height, int flags)
     GR_D3D_SetViewport(0, 0, GR_Window_GetWidth(), GR_Window_GetHeight());
     GR_D3D_SetViewArea(0, 0, float(GR_Window_GetWidth()), float(GR_Window_GetHeight()), 0);
     GR_D3D_CreateWhiteTexture();
+    // The debug overlay's font and line height: without them the overlay draws nothing.
+    Graphics::InitTiming();
     return ok;
 }
 

@@ -5,6 +5,7 @@
 #include <AL/al.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "Files/Base/Common.h"
 #include "Files/Buffer/IBuffer.h"
@@ -283,6 +284,10 @@ void Audio_ProcessQueueBuffers(SAudioVoice* v, int queueId, bool shutdown)
     ALint processed = 0;
     alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
     cARRAY_CLASS<CAudioSound>& table = Audio_BufferSoundTable();
+    // The async stage delivers the newest request first: the events are posted once every finished
+    // buffer is known, from the last to finish to the first, so that the game receives them in the order
+    // the buffers finished.
+    std::vector<int> maps;
     for (ALint k = 0; k < processed; k++) {
         ALuint alBuffer = 0;
         alSourceUnqueueBuffers(source, 1, &alBuffer);
@@ -295,10 +300,10 @@ void Audio_ProcessQueueBuffers(SAudioVoice* v, int queueId, bool shutdown)
             break;
         }
         if (!Audio_IsPlayQueueId(v->soundId)) continue;
-        int map = BuildDsMap(3, "queue_id", double(queueId), nullptr, "buffer_id", double(bufferId), nullptr,
-                             "queue_shutdown", shutdown ? 1.0 : 0.0, nullptr);
-        Async_PostDsMapEvent(map, AUDIO_PLAYBACK_EVENT);
+        maps.push_back(BuildDsMap(3, "queue_id", double(queueId), nullptr, "buffer_id", double(bufferId), nullptr,
+                                  "queue_shutdown", shutdown ? 1.0 : 0.0, nullptr));
     }
+    for (size_t k = maps.size(); k > 0; k--) Async_PostDsMapEvent(maps[k - 1], AUDIO_PLAYBACK_EVENT);
 }
 
 void Audio_QueueStep()
