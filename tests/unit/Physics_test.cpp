@@ -607,6 +607,10 @@ TEST_F(Physics, FixturesAndBodiesFollowTheirRules)
             CallBuiltin("physics_fixture_add_point", {Real(f), Real(x), Real(y)});
     });
     EXPECT_NE(report.find("The fixture must be a polygon shape"), std::string::npos);
+    // A box is a polygon without a point list: a point added to it is refused the same way.
+    CallBuiltin("physics_fixture_set_box_shape", {Real(f), Real(10), Real(10)});
+    report = ReportOf([&] { CallBuiltin("physics_fixture_add_point", {Real(f), Real(1), Real(1)}); });
+    EXPECT_NE(report.find("The fixture must be a polygon shape"), std::string::npos);
 
     // Bind offset: the body origin sits left of the instance, and a step without motion keeps it in place.
     CallBuiltin("physics_fixture_set_circle_shape", {Real(f), Real(10)});

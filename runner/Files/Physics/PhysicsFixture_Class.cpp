@@ -217,7 +217,8 @@ void CPhysicsFixture::SetChainShape(bool loop)
 
 bool CPhysicsFixture::AddPoint(float x, float y)
 {
-    if (m_shape == nullptr) return false;
+    // Only a shape built from points takes one: a box is a polygon too, but it has no point list.
+    if (m_shape == nullptr || m_points == nullptr) return false;
     if (m_shape->GetType() == b2Shape::e_polygon) {
         if (m_pointCount >= POLYGON_POINTS) return false;
         m_points[m_pointCount++].Set(x, y);
