@@ -82,6 +82,8 @@ TEST_F(GraphicsText, SplittingByBreaksAndWidth)
         {"#abc", 0, {""}},
         {"abcdefgh", TEXT_NO_WRAP, {"abcdefgh"}},
         {"ab cd ef", 5 * GLYPH_WIDTH, {"ab cd", "ef"}},
+        // Lead bytes followed by plain ones: fewer characters than the bytes that start one.
+        {"\xC3" "A\xC3" "B", -1, {"\xC1\xC2"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Lines(c.text, c.width), c.lines) << c.text << " / " << c.width;
     TStringList list;

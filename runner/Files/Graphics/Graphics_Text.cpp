@@ -350,8 +350,12 @@ void GR_Text_SplitLines(const char* text, int width, TStringList* list)
     // Room for one inserted space per cut word; a cut takes at least one character.
     auto* a = static_cast<uint16_t*>(
         MemoryManager::Alloc(sizeof(uint16_t) * static_cast<uint32_t>(2 * n + 1), __FILE__, __LINE__, true));
+    // The count above takes every byte that is not a continuation byte as a character, but a lead byte
+    // followed by a plain one decodes as one character: the text's end stops the decoding.
     const char* cursor = copy;
-    for (int i = 0; i < n; i++) a[i] = UTF8_DecodeChar(&cursor);
+    int decoded = 0;
+    while (decoded < n && *cursor != '\0') a[decoded++] = UTF8_DecodeChar(&cursor);
+    n = decoded;
     a[n] = 0;
     MemoryManager::Free(copy);
     list->SetCharacters(a);
