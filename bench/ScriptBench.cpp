@@ -35,6 +35,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Linux/Runner.h"
 #include "Files/Code/Code_Variable.h"
 #include "Platform/MemoryManager.h"
 
@@ -155,6 +156,8 @@ int main(int argc, char** argv)
     Code_BytecodeFlag = !tree;
     // SCRIPTBENCH_LISTING=1 prints the bytecode of each program as it first runs.
     VM_ListingTrace = std::getenv("SCRIPTBENCH_LISTING") != nullptr;
+    // The header's processing registers the builtins through the registrar, as in the runner.
+    Runner_SetBuiltinRegistrar(InitQVLFunctions);
     InitBuiltinVariables();
     Object_Init();
     VM_Init();

@@ -405,6 +405,16 @@ TEST_F(VMDifferential, ConstantOperatorFormsMatchTheirGeneralForms)
         {"var s, i, j; s = 0; math_set_epsilon(EPS); for (i = {0}; i < {7}; i += {1}) for (j = {-3}; j < {4}; j += {2}) "
          "s = s * {2} + i + j; for (i = {0}; i < {5}; i += {1}) { s -= i; i += {1}; } math_set_epsilon(0.0000000001); "
          "return s;", false},
+        // mod and div of a computed value by a constant, stored into a local: whole and fractional values,
+        // negatives, divisors of -1 and below zero, a zero remainder of a negative number, and a local that
+        // holds a string when the store runs.
+        {"var s, w, h, q, i; s = 0; h = 7; q = 0; for (i = -12; i < 12; i += {1}) { w = i * {0.5}; if (i == {7}) q = \"u\"; "
+         "h = (h * {31} + i) mod {1000003}; q = (w * {3} + i) div {4}; s += q; w = (w - {1}) mod {-3}; "
+         "q = (i * {5}) div {-1}; s = s * {2} + w + q; s = (s + h) mod {100003}; "
+         "w = (i - {3}) mod {3}; s += w; } return s;", true},
+        {"var s, w, q, i; s = 0; for (i = 0; i < 6; i += {1}) { w = {3000000000} + i * {999999999}; if (i == {4}) w = {-2147483648}; "
+         "if (i == {5}) w = {-4000000000.5}; q = (w + {1}) div {7}; s += q; q = (w * {1}) mod {9}; s = s * {3} + q; "
+         "q = (w + {0}) div {-1}; s = (s + q) mod {1000003}; } return s;", false},
         // Two locals, or the value beneath and a local, under + - * into a local or on the stack, with both
         // turning into strings part way.
         {"var a, b, t, i, n; n = 0; t = \"\"; for (i = 0; i < 8; i += {1}) { if (i < {4}) { a = i; b = i * {3}; } "

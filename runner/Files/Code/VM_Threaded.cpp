@@ -133,6 +133,7 @@ enum EKind : uint8_t {
     K_TLTF, K_TLEF, K_TEQF, K_TNEF, K_TGEF, K_TGTF,  // the same, jumping when it fails
     K_TMODEQ, K_TMODNE, K_TMODEQF, K_TMODNEF,        // local mod a constant against a constant, the same two ways
     K_TARITH, K_TARITHF,                             // local, an operator and a constant against a constant
+    K_CSMOD, K_CSREM,  // K_CARITH of mod or div whose result the pop.v.v into a local after it stores
     K_COUNT
 };
 
@@ -306,7 +307,11 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
         }
         case K_CARITH: {
             int a = arith(ops[i + 1].opcode);
-            if (a >= 0 && constantFits(a, op.k.i)) op.label = labels[K_CADD + a];
+            if (a < 0 || !constantFits(a, op.k.i)) break;
+            op.label = labels[K_CADD + a];
+            // mod and div of a value and a constant, stored: h = (h * 31 + i) mod 1000003.
+            bool store = i + 2 < count && ops[i + 2].kind == K_POPLOCAL && ops[i + 2].leftType == VMT_VARIABLE;
+            if (store && a >= 4) op.label = labels[K_CSMOD + (a - 4)];
             break;
         }
         case K_ARITHVV:
@@ -1097,6 +1102,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_tltf, &&op_tlef, &&op_teqf, &&op_tnef, &&op_tgef, &&op_tgtf,
         &&op_tmodeq, &&op_tmodne, &&op_tmodeqf, &&op_tmodnef,
         &&op_tarith, &&op_tarithf,
+        &&op_csmod, &&op_csrem,
     };
     static_assert(sizeof labels / sizeof labels[0] == K_COUNT, "one label per kind");
     const TVMHandler* handlers = VM_HandlerTable();
@@ -2001,6 +2007,24 @@ static_assert(VALUE_REAL == 0, "the specialised forms test two kinds at once");
     VM_CARITH_FORM(op_cdiv, (r = a / double(ip->k.i), true))
     VM_CARITH_FORM(op_cmod, ModByConstant(a, ip->k.i, &r))
     VM_CARITH_FORM(op_crem, QuotientByConstant(a, ip->k.i, &r))
+
+// The same stored into a local that holds a real, as the pop.v.v would store it; the item leaves the stack.
+#define VM_CSTORE_FORM(name, RESULT)                               \
+    name: {                                                        \
+        const Value* top = VM_ValueAt(sp);                         \
+        if (Value_GetKind(top) != VALUE_REAL) goto op_carith;      \
+        VM_REAL_LOCAL(destination, ip[2], op_carith);              \
+        double a = top->real, r;                                   \
+        if (!(RESULT)) goto op_carith;                             \
+        Variable_IndexError = false;                               \
+        destination->value.real = r;                               \
+        destination->value.kind = VALUE_REAL;                      \
+        sp += sizeof(Value);                                       \
+        ip += 3;                                                   \
+        goto* ip->label;                                           \
+    }
+    VM_CSTORE_FORM(op_csmod, ModByConstant(a, ip->k.i, &r))
+    VM_CSTORE_FORM(op_csrem, QuotientByConstant(a, ip->k.i, &r))
 
 #define VM_ARITHVV_FORM(name, OP)                                                           \
     name: {                                                                                 \
