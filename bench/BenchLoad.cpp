@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "Files/Runner/Runner_Form.h"
+#include "Linux/Runner.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -53,6 +54,8 @@ volatile unsigned s_Sink;
 // touched).
 double RunnerLoad(const char* path, double* touched)
 {
+    // The header's processing registers every builtin group, as at the runner's start-up.
+    Runner_SetBuiltinRegistrar(InitQVLFunctions);
     double start = Seconds();
     if (!Runner_ReadGameFile(path)) return -1;
     bool ok = ProcessHeaderChunks(g_LoadedGame.data, g_LoadedGame.size) && LoadGameData();
