@@ -136,6 +136,12 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         {ROOM_Road_To_Dunhollow, 1100, 900, 's', "x", 1024},       // the tree line west of the north path
         {ROOM_Dunhollow_Forest, 348, 3000, 's', "x", 288},         // the tree line west of the path
         {ROOM_Dunhollow_Forest, 516, 3000, 'w', "x", 608 - 32},    // the tree line east of the path
+        {ROOM_Dunhollow_Forest_Post_Mirrathe, 540, 400, 's', "x", 480},       // west of the path down
+        {ROOM_Dunhollow_Forest_Post_Mirrathe, 708, 400, 'w', "x", 800 - 32},  // east of the path down
+        {ROOM_Dunhollow_Forest_Post_Mirrathe, 1400, 924, 'a', "y", 864},      // north of the path east
+        {ROOM_Dunhollow_Forest_Post_Mirrathe, 1400, 1156, 'd', "y", 1248 - 32},  // south of the path east
+        {ROOM_Deep_Dunhollow_Forest, 3000, 1564, 'a', "y", 1504},            // north of the path west
+        {ROOM_Deep_Dunhollow_Forest, 3000, 1796, 'd', "y", 1888 - 32},       // south of the path west
         {ROOM_Brightmoor, 1084, 2320, 's', "x", 1024},             // the west end of the side road
         {ROOM_Barrok_House, 700, 704, 'w', "x", 768 - 32},        // through the house's wall
     };
