@@ -17,6 +17,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_D3D.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics/Graphics_3D_Transform.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -424,6 +425,25 @@ TEST_F(D3DGroup, ModelRecordingsAreMadeOncePerTextureAndRecoloured)
     EXPECT_NE(triangles.buffers, nullptr);  // uploaded again after the recolouring
     Model_Clear(id);
     EXPECT_EQ(Model_Get(id)->RecordingCount(), 0);
+}
+
+TEST_F(D3DGroup, AModelDrawnAfterItsTextureIsFreedDrawsUntextured)
+{
+    int id = Model_Create();
+    SModelCommand begin = {MODEL_PRIMITIVE_BEGIN, {}};
+    begin.field[0].f = PR_TRIANGLELIST;
+    Model_AddCommand(id, begin);
+    for (int i = 0; i < 3; i++) Model_AddCommand(id, SModelCommand{MODEL_VERTEX, {}});
+    Model_AddCommand(id, SModelCommand{MODEL_PRIMITIVE_END, {}});
+    int texture = GR_Texture_CreateEmpty(4, 4, false);
+    ASSERT_GE(texture, 0);
+    Model_Draw(id, 0, 0, 0, texture);
+    EXPECT_EQ(Model_Get(id)->FindRecording(texture)->texture, GR_Texture_GetGLTexture(texture));
+    GR_Texture_Free(texture);
+    // The recording stays; the texture it was made with is gone, so nothing of it is read.
+    Model_Draw(id, 0, 0, 0, texture);
+    EXPECT_EQ(Model_Get(id)->FindRecording(texture)->texture, nullptr);
+    Model_Clear(id);
 }
 
 TEST_F(D3DGroup, RecordingsUploadTheirTrianglesOnceAndBatchTheirLines)

@@ -243,6 +243,9 @@ void C3DModel::Draw(float x, float y, float z, int texture)
         if (recorder->GetColour() != RECORDER_NEVER_RECOLOUR && recorder->GetColour() != colour)
             recorder->Recolour(colour);
     }
+    // The texture is looked up anew at every draw: the one found when the recording was made may have
+    // been freed since (a surface's or an added sprite's), and its id or handle then names nothing.
+    recorder->texture = RecordingTexture(texture);
     recorder->Draw(x, y, z);
 }
 
