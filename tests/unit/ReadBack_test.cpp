@@ -287,6 +287,11 @@ TEST_F(ReadBack, ScreenRegionsAreClippedAndSizesWrittenBack)
     EXPECT_EQ(BitmapPixel(grab, 9, 2), BLACK);
     delete grab;
     EXPECT_EQ(GR_D3D_GrabScreen(SIZE + 10, 0, 10, 10), nullptr);
+    // A size at the int range's end is cut to the bounds.
+    grab = GR_D3D_GrabScreen(2, 2, INT32_MAX, INT32_MAX);
+    ASSERT_NE(grab, nullptr);
+    EXPECT_EQ(grab->GetWidth(), SIZE - 2);
+    delete grab;
 
     IBitmap* whole = GR_D3D_GrabWholeScreen();
     ASSERT_NE(whole, nullptr);

@@ -733,8 +733,9 @@ IBitmap* GR_D3D_GrabScreen(int x, int y, int width, int height)
     int boundsHeight = bounds[3] - bounds[1];
     if (x < 0) x = 0;
     if (y < 0) y = 0;
-    if (x + width > boundsWidth) width = boundsWidth - x;
-    if (y + height > boundsHeight) height = boundsHeight - y;
+    // Wide sums: a width near the int range's end must not wrap past the bounds.
+    if (int64_t(x) + width > boundsWidth) width = boundsWidth - x;
+    if (int64_t(y) + height > boundsHeight) height = boundsHeight - y;
     if (width < 1 || height < 1) return nullptr;
     int readWidth = width, readHeight = height;
     uint8_t* pixels = Graphics::ReadScreenPixels(boundsWidth, boundsHeight, x, y, &readWidth, &readHeight);
