@@ -2,7 +2,9 @@
 // flag, their particle system and slots, and the direct entries that compiled game code calls.
 #include "Files/Function/Function_Action.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -662,17 +664,22 @@ BUILTIN(F_ActionShowVideo)
 // Score, lives and health
 // ---------------------------------------------------------------------------------------------------
 
+// The value, or with the relative flag the current one plus it, held at the int range's ends.
+int RelativeWhole(int current, int value)
+{
+    if (!Action_RelativeFlag) return value;
+    return int(std::clamp<int64_t>(int64_t(current) + value, INT32_MIN, INT32_MAX));
+}
+
 BUILTIN(F_ActionSetScore)
 {
-    int value = Arg_NumberNearest(args, 0);
-    Run_Score = Action_RelativeFlag ? Run_Score + value : value;
+    Run_Score = RelativeWhole(Run_Score, Arg_NumberNearest(args, 0));
 }
 
 BUILTIN(F_ActionSetLife)
 {
     int before = Run_Lives;
-    int value = Arg_NumberNearest(args, 0);
-    Run_Lives = Action_RelativeFlag ? Run_Lives + value : value;
+    Run_Lives = RelativeWhole(Run_Lives, Arg_NumberNearest(args, 0));
     if (before >= 1 && Run_Lives < 1) PerformEventAll(EVENT_OTHER, 6);
 }
 
