@@ -20,10 +20,13 @@
 #include "../unit/RecordingGL.h"
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Font/Font_Main.h"
+#include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/CommonOpenGL/BuiltinShadersM.h"
@@ -40,6 +43,7 @@
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Linux/Runner.h"
@@ -240,6 +244,12 @@ void ReleaseAll()
     BufferPool_FreeAll();
     GR_Surface_FreeAll();
     PhysicsFixture_DeleteAll();
+    // Pictures, fonts and models an input made: the room starts with none, and each can hold many
+    // megabytes, so inputs that each made a few would add up to the memory limit.
+    Background_FreeAll();
+    Sprite_FreeAll();
+    Font_FreeAll();
+    Model_FreeAll();
     for (Value& kept : s_Results) Value_Free(&kept);
     s_ResultCount = 0;
     Run_ChangedObjectList.Clear();
