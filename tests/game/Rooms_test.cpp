@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Run/Run_Command.h"
 #include "GameHarness.h"
 
 class Rooms : public GameHarness {
@@ -118,9 +119,10 @@ TEST_F(Rooms, TheObjectsThatCollideHaveMasksAndTheRoomsRunAtSixty)
     ASSERT_EQ(game.rooms.size(), 15u);
 }
 
-// The floors' edges and the forest's tree lines hold the pony: walking straight at the end of the ground
-// or at a line of trees she stops, her box against the edge, and stays in the room; where the haunted
-// town's top road ends in the dark (the one gap) she steps off and falls.
+// The floors' edges and the forest's tree lines hold the pony: walking straight at the end of the ground,
+// at a line of trees or at the trunk of a tree in the town she stops, her box against the edge, and stays
+// in the room; the camera, as far behind her as it goes (40) and turned any way, is above the ground.
+// Where the haunted town's top road ends in the dark (the one gap) she steps off and falls.
 TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
 {
     struct Walk {
@@ -143,8 +145,40 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         {ROOM_Deep_Dunhollow_Forest, 3000, 1564, 'a', "y", 1504},            // north of the path west
         {ROOM_Deep_Dunhollow_Forest, 3000, 1796, 'd', "y", 1888 - 32},       // south of the path west
         {ROOM_Brightmoor, 1084, 2320, 's', "x", 1024},             // the west end of the side road
+        {ROOM_Brightmoor, 1596, 1300, 's', "x", 1536},             // west of the street
+        {ROOM_Brightmoor, 2468, 1000, 'w', "x", 2560 - 32},        // east of the street
+        {ROOM_Brightmoor, 2200, 60, 'a', "y", 0},                  // north of the top road
+        {ROOM_Brightmoor, 1700, 3748, 'd', "y", 3840 - 32},        // south of the gate
+        // The apple trees west of the street: her model (at her box's corner) stops 20 from the trunk.
+        {ROOM_Brightmoor, 1472 - 80, 2401, 'w', "x", 1472 - 20},   // on the side road, from the west
+        {ROOM_Brightmoor, 1472 + 80, 2689, 's', "x", 1472 + 20},   // from the east
+        {ROOM_Brightmoor, 1472, 2976 - 80, 'd', "y", 2976 - 20},   // from the north
+        {ROOM_Brightmoor, 1472, 3264 + 80, 'a', "y", 3264 + 20},   // from the south
+        {ROOM_Brightmoor, 1472 - 80, 3540, 'w', "x", 1472 - 20},   // by the south edge
+        {ROOM_Evil_Brightmoor, 1084, 2400, 's', "x", 1024},        // the west end of the side road
+        {ROOM_Evil_Brightmoor, 2200, 60, 'a', "y", 0},             // north of the top road
+        {ROOM_Evil_Brightmoor, 2724, 1400, 'w', "x", 2816 - 32},   // east of the side road's bay
+        {ROOM_Evil_Brightmoor, 2400, 3492, 'd', "y", 3584 - 32},   // south of the road to the secret house
+        {ROOM_Evil_Brightmoor, 1472 + 80, 2401, 's', "x", 1472 + 20},  // the trees west of the street
+        {ROOM_Evil_Brightmoor, 1472 - 80, 2689, 'w', "x", 1472 - 20},
+        {ROOM_Evil_Brightmoor, 1472, 2976 + 80, 'a', "y", 2976 + 20},
+        {ROOM_Evil_Brightmoor, 1472, 3264 - 80, 'd', "y", 3264 - 20},
+        {ROOM_Evil_Brightmoor, 1472 + 80, 3540, 's', "x", 1472 + 20},
+        {ROOM_Evil_Brightmoor, 2624 - 80, 1300, 'w', "x", 2624 - 20},  // the two in the side road's bay
+        {ROOM_Evil_Brightmoor, 2624 + 80, 1600, 's', "x", 2624 + 20},
+        {ROOM_Evil_Dunhollow, 600, 60, 'a', "y", 0},               // north of the arrival
+        {ROOM_Evil_Dunhollow, 316, 800, 's', "x", 256},            // west of the path down
+        {ROOM_Evil_Dunhollow, 964, 800, 'w', "x", 1024 - 32},      // east of the path down
+        {ROOM_Evil_Dunhollow, 2650, 1340, 'a', "y", 1280},         // north of the path east
+        {ROOM_Evil_Dunhollow, 5800, 1956, 'd', "y", 2048 - 32},    // south of the path east
+        {ROOM_Evil_Dunhollow, 6052, 1600, 'w', "x", 6144 - 32},    // its east end
         {ROOM_Barrok_House, 700, 704, 'w', "x", 768 - 32},        // through the house's wall
     };
+    // A point is above the ground when a floor piece covers it.
+    auto aboveGround = [](double x, double y) {
+        return Command_PositionMeeting(static_cast<float>(x), static_cast<float>(y), OBJ_Solid_Parent);
+    };
+    const double pi = std::acos(-1.0);
     ASSERT_NE(Enter(ROOM_Road_To_Dunhollow), nullptr);
     for (const Walk& walk : walks) {
         if (RoomIndex() != walk.room) GotoRoom(walk.room);
@@ -155,9 +189,19 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         SetReal(player, "direction", 0);
         SetReal(player, "canmove", 1);
         SetReal(player, "movetopos", 0);
+        // A wall stops her but not her speed: what is left of the last walk must not carry her aside.
+        SetReal(player, "xspeed", 0);
+        SetReal(player, "yspeed", 0);
         Step();
+        // She walks until she has stood still for 5 steps (or for at most 70 steps).
         KeyDown(walk.key, char(walk.key));
-        Step(70);
+        double last = Real(player, walk.axis);
+        for (int i = 0, still = 0; i < 70 && still < 5; ++i) {
+            Step();
+            double now = Real(player, walk.axis);
+            still = now == last ? still + 1 : 0;
+            last = now;
+        }
         KeyUp(walk.key, char(walk.key));
         Step();
         const std::string where = "room " + std::to_string(walk.room) + " key " + char(walk.key);
@@ -165,6 +209,11 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         ASSERT_EQ(First(OBJ_obj_player), player) << where << ": the room restarted";
         EXPECT_EQ(Real(player, "z"), 0) << where << ": she walked off the ground";
         EXPECT_NEAR(Real(player, walk.axis), walk.stop, 4) << where;
+        if (walk.room == ROOM_Barrok_House) continue;  // indoors the walls hide what lies outside
+        for (int k = 0; k < 24; ++k) {
+            double cx = Real(player, "x") + 40 * std::cos(k * pi / 12), cy = Real(player, "y") - 40 * std::sin(k * pi / 12);
+            EXPECT_TRUE(aboveGround(cx, cy)) << where << ": no ground under the camera at (" << cx << ", " << cy << ")";
+        }
     }
 
     // The haunted town's top road ends east of x 2560 in the dark: she steps off there and falls.
