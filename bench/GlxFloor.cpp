@@ -4,12 +4,14 @@
 //                              the context current, clear and swap once; then print "first frame" and end
 //                              (default 960 x 544). The start-up benchmark times it beside the runner.
 //   glx_floor sprites N        the fill-rate floor of the sprite benchmark: the same N soft-edged sprites,
-//                              placed and moved as the runner's bunnies, drawn each frame with blending as
-//                              one pass of textured quads (a single draw call from one vertex array) in an
-//                              800 x 600 window. Frame 30 is read back before it is shown for the check ("bench: check ...",
-//                              as the runner prints it); then the frames of BENCH_SECONDS (default 3) are
-//                              counted and "bench: F fps" is printed.
+//                              placed, moved and stacked as the runner's bunnies, drawn each frame with the
+//                              same texture and blending as one pass of textured quads (one draw call from
+//                              one buffer object) in an 800 x 600 window. Frame 30 is read back before it is
+//                              shown for the check ("bench: check ...", as the runner prints it); then the
+//                              frames of BENCH_SECONDS (default 3) are counted and "bench: F fps" is printed.
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <time.h>
@@ -30,7 +32,9 @@ struct SWindow {
     Window window = 0;
 };
 
-bool Open(SWindow* w, int width, int height)
+// Opens a double-buffered window with a depth buffer of at least depthBits (none with 0) and makes its
+// context current.
+bool Open(SWindow* w, int width, int height, int depthBits)
 {
     w->display = XOpenDisplay(nullptr);
     if (w->display == nullptr) {
@@ -39,7 +43,7 @@ bool Open(SWindow* w, int width, int height)
     }
     int screen = DefaultScreen(w->display);
     int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 4, GLX_GREEN_SIZE, 4, GLX_BLUE_SIZE, 4,
-                        GLX_DEPTH_SIZE, 24, None};
+                        GLX_DEPTH_SIZE, depthBits, None};
     w->visual = glXChooseVisual(w->display, screen, attributes);
     if (w->visual == nullptr) {
         std::fprintf(stderr, "glx_floor: no double-buffered OpenGL visual\n");
@@ -106,10 +110,79 @@ void PrintPixelCheck()
     std::fflush(stdout);
 }
 
+// The floor's programs: positions in window pixels (y down) to clip space, and the texture's texel alone,
+// which is the sprite's colour and alpha (drawn in white, the runner's built-in program reads no vertex
+// colour either).
+const char* const VERTEX_SHADER = R"(
+attribute vec2 a_position;
+attribute vec2 a_texcoord;
+uniform vec2 u_scale;
+varying vec2 v_texcoord;
+void main()
+{
+    gl_Position = vec4(a_position * u_scale + vec2(-1.0, 1.0), 0.0, 1.0);
+    v_texcoord = a_texcoord;
+}
+)";
+const char* const FRAGMENT_SHADER = R"(
+uniform sampler2D u_texture;
+varying vec2 v_texcoord;
+void main()
+{
+    gl_FragColor = texture2D(u_texture, v_texcoord);
+}
+)";
+
+GLuint CompileShader(GLenum kind, const char* source)
+{
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char text[1024] = "";
+        glGetShaderInfoLog(shader, sizeof text, nullptr, text);
+        std::fprintf(stderr, "glx_floor: a shader did not compile: %s\n", text);
+        return 0;
+    }
+    return shader;
+}
+
+// The floor's program, in use; 0 when it could not be made.
+GLuint UseSpriteProgram()
+{
+    GLuint vertex = CompileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
+    GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
+    if (vertex == 0 || fragment == 0) return 0;
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glBindAttribLocation(program, 0, "a_position");
+    glBindAttribLocation(program, 1, "a_texcoord");
+    glLinkProgram(program);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        std::fprintf(stderr, "glx_floor: the program did not link\n");
+        return 0;
+    }
+    glUseProgram(program);
+    glUniform2f(glGetUniformLocation(program, "u_scale"), 2.0f / float(BENCH_WIDTH), -2.0f / float(BENCH_HEIGHT));
+    glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
+    return program;
+}
+
+// The fill-rate floor: each sprite two triangles of a vertex buffer, all drawn by one call with one program,
+// one texture and the blending set before the first frame; a frame is the clear, the sprites' new corners
+// (they move) written into fresh storage of the buffer, the draw and the swap. The window has no depth
+// buffer: a sprite pass needs none, and without one the software renderer sets up and fills these quads on a
+// faster path (measured: half the main thread's time a frame); the runner draws into its application
+// surface, which has none either.
 int Sprites(int count)
 {
     SWindow w;
-    if (!Open(&w, BENCH_WIDTH, BENCH_HEIGHT)) return 1;
+    if (!Open(&w, BENCH_WIDTH, BENCH_HEIGHT, 0)) return 1;
     std::vector<uint8_t> texels(size_t(BENCH_SPRITE) * BENCH_SPRITE * 4);
     for (int y = 0; y < BENCH_SPRITE; y++)
         for (int x = 0; x < BENCH_SPRITE; x++) BenchSpritePixel(x, y, &texels[(size_t(y) * BENCH_SPRITE + x) * 4]);
@@ -119,15 +192,12 @@ int Sprites(int count)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, BENCH_SPRITE, BENCH_SPRITE, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    glEnable(GL_TEXTURE_2D);
+    GLuint program = UseSpriteProgram();
+    if (program == 0) return 1;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glViewport(0, 0, BENCH_WIDTH, BENCH_HEIGHT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, BENCH_WIDTH, BENCH_HEIGHT, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    glClearColor(32.0f / 255.0f, 32.0f / 255.0f, 32.0f / 255.0f, 1.0f);
 
     struct SBunny {
         float x, y, hs, vs;
@@ -141,12 +211,20 @@ int Sprites(int count)
         b.hs = Speed(10.0f) - 5.0f;
         b.vs = Speed(10.0f) - 5.0f;
     }
-    // Four corners a sprite: x, y, u, v.
-    std::vector<float> vertices(static_cast<size_t>(count) * 16);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), vertices.data());
-    glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), vertices.data() + 2);
+    // Six corners a sprite (two triangles), each x, y, u, v: on the software renderer one draw of plain
+    // triangles measured faster than quads, points or an index buffer over four corners a sprite.
+    constexpr int FLOATS = 24;
+    std::vector<float> vertices(static_cast<size_t>(count) * FLOATS);
+    const GLsizeiptr bytes = GLsizeiptr(vertices.size() * sizeof(float));
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<const void*>(2 * sizeof(float)));
+
     const char* text = std::getenv("BENCH_SECONDS");
     double seconds = text != nullptr ? std::atof(text) : 3.0;
     double start = 0.0;
@@ -158,22 +236,27 @@ int Sprites(int count)
             std::fflush(stdout);
             break;
         }
-        float* v = vertices.data();
+        // The runner draws the instance made last first: the sprites go into the buffer from its end.
+        float* v = vertices.data() + vertices.size();
         for (SBunny& b : bunnies) {
             if ((b.x < 0.0f && b.hs < 0.0f) || (b.x > BENCH_WIDTH - side && b.hs > 0.0f)) b.hs = -b.hs;
             if ((b.y < 0.0f && b.vs < 0.0f) || (b.y > BENCH_HEIGHT - side && b.vs > 0.0f)) b.vs = -b.vs;
             b.x += b.hs;
             b.y += b.vs;
-            const float quad[16] = {b.x, b.y, 0, 0, b.x + side, b.y, 1, 0, b.x + side, b.y + side, 1, 1, b.x, b.y + side, 0, 1};
-            std::memcpy(v, quad, sizeof quad);
-            v += 16;
+            const float r = b.x + side, d = b.y + side;
+            const float corners[FLOATS] = {b.x, b.y, 0, 0, r, b.y, 1, 0, r, d, 1, 1, b.x, b.y, 0, 0, r, d, 1, 1, b.x, d, 0, 1};
+            v -= FLOATS;
+            std::memcpy(v, corners, sizeof corners);
         }
-        glClearColor(32.0f / 255.0f, 32.0f / 255.0f, 32.0f / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        glDrawArrays(GL_QUADS, 0, count * 4);
+        // Fresh storage each frame: the driver never waits for the last frame's draw to let go of it.
+        glBufferData(GL_ARRAY_BUFFER, bytes, vertices.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, count * 6);
         if (frame == 30) PrintPixelCheck();
         glXSwapBuffers(w.display, w.window);
     }
+    glDeleteBuffers(1, &buffer);
+    glDeleteProgram(program);
     glDeleteTextures(1, &texture);
     Close(&w);
     return 0;
@@ -198,7 +281,7 @@ int main(int argc, char** argv)
         return 2;
     }
     SWindow w;
-    if (!Open(&w, width, height)) return 1;
+    if (!Open(&w, width, height, 24)) return 1;
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glXSwapBuffers(w.display, w.window);

@@ -116,8 +116,13 @@ void Sprites(DataFile::Game& game, int count)
     control.events = {Event(3, 0, BENCH_CONTROL_STEP)};
     game.objects = {bunny, control};
     DataFile::Room room = MakeRoom(UNPACED_SPEED);
-    for (int i = 0; i < count; i++)
-        Place(game, room, 0, int(Next(BENCH_WIDTH - BENCH_SPRITE)), int(Next(BENCH_HEIGHT - BENCH_SPRITE)));
+    // x before y, as the peer's scene and the fill-rate floor draw them (two draws in one call's arguments
+    // would come in the compiler's order).
+    for (int i = 0; i < count; i++) {
+        int x = int(Next(BENCH_WIDTH - BENCH_SPRITE));
+        int y = int(Next(BENCH_HEIGHT - BENCH_SPRITE));
+        Place(game, room, 0, x, y);
+    }
     Place(game, room, 1, 0, 0);
     game.rooms = {room};
 }

@@ -8,8 +8,6 @@
 # play-position marker 50 pixels in (half-way through the buffer); the gain column shows 32768: its first
 # glyph is the 3 of the offset column ("00035d54" and a little more: 220500 sample frames in, in hex).
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
 runner_folder
@@ -17,16 +15,8 @@ runner_folder
 calls="buffer_create|882000|1|1;buffer_fill|0|0|4|1000|882000;audio_create_buffer_sound|0|4|44100|0|0|0"
 calls+=";audio_sound_set_track_position|100000|5;audio_sound_gain|100000|0.5|0;audio_sound_pitch|100000|0.0039"
 calls+=";audio_play_sound|100000|10|0;audio_play_sound|100000|10|0"
-: >"$log"
-(cd "$work/game" && ALSOFT_DRIVERS=null RUNNER_TEST_CALLS="$calls" RUNNER_TEST_STOP_STEPS=30 \
-  RUNNER_TEST_INPUT_LOG="$log" exec ./runner -audiodebug) >"$work/out.txt" 2>&1 &
-pid=$!
-deadline=$((SECONDS + 240))
-until [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = "T" ]; do
-  runner_alive || fail "the runner ended"
-  [ "$SECONDS" -lt "$deadline" ] || fail "the runner did not stop after step 30"
-  sleep 0.05
-done
+ALSOFT_DRIVERS=null RUNNER_TEST_CALLS="$calls" RUNNER_TEST_STOP_STEPS=30 start_game -audiodebug
+wait_stop 30 240
 grep -q "call audio_create_buffer_sound = 100000" "$log" || fail "the buffer sound is not sound 100000"
 [ "$(grep -c "call audio_play_sound = 4" "$log")" -eq 2 ] || fail "the sound did not start twice"
 window=$(find_window)

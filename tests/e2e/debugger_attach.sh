@@ -4,18 +4,13 @@
 # stop), resumes it and leaves; the game runs on. The same run writes a profile dump ("-profiledump" with
 # 0 seconds: at shut-down only) that names the frame's sections.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
 runner_folder
 built_game
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 export RUNNER_DEBUGGER=1 RUNNER_DEBUGGER_PORT="$port"
-: >"$log"
-(cd "$work/game" && RUNNER_TEST_INPUT_LOG="$log" exec ./runner -noaudio -profiledump "$work/profile.txt" 0) \
-  >"$work/out.txt" 2>&1 &
-pid=$!
+start_game -noaudio -profiledump "$work/profile.txt" 0
 wait_steps 20 60
 grep -q "Debugger listening on 127.0.0.1 port $port" "$work/out.txt" || fail "the debugger does not listen on loopback"
 

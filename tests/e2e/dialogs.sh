@@ -4,8 +4,6 @@
 # over the game window, and the code-error dialog whose "Abort" ends the game with status 1 (its report on
 # the console before it opens).
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
 # find_dialog title WxH: the id of the visible window of that title and size (30 s at most, as a loaded

@@ -5,9 +5,6 @@
 # once the room has faded in, must show the plank floor and, in front of the pony, Barrok by his
 # fireplace with its fire and the middle wall. GAME_SCREENSHOT names a file to keep the screenshot in.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
-srcdir="${RUNNER_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
 source "$(dirname "$0")/window.bash"
 
 runner_folder
@@ -38,9 +35,7 @@ names = [l.split()[1] for l in open(sys.argv[1]) if l.startswith("global ")]
 print("global|%d|320;global|%d|704;room_goto|6" % (names.index("spawnx"), names.index("spawny")))
 PY
 ) || fail "cannot read the game's globals"
-: >"$log"
-(cd "$work/game" && RUNNER_TEST_CALLS="$calls" RUNNER_TEST_INPUT_LOG="$log" exec ./runner -noaudio) >"$work/out.txt" 2>&1 &
-pid=$!
+RUNNER_TEST_CALLS="$calls" start_game
 wait_steps 90 120
 grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
 tail -n 1 "$log" | grep -q " room=6 " || fail "the game is not in Barrok's house: $(tail -n 1 "$log")"

@@ -6,8 +6,6 @@
 # a margin in from its left edge.
 # GAME_SCREENSHOT names a file to keep the screenshot in.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
 runner_folder

@@ -3,9 +3,6 @@
 # overlay taken out), run by the real runner. The dialogue box spans the top of the window, the speaker's
 # portrait sits in its top left corner, and the typed line shows as dark text inside the box.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
-srcdir="${RUNNER_SOURCE_DIR:-$(dirname "$0")/../..}"
 source "$(dirname "$0")/window.bash"
 
 runner_folder

@@ -3,9 +3,6 @@
 # of the player. The chase camera behind the player shows both ponies drawn with their textures: the
 # guide's body and mane colours and the player's coat colours must all be on screen.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
-srcdir="${RUNNER_SOURCE_DIR:-$(dirname "$0")/../..}"
 source "$(dirname "$0")/window.bash"
 
 runner_folder

@@ -7,9 +7,6 @@
 # tree. A second run beside the first replays the route's first rooms and must agree with the first run
 # step for step there (the replay is deterministic).
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
-srcdir="${RUNNER_SOURCE_DIR:-$(dirname "$0")/../..}"
 source "$(dirname "$0")/window.bash"
 pid2=""
 # Both runs go when the script ends, also the one window.bash does not know of.

@@ -7,25 +7,15 @@
 # rooms entered, the story flags and the trophies are read from the hook's per-step log; a screenshot of
 # each room entry and of the scenes' conversations goes into playthrough-late/ of the build tree.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
-srcdir="${RUNNER_SOURCE_DIR:-$(dirname "$0")/../..}"
 source "$(dirname "$0")/window.bash"
-
-runner_folder
-built_game
-shots="$bindir/playthrough-late"
-rm -rf "$shots"
-mkdir -p "$shots"
 
 # The hook's calls, one after each of the first steps: the globals by their slots in the game's table of
 # globals, then the room change. The replay waits those steps before the route begins in room 9.
-calls=$(late_game_calls) || fail "cannot read the game's globals"
-ncalls=$(tr ';' '\n' <<<"$calls" | wc -l)
-{ echo "pointer 480 272"; echo "wait $((ncalls + 1))"; cat "$srcdir/tests/e2e/fixtures/playthrough-late.route"; } \
-  >"$work/play.route"
-steps=$(python3 "$srcdir/tools/replay/route2replay.py" "$work/play.route" "$work/play.rec") || fail "the route tool failed"
+late_game_start <"$srcdir/tests/e2e/fixtures/playthrough-late.route"
 [ "$(stat -c %s "$work/play.rec")" -eq $((steps * 3034)) ] || fail "the replay is not $steps records long"
+shots="$bindir/playthrough-late"
+rm -rf "$shots"
+mkdir -p "$shots"
 
 # Steps at which a scene's conversation is on screen.
 # Wickfern, the captors' words when she catches the pony, Wickfern again after the return to the
@@ -36,17 +26,13 @@ scenes="645 756 1150 1680 2061 2470 2637 5620 5945 6280 6562"
 # each room's first step (the room has faded in) and at each scene, and each stop is photographed.
 stops="r40"
 for s in $scenes; do stops="$stops,$s"; done
-: >"$log"
-(cd "$work/game" && ALSOFT_DRIVERS=null RUNNER_TEST_CALLS="$calls" RUNNER_TEST_INPUT_LOG="$log" \
-   RUNNER_TEST_UNPACED=1 RUNNER_TEST_STOP_STEPS="$stops" exec ./runner -playback "$work/play.rec") \
-  >"$work/out.txt" 2>&1 &
-pid=$!
-stopped() { [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = T ]; }
+ALSOFT_DRIVERS=null RUNNER_TEST_CALLS="$calls" RUNNER_TEST_UNPACED=1 RUNNER_TEST_STOP_STEPS="$stops" \
+  start_game -playback "$work/play.rec"
 entry=0
 window=""
 deadline=$((SECONDS + 885))
 while runner_alive; do
-  if stopped "$pid"; then
+  if runner_stopped; then
     [ -n "$window" ] || window=$(game_window)
     line=$(grep "^step " "$log" | tail -n 1)
     step=$(sed -n 's/^step \([0-9]*\) .*/\1/p' <<<"$line")

@@ -4,9 +4,6 @@
 # them drawn with their textures: the well's base ring, the table's wood and the gem's colours must all
 # be on screen.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
-srcdir="${RUNNER_SOURCE_DIR:-$(dirname "$0")/../..}"
 source "$(dirname "$0")/window.bash"
 
 runner_folder

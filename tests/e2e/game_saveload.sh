@@ -7,22 +7,13 @@
 # where she stood, and its picture shows the scene of the first runner's picture one step after the save.
 # Both runners take about a minute together.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
-srcdir="${RUNNER_SOURCE_DIR:-$(dirname "$0")/../..}"
 source "$(dirname "$0")/window.bash"
 
-runner_folder
-built_game
-
-# The hook's calls: the globals by their slots in the game's table of globals, then the room change.
-calls=$(late_game_calls) || fail "cannot read the game's globals"
-ncalls=$(tr ';' '\n' <<<"$calls" | wc -l)
-# The route's first steps after the fall: a pause, a walk west and Wickfern's scene, which holds the pony
+# The hook's calls: the globals by their slots in the game's table of globals, then the room change; then
+# the route's first steps after the fall: a pause, a walk west and Wickfern's scene, which holds the pony
 # still.
-{ echo "pointer 480 272"; echo "wait $((ncalls + 1))"; sed -n '/^# West along the top road/,/^talk 2$/p' \
-    "$srcdir/tests/e2e/fixtures/playthrough-late.route" | grep -v -e '^#' -e '^talk'; } >"$work/play.route"
-steps=$(python3 "$srcdir/tools/replay/route2replay.py" "$work/play.route" "$work/play.rec") || fail "the route tool failed"
+late_game_start < <(sed -n '/^# West along the top road/,/^talk 2$/p' "$srcdir/tests/e2e/fixtures/playthrough-late.route" |
+  grep -v -e '^#' -e '^talk')
 # Well inside the scene's wait: the place is logged at step save - 1, the game saved after step save.
 save=$((steps - 60))
 hook="$calls$(printf ';%.0s' $(seq $((save - 1 - ncalls))))"
@@ -31,12 +22,7 @@ hook="${hook%;};position|5;game_save|story.sav"
 # photo_at step file: the runner's picture of that step's frame (the runner stops itself there).
 photo_at()
 {
-  local deadline=$((SECONDS + 120))
-  until [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = "T" ]; do
-    runner_alive || fail "the runner ended before step $1"
-    [ "$SECONDS" -lt "$deadline" ] || fail "the runner did not reach step $1"
-    sleep 0.05
-  done
+  wait_stop "$1" 120
   sleep 0.3
   [ -n "$window" ] || window=$(game_window)
   import -window "$window" "$2" 2>/dev/null || fail "cannot take a screenshot"
@@ -45,11 +31,8 @@ photo_at()
 }
 
 # The first runner: played, saved, photographed one step after the save, then ended.
-: >"$log"
 window=""
-(cd "$work/game" && ALSOFT_DRIVERS=null RUNNER_TEST_CALLS="$hook" RUNNER_TEST_INPUT_LOG="$log" \
-   RUNNER_TEST_STOP_STEPS="$((save + 1))" exec ./runner -playback "$work/play.rec") >"$work/out.txt" 2>&1 &
-pid=$!
+ALSOFT_DRIVERS=null RUNNER_TEST_CALLS="$hook" RUNNER_TEST_STOP_STEPS="$((save + 1))" start_game -playback "$work/play.rec"
 photo_at $((save + 1)) "$work/saved.png"
 wait_steps $((save + 1)) 60
 kill "$pid"
@@ -68,12 +51,9 @@ mv "$log" "$work/first.log"
 cp "$work/out.txt" "$work/first.txt"
 { echo "pointer 480 272"; echo "wait 6"; } >"$work/still.route"
 python3 "$srcdir/tools/replay/route2replay.py" "$work/still.route" "$work/still.rec" >/dev/null || fail "the route tool failed"
-: >"$log"
 window=""
-(cd "$work/game" && ALSOFT_DRIVERS=null RUNNER_TEST_CALLS="game_load|story.sav;position|5" \
-   RUNNER_TEST_INPUT_LOG="$log" RUNNER_TEST_STOP_STEPS=1,2 exec ./runner -playback "$work/still.rec") \
-  >"$work/out.txt" 2>&1 &
-pid=$!
+ALSOFT_DRIVERS=null RUNNER_TEST_CALLS="game_load|story.sav;position|5" RUNNER_TEST_STOP_STEPS=1,2 \
+  start_game -playback "$work/still.rec"
 photo_at 1 "$work/title.png"
 photo_at 2 "$work/loaded.png"
 wait_steps 3 60

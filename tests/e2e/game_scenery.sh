@@ -5,9 +5,6 @@
 # floor's texture below the horizon and a ramp's above it, the textures of the walls, fence, box and rock,
 # and the trees' pictures. GAME_SCREENSHOT names a file to keep the screenshot in.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
-srcdir="${RUNNER_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
 source "$(dirname "$0")/window.bash"
 
 runner_folder

@@ -4,8 +4,6 @@
 # draws the room's colour, switches full screen on F11, keeps the picture's shape in a window of another
 # shape, and ends in order when the window is closed.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
 runner_folder

@@ -5,8 +5,6 @@
 # tests: here a player without a floor falls out of the world after some 150 steps, and the pop-up of
 # that trophy comes up in the same place.)
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
 runner_folder
@@ -19,17 +17,11 @@ unset WEBSERVICE_ADDRESS WEBSERVICE_KEY
 calls="$(printf ';%.0s' $(seq 9))instance_create|224|272|165"
 RUNNER_TEST_CALLS="$calls" RUNNER_TEST_STOP_STEPS="5,60" start_game
 
-stopped() { [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" = T ]; }
 # shot_at_stop step: waits (120 s at most) for the runner to stop itself after that step and photographs
 # the window; the runner stays stopped.
 shot_at_stop()
 {
-  local deadline=$((SECONDS + 120))
-  until stopped; do
-    runner_alive || fail "the runner ended early"
-    [ "$SECONDS" -lt "$deadline" ] || fail "no stop after step $1 in 120 s"
-    sleep 0.05
-  done
+  wait_stop "$1" 120
   grep -q "^step $1 " "$log" || fail "the runner stopped elsewhere than after step $1"
   [ -n "$window" ] || window=$(game_window)
   [ -n "$window" ] || fail "no window with the game's caption"

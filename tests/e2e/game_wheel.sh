@@ -4,8 +4,6 @@
 # notch down takes it back to 24; the zoom is read from the global of the per-step test log. No notch is a
 # mouse button to the game.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
 runner_folder

@@ -5,35 +5,21 @@
 # and holds the pony still. The creature must slide up to her and open its conversation (object 120)
 # within some 14 s of play: a pony held where it never comes would stand frozen for good.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
-srcdir="${RUNNER_SOURCE_DIR:-$(dirname "$0")/../..}"
 source "$(dirname "$0")/window.bash"
 
-runner_folder
-built_game
-
-calls=$(late_game_calls) || fail "cannot read the game's globals"
-ncalls=$(tr ';' '\n' <<<"$calls" | wc -l)
 # From the arrival (2400, 160): half a second west, two seconds north to the road's top edge (y about
 # 0), then west along it into Wickfern's reach; then the pony is left alone.
-cat >"$work/play.route" <<ROUTE
-pointer 480 272
-wait $((ncalls + 1))
+late_game_start <<'ROUTE'
 walk W 30
 walk D 120
 walk W 360
 wait 400
 ROUTE
-steps=$(python3 "$srcdir/tools/replay/route2replay.py" "$work/play.route" "$work/play.rec") || fail "the route tool failed"
 # After the last step: where the pony stands, and whether the conversation is open.
 calls="$calls$(printf ';%.0s' $(seq $((steps - ncalls))))"
 calls="${calls%;};position|5;instance_exists|120"
 
-: >"$log"
-(cd "$work/game" && ALSOFT_DRIVERS=null RUNNER_TEST_UNPACED=1 RUNNER_TEST_CALLS="$calls" RUNNER_TEST_INPUT_LOG="$log" \
-   exec ./runner -playback "$work/play.rec") >"$work/out.txt" 2>&1 &
-pid=$!
+ALSOFT_DRIVERS=null RUNNER_TEST_UNPACED=1 RUNNER_TEST_CALLS="$calls" start_game -playback "$work/play.rec"
 deadline=$((SECONDS + 240))
 until grep -q "^call instance_exists = " "$log"; do
   runner_alive || fail "the runner ended before the end of the replay"

@@ -2,8 +2,6 @@
 # Two runners on 127.0.0.1: one makes a TCP server, the other connects with the login handshake, sends a
 # framed packet and leaves; the server's runner raises the connect, data and disconnect events and runs on.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
 game_folder

@@ -7,8 +7,6 @@
 # start, the stream spread along the band. Then rain and snow, made at every drawing of the room, must
 # fall over the room's width.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
 runner_folder

@@ -9,8 +9,6 @@
 # boxes inside it, the swinging box held at the joint's length from the anchor, the joint's line, and
 # the pool, settled on the floor and spread from wall to wall.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
 runner_folder

@@ -2,8 +2,6 @@
 # Input recording and playback: a run recorded with "-record" (typing, a held key, a click), played back
 # with "-playback", shows the same input in every step, whatever the live keyboard does meanwhile.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
 game_folder

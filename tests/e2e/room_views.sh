@@ -3,27 +3,13 @@
 # window (the application surface scaled by 1.5), instances without a draw event shown as their sprites
 # (a red square in view 0, a green one in view 1, a red one between the views shown by neither).
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
-work=$(mktemp -d)
-trap cleanup EXIT
-export HOME="$work/home"
-mkdir -p "$HOME" "$work/game"
-log="$work/input.log"
-cp "$runner" "$work/game/runner"
+runner_folder
 "$bindir/mkviewsgame" "$work/game/game.unx" || fail "mkviewsgame"
 
-: >"$log"
-(cd "$work/game" && RUNNER_TEST_INPUT_LOG="$log" exec ./runner -noaudio) >"$work/out.txt" 2>&1 &
-pid=$!
-deadline=$((SECONDS + 60))
-while [ "$(wc -l <"$log")" -lt 30 ]; do
-  runner_alive || fail "the runner ended"
-  [ "$SECONDS" -lt "$deadline" ] || fail "fewer than 30 steps after 60 s"
-  sleep 0.1
-done
+start_game
+wait_steps 30 60
 grep -q "ERROR!!! :: \|ERROR in" "$work/out.txt" && fail "an error was reported"
 
 window=$(timeout 10 xdotool search --sync --onlyvisible --name "^Views$" 2>/dev/null | head -n 1)

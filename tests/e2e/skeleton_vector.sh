@@ -7,8 +7,6 @@
 # and after step 31: the body stays; the arm lies right of it at first and points up after a second; the
 # square covers exactly its 80 x 80 window pixels both times.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
 runner_folder

@@ -1,10 +1,17 @@
 # window.bash: helpers of the end-to-end scripts that drive the runner's window from outside (sourced).
-# They expect $runner and $bindir; the runner runs in the background as $pid, its console in
-# $work/out.txt and its per-step input log (RUNNER_TEST_INPUT_LOG) in $log.
+# A script sources it at its start, with the runner under test as the script's first argument; the runner
+# runs in the background as $pid, its console in $work/out.txt and its per-step input log
+# (RUNNER_TEST_INPUT_LOG) in $log.
 
 pid=""
 status=""
 srcdir_e2e="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# The runner under test; the build tree's tools (mkgame, the built game.unx, the fixture makers) beside it
+# unless RUNNER_BINARY_DIR names their folder; the sources two folders above this one unless
+# RUNNER_SOURCE_DIR names them.
+runner="${1:-}"
+bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
+srcdir="${RUNNER_SOURCE_DIR:-$(cd "$srcdir_e2e/../.." && pwd)}"
 
 cleanup()
 {
@@ -118,6 +125,21 @@ find_window()
 
 runner_alive() { kill -0 "$pid" 2>/dev/null; }
 
+# The runner has stopped itself (RUNNER_TEST_STOP_STEPS) and waits to be continued.
+runner_stopped() { [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" = T ]; }
+
+# wait_stop step seconds: until the runner stops itself after the frame of that step; fails when it ends
+# first or has not stopped within that many seconds.
+wait_stop()
+{
+  local deadline=$((SECONDS + $2))
+  until runner_stopped; do
+    runner_alive || fail "the runner ended before it stopped after step $1"
+    [ "$SECONDS" -lt "$deadline" ] || fail "the runner did not stop after step $1 within $2 s"
+    sleep 0.05
+  done
+}
+
 # wait_steps n [seconds]: until the input log holds n steps (30 s at most by default, for a busy machine).
 wait_steps()
 {
@@ -143,6 +165,21 @@ wait_log()
 
 count_log() { grep -c -- "$1" "$log"; }
 
+# late_game_start < route: the start of a run of the late game: the runner's folder with the built game, the
+# late-game calls in $calls ($ncalls of them, see late_game_calls) and the replay $work/play.rec ($steps
+# steps) of a route that points the mouse at the window's middle, waits while the calls are made (the last
+# one enters the haunted town) and then goes on as the route on standard input.
+late_game_start()
+{
+  runner_folder
+  built_game
+  calls=$(late_game_calls) || fail "cannot read the game's globals"
+  ncalls=$(tr ';' '\n' <<<"$calls" | wc -l)
+  { echo "pointer 480 272"; echo "wait $((ncalls + 1))"; cat; } >"$work/play.route"
+  steps=$(python3 "$srcdir/tools/replay/route2replay.py" "$work/play.route" "$work/play.rec") ||
+    fail "the route tool failed"
+}
+
 # late_game_calls: the test hook's calls (RUNNER_TEST_CALLS) that set the story's globals as the rooms before
 # the haunted town leave them (gem given, crank used, key found, the haunted house discovered, the spawn
 # point of the abandoned house's door), by their slots in the game's table of globals, then go to the
@@ -167,11 +204,14 @@ global_slot()
     "$srcdir_e2e/../../gamedata/variables.txt"
 }
 
-# start_game: the runner on the game in $work/game (its own game.unx), without audio, in the background.
+# start_game [arguments...]: the runner on the game in $work/game (its own game.unx) in the background, with
+# those arguments (-noaudio when there are none), writing its input log. The test hooks' settings go with
+# the call: RUNNER_TEST_CALLS="..." start_game -playback file.
 start_game()
 {
   : >"$log"
-  (cd "$work/game" && RUNNER_TEST_INPUT_LOG="$log" exec ./runner -noaudio) >"$work/out.txt" 2>&1 &
+  [ $# -gt 0 ] || set -- -noaudio
+  (cd "$work/game" && RUNNER_TEST_INPUT_LOG="$log" exec ./runner "$@") >"$work/out.txt" 2>&1 &
   pid=$!
 }
 
@@ -317,12 +357,7 @@ shoot_showcase()
   pid=$!
   # Stopped after the frame of that step (it stops itself before the next frame). The sanitizer build
   # on a busy machine can take minutes for what takes seconds alone.
-  local deadline=$((SECONDS + 240))
-  until [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = "T" ]; do
-    runner_alive || fail "the runner ended"
-    [ "$SECONDS" -lt "$deadline" ] || fail "the runner did not stop after step $1"
-    sleep 0.05
-  done
+  wait_stop "$1" 240
   grep -q "ERROR!!! :: \|ERROR in" "$work/out.txt" && fail "an error was reported"
   local window
   window=$(timeout 10 xdotool search --sync --onlyvisible --name "^Showcase$" 2>/dev/null | head -n 1)

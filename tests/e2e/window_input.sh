@@ -3,8 +3,6 @@
 # keys and buttons as each step sees them (press and release between two steps, held keys and buttons,
 # a click), and closing the window through the window manager's delete message.
 set -uo pipefail
-runner="$1"
-bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
 source "$(dirname "$0")/window.bash"
 
 game_folder

@@ -224,7 +224,7 @@ TEST_F(GraphicsBackend, QuadsJoinIntoIndexedDrawsThroughTheSharedIndexBuffer)
     for (const auto& call : CallsOf("BufferData")) {
         if (call.args[0] == GL_ELEMENT_ARRAY_BUFFER) {
             indexUploads++;
-            EXPECT_EQ(call.args[1], 2.0 * QUAD_INDEX_COUNT * QUAD_PATTERNS);
+            EXPECT_EQ(call.args[1], 2.0 * QUAD_INDEX_COUNT * int(QUAD_PATTERNS));
             EXPECT_EQ(call.args[3], GL_STATIC_DRAW);
         } else {
             EXPECT_EQ(call.args[3], GL_STREAM_DRAW);

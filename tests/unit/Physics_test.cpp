@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <tuple>
+#include <utility>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -714,6 +715,11 @@ TEST_F(Physics, CallsThatBox2DWouldAssertOnAreReportedAndRefused)
     }
     // A call, or a fixture description whose bind must give -1.
     struct SCase {
+        SCase(const char* call, const char* condition, std::function<void()> run,
+              std::function<void(int)> describe = nullptr)
+            : call(call), condition(condition), run(std::move(run)), describe(std::move(describe))
+        {
+        }
         const char* call;
         const char* condition;
         std::function<void()> run;

@@ -34,7 +34,6 @@ constexpr uint32_t BLUE = 0xFFFF0000u;
 constexpr uint32_t YELLOW = 0xFF00FFFFu;
 constexpr uint32_t MAGENTA = 0xFFFF00FFu;
 constexpr uint32_t CYAN = 0xFFFFFF00u;
-constexpr uint32_t WHITE = 0xFFFFFFFFu;
 
 uint32_t At(const uint8_t* pixels, int width, int x, int y)
 {

@@ -380,39 +380,54 @@ int DebugOverlay_TextWidth(const char* text, int maxChars)
     return width;
 }
 
+namespace {
+
+// The size of the buffer that the print services format their text into (longer text is cut).
+constexpr int PRINT_TEXT_SIZE = 2048;
+
+// Formats the arguments into text, cut to the buffer's size and always ended.
+__attribute__((format(printf, 2, 0))) void FormatPrintText(char (&text)[PRINT_TEXT_SIZE], const char* format,
+                                                             va_list args)
+{
+    std::vsnprintf(text, sizeof text, format, args);
+}
+
+}  // namespace
+
 int DebugOverlay_PrintOutlined(float x, float y, uint32_t outlineColour, uint32_t colour, const char* format, ...)
 {
     if (format == nullptr) return 0;
-    char text[2048];
+    char text[PRINT_TEXT_SIZE];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    FormatPrintText(text, format, args);
     va_end(args);
     for (float dy : {-1.0f, 1.0f})
-        for (float dx : {-1.0f, 1.0f}) DebugOverlay_DrawText(x + dx, y + dy, 1, 1, outlineColour, text, 2048);
-    DebugOverlay_DrawText(x, y, 1, 1, colour, text, 2048);
-    return DebugOverlay_TextWidth(text, 2048) + 2;
+        for (float dx : {-1.0f, 1.0f})
+            DebugOverlay_DrawText(x + dx, y + dy, 1, 1, outlineColour, text, PRINT_TEXT_SIZE);
+    DebugOverlay_DrawText(x, y, 1, 1, colour, text, PRINT_TEXT_SIZE);
+    return DebugOverlay_TextWidth(text, PRINT_TEXT_SIZE) + 2;
 }
 
 void DebugOverlay_Print(float x, float y, uint32_t colour, const char* format, ...)
 {
-    char text[2048];
+    char text[PRINT_TEXT_SIZE];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    FormatPrintText(text, format, args);
     va_end(args);
-    DebugOverlay_DrawText(x, y, 1, 1, colour, text, 2048);
+    DebugOverlay_DrawText(x, y, 1, 1, colour, text, PRINT_TEXT_SIZE);
 }
 
 void DebugOverlay_PrintCentred(float y, float width, uint32_t colour, const char* format, ...)
 {
-    char text[2048];
+    char text[PRINT_TEXT_SIZE];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    FormatPrintText(text, format, args);
     va_end(args);
-    float x = (width + 1 - float(DebugOverlay_TextWidth(text, 2048))) / 2;
-    DebugOverlay_DrawText(x, y, 1, 1, colour, text, 2048);
+    float x = (width + 1 - float(DebugOverlay_TextWidth(text, PRINT_TEXT_SIZE))) / 2;
+    DebugOverlay_DrawText(x, y, 1, 1, colour, text, PRINT_TEXT_SIZE);
 }
 
 void DebugOverlay_FillRect(float x, float y, float width, float height, uint32_t colour)
@@ -494,10 +509,10 @@ int DebugOverlay_WrapLine(const char* text, int maxWidth, int* next)
 int DebugOverlay_PrintWrapped(int x, int y, uint32_t outlineColour, uint32_t colour, const char* format, ...)
 {
     if (format == nullptr) return 0;
-    char text[2048];
+    char text[PRINT_TEXT_SIZE];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    FormatPrintText(text, format, args);
     va_end(args);
     int width = 0;
     DrawWrapped(x, y, outlineColour, colour, text, &width);
@@ -513,12 +528,12 @@ int DebugOverlay_PrintWrappedScrambled(int x, int y, uint32_t outlineColour, uin
     for (; n + 1 < sizeof format && scrambledFormat[n] != '\0'; n++)
         format[n] = char(uint8_t(scrambledFormat[n]) ^ OVERLAY_SCRAMBLE_KEY);
     format[n] = '\0';
-    char text[2048];
+    char text[PRINT_TEXT_SIZE];
     va_list args;
     va_start(args, scrambledFormat);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::vsnprintf(text, sizeof text, format, args);
+    FormatPrintText(text, format, args);
 #pragma GCC diagnostic pop
     va_end(args);
     int width = 0;
