@@ -886,13 +886,20 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
     return prepared;
 }
 
-SVMPrepared* PreparedFor(VMBuffer* code, const void* const* labels)
+// The code's prepared form, made anew when the code changed; out of line, as the calls and returns of
+// scripts only reach it once per code.
+[[gnu::noinline]] SVMPrepared* PrepareAgain(VMBuffer* code, const void* const* labels)
+{
+    VM_FreePrepared(code->m_prepared);
+    code->m_prepared = Prepare(code, labels);
+    return code->m_prepared;
+}
+
+inline SVMPrepared* PreparedFor(VMBuffer* code, const void* const* labels)
 {
     SVMPrepared* prepared = code->m_prepared;
     if (prepared != nullptr && prepared->data == code->GetData() && prepared->size == code->GetSize()) return prepared;
-    VM_FreePrepared(prepared);
-    code->m_prepared = Prepare(code, labels);
-    return code->m_prepared;
+    return PrepareAgain(code, labels);
 }
 
 // A number item of the declared type as a double; false for any item that is not a number that the
