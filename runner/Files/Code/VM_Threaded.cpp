@@ -895,7 +895,7 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
     return code->m_prepared;
 }
 
-inline SVMPrepared* PreparedFor(VMBuffer* code, const void* const* labels)
+[[gnu::always_inline]] inline SVMPrepared* PreparedFor(VMBuffer* code, const void* const* labels)
 {
     SVMPrepared* prepared = code->m_prepared;
     if (prepared != nullptr && prepared->data == code->GetData() && prepared->size == code->GetSize()) return prepared;
@@ -1588,7 +1588,7 @@ op_callexecute: {
     // holds nothing to release); anything else goes through the general call.
     const Value* first = VM_ValueAt(sp);
     if (Profiler_Active || g_CommandLine.trace || Value_GetKind(first) != VALUE_REAL) goto op_slow;
-    CScript* script = Script_Get(Arg_GetInt32(first, 0));
+    CScript* script = Script_Get(VM_RealToInt32(first->real));
     callee = script != nullptr ? script->GetCode() : nullptr;
     bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
     if (bytecode == nullptr || bytecode->m_verdict <= 0) goto op_slow;
