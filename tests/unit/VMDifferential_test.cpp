@@ -588,7 +588,7 @@ TEST_F(VMDifferential, ModOfALargeQuotientIsTheRemainderThroughBoth)
 }
 
 // Random programs of the shapes the machine fuses (counted loops up and down, element reads and writes of
-// one and two indices, arithmetic of locals and constants, compare-and-jumps, switches on consecutive
+// one and two indices, arithmetic of locals and constants (whole and real), compare-and-jumps, switches on consecutive
 // constants, accumulations, builtin calls on a list and a map with number and text keys) give the same
 // result or both fail; a local that takes a text now and then drives the fall-backs. Indices stay within
 // the written elements and whole numbers far inside the 32-bit range, where the engines part by design;
@@ -647,7 +647,7 @@ private:
     }
     std::string Statement(int depth)
     {
-        uint32_t choice = Pick(depth < 2 ? 14 : 10);
+        uint32_t choice = Pick(depth < 2 ? 15 : 11);
         switch (choice) {
         case 8:
             // Builtin calls: list and map reads at indices and keys that exist, a text key lent to a call.
@@ -658,6 +658,12 @@ private:
             default: return "ds_list_replace(l, " + Index(8) + ", " + Leaf() + " mod 50); ";
             }
         case 9: return "if (ds_map_exists(m, u)) s += 2; else t += 2; ";
+        case 10: {
+            // + - * by real constants, stored into a local or added into s (c = b * 0.5 - 1.5, s += c * -0.75).
+            std::string value = Leaf() + " " + Of({"*", "+", "-"}) + " " + Of({"0.5", "-0.75", "0.25"});
+            if (Pick(2) == 0) value += std::string(" ") + Of({"+", "-", "*"}) + " " + Of({"1.5", "0.25"});
+            return std::string(Of({"c = ", "s += "})) + value + "; ";
+        }
         case 0: return std::string(Of({"a", "b"})) + " = (" + Expression() + ") mod 97; ";
         case 1: return std::string("s ") + Of({"+=", "-=", "+="}) + " " + (Pick(2) == 0 ? Leaf() : Expression()) + "; ";
         case 2: return "t = (t * " + Leaf() + " + " + Leaf() + ") mod 1009; ";

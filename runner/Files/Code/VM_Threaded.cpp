@@ -134,6 +134,12 @@ enum EKind : uint8_t {
     K_TMODEQ, K_TMODNE, K_TMODEQF, K_TMODNEF,        // local mod a constant against a constant, the same two ways
     K_TARITH, K_TARITHF,                             // local, an operator and a constant against a constant
     K_CSMOD, K_CSREM,  // K_CARITH of mod or div whose result the pop.v.v into a local after it stores
+    // Arithmetic with a real constant (x * 0.5, x + 1.5), + - * only: the first op carries the fused kind
+    // and, after Specialise, its operator's label; any other value runs the ops one at a time.
+    K_LRARITH,      // push.v local, push a real constant, + - * (and the pop.v.v into a local after it)
+    K_RARITH,       // push a real constant, + - * of the value beneath and it (and the same pop)
+    K_LRADD, K_LRSUB, K_LRMUL, K_LRSADD, K_LRSSUB, K_LRSMUL, // K_LRARITH, pushing or storing the result
+    K_RADD, K_RSUB, K_RMUL, K_RSADD, K_RSSUB, K_RSMUL,       // K_RARITH, the same
     K_COUNT
 };
 
@@ -312,6 +318,24 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
             // mod and div of a value and a constant, stored: h = (h * 31 + i) mod 1000003.
             bool store = i + 2 < count && ops[i + 2].kind == K_POPLOCAL && ops[i + 2].leftType == VMT_VARIABLE;
             if (store && a >= 4) op.label = labels[K_CSMOD + (a - 4)];
+            break;
+        }
+        case K_LRARITH: {
+            // The constant moves into the first op; a store goes on as K_LCSADD's does.
+            int a = arith(ops[i + 2].opcode);
+            op.k.d = ops[i + 1].k.d;
+            bool store = i + 3 < count && ops[i + 3].kind == K_POPLOCAL && ops[i + 3].leftType == VMT_VARIABLE;
+            if (store) {
+                int32_t next = i + 4;
+                op.jump = ops + (ops[next].kind == K_B ? ops[next].target : next);
+            }
+            op.label = labels[(store ? K_LRSADD : K_LRADD) + a];
+            break;
+        }
+        case K_RARITH: {
+            int a = arith(ops[i + 1].opcode);
+            bool store = i + 2 < count && ops[i + 2].kind == K_POPLOCAL && ops[i + 2].leftType == VMT_VARIABLE;
+            op.label = labels[(store ? K_RSADD : K_RADD) + a];
             break;
         }
         case K_ARITHVV:
@@ -686,6 +710,12 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
     auto variableAndInt = [&](int32_t i, uint8_t kind) {
         return i < count && ops[i].kind == kind && ops[i].leftType == VMT_VARIABLE && ops[i].rightType == VMT_INT;
     };
+    // + - * of a variable beneath and a real constant on top.
+    auto realArith = [&](int32_t i) {
+        return i < count && ops[i].kind == K_ARITH && ops[i].leftType == VMT_VARIABLE && ops[i].rightType == VMT_DOUBLE &&
+               (ops[i].opcode == VMO_ADD || ops[i].opcode == VMO_SUB || ops[i].opcode == VMO_MUL);
+    };
+    auto realConstant = [&](int32_t i) { return i < count && ops[i].kind == K_PUSH8 && ops[i].rightType == VMT_DOUBLE; };
     auto variableArith = [&](int32_t i) {
         return i < count && ops[i].kind == K_ARITH && ops[i].leftType == VMT_VARIABLE && ops[i].rightType == VMT_VARIABLE;
     };
@@ -702,6 +732,10 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             } else if (variableAndInt(i + 2, K_COMPAREJUMP)) {
                 op.kind = K_LCCJUMP;
             }
+        } else if (op.kind == K_PUSHLOCAL && realConstant(i + 1) && realArith(i + 2)) {
+            op.kind = K_LRARITH;
+        } else if (realConstant(i) && realArith(i + 1)) {
+            op.kind = K_RARITH;
         } else if (op.kind == K_PUSHARG && intConstant(i + 1) && variableAndInt(i + 2, K_ARITH)) {
             op.kind = K_ARGCARITH;
         } else if (op.kind == K_PUSHARG && intConstant(i + 1) && variableAndInt(i + 2, K_COMPAREJUMP)) {
@@ -852,13 +886,20 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
     return prepared;
 }
 
-SVMPrepared* PreparedFor(VMBuffer* code, const void* const* labels)
+// The code's prepared form, made anew when the code changed; out of line, as the calls and returns of
+// scripts only reach it once per code.
+[[gnu::noinline]] SVMPrepared* PrepareAgain(VMBuffer* code, const void* const* labels)
+{
+    VM_FreePrepared(code->m_prepared);
+    code->m_prepared = Prepare(code, labels);
+    return code->m_prepared;
+}
+
+[[gnu::always_inline]] inline SVMPrepared* PreparedFor(VMBuffer* code, const void* const* labels)
 {
     SVMPrepared* prepared = code->m_prepared;
     if (prepared != nullptr && prepared->data == code->GetData() && prepared->size == code->GetSize()) return prepared;
-    VM_FreePrepared(prepared);
-    code->m_prepared = Prepare(code, labels);
-    return code->m_prepared;
+    return PrepareAgain(code, labels);
 }
 
 // A number item of the declared type as a double; false for any item that is not a number that the
@@ -1103,6 +1144,9 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_tmodeq, &&op_tmodne, &&op_tmodeqf, &&op_tmodnef,
         &&op_tarith, &&op_tarithf,
         &&op_csmod, &&op_csrem,
+        &&op_realbase, &&op_realbase,
+        &&op_lradd, &&op_lrsub, &&op_lrmul, &&op_lrsadd, &&op_lrssub, &&op_lrsmul,
+        &&op_radd, &&op_rsub, &&op_rmul, &&op_rsadd, &&op_rssub, &&op_rsmul,
     };
     static_assert(sizeof labels / sizeof labels[0] == K_COUNT, "one label per kind");
     const TVMHandler* handlers = VM_HandlerTable();
@@ -1544,7 +1588,7 @@ op_callexecute: {
     // holds nothing to release); anything else goes through the general call.
     const Value* first = VM_ValueAt(sp);
     if (Profiler_Active || g_CommandLine.trace || Value_GetKind(first) != VALUE_REAL) goto op_slow;
-    CScript* script = Script_Get(Arg_GetInt32(first, 0));
+    CScript* script = Script_Get(VM_RealToInt32(first->real));
     callee = script != nullptr ? script->GetCode() : nullptr;
     bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
     if (bytecode == nullptr || bytecode->m_verdict <= 0) goto op_slow;
@@ -1941,11 +1985,24 @@ static_assert(VALUE_REAL == 0, "the specialised forms test two kinds at once");
     SVariableSlot* slot = slots[(op).target];                                          \
     if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto general
 
-#define VM_LCARITH_FORM(name, RESULT)                 \
+// The end of every form that stores its result into a local holding a real, as the pop.v.v would store
+// it: the items it read leave the stack and it goes on at next.
+#define VM_STORE_REAL(destination, VALUE, POPPED, NEXT) \
+    do {                                                \
+        Variable_IndexError = false;                    \
+        destination->value.real = (VALUE);              \
+        destination->value.kind = VALUE_REAL;           \
+        sp += (POPPED) * sizeof(Value);                 \
+        ip = (NEXT);                                    \
+        goto* ip->label;                                \
+    } while (0)
+
+// A local and a constant (k.d of the first op); the general form is GENERAL.
+#define VM_LCARITH_FORM(name, RESULT, GENERAL)        \
     name: {                                           \
-        VM_REAL_LOCAL(slot, *ip, op_lcarith);         \
+        VM_REAL_LOCAL(slot, *ip, GENERAL);            \
         double a = slot->value.real, r;               \
-        if (!(RESULT)) goto op_lcarith;               \
+        if (!(RESULT)) goto GENERAL;                  \
         Variable_NotFound = false;                    \
         Variable_IndexError = false;                  \
         sp -= sizeof(Value);                          \
@@ -1953,78 +2010,81 @@ static_assert(VALUE_REAL == 0, "the specialised forms test two kinds at once");
         ip += 3;                                      \
         VM_NEXT();                                    \
     }
-    VM_LCARITH_FORM(op_lcadd, (r = a + ip->k.d, true))
-    VM_LCARITH_FORM(op_lcsub, (r = a - ip->k.d, true))
-    VM_LCARITH_FORM(op_lcmul, (r = a * ip->k.d, true))
-    VM_LCARITH_FORM(op_lcdiv, (r = a / ip->k.d, true))
-    VM_LCARITH_FORM(op_lcmod, ModByConstant(a, ip[1].k.i, &r))
-    VM_LCARITH_FORM(op_lcrem, QuotientByConstant(a, ip[1].k.i, &r))
+    VM_LCARITH_FORM(op_lcadd, (r = a + ip->k.d, true), op_lcarith)
+    VM_LCARITH_FORM(op_lcsub, (r = a - ip->k.d, true), op_lcarith)
+    VM_LCARITH_FORM(op_lcmul, (r = a * ip->k.d, true), op_lcarith)
+    VM_LCARITH_FORM(op_lcdiv, (r = a / ip->k.d, true), op_lcarith)
+    VM_LCARITH_FORM(op_lcmod, ModByConstant(a, ip[1].k.i, &r), op_lcarith)
+    VM_LCARITH_FORM(op_lcrem, QuotientByConstant(a, ip[1].k.i, &r), op_lcarith)
+    VM_LCARITH_FORM(op_lradd, (r = a + ip->k.d, true), op_realbase)
+    VM_LCARITH_FORM(op_lrsub, (r = a - ip->k.d, true), op_realbase)
+    VM_LCARITH_FORM(op_lrmul, (r = a * ip->k.d, true), op_realbase)
 
 // The store goes on at the step after it, or where the jump there goes.
-#define VM_LCSTORE_FORM(name, OP)                                 \
+#define VM_LCSTORE_FORM(name, OP, GENERAL)                        \
     name: {                                                       \
-        VM_REAL_LOCAL(slot, *ip, op_lcarithstore);                \
-        VM_REAL_LOCAL(destination, ip[3], op_lcarithstore);       \
-        double r = slot->value.real OP ip->k.d;                   \
+        VM_REAL_LOCAL(slot, *ip, GENERAL);                        \
+        VM_REAL_LOCAL(destination, ip[3], GENERAL);               \
         Variable_NotFound = false;                                \
-        Variable_IndexError = false;                              \
-        destination->value.real = r;                              \
-        destination->value.kind = VALUE_REAL;                     \
-        ip = ip->jump;                                            \
-        goto* ip->label;                                          \
+        VM_STORE_REAL(destination, slot->value.real OP ip->k.d, 0, ip->jump); \
     }
-    VM_LCSTORE_FORM(op_lcsadd, +)
-    VM_LCSTORE_FORM(op_lcssub, -)
-    VM_LCSTORE_FORM(op_lcsmul, *)
+    VM_LCSTORE_FORM(op_lcsadd, +, op_lcarithstore)
+    VM_LCSTORE_FORM(op_lcssub, -, op_lcarithstore)
+    VM_LCSTORE_FORM(op_lcsmul, *, op_lcarithstore)
+    VM_LCSTORE_FORM(op_lrsadd, +, op_realbase)
+    VM_LCSTORE_FORM(op_lrssub, -, op_realbase)
+    VM_LCSTORE_FORM(op_lrsmul, *, op_realbase)
 
 // The same into the local that it read (a step of a counter).
 #define VM_LCSTORESELF_FORM(name, OP)                             \
     name: {                                                       \
         VM_REAL_LOCAL(slot, *ip, op_lcarithstore);                \
         Variable_NotFound = false;                                \
-        Variable_IndexError = false;                              \
-        slot->value.real = slot->value.real OP ip->k.d;           \
-        slot->value.kind = VALUE_REAL;                            \
-        ip = ip->jump;                                            \
-        goto* ip->label;                                          \
+        VM_STORE_REAL(slot, slot->value.real OP ip->k.d, 0, ip->jump); \
     }
     VM_LCSTORESELF_FORM(op_lcsaddself, +)
     VM_LCSTORESELF_FORM(op_lcssubself, -)
 
-#define VM_CARITH_FORM(name, RESULT)                  \
+// The value beneath and a constant.
+#define VM_CARITH_FORM(name, RESULT, GENERAL)         \
     name: {                                           \
         Value* top = VM_ValueAt(sp);                  \
-        if (Value_GetKind(top) != VALUE_REAL) goto op_carith; \
+        if (Value_GetKind(top) != VALUE_REAL) goto GENERAL; \
         double a = top->real, r;                      \
-        if (!(RESULT)) goto op_carith;                \
+        if (!(RESULT)) goto GENERAL;                  \
         SetNumberItem(top, r, VALUE_REAL);            \
         ip += 2;                                      \
         goto* ip->label;                              \
     }
-    VM_CARITH_FORM(op_cadd, (r = a + double(ip->k.i), true))
-    VM_CARITH_FORM(op_csub, (r = a - double(ip->k.i), true))
-    VM_CARITH_FORM(op_cmul, (r = a * double(ip->k.i), true))
-    VM_CARITH_FORM(op_cdiv, (r = a / double(ip->k.i), true))
-    VM_CARITH_FORM(op_cmod, ModByConstant(a, ip->k.i, &r))
-    VM_CARITH_FORM(op_crem, QuotientByConstant(a, ip->k.i, &r))
+    VM_CARITH_FORM(op_cadd, (r = a + double(ip->k.i), true), op_carith)
+    VM_CARITH_FORM(op_csub, (r = a - double(ip->k.i), true), op_carith)
+    VM_CARITH_FORM(op_cmul, (r = a * double(ip->k.i), true), op_carith)
+    VM_CARITH_FORM(op_cdiv, (r = a / double(ip->k.i), true), op_carith)
+    VM_CARITH_FORM(op_cmod, ModByConstant(a, ip->k.i, &r), op_carith)
+    VM_CARITH_FORM(op_crem, QuotientByConstant(a, ip->k.i, &r), op_carith)
+    VM_CARITH_FORM(op_radd, (r = a + ip->k.d, true), op_realbase)
+    VM_CARITH_FORM(op_rsub, (r = a - ip->k.d, true), op_realbase)
+    VM_CARITH_FORM(op_rmul, (r = a * ip->k.d, true), op_realbase)
 
-// The same stored into a local that holds a real, as the pop.v.v would store it; the item leaves the stack.
-#define VM_CSTORE_FORM(name, RESULT)                               \
+// The same stored into a local; the item leaves the stack.
+#define VM_CSTORE_FORM(name, RESULT, GENERAL)                      \
     name: {                                                        \
         const Value* top = VM_ValueAt(sp);                         \
-        if (Value_GetKind(top) != VALUE_REAL) goto op_carith;      \
-        VM_REAL_LOCAL(destination, ip[2], op_carith);              \
+        if (Value_GetKind(top) != VALUE_REAL) goto GENERAL;        \
+        VM_REAL_LOCAL(destination, ip[2], GENERAL);                \
         double a = top->real, r;                                   \
-        if (!(RESULT)) goto op_carith;                             \
-        Variable_IndexError = false;                               \
-        destination->value.real = r;                               \
-        destination->value.kind = VALUE_REAL;                      \
-        sp += sizeof(Value);                                       \
-        ip += 3;                                                   \
-        goto* ip->label;                                           \
+        if (!(RESULT)) goto GENERAL;                               \
+        VM_STORE_REAL(destination, r, 1, ip + 3);                  \
     }
-    VM_CSTORE_FORM(op_csmod, ModByConstant(a, ip->k.i, &r))
-    VM_CSTORE_FORM(op_csrem, QuotientByConstant(a, ip->k.i, &r))
+    VM_CSTORE_FORM(op_csmod, ModByConstant(a, ip->k.i, &r), op_carith)
+    VM_CSTORE_FORM(op_csrem, QuotientByConstant(a, ip->k.i, &r), op_carith)
+    VM_CSTORE_FORM(op_rsadd, (r = a + ip->k.d, true), op_realbase)
+    VM_CSTORE_FORM(op_rssub, (r = a - ip->k.d, true), op_realbase)
+    VM_CSTORE_FORM(op_rsmul, (r = a * ip->k.d, true), op_realbase)
+
+// The real-constant forms' fall back: the ops one at a time from the first op's own kind.
+op_realbase:
+    goto* labels[ip->baseKind];
 
 #define VM_ARITHVV_FORM(name, OP)                                                           \
     name: {                                                                                 \
@@ -2046,12 +2106,7 @@ static_assert(VALUE_REAL == 0, "the specialised forms test two kinds at once");
         const Value* left = VM_ValueAt(sp + sizeof(Value));                                     \
         if (((right->kind | left->kind) & VALUE_KIND_MASK) != VALUE_REAL) goto op_arithvvstore; \
         VM_REAL_LOCAL(destination, ip[1], op_arithvvstore);                                     \
-        Variable_IndexError = false;                                                            \
-        destination->value.real = left->real OP right->real;                                    \
-        destination->value.kind = VALUE_REAL;                                                   \
-        sp += 2 * sizeof(Value);                                                                \
-        ip += 2;                                                                                \
-        goto* ip->label;                                                                        \
+        VM_STORE_REAL(destination, left->real OP right->real, 2, ip + 2);                       \
     }
     VM_ARITHVVSTORE_FORM(op_vvsadd, +)
     VM_ARITHVVSTORE_FORM(op_vvssub, -)
@@ -2134,11 +2189,7 @@ static_assert(VALUE_REAL == 0, "the specialised forms test two kinds at once");
         VM_REAL_LOCAL(right, ip[1], op_llarith);                  \
         VM_REAL_LOCAL(destination, ip[3], op_llarith);            \
         Variable_NotFound = false;                                \
-        Variable_IndexError = false;                              \
-        destination->value.real = left->value.real OP right->value.real; \
-        destination->value.kind = VALUE_REAL;                     \
-        ip += 4;                                                  \
-        goto* ip->label;                                          \
+        VM_STORE_REAL(destination, left->value.real OP right->value.real, 0, ip + 4); \
     }
     VM_LLARITHSTORE_FORM(op_llsadd, +)
     VM_LLARITHSTORE_FORM(op_llssub, -)
@@ -2166,12 +2217,7 @@ static_assert(VALUE_REAL == 0, "the specialised forms test two kinds at once");
         if (Value_GetKind(left) != VALUE_REAL) goto op_larith;    \
         VM_REAL_LOCAL(destination, ip[2], op_larith);             \
         Variable_NotFound = false;                                \
-        Variable_IndexError = false;                              \
-        destination->value.real = left->real OP right->value.real; \
-        destination->value.kind = VALUE_REAL;                     \
-        sp += sizeof(Value);                                      \
-        ip += 3;                                                  \
-        goto* ip->label;                                          \
+        VM_STORE_REAL(destination, left->real OP right->value.real, 1, ip + 3); \
     }
     VM_LARITHSTORE_FORM(op_lsadd, +)
     VM_LARITHSTORE_FORM(op_lssub, -)
@@ -2323,6 +2369,7 @@ op_logic: {
 #undef VM_TEST_MOD_FORM
 #undef VM_TEST_ARITH_FORM
 #undef VM_REAL_LOCAL
+#undef VM_STORE_REAL
 #undef VM_LLARITH_FORM
 #undef VM_LLARITHSTORE_FORM
 #undef VM_LARITH_FORM
