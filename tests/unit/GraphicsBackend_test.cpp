@@ -25,7 +25,7 @@ using RecordingGL::CountOf;
 
 const float IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-// A back end with a fresh state and the 29 built-in programs "built" by the recording driver.
+// A back end with a fresh state and the 31 built-in programs "built" by the recording driver.
 class GraphicsBackend : public ::testing::Test {
 protected:
     void SetUp() override
@@ -863,7 +863,7 @@ TEST_F(GraphicsBackend, ContextLossKeepsIndicesAndRebuildsPrograms)
     BuildBuiltinShaders();  // already built: nothing new
     EXPECT_EQ(BuiltinShader_GetIndex(BUILTIN_COLOUR, 0), index);
     EXPECT_NE(BuiltinProgram(BUILTIN_COLOUR, 0), before);
-    EXPECT_EQ(Shader_Count(), 29);
+    EXPECT_EQ(Shader_Count(), 31);
 }
 
 TEST_F(GraphicsBackend, BuiltinSourcesCarryTheVariantDefines)

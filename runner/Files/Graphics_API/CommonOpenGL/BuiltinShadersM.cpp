@@ -1,4 +1,4 @@
-// BuiltinShadersM: the 29 built-in GLSL programs that draw while no user shader is set, and their uniforms.
+// BuiltinShadersM: the 31 built-in GLSL programs that draw while no user shader is set, and their uniforms.
 #include "Files/Graphics_API/CommonOpenGL/BuiltinShadersM.h"
 
 #include <cstdio>
