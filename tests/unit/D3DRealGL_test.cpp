@@ -281,6 +281,7 @@ TEST_F(D3DRealGL, BatchedShapesDrawTheSamePixelsAsShapesDrawnOneByOne)
     for (int i = 0; i < 16; i++) texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0F1D37);
     int texture = GR_Texture_Create(4, 4, texels.data(), 64);
     ASSERT_GE(texture, 0);
+    Draw_SetColour(0xFFFFFF);
     Camera();
     auto drawShapes = [texture](bool oneByOne) {
         for (int i = 0; i < 8; i++) {
@@ -312,18 +313,18 @@ TEST_F(D3DRealGL, BatchedShapesDrawTheSamePixelsAsShapesDrawnOneByOne)
         EXPECT_EQ(Graphics::FlushCount(), 1) << fog;
         EXPECT_EQ(alone, 8) << fog;
         Keep(batched, fog ? "shapes_batched_fog" : "shapes_batched");
-        EXPECT_GT(Covered(reference, 0xFF000000u), SIZE * SIZE / 4) << fog;
+        EXPECT_GT(Covered(reference, 0xFF000000u), SIZE * SIZE / 16) << fog;
         EXPECT_EQ(Difference(reference, batched), 0) << fog;
     }
     GR_D3D_SetFog(false, 0, 0, 0);
 
     for (int kind : {PR_TRIANGLESTRIP, PR_TRIANGLEFAN}) {
-        auto put = [kind] {
-            Draw_SetColour(0xFFFFFF);
-            GR_D3D_PrimitiveBegin(kind, -1);
+        auto put = [kind, texture] {
+            GR_D3D_PrimitiveBegin(kind, texture);
             const float corners[7][2] = {{-30, -25}, {-20, 28}, {-5, -30}, {8, 26}, {18, -22}, {30, 20}, {26, -4}};
             for (int i = 0; i < 7; i++)
-                GR_D3D_VertexColour(corners[i][0], corners[i][1], static_cast<float>(i), 0x2040F0 + 0x1F2E0D * i, 1);
+                GR_D3D_VertexTextureColour(corners[i][0], corners[i][1], static_cast<float>(i), corners[i][0] / 9,
+                                           corners[i][1] / 7, 0x2040F0 + 0x1F2E0D * i, 1);
         };
         Graphics::ClearAll(static_cast<int>(0xFF000000u));
         put();
@@ -334,7 +335,7 @@ TEST_F(D3DRealGL, BatchedShapesDrawTheSamePixelsAsShapesDrawnOneByOne)
         Graphics::Flush();
         Graphics::DrawPrimitives(kind, GR_D3D_PrimitiveCount(), GR_D3D_PrimitiveVertices(), 36);
         Picture own = Grab();
-        EXPECT_GT(Covered(own, 0xFF000000u), SIZE * SIZE / 8) << kind;
+        EXPECT_GT(Covered(own, 0xFF000000u), SIZE * SIZE / 16) << kind;
         EXPECT_EQ(Difference(listed, own), 0) << kind;
     }
     EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));

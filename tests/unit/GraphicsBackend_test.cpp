@@ -532,7 +532,8 @@ TEST_F(GraphicsBackend, TriangleListsUnderNewWorldMatricesDrawEachRunWithItsMatr
             const float* m = static_cast<const float*>(palette->pointers[0]);
             for (int run = 0; run < 3; run++) EXPECT_EQ(m[16 * run + 12], run);
             const RecordingGL::Call* indices = nullptr;
-            for (const auto& call : CallsOf("BufferData"))
+            auto buffers = CallsOf("BufferData");
+            for (const auto& call : buffers)
                 if (call.args[1] == 12 * sizeof(float)) indices = &call;
             ASSERT_NE(indices, nullptr);
             const float* index = static_cast<const float*>(indices->pointers[0]);
