@@ -16,6 +16,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_D3D.h"
 #include "Files/Graphics/Graphics_3D_Model.h"
+#include "Files/Graphics/Graphics_3D_Primitive.h"
 #include "Files/Graphics/Graphics_3D_Transform.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -268,6 +269,77 @@ TEST_F(D3DRealGL, AFrozenVertexBufferDrawsAsTheSameTrianglesThroughTheBatch)
     EXPECT_GT(Covered(batched, 0xFF000000u), SIZE * SIZE / 8);
     EXPECT_EQ(Difference(batched, frozen), 0);
     EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Shapes each turned and placed by a world matrix of their own go into one batch: drawn in one draw (or
+// run by run under fog), they light exactly the pixels they light when each is drawn on its own. Strips and
+// fans, which reach the batch as the lists of their triangles, light exactly the pixels of GL's own strips
+// and fans.
+TEST_F(D3DRealGL, BatchedShapesDrawTheSamePixelsAsShapesDrawnOneByOne)
+{
+    std::vector<uint32_t> texels(16);
+    for (int i = 0; i < 16; i++) texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0F1D37);
+    int texture = GR_Texture_Create(4, 4, texels.data(), 64);
+    ASSERT_GE(texture, 0);
+    Draw_SetColour(0xFFFFFF);
+    Camera();
+    auto drawShapes = [texture](bool oneByOne) {
+        for (int i = 0; i < 8; i++) {
+            GR_D3D_TransformSetRotationX(23.0f * i);
+            GR_D3D_TransformAddRotationZ(37.0f * i);
+            GR_D3D_TransformAddTranslation(-28.0f + 8.0f * i, 11.0f * (i % 3) - 11.0f, 3.0f * i);
+            switch (i % 5) {
+            case 0: GR_D3D_DrawBlock(-6, -4, -5, 6, 4, 5, texture, 2, 1); break;
+            case 1: GR_D3D_DrawCylinder(-5, -5, -8, 5, 5, 8, texture, 1, 2, true, 9); break;
+            case 2: GR_D3D_DrawCone(-6, -6, -7, 6, 6, 7, texture, 3, 1, true, 7); break;
+            case 3: GR_D3D_DrawEllipsoid(-7, -5, -6, 7, 5, 6, texture, 2, 2, 10); break;
+            default: GR_D3D_DrawWall(-8, 0, -6, 8, 0, 6, texture, 1, 1); break;
+            }
+            if (oneByOne) Graphics::Flush();
+        }
+        GR_D3D_TransformSetIdentity();
+    };
+    for (bool fog : {false, true}) {
+        GR_D3D_SetFog(fog, 0x0000FF, 80, 130);
+        Graphics::ClearAll(static_cast<int>(0xFF000000u));
+        Graphics::ResetFlushCount();
+        drawShapes(true);
+        int alone = Graphics::FlushCount();
+        Picture reference = Grab();
+        Graphics::ClearAll(static_cast<int>(0xFF000000u));
+        Graphics::ResetFlushCount();
+        drawShapes(false);
+        Picture batched = Grab();
+        EXPECT_EQ(Graphics::FlushCount(), 1) << fog;
+        EXPECT_EQ(alone, 8) << fog;
+        Keep(batched, fog ? "shapes_batched_fog" : "shapes_batched");
+        EXPECT_GT(Covered(reference, 0xFF000000u), SIZE * SIZE / 16) << fog;
+        EXPECT_EQ(Difference(reference, batched), 0) << fog;
+    }
+    GR_D3D_SetFog(false, 0, 0, 0);
+
+    for (int kind : {PR_TRIANGLESTRIP, PR_TRIANGLEFAN}) {
+        auto put = [kind, texture] {
+            GR_D3D_PrimitiveBegin(kind, texture);
+            const float corners[7][2] = {{-30, -25}, {-20, 28}, {-5, -30}, {8, 26}, {18, -22}, {30, 20}, {26, -4}};
+            for (int i = 0; i < 7; i++)
+                GR_D3D_VertexTextureColour(corners[i][0], corners[i][1], static_cast<float>(i), corners[i][0] / 9,
+                                           corners[i][1] / 7, 0x2040F0 + 0x1F2E0D * i, 1);
+        };
+        Graphics::ClearAll(static_cast<int>(0xFF000000u));
+        put();
+        GR_D3D_PrimitiveEnd();
+        Picture listed = Grab();
+        Graphics::ClearAll(static_cast<int>(0xFF000000u));
+        put();
+        Graphics::Flush();
+        Graphics::DrawPrimitives(kind, GR_D3D_PrimitiveCount(), GR_D3D_PrimitiveVertices(), 36);
+        Picture own = Grab();
+        EXPECT_GT(Covered(own, 0xFF000000u), SIZE * SIZE / 16) << kind;
+        EXPECT_EQ(Difference(listed, own), 0) << kind;
+    }
+    EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GR_Texture_Free(texture);
 }
 
 }  // namespace

@@ -38,10 +38,12 @@ inline std::vector<Draw>& Draws()
     return draws;
 }
 
-inline void CaptureDrawArrays(GLenum mode, GLint, GLsizei count)
+// A draw from a first vertex is one run of a batch of 3-D (36-byte) vertices drawn on its own.
+inline void CaptureDrawArrays(GLenum mode, GLint first, GLsizei count)
 {
     Draw draw{mode, count, std::vector<uint8_t>(static_cast<size_t>(count) * 36), {}};
-    std::memcpy(draw.bytes.data(), Graphics::BatchData(), draw.bytes.size());
+    std::memcpy(draw.bytes.data(), static_cast<const uint8_t*>(Graphics::BatchData()) + static_cast<size_t>(first) * 36,
+                draw.bytes.size());
     Draws().push_back(draw);
 }
 

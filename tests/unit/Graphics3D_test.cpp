@@ -248,6 +248,8 @@ TEST_F(Graphics3D, BlockFacesWithNormalsAndRepeatingCoordinates)
     }
 }
 
+// Round shapes are built of strips and fans, which reach the batch as the lists of their triangles: a
+// shape is one draw of steps-many triangles per band and cap.
 TEST_F(Graphics3D, RoundShapesByStepsAndCaps)
 {
     GraphicsRecorder unused;
@@ -255,13 +257,13 @@ TEST_F(Graphics3D, RoundShapesByStepsAndCaps)
         int shape;  // 0 cylinder, 1 cone, 2 ellipsoid
         bool closed;
         int steps;
-        std::vector<std::pair<GLenum, int>> draws;
+        int triangles;
     };
     const Case cases[] = {
-        {0, false, 2, {{GL_TRIANGLE_STRIP, 8}}},
-        {0, true, 1000, {{GL_TRIANGLE_FAN, 130}, {GL_TRIANGLE_STRIP, 258}, {GL_TRIANGLE_FAN, 130}}},
-        {1, true, 4, {{GL_TRIANGLE_STRIP, 10}, {GL_TRIANGLE_FAN, 6}}},
-        {2, false, 3, {{GL_TRIANGLE_STRIP, 8 + 2 + 8}}},  // two bands, joined in the batch
+        {0, false, 2, 6},                   // three steps at least: one band of 8 vertices
+        {0, true, 1000, 128 + 256 + 128},  // at most 128 steps: top cap, band, bottom cap
+        {1, true, 4, 8 + 4},
+        {2, false, 3, 6 + 6},  // two bands
     };
     for (const Case& c : cases) {
         DrawCapture::Draws().clear();
@@ -269,11 +271,9 @@ TEST_F(Graphics3D, RoundShapesByStepsAndCaps)
         if (c.shape == 1) GR_D3D_DrawCone(-1, -1, 0, 1, 1, 2, -1, 1, 1, c.closed, c.steps);
         if (c.shape == 2) GR_D3D_DrawEllipsoid(-1, -1, 0, 1, 1, 2, -1, 1, 1, c.steps);
         const auto& draws = Flushed();
-        ASSERT_EQ(draws.size(), c.draws.size()) << c.shape << " " << c.steps;
-        for (size_t i = 0; i < draws.size(); i++) {
-            EXPECT_EQ(draws[i].mode, c.draws[i].first) << c.shape << " " << i;
-            EXPECT_EQ(draws[i].count, c.draws[i].second) << c.shape << " " << i;
-        }
+        ASSERT_EQ(draws.size(), 1u) << c.shape << " " << c.steps;
+        EXPECT_EQ(draws[0].mode, static_cast<GLenum>(GL_TRIANGLES)) << c.shape;
+        EXPECT_EQ(draws[0].count, 3 * c.triangles) << c.shape << " " << c.steps;
         if (c.shape == 2) {
             EXPECT_NEAR(draws[0].At<SVertexNormal>(0).z, 2.0f, 1e-6);  // band 0 starts at z2
             EXPECT_NEAR(draws[0].At<SVertexNormal>(1).u, 0.0f, 1e-6);
@@ -286,6 +286,37 @@ TEST_F(Graphics3D, RoundShapesByStepsAndCaps)
     }
 }
 
+// A strip's odd triangles start with their second vertex and a fan's triangles at the hub, in the order
+// the rasteriser takes a strip's and a fan's triangles.
+TEST_F(Graphics3D, StripsAndFansReachTheBatchAsTheirTriangles)
+{
+    const struct {
+        int kind;
+        std::vector<float> order;
+    } cases[] = {
+        {PR_TRIANGLESTRIP, {0, 1, 2, 2, 1, 3, 2, 3, 4}},
+        {PR_TRIANGLEFAN, {0, 1, 2, 0, 2, 3, 0, 3, 4}},
+        {PR_TRIANGLESTRIP, {}},  // two vertices make no triangle
+    };
+    for (const auto& c : cases) {
+        DrawCapture::Draws().clear();
+        GR_D3D_PrimitiveBegin(c.kind, -1);
+        int vertices = c.order.empty() ? 2 : 5;
+        for (int i = 0; i < vertices; i++) GR_D3D_Vertex(static_cast<float>(i), 0, 0);
+        GR_D3D_PrimitiveEnd();
+        const auto& draws = Flushed();
+        if (c.order.empty()) {
+            EXPECT_TRUE(draws.empty());
+            continue;
+        }
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].mode, static_cast<GLenum>(GL_TRIANGLES));
+        ASSERT_EQ(draws[0].count, static_cast<int>(c.order.size()));
+        for (size_t i = 0; i < c.order.size(); i++)
+            EXPECT_EQ(draws[0].At<SVertexNormal>(static_cast<int>(i)).x, c.order[i]) << c.kind << " " << i;
+    }
+}
+
 TEST_F(Graphics3D, WallsAndFloorsFaceAcrossTheirLength)
 {
     GR_D3D_SetTextureRepeat(false);
@@ -294,14 +325,16 @@ TEST_F(Graphics3D, WallsAndFloorsFaceAcrossTheirLength)
     EXPECT_TRUE(Flushed().empty());
     GR_D3D_DrawWall(0, 0, 0, 4, 0, 5, -1, 2, 3);
     GR_D3D_DrawFloor(0, 0, 0, 0, 5, 4, -1, 2, 3);
+    // Two triangles each, in one draw.
     const auto& draws = Flushed();
-    ASSERT_EQ(draws.size(), 2u);
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(draws[0].count, 12);
     const auto& wall = draws[0].At<SVertexNormal>(2);
     EXPECT_EQ(wall.ny, -1.0f);
     EXPECT_EQ(wall.u, 2.0f);
     EXPECT_EQ(wall.v, 3.0f);
     EXPECT_EQ(wall.z, 5.0f);
-    const auto& floor = draws[1].At<SVertexNormal>(1);
+    const auto& floor = draws[0].At<SVertexNormal>(6 + 1);
     EXPECT_EQ(floor.nx, -1.0f);
     EXPECT_EQ(floor.nz, 0.0f);
     EXPECT_EQ(floor.y, 5.0f);
@@ -318,7 +351,7 @@ TEST_F(Graphics3D, ShapeCoordinatesMapThroughATexturePageEntry)
     const auto& draws = Flushed();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_FLOAT_EQ(draws[0].At<SVertexNormal>(1).u, (8 + 2 * 4) / 64.0f);
-    EXPECT_FLOAT_EQ(draws[0].At<SVertexNormal>(3).v, (16 + 1 * 8) / 64.0f);
+    EXPECT_FLOAT_EQ(draws[0].At<SVertexNormal>(5).v, (16 + 1 * 8) / 64.0f);  // the fan's last vertex
     TPE_Forget(&entry);
     GR_Texture_Free(id);
 }

@@ -25,7 +25,7 @@ using RecordingGL::CountOf;
 
 const float IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-// A back end with a fresh state and the 29 built-in programs "built" by the recording driver.
+// A back end with a fresh state and the 31 built-in programs "built" by the recording driver.
 class GraphicsBackend : public ::testing::Test {
 protected:
     void SetUp() override
@@ -491,6 +491,90 @@ TEST_F(GraphicsBackend, MatricesDeriveTheirProducts)
     EXPECT_EQ(0, std::memcmp(out, view, sizeof view));
 }
 
+// 3-D triangle lists placed under a new world matrix each join one batch, each run drawn with the
+// matrices it was placed under: in one draw through the palette program, which reads each vertex's run
+// index, or run by run (from each run's first vertex) where that program cannot draw them (fog). A run that
+// would pass the palette's size, or a batch of strips, is drawn before the new matrix.
+TEST_F(GraphicsBackend, TriangleListsUnderNewWorldMatricesDrawEachRunWithItsMatrices)
+{
+    auto& driver = RecordingGL::State();
+    driver.attribLocations["in_MatrixIndex"] = 4;
+    driver.uniformLocations["qv_Palette"] = 20;
+    ResetBuiltinShaders();
+    Shader_DeleteAll();
+    BuildBuiltinShaders();
+    auto moveTo = [](float x) {
+        float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, 0, 0, 1};
+        Graphics::SetMatrix(MATRIX_WORLD, world);
+    };
+    auto reserve = [](int primitive, int count) {
+        ASSERT_NE(Graphics::ReserveVertices(primitive, nullptr, 36, count), nullptr);
+    };
+    for (bool fog : {false, true}) {
+        Calls().clear();
+        g_RenderStateManager.SetRenderState(RS_FOGENABLE, fog ? 1 : 0);
+        for (int run = 0; run < 3; run++) {
+            moveTo(static_cast<float>(run));
+            reserve(PR_TRIANGLELIST, 3);
+        }
+        reserve(PR_TRIANGLELIST, 3);  // the same matrix: the same run
+        Graphics::Flush();
+        auto draws = CallsOf("DrawArrays");
+        auto matrices = CallsOf("UniformMatrix4fv");
+        if (!fog) {
+            ASSERT_EQ(draws.size(), 1u);
+            EXPECT_EQ(draws[0].args, (std::vector<double>{GL_TRIANGLES, 0, 12}));
+            const RecordingGL::Call* palette = nullptr;
+            for (const auto& call : matrices)
+                if (call.args[0] == 20) palette = &call;
+            ASSERT_NE(palette, nullptr);
+            ASSERT_EQ(palette->args[1], 3);  // one world x view x projection per run
+            const float* m = static_cast<const float*>(palette->pointers[0]);
+            for (int run = 0; run < 3; run++) EXPECT_EQ(m[16 * run + 12], run);
+            const RecordingGL::Call* indices = nullptr;
+            auto buffers = CallsOf("BufferData");
+            for (const auto& call : buffers)
+                if (call.args[1] == 12 * sizeof(float)) indices = &call;
+            ASSERT_NE(indices, nullptr);
+            const float* index = static_cast<const float*>(indices->pointers[0]);
+            const float expected[12] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 2, 2, 2};
+            for (int i = 0; i < 12; i++) EXPECT_EQ(index[i], expected[i]) << i;
+            bool runIndexOn = false;
+            for (const auto& call : CallsOf("EnableVertexAttribArray")) runIndexOn = runIndexOn || call.args[0] == 4;
+            EXPECT_TRUE(runIndexOn);
+        } else {
+            ASSERT_EQ(draws.size(), 3u);
+            const double firsts[3] = {0, 3, 6}, counts[3] = {3, 3, 6};
+            for (int run = 0; run < 3; run++) {
+                EXPECT_EQ(draws[run].args, (std::vector<double>{GL_TRIANGLES, firsts[run], counts[run]}));
+                const float* m = static_cast<const float*>(matrices[run].pointers[0]);
+                EXPECT_EQ(m[16 * MATRIX_WORLD_VIEW_PROJECTION + 12], run);
+            }
+        }
+    }
+    g_RenderStateManager.SetRenderState(RS_FOGENABLE, 0);
+
+    // A full palette, a strip, and runs released with their vertices.
+    Calls().clear();
+    for (int run = 0; run <= BATCH_PALETTE_SIZE; run++) {
+        moveTo(static_cast<float>(run));
+        reserve(PR_TRIANGLELIST, 3);
+    }
+    EXPECT_EQ(CountOf("DrawArrays"), 1);
+    EXPECT_EQ(Graphics::BatchUsed(), 3);
+    reserve(PR_TRIANGLESTRIP, 4);
+    moveTo(0);
+    EXPECT_EQ(CountOf("DrawArrays"), 3);
+    reserve(PR_TRIANGLELIST, 3);
+    moveTo(1);
+    reserve(PR_TRIANGLELIST, 6);
+    Graphics::ReleaseVertices(6);
+    Calls().clear();
+    Graphics::Flush();
+    ASSERT_EQ(CountOf("DrawArrays"), 1);
+    EXPECT_EQ(CallsOf("DrawArrays")[0].args, (std::vector<double>{GL_TRIANGLES, 0, 3}));
+}
+
 TEST_F(GraphicsBackend, LightsAreMaskedCountedAndKeepAPositiveRange)
 {
     Graphics::SetPointLight(9, 1, 2, 3, 0, 0x0000FF);
@@ -780,7 +864,7 @@ TEST_F(GraphicsBackend, ContextLossKeepsIndicesAndRebuildsPrograms)
     BuildBuiltinShaders();  // already built: nothing new
     EXPECT_EQ(BuiltinShader_GetIndex(BUILTIN_COLOUR, 0), index);
     EXPECT_NE(BuiltinProgram(BUILTIN_COLOUR, 0), before);
-    EXPECT_EQ(Shader_Count(), 29);
+    EXPECT_EQ(Shader_Count(), 31);
 }
 
 TEST_F(GraphicsBackend, BuiltinSourcesCarryTheVariantDefines)

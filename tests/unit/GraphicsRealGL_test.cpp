@@ -15,10 +15,17 @@ class GraphicsRealGL : public RealGL::Fixture {};
 
 TEST_F(GraphicsRealGL, AllBuiltinProgramsCompileAndLink)
 {
-    for (int family : {BUILTIN_TEXTURED, BUILTIN_TEXTURED_NO_NORMAL, BUILTIN_LIT, BUILTIN_COLOUR, BUILTIN_TEXTURED_PLAIN})
+    for (int family : {BUILTIN_TEXTURED, BUILTIN_TEXTURED_NO_NORMAL, BUILTIN_LIT, BUILTIN_COLOUR, BUILTIN_TEXTURED_PLAIN,
+                       BUILTIN_TEXTURED_PALETTE})
         for (int variant = 0; variant < BuiltinShader_VariantCount(family); variant++)
             EXPECT_NE(BuiltinShader_GetIndex(family, variant), -1) << family << " " << variant;
-    EXPECT_EQ(Shader_Count(), 29);
+    EXPECT_EQ(Shader_Count(), 31);
+    for (int variant = 0; variant < 2; variant++) {
+        SShader* palette = Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, variant));
+        EXPECT_NE(palette->paletteUniform, -1);
+        EXPECT_NE(palette->matrixIndexAttrib, -1);
+    }
+    EXPECT_NE(Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, 1))->alphaRefValueUniform, -1);
     SShader* lit = Shader_Get(BuiltinShader_GetIndex(BUILTIN_LIT, 15));
     EXPECT_NE(lit->matricesUniform, -1);
     EXPECT_NE(lit->dirLightDirUniform, -1);

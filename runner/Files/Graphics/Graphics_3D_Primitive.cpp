@@ -105,6 +105,32 @@ void AddMappedVertex(float x, float y, float z, float nx, float ny, float nz, ui
     AddVertex(x, y, z, nx, ny, nz, colour, u, v);
 }
 
+// A strip or fan goes to the batch as the list of the triangles the rasteriser makes of it, each with its
+// vertices in the order the rasteriser takes them (a strip's odd triangles start with their second vertex,
+// so that each keeps its facing and its last vertex last; a fan's start at the hub), so that the pixels are
+// the same. As a list it joins the lists drawn before and after it: a model's shapes, built of lists,
+// strips and fans, become one draw.
+void PutTriangles(int kind, SGLTexture* texture, const SVertexNormal* v, int count)
+{
+    if (count < 3) return;
+    int triangles = count - 2;
+    auto* out = static_cast<SVertexNormal*>(Graphics::ReserveVertices(PR_TRIANGLELIST, texture, 36, triangles * 3));
+    if (out == nullptr) return;
+    for (int i = 2; i < count; i++) {
+        if (kind == PR_TRIANGLEFAN) {
+            *out++ = v[0];
+            *out++ = v[i - 1];
+        } else if (i & 1) {
+            *out++ = v[i - 1];
+            *out++ = v[i - 2];
+        } else {
+            *out++ = v[i - 2];
+            *out++ = v[i - 1];
+        }
+        *out++ = v[i];
+    }
+}
+
 // A shape vertex: draw colour, mapped texture coordinates.
 void PutShapeVertex(float x, float y, float z, float nx, float ny, float nz, float u, float v)
 {
@@ -223,7 +249,12 @@ void GR_D3D_PrimitiveEnd()
         s_Prim.recorder->AddPrimitive(s_Prim.kind, s_Prim.count, s_Prim.vertices);
         return;
     }
-    void* v = Graphics::ReserveVertices(s_Prim.kind, GR_Texture_GetGLTexture(s_Prim.texture), 36, s_Prim.count);
+    SGLTexture* texture = GR_Texture_GetGLTexture(s_Prim.texture);
+    if (s_Prim.kind == PR_TRIANGLESTRIP || s_Prim.kind == PR_TRIANGLEFAN) {
+        PutTriangles(s_Prim.kind, texture, s_Prim.vertices, s_Prim.count);
+        return;
+    }
+    void* v = Graphics::ReserveVertices(s_Prim.kind, texture, 36, s_Prim.count);
     if (v != nullptr) std::memcpy(v, s_Prim.vertices, sizeof(SVertexNormal) * static_cast<size_t>(s_Prim.count));
 }
 

@@ -1,4 +1,4 @@
-// BuiltinShadersM: the 29 built-in GLSL programs that draw while no user shader is set, and their uniforms.
+// BuiltinShadersM: the 31 built-in GLSL programs that draw while no user shader is set, and their uniforms.
 #include "Files/Graphics_API/CommonOpenGL/BuiltinShadersM.h"
 
 #include <cstdio>
@@ -151,6 +151,29 @@ void main()
 }
 )";
 
+// The textured program of a batch that spans world matrices: each vertex names its run, whose world x
+// view x projection it is multiplied by, in the same way as by the textured program's single matrix.
+const char* const PALETTE_VERTEX_BODY = R"(
+attribute vec3 in_Position;
+attribute vec2 in_TextureCoord;
+attribute vec4 in_Colour;
+attribute float in_MatrixIndex;
+uniform mat4 qv_Palette[PALETTE_SIZE];
+varying vec2 v_vTexcoord;
+varying vec4 v_vColour;
+varying float v_fFog;
+
+void main()
+{
+    vec4 pos = vec4(in_Position, 1.0);
+    gl_Position = qv_Palette[int(in_MatrixIndex)] * pos;
+    gl_PointSize = 1.0;
+    v_vColour = in_Colour;
+    v_vTexcoord = in_TextureCoord;
+    v_fFog = 0.0;
+}
+)";
+
 const char* const PLAIN_VERTEX_BODY = R"(
 attribute vec3 in_Position;
 attribute vec2 in_TextureCoord;
@@ -222,6 +245,7 @@ int s_TexturedNoNormal[4] = {-1, -1, -1, -1};
 int s_Lit[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 int s_Colour[4] = {-1, -1, -1, -1};
 int s_TexturedPlain[1] = {-1};
+int s_TexturedPalette[2] = {-1, -1};
 
 int* FamilyTable(int family)
 {
@@ -231,6 +255,7 @@ int* FamilyTable(int family)
     case BUILTIN_LIT: return s_Lit;
     case BUILTIN_COLOUR: return s_Colour;
     case BUILTIN_TEXTURED_PLAIN: return s_TexturedPlain;
+    case BUILTIN_TEXTURED_PALETTE: return s_TexturedPalette;
     default: return nullptr;
     }
 }
@@ -242,6 +267,7 @@ void FamilyBodies(int family, const char** vertexBody, const char** fragmentBody
     case BUILTIN_LIT: *vertexBody = LIT_VERTEX_BODY; break;
     case BUILTIN_COLOUR: *vertexBody = COLOUR_VERTEX_BODY; break;
     case BUILTIN_TEXTURED_PLAIN: *vertexBody = PLAIN_VERTEX_BODY; break;
+    case BUILTIN_TEXTURED_PALETTE: *vertexBody = PALETTE_VERTEX_BODY; break;
     default: *vertexBody = TEXTURED_VERTEX_BODY; break;
     }
     *fragmentBody = family == BUILTIN_COLOUR           ? COLOUR_FRAGMENT_BODY
@@ -255,10 +281,17 @@ void BuildBuiltinShaderVariant(int family, int variant)
     const char* fragmentBody;
     FamilyBodies(family, &vertexBody, &fragmentBody);
     bool lit = family == BUILTIN_LIT;
-    char* vertex =
-        AssembleBuiltinShaderSource(variant, BuiltinShader_Prefix, BuiltinShader_VertexHeader, vertexBody, lit);
+    // The palette family's variant 1 is the alpha test's (bit 1 of the other families' variants); its
+    // vertex text is told the palette's size.
+    int defines = family == BUILTIN_TEXTURED_PALETTE ? variant * 2 : variant;
+    char prefix[96] = "";
+    if (family == BUILTIN_TEXTURED_PALETTE)
+        std::snprintf(prefix, sizeof prefix, "%s#define PALETTE_SIZE %d\n", BuiltinShader_Prefix, BATCH_PALETTE_SIZE);
+    else
+        std::snprintf(prefix, sizeof prefix, "%s", BuiltinShader_Prefix);
+    char* vertex = AssembleBuiltinShaderSource(defines, prefix, BuiltinShader_VertexHeader, vertexBody, lit);
     char* fragment =
-        AssembleBuiltinShaderSource(variant, BuiltinShader_Prefix, BuiltinShader_FragmentHeader, fragmentBody, lit);
+        AssembleBuiltinShaderSource(defines, BuiltinShader_Prefix, BuiltinShader_FragmentHeader, fragmentBody, lit);
     FamilyTable(family)[variant] = Shader_Add(vertex, fragment, nullptr, nullptr, 0, nullptr);
     MemoryManager::Free(vertex);
     MemoryManager::Free(fragment);
@@ -284,7 +317,7 @@ char* AssembleBuiltinShaderSource(int variant, const char* prefix, const char* h
 
 void BuildBuiltinShaders()
 {
-    for (int family = BUILTIN_TEXTURED; family <= BUILTIN_TEXTURED_PLAIN; family++) {
+    for (int family = BUILTIN_TEXTURED; family <= BUILTIN_TEXTURED_PALETTE; family++) {
         int* table = FamilyTable(family);
         for (int variant = 0; variant < BuiltinShader_VariantCount(family); variant++) {
             if (table[variant] == -1) BuildBuiltinShaderVariant(family, variant);
@@ -299,7 +332,7 @@ void BuildBuiltinShadersOnDemand()
 
 void ResetBuiltinShaders()
 {
-    for (int family = BUILTIN_TEXTURED; family <= BUILTIN_TEXTURED_PLAIN; family++) {
+    for (int family = BUILTIN_TEXTURED; family <= BUILTIN_TEXTURED_PALETTE; family++) {
         int* table = FamilyTable(family);
         for (int variant = 0; variant < BuiltinShader_VariantCount(family); variant++) table[variant] = -1;
     }
@@ -307,7 +340,10 @@ void ResetBuiltinShaders()
 
 int BuiltinShader_VariantCount(int family)
 {
-    return family == BUILTIN_LIT ? 16 : family == BUILTIN_TEXTURED_PLAIN ? 1 : 4;
+    return family == BUILTIN_LIT              ? 16
+           : family == BUILTIN_TEXTURED_PLAIN   ? 1
+           : family == BUILTIN_TEXTURED_PALETTE ? 2
+                                                : 4;
 }
 
 int BuiltinShader_GetIndex(int family, int variant)
@@ -322,9 +358,9 @@ int BuiltinShader_GetIndex(int family, int variant)
 // Uniform uploads
 // ---------------------------------------------------------------------------------------------------
 
-void UploadBuiltinMatrices(const SShader* program)
+void UploadBuiltinMatrices(const SShader* program, const float* matrices)
 {
-    Shader_SendMatrices(program->matricesUniform, 4, 5, Graphics::GetMatrices());
+    Shader_SendMatrices(program->matricesUniform, 4, 5, matrices);
 }
 
 void UploadFogUniforms(const SShader* program)

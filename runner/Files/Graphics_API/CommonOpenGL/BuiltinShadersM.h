@@ -1,4 +1,4 @@
-// BuiltinShadersM: the 29 built-in GLSL programs that draw while no user shader is set, and their uniforms.
+// BuiltinShadersM: the 31 built-in GLSL programs that draw while no user shader is set, and their uniforms.
 #pragma once
 
 struct SShader;
@@ -7,12 +7,16 @@ struct SShader;
 // bits 2-3 the light tier (1, 2, 4 or 8 lights). The plain textured family has one variant, without fog
 // and alpha test: the texel alone, for textured vertices that are all opaque white, whose product with
 // the texel is the texel itself. It reads no colour, so the rasteriser has one input less to carry.
+// The palette family draws 3-D vertices that name their own world x view x projection matrix out of an
+// array (a batch that spans world matrices); it has two variants, without and with the alpha test, and
+// no fog or lighting.
 enum EBuiltinShaderFamily {
     BUILTIN_TEXTURED = 0,
     BUILTIN_TEXTURED_NO_NORMAL = 1,
     BUILTIN_LIT = 2,
     BUILTIN_COLOUR = 3,
     BUILTIN_TEXTURED_PLAIN = 4,
+    BUILTIN_TEXTURED_PALETTE = 5,
 };
 
 // The version prefix and the shared headers, also put in front of user shaders read from files.
@@ -28,13 +32,15 @@ void ResetBuiltinShaders();
 // The shader-table index of a variant, -1 when it is not built (and not built on demand) or the variant
 // does not exist.
 int BuiltinShader_GetIndex(int family, int variant);
-// The number of variants of a family (16 for the lit family, 1 for the plain textured one, else 4).
+// The number of variants of a family (16 for the lit family, 1 for the plain textured one, 2 for the
+// palette one, else 4).
 int BuiltinShader_VariantCount(int family);
 // A new text (memory manager) made of the prefix, the variant's defines, the header and the body.
 char* AssembleBuiltinShaderSource(int variant, const char* prefix, const char* header, const char* body, bool lit);
 
 // Uploads into the bound program; none of them flushes the vertex batch.
-void UploadBuiltinMatrices(const SShader* program);
+// The five matrices in the order of Graphics::GetMatrices.
+void UploadBuiltinMatrices(const SShader* program, const float* matrices);
 void UploadFogUniforms(const SShader* program);
 void UploadAlphaTestUniforms(const SShader* program);
 void UploadLightUniforms(const SShader* program, int lightCount);

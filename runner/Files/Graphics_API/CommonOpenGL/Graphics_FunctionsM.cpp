@@ -36,6 +36,14 @@ constexpr int BATCH_JOIN_LIMIT = BATCH_STORE_VERTICES - 3;  // leaves room for t
 constexpr uint32_t BATCH_BYTES = BATCH_STORE_VERTICES * 36;
 constexpr int MAX_ENABLED_ATTRIBS = 16;
 constexpr int NO_QUADS = -1;
+constexpr int MATRIX_FLOATS = 5 * 16;
+
+// A run of the batch's vertices placed under one set of matrices (view, projection, world and their two
+// products), from its first vertex to the next run's.
+struct SBatchSegment {
+    int first;
+    float matrices[MATRIX_FLOATS];
+};
 
 struct SBatch {
     uint8_t* store = nullptr;
@@ -56,6 +64,12 @@ struct SBatch {
     bool opaqueTexels = false;  // every quad reserved into the batch samples only texels of full alpha
     bool lastUnblended = false;
     bool lastPlain = false;
+    // The runs of a batch that may span world matrices (triangle lists of 3-D vertices); every other batch
+    // has one.
+    SBatchSegment segments[BATCH_PALETTE_SIZE] = {};
+    int segmentCount = 0;
+    float* matrixIndices = nullptr;  // each vertex's run, the palette draw's extra attribute
+    GLuint matrixIndexBuffer = 0;
 };
 
 SGraphicsState s_State;
@@ -124,6 +138,14 @@ uint8_t* BatchStore()
     if (s_Batch.store == nullptr)
         s_Batch.store = static_cast<uint8_t*>(MemoryManager::Alloc(BATCH_BYTES, __FILE__, __LINE__, true));
     return s_Batch.store;
+}
+
+// Whether the batch may hold runs placed under different world matrices: triangle lists of 3-D vertices,
+// which join with no vertices between them and can be drawn run by run.
+bool BatchSpansMatrices()
+{
+    return s_Batch.primitive == PR_TRIANGLELIST && s_Batch.quads == NO_QUADS &&
+           s_Batch.format == int(sizeof(SVertexNormal));
 }
 
 // Copies the degenerate vertices that join the previous strip to the one reserved after it.
@@ -286,6 +308,89 @@ SBatchColours ExamineBatchColours(int count)
 
 // Set while a batch whose colours allow it is drawn: the built-in textured program is the plain one.
 bool s_DrawPlain = false;
+// Set while a batch is drawn: the matrices its vertices were placed under (one run's), which the built-in
+// programs are given instead of the matrices set now.
+const float* s_DrawMatrices = nullptr;
+// Set while a batch of several runs is drawn in one draw: the built-in program is the palette one.
+bool s_DrawPalette = false;
+
+// Sends the palette program the world x view x projection of each of the batch's runs.
+void UploadPalette(const SShader* program)
+{
+    static float palette[BATCH_PALETTE_SIZE * 16];
+    for (int k = 0; k < s_Batch.segmentCount; k++)
+        std::memcpy(palette + 16 * k, s_Batch.segments[k].matrices + 16 * MATRIX_WORLD_VIEW_PROJECTION,
+                    sizeof(float) * 16);
+    Shader_SendMatrices(program->paletteUniform, 4, s_Batch.segmentCount, palette);
+}
+
+// The end of run k of a batch of count vertices.
+int RunEnd(int k, int count)
+{
+    int end = k + 1 < s_Batch.segmentCount ? s_Batch.segments[k + 1].first : count;
+    return std::min(end, count);
+}
+
+// A batch of several runs drawn one draw per run, each with its own matrices: what a batch of triangle
+// lists that the palette program cannot draw (fog, lighting, no such program) takes.
+void DrawRunByRun(int count, const void* vertices)
+{
+    for (int k = 0; k < s_Batch.segmentCount; k++) {
+        int first = s_Batch.segments[k].first, end = RunEnd(k, count);
+        if (end <= first) continue;
+        s_DrawMatrices = s_Batch.segments[k].matrices;
+        if (!SetUpDraw(vertices, s_Batch.format)) return;
+        NoteDepthStencilDraw();
+        g_GL.DrawArrays(Graphics_PrimitiveMode(s_Batch.primitive), first, end - first);
+        Graphics::DisableVertexAttribs();
+    }
+}
+
+// The palette program for the batch's state, or null: it draws 3-D vertices without fog and lighting (which
+// read the world and world x view matrices) under the built-in programs.
+SShader* PaletteProgram()
+{
+    if (s_Batch.format != int(sizeof(SVertexNormal)) || s_State.fog || s_State.lighting ||
+        Shader_Get(Shader_CurrentIndex()) != nullptr)
+        return nullptr;
+    SShader* program = Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, s_State.alphaTest ? 1 : 0));
+    if (program == nullptr || program->paletteUniform < 0 || program->matrixIndexAttrib < 0) return nullptr;
+    return program;
+}
+
+// A batch of several runs in one draw: each vertex carries the index of its run, and the palette program
+// takes that run's world x view x projection from an array of them. The product of each vertex is the
+// same as a draw of the run alone makes, so the pixels are the same. False when there is no such program.
+bool DrawThroughPalette(int count, const void* vertices)
+{
+    SShader* program = PaletteProgram();
+    if (program == nullptr) return false;
+    if (s_Batch.matrixIndices == nullptr)
+        s_Batch.matrixIndices = static_cast<float*>(MemoryManager::Alloc(
+            static_cast<uint32_t>(sizeof(float) * BATCH_STORE_VERTICES), __FILE__, __LINE__, false));
+    for (int k = 0; k < s_Batch.segmentCount; k++)
+        std::fill(s_Batch.matrixIndices + s_Batch.segments[k].first, s_Batch.matrixIndices + RunEnd(k, count),
+                  static_cast<float>(k));
+    s_DrawPalette = true;
+    bool ready = SetUpDraw(vertices, s_Batch.format);
+    s_DrawPalette = false;
+    if (!ready) return true;
+    GLuint location = static_cast<GLuint>(program->matrixIndexAttrib);
+    const void* indices = s_Batch.matrixIndices;
+    if (g_GraphicsCapabilities.bufferObjects) {
+        if (s_Batch.matrixIndexBuffer == 0) g_GL.GenBuffers(1, &s_Batch.matrixIndexBuffer);
+        g_GL.BindBuffer(GL_ARRAY_BUFFER, s_Batch.matrixIndexBuffer);
+        g_GL.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(float)) * count, indices, GL_STREAM_DRAW);
+        indices = nullptr;
+    }
+    g_GL.VertexAttribPointer(location, 1, GL_FLOAT, GL_FALSE, sizeof(float), indices);
+    RememberEnabled(program->matrixIndexAttrib);
+    if (g_GraphicsCapabilities.bufferObjects) g_GL.BindBuffer(GL_ARRAY_BUFFER, s_Batch.vertexBuffer);
+    NoteDepthStencilDraw();
+    g_GL.DrawArrays(GL_TRIANGLES, 0, count);
+    Graphics::DisableVertexAttribs();
+    return true;
+}
 
 // Holds GL's blending off for a batch that blends to itself, or turns it back on for one that blends.
 void HoldBlendOff(bool off)
@@ -315,10 +420,14 @@ void DrawBatch()
     s_Batch.lastPlain = colours.plain;
     s_DrawPlain = colours.plain;
     HoldBlendOff(colours.unblended);
+    if (s_Batch.segmentCount > 0) s_DrawMatrices = s_Batch.segments[0].matrices;
     if (s_Batch.quads != NO_QUADS)
         DrawQuads(s_Batch.quads, count / 4, vertices, s_Batch.format);
-    else
+    else if (s_Batch.segmentCount <= 1)
         Graphics::DrawPrimitives(s_Batch.primitive, count, vertices, s_Batch.format);
+    else if (!DrawThroughPalette(count, vertices))
+        DrawRunByRun(count, vertices);
+    s_DrawMatrices = nullptr;
     s_DrawPlain = false;
     if (buffered) g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
@@ -514,6 +623,14 @@ void Graphics::SetMatrix(int type, const float m[16])
     if (type != MATRIX_PROJECTION && Shader_Current == nullptr &&
         std::memcmp(s_State.matrices[type], m, sizeof s_State.matrices[type]) == 0)
         return;
+    // A batch of 3-D triangle lists goes on under a new world matrix: what it holds keeps the matrices it
+    // was placed under, and the next vertices start a run of their own (a model's shapes, each turned and
+    // placed by its own world matrix, become one draw).
+    if (type == MATRIX_WORLD && Shader_Current == nullptr && !Shader_Changed() && BatchSpansMatrices()) {
+        std::memcpy(s_State.matrices[type], m, sizeof s_State.matrices[type]);
+        s_MatrixProductsStale = true;
+        return;
+    }
     // What the batch holds was placed with the old matrices and is drawn now. Without a shader resource the
     // render and sampler states requested since stay pending until the next draw asks for them, so that a
     // setting changed and changed back between two draws (texture repeat around each 3-D shape) never
@@ -801,6 +918,21 @@ int Graphics::MaxBatchVertices()
 
 namespace {
 
+// Whether the batch's last run was placed under the view, projection and world matrices set now.
+bool BatchMatricesCurrent()
+{
+    return s_Batch.segmentCount > 0 && std::memcmp(s_Batch.segments[s_Batch.segmentCount - 1].matrices,
+                                                   s_State.matrices, sizeof(float) * 3 * 16) == 0;
+}
+
+// Starts a run of the batch at vertex first under the matrices set now.
+void AddRun(int first)
+{
+    SBatchSegment& run = s_Batch.segments[s_Batch.segmentCount++];
+    run.first = first;
+    std::memcpy(run.matrices, Graphics::GetMatrices(), sizeof run.matrices);
+}
+
 void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int count, bool opaqueTexels)
 {
     if (GLTexture_Failed(texture)) return nullptr;
@@ -821,6 +953,9 @@ void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int cou
                      BATCH_BYTES &&
                  g_RenderStateManager.RenderDirtyMask() == 0 && g_RenderStateManager.SamplerDirtyMask() == 0 &&
                  !Shader_Changed();
+    // Under a new world matrix, only a batch that may span matrices goes on, with a new run.
+    bool sameMatrices = BatchMatricesCurrent();
+    joins = joins && (sameMatrices || (BatchSpansMatrices() && s_Batch.segmentCount < BATCH_PALETTE_SIZE));
     if (!joins) {
         if (texture != s_Batch.texture) DebugOverlay_TextureChanges++;
         Graphics::Flush();
@@ -830,6 +965,9 @@ void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int cou
         s_Batch.format = format;
         s_Batch.stride = stride;
         s_Batch.opaqueTexels = true;
+        AddRun(0);
+    } else if (!sameMatrices) {
+        AddRun(s_Batch.used);
     }
     s_Batch.opaqueTexels = s_Batch.opaqueTexels && opaqueTexels;
     JoinStrips();
@@ -876,18 +1014,22 @@ void Graphics::ForgetBatchBuffers()
 {
     s_Batch.vertexBuffer = 0;
     s_Batch.indexBuffer = 0;
+    s_Batch.matrixIndexBuffer = 0;
 }
 
 void Graphics::FreeBatchBuffers()
 {
     if (s_Batch.vertexBuffer != 0) g_GL.DeleteBuffers(1, &s_Batch.vertexBuffer);
     if (s_Batch.indexBuffer != 0) g_GL.DeleteBuffers(1, &s_Batch.indexBuffer);
+    if (s_Batch.matrixIndexBuffer != 0) g_GL.DeleteBuffers(1, &s_Batch.matrixIndexBuffer);
     ForgetBatchBuffers();
 }
 
 void Graphics::ReleaseVertices(int count)
 {
     s_Batch.used = std::max(0, s_Batch.used - std::max(0, count));
+    while (s_Batch.segmentCount > 1 && s_Batch.segments[s_Batch.segmentCount - 1].first >= s_Batch.used)
+        s_Batch.segmentCount--;
 }
 
 void Graphics::Flush()
@@ -906,6 +1048,7 @@ void Graphics::ResetBatch()
     s_Batch.quads = NO_QUADS;
     s_Batch.used = 0;
     s_Batch.joinPosition = 0;
+    s_Batch.segmentCount = 0;
 }
 
 void Graphics::ForgetBatchTexture(SGLTexture* texture)
@@ -992,7 +1135,8 @@ SShader* FixedShader_SelectProgram(int format)
             index = s_DrawPlain ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PLAIN, 0)
                                 : BuiltinShader_GetIndex(BUILTIN_TEXTURED, variant);
         } else if (mask == 15 && !s_State.lighting) {
-            index = BuiltinShader_GetIndex(BUILTIN_TEXTURED_NO_NORMAL, variant);
+            index = s_DrawPalette ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, s_State.alphaTest ? 1 : 0)
+                                  : BuiltinShader_GetIndex(BUILTIN_TEXTURED_NO_NORMAL, variant);
         } else if (mask == 15) {
             int m = std::clamp(s_State.maxLightCount, 0, 8);
             index = BuiltinShader_GetIndex(BUILTIN_LIT, variant + 4 * TIER[m]);
@@ -1003,7 +1147,8 @@ SShader* FixedShader_SelectProgram(int format)
         g_GL.UseProgram(static_cast<GLuint>(program->program));
     }
 
-    if (builtin) UploadBuiltinMatrices(program);
+    if (builtin) UploadBuiltinMatrices(program, s_DrawMatrices != nullptr ? s_DrawMatrices : Graphics::GetMatrices());
+    if (builtin && s_DrawPalette) UploadPalette(program);
     if (s_State.fog) UploadFogUniforms(program);
     if (s_State.alphaTest) UploadAlphaTestUniforms(program);
     if (lightSlots > 0) UploadLightUniforms(program, lightSlots);

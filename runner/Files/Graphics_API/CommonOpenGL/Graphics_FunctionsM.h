@@ -51,6 +51,8 @@ enum EQuadPattern { QUAD_FOLLOWING = 0, QUAD_ACROSS = 1, QUAD_PATTERNS = 2 };
 // Quads in one draw: their vertices are numbered by 16-bit indices.
 constexpr int QUAD_BATCH_QUADS = 16384;
 constexpr int QUAD_INDEX_COUNT = QUAD_BATCH_QUADS * 6;
+// World matrices one batch of 3-D triangle lists may span: the palette program's array of matrices.
+constexpr int BATCH_PALETTE_SIZE = 64;
 
 // The OpenGL element table entry of one element of a script-defined vertex format.
 struct SGLVertexElement {

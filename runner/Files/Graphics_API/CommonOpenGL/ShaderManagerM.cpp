@@ -214,12 +214,14 @@ void LookUpBuiltinNames(SShader* shader)
     shader->normalAttrib = g_GL.GetAttribLocation(program, "in_Normal");
     shader->texcoordAttrib = g_GL.GetAttribLocation(program, "in_TextureCoord");
     shader->colourAttrib = g_GL.GetAttribLocation(program, "in_Colour");
+    shader->matrixIndexAttrib = g_GL.GetAttribLocation(program, "in_MatrixIndex");
 
     struct {
         int32_t SShader::*field;
         const char* name;
     } const uniforms[] = {
         {&SShader::matricesUniform, "qv_Matrices"},
+        {&SShader::paletteUniform, "qv_Palette"},
         {&SShader::baseTextureUniform, "qv_BaseTexture"},
         {&SShader::lightingEnabledUniform, "qv_LightingEnabled"},
         {&SShader::vsFogEnabledUniform, "qv_VS_FogEnabled"},

@@ -36,11 +36,13 @@ struct SShader {
     int32_t normalAttrib = -1;
     int32_t texcoordAttrib = -1;
     int32_t colourAttrib = -1;
+    int32_t matrixIndexAttrib = -1;  // the palette program's run index of a vertex
     int32_t* attribLocations = nullptr;
     int32_t attribCount = 0;
     int32_t* attribUsages = nullptr;
     int32_t* attribUsageIndices = nullptr;
     int32_t matricesUniform = -1;
+    int32_t paletteUniform = -1;  // the palette program's array of world x view x projection matrices
     int32_t baseTextureUniform = -1;
     int32_t lightingEnabledUniform = -1;
     int32_t vsFogEnabledUniform = -1;
