@@ -120,8 +120,9 @@ TEST_F(Rooms, TheObjectsThatCollideHaveMasksAndTheRoomsRunAtSixty)
 }
 
 // The floors' edges and the forest's tree lines hold the pony: walking straight at the end of the ground,
-// at a line of trees or at the trunk of a tree in the town she stops, her box against the edge, and stays
-// in the room; the camera, as far behind her as it goes (40) and turned any way, is above the ground.
+// at a line of trees or at the trunk of a tree in the towns or the haunted forest she stops, her box
+// against the edge, and stays in the room; the camera, as far behind her as it goes (40) and turned any
+// way, is above the ground.
 // Where the haunted town's top road ends in the dark (the one gap) she steps off and falls.
 TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
 {
@@ -172,6 +173,13 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         {ROOM_Evil_Dunhollow, 2650, 1340, 'a', "y", 1280},         // north of the path east
         {ROOM_Evil_Dunhollow, 5800, 1956, 'd', "y", 2048 - 32},    // south of the path east
         {ROOM_Evil_Dunhollow, 6052, 1600, 'w', "x", 6144 - 32},    // its east end
+        // The haunted forest's two tree lines beside the path east: she stops 20 from each trunk.
+        {ROOM_Evil_Dunhollow, 649 - 80, 1473, 'w', "x", 649 - 20},     // the north line's tree on the path down
+        {ROOM_Evil_Dunhollow, 5092, 1472 - 80, 'd', "y", 1472 - 20},   // the north line from the grass north of it
+        {ROOM_Evil_Dunhollow, 2669, 1472 + 80, 'a', "y", 1472 + 20},   // and from the path
+        {ROOM_Evil_Dunhollow, 4890, 1920 - 80, 'd', "y", 1920 - 20},   // the south line from the path
+        {ROOM_Evil_Dunhollow, 1053, 1920 + 80, 'a', "y", 1920 + 20},   // from the south edge
+        {ROOM_Evil_Dunhollow, 3880 + 80, 1921, 's', "x", 3880 + 20},   // from the east
         {ROOM_Barrok_House, 700, 704, 'w', "x", 768 - 32},        // through the house's wall
     };
     // A point is above the ground when a floor piece covers it.
