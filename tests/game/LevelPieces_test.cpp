@@ -139,7 +139,7 @@ TEST_F(LevelPieces, EveryBackgroundIsATexturePageOfItsOwn)
 TEST_F(LevelPieces, PiecesDrawTheirQuadsAndLeaveTheColourWhite)
 {
     CInstance* wallX = Make(OBJ_Dunhollow_Wall_UpDown_Object_X256, 100, 200);
-    CInstance* wallY = Make(OBJ_Fence_Vertical_Object, 100, 200);
+    Make(OBJ_Fence_Vertical_Object, 100, 200);
     CInstance* plank = Make(OBJ_Wood_Plank_Hor_Object, 100, 200);
     CInstance* grass = Make(OBJ_Grass_Object, 100, 200);
     SetReal(grass, "z", -0.01);
