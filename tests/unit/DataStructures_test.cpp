@@ -759,6 +759,24 @@ TEST_F(DsSecure, FilesCarryTheDeviceKeyAndATamperedKeyIsRefused)
 
 // The map's position table and its sorted-once-before-a-walk bucket array, against a model: a walk goes
 // by the key's CRC bucket, then by insertion within the bucket, whatever adds and deletes came between.
+// The hash of a number key is the CRC-32 of its eight payload bytes, whether or not its four low bytes are
+// zero (whole numbers below 2^21, which take a shorter way) and whether it is a real or a 64-bit integer.
+TEST(DsMapIndex, NumberKeyHashIsTheCrcOfItsPayload)
+{
+    auto crcOf = [](const Value& v) {
+        uint8_t bytes[8];
+        std::memcpy(bytes, &v.i64, 8);
+        return CRC32_Buffer(bytes, 8);
+    };
+    const Value keys[] = {
+        Value_MakeReal(0.0),         Value_MakeReal(1.0),          Value_MakeReal(599.0),
+        Value_MakeReal(-2097151.0),  Value_MakeReal(2097153.0),    Value_MakeReal(0.1),
+        Value_MakeReal(-3.5),        Value_MakeReal(1e300),        Value_MakeInt64(0),
+        Value_MakeInt64(0x100000000), Value_MakeInt64(-1),         Value_MakeInt64(0x12345678),
+    };
+    for (const Value& key : keys) EXPECT_EQ(DsMapKeyHash(&key), crcOf(key)) << key.i64;
+}
+
 TEST(DsMapIndex, WalksAndFindsFollowTheModelThroughAddsAndDeletes)
 {
     for (int buckets : {8, 4096}) {

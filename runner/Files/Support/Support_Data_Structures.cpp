@@ -731,15 +731,22 @@ struct SCrcSlices {
 };
 constexpr SCrcSlices CRC_SLICES;
 
+// What four zero low bytes add to the CRC below: their low word after the start value is all ones.
+constexpr uint32_t ZERO_LOW_CRC =
+    CRC_SLICES.table[7][0xFF] ^ CRC_SLICES.table[6][0xFF] ^ CRC_SLICES.table[5][0xFF] ^ CRC_SLICES.table[4][0xFF];
+
 // The map's key hash of a number's eight payload bytes (little-endian in the word): the runner's CRC-32,
-// started at 0xFFFFFFFF and not inverted, in the sliced form, which gives the same CRC in one step.
+// started at 0xFFFFFFFF and not inverted, in the sliced form, which gives the same CRC in one step. A whole
+// number below 2^21 in magnitude (the usual key) has four zero low bytes, whose part is a constant.
 inline uint32_t WordCrc(uint64_t bits)
 {
     const auto& t = CRC_SLICES.table;
     uint32_t low = uint32_t(bits) ^ 0xFFFFFFFFu;
     uint32_t high = uint32_t(bits >> 32);
-    return t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
-           t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    uint32_t lowPart = low == 0xFFFFFFFFu
+                           ? ZERO_LOW_CRC
+                           : t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24];
+    return lowPart ^ t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
 }
 
 // Value_Equal with the comparison of two reals in line.
@@ -955,10 +962,10 @@ void CDS_Map::Append(uint32_t hash, SMapNode* node)
 }
 
 // With room in the order array and the index, the node goes in at once; anything else goes the long way.
+// A map without an index has a mask of 0, so the room test sends it the long way too.
 [[gnu::always_inline]] inline void CDS_Map::AppendAt(uint32_t hash, SMapNode* node, uint32_t place)
 {
-    if (m_nextSequence == UINT32_MAX || m_orderUsed >= m_orderCapacity || m_index == nullptr ||
-        uint32_t(m_count + 1) * 2 > m_indexMask + 1) {
+    if (m_nextSequence == UINT32_MAX || m_orderUsed >= m_orderCapacity || uint32_t(m_count + 1) * 2 > m_indexMask + 1) {
         AppendAtSlow(hash, node, place);
         return;
     }
