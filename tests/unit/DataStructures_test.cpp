@@ -777,6 +777,27 @@ TEST(DsMapIndex, NumberKeyHashIsTheCrcOfItsPayload)
     for (const Value& key : keys) EXPECT_EQ(DsMapKeyHash(&key), crcOf(key)) << key.i64;
 }
 
+// A 64-bit integer key with the bits of a real has the real's hash and stands before it in the search:
+// the two stay apart, and each is found as itself.
+TEST(DsMapIndex, AnIntegerKeyWithARealsBitsDoesNotHideTheReal)
+{
+    CDS_Map map(8);
+    Value real = Value_MakeReal(1.0);
+    Value integer = Value_MakeInt64(real.i64);
+    ASSERT_EQ(DsMapKeyHash(&real), DsMapKeyHash(&integer));
+    Value first = Value_MakeReal(10), second = Value_MakeReal(20);
+    ASSERT_TRUE(map.Add(&integer, &first));
+    EXPECT_EQ(map.Find(&real), nullptr);
+    ASSERT_TRUE(map.Add(&real, &second));
+    EXPECT_FALSE(map.Add(&real, &first));
+    EXPECT_EQ(map.Size(), 2);
+    ASSERT_NE(map.Find(&real), nullptr);
+    EXPECT_EQ(map.Find(&real)->value.real, 20);
+    EXPECT_EQ(map.Find(&real)->key.kind & VALUE_KIND_MASK, uint32_t(VALUE_REAL));
+    ASSERT_NE(map.Find(&integer), nullptr);
+    EXPECT_EQ(map.Find(&integer)->value.real, 10);
+}
+
 TEST(DsMapIndex, WalksAndFindsFollowTheModelThroughAddsAndDeletes)
 {
     for (int buckets : {8, 4096}) {

@@ -876,54 +876,75 @@ CDS_Map::~CDS_Map()
     MemoryManager::Free(m_order);
 }
 
-// In line in each caller: the search is most of a find or an add, and a call of its own cost it a third more.
-[[gnu::always_inline]] inline SMapNode* CDS_Map::FindNode(const Value* key, uint32_t hash, uint32_t* place) const
+// A real key's search in an indexed map, which calls nothing: a real equals only a real within the epsilon,
+// so keys of other kinds are passed over. Place receives the index place of the equal key's node, or the
+// empty place that ends the search.
+[[gnu::always_inline]] inline SMapNode* CDS_Map::ProbeReal(double real, uint32_t hash, uint32_t* place) const
 {
-    if (m_index == nullptr) {
-        if (place != nullptr) *place = 0;
-        return nullptr;
-    }
     // The table, its mask and the order array are read once: the probe loop then holds them in registers.
     const SMapSlot* index = m_index;
     SMapNode* const* order = m_order;
     const uint32_t mask = m_indexMask;
-    uint32_t t = Home(hash);
-    if ((key->kind & VALUE_KIND_MASK) == VALUE_REAL) {
-        // A real key equals a real within the epsilon, anything else only as the general comparison says.
-        const double real = key->real;
-        const double epsilon = g_MathEpsilon;
-        for (;; t = (t + 1) & mask) {
-            const SMapSlot slot = index[t];
-            if (slot.position == 0) break;
-            if (slot.hash != hash) continue;
-            SMapNode* node = order[slot.position - 1];
-            const Value* other = &node->entry.key;
-            bool equal = (other->kind & VALUE_KIND_MASK) == VALUE_REAL ? std::fabs(other->real - real) < epsilon
-                                                                         : Value_Equal(other, key);
-            if (equal) {
-                if (place != nullptr) *place = t;
-                return node;
-            }
+    const double epsilon = g_MathEpsilon;
+    for (uint32_t t = Home(hash);; t = (t + 1) & mask) {
+        const SMapSlot slot = index[t];
+        if (slot.position == 0) {
+            *place = t;
+            return nullptr;
         }
-    } else {
-        for (;; t = (t + 1) & mask) {
-            const SMapSlot slot = index[t];
-            if (slot.position == 0) break;
-            if (slot.hash != hash) continue;
-            SMapNode* node = order[slot.position - 1];
-            if (KeysEqual(&node->entry.key, key)) {
-                if (place != nullptr) *place = t;
-                return node;
-            }
+        if (slot.hash != hash) continue;
+        SMapNode* node = order[slot.position - 1];
+        const Value* other = &node->entry.key;
+        if ((other->kind & VALUE_KIND_MASK) == VALUE_REAL && std::fabs(other->real - real) < epsilon) {
+            *place = t;
+            return node;
+        }
+    }
+}
+
+// In line in each caller: the search is most of a find or an add, and a call of its own cost it a third more.
+[[gnu::always_inline]] inline SMapNode* CDS_Map::FindNode(const Value* key, uint32_t hash, uint32_t* place) const
+{
+    uint32_t t = 0;
+    if (m_index == nullptr) {
+        if (place != nullptr) *place = t;
+        return nullptr;
+    }
+    if ((key->kind & VALUE_KIND_MASK) == VALUE_REAL) {
+        SMapNode* node = ProbeReal(key->real, hash, &t);
+        if (place != nullptr) *place = t;
+        return node;
+    }
+    const SMapSlot* index = m_index;
+    SMapNode* const* order = m_order;
+    const uint32_t mask = m_indexMask;
+    for (t = Home(hash);; t = (t + 1) & mask) {
+        const SMapSlot slot = index[t];
+        if (slot.position == 0) break;
+        if (slot.hash != hash) continue;
+        SMapNode* node = order[slot.position - 1];
+        if (KeysEqual(&node->entry.key, key)) {
+            if (place != nullptr) *place = t;
+            return node;
         }
     }
     if (place != nullptr) *place = t;
     return nullptr;
 }
 
-SMapEntry* CDS_Map::Find(const Value* key) const
+SMapEntry* CDS_Map::FindGeneral(const Value* key) const
 {
     SMapNode* node = FindNode(key, KeyHash(key), nullptr);
+    return node != nullptr ? &node->entry : nullptr;
+}
+
+// A real key in an indexed map is looked for without a call, so that the common find saves no registers;
+// any other goes the general way.
+SMapEntry* CDS_Map::Find(const Value* key) const
+{
+    if ((key->kind & VALUE_KIND_MASK) != VALUE_REAL || m_index == nullptr) return FindGeneral(key);
+    uint32_t place;
+    SMapNode* node = ProbeReal(key->real, WordCrc(uint64_t(key->i64)), &place);
     return node != nullptr ? &node->entry : nullptr;
 }
 

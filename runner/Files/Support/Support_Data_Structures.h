@@ -262,6 +262,9 @@ private:
     // The first node of equal hash and equal key in index order (which is insertion order for equal hashes);
     // place receives its index place, or the empty place that ends the search.
     SMapNode* FindNode(const Value* key, uint32_t hash, uint32_t* place) const;
+    SMapNode* ProbeReal(double real, uint32_t hash, uint32_t* place) const;
+    // Find for any key, out of line so that Find's own search of a real key calls nothing.
+    [[gnu::noinline]] SMapEntry* FindGeneral(const Value* key) const;
     // Adds a node at the end of its bucket without looking for an equal key; place, when known, is the empty
     // index place a search for its hash ended on.
     void Append(uint32_t hash, SMapNode* node);
