@@ -982,14 +982,27 @@ void CDS_Map::Append(uint32_t hash, SMapNode* node)
     AppendAt(hash, node, place);
 }
 
+// Room in the order array and the index for one more node, and an insertion number for it. A map without an
+// index has a mask of 0, so it has no room.
+inline bool CDS_Map::HasRoomToAppend() const
+{
+    return m_nextSequence != UINT32_MAX && m_orderUsed < m_orderCapacity &&
+           uint32_t(m_count + 1) * 2 <= m_indexMask + 1;
+}
+
 // With room in the order array and the index, the node goes in at once; anything else goes the long way.
-// A map without an index has a mask of 0, so the room test sends it the long way too.
 [[gnu::always_inline]] inline void CDS_Map::AppendAt(uint32_t hash, SMapNode* node, uint32_t place)
 {
-    if (m_nextSequence == UINT32_MAX || m_orderUsed >= m_orderCapacity || uint32_t(m_count + 1) * 2 > m_indexMask + 1) {
+    if (!HasRoomToAppend()) {
         AppendAtSlow(hash, node, place);
         return;
     }
+    PutAt(hash, node, place);
+}
+
+// The node goes in at place, with room known.
+[[gnu::always_inline]] inline void CDS_Map::PutAt(uint32_t hash, SMapNode* node, uint32_t place)
+{
     node->hash = hash;
     node->sequence = m_nextSequence++;
     m_order[m_orderUsed] = node;
@@ -1171,12 +1184,17 @@ void GiveBackChunk(SNodeChunk* chunk)
 }
 
 // A copy into a value that holds nothing; a real (marks and all) is copied as it lies.
+inline void CopyRealIntoEmpty(Value* to, const Value* from)
+{
+    to->i64 = from->i64;
+    to->flags = 0;
+    to->kind = from->kind;
+}
+
 inline void CopyIntoEmpty(Value* to, const Value* from)
 {
     if ((from->kind & VALUE_KIND_MASK) == VALUE_REAL) {
-        to->i64 = from->i64;
-        to->flags = 0;
-        to->kind = from->kind;
+        CopyRealIntoEmpty(to, from);
         return;
     }
     *to = Value();
@@ -1197,13 +1215,22 @@ void CDS_Map::NewChunk()
     m_chunks = chunk;
 }
 
-inline SMapNode* CDS_Map::NewNode(const Value* key, const Value* value)
+inline SMapNode* CDS_Map::TakeNode()
 {
     SMapNode* node = m_freeNodes;
     if (node != nullptr) {
         m_freeNodes = static_cast<SMapNode*>(node->entry.key.ptr);
-    } else {
-        if (m_chunks == nullptr || m_chunks->used == m_chunks->count) NewChunk();
+        return node;
+    }
+    if (m_chunks == nullptr || m_chunks->used == m_chunks->count) return nullptr;
+    return m_chunks->Nodes() + m_chunks->used++;
+}
+
+inline SMapNode* CDS_Map::NewNode(const Value* key, const Value* value)
+{
+    SMapNode* node = TakeNode();
+    if (node == nullptr) {
+        NewChunk();
         node = m_chunks->Nodes() + m_chunks->used++;
     }
     CopyIntoEmpty(&node->entry.key, key);
@@ -1229,7 +1256,26 @@ void CDS_Map::FreeChunks()
     m_freeNodes = nullptr;
 }
 
+// A real key with a real value, in a map with room and a node at hand, is added without a call, so that the
+// common add saves no registers; anything else goes the general way.
 bool CDS_Map::Add(const Value* key, const Value* value)
+{
+    if ((key->kind & VALUE_KIND_MASK) == VALUE_REAL && (value->kind & VALUE_KIND_MASK) == VALUE_REAL &&
+        HasRoomToAppend()) {
+        const uint32_t hash = WordCrc(uint64_t(key->i64));
+        uint32_t place;
+        if (ProbeReal(key->real, hash, &place) != nullptr) return false;
+        if (SMapNode* node = TakeNode()) {
+            CopyRealIntoEmpty(&node->entry.key, key);
+            CopyRealIntoEmpty(&node->entry.value, value);
+            PutAt(hash, node, place);
+            return true;
+        }
+    }
+    return AddGeneral(key, value);
+}
+
+bool CDS_Map::AddGeneral(const Value* key, const Value* value)
 {
     uint32_t hash = KeyHash(key);
     uint32_t place;
