@@ -1261,11 +1261,13 @@ void CDS_Map::FreeChunks()
 bool CDS_Map::Add(const Value* key, const Value* value)
 {
     if ((key->kind & VALUE_KIND_MASK) == VALUE_REAL && (value->kind & VALUE_KIND_MASK) == VALUE_REAL &&
-        HasRoomToAppend()) {
+        m_index != nullptr) {
         const uint32_t hash = WordCrc(uint64_t(key->i64));
         uint32_t place;
         if (ProbeReal(key->real, hash, &place) != nullptr) return false;
-        if (SMapNode* node = TakeNode()) {
+        // The room is looked at after the search, which then has the registers to itself.
+        SMapNode* node;
+        if (HasRoomToAppend() && (node = TakeNode()) != nullptr) {
             CopyRealIntoEmpty(&node->entry.key, key);
             CopyRealIntoEmpty(&node->entry.value, value);
             PutAt(hash, node, place);
