@@ -759,6 +759,45 @@ TEST_F(DsSecure, FilesCarryTheDeviceKeyAndATamperedKeyIsRefused)
 
 // The map's position table and its sorted-once-before-a-walk bucket array, against a model: a walk goes
 // by the key's CRC bucket, then by insertion within the bucket, whatever adds and deletes came between.
+// The hash of a number key is the CRC-32 of its eight payload bytes, whether or not its four low bytes are
+// zero (whole numbers below 2^21, which take a shorter way) and whether it is a real or a 64-bit integer.
+TEST(DsMapIndex, NumberKeyHashIsTheCrcOfItsPayload)
+{
+    auto crcOf = [](const Value& v) {
+        uint8_t bytes[8];
+        std::memcpy(bytes, &v.i64, 8);
+        return CRC32_Buffer(bytes, 8);
+    };
+    const Value keys[] = {
+        Value_MakeReal(0.0),         Value_MakeReal(1.0),          Value_MakeReal(599.0),
+        Value_MakeReal(-2097151.0),  Value_MakeReal(2097153.0),    Value_MakeReal(0.1),
+        Value_MakeReal(-3.5),        Value_MakeReal(1e300),        Value_MakeInt64(0),
+        Value_MakeInt64(0x100000000), Value_MakeInt64(-1),         Value_MakeInt64(0x12345678),
+    };
+    for (const Value& key : keys) EXPECT_EQ(DsMapKeyHash(&key), crcOf(key)) << key.i64;
+}
+
+// A 64-bit integer key with the bits of a real has the real's hash and stands before it in the search:
+// the two stay apart, and each is found as itself.
+TEST(DsMapIndex, AnIntegerKeyWithARealsBitsDoesNotHideTheReal)
+{
+    CDS_Map map(8);
+    Value real = Value_MakeReal(1.0);
+    Value integer = Value_MakeInt64(real.i64);
+    ASSERT_EQ(DsMapKeyHash(&real), DsMapKeyHash(&integer));
+    Value first = Value_MakeReal(10), second = Value_MakeReal(20);
+    ASSERT_TRUE(map.Add(&integer, &first));
+    EXPECT_EQ(map.Find(&real), nullptr);
+    ASSERT_TRUE(map.Add(&real, &second));
+    EXPECT_FALSE(map.Add(&real, &first));
+    EXPECT_EQ(map.Size(), 2);
+    ASSERT_NE(map.Find(&real), nullptr);
+    EXPECT_EQ(map.Find(&real)->value.real, 20);
+    EXPECT_EQ(map.Find(&real)->key.kind & VALUE_KIND_MASK, uint32_t(VALUE_REAL));
+    ASSERT_NE(map.Find(&integer), nullptr);
+    EXPECT_EQ(map.Find(&integer)->value.real, 10);
+}
+
 TEST(DsMapIndex, WalksAndFindsFollowTheModelThroughAddsAndDeletes)
 {
     for (int buckets : {8, 4096}) {

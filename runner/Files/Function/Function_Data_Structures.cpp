@@ -406,8 +406,8 @@ BUILTIN(F_DsMapEmpty)
 
 BUILTIN(F_DsMapAdd)
 {
-    SetReal(result, 0.0);
-    if (CDS_Map* m = LookupMap(args)) SetReal(result, m->Add(&args[1], &args[2]) ? 1.0 : 0.0);
+    CDS_Map* m = LookupMap(args);
+    SetReal(result, m != nullptr && m->Add(&args[1], &args[2]) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsMapSet)

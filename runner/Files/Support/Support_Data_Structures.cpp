@@ -731,15 +731,22 @@ struct SCrcSlices {
 };
 constexpr SCrcSlices CRC_SLICES;
 
+// What four zero low bytes add to the CRC below: their low word after the start value is all ones.
+constexpr uint32_t ZERO_LOW_CRC =
+    CRC_SLICES.table[7][0xFF] ^ CRC_SLICES.table[6][0xFF] ^ CRC_SLICES.table[5][0xFF] ^ CRC_SLICES.table[4][0xFF];
+
 // The map's key hash of a number's eight payload bytes (little-endian in the word): the runner's CRC-32,
-// started at 0xFFFFFFFF and not inverted, in the sliced form, which gives the same CRC in one step.
+// started at 0xFFFFFFFF and not inverted, in the sliced form, which gives the same CRC in one step. A whole
+// number below 2^21 in magnitude (the usual key) has four zero low bytes, whose part is a constant.
 inline uint32_t WordCrc(uint64_t bits)
 {
     const auto& t = CRC_SLICES.table;
     uint32_t low = uint32_t(bits) ^ 0xFFFFFFFFu;
     uint32_t high = uint32_t(bits >> 32);
-    return t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
-           t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    uint32_t lowPart = low == 0xFFFFFFFFu
+                           ? ZERO_LOW_CRC
+                           : t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24];
+    return lowPart ^ t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
 }
 
 // Value_Equal with the comparison of two reals in line.
@@ -869,54 +876,75 @@ CDS_Map::~CDS_Map()
     MemoryManager::Free(m_order);
 }
 
-// In line in each caller: the search is most of a find or an add, and a call of its own cost it a third more.
-[[gnu::always_inline]] inline SMapNode* CDS_Map::FindNode(const Value* key, uint32_t hash, uint32_t* place) const
+// A real key's search in an indexed map, which calls nothing: a real equals only a real within the epsilon,
+// so keys of other kinds are passed over. Place receives the index place of the equal key's node, or the
+// empty place that ends the search.
+[[gnu::always_inline]] inline SMapNode* CDS_Map::ProbeReal(double real, uint32_t hash, uint32_t* place) const
 {
-    if (m_index == nullptr) {
-        if (place != nullptr) *place = 0;
-        return nullptr;
-    }
     // The table, its mask and the order array are read once: the probe loop then holds them in registers.
     const SMapSlot* index = m_index;
     SMapNode* const* order = m_order;
     const uint32_t mask = m_indexMask;
-    uint32_t t = Home(hash);
-    if ((key->kind & VALUE_KIND_MASK) == VALUE_REAL) {
-        // A real key equals a real within the epsilon, anything else only as the general comparison says.
-        const double real = key->real;
-        const double epsilon = g_MathEpsilon;
-        for (;; t = (t + 1) & mask) {
-            const SMapSlot slot = index[t];
-            if (slot.position == 0) break;
-            if (slot.hash != hash) continue;
-            SMapNode* node = order[slot.position - 1];
-            const Value* other = &node->entry.key;
-            bool equal = (other->kind & VALUE_KIND_MASK) == VALUE_REAL ? std::fabs(other->real - real) < epsilon
-                                                                         : Value_Equal(other, key);
-            if (equal) {
-                if (place != nullptr) *place = t;
-                return node;
-            }
+    const double epsilon = g_MathEpsilon;
+    for (uint32_t t = Home(hash);; t = (t + 1) & mask) {
+        const SMapSlot slot = index[t];
+        if (slot.position == 0) {
+            *place = t;
+            return nullptr;
         }
-    } else {
-        for (;; t = (t + 1) & mask) {
-            const SMapSlot slot = index[t];
-            if (slot.position == 0) break;
-            if (slot.hash != hash) continue;
-            SMapNode* node = order[slot.position - 1];
-            if (KeysEqual(&node->entry.key, key)) {
-                if (place != nullptr) *place = t;
-                return node;
-            }
+        if (slot.hash != hash) continue;
+        SMapNode* node = order[slot.position - 1];
+        const Value* other = &node->entry.key;
+        if ((other->kind & VALUE_KIND_MASK) == VALUE_REAL && std::fabs(other->real - real) < epsilon) {
+            *place = t;
+            return node;
+        }
+    }
+}
+
+// In line in each caller: the search is most of a find or an add, and a call of its own cost it a third more.
+[[gnu::always_inline]] inline SMapNode* CDS_Map::FindNode(const Value* key, uint32_t hash, uint32_t* place) const
+{
+    uint32_t t = 0;
+    if (m_index == nullptr) {
+        if (place != nullptr) *place = t;
+        return nullptr;
+    }
+    if ((key->kind & VALUE_KIND_MASK) == VALUE_REAL) {
+        SMapNode* node = ProbeReal(key->real, hash, &t);
+        if (place != nullptr) *place = t;
+        return node;
+    }
+    const SMapSlot* index = m_index;
+    SMapNode* const* order = m_order;
+    const uint32_t mask = m_indexMask;
+    for (t = Home(hash);; t = (t + 1) & mask) {
+        const SMapSlot slot = index[t];
+        if (slot.position == 0) break;
+        if (slot.hash != hash) continue;
+        SMapNode* node = order[slot.position - 1];
+        if (KeysEqual(&node->entry.key, key)) {
+            if (place != nullptr) *place = t;
+            return node;
         }
     }
     if (place != nullptr) *place = t;
     return nullptr;
 }
 
-SMapEntry* CDS_Map::Find(const Value* key) const
+SMapEntry* CDS_Map::FindGeneral(const Value* key) const
 {
     SMapNode* node = FindNode(key, KeyHash(key), nullptr);
+    return node != nullptr ? &node->entry : nullptr;
+}
+
+// A real key in an indexed map is looked for without a call, so that the common find saves no registers;
+// any other goes the general way.
+SMapEntry* CDS_Map::Find(const Value* key) const
+{
+    if ((key->kind & VALUE_KIND_MASK) != VALUE_REAL || m_index == nullptr) return FindGeneral(key);
+    uint32_t place;
+    SMapNode* node = ProbeReal(key->real, WordCrc(uint64_t(key->i64)), &place);
     return node != nullptr ? &node->entry : nullptr;
 }
 
@@ -954,14 +982,27 @@ void CDS_Map::Append(uint32_t hash, SMapNode* node)
     AppendAt(hash, node, place);
 }
 
+// Room in the order array and the index for one more node, and an insertion number for it. A map without an
+// index has a mask of 0, so it has no room.
+inline bool CDS_Map::HasRoomToAppend() const
+{
+    return m_nextSequence != UINT32_MAX && m_orderUsed < m_orderCapacity &&
+           uint32_t(m_count + 1) * 2 <= m_indexMask + 1;
+}
+
 // With room in the order array and the index, the node goes in at once; anything else goes the long way.
 [[gnu::always_inline]] inline void CDS_Map::AppendAt(uint32_t hash, SMapNode* node, uint32_t place)
 {
-    if (m_nextSequence == UINT32_MAX || m_orderUsed >= m_orderCapacity || m_index == nullptr ||
-        uint32_t(m_count + 1) * 2 > m_indexMask + 1) {
+    if (!HasRoomToAppend()) {
         AppendAtSlow(hash, node, place);
         return;
     }
+    PutAt(hash, node, place);
+}
+
+// The node goes in at place, with room known.
+[[gnu::always_inline]] inline void CDS_Map::PutAt(uint32_t hash, SMapNode* node, uint32_t place)
+{
     node->hash = hash;
     node->sequence = m_nextSequence++;
     m_order[m_orderUsed] = node;
@@ -1143,12 +1184,17 @@ void GiveBackChunk(SNodeChunk* chunk)
 }
 
 // A copy into a value that holds nothing; a real (marks and all) is copied as it lies.
+inline void CopyRealIntoEmpty(Value* to, const Value* from)
+{
+    to->i64 = from->i64;
+    to->flags = 0;
+    to->kind = from->kind;
+}
+
 inline void CopyIntoEmpty(Value* to, const Value* from)
 {
     if ((from->kind & VALUE_KIND_MASK) == VALUE_REAL) {
-        to->i64 = from->i64;
-        to->flags = 0;
-        to->kind = from->kind;
+        CopyRealIntoEmpty(to, from);
         return;
     }
     *to = Value();
@@ -1169,13 +1215,22 @@ void CDS_Map::NewChunk()
     m_chunks = chunk;
 }
 
-inline SMapNode* CDS_Map::NewNode(const Value* key, const Value* value)
+inline SMapNode* CDS_Map::TakeNode()
 {
     SMapNode* node = m_freeNodes;
     if (node != nullptr) {
         m_freeNodes = static_cast<SMapNode*>(node->entry.key.ptr);
-    } else {
-        if (m_chunks == nullptr || m_chunks->used == m_chunks->count) NewChunk();
+        return node;
+    }
+    if (m_chunks == nullptr || m_chunks->used == m_chunks->count) return nullptr;
+    return m_chunks->Nodes() + m_chunks->used++;
+}
+
+inline SMapNode* CDS_Map::NewNode(const Value* key, const Value* value)
+{
+    SMapNode* node = TakeNode();
+    if (node == nullptr) {
+        NewChunk();
         node = m_chunks->Nodes() + m_chunks->used++;
     }
     CopyIntoEmpty(&node->entry.key, key);
@@ -1201,7 +1256,28 @@ void CDS_Map::FreeChunks()
     m_freeNodes = nullptr;
 }
 
+// A real key with a real value, in a map with room and a node at hand, is added without a call, so that the
+// common add saves no registers; anything else goes the general way.
 bool CDS_Map::Add(const Value* key, const Value* value)
+{
+    if ((key->kind & VALUE_KIND_MASK) == VALUE_REAL && (value->kind & VALUE_KIND_MASK) == VALUE_REAL &&
+        m_index != nullptr) {
+        const uint32_t hash = WordCrc(uint64_t(key->i64));
+        uint32_t place;
+        if (ProbeReal(key->real, hash, &place) != nullptr) return false;
+        // The room is looked at after the search, which then has the registers to itself.
+        SMapNode* node;
+        if (HasRoomToAppend() && (node = TakeNode()) != nullptr) {
+            CopyRealIntoEmpty(&node->entry.key, key);
+            CopyRealIntoEmpty(&node->entry.value, value);
+            PutAt(hash, node, place);
+            return true;
+        }
+    }
+    return AddGeneral(key, value);
+}
+
+bool CDS_Map::AddGeneral(const Value* key, const Value* value)
 {
     uint32_t hash = KeyHash(key);
     uint32_t place;

@@ -262,10 +262,17 @@ private:
     // The first node of equal hash and equal key in index order (which is insertion order for equal hashes);
     // place receives its index place, or the empty place that ends the search.
     SMapNode* FindNode(const Value* key, uint32_t hash, uint32_t* place) const;
+    SMapNode* ProbeReal(double real, uint32_t hash, uint32_t* place) const;
+    // Find for any key, out of line so that Find's own search of a real key calls nothing.
+    [[gnu::noinline]] SMapEntry* FindGeneral(const Value* key) const;
+    // Add for any key and value, out of line for the same reason.
+    [[gnu::noinline]] bool AddGeneral(const Value* key, const Value* value);
     // Adds a node at the end of its bucket without looking for an equal key; place, when known, is the empty
     // index place a search for its hash ended on.
     void Append(uint32_t hash, SMapNode* node);
     void AppendAt(uint32_t hash, SMapNode* node, uint32_t place);
+    bool HasRoomToAppend() const;
+    void PutAt(uint32_t hash, SMapNode* node, uint32_t place);
     void AppendAtSlow(uint32_t hash, SMapNode* node, uint32_t place);
     void Unlink(uint32_t place);
     void GrowIndex();
@@ -281,6 +288,8 @@ private:
     // Nodes come from chunks that the map owns: a deleted node waits on the free list for the next add,
     // and removing every entry releases the chunks.
     SMapNode* NewNode(const Value* key, const Value* value);
+    // A free node or the next of the newest chunk; null when neither is at hand.
+    SMapNode* TakeNode();
     [[gnu::noinline]] void NewChunk();
     void FreeNode(SMapNode* node);
     void FreeChunks();
