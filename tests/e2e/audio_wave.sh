@@ -70,6 +70,15 @@ assert (len(frames) // 2 - last) / rate > 0.2, "no silence after the tone"
 PY
 }
 
+# run_calls CALLS: runs the built game for 60 frames making the builtin calls CALLS, its events logged to
+# log.txt and the sound written to out.wav; it must end by itself.
+run_calls() {
+  (cd "$work/game" && ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave RUNNER_TEST_FRAMES=60 RUNNER_TEST_CALLS="$1" \
+    RUNNER_TEST_INPUT_LOG="$work/log.txt" timeout 120 ./runner >"$work/out.txt" 2>&1)
+  status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+}
+
 # two_runs n: the written WAV file holds, apart from silence, exactly two runs of n samples of one value,
 # the second the negative of the first, the same on both sides.
 two_runs() {
@@ -106,10 +115,7 @@ calls="buffer_create|6000|1|1;buffer_fill|0|0|4|8192|6000;audio_create_buffer_so
 calls="$calls;audio_play_sound|100000|10|0;buffer_create|3000|1|1;buffer_fill|1|0|4|-8192|3000"
 calls="$calls;audio_create_play_queue|4|44100|0;audio_queue_sound|200000|1|0|0;audio_queue_sound|200000|1|0|0"
 calls="$calls;audio_play_sound|200000|10|0"
-(cd "$work/game" && ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave RUNNER_TEST_FRAMES=60 RUNNER_TEST_CALLS="$calls" \
-  RUNNER_TEST_INPUT_LOG="$work/log.txt" timeout 120 ./runner >"$work/out.txt" 2>&1)
-status=$?
-[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+run_calls "$calls"
 [ "$(grep -c '^async 74 buffer_id=1 queue_id=200000 queue_shutdown=0$' "$work/log.txt")" -eq 2 ] ||
   fail "the queue did not report its two buffers"
 two_runs 3000 || fail "the written sound is not the buffer sound and the queue"
@@ -132,10 +138,7 @@ PY
 wait6="sound_isplaying|1;sound_isplaying|1;sound_isplaying|1;sound_isplaying|1;sound_isplaying|1;sound_isplaying|1"
 calls="sound_add|high.wav|0|1;sound_play|1;$wait6;sound_replace|1|low.wav|0|1;sound_play|1;$wait6"
 calls="$calls;sound_delete|1;sound_exists|1;sound_get_name|1;sound_add|missing.wav|0|1"
-(cd "$work/game" && ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave RUNNER_TEST_FRAMES=60 RUNNER_TEST_CALLS="$calls" \
-  RUNNER_TEST_INPUT_LOG="$work/log.txt" timeout 120 ./runner >"$work/out.txt" 2>&1)
-status=$?
-[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+run_calls "$calls"
 for line in "sound_add = 1" "sound_replace = 1" "sound_delete = 1" "sound_exists = 0" "sound_get_name = <undefined>" \
   "sound_add = -1"; do
   grep -q "^call $line\$" "$work/log.txt" || fail "no line \"call $line\" in the log"
