@@ -2,6 +2,8 @@
 #include "Files/Support/Linux/Support_StubsM.h"
 
 #include <sys/prctl.h>
+
+#include <cerrno>
 #include <time.h>
 
 #include "Files/Support/Linux/Support_FileM.h"
@@ -50,54 +52,28 @@ void Clock_BusyWait(int64_t microseconds)
     }
 }
 
-namespace {
-
-// How late the frame wait's sleeps have woken of late, in microseconds: raised at once by a late wake,
-// lowered by a sixteenth of the gap by each earlier one. It starts at the scheduler's usual lateness.
-int64_t s_SleepLateness = 1000;
-
-void SleepFor(int64_t microseconds)
-{
-    timespec span{static_cast<time_t>(microseconds / 1000000), static_cast<long>(microseconds % 1000000) * 1000};
-    while (nanosleep(&span, &span) != 0) {
-    }
-}
-
-}  // namespace
-
 void Clock_SleepWait(int64_t microseconds)
 {
     // The waiting thread's timers wake it as close to their time as the system allows (the default slack
     // adds 50 microseconds to every sleep).
     static const bool s_TightTimers = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
     (void)s_TightTimers;
-    // The sleep ends early by a margin above the lateness measured on this machine (which a loaded
-    // machine raises), so that the wait still ends on time.
-    constexpr int64_t MIN_MARGIN = 250, MAX_MARGIN = 4000;
-    // What is left at the end is spun: less than a wake's usual lateness on a quiet machine.
-    constexpr int64_t SPIN = 200;
-    int64_t start = Clock_GetMicroseconds();
-    int64_t end = start + microseconds;
-    int64_t margin = s_SleepLateness + s_SleepLateness / 2 + 100;
-    margin = margin < MIN_MARGIN ? MIN_MARGIN : (margin > MAX_MARGIN ? MAX_MARGIN : margin);
-    int64_t sleep = microseconds - margin;
-    if (sleep > 0) {
-        SleepFor(sleep);
-        int64_t late = Clock_GetMicroseconds() - (start + sleep);
-        if (late < 0) late = 0;
-        if (late > MAX_MARGIN) late = MAX_MARGIN;
-        if (late > s_SleepLateness)
-            s_SleepLateness = late;
-        else
-            s_SleepLateness -= (s_SleepLateness - late) / 16;
+    if (microseconds <= 0) return;
+    // One sleep to a deadline on the clock that Clock_GetMicroseconds reads: it never ends early, and a
+    // signal that interrupts it sleeps on to the same deadline. A wake that comes late (by the scheduler's
+    // lateness, larger on a loaded machine) is not made up here: the frame loop measures the next frame
+    // from the wait's planned end, so the next wait is that much shorter and the rate holds, without a
+    // spin or a second wake in every frame.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t end = Clock_GetMicroseconds() + microseconds;
+    int64_t nanoseconds = now.tv_nsec + (microseconds % 1000000) * 1000;
+    timespec deadline{static_cast<time_t>(now.tv_sec + microseconds / 1000000 + nanoseconds / 1000000000),
+                      static_cast<long>(nanoseconds % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
     }
-    // The margin is slept too, half of what is left at a time: a wake must be later than that half to make
-    // the wait late, and a loaded machine's margin of milliseconds costs a few wakes instead of a spin.
+    // The microsecond clock rounds down; what its rounding leaves (at most a microsecond) is spun.
     int64_t remaining = end - Clock_GetMicroseconds();
-    while (remaining > SPIN) {
-        SleepFor(remaining / 2);
-        remaining = end - Clock_GetMicroseconds();
-    }
     if (remaining > 0) Clock_BusyWait(remaining);
 }
 

@@ -12,10 +12,8 @@ int String16_Length(const uint16_t* text);
 
 // Spins on the clock, without sleeping, until the time has passed; returns at once for 0 or less.
 void Clock_BusyWait(int64_t microseconds);
-// Sleeps until shortly before the time has passed (a margin that follows how late this machine's sleeps
-// wake: a quarter of a millisecond on a quiet machine, up to 4 ms on a loaded one), then spins the rest, so
-// that a paced frame costs little processor time while it waits yet ends on time; returns at once for 0 or
-// less.
+// Sleeps until the time has passed, in one sleep to its deadline: it never ends early, and ends late only by
+// how late the system wakes the thread; returns at once for 0 or less.
 void Clock_SleepWait(int64_t microseconds);
 
 // Videos are not played on this platform: nothing happens and the answer is true.
