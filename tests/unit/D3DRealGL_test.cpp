@@ -105,6 +105,23 @@ protected:
         fclose(file);
     }
 
+    // The pictures of draw(true), which draws each of its count pieces on its own, and of draw(false), whose
+    // pieces must all reach GL in one flush of the batch (the picture's own).
+    template <typename Draw>
+    static void DrawAloneAndBatched(Draw draw, int count, Picture& alone, Picture& batched)
+    {
+        Graphics::ClearAll(static_cast<int>(0xFF000000u));
+        Graphics::ResetFlushCount();
+        draw(true);
+        EXPECT_EQ(Graphics::FlushCount(), count);
+        alone = Grab();
+        Graphics::ClearAll(static_cast<int>(0xFF000000u));
+        Graphics::ResetFlushCount();
+        draw(false);
+        batched = Grab();
+        EXPECT_EQ(Graphics::FlushCount(), 1);
+    }
+
     static int Channel(uint32_t pixel, int index) { return static_cast<int>((pixel >> (index * 8)) & 0xFF); }
 
     // The largest difference of any channel between two pictures.
@@ -301,17 +318,8 @@ TEST_F(D3DRealGL, BatchedShapesDrawTheSamePixelsAsShapesDrawnOneByOne)
     };
     for (bool fog : {false, true}) {
         GR_D3D_SetFog(fog, 0x0000FF, 80, 130);
-        Graphics::ClearAll(static_cast<int>(0xFF000000u));
-        Graphics::ResetFlushCount();
-        drawShapes(true);
-        int alone = Graphics::FlushCount();
-        Picture reference = Grab();
-        Graphics::ClearAll(static_cast<int>(0xFF000000u));
-        Graphics::ResetFlushCount();
-        drawShapes(false);
-        Picture batched = Grab();
-        EXPECT_EQ(Graphics::FlushCount(), 1) << fog;
-        EXPECT_EQ(alone, 8) << fog;
+        Picture reference, batched;
+        DrawAloneAndBatched(drawShapes, 8, reference, batched);
         Keep(batched, fog ? "shapes_batched_fog" : "shapes_batched");
         EXPECT_GT(Covered(reference, 0xFF000000u), SIZE * SIZE / 16) << fog;
         EXPECT_EQ(Difference(reference, batched), 0) << fog;
@@ -338,6 +346,50 @@ TEST_F(D3DRealGL, BatchedShapesDrawTheSamePixelsAsShapesDrawnOneByOne)
         EXPECT_GT(Covered(own, 0xFF000000u), SIZE * SIZE / 16) << kind;
         EXPECT_EQ(Difference(listed, own), 0) << kind;
     }
+    EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GR_Texture_Free(texture);
+}
+
+// Pictures stood up in the scene, each turned and placed by a world matrix of its own (as the game draws its
+// trees), go into one batch of quads: drawn in one draw (or run by run under fog), with the alpha test on or
+// off, they light exactly the pixels they light when each is drawn on its own.
+TEST_F(D3DRealGL, PicturesUnderTheirOwnWorldMatricesDrawTheSamePixelsAsPicturesDrawnOneByOne)
+{
+    // Texels of full alpha around a see-through middle and a half-transparent corner.
+    std::vector<uint32_t> texels(16);
+    for (int i = 0; i < 16; i++) {
+        uint32_t alpha = (i == 5 || i == 6 || i == 9 || i == 10) ? 0u : i == 15 ? 0x60u : 0xFFu;
+        texels[i] = (alpha << 24) | static_cast<uint32_t>(i * 0x0F1D37 & 0xFFFFFF);
+    }
+    int texture = GR_Texture_Create(4, 4, texels.data(), 64);
+    ASSERT_GE(texture, 0);
+    Camera();
+    auto drawPictures = [texture](bool oneByOne) {
+        for (int i = 0; i < 6; i++) {
+            GR_D3D_TransformSetRotationX(90.0f - 11.0f * i);
+            GR_D3D_TransformAddRotationZ(29.0f * i);
+            GR_D3D_TransformAddTranslation(-30.0f + 12.0f * i, 9.0f * (i % 3) - 9.0f, 4.0f * i - 10.0f);
+            GR_Texture_DrawExt(texture, 2, 2, 0, 0, 7.0f, 6.0f, 0, 0xFFFFFF, 1);
+            if (oneByOne) Graphics::Flush();
+        }
+        GR_D3D_TransformSetIdentity();
+    };
+    struct Case {
+        bool fog, alphaTest;
+    } const cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        GR_D3D_SetFog(c.fog, 0x0000FF, 80, 130);
+        GR_D3D_SetAlphaTest(c.alphaTest);
+        GR_D3D_SetAlphaTestRef(127);
+        SCOPED_TRACE(testing::Message() << "fog " << c.fog << ", alpha test " << c.alphaTest);
+        Picture reference, batched;
+        DrawAloneAndBatched(drawPictures, 6, reference, batched);
+        Keep(batched, c.alphaTest ? "pictures_batched_alpha_test" : "pictures_batched");
+        EXPECT_GT(Covered(reference, 0xFF000000u), SIZE * SIZE / 20);
+        EXPECT_EQ(Difference(reference, batched), 0);
+    }
+    GR_D3D_SetFog(false, 0, 0, 0);
+    GR_D3D_SetAlphaTest(false);
     EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
     GR_Texture_Free(texture);
 }

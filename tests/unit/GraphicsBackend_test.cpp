@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "Files/Buffer/Buffer_Vertex.h"
@@ -41,6 +42,8 @@ protected:
         Graphics::SetInitialised();
         Graphics::ResetState();
         Graphics::ResetBatch();
+        // A new driver: no buffer or enabled array of the last test's carries over.
+        Graphics::ForgetBatchBuffers();
         Graphics::ResetFlushCount();
         g_RenderStateManager = CRenderStateManager();
         g_RenderStateManager.Flush();
@@ -60,6 +63,18 @@ protected:
         Run_UseQuadClear = false;
         TargetYSign = 1;
         GLFunctions_UseSystem();
+    }
+
+    // The built-in programs made again by a driver that also places the palette program's run index (at 4)
+    // and its palette (at 20).
+    static void BuildWithPalette()
+    {
+        auto& driver = RecordingGL::State();
+        driver.attribLocations["in_MatrixIndex"] = 4;
+        driver.uniformLocations["qv_Palette"] = 20;
+        ResetBuiltinShaders();
+        Shader_DeleteAll();
+        BuildBuiltinShaders();
     }
 
     static GLuint BuiltinProgram(int family, int variant)
@@ -216,10 +231,11 @@ TEST_F(GraphicsBackend, QuadsJoinIntoIndexedDrawsThroughTheSharedIndexBuffer)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(draws[2].pointers[0]), uintptr_t(offsetAcross));
     ASSERT_EQ(CountOf("DrawArrays"), 1);
 
-    // One stream and one index buffer for all of it; the indices are uploaded once, the vertices per draw
-    // into fresh storage of just the bytes drawn.
+    // One stream and one index buffer for all of it; the indices are uploaded once. Each draw's vertices
+    // are written after the last draw's (at the next 64-byte boundary); the stream gets fresh storage only
+    // when they do not fit: the full batch storage of its own size, the draws after it a stream of 1 MB.
     EXPECT_EQ(CountOf("GenBuffers"), 2);
-    std::vector<double> streamSizes;
+    std::vector<double> storeSizes;
     int indexUploads = 0;
     for (const auto& call : CallsOf("BufferData")) {
         if (call.args[0] == GL_ELEMENT_ARRAY_BUFFER) {
@@ -228,11 +244,24 @@ TEST_F(GraphicsBackend, QuadsJoinIntoIndexedDrawsThroughTheSharedIndexBuffer)
             EXPECT_EQ(call.args[3], GL_STATIC_DRAW);
         } else {
             EXPECT_EQ(call.args[3], GL_STREAM_DRAW);
-            streamSizes.push_back(call.args[1]);
+            EXPECT_EQ(call.pointers[0], nullptr);
+            storeSizes.push_back(call.args[1]);
         }
     }
     EXPECT_EQ(indexUploads, 1);
-    EXPECT_EQ(streamSizes, (std::vector<double>{65536 * 24, 4 * 24, 8 * 24, 3 * 24}));
+    EXPECT_EQ(storeSizes, (std::vector<double>{65536 * 24, 1 << 20}));
+    std::vector<double> writes, offsets;
+    for (const auto& call : CallsOf("BufferSubData")) {
+        EXPECT_EQ(call.args[0], GL_ARRAY_BUFFER);
+        offsets.push_back(call.args[1]);
+        writes.push_back(call.args[2]);
+    }
+    EXPECT_EQ(writes, (std::vector<double>{65536 * 24, 4 * 24, 8 * 24, 3 * 24}));
+    EXPECT_EQ(offsets, (std::vector<double>{0, 0, 128, 320}));
+    // The triangles' attributes point at their place in the stream (the texture coordinate comes first).
+    auto pointers = CallsOf("VertexAttribPointer");
+    ASSERT_GE(pointers.size(), 3u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(pointers.back().pointers[0]), uintptr_t(320));
     // Neither buffer stays bound after a draw.
     auto binds = CallsOf("BindBuffer");
     ASSERT_GE(binds.size(), 2u);
@@ -303,10 +332,59 @@ TEST_F(GraphicsBackend, TextureCoordinateComesFirstInTheBatchVertex)
         EXPECT_EQ(pointers[i].args[4], 24);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(pointers[i].pointers[0]), uintptr_t(expected[i].offset));
     }
-    // Every array enabled for the draw is disabled after it.
+    // The arrays the draw reads are enabled and stay on for the next draw.
     EXPECT_EQ(CountOf("EnableVertexAttribArray"), 3);
-    EXPECT_EQ(CountOf("DisableVertexAttribArray"), 3);
+    EXPECT_EQ(CountOf("DisableVertexAttribArray"), 0);
     EXPECT_EQ(Graphics::FlushCount(), 1);
+}
+
+// The attribute arrays GL has on at each draw are exactly those the draw points at: a draw of the layout of
+// the one before changes no array, a layout with fewer attributes turns the others off, and the palette
+// draw's run index is on for it alone.
+TEST_F(GraphicsBackend, EachDrawHasExactlyItsAttributeArraysOn)
+{
+    BuildWithPalette();
+    Calls().clear();
+    float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    struct Draw {
+        int format;
+        bool twoRuns;       // placed under two world matrices: drawn through the palette
+        int toggles;        // arrays turned on or off before it
+    } const draws[] = {{24, false, 3}, {24, false, 0}, {16, false, 1}, {36, false, 2}, {36, true, 1},
+                       {36, false, 1}, {24, false, 1}};
+    for (const Draw& d : draws) {
+        size_t before = Calls().size();
+        ASSERT_NE(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, d.format, 3), nullptr);
+        if (d.twoRuns) {
+            world[12] += 1;
+            Graphics::SetMatrix(MATRIX_WORLD, world);
+            ASSERT_NE(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, d.format, 3), nullptr);
+        }
+        Graphics::Flush();
+        std::set<double> pointed;
+        int toggles = 0, drawCalls = 0;
+        for (size_t i = before; i < Calls().size(); i++) {
+            const auto& call = Calls()[i];
+            if (call.name == "EnableVertexAttribArray" || call.name == "DisableVertexAttribArray") toggles++;
+            if (call.name == "VertexAttribPointer") pointed.insert(call.args[0]);
+            if (call.name == "DrawArrays") drawCalls++;
+        }
+        EXPECT_EQ(drawCalls, 1) << d.format;
+        EXPECT_EQ(toggles, d.toggles) << d.format << " " << d.twoRuns;
+        // The arrays on after it, from every enable and disable so far.
+        std::set<double> on;
+        for (const auto& call : Calls()) {
+            if (call.name == "EnableVertexAttribArray") on.insert(call.args[0]);
+            if (call.name == "DisableVertexAttribArray") on.erase(call.args[0]);
+        }
+        EXPECT_EQ(on, pointed) << d.format << " " << d.twoRuns;
+        EXPECT_EQ(on.count(4), d.twoRuns ? 1u : 0u);
+        world[12] = 0;
+        Graphics::SetMatrix(MATRIX_WORLD, world);
+    }
+    // Turning every array off leaves none on.
+    Graphics::DisableVertexAttribs();
+    EXPECT_EQ(CountOf("EnableVertexAttribArray") - CountOf("DisableVertexAttribArray"), 0);
 }
 
 TEST_F(GraphicsBackend, BuiltinProgramFollowsLayoutFogAlphaTestAndLights)
@@ -497,12 +575,7 @@ TEST_F(GraphicsBackend, MatricesDeriveTheirProducts)
 // would pass the palette's size, or a batch of strips, is drawn before the new matrix.
 TEST_F(GraphicsBackend, TriangleListsUnderNewWorldMatricesDrawEachRunWithItsMatrices)
 {
-    auto& driver = RecordingGL::State();
-    driver.attribLocations["in_MatrixIndex"] = 4;
-    driver.uniformLocations["qv_Palette"] = 20;
-    ResetBuiltinShaders();
-    Shader_DeleteAll();
-    BuildBuiltinShaders();
+    BuildWithPalette();
     auto moveTo = [](float x) {
         float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, 0, 0, 1};
         Graphics::SetMatrix(MATRIX_WORLD, world);

@@ -114,7 +114,8 @@
     X(void, GenBuffers, (GLsizei n, GLuint* names), n, names)                                            \
     X(void, DeleteBuffers, (GLsizei n, const GLuint* names), n, names)                                   \
     X(void, BindBuffer, (GLenum target, GLuint name), target, name)                                      \
-    X(void, BufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage), target, size, data, usage)
+    X(void, BufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage), target, size, data, usage) \
+    X(void, BufferSubData, (GLenum target, GLintptr offset, GLsizeiptr size, const void* data), target, offset, size, data)
 
 #define GL_DECLARE_FUNCTION_POINTER(result, name, params, ...) result(*name) params;
 

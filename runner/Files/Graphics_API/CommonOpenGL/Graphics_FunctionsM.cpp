@@ -34,7 +34,9 @@ constexpr uint32_t RESERVE_BYTES = BATCH_VERTICES * 36;
 constexpr int BATCH_STORE_VERTICES = QUAD_BATCH_QUADS * 4;
 constexpr int BATCH_JOIN_LIMIT = BATCH_STORE_VERTICES - 3;  // leaves room for the vertices that join two strips
 constexpr uint32_t BATCH_BYTES = BATCH_STORE_VERTICES * 36;
-constexpr int MAX_ENABLED_ATTRIBS = 16;
+constexpr int MAX_ATTRIB_LOCATIONS = 32;
+// The stream's storage; a batch larger than this gets storage of its own size.
+constexpr uint32_t STREAM_BYTES = 1u << 20;
 constexpr int NO_QUADS = -1;
 constexpr int MATRIX_FLOATS = 5 * 16;
 
@@ -48,7 +50,9 @@ struct SBatchSegment {
 struct SBatch {
     uint8_t* store = nullptr;
     uint16_t* indices = nullptr;  // the shared index table, also the index buffer's contents
-    GLuint vertexBuffer = 0;      // the stream every flush refills
+    GLuint vertexBuffer = 0;      // the stream: each flush writes its vertices after the last flush's
+    uint32_t streamCapacity = 0;  // the bytes of the stream's storage
+    uint32_t streamUsed = 0;      // the bytes of it written since its storage was made
     GLuint indexBuffer = 0;
     int primitive = -1;
     int quads = NO_QUADS;  // the quad pattern of a batch of quads
@@ -58,8 +62,8 @@ struct SBatch {
     int used = 0;
     int joinPosition = 0;
     int flushCount = 0;
-    int enabled[MAX_ENABLED_ATTRIBS] = {};
-    int enabledCount = 0;
+    uint32_t attribsOn = 0;      // the attribute arrays GL has enabled (a bit per location)
+    uint32_t attribsWanted = 0;  // the arrays the draw being set up reads
     bool flushing = false;
     bool opaqueTexels = false;  // every quad reserved into the batch samples only texels of full alpha
     bool lastUnblended = false;
@@ -140,12 +144,14 @@ uint8_t* BatchStore()
     return s_Batch.store;
 }
 
-// Whether the batch may hold runs placed under different world matrices: triangle lists of 3-D vertices,
-// which join with no vertices between them and can be drawn run by run.
+// Whether the batch may hold runs placed under different world matrices: triangle lists of 3-D vertices and
+// quads of textured vertices (pictures stood up in a 3-D scene, each under its own world matrix), which
+// join with no vertices between them and can be drawn run by run.
 bool BatchSpansMatrices()
 {
-    return s_Batch.primitive == PR_TRIANGLELIST && s_Batch.quads == NO_QUADS &&
-           s_Batch.format == int(sizeof(SVertexNormal));
+    if (s_Batch.primitive != PR_TRIANGLELIST) return false;
+    return s_Batch.quads == NO_QUADS ? s_Batch.format == int(sizeof(SVertexNormal))
+                                     : s_Batch.format == int(sizeof(SVertex));
 }
 
 // Copies the degenerate vertices that join the previous strip to the one reserved after it.
@@ -166,11 +172,26 @@ void JoinStrips()
     }
 }
 
+// The arrays stay enabled from one draw to the next: a draw enables what it reads and is not on yet, and
+// turns off (in SelectProgram's end) what it does not read, so a run of draws of one layout changes no
+// array state and the driver has no vertex layout to validate again.
 void RememberEnabled(int location)
 {
-    if (location < 0 || s_Batch.enabledCount >= MAX_ENABLED_ATTRIBS) return;
+    if (location < 0 || location >= MAX_ATTRIB_LOCATIONS) return;
+    uint32_t bit = 1u << location;
+    s_Batch.attribsWanted |= bit;
+    if ((s_Batch.attribsOn & bit) != 0) return;
     g_GL.EnableVertexAttribArray(static_cast<GLuint>(location));
-    s_Batch.enabled[s_Batch.enabledCount++] = location;
+    s_Batch.attribsOn |= bit;
+}
+
+// Turns off the arrays that are on but that the draw being set up does not read.
+void DisableUnwanted()
+{
+    uint32_t off = s_Batch.attribsOn & ~s_Batch.attribsWanted;
+    for (int location = 0; off != 0; location++, off >>= 1)
+        if ((off & 1u) != 0) g_GL.DisableVertexAttribArray(static_cast<GLuint>(location));
+    s_Batch.attribsOn &= s_Batch.attribsWanted;
 }
 
 int AttribForUsage(const SShader* program, int usage)
@@ -242,28 +263,36 @@ bool SetUpDraw(const void* vertices, int format)
     return true;
 }
 
-// Draws quads of the pattern from the vertices through the shared index table.
-void DrawQuads(int pattern, int quads, const void* vertices, int format)
+// Binds the shared index table of the quad pattern and gives the address of the indices of quad firstQuad:
+// an offset into the index buffer when there are buffer objects.
+const void* BindQuadIndices(int pattern, int firstQuad)
 {
-    const uint16_t* table = Graphics::QuadIndexTable() + static_cast<size_t>(pattern) * QUAD_INDEX_COUNT;
-    const void* indices = table;
-    if (g_GraphicsCapabilities.bufferObjects) {
-        if (s_Batch.indexBuffer == 0) {
-            g_GL.GenBuffers(1, &s_Batch.indexBuffer);
-            g_GL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_Batch.indexBuffer);
-            g_GL.BufferData(GL_ELEMENT_ARRAY_BUFFER,
-                            static_cast<GLsizeiptr>(sizeof(uint16_t)) * QUAD_INDEX_COUNT * QUAD_PATTERNS,
-                            Graphics::QuadIndexTable(), GL_STATIC_DRAW);
-        } else {
-            g_GL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_Batch.indexBuffer);
-        }
-        indices = reinterpret_cast<const void*>(sizeof(uint16_t) * static_cast<size_t>(pattern) * QUAD_INDEX_COUNT);
+    size_t first = static_cast<size_t>(pattern) * QUAD_INDEX_COUNT + static_cast<size_t>(firstQuad) * 6;
+    if (!g_GraphicsCapabilities.bufferObjects) return Graphics::QuadIndexTable() + first;
+    if (s_Batch.indexBuffer == 0) {
+        g_GL.GenBuffers(1, &s_Batch.indexBuffer);
+        g_GL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_Batch.indexBuffer);
+        g_GL.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t)) * QUAD_INDEX_COUNT * QUAD_PATTERNS,
+                        Graphics::QuadIndexTable(), GL_STATIC_DRAW);
+    } else {
+        g_GL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_Batch.indexBuffer);
     }
-    if (SetUpDraw(vertices, format)) {
-        NoteDepthStencilDraw();
-        g_GL.DrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, indices);
-        Graphics::DisableVertexAttribs();
+    return reinterpret_cast<const void*>(sizeof(uint16_t) * first);
+}
+
+// Draws the batch's vertices first .. end with the program and attributes set up: its primitives, or its
+// whole quads through the shared index table.
+void DrawBatchRange(int first, int end)
+{
+    NoteDepthStencilDraw();
+    if (s_Batch.quads == NO_QUADS) {
+        g_GL.DrawArrays(Graphics_PrimitiveMode(s_Batch.primitive), first, end - first);
+        return;
     }
+    int firstQuad = (first + 3) / 4, quads = end / 4 - firstQuad;
+    if (quads <= 0) return;
+    const void* indices = BindQuadIndices(s_Batch.quads, firstQuad);
+    g_GL.DrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, indices);
     if (g_GraphicsCapabilities.bufferObjects) g_GL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
@@ -340,17 +369,16 @@ void DrawRunByRun(int count, const void* vertices)
         if (end <= first) continue;
         s_DrawMatrices = s_Batch.segments[k].matrices;
         if (!SetUpDraw(vertices, s_Batch.format)) return;
-        NoteDepthStencilDraw();
-        g_GL.DrawArrays(Graphics_PrimitiveMode(s_Batch.primitive), first, end - first);
-        Graphics::DisableVertexAttribs();
+        DrawBatchRange(first, end);
     }
 }
 
-// The palette program for the batch's state, or null: it draws 3-D vertices without fog and lighting (which
-// read the world and world x view matrices) under the built-in programs.
+// The palette program for the batch's state, or null: it draws 3-D and textured vertices without fog and
+// lighting (which read the world and world x view matrices) under the built-in programs.
 SShader* PaletteProgram()
 {
-    if (s_Batch.format != int(sizeof(SVertexNormal)) || s_State.fog || s_State.lighting ||
+    if ((s_Batch.format != int(sizeof(SVertexNormal)) && s_Batch.format != int(sizeof(SVertex))) || s_State.fog ||
+        s_State.lighting ||
         Shader_Get(Shader_CurrentIndex()) != nullptr)
         return nullptr;
     SShader* program = Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, s_State.alphaTest ? 1 : 0));
@@ -384,11 +412,8 @@ bool DrawThroughPalette(int count, const void* vertices)
         indices = nullptr;
     }
     g_GL.VertexAttribPointer(location, 1, GL_FLOAT, GL_FALSE, sizeof(float), indices);
-    RememberEnabled(program->matrixIndexAttrib);
     if (g_GraphicsCapabilities.bufferObjects) g_GL.BindBuffer(GL_ARRAY_BUFFER, s_Batch.vertexBuffer);
-    NoteDepthStencilDraw();
-    g_GL.DrawArrays(GL_TRIANGLES, 0, count);
-    Graphics::DisableVertexAttribs();
+    DrawBatchRange(0, count);
     return true;
 }
 
@@ -411,9 +436,18 @@ void DrawBatch()
     if (buffered) {
         if (s_Batch.vertexBuffer == 0) g_GL.GenBuffers(1, &s_Batch.vertexBuffer);
         g_GL.BindBuffer(GL_ARRAY_BUFFER, s_Batch.vertexBuffer);
-        // Fresh storage for every batch, so the driver never waits for a draw still reading the last one.
-        g_GL.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * s_Batch.stride, vertices, GL_STREAM_DRAW);
-        vertices = nullptr;
+        // The batch goes after what earlier batches wrote, so the driver never waits for a draw still
+        // reading them; fresh storage only once the stream is full. Attribute addresses are offsets into it.
+        uint32_t bytes = static_cast<uint32_t>(count) * static_cast<uint32_t>(s_Batch.stride);
+        if (bytes > s_Batch.streamCapacity - s_Batch.streamUsed) {
+            s_Batch.streamCapacity = std::max(STREAM_BYTES, bytes);
+            g_GL.BufferData(GL_ARRAY_BUFFER, s_Batch.streamCapacity, nullptr, GL_STREAM_DRAW);
+            s_Batch.streamUsed = 0;
+        }
+        g_GL.BufferSubData(GL_ARRAY_BUFFER, s_Batch.streamUsed, bytes, vertices);
+        vertices = reinterpret_cast<const void*>(static_cast<uintptr_t>(s_Batch.streamUsed));
+        // The next batch starts on a 64-byte boundary, a whole vertex of every layout's alignment.
+        s_Batch.streamUsed = std::min(s_Batch.streamCapacity, (s_Batch.streamUsed + bytes + 63u) & ~63u);
     }
     SBatchColours colours = ExamineBatchColours(count);
     s_Batch.lastUnblended = colours.unblended;
@@ -421,11 +455,11 @@ void DrawBatch()
     s_DrawPlain = colours.plain;
     HoldBlendOff(colours.unblended);
     if (s_Batch.segmentCount > 0) s_DrawMatrices = s_Batch.segments[0].matrices;
-    if (s_Batch.quads != NO_QUADS)
-        DrawQuads(s_Batch.quads, count / 4, vertices, s_Batch.format);
-    else if (s_Batch.segmentCount <= 1)
+    if (s_Batch.segmentCount <= 1 && s_Batch.quads != NO_QUADS) {
+        if (SetUpDraw(vertices, s_Batch.format)) DrawBatchRange(0, count);
+    } else if (s_Batch.segmentCount <= 1) {
         Graphics::DrawPrimitives(s_Batch.primitive, count, vertices, s_Batch.format);
-    else if (!DrawThroughPalette(count, vertices))
+    } else if (!DrawThroughPalette(count, vertices))
         DrawRunByRun(count, vertices);
     s_DrawMatrices = nullptr;
     s_DrawPlain = false;
@@ -1013,6 +1047,8 @@ const uint16_t* Graphics::QuadIndexTable()
 void Graphics::ForgetBatchBuffers()
 {
     s_Batch.vertexBuffer = 0;
+    s_Batch.streamCapacity = s_Batch.streamUsed = 0;
+    s_Batch.attribsOn = 0;
     s_Batch.indexBuffer = 0;
     s_Batch.matrixIndexBuffer = 0;
 }
@@ -1093,14 +1129,13 @@ bool Graphics::LastBatchPlain()
 
 void Graphics::DisableVertexAttribs()
 {
-    for (int i = 0; i < s_Batch.enabledCount; i++)
-        g_GL.DisableVertexAttribArray(static_cast<GLuint>(s_Batch.enabled[i]));
-    s_Batch.enabledCount = 0;
+    s_Batch.attribsWanted = 0;
+    DisableUnwanted();
 }
 
 SShader* FixedShader_SelectProgram(int format)
 {
-    s_Batch.enabledCount = 0;
+    s_Batch.attribsWanted = 0;
     bool handle = VertexFormat_IsHandle(format);
     SVertexFormat* record = handle ? VertexFormat_Get(format) : nullptr;
     if (handle && (record == nullptr || record->glElements == nullptr)) return nullptr;
@@ -1132,8 +1167,9 @@ SShader* FixedShader_SelectProgram(int format)
         if (mask == 3) {
             index = BuiltinShader_GetIndex(BUILTIN_COLOUR, variant);
         } else if (mask == 7) {
-            index = s_DrawPlain ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PLAIN, 0)
-                                : BuiltinShader_GetIndex(BUILTIN_TEXTURED, variant);
+            index = s_DrawPalette ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, s_State.alphaTest ? 1 : 0)
+                    : s_DrawPlain ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PLAIN, 0)
+                                  : BuiltinShader_GetIndex(BUILTIN_TEXTURED, variant);
         } else if (mask == 15 && !s_State.lighting) {
             index = s_DrawPalette ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, s_State.alphaTest ? 1 : 0)
                                   : BuiltinShader_GetIndex(BUILTIN_TEXTURED_NO_NORMAL, variant);
@@ -1161,6 +1197,8 @@ SShader* FixedShader_SelectProgram(int format)
         if (mask & 2) RememberEnabled(program->colourAttrib);
         if (mask & 4) RememberEnabled(program->texcoordAttrib);
     }
+    if (builtin && s_DrawPalette) RememberEnabled(program->matrixIndexAttrib);
+    DisableUnwanted();
     return program;
 }
 
@@ -1172,7 +1210,6 @@ void Graphics::DrawPrimitives(int primitive, int count, const void* vertices, in
     if (!SetUpDraw(vertices, format)) return;
     NoteDepthStencilDraw();
     g_GL.DrawArrays(mode, 0, count);
-    DisableVertexAttribs();
 }
 
 // ---------------------------------------------------------------------------------------------------
