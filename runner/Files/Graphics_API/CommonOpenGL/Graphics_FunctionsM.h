@@ -141,12 +141,13 @@ void Flush();
 int MaxBatchVertices();
 void DrawPrimitives(int primitive, int count, const void* vertices, int format);
 void ResetBatch();
+// Turns off every attribute array the draws left on (they stay on from one draw to the next).
 void DisableVertexAttribs();
 // Drops the batch's texture when that texture is being freed.
 void ForgetBatchTexture(SGLTexture* texture);
 
-// Forgets the batch's buffer objects without deleting them, for a context that does not know their names;
-// they are made again when next needed.
+// Forgets the batch's buffer objects without deleting them, and the attribute arrays it had on, for a context
+// that does not know them; the buffers are made again when next needed.
 void ForgetBatchBuffers();
 // Deletes the batch's buffer objects (the device's resources are being freed).
 void FreeBatchBuffers();
