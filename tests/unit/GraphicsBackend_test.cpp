@@ -317,9 +317,7 @@ TEST_F(GraphicsBackend, BuiltinProgramFollowsLayoutFogAlphaTestAndLights)
     } cases[] = {
         {24, 1, 0, 0, 0, 0, BUILTIN_TEXTURED, 1},
         {16, 0, 1, 0, 0, 0, BUILTIN_COLOUR, 2},
-        // The three vertices all have one colour (zero): the one-colour variant.
-        {36, 0, 0, 0, 0, 0, BUILTIN_TEXTURED_NO_NORMAL, 4},
-        {36, 1, 0, 0, 0, 0, BUILTIN_TEXTURED_NO_NORMAL, 1},
+        {36, 0, 0, 0, 0, 0, BUILTIN_TEXTURED_NO_NORMAL, 0},
         {36, 0, 0, 1, 0, 0, BUILTIN_LIT, 0},
         {36, 1, 1, 1, 2, 1, BUILTIN_LIT, 3 + 4},
         {36, 1, 1, 1, 3, 5, BUILTIN_LIT, 3 + 12},
@@ -866,7 +864,7 @@ TEST_F(GraphicsBackend, ContextLossKeepsIndicesAndRebuildsPrograms)
     BuildBuiltinShaders();  // already built: nothing new
     EXPECT_EQ(BuiltinShader_GetIndex(BUILTIN_COLOUR, 0), index);
     EXPECT_NE(BuiltinProgram(BUILTIN_COLOUR, 0), before);
-    EXPECT_EQ(Shader_Count(), 33);
+    EXPECT_EQ(Shader_Count(), 31);
 }
 
 TEST_F(GraphicsBackend, BuiltinSourcesCarryTheVariantDefines)

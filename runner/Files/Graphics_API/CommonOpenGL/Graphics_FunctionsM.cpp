@@ -64,7 +64,6 @@ struct SBatch {
     bool opaqueTexels = false;  // every quad reserved into the batch samples only texels of full alpha
     bool lastUnblended = false;
     bool lastPlain = false;
-    bool lastOneColour = false;
     // The runs of a batch that may span world matrices (triangle lists of 3-D vertices); every other batch
     // has one.
     SBatchSegment segments[BATCH_PALETTE_SIZE] = {};
@@ -275,13 +274,10 @@ void DrawQuads(int pattern, int quads, const void* vertices, int format)
 // fragment has alpha 1 and blending gives back the fragment's own colour. Blending reads the target for
 // every fragment; without it the software rasteriser only writes. Plain: its quads of the textured format
 // are all opaque white and the built-in program would draw them without fog or alpha test, so the plain
-// textured program, which reads no colour, gives the same pixels. One colour: its 3-D vertices (no lighting,
-// fog or alpha test) all have the same colour, which the one-colour program takes as a uniform.
+// textured program, which reads no colour, gives the same pixels.
 struct SBatchColours {
     bool unblended = false;
     bool plain = false;
-    bool oneColour = false;
-    uint32_t colour = 0;
 };
 
 SBatchColours ExamineBatchColours(int count)
@@ -295,38 +291,23 @@ SBatchColours ExamineBatchColours(int count)
                       ((s_Batch.quads != NO_QUADS && s_Batch.opaqueTexels) || GLTexture_AllOpaque(s_Batch.texture));
     bool mayPlain = s_Batch.quads != NO_QUADS && s_Batch.format == int(sizeof(SVertex)) && !s_State.fog &&
                     !s_State.alphaTest;
-    bool mayOneColour = s_Batch.format == int(sizeof(SVertexNormal)) && !s_State.fog && !s_State.alphaTest &&
-                        !s_State.lighting && count > 0;
-    if (!mayUnblend && !mayPlain && !mayOneColour) return result;
-    // Every bit that all the colours share, and whether they are all the first one; the scan stops once
-    // alpha is not full everywhere and the colours differ, when none can hold.
+    if (!mayUnblend && !mayPlain) return result;
+    // Every bit that all the colours share; the scan stops once alpha is not full everywhere, when
+    // neither can hold.
     const uint8_t* vertices = BatchStore();
-    auto colourOf = [vertices, colourOffset](int i) {
+    uint32_t shared = 0xFFFFFFFFu;
+    for (int i = 0; i < count && (shared >> 24) == 0xFFu; i++) {
         uint32_t colour;
         std::memcpy(&colour, vertices + static_cast<size_t>(i) * s_Batch.stride + colourOffset, sizeof colour);
-        return colour;
-    };
-    uint32_t first = count > 0 ? colourOf(0) : 0;
-    uint32_t shared = 0xFFFFFFFFu;
-    bool same = mayOneColour;
-    for (int i = 0; i < count && ((shared >> 24) == 0xFFu || same); i++) {
-        uint32_t colour = colourOf(i);
         shared &= colour;
-        same = same && colour == first;
     }
     result.unblended = mayUnblend && (shared >> 24) == 0xFFu;
     result.plain = mayPlain && shared == 0xFFFFFFFFu;
-    result.oneColour = same;
-    result.colour = first;
     return result;
 }
 
 // Set while a batch whose colours allow it is drawn: the built-in textured program is the plain one.
 bool s_DrawPlain = false;
-// Set while a batch of 3-D vertices of one colour is drawn: the built-in program is the one-colour variant,
-// given s_DrawColour.
-bool s_DrawOneColour = false;
-uint32_t s_DrawColour = 0;
 // Set while a batch is drawn: the matrices its vertices were placed under (one run's), which the built-in
 // programs are given instead of the matrices set now.
 const float* s_DrawMatrices = nullptr;
@@ -365,12 +346,6 @@ void DrawRunByRun(int count, const void* vertices)
     }
 }
 
-// The variant of the palette family for the batch's state.
-int PaletteVariant()
-{
-    return s_DrawOneColour ? 2 : s_State.alphaTest ? 1 : 0;
-}
-
 // The palette program for the batch's state, or null: it draws 3-D vertices without fog and lighting (which
 // read the world and world x view matrices) under the built-in programs.
 SShader* PaletteProgram()
@@ -378,7 +353,7 @@ SShader* PaletteProgram()
     if (s_Batch.format != int(sizeof(SVertexNormal)) || s_State.fog || s_State.lighting ||
         Shader_Get(Shader_CurrentIndex()) != nullptr)
         return nullptr;
-    SShader* program = Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, PaletteVariant()));
+    SShader* program = Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, s_State.alphaTest ? 1 : 0));
     if (program == nullptr || program->paletteUniform < 0 || program->matrixIndexAttrib < 0) return nullptr;
     return program;
 }
@@ -443,10 +418,7 @@ void DrawBatch()
     SBatchColours colours = ExamineBatchColours(count);
     s_Batch.lastUnblended = colours.unblended;
     s_Batch.lastPlain = colours.plain;
-    s_Batch.lastOneColour = colours.oneColour;
     s_DrawPlain = colours.plain;
-    s_DrawOneColour = colours.oneColour;
-    s_DrawColour = colours.colour;
     HoldBlendOff(colours.unblended);
     if (s_Batch.segmentCount > 0) s_DrawMatrices = s_Batch.segments[0].matrices;
     if (s_Batch.quads != NO_QUADS)
@@ -457,7 +429,6 @@ void DrawBatch()
         DrawRunByRun(count, vertices);
     s_DrawMatrices = nullptr;
     s_DrawPlain = false;
-    s_DrawOneColour = false;
     if (buffered) g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
@@ -1120,11 +1091,6 @@ bool Graphics::LastBatchPlain()
     return s_Batch.lastPlain;
 }
 
-bool Graphics::LastBatchOneColour()
-{
-    return s_Batch.lastOneColour;
-}
-
 void Graphics::DisableVertexAttribs()
 {
     for (int i = 0; i < s_Batch.enabledCount; i++)
@@ -1169,8 +1135,8 @@ SShader* FixedShader_SelectProgram(int format)
             index = s_DrawPlain ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PLAIN, 0)
                                 : BuiltinShader_GetIndex(BUILTIN_TEXTURED, variant);
         } else if (mask == 15 && !s_State.lighting) {
-            index = s_DrawPalette ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, PaletteVariant())
-                                  : BuiltinShader_GetIndex(BUILTIN_TEXTURED_NO_NORMAL, s_DrawOneColour ? 4 : variant);
+            index = s_DrawPalette ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, s_State.alphaTest ? 1 : 0)
+                                  : BuiltinShader_GetIndex(BUILTIN_TEXTURED_NO_NORMAL, variant);
         } else if (mask == 15) {
             int m = std::clamp(s_State.maxLightCount, 0, 8);
             index = BuiltinShader_GetIndex(BUILTIN_LIT, variant + 4 * TIER[m]);
@@ -1183,7 +1149,6 @@ SShader* FixedShader_SelectProgram(int format)
 
     if (builtin) UploadBuiltinMatrices(program, s_DrawMatrices != nullptr ? s_DrawMatrices : Graphics::GetMatrices());
     if (builtin && s_DrawPalette) UploadPalette(program);
-    if (builtin && s_DrawOneColour && mask == 15) UploadOneColour(program, s_DrawColour);
     if (s_State.fog) UploadFogUniforms(program);
     if (s_State.alphaTest) UploadAlphaTestUniforms(program);
     if (lightSlots > 0) UploadLightUniforms(program, lightSlots);

@@ -164,8 +164,6 @@ const void* BatchData();
 bool LastBatchUnblended();
 // Whether the last batch drawn was drawn with the plain textured program (its vertices all opaque white).
 bool LastBatchPlain();
-// Whether the last batch drawn was drawn with a one-colour program (its 3-D vertices all of one colour).
-bool LastBatchOneColour();
 
 }  // namespace Graphics
 

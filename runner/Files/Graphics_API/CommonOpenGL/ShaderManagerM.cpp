@@ -222,7 +222,6 @@ void LookUpBuiltinNames(SShader* shader)
     } const uniforms[] = {
         {&SShader::matricesUniform, "qv_Matrices"},
         {&SShader::paletteUniform, "qv_Palette"},
-        {&SShader::oneColourUniform, "qv_OneColour"},
         {&SShader::baseTextureUniform, "qv_BaseTexture"},
         {&SShader::lightingEnabledUniform, "qv_LightingEnabled"},
         {&SShader::vsFogEnabledUniform, "qv_VS_FogEnabled"},

@@ -43,7 +43,6 @@ struct SShader {
     int32_t* attribUsageIndices = nullptr;
     int32_t matricesUniform = -1;
     int32_t paletteUniform = -1;  // the palette program's array of world x view x projection matrices
-    int32_t oneColourUniform = -1;  // the colour of every vertex, in the one-colour variants
     int32_t baseTextureUniform = -1;
     int32_t lightingEnabledUniform = -1;
     int32_t vsFogEnabledUniform = -1;
