@@ -1,6 +1,7 @@
 // The 3-D builtins on a real driver: a lit, fogged, textured block against colours worked out from the
 // lighting and fog equations; a model saved, loaded and drawn against the same primitives drawn directly;
-// a frozen vertex buffer against the same triangles through the batch.
+// a frozen vertex buffer against the same triangles through the batch; 3-D vertices of the draw white
+// against the same vertices drawn with their colours as vertex inputs.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -390,6 +391,89 @@ TEST_F(D3DRealGL, PicturesUnderTheirOwnWorldMatricesDrawTheSamePixelsAsPicturesD
     }
     GR_D3D_SetFog(false, 0, 0, 0);
     GR_D3D_SetAlphaTest(false);
+    EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GR_Texture_Free(texture);
+}
+
+// 3-D vertices that all have the colour of shapes drawn in white are drawn by a program that holds that
+// colour; one vertex of another colour in the batch (a triangle or a block behind the camera, neither of
+// which draws a pixel) sends the colours the usual way. Both give the same pixels, in one draw and through
+// the palette of a batch that spans world matrices, over a coloured background with blending on.
+TEST_F(D3DRealGL, VerticesOfTheDrawWhiteDrawTheSamePixelsAsTheirOwnColours)
+{
+    std::vector<uint32_t> texels(16);
+    for (int i = 0; i < 16; i++) texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0F1D37 + 0x050A0F);
+    int texture = GR_Texture_Create(4, 4, texels.data(), 64);
+    ASSERT_GE(texture, 0);
+    Camera();
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
+    g_RenderStateManager.SetRenderState(RS_SRCBLEND, 5);
+    g_RenderStateManager.SetRenderState(RS_DESTBLEND, 6);
+    const uint32_t background = 0xFF403020u;
+    // A tilted quad of two triangles in the draw colour (one draw), and a triangle behind the camera after it.
+    auto quad = [texture](bool spoil) {
+        GR_D3D_PrimitiveBegin(PR_TRIANGLELIST, texture);
+        const float corners[6][3] = {{-30, -25, -20}, {30, -25, -20}, {30, 25, 30}, {30, 25, 30}, {-30, 25, 30},
+                                     {-30, -25, -20}};
+        for (const auto& c : corners) GR_D3D_VertexTexture(c[0], c[1], c[2], c[0] / 9, c[1] / 7);
+        if (spoil)
+            for (int k = 0; k < 3; k++) GR_D3D_VertexTextureColour(float(k == 1), float(k == 2), 400, 0, 0, 0x123456, 1);
+        GR_D3D_PrimitiveEnd();
+    };
+    // Shapes under six world matrices (one batch), and a block of another colour behind the camera.
+    auto shapes = [texture](int colour, bool spoil) {
+        for (int i = 0; i < 6; i++) {
+            GR_D3D_TransformSetRotationX(23.0f * i);
+            GR_D3D_TransformAddRotationZ(37.0f * i);
+            GR_D3D_TransformAddTranslation(-28.0f + 10.0f * i, 11.0f * (i % 3) - 11.0f, 3.0f * i);
+            if (i % 2 == 0)
+                GR_D3D_DrawBlock(-6, -4, -5, 6, 4, 5, texture, 2, 1);
+            else
+                GR_D3D_DrawEllipsoid(-7, -5, -6, 7, 5, 6, texture, 2, 2, 10);
+        }
+        if (spoil) {
+            Draw_SetColour(0x123456);
+            GR_D3D_TransformSetTranslation(0, 0, 400);
+            GR_D3D_DrawBlock(-6, -4, -5, 6, 4, 5, texture, 1, 1);
+            Draw_SetColour(colour);
+        }
+        GR_D3D_TransformSetIdentity();
+    };
+    // Only opaque white takes the program that holds the colour; the others draw the same both ways.
+    struct Case {
+        int colour;
+        float alpha;
+        bool drawWhite;
+    };
+    for (const Case& c : {Case{0xFFFFFF, 1.0f, true}, Case{0xFFFFFF, 0.5f, false}, Case{0x3080C0, 1.0f, false}}) {
+        Draw_SetColour(c.colour);
+        Draw_SetAlpha(c.alpha);
+        for (int kind = 0; kind < 2; kind++) {
+            Picture pictures[2];
+            for (int spoil = 0; spoil < 2; spoil++) {
+                Graphics::ClearAll(static_cast<int>(background));
+                if (kind == 0)
+                    quad(spoil != 0);
+                else
+                    shapes(c.colour, spoil != 0);
+                pictures[spoil] = Grab();
+                EXPECT_EQ(Graphics::LastBatchDrawWhite(), c.drawWhite && spoil == 0) << kind << " " << c.colour;
+            }
+            EXPECT_GT(Covered(pictures[0], background), SIZE * SIZE / 16) << kind;
+            EXPECT_EQ(Difference(pictures[0], pictures[1]), 0) << kind << " " << c.colour << " " << c.alpha;
+        }
+    }
+    // Fog, the alpha test and lighting read more than the colour: the vertex colour stays.
+    Draw_SetColour(0xFFFFFF);
+    Draw_SetAlpha(1.0f);
+    for (int state : {RS_FOGENABLE, RS_ALPHATESTENABLE, RS_LIGHTING}) {
+        g_RenderStateManager.SetRenderState(state, 1);
+        Graphics::ClearAll(static_cast<int>(background));
+        quad(false);
+        Grab();
+        EXPECT_FALSE(Graphics::LastBatchDrawWhite()) << state;
+        g_RenderStateManager.SetRenderState(state, 0);
+    }
     EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
     GR_Texture_Free(texture);
 }

@@ -937,7 +937,7 @@ TEST_F(GraphicsBackend, ContextLossKeepsIndicesAndRebuildsPrograms)
     BuildBuiltinShaders();  // already built: nothing new
     EXPECT_EQ(BuiltinShader_GetIndex(BUILTIN_COLOUR, 0), index);
     EXPECT_NE(BuiltinProgram(BUILTIN_COLOUR, 0), before);
-    EXPECT_EQ(Shader_Count(), 31);
+    EXPECT_EQ(Shader_Count(), 33);
 }
 
 TEST_F(GraphicsBackend, BuiltinSourcesCarryTheVariantDefines)

@@ -19,8 +19,12 @@ TEST_F(GraphicsRealGL, AllBuiltinProgramsCompileAndLink)
                        BUILTIN_TEXTURED_PALETTE})
         for (int variant = 0; variant < BuiltinShader_VariantCount(family); variant++)
             EXPECT_NE(BuiltinShader_GetIndex(family, variant), -1) << family << " " << variant;
-    EXPECT_EQ(Shader_Count(), 31);
-    for (int variant = 0; variant < 2; variant++) {
+    EXPECT_EQ(Shader_Count(), 33);
+    // The draw-white variants read no vertex colour.
+    EXPECT_EQ(Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_NO_NORMAL, 4))->colourAttrib, -1);
+    EXPECT_EQ(Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, 2))->colourAttrib, -1);
+    EXPECT_NE(Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_NO_NORMAL, 0))->colourAttrib, -1);
+    for (int variant = 0; variant < 3; variant++) {
         SShader* palette = Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, variant));
         EXPECT_NE(palette->paletteUniform, -1);
         EXPECT_NE(palette->matrixIndexAttrib, -1);

@@ -1,4 +1,4 @@
-// BuiltinShadersM: the 31 built-in GLSL programs that draw while no user shader is set, and their uniforms.
+// BuiltinShadersM: the 33 built-in GLSL programs that draw while no user shader is set, and their uniforms.
 #include "Files/Graphics_API/CommonOpenGL/BuiltinShadersM.h"
 
 #include <cstdio>
@@ -125,7 +125,9 @@ void main()
     vec4 pos = vec4(in_Position, 1.0);
     gl_Position = qv_Matrices[MATRIX_WORLD_VIEW_PROJECTION] * pos;
     gl_PointSize = 1.0;
+#ifndef DRAW_WHITE
     v_vColour = in_Colour;
+#endif
     v_vTexcoord = in_TextureCoord;
     v_fFog = CalcFogFactor(pos);
 }
@@ -168,7 +170,9 @@ void main()
     vec4 pos = vec4(in_Position, 1.0);
     gl_Position = qv_Palette[int(in_MatrixIndex)] * pos;
     gl_PointSize = 1.0;
+#ifndef DRAW_WHITE
     v_vColour = in_Colour;
+#endif
     v_vTexcoord = in_TextureCoord;
     v_fFog = 0.0;
 }
@@ -202,14 +206,22 @@ void main()
 }
 )";
 
+// In the draw-white variants every vertex has the colour of shapes drawn in white (red 254, see
+// Graphics_3D_Primitive), which the program holds as a constant: the rasteriser has four inputs less to
+// carry to each pixel.
 const char* const TEXTURED_FRAGMENT_BODY = R"(
 varying vec2 v_vTexcoord;
+#ifdef DRAW_WHITE
+#define FRAGMENT_COLOUR vec4(254.0 / 255.0, 1.0, 1.0, 1.0)
+#else
 varying vec4 v_vColour;
+#define FRAGMENT_COLOUR v_vColour
+#endif
 varying float v_fFog;
 
 void main()
 {
-    vec4 col = v_vColour * texture2D(qv_BaseTexture, v_vTexcoord);
+    vec4 col = FRAGMENT_COLOUR * texture2D(qv_BaseTexture, v_vTexcoord);
     DoAlphaTest(col);
     gl_FragColor = DoFog(col, v_fFog);
 }
@@ -241,11 +253,11 @@ void main()
 // ---------------------------------------------------------------------------------------------------
 
 int s_Textured[4] = {-1, -1, -1, -1};
-int s_TexturedNoNormal[4] = {-1, -1, -1, -1};
+int s_TexturedNoNormal[5] = {-1, -1, -1, -1, -1};
 int s_Lit[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 int s_Colour[4] = {-1, -1, -1, -1};
 int s_TexturedPlain[1] = {-1};
-int s_TexturedPalette[2] = {-1, -1};
+int s_TexturedPalette[3] = {-1, -1, -1};
 
 int* FamilyTable(int family)
 {
@@ -281,9 +293,9 @@ void BuildBuiltinShaderVariant(int family, int variant)
     const char* fragmentBody;
     FamilyBodies(family, &vertexBody, &fragmentBody);
     bool lit = family == BUILTIN_LIT;
-    // The palette family's variant 1 is the alpha test's (bit 1 of the other families' variants); its
-    // vertex text is told the palette's size.
-    int defines = family == BUILTIN_TEXTURED_PALETTE ? variant * 2 : variant;
+    // The palette family's variant 1 is the alpha test's (bit 1 of the other families' variants) and its
+    // variant 2 the draw white's (bit 2); its vertex text is told the palette's size.
+    int defines = family != BUILTIN_TEXTURED_PALETTE ? variant : variant == 1 ? 2 : variant == 2 ? 4 : 0;
     char prefix[96] = "";
     if (family == BUILTIN_TEXTURED_PALETTE)
         std::snprintf(prefix, sizeof prefix, "%s#define PALETTE_SIZE %d\n", BuiltinShader_Prefix, BATCH_PALETTE_SIZE);
@@ -308,10 +320,11 @@ char* AssembleBuiltinShaderSource(int variant, const char* prefix, const char* h
     if (lit) std::snprintf(lights, sizeof lights, "#define MAX_VS_LIGHTS %d\n", 1 << ((variant & 12) >> 2));
     const char* fog = (variant & 1) ? "#define USE_FOG\n" : "";
     const char* alphaTest = (variant & 2) ? "#define USE_ALPHATEST\n" : "";
-    size_t length = std::strlen(prefix) + std::strlen(fog) + std::strlen(alphaTest) + std::strlen(lights) +
-                    std::strlen(header) + std::strlen(body);
+    const char* drawWhite = !lit && (variant & 4) ? "#define DRAW_WHITE\n" : "";
+    size_t length = std::strlen(prefix) + std::strlen(fog) + std::strlen(alphaTest) + std::strlen(drawWhite) +
+                    std::strlen(lights) + std::strlen(header) + std::strlen(body);
     char* text = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(length + 1), __FILE__, __LINE__, false));
-    std::snprintf(text, length + 1, "%s%s%s%s%s%s", prefix, fog, alphaTest, lights, header, body);
+    std::snprintf(text, length + 1, "%s%s%s%s%s%s%s", prefix, fog, alphaTest, drawWhite, lights, header, body);
     return text;
 }
 
@@ -340,10 +353,11 @@ void ResetBuiltinShaders()
 
 int BuiltinShader_VariantCount(int family)
 {
-    return family == BUILTIN_LIT              ? 16
-           : family == BUILTIN_TEXTURED_PLAIN   ? 1
-           : family == BUILTIN_TEXTURED_PALETTE ? 2
-                                                : 4;
+    return family == BUILTIN_LIT                ? 16
+           : family == BUILTIN_TEXTURED_PLAIN     ? 1
+           : family == BUILTIN_TEXTURED_PALETTE   ? 3
+           : family == BUILTIN_TEXTURED_NO_NORMAL ? 5
+                                                  : 4;
 }
 
 int BuiltinShader_GetIndex(int family, int variant)

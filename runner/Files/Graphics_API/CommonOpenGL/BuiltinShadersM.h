@@ -1,4 +1,4 @@
-// BuiltinShadersM: the 31 built-in GLSL programs that draw while no user shader is set, and their uniforms.
+// BuiltinShadersM: the 33 built-in GLSL programs that draw while no user shader is set, and their uniforms.
 #pragma once
 
 struct SShader;
@@ -8,8 +8,15 @@ struct SShader;
 // and alpha test: the texel alone, for textured vertices that are all opaque white, whose product with
 // the texel is the texel itself. It reads no colour, so the rasteriser has one input less to carry.
 // The palette family draws 3-D vertices that name their own world x view x projection matrix out of an
-// array (a batch that spans world matrices); it has two variants, without and with the alpha test, and
-// no fog or lighting.
+// array (a batch that spans world matrices); it has three variants, without and with the alpha test and the
+// draw white's, and no fog or lighting. The draw-white variants (variant 4 of the textured family without
+// normals, variant 2 of the palette family; neither fog nor alpha test) draw vertices that all have the
+// colour of 3-D shapes drawn in white (0xFFFFFFFE: red 254, full alpha), held in the program as a constant
+// instead of carried from the vertices to every pixel. The constant and the colour carried across a
+// triangle may differ in their last bits; the product of a texel and that colour lies at least 1/510 of a
+// step from a rounding step of the 8-bit target, so the pixels are the same (fog and the alpha test,
+// which mix or compare before that rounding, keep the vertex colour). A colour given as a uniform
+// instead was measured slower than the vertex colour on the software rasteriser.
 enum EBuiltinShaderFamily {
     BUILTIN_TEXTURED = 0,
     BUILTIN_TEXTURED_NO_NORMAL = 1,
@@ -32,8 +39,8 @@ void ResetBuiltinShaders();
 // The shader-table index of a variant, -1 when it is not built (and not built on demand) or the variant
 // does not exist.
 int BuiltinShader_GetIndex(int family, int variant);
-// The number of variants of a family (16 for the lit family, 1 for the plain textured one, 2 for the
-// palette one, else 4).
+// The number of variants of a family (16 for the lit family, 1 for the plain textured one, 3 for the
+// palette one, 5 for the textured one without normals, else 4).
 int BuiltinShader_VariantCount(int family);
 // A new text (memory manager) made of the prefix, the variant's defines, the header and the body.
 char* AssembleBuiltinShaderSource(int variant, const char* prefix, const char* header, const char* body, bool lit);

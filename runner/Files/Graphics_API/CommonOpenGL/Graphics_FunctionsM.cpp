@@ -68,6 +68,7 @@ struct SBatch {
     bool opaqueTexels = false;  // every quad reserved into the batch samples only texels of full alpha
     bool lastUnblended = false;
     bool lastPlain = false;
+    bool lastDrawWhite = false;
     // The runs of a batch that may span world matrices (triangle lists of 3-D vertices); every other batch
     // has one.
     SBatchSegment segments[BATCH_PALETTE_SIZE] = {};
@@ -303,11 +304,16 @@ void DrawBatchRange(int first, int end)
 // fragment has alpha 1 and blending gives back the fragment's own colour. Blending reads the target for
 // every fragment; without it the software rasteriser only writes. Plain: its quads of the textured format
 // are all opaque white and the built-in program would draw them without fog or alpha test, so the plain
-// textured program, which reads no colour, gives the same pixels.
+// textured program, which reads no colour, gives the same pixels. Draw white: its 3-D vertices (no lighting,
+// fog or alpha test) all have the colour of shapes drawn in white, which the draw-white program holds.
 struct SBatchColours {
     bool unblended = false;
     bool plain = false;
+    bool drawWhite = false;
 };
+
+// The colour of 3-D shapes that follow a white draw colour (bit 0 clear).
+constexpr uint32_t DRAW_WHITE_3D = 0xFFFFFFFEu;
 
 SBatchColours ExamineBatchColours(int count)
 {
@@ -320,23 +326,35 @@ SBatchColours ExamineBatchColours(int count)
                       ((s_Batch.quads != NO_QUADS && s_Batch.opaqueTexels) || GLTexture_AllOpaque(s_Batch.texture));
     bool mayPlain = s_Batch.quads != NO_QUADS && s_Batch.format == int(sizeof(SVertex)) && !s_State.fog &&
                     !s_State.alphaTest;
-    if (!mayUnblend && !mayPlain) return result;
-    // Every bit that all the colours share; the scan stops once alpha is not full everywhere, when
-    // neither can hold.
+    bool mayDrawWhite = s_Batch.format == int(sizeof(SVertexNormal)) && !s_State.fog && !s_State.alphaTest &&
+                        !s_State.lighting;
+    if (!mayUnblend && !mayPlain && !mayDrawWhite) return result;
+    // Every bit that all the colours share, and whether they are all the draw white; the scan stops once
+    // alpha is not full everywhere, when none can hold.
     const uint8_t* vertices = BatchStore();
-    uint32_t shared = 0xFFFFFFFFu;
-    for (int i = 0; i < count && (shared >> 24) == 0xFFu; i++) {
+    auto colourOf = [vertices, colourOffset](int i) {
         uint32_t colour;
         std::memcpy(&colour, vertices + static_cast<size_t>(i) * s_Batch.stride + colourOffset, sizeof colour);
+        return colour;
+    };
+    uint32_t shared = 0xFFFFFFFFu;
+    bool drawWhite = mayDrawWhite && count > 0;
+    for (int i = 0; i < count && (shared >> 24) == 0xFFu; i++) {
+        uint32_t colour = colourOf(i);
         shared &= colour;
+        drawWhite = drawWhite && colour == DRAW_WHITE_3D;
     }
     result.unblended = mayUnblend && (shared >> 24) == 0xFFu;
     result.plain = mayPlain && shared == 0xFFFFFFFFu;
+    result.drawWhite = drawWhite;
     return result;
 }
 
 // Set while a batch whose colours allow it is drawn: the built-in textured program is the plain one.
 bool s_DrawPlain = false;
+// Set while a batch of 3-D vertices all of the draw white is drawn: the built-in program is the draw-white
+// variant.
+bool s_DrawWhite = false;
 // Set while a batch is drawn: the matrices its vertices were placed under (one run's), which the built-in
 // programs are given instead of the matrices set now.
 const float* s_DrawMatrices = nullptr;
@@ -373,6 +391,12 @@ void DrawRunByRun(int count, const void* vertices)
     }
 }
 
+// The variant of the palette family for the batch's state.
+int PaletteVariant()
+{
+    return s_DrawWhite ? 2 : s_State.alphaTest ? 1 : 0;
+}
+
 // The palette program for the batch's state, or null: it draws 3-D and textured vertices without fog and
 // lighting (which read the world and world x view matrices) under the built-in programs.
 SShader* PaletteProgram()
@@ -381,7 +405,7 @@ SShader* PaletteProgram()
         s_State.lighting ||
         Shader_Get(Shader_CurrentIndex()) != nullptr)
         return nullptr;
-    SShader* program = Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, s_State.alphaTest ? 1 : 0));
+    SShader* program = Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, PaletteVariant()));
     if (program == nullptr || program->paletteUniform < 0 || program->matrixIndexAttrib < 0) return nullptr;
     return program;
 }
@@ -452,7 +476,9 @@ void DrawBatch()
     SBatchColours colours = ExamineBatchColours(count);
     s_Batch.lastUnblended = colours.unblended;
     s_Batch.lastPlain = colours.plain;
+    s_Batch.lastDrawWhite = colours.drawWhite;
     s_DrawPlain = colours.plain;
+    s_DrawWhite = colours.drawWhite;
     HoldBlendOff(colours.unblended);
     if (s_Batch.segmentCount > 0) s_DrawMatrices = s_Batch.segments[0].matrices;
     if (s_Batch.segmentCount <= 1 && s_Batch.quads != NO_QUADS) {
@@ -463,6 +489,7 @@ void DrawBatch()
         DrawRunByRun(count, vertices);
     s_DrawMatrices = nullptr;
     s_DrawPlain = false;
+    s_DrawWhite = false;
     if (buffered) g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
@@ -1127,6 +1154,11 @@ bool Graphics::LastBatchPlain()
     return s_Batch.lastPlain;
 }
 
+bool Graphics::LastBatchDrawWhite()
+{
+    return s_Batch.lastDrawWhite;
+}
+
 void Graphics::DisableVertexAttribs()
 {
     s_Batch.attribsWanted = 0;
@@ -1171,8 +1203,8 @@ SShader* FixedShader_SelectProgram(int format)
                     : s_DrawPlain ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PLAIN, 0)
                                   : BuiltinShader_GetIndex(BUILTIN_TEXTURED, variant);
         } else if (mask == 15 && !s_State.lighting) {
-            index = s_DrawPalette ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, s_State.alphaTest ? 1 : 0)
-                                  : BuiltinShader_GetIndex(BUILTIN_TEXTURED_NO_NORMAL, variant);
+            index = s_DrawPalette ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, PaletteVariant())
+                                  : BuiltinShader_GetIndex(BUILTIN_TEXTURED_NO_NORMAL, s_DrawWhite ? 4 : variant);
         } else if (mask == 15) {
             int m = std::clamp(s_State.maxLightCount, 0, 8);
             index = BuiltinShader_GetIndex(BUILTIN_LIT, variant + 4 * TIER[m]);

@@ -165,6 +165,9 @@ const void* BatchData();
 bool LastBatchUnblended();
 // Whether the last batch drawn was drawn with the plain textured program (its vertices all opaque white).
 bool LastBatchPlain();
+// Whether the last batch drawn was drawn with a draw-white program (its 3-D vertices all of the colour of
+// shapes drawn in white).
+bool LastBatchDrawWhite();
 
 }  // namespace Graphics
 
