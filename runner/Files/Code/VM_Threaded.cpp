@@ -1061,7 +1061,10 @@ inline SVariableSlot* SelfSlot(VMExec* context, SSlotCache* cache, int id, int w
     if (inst == nullptr) return nullptr;
     CVariableList* list = inst->GetVariables();
     if (cache->list == list && cache->epoch == Variable_SlotEpoch) return cache->slot;
-    if (which == 1 && Variable_IsGlobal(id)) return nullptr;
+    // An entry of this epoch for another list (self changed, as in a with over many instances) was made
+    // when the variable was not global, and nothing has declared it since: only without one is it asked.
+    bool checked = cache->list != nullptr && cache->epoch == Variable_SlotEpoch;
+    if (which == 1 && !checked && Variable_IsGlobal(id)) return nullptr;
     return CachedFind(cache, list, id);
 }
 
