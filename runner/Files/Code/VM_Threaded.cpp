@@ -2723,8 +2723,12 @@ op_argargarith: {
 }
 
 op_popenv: {
-    // The handler's steps, as for any op it runs; when it went on with the next instance, the body's first op
-    // is known here and needs no look-up.
+    // The next instance goes on at the body's first op, known here; the end of the block and anything the
+    // handler reports run through the handler, as for any op it runs.
+    if (!VM_DebugHooksActive() && VM_WithNext(context, ip->word)) {
+        ip = ops + ip->target;
+        VM_NEXT();
+    }
     context->currentPc = ip->pc;
     context->pc = ip->next;
     sp = handlers[ip->opcode & 0x1F](ip->word, sp, ip->operand, context);
