@@ -1410,18 +1410,21 @@ void CDS_Map::Clear(bool keepIndex)
     // Nested containers are destroyed in walk order; without any, the entries are not sorted for it. When
     // every key and value is a real without marks (kind words of 0), nothing is nested and nothing is held,
     // and the nodes go back as they are.
-    bool anyNested = false;
     uint32_t kinds = 0;
-    for (int32_t i = 0; i < m_orderUsed && !anyNested; ++i) {
+    for (int32_t i = 0; i < m_orderUsed; ++i) {
         const SMapNode* node = m_order[i];
-        if (node == nullptr) continue;
-        const Value* v = &node->entry.value;
-        kinds |= node->entry.key.kind | v->kind;
-        anyNested = (v->kind & 0xFFFFu) == VALUE_REAL && (v->kind & DS_MARKS) != 0;
+        if (node != nullptr) kinds |= node->entry.key.kind | node->entry.value.kind;
     }
     if (kinds == VALUE_REAL) {
         DropEntries(keepIndex);
         return;
+    }
+    bool anyNested = false;
+    for (int32_t i = 0; i < m_orderUsed && !anyNested; ++i) {
+        const SMapNode* node = m_order[i];
+        if (node == nullptr) continue;
+        const Value* v = &node->entry.value;
+        anyNested = (v->kind & 0xFFFFu) == VALUE_REAL && (v->kind & DS_MARKS) != 0;
     }
     if (!anyNested) {
         RemoveAll(keepIndex);
