@@ -52,7 +52,12 @@ int32_t BlockSlots(const Value* items)
 void FreeValues(Value** items)
 {
     int32_t slots = BlockSlots(*items);
-    for (int32_t i = 0; i < slots; ++i) {
+    // A count of the texts and arrays first, without branches (their kinds are 1 and 2), and the releases
+    // only where there are any.
+    static_assert(VALUE_STRING == 1 && VALUE_ARRAY == 2, "texts and arrays are the kinds 1 and 2");
+    uint32_t holding = 0;
+    for (int32_t i = 0; i < slots; ++i) holding += (Value_GetKind(&(*items)[i]) - 1u) < 2u;
+    for (int32_t i = 0; holding != 0 && i < slots; ++i) {
         uint32_t kind = Value_GetKind(&(*items)[i]);
         if (kind == VALUE_STRING || kind == VALUE_ARRAY) Value_Free(&(*items)[i]);
     }
