@@ -366,6 +366,27 @@ TEST_F(Ds, NestedContainersDieWithTheirOwner)
     EXPECT_EQ(Real("ds_exists", {R(0), R(1)}), 0);
     EXPECT_EQ(Real("ds_exists", {R(1), R(1)}), 0);
 
+    // Among real keys and values, a mark alone names the nested container: a clear or a destroy that finds
+    // nothing but reals still finds it; a map of plain reals cleared takes new entries at once.
+    EXPECT_EQ(Real("ds_list_create", {}), 0);
+    EXPECT_EQ(Real("ds_map_create", {}), 0);
+    for (int i = 0; i < 40; ++i) Call("ds_map_add", {R(0), R(i), R(i * 2)});
+    Call("ds_map_clear", {R(0)});
+    EXPECT_EQ(Real("ds_map_size", {R(0)}), 0);
+    EXPECT_EQ(Real("ds_map_add", {R(0), R(3), R(9)}), 1);
+    EXPECT_EQ(Real("ds_map_find_value", {R(0), R(3)}), 9);
+    EXPECT_EQ(Real("ds_map_add_list", {R(0), R(5), R(0)}), 1);
+    Call("ds_map_clear", {R(0)});
+    EXPECT_EQ(Real("ds_exists", {R(0), R(2)}), 0);
+    EXPECT_EQ(Real("ds_list_create", {}), 0);
+    EXPECT_EQ(Real("ds_list_create", {}), 1);
+    for (int i = 0; i < 40; ++i) Call("ds_list_add", {R(0), R(i)});
+    Call("ds_list_set", {R(0), R(20), R(1)});
+    Call("ds_list_mark_as_list", {R(0), R(20)});
+    Call("ds_list_destroy", {R(0)});
+    EXPECT_EQ(Real("ds_exists", {R(1), R(2)}), 0);
+    Call("ds_map_destroy", {R(0)});
+
     // A marked element is written as its kind word alone and reads back unmarked.
     Real("ds_list_create", {});
     Call("ds_list_add", {R(0), R(3)});

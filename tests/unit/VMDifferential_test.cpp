@@ -415,6 +415,24 @@ TEST_F(VMDifferential, ConstantOperatorFormsMatchTheirGeneralForms)
         {"var s, w, q, i; s = 0; for (i = 0; i < 6; i += {1}) { w = {3000000000} + i * {999999999}; if (i == {4}) w = {-2147483648}; "
          "if (i == {5}) w = {-4000000000.5}; q = (w + {1}) div {7}; s += q; q = (w * {1}) mod {9}; s = s * {3} + q; "
          "q = (w + {0}) div {-1}; s = (s + q) mod {1000003}; } return s;", false},
+        // Whole statements of a local, a constant and a local under two operators (every operator with the
+        // constant, + - * with the local), pushed, stored, or taken mod or div a constant and stored; and of
+        // a local and a local under an operator with a constant. Fractional values, a string part way.
+        // So are a local and two constants, each with its operator.
+        {"var s, a, b, c, d, i; s = 0; c = 0.5; for (i = -12; i < 12; i += {1}) { a = i * {0.75}; b = i * {3} - {1}; "
+         "if (i == {4}) b = \"v\"; if (is_string(b)) { s += {1}; b = {2}; } "
+         "d = (a * {3} + b) mod {7}; s += d; d = (b - {2}) * a div {-3}; s += d; d = (b + {5}) * b mod {4}; s -= d; "
+         "d = (a + {0.5}) - b; s += d; d = (a / {4}) * b; s += d; d = (b mod {5}) + a; s += d; d = (b div {3}) - a; "
+         "s += d; s += (a * {0.25} - b) * {3}; s += b - a mod {4}; d = b - a div {2}; s += d; d = a * (b + {1}); "
+         "s += d; d = (b * {2} - a) div {5}; s += d; d = a * {3} + {2}; s += d; d = (b - {1}) mod {4}; s += d; "
+         "d = (a * {2}) div {3}; s += d; s += (a * {0.5} + {0.25}) * b; c = c * {1.0000001} + {0.25}; "
+         "d = (b div {3}) mod {-5}; s += d + c; d = (a / {4}) - {1}; s += d; d = (a - {0.5}) * {-0.25}; s += d; "
+         "s = (s * {3} + b) mod {1000003}; } return s;", true},
+        // The same statements on whole numbers past the 32-bit range and at its ends.
+        {"var s, a, b, d, i; s = 0; for (i = 0; i < 6; i += {1}) { a = {2147483647} + i * {1000}; b = {-2147483648.5}; "
+         "if (i == {1}) a = {-2147483648}; if (i == {2}) b = {2147483648}; if (i == {3}) a = {-4000000000.5}; "
+         "d = (a * {1} + b) div {7}; s += d; d = (b * {1} - {0}) div {9}; s += d; d = (a * {1} + i) mod {11}; s += d; "
+         "d = (b - {1}) * {1} + a; s += d; s += a - b div {3}; s = (s * {3} + i) mod {1000003}; } return s;", false},
         // Two locals, or the value beneath and a local, under + - * into a local or on the stack, with both
         // turning into strings part way.
         {"var a, b, t, i, n; n = 0; t = \"\"; for (i = 0; i < 8; i += {1}) { if (i < {4}) { a = i; b = i * {3}; } "

@@ -165,6 +165,18 @@ public:
     int Count() const { return m_count; }
     CInstance* const* Items() const { return m_items; }
 
+    // Empties the set for its next use, clearing only the entries it wrote: its storage stays.
+    void Clear()
+    {
+        size_t mask = size_t(m_tableSize - 1);
+        for (int i = 0; i < m_count; ++i) {
+            size_t at = (reinterpret_cast<uintptr_t>(m_items[i]) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+            while (m_table[at] != m_items[i]) at = (at + 1) & mask;
+            m_table[at] = nullptr;
+        }
+        m_count = 0;
+    }
+
 private:
     void Rehash()
     {
@@ -287,7 +299,11 @@ int WithIterator_Begin(SWithIterator* it, CInstance** self, CInstance** other, i
     // The with-set is left empty, as it was when the instances were gathered in it.
     WithSet_Create();
     WithSet_Clear();
-    CUniqueInstances found;
+    // One set serves every with over an object (nothing here runs another), so that a with inside a loop
+    // allocates its table once rather than at every start.
+    static CUniqueInstances* s_found = new CUniqueInstances();
+    CUniqueInstances& found = *s_found;
+    found.Clear();
     SLinkedListIterator<CInstance> walk = CObject_GetRecursiveInstanceIterator(object);
     for (CInstance* inst = walk.Current(); inst != nullptr; inst = walk.Next()) {
         if (inst->IsLive()) found.Add(inst);

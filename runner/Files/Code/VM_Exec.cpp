@@ -644,18 +644,29 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context)
     return sp;
 }
 
+}  // namespace
+
+bool VM_WithNext(VMExec* context, uint32_t word)
+{
+    if (context->withCount == 0) return false;
+    SVMWithBlock* block = &context->withBlocks[context->withCount - 1];
+    if (block->depth != context->callDepth || ((word >> 16) & 0xFF) == 0xF0) return false;
+    return WithIterator_Next(&block->iterator, &context->self);
+}
+
+namespace {
+
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context)
 {
     if (context->withCount == 0 || context->withBlocks[context->withCount - 1].depth != context->callDepth) {
         VMError(context, "popenv outside a with-block");
         return sp;
     }
-    SVMWithBlock* block = &context->withBlocks[context->withCount - 1];
-    bool drop = ((word >> 16) & 0xFF) == 0xF0;
-    if (!drop && WithIterator_Next(&block->iterator, &context->self)) {
+    if (VM_WithNext(context, word)) {
         Jump(context, word);
         return sp;
     }
+    SVMWithBlock* block = &context->withBlocks[context->withCount - 1];
     WithIterator_End(&block->iterator, &context->self, &context->other);
     context->withCount--;
     return sp;

@@ -80,6 +80,10 @@ uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* byt
 uint8_t* VM_LeaveScript(VMExec* context, const Value* value);
 // Releases the items that the check recorded beneath the exit or return at the context's current pc.
 void VM_ReleaseExitItems(VMExec* context, uint8_t* sp);
+// The step of a popenv (instruction word) that goes on with the next instance: self moves to it and the
+// result is true; false, with nothing changed, when the innermost with-block is not the running frame's,
+// the word drops the block or its instances are done (its iterator then stays at its end).
+bool VM_WithNext(VMExec* context, uint32_t word);
 // Reports a push of a variable whose read failed, with the message the flags of the read call for.
 void VM_ReportReadFailure(VMExec* context, int32_t target, int id, int32_t index);
 

@@ -140,6 +140,23 @@ enum EKind : uint8_t {
     K_RARITH,       // push a real constant, + - * of the value beneath and it (and the same pop)
     K_LRADD, K_LRSUB, K_LRMUL, K_LRSADD, K_LRSSUB, K_LRSMUL, // K_LRARITH, pushing or storing the result
     K_RADD, K_RSUB, K_RMUL, K_RSADD, K_RSSUB, K_RSMUL,       // K_RARITH, the same
+    // Whole statements of two operators on locals and constants, each one op that keeps its partial result
+    // out of memory; the first op keeps its base kind (a push of a local), so that any value that is not a
+    // real runs the steps one at a time. The operator of a constant is + - * (an integer or a real constant)
+    // or / div mod (an integer other than 0 and -1); the operator of a local is + - *.
+    // Each has a label per operator of the local: + - *.
+    K_LCLADD, K_LCLSUB, K_LCLMUL,           // (a op c) op b: a local, a constant and its operator, a local and
+                                            // its operator, pushed
+    K_LCLSADD, K_LCLSSUB, K_LCLSMUL,        // the same stored into a local
+    K_LCLMODADD, K_LCLMODSUB, K_LCLMODMUL,  // the same taken mod an integer constant and stored
+                                            // (h = (h * 31 + i) mod 1000003)
+    K_LCLDIVADD, K_LCLDIVSUB, K_LCLDIVMUL,  // the same taken div an integer constant and stored
+    K_LLCADD, K_LLCSUB, K_LLCMUL,           // a op (b op c), pushed
+    K_LLCSADD, K_LLCSSUB, K_LLCSMUL,        // the same stored into a local (q += h div 1000)
+    K_LCC, K_LCCS,                          // (a op c) op d: a local and two constants, each with its operator,
+                                            // pushed or stored into a local; d an integer
+    K_LCR, K_LCRS,                          // the same, d a real (v = v * 1.0000001 + 0.25)
+    K_VVDIV,                                // K_ARITHVV of /
     K_COUNT
 };
 
@@ -232,26 +249,58 @@ int32_t ArgumentSlot(int32_t id)
     return slot < SCRIPT_ARGUMENT_SLOTS ? slot : -1;
 }
 
-// The remainder (mod) of a real by an integer constant that is neither 0 nor -1, for a whole number in the
-// 32-bit range, as VM_RealArithmetic computes it there; false for any other real.
-inline bool ModByConstant(double a, int32_t c, double* out)
+// VM_RealToInt32 as one instruction where the processor's truncating conversion gives the same: it
+// truncates toward zero, and NaN and reals outside the range give the smallest integer.
+inline int32_t IndexOfReal(double d)
 {
-    if (!(a >= -2147483648.0 && a <= 2147483647.0)) return false;
-    int32_t x = int32_t(a);
+#if defined(__SSE2__)
+    return _mm_cvttsd_si32(_mm_set_sd(d));
+#else
+    return VM_RealToInt32(d);
+#endif
+}
+
+// The remainder (mod) of a real by an integer constant that is neither 0 nor -1, for a whole number in the
+// 32-bit range, as VM_RealArithmetic computes it there; false for any other real. The truncating conversion
+// gives the smallest integer for NaN and reals past the range, which then differ from the integer's real.
+[[gnu::always_inline]] inline bool ModByConstant(double a, int32_t c, double* out)
+{
+    int32_t x = IndexOfReal(a);
     if (double(x) != a) return false;
-    double r = double(x % c);
-    if (r == 0 && a < 0) r = -0.0;
-    *out = r;
+    int32_t r = x % c;
+    *out = r == 0 && x < 0 ? -0.0 : double(r);
     return true;
 }
 
 // The integer quotient (div) of a real by an integer constant that is neither 0 nor -1, for a real whose
-// whole part is in the 32-bit range, as VM_RealArithmetic computes it there; false for any other real.
-inline bool QuotientByConstant(double a, int32_t c, double* out)
+// whole part is in the 32-bit range, as VM_RealArithmetic computes it there; false for any other real. The
+// smallest integer is also what the conversion gives past the range: only then is the real looked at.
+[[gnu::always_inline]] inline bool QuotientByConstant(double a, int32_t c, double* out)
 {
-    if (!(a > -2147483649.0 && a < 2147483648.0)) return false;
-    *out = double(int32_t(a) / c);
+    int32_t x = IndexOfReal(a);
+    if (x == INT32_MIN && !(a > -2147483649.0 && a < -2147483647.0)) return false;
+    *out = double(x / c);
     return true;
+}
+
+// The step of an operator with a constant (c as a real, ci as an integer) as its specialised form computes it;
+// false where that form would leave it to the general one (mod and div past the 32-bit range).
+[[gnu::always_inline]] inline bool ConstantOperator(uint8_t opcode, double a, double c, int32_t ci, double* out)
+{
+    if (opcode == VMO_MUL) {
+        *out = a * c;
+        return true;
+    }
+    if (opcode == VMO_ADD) {
+        *out = a + c;
+        return true;
+    }
+    switch (opcode) {
+    case VMO_SUB: *out = a - c; return true;
+    case VMO_DIV: *out = a / c; return true;
+    case VMO_MOD: return ModByConstant(a, ci, out);
+    default: return QuotientByConstant(a, ci, out);
+    }
 }
 
 // Gives the fused arithmetic and compare-and-jump ops the label of their form for their operator (and the
@@ -342,6 +391,7 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
         case K_ARITHVVSTORE: {
             int a = arith(op.opcode);
             if (a >= 0 && a < 3) op.label = labels[(op.kind == K_ARITHVV ? K_VVADD : K_VVSADD) + a];
+            if (a == 3 && op.kind == K_ARITHVV) op.label = labels[K_VVDIV];
             break;
         }
         case K_LLARITH:
@@ -520,6 +570,63 @@ int32_t Chains(SVMOp* ops, int32_t count, const void* const* labels)
         i = jump;
     }
     return sides;
+}
+
+// Whole statements of two operators (K_LCLADD to K_LLCSMUL), matched on the fused kinds chosen before: the
+// first op takes the statement's kind, the constant of its first operator as a real in k.d and, in jump,
+// the op after the statement (or the target of the jump there when it stores).
+void Statements(SVMOp* ops, int32_t count)
+{
+    auto localOperator = [](uint8_t opcode) { return opcode == VMO_ADD || opcode == VMO_SUB || opcode == VMO_MUL; };
+    // The offset of a local's operator among the labels of a statement.
+    auto offset = [](uint8_t opcode) { return opcode == VMO_ADD ? 0 : opcode == VMO_SUB ? 1 : 2; };
+    // A push of a local, of a constant and the operator after them, fused as K_LCARITH or K_LRARITH and not
+    // stored.
+    auto constantStep = [&](int32_t i) {
+        if (i + 3 >= count || (ops[i].kind != K_LCARITH && ops[i].kind != K_LRARITH)) return false;
+        if (ops[i + 3].kind == K_POPLOCAL) return false;
+        if (ops[i].kind == K_LRARITH) return localOperator(ops[i + 2].opcode);
+        int32_t c = ops[i + 1].k.i;
+        return localOperator(ops[i + 2].opcode) ||
+               ((ops[i + 2].opcode == VMO_DIV || ops[i + 2].opcode == VMO_MOD || ops[i + 2].opcode == VMO_REM) &&
+                c != 0 && c != -1);
+    };
+    auto constantOf = [&](const SVMOp& push) { return push.rightType == VMT_DOUBLE ? push.k.d : double(push.k.i); };
+    auto after = [&](int32_t next) { return next < count && ops[next].kind == K_B ? ops[next].target : next; };
+    for (int32_t i = 0; i + 5 < count; ++i) {
+        SVMOp& op = ops[i];
+        if (constantStep(i) && ops[i + 3].kind == K_LARITH && localOperator(ops[i + 4].opcode)) {
+            op.k.d = constantOf(ops[i + 1]);
+            if (ops[i + 4].kind == K_ARITHVVSTORE) {
+                op.kind = uint8_t(K_LCLSADD + offset(ops[i + 4].opcode));
+                op.jump = ops + after(i + 6);
+            } else if (i + 7 < count && ops[i + 5].kind == K_CARITH && ops[i + 7].kind == K_POPLOCAL &&
+                       ops[i + 7].leftType == VMT_VARIABLE && (ops[i + 6].opcode == VMO_MOD || ops[i + 6].opcode == VMO_REM) &&
+                       ops[i + 5].k.i != 0 && ops[i + 5].k.i != -1) {
+                op.kind = uint8_t((ops[i + 6].opcode == VMO_MOD ? K_LCLMODADD : K_LCLDIVADD) + offset(ops[i + 4].opcode));
+                op.jump = ops + after(i + 8);
+            } else {
+                op.kind = uint8_t(K_LCLADD + offset(ops[i + 4].opcode));
+                op.jump = ops + i + 5;
+            }
+        } else if (constantStep(i) && (ops[i + 3].kind == K_CARITH || ops[i + 3].kind == K_RARITH)) {
+            // The second constant's operator: any (an integer other than 0 and -1 under / div mod) or + - *.
+            const SVMOp& second = ops[i + 3];
+            bool dividing = ops[i + 4].opcode == VMO_DIV || ops[i + 4].opcode == VMO_MOD || ops[i + 4].opcode == VMO_REM;
+            if (dividing && (second.kind == K_RARITH || second.k.i == 0 || second.k.i == -1)) continue;
+            if (!dividing && !localOperator(ops[i + 4].opcode)) continue;
+            op.k.d = constantOf(ops[i + 1]);
+            bool store = ops[i + 5].kind == K_POPLOCAL && ops[i + 5].leftType == VMT_VARIABLE;
+            op.kind = second.kind == K_RARITH ? (store ? K_LCRS : K_LCR) : (store ? K_LCCS : K_LCC);
+            op.jump = ops + (store ? after(i + 6) : i + 5);
+        } else if (op.kind == K_PUSHLOCAL && constantStep(i + 1) &&
+                   (ops[i + 4].kind == K_ARITHVV || ops[i + 4].kind == K_ARITHVVSTORE) && localOperator(ops[i + 4].opcode)) {
+            op.k.d = constantOf(ops[i + 2]);
+            bool store = ops[i + 4].kind == K_ARITHVVSTORE;
+            op.kind = uint8_t((store ? K_LLCSADD : K_LLCADD) + offset(ops[i + 4].opcode));
+            op.jump = ops + (store ? after(i + 6) : i + 5);
+        }
+    }
 }
 
 // Translates checked code; labels gives the code address of each kind.
@@ -874,6 +981,8 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
         ops = prepared->ops;
         std::memset(static_cast<void*>(ops + count + 1), 0, size_t(sideOps) * sizeof(SVMOp));
     }
+    // After the ops have moved: the statements point at ops.
+    Statements(ops, count);
     SVMOp& end = prepared->ops[count];
     end.kind = K_END;
     end.baseKind = K_END;
@@ -952,7 +1061,10 @@ inline SVariableSlot* SelfSlot(VMExec* context, SSlotCache* cache, int id, int w
     if (inst == nullptr) return nullptr;
     CVariableList* list = inst->GetVariables();
     if (cache->list == list && cache->epoch == Variable_SlotEpoch) return cache->slot;
-    if (which == 1 && Variable_IsGlobal(id)) return nullptr;
+    // An entry of this epoch for another list (self changed, as in a with over many instances) was made
+    // when the variable was not global, and nothing has declared it since: only without one is it asked.
+    bool checked = cache->list != nullptr && cache->epoch == Variable_SlotEpoch;
+    if (which == 1 && !checked && Variable_IsGlobal(id)) return nullptr;
     return CachedFind(cache, list, id);
 }
 
@@ -1023,17 +1135,6 @@ inline Value* ElementAt(VMExec* context, CVariableList* locals, SSlotCache* cach
     *element = Value();
     r.length = column + 1;
     return element;
-}
-
-// VM_RealToInt32 as one instruction where the processor's truncating conversion gives the same: it
-// truncates toward zero, and NaN and reals outside the range give the smallest integer.
-inline int32_t IndexOfReal(double d)
-{
-#if defined(__SSE2__)
-    return _mm_cvttsd_si32(_mm_set_sd(d));
-#else
-    return VM_RealToInt32(d);
-#endif
 }
 
 // VM_RealArithmetic with its three common operators kept in line in the element statements.
@@ -1147,6 +1248,10 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_realbase, &&op_realbase,
         &&op_lradd, &&op_lrsub, &&op_lrmul, &&op_lrsadd, &&op_lrssub, &&op_lrsmul,
         &&op_radd, &&op_rsub, &&op_rmul, &&op_rsadd, &&op_rssub, &&op_rsmul,
+        &&op_lcladd, &&op_lclsub, &&op_lclmul, &&op_lclsadd, &&op_lclssub, &&op_lclsmul,
+        &&op_lclmodadd, &&op_lclmodsub, &&op_lclmodmul, &&op_lcldivadd, &&op_lcldivsub, &&op_lcldivmul,
+        &&op_llcadd, &&op_llcsub, &&op_llcmul, &&op_llcsadd, &&op_llcssub, &&op_llcsmul,
+        &&op_lcc, &&op_lccs, &&op_lcr, &&op_lcrs, &&op_vvdiv,
     };
     static_assert(sizeof labels / sizeof labels[0] == K_COUNT, "one label per kind");
     const TVMHandler* handlers = VM_HandlerTable();
@@ -2100,6 +2205,17 @@ op_realbase:
     VM_ARITHVV_FORM(op_vvsub, -)
     VM_ARITHVV_FORM(op_vvmul, *)
 
+op_vvdiv: {
+    // A divisor within 1e-10 of zero is reported by the general form.
+    const Value* right = VM_ValueAt(sp);
+    Value* left = VM_ValueAt(sp + sizeof(Value));
+    if (((right->kind | left->kind) & VALUE_KIND_MASK) != VALUE_REAL || std::fabs(right->real) < 1e-10) goto op_arithvv;
+    SetNumberItem(left, left->real / right->real, VALUE_REAL);
+    sp += sizeof(Value);
+    ++ip;
+    goto* ip->label;
+}
+
 #define VM_ARITHVVSTORE_FORM(name, OP)                                                          \
     name: {                                                                                     \
         const Value* right = VM_ValueAt(sp);                                                    \
@@ -2222,6 +2338,88 @@ op_realbase:
     VM_LARITHSTORE_FORM(op_lsadd, +)
     VM_LARITHSTORE_FORM(op_lssub, -)
     VM_LARITHSTORE_FORM(op_lsmul, *)
+
+// The whole statements: the locals read, both operators run and the result's place checked before anything
+// is written; anything else runs the steps one at a time from the first op's own kind.
+#define VM_STATEMENT_FALLBACK goto* labels[ip->baseKind]
+// The end of a statement: the result stored into the local of the pop at ip[AT] when STORE, else pushed;
+// either way it goes on at the op after the statement.
+#define VM_STATEMENT_END(STORE, AT, VALUE)                                                 \
+    do {                                                                                   \
+        Variable_NotFound = false;                                                         \
+        if (STORE) {                                                                       \
+            VM_REAL_LOCAL(destination, ip[AT], op_statement_base);                         \
+            VM_STORE_REAL(destination, VALUE, 0, ip->jump);                                \
+        }                                                                                  \
+        Variable_IndexError = false;                                                       \
+        sp -= sizeof(Value);                                                               \
+        SetNumberItem(VM_ValueAt(sp), VALUE, VALUE_REAL);                                  \
+        ip = ip->jump;                                                                     \
+        VM_NEXT();                                                                         \
+    } while (0)
+// SHAPE: 0 pushed, 1 stored, 2 taken mod a constant and stored, 3 taken div a constant and stored.
+#define VM_LCL_FORM(name, OP, SHAPE)                                                       \
+    name: {                                                                                \
+        VM_REAL_LOCAL(a, ip[0], op_statement_base);                                        \
+        VM_REAL_LOCAL(b, ip[3], op_statement_base);                                        \
+        double r;                                                                          \
+        if (!ConstantOperator(ip[2].opcode, a->value.real, ip->k.d, ip[1].k.i, &r)) VM_STATEMENT_FALLBACK; \
+        r = r OP b->value.real;                                                            \
+        if (SHAPE >= 2 && !(SHAPE == 2 ? ModByConstant(r, ip[5].k.i, &r) : QuotientByConstant(r, ip[5].k.i, &r))) \
+            VM_STATEMENT_FALLBACK;                                                         \
+        VM_STATEMENT_END(SHAPE >= 1, SHAPE == 1 ? 5 : 7, r);                               \
+    }
+    VM_LCL_FORM(op_lcladd, +, 0)
+    VM_LCL_FORM(op_lclsub, -, 0)
+    VM_LCL_FORM(op_lclmul, *, 0)
+    VM_LCL_FORM(op_lclsadd, +, 1)
+    VM_LCL_FORM(op_lclssub, -, 1)
+    VM_LCL_FORM(op_lclsmul, *, 1)
+    VM_LCL_FORM(op_lclmodadd, +, 2)
+    VM_LCL_FORM(op_lclmodsub, -, 2)
+    VM_LCL_FORM(op_lclmodmul, *, 2)
+    VM_LCL_FORM(op_lcldivadd, +, 3)
+    VM_LCL_FORM(op_lcldivsub, -, 3)
+    VM_LCL_FORM(op_lcldivmul, *, 3)
+
+#define VM_LLC_FORM(name, OP, STORE)                                                       \
+    name: {                                                                                \
+        VM_REAL_LOCAL(a, ip[0], op_statement_base);                                        \
+        VM_REAL_LOCAL(b, ip[1], op_statement_base);                                        \
+        double r;                                                                          \
+        if (!ConstantOperator(ip[3].opcode, b->value.real, ip->k.d, ip[2].k.i, &r)) VM_STATEMENT_FALLBACK; \
+        r = a->value.real OP r;                                                            \
+        VM_STATEMENT_END(STORE, 5, r);                                                     \
+    }
+    VM_LLC_FORM(op_llcadd, +, false)
+    VM_LLC_FORM(op_llcsub, -, false)
+    VM_LLC_FORM(op_llcmul, *, false)
+    VM_LLC_FORM(op_llcsadd, +, true)
+    VM_LLC_FORM(op_llcssub, -, true)
+    VM_LLC_FORM(op_llcsmul, *, true)
+
+#define VM_LCC_FORM(name, CONSTANT, STORE)                                                 \
+    name: {                                                                                \
+        VM_REAL_LOCAL(a, ip[0], op_statement_base);                                        \
+        double r;                                                                          \
+        if (!ConstantOperator(ip[2].opcode, a->value.real, ip->k.d, ip[1].k.i, &r) ||      \
+            !ConstantOperator(ip[4].opcode, r, CONSTANT, ip[3].k.i, &r)) {                 \
+            VM_STATEMENT_FALLBACK;                                                         \
+        }                                                                                  \
+        VM_STATEMENT_END(STORE, 5, r);                                                     \
+    }
+    VM_LCC_FORM(op_lcc, double(ip[3].k.i), false)
+    VM_LCC_FORM(op_lccs, double(ip[3].k.i), true)
+    VM_LCC_FORM(op_lcr, ip[3].k.d, false)
+    VM_LCC_FORM(op_lcrs, ip[3].k.d, true)
+#undef VM_LCL_FORM
+#undef VM_LLC_FORM
+#undef VM_LCC_FORM
+#undef VM_STATEMENT_END
+
+op_statement_base:
+    VM_STATEMENT_FALLBACK;
+#undef VM_STATEMENT_FALLBACK
 
 op_steplt: {
     // The step, then the test's own steps: its local is this one, which now holds a real.
@@ -2525,8 +2723,12 @@ op_argargarith: {
 }
 
 op_popenv: {
-    // The handler's steps, as for any op it runs; when it went on with the next instance, the body's first op
-    // is known here and needs no look-up.
+    // The next instance goes on at the body's first op, known here; the end of the block and anything the
+    // handler reports run through the handler, as for any op it runs.
+    if (!VM_DebugHooksActive() && VM_WithNext(context, ip->word)) {
+        ip = ops + ip->target;
+        VM_NEXT();
+    }
     context->currentPc = ip->pc;
     context->pc = ip->next;
     sp = handlers[ip->opcode & 0x1F](ip->word, sp, ip->operand, context);

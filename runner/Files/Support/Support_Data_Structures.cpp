@@ -52,12 +52,26 @@ int32_t BlockSlots(const Value* items)
 void FreeValues(Value** items)
 {
     int32_t slots = BlockSlots(*items);
-    for (int32_t i = 0; i < slots; ++i) {
+    // A count of the texts and arrays first, without branches (their kinds are 1 and 2), and the releases
+    // only where there are any.
+    static_assert(VALUE_STRING == 1 && VALUE_ARRAY == 2, "texts and arrays are the kinds 1 and 2");
+    uint32_t holding = 0;
+    for (int32_t i = 0; i < slots; ++i) holding += (Value_GetKind(&(*items)[i]) - 1u) < 2u;
+    for (int32_t i = 0; holding != 0 && i < slots; ++i) {
         uint32_t kind = Value_GetKind(&(*items)[i]);
         if (kind == VALUE_STRING || kind == VALUE_ARRAY) Value_Free(&(*items)[i]);
     }
     MemoryManager::Free(*items);
     *items = nullptr;
+}
+
+// True when every value of the run is a real without marks (a kind word of 0): such values hold nothing
+// and name no nested container, so clearing them needs no look at each.
+bool AllPlainReals(const Value* items, int32_t count)
+{
+    uint32_t kinds = 0;
+    for (int32_t i = 0; i < count; ++i) kinds |= items[i].kind;
+    return kinds == VALUE_REAL;
 }
 
 // Ids of the nested containers that a cleared container marked, destroyed only after the container itself
@@ -551,7 +565,8 @@ bool CDS_Queue::ReadFromString(const char* text, bool legacy)
 
 CDS_List::~CDS_List()
 {
-    Clear();
+    // Plain reals hold nothing and mark nothing: their storage goes as it is.
+    if (!AllPlainReals(m_items, m_count)) Clear();
     FreeValues(&m_items);
 }
 
@@ -654,6 +669,11 @@ void CDS_List::Shuffle()
 
 void CDS_List::Clear()
 {
+    if (AllPlainReals(m_items, m_count)) {
+        for (int32_t i = 0; i < m_count; ++i) Value_Free(&m_items[i]);
+        m_count = 0;
+        return;
+    }
     SNestedIds nested;
     for (int32_t i = 0; i < m_count; ++i) {
         Value* v = &m_items[i];
@@ -948,10 +968,12 @@ SMapEntry* CDS_Map::Find(const Value* key) const
     return node != nullptr ? &node->entry : nullptr;
 }
 
-// Twice the places (16 at first).
+// 16 places at first, then four times the places up to 4096 and twice beyond: a map filled one add at a time
+// is reindexed half as often while it is small, for at most twice the index it needs.
 void CDS_Map::GrowIndex()
 {
-    uint32_t size = m_index == nullptr ? 16 : (m_indexMask + 1) * 2;
+    uint32_t places = m_indexMask + 1;
+    uint32_t size = m_index == nullptr ? 16 : places * (places < 4096 ? 4 : 2);
     MemoryManager::Free(m_index);
     m_index = static_cast<SMapSlot*>(MemoryManager::Alloc(uint32_t(size * sizeof(SMapSlot)), DS_FILE, __LINE__, false));
     m_indexMask = size - 1;
@@ -1022,7 +1044,8 @@ void CDS_Map::AppendAtSlow(uint32_t hash, SMapNode* node, uint32_t place)
             Compact();
             moved = true;
         } else {
-            m_orderCapacity = m_orderCapacity < 8 ? 8 : m_orderCapacity * 2;
+            // Four times while small, as the index grows, and twice beyond.
+            m_orderCapacity = m_orderCapacity < 8 ? 8 : m_orderCapacity * (m_orderCapacity < 2048 ? 4 : 2);
             MemoryManager::ReAllocTyped(&m_order, uint32_t(m_orderCapacity) * uint32_t(sizeof(SMapNode*)), DS_FILE,
                                         __LINE__);
         }
@@ -1373,6 +1396,12 @@ void CDS_Map::RemoveAll(bool keepIndex)
         Value_Free(&node->entry.key);
         Value_Free(&node->entry.value);
     }
+    DropEntries(keepIndex);
+}
+
+// The nodes go back with whatever they hold, and the map is empty.
+void CDS_Map::DropEntries(bool keepIndex)
+{
     FreeChunks();
     m_orderUsed = 0;
     m_ordered = 0;
@@ -1383,7 +1412,18 @@ void CDS_Map::RemoveAll(bool keepIndex)
 
 void CDS_Map::Clear(bool keepIndex)
 {
-    // Nested containers are destroyed in walk order; without any, the entries are not sorted for it.
+    // Nested containers are destroyed in walk order; without any, the entries are not sorted for it. When
+    // every key and value is a real without marks (kind words of 0), nothing is nested and nothing is held,
+    // and the nodes go back as they are.
+    uint32_t kinds = 0;
+    for (int32_t i = 0; i < m_orderUsed; ++i) {
+        const SMapNode* node = m_order[i];
+        if (node != nullptr) kinds |= node->entry.key.kind | node->entry.value.kind;
+    }
+    if (kinds == VALUE_REAL) {
+        DropEntries(keepIndex);
+        return;
+    }
     bool anyNested = false;
     for (int32_t i = 0; i < m_orderUsed && !anyNested; ++i) {
         const SMapNode* node = m_order[i];

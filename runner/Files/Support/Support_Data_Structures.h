@@ -285,6 +285,8 @@ private:
     void Order() const;
     // Releases every entry; the index is emptied only when the map is kept.
     void RemoveAll(bool keepIndex = true);
+    // RemoveAll without releasing the entries' values (for values that hold nothing).
+    void DropEntries(bool keepIndex);
     // Nodes come from chunks that the map owns: a deleted node waits on the free list for the next add,
     // and removing every entry releases the chunks.
     SMapNode* NewNode(const Value* key, const Value* value);
