@@ -153,7 +153,7 @@ public:
     {
         if (2 * (m_count + 1) > m_tableSize) Rehash();
         size_t mask = size_t(m_tableSize - 1);
-        size_t at = (reinterpret_cast<uintptr_t>(inst) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+        size_t at = Home(inst, mask);
         while (m_table[at] != nullptr) {
             if (m_table[at] == inst) return;
             at = (at + 1) & mask;
@@ -170,7 +170,7 @@ public:
     {
         size_t mask = size_t(m_tableSize - 1);
         for (int i = 0; i < m_count; ++i) {
-            size_t at = (reinterpret_cast<uintptr_t>(m_items[i]) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+            size_t at = Home(m_items[i], mask);
             while (m_table[at] != m_items[i]) at = (at + 1) & mask;
             m_table[at] = nullptr;
         }
@@ -178,6 +178,12 @@ public:
     }
 
 private:
+    // The place in a table of mask + 1 places where the search for an instance starts.
+    static size_t Home(const CInstance* inst, size_t mask)
+    {
+        return (reinterpret_cast<uintptr_t>(inst) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+    }
+
     void Rehash()
     {
         int size = m_tableSize == 0 ? 64 : m_tableSize * 2;
@@ -188,7 +194,7 @@ private:
         m_tableSize = size;
         size_t mask = size_t(size - 1);
         for (int i = 0; i < m_count; ++i) {
-            size_t at = (reinterpret_cast<uintptr_t>(m_items[i]) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+            size_t at = Home(m_items[i], mask);
             while (m_table[at] != nullptr) at = (at + 1) & mask;
             m_table[at] = m_items[i];
         }

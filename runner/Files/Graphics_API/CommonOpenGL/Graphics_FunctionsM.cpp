@@ -330,17 +330,13 @@ SBatchColours ExamineBatchColours(int count)
                         !s_State.lighting;
     if (!mayUnblend && !mayPlain && !mayDrawWhite) return result;
     // Every bit that all the colours share, and whether they are all the draw white; the scan stops once
-    // alpha is not full everywhere, when none can hold.
+    // alpha is not full everywhere, or once only the draw white was possible and a colour is not it.
     const uint8_t* vertices = BatchStore();
-    auto colourOf = [vertices, colourOffset](int i) {
-        uint32_t colour;
-        std::memcpy(&colour, vertices + static_cast<size_t>(i) * s_Batch.stride + colourOffset, sizeof colour);
-        return colour;
-    };
     uint32_t shared = 0xFFFFFFFFu;
     bool drawWhite = mayDrawWhite && count > 0;
-    for (int i = 0; i < count && (shared >> 24) == 0xFFu; i++) {
-        uint32_t colour = colourOf(i);
+    for (int i = 0; i < count && (shared >> 24) == 0xFFu && (mayUnblend || mayPlain || drawWhite); i++) {
+        uint32_t colour;
+        std::memcpy(&colour, vertices + static_cast<size_t>(i) * s_Batch.stride + colourOffset, sizeof colour);
         shared &= colour;
         drawWhite = drawWhite && colour == DRAW_WHITE_3D;
     }
@@ -1199,7 +1195,7 @@ SShader* FixedShader_SelectProgram(int format)
         if (mask == 3) {
             index = BuiltinShader_GetIndex(BUILTIN_COLOUR, variant);
         } else if (mask == 7) {
-            index = s_DrawPalette ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, s_State.alphaTest ? 1 : 0)
+            index = s_DrawPalette ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, PaletteVariant())
                     : s_DrawPlain ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PLAIN, 0)
                                   : BuiltinShader_GetIndex(BUILTIN_TEXTURED, variant);
         } else if (mask == 15 && !s_State.lighting) {
