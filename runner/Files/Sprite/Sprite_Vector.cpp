@@ -600,7 +600,8 @@ bool CSprite::LoadVector(const uint8_t* payload, uint32_t size, int xorig, int y
         float dx = c[0] - float(m_xorigin), dy = c[1] - float(m_yorigin);
         radius = std::max(radius, std::sqrt(dx * dx + dy * dy));
     }
-    m_maxRadius = int32_t(radius);
+    // Held to the 32-bit range: a file's bounds and origin can put a corner farther away.
+    m_maxRadius = BoundToInt(radius);
     return true;
 }
 
