@@ -23,13 +23,15 @@ extern CVariableList** VM_LocalsPool;
 extern int VM_LocalsCapacity;
 extern int VM_LocalsCount;
 
-// VM_AllocLocals where the next list of the pool is made and empty.
+// VM_AllocLocals where the next list of the pool is empty. The lists below the capacity are all made
+// (VM_AllocLocals makes each as it grows the pool).
 inline CVariableList* VMFrame_AllocLocals()
 {
-    if (VM_LocalsCount < VM_LocalsCapacity) {
-        CVariableList* list = VM_LocalsPool[VM_LocalsCount];
-        if (list != nullptr && list->GetCount() == 0) {
-            VM_LocalsCount++;
+    int count = VM_LocalsCount;
+    if (count < VM_LocalsCapacity) {
+        CVariableList* list = VM_LocalsPool[count];
+        if (list->GetCount() == 0) {
+            VM_LocalsCount = count + 1;
             return list;
         }
     }
