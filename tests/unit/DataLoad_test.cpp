@@ -16,6 +16,7 @@
 #include "DeathTest.h"
 #include "TestGameLink.h"
 #include "datafile/DataFile.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Exec.h"
@@ -746,6 +747,32 @@ TEST_F(DataLoad, ScriptExecuteCallsTheNamedScriptInBothEngines)
         Value result;
         ASSERT_TRUE(Script_Execute(Script_Find("scr_via"), self, self, 1, &result, args));
         EXPECT_EQ(result.real, 43.0 + 100.0) << engine;
+    });
+}
+
+// An error raised in a script that other scripts called through the machine names the running script at
+// its line and each caller at the line of its call, from each frame's own code; the calls then return as
+// before the report.
+TEST_F(DataLoad, AnErrorInACalledScriptNamesEachFrameAtItsLine)
+{
+    WithScriptsInBothEngines({
+        Script{"scr_inner", -1, std::string("var a;\na = 1;\nshow_error('inner fault', 0);\nreturn a")},
+        Script{"scr_middle", -1, std::string("var b;\nb = scr_inner();\nreturn b + 1")},
+        Script{"scr_outer", -1, std::string("var c;\nc = 2;\nreturn scr_middle() + c")},
+    }, [&](const char* engine, CInstance* self) {
+        g_CommandLine.headless = true;
+        Value result;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(Script_Execute(Script_Find("scr_outer"), self, self, 0, &result, nullptr));
+        std::string out = testing::internal::GetCapturedStdout();
+        g_CommandLine.headless = false;
+        Code_ErrorOccurred = false;
+        EXPECT_EQ(result.real, 4.0) << engine;
+        if (std::strcmp(engine, "bytecode") != 0) return;
+        ExpectInOrder(out, {"inner fault\n", " at Script.scr_inner (line 3) - show_error('inner fault', 0);\n",
+                            "stack frame is\nScript.scr_inner (line 3)\n",
+                            "called from - Script.scr_middle (line 2) - b = scr_inner();\n",
+                            "called from - Script.scr_outer (line 3) - return scr_middle() + c\n"});
     });
 }
 

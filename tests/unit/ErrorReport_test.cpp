@@ -122,9 +122,8 @@ TEST_F(ErrorReport, BytecodeContextShowsFramesLinesAndVariables)
     record.returnPc = 4;
     record.link = 16;
     record.code = &callerCode;
-    record.debugInfo = &callerInfo;
-    record.sourceText = callerSource;
-    record.name = "qvl_caller";
+    SVMCodeInfo caller{"qvl_caller", &callerInfo, callerSource};
+    record.info = &caller;
     uint8_t* frame = stack + sizeof stack - 16 - sizeof record;
     std::memcpy(frame, &record, sizeof record);
 
@@ -142,9 +141,7 @@ TEST_F(ErrorReport, BytecodeContextShowsFramesLinesAndVariables)
     context.stackSize = sizeof stack;
     context.framePointer = frame;
     context.locals = &locals;
-    context.name = "qvl_Script_move";
-    context.debugInfo = &calleeInfo;
-    context.sourceText = calleeSource;
+    context.entry = SVMCodeInfo{"qvl_Script_move", &calleeInfo, calleeSource};
     context.currentPc = 8;
     VM_CurrentContext = &context;
 

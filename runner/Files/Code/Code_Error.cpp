@@ -71,7 +71,7 @@ void TakeActionNumber(const char* name, int* action)
 void PrintCallFrames(const VMExec* context, const char* name, int line, int* action, tagIConsole* out)
 {
     PrintRule(out, '-');
-    out->Output("stack frame is\n%s (line %d)\n", name != nullptr ? name : context->name, line);
+    out->Output("stack frame is\n%s (line %d)\n", name != nullptr ? name : context->info->name, line);
     const uint8_t* frame = context->framePointer;
     const uint8_t* top = context->stackBase + context->stackSize;
     for (int i = 0; i < context->callDepth; ++i) {
@@ -81,15 +81,16 @@ void PrintCallFrames(const VMExec* context, const char* name, int line, int* act
         }
         SVMCallRecord record;
         std::memcpy(&record, frame, sizeof record);
-        if (record.code == nullptr) break;
-        if (record.debugInfo == nullptr) {
-            out->Output("%s\n", record.name);
+        if (record.code == nullptr || record.info == nullptr) break;
+        const SVMCodeInfo& caller = *record.info;
+        if (caller.debugInfo == nullptr) {
+            out->Output("%s\n", caller.name);
         } else {
-            const SDebugEntry* entry = Code_FindDebugEntry(record.debugInfo, record.returnPc);
+            const SDebugEntry* entry = Code_FindDebugEntry(caller.debugInfo, record.returnPc);
             char* lineName = nullptr;
-            int frameLine = Code_GetSourceLine(entry, record.sourceText, &lineName);
-            out->Output("called from - %s (line %d) - %s\n", lineName != nullptr ? lineName : record.name,
-                        frameLine, Code_GetSourceLineText(entry, record.sourceText));
+            int frameLine = Code_GetSourceLine(entry, caller.sourceText, &lineName);
+            out->Output("called from - %s (line %d) - %s\n", lineName != nullptr ? lineName : caller.name,
+                        frameLine, Code_GetSourceLineText(entry, caller.sourceText));
             TakeActionNumber(lineName, action);
             MemoryManager::Free(lineName);
         }
@@ -155,9 +156,9 @@ void ShowErrorReport(const char* message, bool fatal)
     const SDebugEntry* entry = nullptr;
     char* name = nullptr;
     int line = 0;
-    if (context != nullptr && context->debugInfo != nullptr) {
-        entry = Code_FindDebugEntry(context->debugInfo, context->currentPc);
-        line = Code_GetSourceLine(entry, context->sourceText, &name);
+    if (context != nullptr && context->info->debugInfo != nullptr) {
+        entry = Code_FindDebugEntry(context->info->debugInfo, context->currentPc);
+        line = Code_GetSourceLine(entry, context->info->sourceText, &name);
         TakeActionNumber(name, &action);
     }
 
@@ -179,11 +180,11 @@ void ShowErrorReport(const char* message, bool fatal)
     PrintRule(&report, '#');
     report.Output("%s\n", header);
     if (context != nullptr) {
-        if (context->debugInfo != nullptr) {
-            report.Output(" at %s (line %d) - %s\n", name != nullptr ? name : context->name, line,
-                          Code_GetSourceLineText(entry, context->sourceText));
+        if (context->info->debugInfo != nullptr) {
+            report.Output(" at %s (line %d) - %s\n", name != nullptr ? name : context->info->name, line,
+                          Code_GetSourceLineText(entry, context->info->sourceText));
         } else {
-            report.Output("at %s\n", context->name);
+            report.Output("at %s\n", context->info->name);
         }
     }
     PrintRule(&report, '#');

@@ -47,9 +47,10 @@ CCode* CCode::CCodeFromIndex(int index, bool isExpression)
         code->m_compiledEntry = GameLink_GetFunction(index);
         if (code->m_compiledEntry != nullptr && code->m_compiledEntry->name != nullptr) {
             code->m_name = String_Duplicate(code->m_compiledEntry->name);
+            code->m_info.name = code->m_name;
         }
     }
-    code->m_sourceText = code->m_text;
+    code->m_info.sourceText = code->m_text;
     code->m_compiled = true;
     code->m_kind = isExpression ? CODE_KIND_EXPRESSION : CODE_KIND_PROGRAM;
     if (index >= 0) {
@@ -65,7 +66,7 @@ CCode* CCode::CCodeFromText(const char* text, bool isExpression)
     CCode* code = new CCode();
     code->m_kind = isExpression ? CODE_KIND_EXPRESSION : CODE_KIND_PROGRAM;
     code->m_text = text != nullptr ? text : "";
-    code->m_sourceText = code->m_text;
+    code->m_info.sourceText = code->m_text;
     code->m_textCode = true;
     return code;
 }
@@ -96,7 +97,7 @@ CCode::~CCode()
     Value_Free(&m_constant);
     // Buffers made by the generator are owned here; views of the data file own no bytes.
     delete m_bytecode;
-    delete m_debugInfo;
+    delete m_info.debugInfo;
     MemoryManager::Free(m_name);
     MemoryManager::Free(m_error);
 }
@@ -118,6 +119,7 @@ bool CCode::Compile(const char* name)
     for (size_t i = 0; i <= length; ++i) {
         m_name[i] = isspace(static_cast<unsigned char>(given[i])) ? '_' : given[i];
     }
+    m_info.name = m_name;
     if (m_compiled) {
         Code_SetCompileError(this, 0, "Internal Error: Recompiling compiled code.");
         return false;
@@ -151,8 +153,8 @@ bool CCode::Compile(const char* name)
         if (buffer->GetSize() > 0) {
             delete m_bytecode;
             m_bytecode = buffer;
-            delete m_debugInfo;
-            m_debugInfo = debug;
+            delete m_info.debugInfo;
+            m_info.debugInfo = debug;
         } else {
             delete buffer;
             delete debug;

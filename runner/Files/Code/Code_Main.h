@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Files/Code/Value.h"
+#include "Files/Code/VM_Exec.h"
 
 class VMBuffer;
 struct SGameLinkFunction;
@@ -53,11 +54,13 @@ public:
 
     int GetKind() const { return m_kind; }
     const char* GetText() const { return m_text; }
-    const char* GetSourceText() const { return m_sourceText; }
+    const char* GetSourceText() const { return m_info.sourceText; }
     const char* GetName() const { return m_name; }
     int GetIndex() const { return m_index; }
     VMBuffer* GetVMBuffer() const { return m_bytecode; }
-    VMBuffer* GetDebugInfo() const { return m_debugInfo; }
+    VMBuffer* GetDebugInfo() const { return m_info.debugInfo; }
+    // The name, debug information and source text together, as a bytecode frame shows them.
+    const SVMCodeInfo* GetInfo() const { return &m_info; }
     SGameLinkFunction* GetCompiledEntry() const { return m_compiledEntry; }
     SCodeNode* GetRootNode() { return &m_root; }
     Value* GetConstant() { return &m_constant; }
@@ -78,9 +81,8 @@ private:
     SCodeNode m_root{};
     Value m_constant;
     VMBuffer* m_bytecode = nullptr;
-    VMBuffer* m_debugInfo = nullptr;
-    const char* m_sourceText = "";
-    char* m_name = nullptr;
+    char* m_name = nullptr;  // owned; m_info.name is the same text
+    SVMCodeInfo m_info{nullptr, nullptr, ""};
     int32_t m_index = -1;
     SGameLinkFunction* m_compiledEntry = nullptr;
     bool m_textCode = false;

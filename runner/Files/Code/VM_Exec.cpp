@@ -134,15 +134,16 @@ uint8_t* GrowStack(VMExec* context, uint8_t* sp) { return GrowStackImpl(context,
 
 uint32_t StepCheck(VMExec* context, uint32_t word)
 {
-    const SDebugEntry* entry = Code_FindDebugEntry(context->debugInfo, context->currentPc + 4);
-    if (context->sourceText == nullptr) return word;
-    int line = Code_GetSourceLine(entry, context->sourceText, nullptr);
-    if (context->sourceText == VM_StepRequest.sourceText && line == VM_StepRequest.line) return word;
+    const SVMCodeInfo* info = context->info;
+    const SDebugEntry* entry = Code_FindDebugEntry(info->debugInfo, context->currentPc + 4);
+    if (info->sourceText == nullptr) return word;
+    int line = Code_GetSourceLine(entry, info->sourceText, nullptr);
+    if (info->sourceText == VM_StepRequest.sourceText && line == VM_StepRequest.line) return word;
     bool stop;
     if (VM_StepRequest.mode == 0) {
         stop = true;
     } else if (VM_StepRequest.mode == 2) {
-        stop = context->callDepth <= VM_StepRequest.depth && context->sourceText != VM_StepRequest.sourceText;
+        stop = context->callDepth <= VM_StepRequest.depth && info->sourceText != VM_StepRequest.sourceText;
     } else {
         stop = context->callDepth <= VM_StepRequest.depth;
     }
@@ -558,7 +559,12 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
 
 uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* bytecode, int count)
 {
-    return VMFrame_Enter(context, sp, code, bytecode, count);
+    sp = VMFrame_Enter(context, sp, code, bytecode, count);
+    auto* record = reinterpret_cast<SVMCallRecord*>(sp);
+    record->slotMark = 0;
+    record->resumeOp = nullptr;
+    record->resumeForm = nullptr;
+    return sp;
 }
 
 uint8_t* VM_LeaveScript(VMExec* context, const Value* value) { return VMFrame_Leave(context, value); }
@@ -869,9 +875,7 @@ bool VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* c
     context.other = other;
     context.code = code;
     context.codeData = code->GetData();
-    context.name = name;
-    context.debugInfo = debugInfo;
-    context.sourceText = sourceText;
+    context.entry = SVMCodeInfo{name, debugInfo, sourceText};
 
     VMExec* outer = VM_CurrentContext;
     VM_CurrentContext = &context;
@@ -904,7 +908,7 @@ bool VM_RunWatch(VMBuffer* code, CInstance* self, CInstance* other, CVariableLis
     context.other = other;
     context.code = code;
     context.codeData = code->GetData();
-    context.name = "watch";
+    context.entry.name = "watch";
     context.locals = sharedLocals != nullptr ? sharedLocals : VM_AllocLocals();
     VM_CurrentContext = &context;
     VM_Run(&context, result);

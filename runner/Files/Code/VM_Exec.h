@@ -10,6 +10,14 @@ class CVariableList;
 class VMBuffer;
 struct SVMWithBlock;
 
+// What error reports and the debugger show of the code that a frame runs. A script's code object holds its
+// own, so that a frame keeps one pointer to it rather than each field.
+struct SVMCodeInfo {
+    const char* name = nullptr;
+    VMBuffer* debugInfo = nullptr;    // {code offset, source offset} pairs, may be null
+    const char* sourceText = nullptr; // may be null
+};
+
 // The context of one bytecode run.
 struct VMExec {
     int32_t pc;         // byte offset of the next instruction word
@@ -22,9 +30,8 @@ struct VMExec {
     CInstance* self = nullptr;
     CInstance* other = nullptr;
     VMBuffer* code = nullptr;
-    const char* name = nullptr;          // name of the running code
-    VMBuffer* debugInfo = nullptr;       // {code offset, source offset} pairs, may be null
-    const char* sourceText = nullptr;    // may be null
+    SVMCodeInfo entry;                   // the run's own code, the outermost frame's
+    const SVMCodeInfo* info = &entry;    // the running code's
     int32_t currentPc = 0;               // byte offset of the instruction being executed
     uint8_t* codeData = nullptr;         // first byte of the running bytecode
     uint8_t* stackTop = nullptr;         // the position of the first item of the run (end of the empty stack)
@@ -47,14 +54,16 @@ struct SVMCallRecord {
     CInstance* self;
     CInstance* other;
     VMBuffer* code;  // null in the outermost record
-    VMBuffer* debugInfo;
-    const char* sourceText;
-    const char* name;
+    const SVMCodeInfo* info;
     CVariableList* locals;
     // The caller's argument slots below argumentsSaved are kept here; the slots past it held zero bytes.
     int32_t argumentsSaved;
-    // The threaded form's mark for the caller's cache of local slots (0: none); see VM_Threaded.cpp.
+    // The threaded form's mark for the caller's cache of local slots (0: none), and where it goes on in the
+    // caller: the op after the call in the prepared form it ran (both null when another path made the
+    // call); see VM_Threaded.cpp.
     uint64_t slotMark;
+    const void* resumeOp;
+    const struct SVMPrepared* resumeForm;
     Value savedArguments[16];
 };
 

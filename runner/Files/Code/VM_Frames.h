@@ -23,13 +23,15 @@ extern CVariableList** VM_LocalsPool;
 extern int VM_LocalsCapacity;
 extern int VM_LocalsCount;
 
-// VM_AllocLocals where the next list of the pool is made and empty.
+// VM_AllocLocals where the next list of the pool is empty. The lists below the capacity are all made
+// (VM_AllocLocals makes each as it grows the pool).
 inline CVariableList* VMFrame_AllocLocals()
 {
-    if (VM_LocalsCount < VM_LocalsCapacity) {
-        CVariableList* list = VM_LocalsPool[VM_LocalsCount];
-        if (list != nullptr && list->GetCount() == 0) {
-            VM_LocalsCount++;
+    int count = VM_LocalsCount;
+    if (count < VM_LocalsCapacity) {
+        CVariableList* list = VM_LocalsPool[count];
+        if (list->GetCount() == 0) {
+            VM_LocalsCount = count + 1;
             return list;
         }
     }
@@ -127,9 +129,7 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Leave(VMExec* context, co
     context->other = record->other;
     context->pc = record->returnPc;
     context->code = record->code;
-    context->debugInfo = record->debugInfo;
-    context->sourceText = record->sourceText;
-    context->name = record->name;
+    context->info = record->info;
     context->framePointer = context->stackBase + context->stackSize - record->link;
     VMFrame_FreeLocals(context->locals);
     context->locals = record->locals;
@@ -142,7 +142,8 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Leave(VMExec* context, co
     return slot;
 }
 
-// Opens the frame of a script call whose count arguments lie at sp.
+// Opens the frame of a script call whose count arguments lie at sp. The record's fields of the threaded form
+// (slotMark, resumeOp, resumeForm) are left for the caller to set.
 __attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* bytecode, int count)
 {
     // The record takes the place of the arguments, which lie in its last saved-argument places. The
@@ -170,20 +171,15 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, ui
     record->self = context->self;
     record->other = context->other;
     record->code = context->code;
-    record->debugInfo = context->debugInfo;
-    record->sourceText = context->sourceText;
-    record->name = context->name;
+    record->info = context->info;
     record->locals = context->locals;
-    record->slotMark = 0;
     Variable_ArgumentsUsed = count;
 
     context->pc = 0;
     context->code = bytecode;
     context->codeData = bytecode->GetData();
     context->codeEnd = bytecode->GetSize();
-    context->debugInfo = code->GetDebugInfo();
-    context->sourceText = code->GetSourceText();
-    context->name = code->GetName();
+    context->info = code->GetInfo();
     context->framePointer = sp;
     Variable_ArgumentCount = count;
     context->locals = VMFrame_AllocLocals();

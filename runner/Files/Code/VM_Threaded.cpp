@@ -1715,7 +1715,10 @@ enter_script: {
     context->currentPc = ip->pc;
     context->pc = ip->next;
     sp = VMFrame_Enter(context, sp, callee, bytecode, count);
-    reinterpret_cast<SVMCallRecord*>(context->framePointer)->slotMark = s_SlotMark;
+    auto* record = reinterpret_cast<SVMCallRecord*>(context->framePointer);
+    record->slotMark = s_SlotMark;
+    record->resumeOp = ip + 1;
+    record->resumeForm = prepared;
     // A script that calls itself runs on in the prepared form it runs in.
     if (bytecode != code) {
         code = bytecode;
@@ -1777,24 +1780,35 @@ op_ret: {
     context->currentPc = ip->pc;
     context->pc = ip->next;
     if (code->m_exitItems != nullptr) VM_ReleaseExitItems(context, sp + sizeof(Value));
-    bool slotsKept = reinterpret_cast<const SVMCallRecord*>(context->framePointer)->slotMark == s_SlotMark;
+    const auto* record = reinterpret_cast<const SVMCallRecord*>(context->framePointer);
+    bool slotsKept = record->slotMark == s_SlotMark;
+    const SVMOp* resume = static_cast<const SVMOp*>(record->resumeOp);
+    const SVMPrepared* resumeForm = record->resumeForm;
     sp = VMFrame_Leave(context, VM_ValueAt(sp));
-    if (context->code != code) {
-        code = context->code;
+    code = context->code;
+    // A call made here goes on at the op after it, in the caller's prepared form while that is still the
+    // code's own; otherwise the op is found from the return offset.
+    // (A script that called itself returns into the form it runs in.)
+    if (resume != nullptr &&
+        (resumeForm == prepared || (code->m_prepared == resumeForm && resumeForm->data == context->codeData))) {
+        prepared = const_cast<SVMPrepared*>(resumeForm);
+        ip = const_cast<SVMOp*>(resume);
+    } else {
         if (code == nullptr || context->codeData != code->GetData()) return sp;
         prepared = PreparedFor(code, labels);
-        ops = prepared->ops;
-        caches = prepared->caches;
+        if (context->locals == nullptr || context->pc < 0 || context->pc >= context->codeEnd ||
+            prepared->index[context->pc / 4] < 0) {
+            return sp;
+        }
+        ip = prepared->ops + prepared->index[context->pc / 4];
     }
+    ops = prepared->ops;
+    caches = prepared->caches;
     locals = context->locals;
-    if (locals == nullptr || context->pc < 0 || context->pc >= context->codeEnd || prepared->index[context->pc / 4] < 0) {
-        return sp;
-    }
     if (!slotsKept) {
         ++s_SlotMark;
         for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
     }
-    ip = ops + prepared->index[context->pc / 4];
     VM_NEXT();
 }
 

@@ -284,9 +284,10 @@ void Debug_Step(int mode)
 {
     VMExec* context = VM_CurrentContext;
     if (context != nullptr) {
-        const SDebugEntry* entry = Code_FindDebugEntry(context->debugInfo, context->pc);
-        VM_StepRequest.line = context->sourceText != nullptr ? Code_GetSourceLine(entry, context->sourceText, nullptr) : -1;
-        VM_StepRequest.sourceText = context->sourceText;
+        const SVMCodeInfo* info = context->info;
+        const SDebugEntry* entry = Code_FindDebugEntry(info->debugInfo, context->pc);
+        VM_StepRequest.line = info->sourceText != nullptr ? Code_GetSourceLine(entry, info->sourceText, nullptr) : -1;
+        VM_StepRequest.sourceText = info->sourceText;
         VM_StepRequest.depth = context->callDepth;
     } else {
         VM_StepRequest.line = -1;
