@@ -3,7 +3,10 @@
 #include "Platform/MemoryManager.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -342,12 +345,67 @@ void* MemoryManager::ReAllocPtr(void** address, uint32_t size, const char* file,
     return *address;
 }
 
+void* MemoryManager::ReAllocStorage(void** address, uint32_t size, const char* file, int line)
+{
+    // Below a page there is nothing to ask for in one go.
+    constexpr uint32_t PREFAULT_BYTES = 4096;
+    void* block = *address;
+    uint32_t old = GetSize(block);
+    // A block with the room grows where it lies, as ReAlloc grows it.
+    if (size < PREFAULT_BYTES || old >= size ||
+        (block != nullptr &&
+         Room(size) + sizeof(SMemoryHeader) <= malloc_usable_size(static_cast<SMemoryHeader*>(block) - 1))) {
+        return ReAllocPtr(address, size, file, line);
+    }
+    auto* grown = static_cast<unsigned char*>(Alloc(size, file, line, false));
+    Prefault(grown, size);
+    if (old > 0) std::memcpy(grown, block, old);
+    std::memset(grown + old, 0, size - old);
+    Free(block);
+    *address = grown;
+    return grown;
+}
+
 uint32_t MemoryManager::GetSize(const void* block)
 {
     if (block == nullptr) return 0;
     const SMemoryHeader* header =
         reinterpret_cast<const SMemoryHeader*>(static_cast<const unsigned char*>(block) - sizeof(SMemoryHeader));
     return header->size & SIZE_MASK;
+}
+
+// A page of fresh heap costs a fault of its own on its first write, which on a virtual machine costs about
+// ten times what one call that maps a run of pages costs per page. The main heap grows upwards and keeps
+// what is freed, so pages past the highest one the thread has asked for have most likely never been
+// touched, and pages below it mostly have: only the part past that mark is asked for, so that storage made
+// again in memory already mapped costs no call. The call also takes the pages after the block (as many
+// again, and at least 64 KB) up to the heap's end: the allocator writes the header of what is left right
+// behind the block, and the blocks made next lie there, so that one call serves many. Blocks outside the
+// main heap (mapped on their own, or in another thread's heap) fault as they are written.
+namespace {
+thread_local uintptr_t t_prefaultMark = 0;
+}
+
+void MemoryManager::Prefault(void* address, size_t bytes)
+{
+#if defined(MADV_POPULATE_WRITE)
+    constexpr uintptr_t PAGE = 4096;
+    constexpr uintptr_t AHEAD = 64 * 1024;
+    uintptr_t start = reinterpret_cast<uintptr_t>(address);
+    uintptr_t end = start + bytes;
+    if (bytes < PAGE || end <= t_prefaultMark) return;
+    uintptr_t heapEnd = reinterpret_cast<uintptr_t>(sbrk(0));
+    if (start >= heapEnd || end > heapEnd) return;
+    uintptr_t from = std::max(start, t_prefaultMark) & ~(PAGE - 1);
+    uintptr_t ahead = std::min(end + std::max(uintptr_t(bytes), AHEAD), heapEnd) & ~(PAGE - 1);
+    uintptr_t to = std::max((end + PAGE - 1) & ~(PAGE - 1), ahead);
+    t_prefaultMark = to;
+    // A kernel without the call refuses it, and the pages fault as before.
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)address;
+    (void)bytes;
+#endif
 }
 
 void MemoryManager::Tick()
