@@ -295,15 +295,26 @@ bool MemoryManager::IsManaged(const void* block)
     return HasGuards(block) || AlignedBase(block) != nullptr;
 }
 
-void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int line, bool)
+namespace {
+
+// ReAlloc, and for storage that its next writes fill (written), the new tail's pages asked for in one call
+// before the clearing writes them.
+void* Grow(void* block, uint32_t size, const char* file, int line, bool written)
 {
-    if (block == nullptr) return Alloc(size, file, line, true);
+    if (block == nullptr) {
+        if (!written) return MemoryManager::Alloc(size, file, line, true);
+        void* made = MemoryManager::Alloc(size, file, line, false);
+        MemoryManager::Prefault(made, size);
+        return std::memset(made, 0, size);
+    }
     if (!HasGuards(block)) {
         std::fprintf(stderr, "MemoryManager::ReAlloc of a block it does not own (%s:%d)\n", file ? file : "?", line);
         std::abort();
     }
-    uint32_t old = GetSize(block);
+    uint32_t old = MemoryManager::GetSize(block);
     if (old >= size) return block;
+    using MemoryManager::Lock;
+    using MemoryManager::Unlock;
     // The system allocator grows the block where it lies when the memory after it is free, and moves it
     // otherwise; only the new tail is cleared.
     SMemoryHeader* header = reinterpret_cast<SMemoryHeader*>(static_cast<unsigned char*>(block) - sizeof(SMemoryHeader));
@@ -317,6 +328,7 @@ void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int l
         Unlock();
         data = static_cast<unsigned char*>(block);
         ASAN_UNPOISON_MEMORY_REGION(data, size);
+        if (written) MemoryManager::Prefault(data + old, size - old);
         if (size - old == 1) {
             data[old] = 0;  // a character appended
         } else {
@@ -335,8 +347,16 @@ void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int l
     Unlock();
     data = reinterpret_cast<unsigned char*>(grown + 1);
     ASAN_POISON_MEMORY_REGION(data + size, Room(size) - size);
+    if (written) MemoryManager::Prefault(data + old, size - old);
     std::memset(data + old, 0, size - old);
     return data;
+}
+
+}  // namespace
+
+void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int line, bool)
+{
+    return Grow(block, size, file, line, false);
 }
 
 void* MemoryManager::ReAllocPtr(void** address, uint32_t size, const char* file, int line)
@@ -347,23 +367,9 @@ void* MemoryManager::ReAllocPtr(void** address, uint32_t size, const char* file,
 
 void* MemoryManager::ReAllocStorage(void** address, uint32_t size, const char* file, int line)
 {
-    // Below a page there is nothing to ask for in one go.
-    constexpr uint32_t PREFAULT_BYTES = 4096;
-    void* block = *address;
-    uint32_t old = GetSize(block);
-    // A block with the room grows where it lies, as ReAlloc grows it.
-    if (size < PREFAULT_BYTES || old >= size ||
-        (block != nullptr &&
-         Room(size) + sizeof(SMemoryHeader) <= malloc_usable_size(static_cast<SMemoryHeader*>(block) - 1))) {
-        return ReAllocPtr(address, size, file, line);
-    }
-    auto* grown = static_cast<unsigned char*>(Alloc(size, file, line, false));
-    Prefault(grown, size);
-    if (old > 0) std::memcpy(grown, block, old);
-    std::memset(grown + old, 0, size - old);
-    Free(block);
-    *address = grown;
-    return grown;
+    // Storage below a page grows as any block does.
+    *address = Grow(*address, size, file, line, size >= 4096);
+    return *address;
 }
 
 uint32_t MemoryManager::GetSize(const void* block)
@@ -378,10 +384,10 @@ uint32_t MemoryManager::GetSize(const void* block)
 // ten times what one call that maps a run of pages costs per page. The main heap grows upwards and keeps
 // what is freed, so pages past the highest one the thread has asked for have most likely never been
 // touched, and pages below it mostly have: only the part past that mark is asked for, so that storage made
-// again in memory already mapped costs no call. The call also takes the pages after the block (as many
-// again, and at least 64 KB) up to the heap's end: the allocator writes the header of what is left right
-// behind the block, and the blocks made next lie there, so that one call serves many. Blocks outside the
-// main heap (mapped on their own, or in another thread's heap) fault as they are written.
+// again in memory already mapped costs no call. The call also takes the 64 KB after the block, up to the
+// heap's end: the allocator writes the header of what is left right behind the block, and the small blocks
+// made next lie there, so that one call serves many. Blocks outside the main heap (mapped on their own, or
+// in another thread's heap) fault as they are written.
 namespace {
 thread_local uintptr_t t_prefaultMark = 0;
 }
@@ -393,11 +399,11 @@ void MemoryManager::Prefault(void* address, size_t bytes)
     constexpr uintptr_t AHEAD = 64 * 1024;
     uintptr_t start = reinterpret_cast<uintptr_t>(address);
     uintptr_t end = start + bytes;
-    if (bytes < PAGE || end <= t_prefaultMark) return;
+    if (bytes == 0 || end <= t_prefaultMark) return;
     uintptr_t heapEnd = reinterpret_cast<uintptr_t>(sbrk(0));
     if (start >= heapEnd || end > heapEnd) return;
     uintptr_t from = std::max(start, t_prefaultMark) & ~(PAGE - 1);
-    uintptr_t ahead = std::min(end + std::max(uintptr_t(bytes), AHEAD), heapEnd) & ~(PAGE - 1);
+    uintptr_t ahead = std::min(end + AHEAD, heapEnd) & ~(PAGE - 1);
     uintptr_t to = std::max((end + PAGE - 1) & ~(PAGE - 1), ahead);
     t_prefaultMark = to;
     // A kernel without the call refuses it, and the pages fault as before.

@@ -1063,8 +1063,8 @@ TEST(DsListStorage, CapacityFollowsTheRuleAndUnusedSlotsStayZero)
     EXPECT_EQ(copy.Capacity(), 417);
     EXPECT_STREQ(copy.Get(162)->str, "t");
     EXPECT_EQ(copy.Get(400)->real, 7.0);
-    // Large storage moves by another road (its pages asked for before the copy): what it held stays, and
-    // the slots it gains are zero.
+    // Large storage grows with its new pages asked for first: what it held stays, and the slots it gains
+    // are zero.
     Value w = Value_MakeReal(9);
     list.Set(3000, &w, nullptr);
     EXPECT_EQ(list.Size(), 3001);

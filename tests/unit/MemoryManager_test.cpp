@@ -101,8 +101,8 @@ TEST(MemoryManager, ReAllocGrowsWithZeroTail)
     MemoryManager::Free(fresh);
 }
 
-// Storage growth, small (through ReAlloc) and large (moved by hand, its pages asked for first), from
-// nothing or from a block, never shrinking: the bytes stay, the tail is zero and the totals follow.
+// Storage growth, small and large (its new pages asked for before the clearing), from nothing or from a
+// block, never shrinking: the bytes stay, the tail is zero and the totals follow.
 TEST(MemoryManager, ReAllocStorageKeepsTheBytesAndClearsTheTail)
 {
     struct Step {
