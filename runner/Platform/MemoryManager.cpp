@@ -3,7 +3,10 @@
 #include "Platform/MemoryManager.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -292,15 +295,26 @@ bool MemoryManager::IsManaged(const void* block)
     return HasGuards(block) || AlignedBase(block) != nullptr;
 }
 
-void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int line, bool)
+namespace {
+
+// ReAlloc, and for storage that its next writes fill (written), the new tail's pages asked for in one call
+// before the clearing writes them.
+void* Grow(void* block, uint32_t size, const char* file, int line, bool written)
 {
-    if (block == nullptr) return Alloc(size, file, line, true);
+    if (block == nullptr) {
+        if (!written) return MemoryManager::Alloc(size, file, line, true);
+        void* made = MemoryManager::Alloc(size, file, line, false);
+        MemoryManager::Prefault(made, size);
+        return std::memset(made, 0, size);
+    }
     if (!HasGuards(block)) {
         std::fprintf(stderr, "MemoryManager::ReAlloc of a block it does not own (%s:%d)\n", file ? file : "?", line);
         std::abort();
     }
-    uint32_t old = GetSize(block);
+    uint32_t old = MemoryManager::GetSize(block);
     if (old >= size) return block;
+    using MemoryManager::Lock;
+    using MemoryManager::Unlock;
     // The system allocator grows the block where it lies when the memory after it is free, and moves it
     // otherwise; only the new tail is cleared.
     SMemoryHeader* header = reinterpret_cast<SMemoryHeader*>(static_cast<unsigned char*>(block) - sizeof(SMemoryHeader));
@@ -314,6 +328,7 @@ void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int l
         Unlock();
         data = static_cast<unsigned char*>(block);
         ASAN_UNPOISON_MEMORY_REGION(data, size);
+        if (written) MemoryManager::Prefault(data + old, size - old);
         if (size - old == 1) {
             data[old] = 0;  // a character appended
         } else {
@@ -332,13 +347,28 @@ void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int l
     Unlock();
     data = reinterpret_cast<unsigned char*>(grown + 1);
     ASAN_POISON_MEMORY_REGION(data + size, Room(size) - size);
+    if (written) MemoryManager::Prefault(data + old, size - old);
     std::memset(data + old, 0, size - old);
     return data;
+}
+
+}  // namespace
+
+void* MemoryManager::ReAlloc(void* block, uint32_t size, const char* file, int line, bool)
+{
+    return Grow(block, size, file, line, false);
 }
 
 void* MemoryManager::ReAllocPtr(void** address, uint32_t size, const char* file, int line)
 {
     *address = ReAlloc(*address, size, file, line);
+    return *address;
+}
+
+void* MemoryManager::ReAllocStorage(void** address, uint32_t size, const char* file, int line)
+{
+    // Storage below a page grows as any block does.
+    *address = Grow(*address, size, file, line, size >= 4096);
     return *address;
 }
 
@@ -348,6 +378,40 @@ uint32_t MemoryManager::GetSize(const void* block)
     const SMemoryHeader* header =
         reinterpret_cast<const SMemoryHeader*>(static_cast<const unsigned char*>(block) - sizeof(SMemoryHeader));
     return header->size & SIZE_MASK;
+}
+
+// A page of fresh heap costs a fault of its own on its first write, which on a virtual machine costs about
+// ten times what one call that maps a run of pages costs per page. The main heap grows upwards and keeps
+// what is freed, so pages past the highest one the thread has asked for have most likely never been
+// touched, and pages below it mostly have: only the part past that mark is asked for, so that storage made
+// again in memory already mapped costs no call. The call also takes the 64 KB after the block, up to the
+// heap's end: the allocator writes the header of what is left right behind the block, and the small blocks
+// made next lie there, so that one call serves many. Blocks outside the main heap (mapped on their own, or
+// in another thread's heap) fault as they are written.
+namespace {
+thread_local uintptr_t t_prefaultMark = 0;
+}
+
+void MemoryManager::Prefault(void* address, size_t bytes)
+{
+#if defined(MADV_POPULATE_WRITE)
+    constexpr uintptr_t PAGE = 4096;
+    constexpr uintptr_t AHEAD = 64 * 1024;
+    uintptr_t start = reinterpret_cast<uintptr_t>(address);
+    uintptr_t end = start + bytes;
+    if (bytes == 0 || end <= t_prefaultMark) return;
+    uintptr_t heapEnd = reinterpret_cast<uintptr_t>(sbrk(0));
+    if (start >= heapEnd || end > heapEnd) return;
+    uintptr_t from = std::max(start, t_prefaultMark) & ~(PAGE - 1);
+    uintptr_t ahead = std::min(end + AHEAD, heapEnd) & ~(PAGE - 1);
+    uintptr_t to = std::max((end + PAGE - 1) & ~(PAGE - 1), ahead);
+    t_prefaultMark = to;
+    // A kernel without the call refuses it, and the pages fault as before.
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)address;
+    (void)bytes;
+#endif
 }
 
 void MemoryManager::Tick()

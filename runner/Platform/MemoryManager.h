@@ -29,6 +29,13 @@ bool IsManaged(const void* block);
 void* ReAlloc(void* block, uint32_t size, const char* file, int line, bool flag = false);
 void* ReAllocPtr(void** address, uint32_t size, const char* file, int line);
 uint32_t GetSize(const void* block);
+// Asks the system at once for the pages of [address, address + bytes) and of the 64 KB after it that lie
+// past every page the thread has asked for so far, for storage of the main heap that is about to be
+// written all through (container storage).
+void Prefault(void* address, size_t bytes);
+// ReAllocPtr for the storage of containers and arrays, which their next writes fill: the new tail of a
+// large block is asked for (Prefault) before the clearing writes it.
+void* ReAllocStorage(void** address, uint32_t size, const char* file, int line);
 void Tick();
 void PrintTotal(int ignored);
 void DumpMemory(int ignored, const char* title);

@@ -1063,4 +1063,17 @@ TEST(DsListStorage, CapacityFollowsTheRuleAndUnusedSlotsStayZero)
     EXPECT_EQ(copy.Capacity(), 417);
     EXPECT_STREQ(copy.Get(162)->str, "t");
     EXPECT_EQ(copy.Get(400)->real, 7.0);
+    // Large storage grows with its new pages asked for first: what it held stays, and the slots it gains
+    // are zero.
+    Value w = Value_MakeReal(9);
+    list.Set(3000, &w, nullptr);
+    EXPECT_EQ(list.Size(), 3001);
+    EXPECT_STREQ(list.Get(0)->str, "t");
+    EXPECT_STREQ(list.Get(162)->str, "t");
+    EXPECT_EQ(list.Get(400)->real, 7.0);
+    EXPECT_EQ(list.Get(3000)->real, 9.0);
+    for (int i = 401; i < 3000; ++i) {
+        ASSERT_EQ(list.Get(i)->kind, uint32_t(VALUE_REAL)) << i;
+        ASSERT_EQ(list.Get(i)->real, 0.0) << i;
+    }
 }

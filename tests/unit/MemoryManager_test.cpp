@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -98,6 +99,31 @@ TEST(MemoryManager, ReAllocGrowsWithZeroTail)
     unsigned char* fresh = static_cast<unsigned char*>(MemoryManager::ReAlloc(nullptr, 8, __FILE__, __LINE__));
     for (int i = 0; i < 8; ++i) EXPECT_EQ(fresh[i], 0);
     MemoryManager::Free(fresh);
+}
+
+// Storage growth, small and large (its new pages asked for before the clearing), from nothing or from a
+// block, never shrinking: the bytes stay, the tail is zero and the totals follow.
+TEST(MemoryManager, ReAllocStorageKeepsTheBytesAndClearsTheTail)
+{
+    struct Step {
+        uint32_t from, to;
+    };
+    for (Step step : {Step{0, 100}, Step{0, 70000}, Step{100, 3000}, Step{3000, 9000}, Step{9000, 300000},
+                      Step{9000, 5000}}) {
+        void* block = step.from > 0 ? MemoryManager::Alloc(step.from, __FILE__, __LINE__, false) : nullptr;
+        if (block != nullptr) std::memset(block, 0xAB, step.from);
+        Totals before;
+        void* grown = MemoryManager::ReAllocStorage(&block, step.to, __FILE__, __LINE__);
+        ASSERT_EQ(grown, block);
+        uint32_t size = std::max(step.from, step.to);
+        EXPECT_EQ(MemoryManager::GetSize(block), size) << step.from << " -> " << step.to;
+        EXPECT_EQ(MemoryManager::BytesInUse(), before.bytes + int32_t(size - step.from));
+        const unsigned char* bytes = static_cast<const unsigned char*>(block);
+        for (uint32_t i = 0; i < size; ++i) {
+            ASSERT_EQ(bytes[i], i < step.from ? 0xAB : 0) << step.from << " -> " << step.to << " at " << i;
+        }
+        MemoryManager::Free(block);
+    }
 }
 
 // A block that grows a byte at a time through every small size and past them, in place or moved, keeps

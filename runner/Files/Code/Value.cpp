@@ -121,8 +121,8 @@ Value* GrowToElement(ValueArray* block, int32_t index)
         int32_t room = static_cast<int32_t>(MemoryManager::GetSize(block->rows) / sizeof(ValueArrayRow));
         if (row >= room) {
             int32_t grown = std::max(row + 1, std::min(room * 2, ARRAY_ROW_STRIDE));
-            MemoryManager::ReAllocTyped(&block->rows, static_cast<uint32_t>(grown) * sizeof(ValueArrayRow), CODE_MAIN,
-                                        __LINE__);
+            MemoryManager::ReAllocStorage(reinterpret_cast<void**>(&block->rows),
+                                          static_cast<uint32_t>(grown) * sizeof(ValueArrayRow), CODE_MAIN, __LINE__);
         }
         block->rowCount = row + 1;
     }
@@ -138,7 +138,8 @@ Value* GrowToElement(ValueArray* block, int32_t index)
         int32_t room = static_cast<int32_t>(MemoryManager::GetSize(r.values) / sizeof(Value));
         if (column >= room) {
             int32_t grown = std::max(column + 1, std::min(room * 2, ARRAY_ROW_STRIDE));
-            MemoryManager::ReAllocTyped(&r.values, static_cast<uint32_t>(grown) * sizeof(Value), CODE_MAIN, __LINE__);
+            MemoryManager::ReAllocStorage(reinterpret_cast<void**>(&r.values),
+                                          static_cast<uint32_t>(grown) * sizeof(Value), CODE_MAIN, __LINE__);
         }
         std::memset(static_cast<void*>(&r.values[r.length]), 0, size_t(column + 1 - r.length) * sizeof(Value));
         r.length = column + 1;

@@ -552,4 +552,5 @@ const SBuiltinRecord MATH_BUILTINS[] = {
 void InitMathFunctions()
 {
     Builtin_AddTable(MATH_BUILTINS);
+    String_PrepareCase();
 }

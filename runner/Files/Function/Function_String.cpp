@@ -363,6 +363,19 @@ struct SAsciiCase {
     }
 };
 
+static const SAsciiCase& AsciiCase()
+{
+    static const SAsciiCase table;
+    return table;
+}
+
+// Loading the environment's locale takes about a millisecond (its files are read and mapped): done while
+// the builtins are registered, the first case change a game makes does not stall its frame.
+void String_PrepareCase()
+{
+    AsciiCase();
+}
+
 // Eight ASCII bytes with their letters of one case changed to the other: each byte at least first and at
 // most first + 25 has its 0x20 bit flipped. The sums cannot carry out of a byte below 0x80.
 static inline uint64_t FlipCase(uint64_t word, unsigned first)
@@ -407,7 +420,7 @@ static void MapCase(Value* result, int argc, Value* args, bool upper)
     }
     const char* text = args[0].str;
     // A text of ASCII characters that map within ASCII maps byte for byte.
-    static const SAsciiCase ascii;
+    const SAsciiCase& ascii = AsciiCase();
     const char* table = ascii.map[upper ? 1 : 0];
     if (ascii.plain[upper ? 1 : 0]) {
         if (char* mapped = FlipCaseText(text, std::strlen(text), upper)) {

@@ -11,6 +11,9 @@ int String_Pos(const char* needle, const char* haystack);
 void String_DeleteChars(Value* string, int index, int count);
 // The text with the first (all: every) occurrence of pattern replaced; replacements are never searched.
 void String_Replace(Value* result, const char* text, const char* pattern, const char* replacement, bool all);
+// Makes the case mapping's locale and its table of ASCII characters, which the first case change would
+// otherwise make.
+void String_PrepareCase();
 
 void F_StringFormat(Value* result, CInstance* self, CInstance* other, int argc, Value* args);
 void F_Chr(Value* result, CInstance* self, CInstance* other, int argc, Value* args);

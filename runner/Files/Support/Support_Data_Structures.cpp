@@ -38,7 +38,7 @@ const char* const DS_FILE = "Support_Data_Structures";
 // Storage of n values, grown (new slots real 0) through the memory manager.
 void GrowValues(Value** items, int32_t slots)
 {
-    MemoryManager::ReAllocTyped(items, uint32_t(slots) * sizeof(Value), DS_FILE, __LINE__);
+    MemoryManager::ReAllocStorage(reinterpret_cast<void**>(items), uint32_t(slots) * sizeof(Value), DS_FILE, __LINE__);
 }
 
 // Number of values the storage block holds.
@@ -976,6 +976,7 @@ void CDS_Map::GrowIndex()
     uint32_t size = m_index == nullptr ? 16 : places * (places < 4096 ? 4 : 2);
     MemoryManager::Free(m_index);
     m_index = static_cast<SMapSlot*>(MemoryManager::Alloc(uint32_t(size * sizeof(SMapSlot)), DS_FILE, __LINE__, false));
+    MemoryManager::Prefault(m_index, size * sizeof(SMapSlot));
     m_indexMask = size - 1;
     Reindex();
 }
@@ -1046,8 +1047,8 @@ void CDS_Map::AppendAtSlow(uint32_t hash, SMapNode* node, uint32_t place)
         } else {
             // Four times while small, as the index grows, and twice beyond.
             m_orderCapacity = m_orderCapacity < 8 ? 8 : m_orderCapacity * (m_orderCapacity < 2048 ? 4 : 2);
-            MemoryManager::ReAllocTyped(&m_order, uint32_t(m_orderCapacity) * uint32_t(sizeof(SMapNode*)), DS_FILE,
-                                        __LINE__);
+            MemoryManager::ReAllocStorage(reinterpret_cast<void**>(&m_order),
+                                          uint32_t(m_orderCapacity) * uint32_t(sizeof(SMapNode*)), DS_FILE, __LINE__);
         }
     }
     // The index stays at most half full.
@@ -1185,6 +1186,8 @@ SNodeChunk* TakeChunk(int32_t count)
         }
     }
     auto* chunk = static_cast<SNodeChunk*>(MemoryManager::Alloc(uint32_t(ChunkBytes(count)), DS_FILE, __LINE__, false));
+    // A chunk about as large as its map, whose nodes the map's next adds fill.
+    MemoryManager::Prefault(chunk, ChunkBytes(count));
     chunk->count = count;
     return chunk;
 }
