@@ -403,12 +403,29 @@ TEST_F(Graphics3D, ShapesInARowSendTheirTextureRepeatOnce)
     GR_Texture_Free(id);
 }
 
+std::vector<size_t>& DrawMarks()
+{
+    static std::vector<size_t> marks;
+    return marks;
+}
+
+void MarkAndCapture(GLenum mode, GLint first, GLsizei count)
+{
+    DrawMarks().push_back(RecordingGL::Calls().size());
+    DrawCapture::CaptureDrawArrays(mode, first, count);
+}
+
 // A change of the repeat setting made after one texture's draw and before another texture's draw reaches
 // only the texture drawn with it: the first is not sent the setting on the way (and sent it back when it is
 // drawn again). Every draw still samples with the setting it was made under.
 TEST_F(Graphics3D, RepeatChangedBetweenTexturesIsSentOnlyToTheTextureDrawnWithIt)
 {
     SGLTexture* pages[2] = {CreateTexture(64, 64, 1, 0, 6), CreateTexture(64, 64, 1, 0, 6)};
+    GR_D3D_SetTextureRepeat(false);
+    g_RenderStateManager.Flush();
+    // At each draw, how many calls were made before it.
+    DrawMarks().clear();
+    g_GL.DrawArrays = &MarkAndCapture;
     RecordingGL::Calls().clear();
     struct Step {
         int page;
@@ -428,13 +445,18 @@ TEST_F(Graphics3D, RepeatChangedBetweenTexturesIsSentOnlyToTheTextureDrawnWithIt
     double bound = 0;
     std::vector<double> atDraws;
     int sent = 0;
-    for (const auto& call : RecordingGL::Calls()) {
-        if (call.name == "BindTexture") bound = call.args[1];
-        if (call.name == "TexParameterf" && call.args[1] == GL_TEXTURE_WRAP_S) {
-            wrapOf[bound] = call.args[2];
-            sent++;
+    const std::vector<RecordingGL::Call>& calls = RecordingGL::Calls();
+    size_t next = 0;
+    for (size_t mark : DrawMarks()) {
+        for (; next < mark && next < calls.size(); next++) {
+            const RecordingGL::Call& call = calls[next];
+            if (call.name == "BindTexture") bound = call.args[1];
+            if (call.name == "TexParameterf" && call.args[1] == GL_TEXTURE_WRAP_S) {
+                wrapOf[bound] = call.args[2];
+                sent++;
+            }
         }
-        if (call.name == "DrawArrays") atDraws.push_back(wrapOf[bound]);
+        atDraws.push_back(wrapOf[bound]);
     }
     EXPECT_EQ(atDraws, (std::vector<double>{GL_REPEAT, GL_CLAMP_TO_EDGE, GL_REPEAT, GL_CLAMP_TO_EDGE}));
     EXPECT_EQ(sent, 2);
