@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "DrawCapture.h"
@@ -400,6 +401,65 @@ TEST_F(Graphics3D, ShapesInARowSendTheirTextureRepeatOnce)
     EXPECT_EQ(wrapS, (std::vector<double>{GL_REPEAT, GL_CLAMP_TO_EDGE}));
     EXPECT_FALSE(GR_D3D_GetTextureRepeat());
     GR_Texture_Free(id);
+}
+
+std::vector<size_t>& DrawMarks()
+{
+    static std::vector<size_t> marks;
+    return marks;
+}
+
+void MarkAndCapture(GLenum mode, GLint first, GLsizei count)
+{
+    DrawMarks().push_back(RecordingGL::Calls().size());
+    DrawCapture::CaptureDrawArrays(mode, first, count);
+}
+
+// A change of the repeat setting made after one texture's draw and before another texture's draw reaches
+// only the texture drawn with it: the first is not sent the setting on the way (and sent it back when it is
+// drawn again). Every draw still samples with the setting it was made under.
+TEST_F(Graphics3D, RepeatChangedBetweenTexturesIsSentOnlyToTheTextureDrawnWithIt)
+{
+    SGLTexture* pages[2] = {CreateTexture(64, 64, 1, 0, 6), CreateTexture(64, 64, 1, 0, 6)};
+    GR_D3D_SetTextureRepeat(false);
+    g_RenderStateManager.Flush();
+    // At each draw, how many calls were made before it.
+    DrawMarks().clear();
+    g_GL.DrawArrays = &MarkAndCapture;
+    RecordingGL::Calls().clear();
+    struct Step {
+        int page;
+        bool repeat;
+    } const steps[] = {{0, true}, {1, false}, {0, true}, {1, false}};
+    for (const Step& step : steps) {
+        GR_D3D_SetTextureRepeat(step.repeat);
+        auto* v = static_cast<SVertexNormal*>(Graphics::ReserveVertices(PR_TRIANGLELIST, pages[step.page], 36, 3));
+        ASSERT_NE(v, nullptr);
+        for (int i = 0; i < 3; i++) v[i] = V(static_cast<float>(i));
+        Graphics::Flush();
+    }
+    GR_D3D_SetTextureRepeat(false);
+
+    // Each GL texture's wrap setting as the calls leave it, read at every draw.
+    std::map<double, double> wrapOf;
+    double bound = 0;
+    std::vector<double> atDraws;
+    int sent = 0;
+    const std::vector<RecordingGL::Call>& calls = RecordingGL::Calls();
+    size_t next = 0;
+    for (size_t mark : DrawMarks()) {
+        for (; next < mark && next < calls.size(); next++) {
+            const RecordingGL::Call& call = calls[next];
+            if (call.name == "BindTexture") bound = call.args[1];
+            if (call.name == "TexParameterf" && call.args[1] == GL_TEXTURE_WRAP_S) {
+                wrapOf[bound] = call.args[2];
+                sent++;
+            }
+        }
+        atDraws.push_back(wrapOf[bound]);
+    }
+    EXPECT_EQ(atDraws, (std::vector<double>{GL_REPEAT, GL_CLAMP_TO_EDGE, GL_REPEAT, GL_CLAMP_TO_EDGE}));
+    EXPECT_EQ(sent, 2);
 }
 
 TEST_F(Graphics3D, RecorderTurnsStripsAndFansIntoLists)

@@ -245,6 +245,7 @@ void SetPlainAttribPointers(const SShader* program, int format, uintptr_t base);
 // the bound buffer object when one is bound); false when there is no program to draw with.
 bool SetUpDraw(const void* vertices, int format)
 {
+    ApplyPendingSamplerStates();
     SShader* program = FixedShader_SelectProgram(format);
     if (program == nullptr) return false;
     uintptr_t base = reinterpret_cast<uintptr_t>(vertices);

@@ -116,6 +116,8 @@ SGLTexture* s_StageTextures[STAGE_COUNT] = {};
 // shows nothing, not the blank texture that a null entry stands for).
 bool s_StageKnown[STAGE_COUNT] = {};
 int s_ActiveStage = 0;
+// The stages whose sampler settings changed since their bound texture was last given them (a bit a stage).
+unsigned s_SamplerPending = 0;
 bool s_ForceRebind = false;
 int s_SwapCount = 0;
 int s_MaxTextureSize = 2048;
@@ -851,8 +853,17 @@ void ResetCurrentTextures()
 void ApplyTextureStage(int stage)
 {
     if (stage < 0 || stage >= STAGE_COUNT || !Graphics::IsInitialised()) return;
-    // The stage is made active only when its texture is sent something.
-    if (s_StageTextures[stage] != nullptr) ApplyStageSamplerState(stage, StageBoundRecord(stage));
+    s_SamplerPending |= 1u << stage;
+}
+
+void ApplyPendingSamplerStates()
+{
+    for (int stage = 0; s_SamplerPending != 0 && stage < STAGE_COUNT; stage++) {
+        if ((s_SamplerPending & (1u << stage)) == 0) continue;
+        s_SamplerPending &= ~(1u << stage);
+        // The stage is made active only when its texture is sent something.
+        if (s_StageTextures[stage] != nullptr) ApplyStageSamplerState(stage, StageBoundRecord(stage));
+    }
 }
 
 SGLTexture* Graphics_GetStageTexture(int stage)

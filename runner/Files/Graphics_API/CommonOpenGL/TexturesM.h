@@ -136,8 +136,12 @@ void SetTexture(int stage, SGLTexture* texture);
 
 // Binds the recorded texture of every stage again, whatever the cache says.
 void ResetCurrentTextures();
-// Makes the stage active and applies its sampler settings to its bound texture.
+// Notes that the stage's sampler settings changed. They reach the texture bound there at the next draw
+// (ApplyPendingSamplerStates), or when a texture is bound there: settings changed before the next draw's
+// texture is bound are not sent to the last draw's texture on the way.
 void ApplyTextureStage(int stage);
+// Gives the textures bound on the stages whose settings changed those settings; called before every draw.
+void ApplyPendingSamplerStates();
 // Binds the blank texture on the active stage.
 void BindBlankTexture();
 // The texture recorded as bound on a stage (null for none or a stage outside 0..7).
