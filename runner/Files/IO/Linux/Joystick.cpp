@@ -211,7 +211,10 @@ void Joystick_Poll()
             if (pad != nullptr) pad->SetConnected(false);
         } else if (slot->refused) {
             if (!s_Ops.exists(path)) slot->refused = false;
-        } else if (s_PollCounter % JOYSTICK_SLOTS == uint32_t(i)) {
+        } else if (s_PollCounter % JOYSTICK_PROBE_STEPS == uint32_t(i) * (JOYSTICK_PROBE_STEPS / JOYSTICK_SLOTS)) {
+            // A missing device is looked for again once every JOYSTICK_PROBE_STEPS polls, each slot in a step
+            // of its own: a failed open of a device file is a system call, which a paced frame with no pad
+            // plugged in would otherwise pay in every step.
             Joystick_Open(i, pad);
         }
     }
