@@ -1,7 +1,8 @@
 // The 3-D builtins on a real driver: a lit, fogged, textured block against colours worked out from the
 // lighting and fog equations; a model saved, loaded and drawn against the same primitives drawn directly;
 // a frozen vertex buffer against the same triangles through the batch; 3-D vertices of the draw white
-// against the same vertices drawn with their colours as vertex inputs.
+// against the same vertices drawn with their colours as vertex inputs; shapes out of view against the same
+// scene without them.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -396,8 +397,8 @@ TEST_F(D3DRealGL, PicturesUnderTheirOwnWorldMatricesDrawTheSamePixelsAsPicturesD
 }
 
 // 3-D vertices that all have the colour of shapes drawn in white are drawn by a program that holds that
-// colour; one vertex of another colour in the batch (a triangle or a block behind the camera, neither of
-// which draws a pixel) sends the colours the usual way. Both give the same pixels, in one draw and through
+// colour; one vertex of another colour in the batch (a triangle behind the camera or a block of no size,
+// neither of which draws a pixel) sends the colours the usual way. Both give the same pixels, in one draw and through
 // the palette of a batch that spans world matrices, over a coloured background with blending on.
 TEST_F(D3DRealGL, VerticesOfTheDrawWhiteDrawTheSamePixelsAsTheirOwnColours)
 {
@@ -420,7 +421,8 @@ TEST_F(D3DRealGL, VerticesOfTheDrawWhiteDrawTheSamePixelsAsTheirOwnColours)
             for (int k = 0; k < 3; k++) GR_D3D_VertexTextureColour(float(k == 1), float(k == 2), 400, 0, 0, 0x123456, 1);
         GR_D3D_PrimitiveEnd();
     };
-    // Shapes under six world matrices (one batch), and a block of another colour behind the camera.
+    // Shapes under six world matrices (one batch), and a block of another colour and of no size in view (a
+    // block wholly out of view would not reach the batch).
     auto shapes = [texture](int colour, bool spoil) {
         for (int i = 0; i < 6; i++) {
             GR_D3D_TransformSetRotationX(23.0f * i);
@@ -433,8 +435,7 @@ TEST_F(D3DRealGL, VerticesOfTheDrawWhiteDrawTheSamePixelsAsTheirOwnColours)
         }
         if (spoil) {
             Draw_SetColour(0x123456);
-            GR_D3D_TransformSetTranslation(0, 0, 400);
-            GR_D3D_DrawBlock(-6, -4, -5, 6, 4, 5, texture, 1, 1);
+            GR_D3D_DrawBlock(0, 0, 0, 0, 0, 0, texture, 1, 1);
             Draw_SetColour(colour);
         }
         GR_D3D_TransformSetIdentity();
@@ -476,6 +477,88 @@ TEST_F(D3DRealGL, VerticesOfTheDrawWhiteDrawTheSamePixelsAsTheirOwnColours)
     }
     EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
     GR_Texture_Free(texture);
+}
+
+// A shape wholly out of view (behind the camera, beyond the far plane or past an edge of the screen) never
+// reaches the batch: between two shapes in view, shapes of another texture out of view leave the batch
+// whole. Shapes across an edge, or around the camera, are drawn.
+TEST_F(D3DRealGL, ShapesWhollyOutOfViewReachNoDrawAndShapesAcrossAnEdgeDraw)
+{
+    std::vector<uint32_t> texels(16);
+    for (int i = 0; i < 16; i++) texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0F1D37 + 0x050A0F);
+    int seen = GR_Texture_Create(4, 4, texels.data(), 64);
+    int other = GR_Texture_Create(4, 4, texels.data(), 64);
+    ASSERT_GE(seen, 0);
+    ASSERT_GE(other, 0);
+    Draw_SetColour(0xFFFFFF);
+    Camera();  // at z 100 looking at the origin: at z 0 the view reaches 57.7 from the middle
+    auto shape = [](int kind, float x, float y, float z, int texture) {
+        GR_D3D_TransformSetTranslation(x, y, z);
+        switch (kind) {
+        case 0: GR_D3D_DrawBlock(-6, -6, -6, 6, 6, 6, texture, 1, 1); break;
+        case 1: GR_D3D_DrawCylinder(-6, -6, -6, 6, 6, 6, texture, 1, 1, true, 8); break;
+        case 2: GR_D3D_DrawCone(-6, -6, -6, 6, 6, 6, texture, 1, 1, true, 8); break;
+        case 3: GR_D3D_DrawEllipsoid(-6, -6, -6, 6, 6, 6, texture, 1, 1, 8); break;
+        case 4: GR_D3D_DrawWall(-6, 0, -6, 6, 0, 6, texture, 1, 1); break;
+        default: GR_D3D_DrawFloor(-6, -6, 0, 6, 6, 0, texture, 1, 1); break;
+        }
+        GR_D3D_TransformSetIdentity();
+    };
+    const uint32_t background = 0xFF000000u;
+    auto scene = [&](bool withHidden) {
+        Graphics::ClearAll(static_cast<int>(background));
+        Graphics::ResetFlushCount();
+        shape(0, -20, 0, 0, seen);
+        if (withHidden) {
+            const float places[6][3] = {{0, 0, 120}, {0, 0, -1500}, {-90, 0, 0}, {90, 0, 0}, {0, -90, 0}, {0, 90, 0}};
+            for (int kind = 0; kind < 6; kind++)
+                for (const auto& p : places) shape(kind, p[0], p[1], p[2], other);
+        }
+        shape(3, 20, 0, 0, seen);
+        return Grab();
+    };
+    Picture without = scene(false);
+    Picture with = scene(true);
+    EXPECT_EQ(Graphics::FlushCount(), 1);
+    EXPECT_GT(Covered(with, background), SIZE * SIZE / 50);
+    EXPECT_EQ(Difference(without, with), 0);
+
+    // Across each edge of the screen, and around the camera (across the near plane): each draws pixels.
+    const float across[5][3] = {{-60, 0, 0}, {60, 0, 0}, {0, -60, 0}, {0, 60, 0}, {0, 0, 100}};
+    for (const auto& p : across) {
+        Graphics::ClearAll(static_cast<int>(background));
+        shape(0, p[0], p[1], p[2], seen);
+        EXPECT_GT(Covered(Grab(), background), 0) << p[0] << " " << p[1] << " " << p[2];
+    }
+    EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GR_Texture_Free(seen);
+    GR_Texture_Free(other);
+}
+
+// The test of a box against the view volume, under clip space itself (every matrix the identity): a box
+// counts as out of view only when all its corners lie beyond the same plane, clearly.
+TEST_F(D3DRealGL, ABoxIsOutOfViewOnlyWhenAllItsCornersLieClearlyBeyondOnePlane)
+{
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int type : {MATRIX_VIEW, MATRIX_PROJECTION, MATRIX_WORLD}) Graphics::SetMatrix(type, identity);
+    struct Case {
+        float lo[3], hi[3];
+        bool outside;
+    } const cases[] = {
+        {{1.5f, -0.5f, 0}, {3, 0.5f, 0}, true},          // right of the view
+        {{-3, -3, -3}, {-1.01f, 3, 3}, true},            // left
+        {{-0.5f, 1.2f, 0}, {0.5f, 4, 0}, true},          // above
+        {{0, 0, -9}, {0, 0, -1.5f}, true},               // before the near plane
+        {{0, 0, 1.5f}, {0, 0, 9}, true},                 // beyond the far plane
+        {{0.5f, -0.5f, 0}, {3, 0.5f, 0}, false},         // across the right edge
+        {{1, 0, 0}, {3, 0, 0}, false},                   // touching it
+        {{1.000001f, 0, 0}, {3, 0, 0}, false},           // too close to tell
+        {{-5, -5, 0}, {5, 5, 0}, false},                 // every corner out, beyond different planes
+        {{-0.2f, -0.2f, -0.2f}, {0.2f, 0.2f, 0.2f}, false},  // inside
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Graphics::BoxOutsideView(c.lo, c.hi), c.outside) << c.lo[0] << " " << c.lo[1] << " " << c.lo[2];
+    GR_D3D_TransformSetIdentity();
 }
 
 }  // namespace

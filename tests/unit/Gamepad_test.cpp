@@ -253,19 +253,25 @@ TEST_F(Gamepad, XBoxPadsMapTheEngineCodes)
     EXPECT_EQ(CallBuiltin("gamepad_button_check", {Real(1), Real(0)}).Real(), 1);
 }
 
-TEST_F(Gamepad, HotPlugQueuesEventsAndRetriesEveryFourthStep)
+TEST_F(Gamepad, HotPlugQueuesEventsAndRetriesOncePerProbePeriod)
 {
     Plug(0, "Plain pad", 2, 2);
     InitGamepadFunctions();
     EXPECT_EQ(TakeSystemEvents(), (std::vector<std::string>{"gamepad discovered 0"}));
     for (int i = 0; i < JOYSTICK_SLOTS; ++i) s_OpenCalls[i] = 0;
-    for (int i = 0; i < 8; ++i) Step();
+    // Each missing slot is tried once in each period of JOYSTICK_PROBE_STEPS steps, never two in one step.
+    for (int i = 0; i < 2 * JOYSTICK_PROBE_STEPS; ++i) {
+        int before = s_OpenCalls[1] + s_OpenCalls[2] + s_OpenCalls[3];
+        Step();
+        EXPECT_LE(s_OpenCalls[1] + s_OpenCalls[2] + s_OpenCalls[3], before + 1) << i;
+    }
     EXPECT_EQ(s_OpenCalls[0], 0);
-    EXPECT_EQ(s_OpenCalls[1], 2);  // each missing slot is tried once every four steps
+    EXPECT_EQ(s_OpenCalls[1], 2);
     EXPECT_EQ(s_OpenCalls[3], 2);
 
+    // A pad plugged in is found within one period.
     Plug(1, "Second pad", 2, 2);
-    for (int i = 0; i < 4; ++i) Step();
+    for (int i = 0; i < JOYSTICK_PROBE_STEPS; ++i) Step();
     EXPECT_EQ(CallBuiltin("gamepad_is_connected", {Real(1)}).Real(), 1);
     Send(1, JS_EVENT_BUTTON, 1, 1);
     Step();
@@ -286,7 +292,7 @@ TEST_F(Gamepad, DevicesWithImpossibleCountsAreRefused)
     InitGamepadFunctions();
     EXPECT_EQ(CallBuiltin("gamepad_is_connected", {Real(0)}).Real(), 0);
     EXPECT_EQ(Joystick_GetSlot(0)->fd, -1);
-    for (int i = 0; i < 8; ++i) Step();
+    for (int i = 0; i < 2 * JOYSTICK_PROBE_STEPS; ++i) Step();
     EXPECT_EQ(s_OpenCalls[0], 1);  // not reopened while the refused device stays
     EXPECT_EQ(CallBuiltin("gamepad_get_description", {Real(2)}).Text(), "Unknown");
     EXPECT_EQ(CallBuiltin("gamepad_is_connected", {Real(2)}).Real(), 1);

@@ -39,6 +39,14 @@ protected:
         GR_D3D_TransformVertex(&out[0], &out[1], &out[2]);
     }
 
+    // A projection that shrinks the scene ten times, so that shapes a few units from the origin stay in view
+    // (a shape wholly out of view reaches no draw).
+    static void WideView()
+    {
+        const float shrink[16] = {0.1f, 0, 0, 0, 0, 0.1f, 0, 0, 0, 0, 0.1f, 0, 0, 0, 0, 1};
+        Graphics::SetMatrix(MATRIX_PROJECTION, shrink);
+    }
+
     static float World(int i)
     {
         float m[16];
@@ -266,6 +274,7 @@ TEST_F(Graphics3D, RoundShapesByStepsAndCaps)
         {1, true, 4, 8 + 4},
         {2, false, 3, 6 + 6},  // two bands
     };
+    WideView();
     for (const Case& c : cases) {
         DrawCapture::Draws().clear();
         if (c.shape == 0) GR_D3D_DrawCylinder(-1, -1, 0, 1, 1, 2, -1, 1, 1, c.closed, c.steps);
@@ -383,6 +392,7 @@ TEST_F(Graphics3D, ShapesInARowSendTheirTextureRepeatOnce)
     g_GL.DrawArrays = &NoteWrapAndCapture;
     RecordingGL::Calls().clear();
 
+    WideView();
     for (int i = 0; i < 3; i++) {
         GR_D3D_TransformSetTranslation(static_cast<float>(i), 0, 0);
         GR_D3D_DrawBlock(0, 0, 0, 1, 1, 1, id, 2, 2);

@@ -110,6 +110,10 @@ void GetMatrix(int type, float out[16]);
 void SetMatrix(int type, const float m[16]);
 // The five matrices in their order: view, projection, world, world x view, world x view x projection.
 const float* GetMatrices();
+// Whether nothing drawn within the box lo .. hi (in the space of the world matrix set now) by the built-in
+// programs can reach a pixel: every corner lies beyond one and the same plane of the view volume. False
+// whenever a shader resource will place the vertices, and for a box too close to a plane to tell.
+bool BoxOutsideView(const float lo[3], const float hi[3]);
 
 void SetRenderState(int state, int value);
 void SetSamplerState(int stage, int type, int value);

@@ -188,6 +188,9 @@ void Joystick_Poll()
     ++s_PollCounter;
     for (int i = 0; i < JOYSTICK_SLOTS; ++i) {
         SJoystickDevice* slot = &s_Slots[i];
+        bool probeTurn = s_PollCounter % JOYSTICK_PROBE_STEPS == uint32_t(i) * (JOYSTICK_PROBE_STEPS / JOYSTICK_SLOTS);
+        // A slot with no device, none refused, has nothing to do outside its turn.
+        if (slot->fd < 0 && !slot->refused && !probeTurn) continue;
         CGamepad* pad = PadOf(i);
         char path[64];
         DevicePath(i, path, sizeof path);
@@ -211,7 +214,10 @@ void Joystick_Poll()
             if (pad != nullptr) pad->SetConnected(false);
         } else if (slot->refused) {
             if (!s_Ops.exists(path)) slot->refused = false;
-        } else if (s_PollCounter % JOYSTICK_SLOTS == uint32_t(i)) {
+        } else {
+            // A missing device is looked for again once every JOYSTICK_PROBE_STEPS polls, each slot in a step
+            // of its own (probeTurn): a failed open of a device file is a system call, which a paced frame with
+            // no pad plugged in would otherwise pay in every step.
             Joystick_Open(i, pad);
         }
     }

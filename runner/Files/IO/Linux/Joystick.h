@@ -5,6 +5,10 @@
 class CGamepad;
 
 constexpr int JOYSTICK_SLOTS = 4;
+// The polls between two tries of a missing device (about a second at 60 steps a second); a multiple of the
+// slot count, so that each slot has a step of its own.
+constexpr int JOYSTICK_PROBE_STEPS = 60;
+static_assert(JOYSTICK_PROBE_STEPS % JOYSTICK_SLOTS == 0, "each slot is tried in a step of its own");
 // The largest counts the kernel's joystick interface can report; a device claiming more is refused.
 constexpr int JOYSTICK_MAX_AXES = 64;
 constexpr int JOYSTICK_MAX_BUTTONS = 255;
