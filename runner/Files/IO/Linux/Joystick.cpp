@@ -216,8 +216,7 @@ void Joystick_Poll()
             if (!s_Ops.exists(path)) slot->refused = false;
         } else {
             // A missing device is looked for again once every JOYSTICK_PROBE_STEPS polls, each slot in a step
-            // of its own (probeTurn): a failed open of a device file is a system call, which a paced frame with
-            // no pad plugged in would otherwise pay in every step.
+            // of its own (probeTurn).
             Joystick_Open(i, pad);
         }
     }

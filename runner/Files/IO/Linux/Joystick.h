@@ -5,9 +5,9 @@
 class CGamepad;
 
 constexpr int JOYSTICK_SLOTS = 4;
-// The polls between two tries of a missing device (about a second at 60 steps a second); a multiple of the
-// slot count, so that each slot has a step of its own.
-constexpr int JOYSTICK_PROBE_STEPS = 60;
+// The polls between two tries of a missing device: every fourth step, each slot in a step of its own (slot i
+// when the poll counter modulo 4 is i), so a step makes at most one failed open.
+constexpr int JOYSTICK_PROBE_STEPS = JOYSTICK_SLOTS;
 static_assert(JOYSTICK_PROBE_STEPS % JOYSTICK_SLOTS == 0, "each slot is tried in a step of its own");
 // The largest counts the kernel's joystick interface can report; a device claiming more is refused.
 constexpr int JOYSTICK_MAX_AXES = 64;
