@@ -253,14 +253,14 @@ TEST_F(Gamepad, XBoxPadsMapTheEngineCodes)
     EXPECT_EQ(CallBuiltin("gamepad_button_check", {Real(1), Real(0)}).Real(), 1);
 }
 
-TEST_F(Gamepad, HotPlugQueuesEventsAndRetriesOncePerProbePeriod)
+TEST_F(Gamepad, HotPlugQueuesEventsAndRetriesEveryFourthStep)
 {
     Plug(0, "Plain pad", 2, 2);
     InitGamepadFunctions();
     EXPECT_EQ(TakeSystemEvents(), (std::vector<std::string>{"gamepad discovered 0"}));
     for (int i = 0; i < JOYSTICK_SLOTS; ++i) s_OpenCalls[i] = 0;
-    // Each missing slot is tried once in each period of JOYSTICK_PROBE_STEPS steps, never two in one step.
-    for (int i = 0; i < 2 * JOYSTICK_PROBE_STEPS; ++i) {
+    // Each missing slot is tried once every four steps, never two slots in one step.
+    for (int i = 0; i < 2 * JOYSTICK_SLOTS; ++i) {
         int before = s_OpenCalls[1] + s_OpenCalls[2] + s_OpenCalls[3];
         Step();
         EXPECT_LE(s_OpenCalls[1] + s_OpenCalls[2] + s_OpenCalls[3], before + 1) << i;
@@ -269,9 +269,9 @@ TEST_F(Gamepad, HotPlugQueuesEventsAndRetriesOncePerProbePeriod)
     EXPECT_EQ(s_OpenCalls[1], 2);
     EXPECT_EQ(s_OpenCalls[3], 2);
 
-    // A pad plugged in is found within one period.
+    // A pad plugged in is found within four steps.
     Plug(1, "Second pad", 2, 2);
-    for (int i = 0; i < JOYSTICK_PROBE_STEPS; ++i) Step();
+    for (int i = 0; i < JOYSTICK_SLOTS; ++i) Step();
     EXPECT_EQ(CallBuiltin("gamepad_is_connected", {Real(1)}).Real(), 1);
     Send(1, JS_EVENT_BUTTON, 1, 1);
     Step();
@@ -292,7 +292,7 @@ TEST_F(Gamepad, DevicesWithImpossibleCountsAreRefused)
     InitGamepadFunctions();
     EXPECT_EQ(CallBuiltin("gamepad_is_connected", {Real(0)}).Real(), 0);
     EXPECT_EQ(Joystick_GetSlot(0)->fd, -1);
-    for (int i = 0; i < 2 * JOYSTICK_PROBE_STEPS; ++i) Step();
+    for (int i = 0; i < 2 * JOYSTICK_SLOTS; ++i) Step();
     EXPECT_EQ(s_OpenCalls[0], 1);  // not reopened while the refused device stays
     EXPECT_EQ(CallBuiltin("gamepad_get_description", {Real(2)}).Text(), "Unknown");
     EXPECT_EQ(CallBuiltin("gamepad_is_connected", {Real(2)}).Real(), 1);

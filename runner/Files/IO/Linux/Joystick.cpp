@@ -188,7 +188,8 @@ void Joystick_Poll()
     ++s_PollCounter;
     for (int i = 0; i < JOYSTICK_SLOTS; ++i) {
         SJoystickDevice* slot = &s_Slots[i];
-        bool probeTurn = s_PollCounter % JOYSTICK_PROBE_STEPS == uint32_t(i) * (JOYSTICK_PROBE_STEPS / JOYSTICK_SLOTS);
+        // A missing device is looked for again every fourth step, each slot in a step of its own.
+        bool probeTurn = s_PollCounter % JOYSTICK_SLOTS == uint32_t(i);
         // A slot with no device, none refused, has nothing to do outside its turn.
         if (slot->fd < 0 && !slot->refused && !probeTurn) continue;
         CGamepad* pad = PadOf(i);
@@ -215,8 +216,6 @@ void Joystick_Poll()
         } else if (slot->refused) {
             if (!s_Ops.exists(path)) slot->refused = false;
         } else {
-            // A missing device is looked for again once every JOYSTICK_PROBE_STEPS polls, each slot in a step
-            // of its own (probeTurn).
             Joystick_Open(i, pad);
         }
     }

@@ -5,10 +5,6 @@
 class CGamepad;
 
 constexpr int JOYSTICK_SLOTS = 4;
-// The polls between two tries of a missing device: every fourth step, each slot in a step of its own (slot i
-// when the poll counter modulo 4 is i), so a step makes at most one failed open.
-constexpr int JOYSTICK_PROBE_STEPS = JOYSTICK_SLOTS;
-static_assert(JOYSTICK_PROBE_STEPS % JOYSTICK_SLOTS == 0, "each slot is tried in a step of its own");
 // The largest counts the kernel's joystick interface can report; a device claiming more is refused.
 constexpr int JOYSTICK_MAX_AXES = 64;
 constexpr int JOYSTICK_MAX_BUTTONS = 255;
