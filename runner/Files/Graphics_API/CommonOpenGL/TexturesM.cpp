@@ -929,10 +929,8 @@ void ApplyPendingSamplerStates()
 
 bool GLTexture_Layer(SGLTexture* texture, uint32_t avoid, STextureLayer* out)
 {
-    // A compressed image's name has no texels to copy.
     if (texture == nullptr || texture->texture == GL_NAME_NONE || texture->framebuffer != GL_NAME_NONE ||
-        GLTexture_GetFormat(texture) != TEXTURE_FORMAT_RGBA8888 || (texture->flags & TEXTURE_FLAG_FAILED) != 0 ||
-        ImageLayout(texture) == IMAGE_PVR)
+        GLTexture_GetFormat(texture) != TEXTURE_FORMAT_RGBA8888 || (texture->flags & TEXTURE_FLAG_FAILED) != 0)
         return false;
     int width = GLTexture_GetWidth(texture), height = GLTexture_GetHeight(texture);
     if (width > TEXTURE_LAYER_MAX_SIZE || height > TEXTURE_LAYER_MAX_SIZE) return false;

@@ -154,8 +154,7 @@ struct STextureLayer {
 
 // The pool and layer of the texture, making a place for it when it has none (never in a layer of avoid, a
 // bit per layer of its pool); false when the texture cannot be layered (not on the GPU yet, a render
-// target, not 32-bit RGBA, a compressed image, larger than TEXTURE_LAYER_MAX_SIZE) or when its size's pool
-// is full.
+// target, not 32-bit RGBA, larger than TEXTURE_LAYER_MAX_SIZE) or when its size's pool is full.
 bool GLTexture_Layer(SGLTexture* texture, uint32_t avoid, STextureLayer* out);
 // Copies into their layers again the textures of the layers of the pool in the mask whose texels changed
 // since they were copied, then binds the pool's array texture on stage 0 with the stage's filter and wrap
