@@ -2,7 +2,7 @@
 // lighting and fog equations; a model saved, loaded and drawn against the same primitives drawn directly;
 // a frozen vertex buffer against the same triangles through the batch; 3-D vertices of the draw white
 // against the same vertices drawn with their colours as vertex inputs; shapes out of view against the same
-// scene without them; floors of several textures drawn from layers against the same floors drawn one by one.
+// scene without them.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -22,7 +22,6 @@
 #include "Files/Graphics/Graphics_3D_Transform.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "RealGLFixture.h"
 
@@ -478,77 +477,6 @@ TEST_F(D3DRealGL, VerticesOfTheDrawWhiteDrawTheSamePixelsAsTheirOwnColours)
     }
     EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
     GR_Texture_Free(texture);
-}
-
-// Floors of three same-size textures drawn in turn under one world matrix go into one batch and one draw,
-// each sampling its texture's copy in a layer of an array texture: with fog off and on, in the draw white
-// and in a colour, they light exactly the pixels they light when each is drawn on its own. Texels changed
-// between two frames reach the next frame's draw; a texture of another size starts a batch of its own.
-TEST_F(D3DRealGL, FloorsOfSeveralSameSizeTexturesDrawTheSamePixelsAsFloorsDrawnOneByOne)
-{
-    g_GraphicsCapabilities.textureLayers = true;
-    BuildBuiltinShaders();
-    auto texelsOf = [](uint32_t seed, int count) {
-        std::vector<uint32_t> texels(static_cast<size_t>(count));
-        for (int i = 0; i < count; i++) texels[i] = 0xFF000000u | (static_cast<uint32_t>(i) * 0x0F1D37u + seed);
-        return texels;
-    };
-    int textures[3];
-    for (int k = 0; k < 3; k++) {
-        std::vector<uint32_t> texels = texelsOf(0x102030u * static_cast<uint32_t>(k + 1), 16);
-        textures[k] = GR_Texture_Create(4, 4, texels.data(), 64);
-        ASSERT_GE(textures[k], 0);
-    }
-    std::vector<uint32_t> large = texelsOf(0x0A0B0Cu, 64);
-    int other = GR_Texture_Create(8, 8, large.data(), 256);
-    Camera();
-    auto floors = [&textures](bool oneByOne) {
-        for (int i = 0; i < 6; i++) {
-            float x = -30.0f + 10.0f * static_cast<float>(i);
-            GR_D3D_DrawFloor(x, -20, -10.0f + 4 * i, x + 9, 20, 12.0f - 3 * i, textures[i % 3], 2, 1);
-            if (oneByOne) Graphics::Flush();
-        }
-    };
-    const uint32_t background = 0xFF000000u;
-    Graphics::ClearAll(static_cast<int>(background));
-    floors(true);  // the textures reach the GPU at their first draw
-    for (int colour : {0xFFFFFF, 0x3080C0}) {
-        Draw_SetColour(colour);
-        for (bool fog : {false, true}) {
-            GR_D3D_SetFog(fog, 0x0000FF, 80, 130);
-            Picture alone, batched;
-            DrawAloneAndBatched(floors, 6, alone, batched);
-            Keep(batched, fog ? "floors_layered_fog" : "floors_layered");
-            EXPECT_GT(Covered(alone, background), SIZE * SIZE / 8) << colour << " " << fog;
-            EXPECT_EQ(Difference(alone, batched), 0) << colour << " " << fog;
-        }
-    }
-    GR_D3D_SetFog(false, 0, 0, 0);
-    Draw_SetColour(0xFFFFFF);
-
-    // New texels for the first texture: the layered frame shows them as the one-by-one frame does.
-    std::vector<uint32_t> changed = texelsOf(0x605040u, 16);
-    ASSERT_TRUE(GR_Texture_Upload(textures[0], changed.data()));
-    Picture alone, batched;
-    DrawAloneAndBatched(floors, 6, alone, batched);
-    EXPECT_EQ(Difference(alone, batched), 0);
-    Graphics::ClearAll(static_cast<int>(background));
-    Graphics::ResetFlushCount();
-    for (int i = 0; i < 4; i++)
-        GR_D3D_DrawFloor(-30.0f + 10.0f * i, -20, 0, -21.0f + 10.0f * i, 20, 0, i == 2 ? other : textures[i % 2], 1, 1);
-    Grab();
-    EXPECT_EQ(Graphics::FlushCount(), 3);
-
-    // Without array textures every texture change is a draw of its own.
-    g_GraphicsCapabilities.textureLayers = false;
-    Graphics::ClearAll(static_cast<int>(background));
-    Graphics::ResetFlushCount();
-    floors(false);
-    Grab();
-    EXPECT_EQ(Graphics::FlushCount(), 6);
-    EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
-    for (int texture : textures) GR_Texture_Free(texture);
-    GR_Texture_Free(other);
 }
 
 // A shape wholly out of view (behind the camera, beyond the far plane or past an edge of the screen) never

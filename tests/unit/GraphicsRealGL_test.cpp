@@ -15,19 +15,11 @@ class GraphicsRealGL : public RealGL::Fixture {};
 
 TEST_F(GraphicsRealGL, AllBuiltinProgramsCompileAndLink)
 {
-    // The layered family is built where array textures are supported.
-    EXPECT_EQ(BuiltinShader_GetIndex(BUILTIN_TEXTURED_LAYERED, 0), -1);
-    g_GraphicsCapabilities.textureLayers = true;
-    BuildBuiltinShaders();
-    g_GraphicsCapabilities.textureLayers = false;
     for (int family : {BUILTIN_TEXTURED, BUILTIN_TEXTURED_NO_NORMAL, BUILTIN_LIT, BUILTIN_COLOUR, BUILTIN_TEXTURED_PLAIN,
-                       BUILTIN_TEXTURED_PALETTE, BUILTIN_TEXTURED_LAYERED})
+                       BUILTIN_TEXTURED_PALETTE})
         for (int variant = 0; variant < BuiltinShader_VariantCount(family); variant++)
             EXPECT_NE(BuiltinShader_GetIndex(family, variant), -1) << family << " " << variant;
-    EXPECT_EQ(Shader_Count(), 38);
-    for (int variant = 0; variant < 5; variant++)
-        EXPECT_NE(Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_LAYERED, variant))->layerAttrib, -1) << variant;
-    EXPECT_EQ(Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_LAYERED, 4))->colourAttrib, -1);
+    EXPECT_EQ(Shader_Count(), 33);
     // The draw-white variants read no vertex colour.
     EXPECT_EQ(Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_NO_NORMAL, 4))->colourAttrib, -1);
     EXPECT_EQ(Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, 2))->colourAttrib, -1);

@@ -13,10 +13,8 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/CommonOpenGL/BuiltinShadersM.h"
 #include "Files/Graphics_API/CommonOpenGL/GLFunctions.h"
-#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/CommonOpenGL/ShaderManagerM.h"
-#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 
 namespace RealGL {
 
@@ -94,8 +92,6 @@ inline void Release()
     Graphics::ResetBatch();
     ResetBuiltinShaders();
     Shader_DeleteAll();
-    GLTexture_FreeLayers();
-    g_GraphicsCapabilities.textureLayers = false;
 }
 
 // The pixel at (x, y) of the target, rows from the bottom, as the bytes R, G, B, A from the low byte up.

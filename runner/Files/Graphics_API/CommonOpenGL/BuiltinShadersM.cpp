@@ -1,11 +1,10 @@
-// BuiltinShadersM: the 38 built-in GLSL programs that draw while no user shader is set, and their uniforms.
+// BuiltinShadersM: the 33 built-in GLSL programs that draw while no user shader is set, and their uniforms.
 #include "Files/Graphics_API/CommonOpenGL/BuiltinShadersM.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "Files/Graphics_API/CommonOpenGL/GLFunctions.h"
-#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/CommonOpenGL/ShaderManagerM.h"
 #include "Platform/MemoryManager.h"
@@ -113,8 +112,6 @@ vec4 DoFog(vec4 SrcColour, float fogval)
 
 namespace {
 
-// In the layered family (LAYERED) each vertex also names the layer of the array texture that holds its
-// texture's copy.
 const char* const TEXTURED_VERTEX_BODY = R"(
 attribute vec3 in_Position;
 attribute vec2 in_TextureCoord;
@@ -122,10 +119,6 @@ attribute vec4 in_Colour;
 varying vec2 v_vTexcoord;
 varying vec4 v_vColour;
 varying float v_fFog;
-#ifdef LAYERED
-attribute float in_Layer;
-varying float v_fLayer;
-#endif
 
 void main()
 {
@@ -137,9 +130,6 @@ void main()
 #endif
     v_vTexcoord = in_TextureCoord;
     v_fFog = CalcFogFactor(pos);
-#ifdef LAYERED
-    v_fLayer = in_Layer;
-#endif
 }
 )";
 
@@ -228,19 +218,10 @@ varying vec4 v_vColour;
 #define FRAGMENT_COLOUR v_vColour
 #endif
 varying float v_fFog;
-// The layer carried to a pixel may differ from the vertices' whole number in its last bits; the sampler
-// rounds it to the nearest layer.
-#ifdef LAYERED
-uniform sampler2DArray qv_BaseTextureLayers;
-varying float v_fLayer;
-#define BASE_TEXEL texture2DArray(qv_BaseTextureLayers, vec3(v_vTexcoord, v_fLayer))
-#else
-#define BASE_TEXEL texture2D(qv_BaseTexture, v_vTexcoord)
-#endif
 
 void main()
 {
-    vec4 col = FRAGMENT_COLOUR * BASE_TEXEL;
+    vec4 col = FRAGMENT_COLOUR * texture2D(qv_BaseTexture, v_vTexcoord);
     DoAlphaTest(col);
     gl_FragColor = DoFog(col, v_fFog);
 }
@@ -277,7 +258,6 @@ int s_Lit[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}
 int s_Colour[4] = {-1, -1, -1, -1};
 int s_TexturedPlain[1] = {-1};
 int s_TexturedPalette[3] = {-1, -1, -1};
-int s_TexturedLayered[5] = {-1, -1, -1, -1, -1};
 
 int* FamilyTable(int family)
 {
@@ -288,7 +268,6 @@ int* FamilyTable(int family)
     case BUILTIN_COLOUR: return s_Colour;
     case BUILTIN_TEXTURED_PLAIN: return s_TexturedPlain;
     case BUILTIN_TEXTURED_PALETTE: return s_TexturedPalette;
-    case BUILTIN_TEXTURED_LAYERED: return s_TexturedLayered;
     default: return nullptr;
     }
 }
@@ -303,14 +282,13 @@ void FamilyBodies(int family, const char** vertexBody, const char** fragmentBody
     case BUILTIN_TEXTURED_PALETTE: *vertexBody = PALETTE_VERTEX_BODY; break;
     default: *vertexBody = TEXTURED_VERTEX_BODY; break;
     }
-    *fragmentBody = family == BUILTIN_COLOUR             ? COLOUR_FRAGMENT_BODY
-                    : family == BUILTIN_TEXTURED_PLAIN   ? PLAIN_FRAGMENT_BODY
-                                                         : TEXTURED_FRAGMENT_BODY;
+    *fragmentBody = family == BUILTIN_COLOUR           ? COLOUR_FRAGMENT_BODY
+                    : family == BUILTIN_TEXTURED_PLAIN ? PLAIN_FRAGMENT_BODY
+                                                       : TEXTURED_FRAGMENT_BODY;
 }
 
 void BuildBuiltinShaderVariant(int family, int variant)
 {
-    if (family == BUILTIN_TEXTURED_LAYERED && !g_GraphicsCapabilities.textureLayers) return;
     const char* vertexBody;
     const char* fragmentBody;
     FamilyBodies(family, &vertexBody, &fragmentBody);
@@ -318,19 +296,14 @@ void BuildBuiltinShaderVariant(int family, int variant)
     // The palette family's variant 1 is the alpha test's (bit 1 of the other families' variants) and its
     // variant 2 the draw white's (bit 2); its vertex text is told the palette's size.
     int defines = family != BUILTIN_TEXTURED_PALETTE ? variant : variant == 1 ? 2 : variant == 2 ? 4 : 0;
-    // The layered family's texts say so, and its fragment text asks for array textures.
-    const char* layered = family == BUILTIN_TEXTURED_LAYERED ? "#define LAYERED\n" : "";
     char prefix[96] = "";
     if (family == BUILTIN_TEXTURED_PALETTE)
         std::snprintf(prefix, sizeof prefix, "%s#define PALETTE_SIZE %d\n", BuiltinShader_Prefix, BATCH_PALETTE_SIZE);
     else
-        std::snprintf(prefix, sizeof prefix, "%s%s", BuiltinShader_Prefix, layered);
+        std::snprintf(prefix, sizeof prefix, "%s", BuiltinShader_Prefix);
     char* vertex = AssembleBuiltinShaderSource(defines, prefix, BuiltinShader_VertexHeader, vertexBody, lit);
-    char fragmentPrefix[128];
-    std::snprintf(fragmentPrefix, sizeof fragmentPrefix, "%s%s%s", BuiltinShader_Prefix,
-                  family == BUILTIN_TEXTURED_LAYERED ? "#extension GL_EXT_texture_array : require\n" : "", layered);
     char* fragment =
-        AssembleBuiltinShaderSource(defines, fragmentPrefix, BuiltinShader_FragmentHeader, fragmentBody, lit);
+        AssembleBuiltinShaderSource(defines, BuiltinShader_Prefix, BuiltinShader_FragmentHeader, fragmentBody, lit);
     FamilyTable(family)[variant] = Shader_Add(vertex, fragment, nullptr, nullptr, 0, nullptr);
     MemoryManager::Free(vertex);
     MemoryManager::Free(fragment);
@@ -357,7 +330,7 @@ char* AssembleBuiltinShaderSource(int variant, const char* prefix, const char* h
 
 void BuildBuiltinShaders()
 {
-    for (int family = BUILTIN_TEXTURED; family <= BUILTIN_TEXTURED_LAYERED; family++) {
+    for (int family = BUILTIN_TEXTURED; family <= BUILTIN_TEXTURED_PALETTE; family++) {
         int* table = FamilyTable(family);
         for (int variant = 0; variant < BuiltinShader_VariantCount(family); variant++) {
             if (table[variant] == -1) BuildBuiltinShaderVariant(family, variant);
@@ -372,7 +345,7 @@ void BuildBuiltinShadersOnDemand()
 
 void ResetBuiltinShaders()
 {
-    for (int family = BUILTIN_TEXTURED; family <= BUILTIN_TEXTURED_LAYERED; family++) {
+    for (int family = BUILTIN_TEXTURED; family <= BUILTIN_TEXTURED_PALETTE; family++) {
         int* table = FamilyTable(family);
         for (int variant = 0; variant < BuiltinShader_VariantCount(family); variant++) table[variant] = -1;
     }
@@ -384,7 +357,6 @@ int BuiltinShader_VariantCount(int family)
            : family == BUILTIN_TEXTURED_PLAIN     ? 1
            : family == BUILTIN_TEXTURED_PALETTE   ? 3
            : family == BUILTIN_TEXTURED_NO_NORMAL ? 5
-           : family == BUILTIN_TEXTURED_LAYERED   ? 5
                                                   : 4;
 }
 

@@ -1,4 +1,4 @@
-// BuiltinShadersM: the 38 built-in GLSL programs that draw while no user shader is set, and their uniforms.
+// BuiltinShadersM: the 33 built-in GLSL programs that draw while no user shader is set, and their uniforms.
 #pragma once
 
 struct SShader;
@@ -17,9 +17,6 @@ struct SShader;
 // step from a rounding step of the 8-bit target, so the pixels are the same (fog and the alpha test,
 // which mix or compare before that rounding, keep the vertex colour). A colour given as a uniform
 // instead was measured slower than the vertex colour on the software rasteriser.
-// The layered family draws 3-D vertices that name the layer of an array texture they sample (a batch of
-// several same-size textures); its variants are those of the textured family without normals, and it is
-// built only where array textures are supported.
 enum EBuiltinShaderFamily {
     BUILTIN_TEXTURED = 0,
     BUILTIN_TEXTURED_NO_NORMAL = 1,
@@ -27,7 +24,6 @@ enum EBuiltinShaderFamily {
     BUILTIN_COLOUR = 3,
     BUILTIN_TEXTURED_PLAIN = 4,
     BUILTIN_TEXTURED_PALETTE = 5,
-    BUILTIN_TEXTURED_LAYERED = 6,
 };
 
 // The version prefix and the shared headers, also put in front of user shaders read from files.
@@ -44,7 +40,7 @@ void ResetBuiltinShaders();
 // does not exist.
 int BuiltinShader_GetIndex(int family, int variant);
 // The number of variants of a family (16 for the lit family, 1 for the plain textured one, 3 for the
-// palette one, 5 for the textured one without normals and the layered one, else 4).
+// palette one, 5 for the textured one without normals, else 4).
 int BuiltinShader_VariantCount(int family);
 // A new text (memory manager) made of the prefix, the variant's defines, the header and the body.
 char* AssembleBuiltinShaderSource(int variant, const char* prefix, const char* header, const char* body, bool lit);

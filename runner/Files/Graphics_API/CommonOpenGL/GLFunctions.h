@@ -90,16 +90,6 @@
       (GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,   \
        const void* pixels),                                                                              \
       target, level, x, y, w, h, format, type, pixels)                                                   \
-    X(void, TexImage3D,                                                                                  \
-      (GLenum target, GLint level, GLint internalFormat, GLsizei w, GLsizei h, GLsizei d, GLint border,  \
-       GLenum format, GLenum type, const void* pixels),                                                  \
-      target, level, internalFormat, w, h, d, border, format, type, pixels)                              \
-    X(void, CopyImageSubData,                                                                            \
-      (GLuint srcName, GLenum srcTarget, GLint srcLevel, GLint srcX, GLint srcY, GLint srcZ,             \
-       GLuint dstName, GLenum dstTarget, GLint dstLevel, GLint dstX, GLint dstY, GLint dstZ, GLsizei w,  \
-       GLsizei h, GLsizei d),                                                                            \
-      srcName, srcTarget, srcLevel, srcX, srcY, srcZ, dstName, dstTarget, dstLevel, dstX, dstY, dstZ, w, \
-      h, d)                                                                                              \
     X(void, GenFramebuffers, (GLsizei n, GLuint* names), n, names)                                       \
     X(void, DeleteFramebuffers, (GLsizei n, const GLuint* names), n, names)                              \
     X(void, BindFramebuffer, (GLenum target, GLuint name), target, name)                                 \

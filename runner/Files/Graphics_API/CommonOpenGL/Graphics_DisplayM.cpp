@@ -132,7 +132,6 @@ void Graphics::ProbeCapabilities()
         caps.stencil8 = true;
         g_Console.Output("OpenGL: seperate 8bit stencil supported\n");
     }
-    caps.textureLayers = HasExtension(extensions, "GL_EXT_texture_array") && HasExtension(extensions, "GL_ARB_copy_image");
 }
 
 bool Graphics::GLVersionAtLeast(int major, int minor)

@@ -17,9 +17,6 @@ struct SGraphicsCapabilities {
     bool packedDepthStencil = true;
     bool stencil8 = false;
     int maxTextureSize = 2048;
-    // Array textures and texture-to-texture copies: same-size textures share the layers of one array
-    // texture, so a batch may draw primitives of several of them at once.
-    bool textureLayers = false;
     char* glslVersion = nullptr;
 };
 extern SGraphicsCapabilities g_GraphicsCapabilities;

@@ -76,14 +76,6 @@ struct SBatch {
     int segmentCount = 0;
     float* matrixIndices = nullptr;  // each vertex's run, the palette draw's extra attribute
     GLuint matrixIndexBuffer = 0;
-    // A batch of 3-D triangles of several same-size textures samples their copies in the layers of one
-    // array texture: its pool (-1 while the batch has one texture), the layers it samples (a bit a layer),
-    // whether all their texels have full alpha, and each vertex's layer, the layered draw's extra attribute.
-    int layerPool = -1;
-    uint32_t layerMask = 0;
-    bool layersOpaque = false;
-    float* layers = nullptr;
-    GLuint layerBuffer = 0;
 };
 
 SGraphicsState s_State;
@@ -332,9 +324,8 @@ SBatchColours ExamineBatchColours(int count)
                        : s_Batch.format == int(sizeof(SVertexNormal)) ? int(offsetof(SVertexNormal, colour))
                                                                      : -1;
     if (colourOffset < 0 || Shader_Get(Shader_CurrentIndex()) != nullptr) return result;
-    bool texelsOpaque = s_Batch.layerPool >= 0 ? s_Batch.layersOpaque : GLTexture_AllOpaque(s_Batch.texture);
     bool mayUnblend = s_Blend && s_State.srcBlend == GL_SRC_ALPHA && s_State.destBlend == GL_ONE_MINUS_SRC_ALPHA &&
-                      ((s_Batch.quads != NO_QUADS && s_Batch.opaqueTexels) || texelsOpaque);
+                      ((s_Batch.quads != NO_QUADS && s_Batch.opaqueTexels) || GLTexture_AllOpaque(s_Batch.texture));
     bool mayPlain = s_Batch.quads != NO_QUADS && s_Batch.format == int(sizeof(SVertex)) && !s_State.fog &&
                     !s_State.alphaTest;
     bool mayDrawWhite = s_Batch.format == int(sizeof(SVertexNormal)) && !s_State.fog && !s_State.alphaTest &&
@@ -367,25 +358,6 @@ bool s_DrawWhite = false;
 const float* s_DrawMatrices = nullptr;
 // Set while a batch of several runs is drawn in one draw: the built-in program is the palette one.
 bool s_DrawPalette = false;
-// Set while a batch of several textures is drawn from their layers: the built-in program is the layered one,
-// whose layer attribute the program's selection notes.
-bool s_DrawLayered = false;
-GLint s_LayerAttrib = -1;
-
-// Points the attribute at one float for each of count vertices: the values go to their own buffer object
-// (made at its first use) when there are buffer objects; the stream stays bound for the draw.
-void PointFloatAttribute(GLint location, GLuint* buffer, const float* values, int count)
-{
-    const void* address = values;
-    if (g_GraphicsCapabilities.bufferObjects) {
-        if (*buffer == 0) g_GL.GenBuffers(1, buffer);
-        g_GL.BindBuffer(GL_ARRAY_BUFFER, *buffer);
-        g_GL.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(float)) * count, values, GL_STREAM_DRAW);
-        address = nullptr;
-    }
-    g_GL.VertexAttribPointer(static_cast<GLuint>(location), 1, GL_FLOAT, GL_FALSE, sizeof(float), address);
-    if (g_GraphicsCapabilities.bufferObjects) g_GL.BindBuffer(GL_ARRAY_BUFFER, s_Batch.vertexBuffer);
-}
 
 // Sends the palette program the world x view x projection of each of the batch's runs.
 void UploadPalette(const SShader* program)
@@ -453,23 +425,18 @@ bool DrawThroughPalette(int count, const void* vertices)
     bool ready = SetUpDraw(vertices, s_Batch.format);
     s_DrawPalette = false;
     if (!ready) return true;
-    PointFloatAttribute(program->matrixIndexAttrib, &s_Batch.matrixIndexBuffer, s_Batch.matrixIndices, count);
+    GLuint location = static_cast<GLuint>(program->matrixIndexAttrib);
+    const void* indices = s_Batch.matrixIndices;
+    if (g_GraphicsCapabilities.bufferObjects) {
+        if (s_Batch.matrixIndexBuffer == 0) g_GL.GenBuffers(1, &s_Batch.matrixIndexBuffer);
+        g_GL.BindBuffer(GL_ARRAY_BUFFER, s_Batch.matrixIndexBuffer);
+        g_GL.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(float)) * count, indices, GL_STREAM_DRAW);
+        indices = nullptr;
+    }
+    g_GL.VertexAttribPointer(location, 1, GL_FLOAT, GL_FALSE, sizeof(float), indices);
+    if (g_GraphicsCapabilities.bufferObjects) g_GL.BindBuffer(GL_ARRAY_BUFFER, s_Batch.vertexBuffer);
     DrawBatchRange(0, count);
     return true;
-}
-
-// A batch of several textures in one draw: each vertex carries the layer of the array texture that holds
-// its texture's copy, and the layered program samples that layer as the textured program samples the
-// texture, so the pixels are the same.
-void DrawLayered(int count, const void* vertices)
-{
-    s_DrawLayered = true;
-    s_LayerAttrib = -1;
-    bool ready = SetUpDraw(vertices, s_Batch.format);
-    s_DrawLayered = false;
-    if (!ready || s_LayerAttrib < 0 || !GLTexture_BindLayers(s_Batch.layerPool, s_Batch.layerMask)) return;
-    PointFloatAttribute(s_LayerAttrib, &s_Batch.layerBuffer, s_Batch.layers, count);
-    DrawBatchRange(0, count);
 }
 
 // Holds GL's blending off for a batch that blends to itself, or turns it back on for one that blends.
@@ -514,8 +481,6 @@ void DrawBatch()
     if (s_Batch.segmentCount > 0) s_DrawMatrices = s_Batch.segments[0].matrices;
     if (s_Batch.segmentCount <= 1 && s_Batch.quads != NO_QUADS) {
         if (SetUpDraw(vertices, s_Batch.format)) DrawBatchRange(0, count);
-    } else if (s_Batch.layerPool >= 0) {
-        DrawLayered(count, vertices);
     } else if (s_Batch.segmentCount <= 1) {
         Graphics::DrawPrimitives(s_Batch.primitive, count, vertices, s_Batch.format);
     } else if (!DrawThroughPalette(count, vertices))
@@ -1065,50 +1030,6 @@ void AddRun(int first)
     std::memcpy(run.matrices, Graphics::GetMatrices(), sizeof run.matrices);
 }
 
-// Whether the batch may sample several textures from the layers of an array texture: 3-D triangles drawn
-// by the built-in textured program without normals (no lighting, no shader resource).
-bool BatchMayLayer()
-{
-    if (!g_GraphicsCapabilities.textureLayers || s_Batch.primitive != PR_TRIANGLELIST || s_Batch.quads != NO_QUADS ||
-        s_Batch.format != int(sizeof(SVertexNormal)) || s_State.lighting || Shader_Get(Shader_CurrentIndex()) != nullptr)
-        return false;
-    // The variants the draw may ask for: the state's own, and the draw white's.
-    int variant = (s_State.fog ? 1 : 0) + (s_State.alphaTest ? 2 : 0);
-    for (int asked : {variant, 4}) {
-        SShader* program = Shader_Get(BuiltinShader_GetIndex(BUILTIN_TEXTURED_LAYERED, asked));
-        if (program == nullptr || program->layerAttrib < 0) return false;
-    }
-    return true;
-}
-
-// Joins primitives of the texture to a batch of 3-D triangles through the layers of an array texture; the
-// layer its vertices sample goes to *layer. The batch's first texture takes a layer when the batch turns
-// layered, and its vertices so far are given it. False when either texture cannot have a layer of one pool.
-bool JoinLayers(SGLTexture* texture, int* layer)
-{
-    if (!BatchMayLayer()) return false;
-    STextureLayer place;
-    if (s_Batch.layerPool < 0) {
-        STextureLayer first;
-        if (!GLTexture_Layer(s_Batch.texture, 0, &first) || !GLTexture_Layer(texture, 1u << first.layer, &place) ||
-            place.pool != first.pool)
-            return false;
-        if (s_Batch.layers == nullptr)
-            s_Batch.layers = static_cast<float*>(MemoryManager::Alloc(
-                static_cast<uint32_t>(sizeof(float) * BATCH_STORE_VERTICES), __FILE__, __LINE__, false));
-        std::fill(s_Batch.layers, s_Batch.layers + s_Batch.used, static_cast<float>(first.layer));
-        s_Batch.layerPool = first.pool;
-        s_Batch.layerMask = 1u << first.layer;
-        s_Batch.layersOpaque = GLTexture_AllOpaque(s_Batch.texture);
-    } else if (!GLTexture_Layer(texture, s_Batch.layerMask, &place) || place.pool != s_Batch.layerPool) {
-        return false;
-    }
-    s_Batch.layerMask |= 1u << place.layer;
-    s_Batch.layersOpaque = s_Batch.layersOpaque && GLTexture_AllOpaque(texture);
-    *layer = place.layer;
-    return true;
-}
-
 void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int count, bool opaqueTexels)
 {
     if (GLTexture_Failed(texture)) return nullptr;
@@ -1123,21 +1044,15 @@ void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int cou
 
     int limit = quads != NO_QUADS ? BATCH_STORE_VERTICES : BATCH_JOIN_LIMIT;
     bool joins = s_Batch.primitive != -1 && primitive == s_Batch.primitive && quads == s_Batch.quads &&
-                 format == s_Batch.format && s_Batch.primitive != PR_TRIANGLEFAN &&
+                 texture == s_Batch.texture && format == s_Batch.format && s_Batch.primitive != PR_TRIANGLEFAN &&
                  s_Batch.primitive != PR_LINESTRIP && s_Batch.used + count <= limit &&
                  static_cast<uint64_t>(s_Batch.used + 3 + count) * static_cast<uint64_t>(s_Batch.stride) <=
                      BATCH_BYTES &&
                  g_RenderStateManager.RenderDirtyMask() == 0 && g_RenderStateManager.SamplerDirtyMask() == 0 &&
                  !Shader_Changed();
+    // Under a new world matrix, only a batch that may span matrices goes on, with a new run.
     bool sameMatrices = BatchMatricesCurrent();
-    int layer = -1;
-    if (texture == s_Batch.texture && s_Batch.layerPool < 0) {
-        // Under a new world matrix, only a batch that may span matrices goes on, with a new run.
-        joins = joins && (sameMatrices || (BatchSpansMatrices() && s_Batch.segmentCount < BATCH_PALETTE_SIZE));
-    } else {
-        // Another texture, or a batch already of several: it goes on in layers, under one world matrix.
-        joins = joins && sameMatrices && s_Batch.segmentCount == 1 && JoinLayers(texture, &layer);
-    }
+    joins = joins && (sameMatrices || (BatchSpansMatrices() && s_Batch.segmentCount < BATCH_PALETTE_SIZE));
     if (!joins) {
         if (texture != s_Batch.texture) DebugOverlay_TextureChanges++;
         Graphics::Flush();
@@ -1147,8 +1062,6 @@ void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int cou
         s_Batch.format = format;
         s_Batch.stride = stride;
         s_Batch.opaqueTexels = true;
-        s_Batch.layerPool = -1;
-        s_Batch.layerMask = 0;
         AddRun(0);
     } else if (!sameMatrices) {
         AddRun(s_Batch.used);
@@ -1160,8 +1073,6 @@ void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int cou
         s_Batch.used += (s_Batch.used & 1) ? 3 : 2;
     }
     uint8_t* result = BatchStore() + static_cast<size_t>(s_Batch.stride) * static_cast<size_t>(s_Batch.used);
-    if (s_Batch.layerPool >= 0) std::fill(s_Batch.layers + s_Batch.used, s_Batch.layers + s_Batch.used + count,
-                                          static_cast<float>(layer));
     s_Batch.used += count;
     return result;
 }
@@ -1203,7 +1114,6 @@ void Graphics::ForgetBatchBuffers()
     s_Batch.attribsOn = 0;
     s_Batch.indexBuffer = 0;
     s_Batch.matrixIndexBuffer = 0;
-    s_Batch.layerBuffer = 0;
 }
 
 void Graphics::FreeBatchBuffers()
@@ -1211,7 +1121,6 @@ void Graphics::FreeBatchBuffers()
     if (s_Batch.vertexBuffer != 0) g_GL.DeleteBuffers(1, &s_Batch.vertexBuffer);
     if (s_Batch.indexBuffer != 0) g_GL.DeleteBuffers(1, &s_Batch.indexBuffer);
     if (s_Batch.matrixIndexBuffer != 0) g_GL.DeleteBuffers(1, &s_Batch.matrixIndexBuffer);
-    if (s_Batch.layerBuffer != 0) g_GL.DeleteBuffers(1, &s_Batch.layerBuffer);
     ForgetBatchBuffers();
 }
 
@@ -1239,8 +1148,6 @@ void Graphics::ResetBatch()
     s_Batch.used = 0;
     s_Batch.joinPosition = 0;
     s_Batch.segmentCount = 0;
-    s_Batch.layerPool = -1;
-    s_Batch.layerMask = 0;
 }
 
 void Graphics::ForgetBatchTexture(SGLTexture* texture)
@@ -1332,9 +1239,8 @@ SShader* FixedShader_SelectProgram(int format)
                     : s_DrawPlain ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PLAIN, 0)
                                   : BuiltinShader_GetIndex(BUILTIN_TEXTURED, variant);
         } else if (mask == 15 && !s_State.lighting) {
-            int family = s_DrawLayered ? BUILTIN_TEXTURED_LAYERED : BUILTIN_TEXTURED_NO_NORMAL;
             index = s_DrawPalette ? BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, PaletteVariant())
-                                  : BuiltinShader_GetIndex(family, s_DrawWhite ? 4 : variant);
+                                  : BuiltinShader_GetIndex(BUILTIN_TEXTURED_NO_NORMAL, s_DrawWhite ? 4 : variant);
         } else if (mask == 15) {
             int m = std::clamp(s_State.maxLightCount, 0, 8);
             index = BuiltinShader_GetIndex(BUILTIN_LIT, variant + 4 * TIER[m]);
@@ -1360,10 +1266,6 @@ SShader* FixedShader_SelectProgram(int format)
         if (mask & 4) RememberEnabled(program->texcoordAttrib);
     }
     if (builtin && s_DrawPalette) RememberEnabled(program->matrixIndexAttrib);
-    if (builtin && s_DrawLayered) {
-        RememberEnabled(program->layerAttrib);
-        s_LayerAttrib = program->layerAttrib;
-    }
     DisableUnwanted();
     return program;
 }

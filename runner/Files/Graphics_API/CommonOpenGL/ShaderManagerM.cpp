@@ -215,7 +215,6 @@ void LookUpBuiltinNames(SShader* shader)
     shader->texcoordAttrib = g_GL.GetAttribLocation(program, "in_TextureCoord");
     shader->colourAttrib = g_GL.GetAttribLocation(program, "in_Colour");
     shader->matrixIndexAttrib = g_GL.GetAttribLocation(program, "in_MatrixIndex");
-    shader->layerAttrib = g_GL.GetAttribLocation(program, "in_Layer");
 
     struct {
         int32_t SShader::*field;

@@ -37,7 +37,6 @@ struct SShader {
     int32_t texcoordAttrib = -1;
     int32_t colourAttrib = -1;
     int32_t matrixIndexAttrib = -1;  // the palette program's run index of a vertex
-    int32_t layerAttrib = -1;        // the layered program's array-texture layer of a vertex
     int32_t* attribLocations = nullptr;
     int32_t attribCount = 0;
     int32_t* attribUsages = nullptr;

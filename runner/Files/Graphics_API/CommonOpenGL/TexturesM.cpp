@@ -214,71 +214,20 @@ void ActivateStage(int stage)
 // Gives the texture bound on the stage (bound stands for its record; null when the record is not known) the
 // stage's filter and wrap settings. They belong to the GL texture, so a texture that already has them is
 // not sent them again.
-// The stage's filter and wrap settings as a key: bit 0 magnification nearest, bit 1 minification nearest,
-// bits 2 and 3 clamped along u and v, bit 4 always set (0 stands for not known).
-uint32_t StageSamplerKey(int stage)
+void ApplyStageSamplerState(int stage, SGLTexture* bound)
 {
     bool magNearest = Graphics::GetSamplerSetting(stage, 0) != 0;
     bool minNearest = Graphics::GetSamplerSetting(stage, 1) != 0;
     bool clampU = Graphics::GetSamplerSetting(stage, 2) == 1;
     bool clampV = Graphics::GetSamplerSetting(stage, 3) == 1;
-    return 16u | (magNearest ? 1u : 0u) | (minNearest ? 2u : 0u) | (clampU ? 4u : 0u) | (clampV ? 8u : 0u);
-}
-
-// Sends the settings of a sampler key to the texture bound on the active stage's target.
-void SendSamplerKey(GLenum target, uint32_t key)
-{
-    g_GL.TexParameterf(target, GL_TEXTURE_MAG_FILTER, (key & 1u) != 0 ? GL_NEAREST : GL_LINEAR);
-    g_GL.TexParameterf(target, GL_TEXTURE_MIN_FILTER, (key & 2u) != 0 ? GL_NEAREST : GL_LINEAR);
-    g_GL.TexParameterf(target, GL_TEXTURE_WRAP_S, (key & 4u) != 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-    g_GL.TexParameterf(target, GL_TEXTURE_WRAP_T, (key & 8u) != 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-}
-
-void ApplyStageSamplerState(int stage, SGLTexture* bound)
-{
-    uint32_t key = StageSamplerKey(stage);
+    uint32_t key = 16u | (magNearest ? 1u : 0u) | (minNearest ? 2u : 0u) | (clampU ? 4u : 0u) | (clampV ? 8u : 0u);
     if (bound != nullptr && bound->samplerKey == key) return;
     ActivateStage(stage);
-    SendSamplerKey(GL_TEXTURE_2D, key);
+    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magNearest ? GL_NEAREST : GL_LINEAR);
+    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minNearest ? GL_NEAREST : GL_LINEAR);
+    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, clampU ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, clampV ? GL_CLAMP_TO_EDGE : GL_REPEAT);
     if (bound != nullptr) bound->samplerKey = key;
-}
-
-// One size's array texture: each layer holds a copy of a texture, made from the GL name and texel version
-// it records.
-struct SLayerPool {
-    int width = 0;  // 0: the pool is not in use
-    int height = 0;
-    GLuint name = 0;
-    uint32_t samplerKey = 0;
-    SGLTexture* textures[TEXTURE_LAYERS] = {};
-    uint32_t copiedNames[TEXTURE_LAYERS] = {};
-    uint32_t copiedVersions[TEXTURE_LAYERS] = {};
-    bool copied[TEXTURE_LAYERS] = {};
-};
-
-SLayerPool s_LayerPools[TEXTURE_LAYER_POOLS];
-
-// The texture's layer is given up (it is being freed); its copy stays until another texture takes the layer.
-void ForgetLayer(SGLTexture* texture)
-{
-    for (SLayerPool& pool : s_LayerPools)
-        for (SGLTexture*& held : pool.textures)
-            if (held == texture) held = nullptr;
-}
-
-// Copies the texture held in the layer when the copy is missing or out of date.
-void RefreshLayer(SLayerPool& pool, int layer)
-{
-    SGLTexture* texture = pool.textures[layer];
-    if (texture == nullptr || texture->texture == GL_NAME_NONE) return;
-    if (pool.copied[layer] && pool.copiedNames[layer] == texture->texture &&
-        pool.copiedVersions[layer] == texture->texelVersion)
-        return;
-    g_GL.CopyImageSubData(texture->texture, GL_TEXTURE_2D, 0, 0, 0, 0, pool.name, GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer,
-                          pool.width, pool.height, 1);
-    pool.copied[layer] = true;
-    pool.copiedNames[layer] = texture->texture;
-    pool.copiedVersions[layer] = texture->texelVersion;
 }
 
 // The record whose GL name the stage has bound: the stage's texture, or the blank texture for none or for a
@@ -298,18 +247,10 @@ void BindOnActiveStage(SGLTexture* texture)
     s_StageKnown[s_ActiveStage] = true;
 }
 
-// The texture's texels on the GPU change (or its GL name is new): it is no longer known to be opaque, and a
-// layer copied from it is out of date.
-void TexelsChange(SGLTexture* texture)
-{
-    texture->flags &= ~TEXTURE_FLAG_OPAQUE;
-    texture->texelVersion++;
-}
-
 // Marks the texture opaque when every one of the pixels just sent to GL has full alpha.
 void NoteOpacity(SGLTexture* texture, const void* pixels, int width, int height, bool sixteenBit)
 {
-    TexelsChange(texture);
+    texture->flags &= ~TEXTURE_FLAG_OPAQUE;
     if (pixels == nullptr || width < 1 || height < 1) return;
     size_t count = size_t(width) * size_t(height);
     if (sixteenBit) {
@@ -326,7 +267,7 @@ void NoteOpacity(SGLTexture* texture, const void* pixels, int width, int height,
 
 void GenerateAndBind(SGLTexture* texture)
 {
-    TexelsChange(texture);
+    texture->flags &= ~TEXTURE_FLAG_OPAQUE;
     GLuint name = 0;
     g_GL.GenTextures(1, &name);
     texture->texture = name;
@@ -358,7 +299,7 @@ void DeleteGLObjects(SGLTexture* texture)
 // Colour storage of a render target on the bound name, then its framebuffer and depth-stencil buffer.
 void MakeRenderTargetStorage(SGLTexture* texture)
 {
-    TexelsChange(texture);
+    texture->flags &= ~TEXTURE_FLAG_OPAQUE;
     int width = GLTexture_GetWidth(texture);
     int height = GLTexture_GetHeight(texture);
     g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -620,7 +561,7 @@ bool UpdateTextureRect(SGLTexture* texture, int x, int y, int width, int height)
         std::memcpy(block + size_t(row) * width, texture->pixels + size_t(y + row) * textureWidth + x, size_t(width) * 4);
     BindBlankTexture();
     BindOnActiveStage(texture);
-    TexelsChange(texture);
+    texture->flags &= ~TEXTURE_FLAG_OPAQUE;
     g_GL.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, block);
     MemoryManager::Free(block);
     return true;
@@ -687,7 +628,7 @@ bool GLTexture_Failed(const SGLTexture* texture)
 void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
 {
     if (GLTexture_Failed(texture)) return;
-    TexelsChange(texture);
+    texture->flags &= ~TEXTURE_FLAG_OPAQUE;
     if (bindBlankFirst) BindBlankTexture();
     if (texture->image != nullptr) {
         switch (ImageLayout(texture)) {
@@ -784,7 +725,6 @@ void FreeTexture(SGLTexture* texture)
 {
     if (texture == nullptr) return;
     Graphics::ForgetBatchTexture(texture);
-    ForgetLayer(texture);
     for (int stage = 0; stage < STAGE_COUNT; stage++) {
         if (s_StageTextures[stage] == texture || texture == s_BlankTexture) {
             s_StageTextures[stage] = nullptr;
@@ -808,7 +748,6 @@ void FreeTextureGLObjects(SGLTexture* texture)
 void FreeAllTextureGLObjects()
 {
     for (SGLTexture* texture = s_TextureList; texture != nullptr; texture = texture->next) FreeTextureGLObjects(texture);
-    GLTexture_FreeLayers();
 }
 
 SGLTexture* GLTexture_ListHead()
@@ -924,73 +863,6 @@ void ApplyPendingSamplerStates()
         s_SamplerPending &= ~(1u << stage);
         // The stage is made active only when its texture is sent something.
         if (s_StageTextures[stage] != nullptr) ApplyStageSamplerState(stage, StageBoundRecord(stage));
-    }
-}
-
-bool GLTexture_Layer(SGLTexture* texture, uint32_t avoid, STextureLayer* out)
-{
-    if (texture == nullptr || texture->texture == GL_NAME_NONE || texture->framebuffer != GL_NAME_NONE ||
-        GLTexture_GetFormat(texture) != TEXTURE_FORMAT_RGBA8888 || (texture->flags & TEXTURE_FLAG_FAILED) != 0)
-        return false;
-    int width = GLTexture_GetWidth(texture), height = GLTexture_GetHeight(texture);
-    if (width > TEXTURE_LAYER_MAX_SIZE || height > TEXTURE_LAYER_MAX_SIZE) return false;
-    SLayerPool* pool = nullptr;
-    SLayerPool* unused = nullptr;
-    for (SLayerPool& candidate : s_LayerPools) {
-        if (candidate.width == width && candidate.height == height) pool = &candidate;
-        if (candidate.width == 0 && unused == nullptr) unused = &candidate;
-    }
-    if (pool == nullptr) {
-        if (unused == nullptr) return false;
-        pool = unused;
-        ActivateStage(0);
-        g_GL.GenTextures(1, &pool->name);
-        g_GL.BindTexture(GL_TEXTURE_2D_ARRAY, pool->name);
-        // The same unsized format and texel type as the textures' own uploads, so the copies are exact.
-        g_GL.TexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, width, height, TEXTURE_LAYERS, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                        nullptr);
-        g_GL.TexParameterf(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0.0f);
-        g_GL.BindTexture(GL_TEXTURE_2D_ARRAY, 0);
-        pool->width = width;
-        pool->height = height;
-        pool->samplerKey = 0;
-    }
-    int layer = -1;
-    for (int i = 0; i < TEXTURE_LAYERS && layer < 0; i++)
-        if (pool->textures[i] == texture) layer = i;
-    for (int i = 0; i < TEXTURE_LAYERS && layer < 0; i++) {
-        if (pool->textures[i] != nullptr || (avoid & (1u << i)) != 0) continue;
-        layer = i;
-        pool->textures[i] = texture;
-        pool->copied[i] = false;
-    }
-    if (layer < 0) return false;
-    out->pool = static_cast<int>(pool - s_LayerPools);
-    out->layer = layer;
-    return true;
-}
-
-bool GLTexture_BindLayers(int pool, uint32_t layers)
-{
-    if (pool < 0 || pool >= TEXTURE_LAYER_POOLS || s_LayerPools[pool].width == 0) return false;
-    SLayerPool& record = s_LayerPools[pool];
-    for (int i = 0; i < TEXTURE_LAYERS; i++)
-        if ((layers & (1u << i)) != 0) RefreshLayer(record, i);
-    ActivateStage(0);
-    g_GL.BindTexture(GL_TEXTURE_2D_ARRAY, record.name);
-    uint32_t key = StageSamplerKey(0);
-    if (record.samplerKey != key) {
-        SendSamplerKey(GL_TEXTURE_2D_ARRAY, key);
-        record.samplerKey = key;
-    }
-    return true;
-}
-
-void GLTexture_FreeLayers()
-{
-    for (SLayerPool& pool : s_LayerPools) {
-        if (pool.width != 0) g_GL.DeleteTextures(1, &pool.name);
-        pool = SLayerPool();
     }
 }
 

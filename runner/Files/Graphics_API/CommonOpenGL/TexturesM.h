@@ -24,7 +24,6 @@ struct SGLTexture {
     int32_t imageSize;
     SGLTexture* next;        // next record of the texture list
     uint32_t samplerKey;     // the filter and wrap values last given to GL for this name (0: not known)
-    uint32_t texelVersion;   // counts the times the GL name was made or its texels were changed
 };
 
 constexpr uint32_t GL_NAME_NONE = 0xFFFFFFFFu;
@@ -134,34 +133,6 @@ namespace Graphics {
 // Binds the texture (null: the blank texture) on stage 0..7, uploading it first when needed.
 void SetTexture(int stage, SGLTexture* texture);
 }
-
-// ---------------------------------------------------------------------------------------------------
-// Texture layers
-// ---------------------------------------------------------------------------------------------------
-
-// Same-size 32-bit textures can share an array texture, each copied into a layer of its own, so that one
-// draw samples several of them (the layer is a vertex input). A layer is a copy of level 0 of the texture's
-// GL name, made again whenever the name or its texels changed since.
-
-constexpr int TEXTURE_LAYER_POOLS = 4;
-constexpr int TEXTURE_LAYERS = 32;
-constexpr int TEXTURE_LAYER_MAX_SIZE = 256;
-
-struct STextureLayer {
-    int pool = -1;
-    int layer = -1;
-};
-
-// The pool and layer of the texture, making a place for it when it has none (never in a layer of avoid, a
-// bit per layer of its pool); false when the texture cannot be layered (not on the GPU yet, a render
-// target, not 32-bit RGBA, larger than TEXTURE_LAYER_MAX_SIZE) or when its size's pool is full.
-bool GLTexture_Layer(SGLTexture* texture, uint32_t avoid, STextureLayer* out);
-// Copies into their layers again the textures of the layers of the pool in the mask whose texels changed
-// since they were copied, then binds the pool's array texture on stage 0 with the stage's filter and wrap
-// settings. False when the pool has no array texture.
-bool GLTexture_BindLayers(int pool, uint32_t layers);
-// The array textures' GL objects are deleted (with every texture's: a display reset).
-void GLTexture_FreeLayers();
 
 // Binds the recorded texture of every stage again, whatever the cache says.
 void ResetCurrentTextures();
