@@ -9,6 +9,15 @@
 //                              one buffer object) in an 800 x 600 window. Frame 30 is read back before it is
 //                              shown for the check ("bench: check ...", as the runner prints it); then the
 //                              frames of BENCH_SECONDS (default 3) are counted and "bench: F fps" is printed.
+//   glx_floor paced clear|ground
+//                              the floor of the paced game: a 960 x 544 window with a depth buffer, paced at
+//                              60 frames a second, each frame cleared (colour, depth and stencil, as the
+//                              runner clears) and swapped; with "ground", a textured ground in perspective
+//                              and two hedges along it (about 340,000 pixels, as many as the game's busiest
+//                              room draws) are drawn between them, depth-tested, through a program that
+//                              multiplies the texel by a constant colour, as the runner's 3-D shapes in white
+//                              are drawn. Frame 30 is read back for the check ("bench: check N pixels
+//                              covered"); it runs until it is ended.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -32,9 +41,9 @@ struct SWindow {
     Window window = 0;
 };
 
-// Opens a double-buffered window with a depth buffer of at least depthBits (none with 0) and makes its
-// context current.
-bool Open(SWindow* w, int width, int height, int depthBits)
+// Opens a double-buffered window with a depth buffer of at least depthBits (none with 0) and a stencil
+// buffer of at least stencilBits, and makes its context current.
+bool Open(SWindow* w, int width, int height, int depthBits, int stencilBits = 0)
 {
     w->display = XOpenDisplay(nullptr);
     if (w->display == nullptr) {
@@ -43,7 +52,7 @@ bool Open(SWindow* w, int width, int height, int depthBits)
     }
     int screen = DefaultScreen(w->display);
     int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 4, GLX_GREEN_SIZE, 4, GLX_BLUE_SIZE, 4,
-                        GLX_DEPTH_SIZE, depthBits, None};
+                        GLX_DEPTH_SIZE, depthBits, GLX_STENCIL_SIZE, stencilBits, None};
     w->visual = glXChooseVisual(w->display, screen, attributes);
     if (w->visual == nullptr) {
         std::fprintf(stderr, "glx_floor: no double-buffered OpenGL visual\n");
@@ -149,11 +158,12 @@ GLuint CompileShader(GLenum kind, const char* source)
     return shader;
 }
 
-// The floor's program, in use; 0 when it could not be made.
-GLuint UseSpriteProgram()
+// The linked program of two shader texts, attributes 0 and 1 bound to a_position and a_texcoord; 0 when
+// it could not be made.
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource)
 {
-    GLuint vertex = CompileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
-    GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
+    GLuint vertex = CompileShader(GL_VERTEX_SHADER, vertexSource);
+    GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
     if (vertex == 0 || fragment == 0) return 0;
     GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
@@ -167,6 +177,14 @@ GLuint UseSpriteProgram()
         std::fprintf(stderr, "glx_floor: the program did not link\n");
         return 0;
     }
+    return program;
+}
+
+// The floor's program, in use; 0 when it could not be made.
+GLuint UseSpriteProgram()
+{
+    GLuint program = LinkProgram(VERTEX_SHADER, FRAGMENT_SHADER);
+    if (program == 0) return 0;
     glUseProgram(program);
     glUniform2f(glGetUniformLocation(program, "u_scale"), 2.0f / float(BENCH_WIDTH), -2.0f / float(BENCH_HEIGHT));
     glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
@@ -262,6 +280,113 @@ int Sprites(int count)
     return 0;
 }
 
+// The paced floor's scene: a ground plane below the eye from just in front of it to far away, its texture
+// repeating 40 times each way, two hedges standing on it to the left and right, and a wall under the
+// ground's near part, drawn last, that fails the depth test.
+const char* const GROUND_VERTEX_SHADER = R"(
+attribute vec3 a_position;
+attribute vec2 a_texcoord;
+uniform mat4 u_projection;
+varying vec2 v_texcoord;
+void main()
+{
+    gl_Position = u_projection * vec4(a_position, 1.0);
+    v_texcoord = a_texcoord;
+}
+)";
+const char* const GROUND_FRAGMENT_SHADER = R"(
+uniform sampler2D u_texture;
+varying vec2 v_texcoord;
+void main()
+{
+    gl_FragColor = vec4(254.0 / 255.0, 1.0, 1.0, 1.0) * texture2D(u_texture, v_texcoord);
+}
+)";
+
+// Sets up the ground's texture, program and vertex buffer; false when the program could not be made.
+bool SetUpGround()
+{
+    constexpr int SIDE = 128;
+    std::vector<uint32_t> texels(SIDE * SIDE);
+    for (int i = 0; i < SIDE * SIDE; i++)
+        texels[i] = 0xFF000000u | uint32_t((i & 127) * 2) << 8 | uint32_t((i >> 7) * 2) << 16 | uint32_t((i ^ (i >> 7)) & 0x3F);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, SIDE, SIDE, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    GLuint program = LinkProgram(GROUND_VERTEX_SHADER, GROUND_FRAGMENT_SHADER);
+    if (program == 0) return false;
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
+    // A frustum of near 0.1 and far 100 with the window's shape, as glFrustum builds it (column-major).
+    const float n = 0.1f, f = 100.0f, r = 0.1f, t = 0.1f * 544.0f / 960.0f;
+    const float projection[16] = {n / r, 0, 0, 0, 0, n / t, 0, 0, 0, 0, -(f + n) / (f - n), -1, 0, 0, -2 * f * n / (f - n), 0};
+    glUniformMatrix4fv(glGetUniformLocation(program, "u_projection"), 1, GL_FALSE, projection);
+    // Two triangles of ground, two of each hedge along its sides, then two of the hidden wall; each corner
+    // x, y, z, u, v.
+    const float corners[] = {-30, -0.5f, -0.2f, 0, 0,   30, -0.5f, -0.2f, 40, 0,  30, -0.5f, -90, 40, 40,
+                             -30, -0.5f, -0.2f, 0, 0,   30, -0.5f, -90, 40, 40,   -30, -0.5f, -90, 0, 40,
+                             -2, -0.5f, -1, 0, 0,       -2, -0.5f, -40, 20, 0,    -2, 0.7f, -40, 20, 1,
+                             -2, -0.5f, -1, 0, 0,       -2, 0.7f, -40, 20, 1,     -2, 0.7f, -1, 0, 1,
+                             2, -0.5f, -1, 0, 0,        2, -0.5f, -40, 20, 0,     2, 0.7f, -40, 20, 1,
+                             2, -0.5f, -1, 0, 0,        2, 0.7f, -40, 20, 1,      2, 0.7f, -1, 0, 1,
+                             -3, -2, -5, 0, 0,          3, -2, -5, 4, 0,          3, -1, -60, 4, 4,
+                             -3, -2, -5, 0, 0,          3, -1, -60, 4, 4,         -3, -1, -60, 0, 4};
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    return true;
+}
+
+// Frame 30's pixels that are not the clear colour.
+long CountCovered(int width, int height, const uint8_t clear[3])
+{
+    std::vector<uint8_t> pixels(size_t(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    long covered = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        if (pixels[i] != clear[0] || pixels[i + 1] != clear[1] || pixels[i + 2] != clear[2]) ++covered;
+    return covered;
+}
+
+int Paced(bool ground)
+{
+    constexpr int WIDTH = 960, HEIGHT = 544;
+    SWindow w;
+    if (!Open(&w, WIDTH, HEIGHT, 24, 8)) return 1;
+    if (ground && !SetUpGround()) return 1;
+    const uint8_t clear[3] = {128, 204, 230};
+    glClearColor(clear[0] / 255.0f, clear[1] / 255.0f, clear[2] / 255.0f, 1.0f);
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    for (int frame = 1;; ++frame) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (ground) glDrawArrays(GL_TRIANGLES, 0, 24);
+        if (frame == 30) {
+            std::printf("bench: check %ld pixels covered\n", CountCovered(WIDTH, HEIGHT, clear));
+            std::fflush(stdout);
+        }
+        glXSwapBuffers(w.display, w.window);
+        deadline.tv_nsec += 1000000000L / 60;
+        if (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_nsec -= 1000000000L;
+            deadline.tv_sec++;
+        }
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -273,6 +398,13 @@ int main(int argc, char** argv)
             return 2;
         }
         return Sprites(count);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "paced") == 0) {
+        if (std::strcmp(argv[2], "clear") != 0 && std::strcmp(argv[2], "ground") != 0) {
+            std::fprintf(stderr, "glx_floor: paced takes clear or ground\n");
+            return 2;
+        }
+        return Paced(std::strcmp(argv[2], "ground") == 0);
     }
     int width = argc > 2 ? std::atoi(argv[1]) : 960;
     int height = argc > 2 ? std::atoi(argv[2]) : 544;

@@ -2,11 +2,13 @@
 """Starts the real game paced at its room speed and prints the processor time it uses, as a share of one
 core, over a window of seconds after a warm-up. Usage: paced_cpu.py ROOM WARMUP SECONDS CMD...
 ROOM 0 stays in the first room; any other room is entered after the first step (the test hook
-RUNNER_TEST_CALLS runs room_goto). Prints "cpu P" (P in percent of one core) and the frames counted."""
+RUNNER_TEST_CALLS runs room_goto). Prints "cpu P" (P in percent of one core), then the command's own
+"bench: check ..." lines, the work check of a floor program."""
 import os
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -23,8 +25,8 @@ def main():
     env = dict(os.environ)
     if room != 0:
         env["RUNNER_TEST_CALLS"] = f"room_goto|{room}"
-    proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
-                            start_new_session=True)
+    output = tempfile.TemporaryFile()
+    proc = subprocess.Popen(command, stdout=output, stderr=subprocess.DEVNULL, env=env, start_new_session=True)
     try:
         time.sleep(warmup)
         if proc.poll() is not None:
@@ -40,6 +42,10 @@ def main():
         except ProcessLookupError:
             pass
         proc.wait()
+    output.seek(0)
+    for line in output.read().decode(errors="replace").splitlines():
+        if line.startswith("bench: check"):
+            print(line)
     return 0
 
 
