@@ -572,6 +572,20 @@ TEST_F(Audio, ALoopingStreamLoopsSampleExactAndASeekLandsOnItsSample)
     EXPECT_GT(Mismatch(out, 22051, moved, N / 2), 1e-2);
     EXPECT_NEAR(Audio_GetTrackPos(again), 0.5 + 25000.0 / RATE, 0.01);
 
+    // Moved while paused to 0.2 s: it stays paused and silent, and resumes with sample 8820.
+    Audio_PauseSound(again);
+    ASSERT_EQ(SourceInt(again, AL_SOURCE_STATE), AL_PAUSED);
+    Audio_SetTrackPosition(again, 0.2f);
+    ASSERT_TRUE(WaitFor([&] {
+        return SourceInt(again, AL_SAMPLE_OFFSET) == 0 && SourceInt(again, AL_SOURCE_STATE) == AL_PAUSED;
+    }));
+    EXPECT_LT(RenderStreams(2048, {again}).Level(0, 2048), 1e-6);
+    Audio_ResumeSound(again);
+    Output resumed = RenderStreams(4410, {again});
+    EXPECT_LT(Mismatch(out, 8820, resumed, 4410), 1e-3);
+    EXPECT_GT(Mismatch(out, 8821, resumed, 4410), 1e-2);
+    EXPECT_NEAR(Audio_GetTrackPos(again), 0.2 + 4410.0 / RATE, 0.01);
+
     // Not looping: it plays out and its voice is released by the update.
     RenderStreams(N, {again});
     EXPECT_TRUE(WaitFor([&] { SoundTick(); return !Audio_IsPlaying(again); }));

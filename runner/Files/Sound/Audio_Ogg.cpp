@@ -620,9 +620,14 @@ void COggThread::SeekChannel(SOggChannel* ch, int32_t seekMs)
     Ogg_UnqueueAll(ch->source);
     ch->buffersPlayed = 0;
     ov_time_seek(&ch->decoder, seekMs);
+    // The stopped source was emptied and refilled, so it plays from the first new sample. Its offset is reset
+    // only once it is paused again: on a playing source the mixer may already have played on, and the reset
+    // would play that stretch twice.
     if (!QueueFilled(ch, ch->state == OGG_LOOPING)) return;
-    alSourcef(ch->source, AL_SAMPLE_OFFSET, 0.0f);
-    if (wasPaused) alSourcePause(ch->source);
+    if (wasPaused) {
+        alSourcePause(ch->source);
+        alSourcef(ch->source, AL_SAMPLE_OFFSET, 0.0f);
+    }
 }
 
 void COggThread::UpdateChannel(SOggChannel* ch, bool loop)
