@@ -42,6 +42,8 @@
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_SyncGroup.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
@@ -250,6 +252,11 @@ void ReleaseAll()
     Sprite_FreeAll();
     Font_FreeAll();
     Model_FreeAll();
+    // Each sync group holds a decode buffer for every channel and a thread: inputs that each made a
+    // few would add up to the memory limit too. An input starts with none and makes at most one a call,
+    // and ids are taken from the lowest free one. Emitters made by the setup go with them.
+    for (int group = 0; group < MAX_CALLS; ++group) Audio_DestroySyncGroup(group);
+    for (int e = 0; e < Audio_GetEmitterCount(); e++) Audio_EmitterFree(e);
     for (Value& kept : s_Results) Value_Free(&kept);
     s_ResultCount = 0;
     Run_ChangedObjectList.Clear();
