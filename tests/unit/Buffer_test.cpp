@@ -62,6 +62,20 @@ TEST(Buffer, FixedGrowAndWrapAtTheEnd)
     }
     EXPECT_EQ(Bytes(wrap), (std::vector<int>{4, 2, 3}));
     EXPECT_EQ(wrap.GetPosition(), 1);
+
+    // A bool or an empty string is one byte too, but only u8 and s8 stay at the end until the next write.
+    struct SCase {
+        int type;
+        int expected;
+    };
+    for (SCase c : {SCase{BUFFER_U8, 3}, SCase{BUFFER_S8, 3}, SCase{BUFFER_BOOL, 0}, SCase{BUFFER_STRING, 0}}) {
+        Buffer_Standard last(3, BUFFER_WRAP, 1);
+        last.Seek(0, 2);
+        Value one = c.type == BUFFER_STRING ? Value_MakeString("") : R(1);
+        EXPECT_EQ(last.Write(c.type, &one), 0);
+        EXPECT_EQ(last.GetPosition(), c.expected) << "type " << c.type;
+        Value_Free(&one);
+    }
 }
 
 TEST(Buffer, AlignmentAndItsPhaseAcrossWraps)

@@ -246,7 +246,9 @@ int IBuffer::Write(int type, const Value* value)
             return -2;
         }
     }
-    if (m_type == BUFFER_WRAP && n > 1) {
+    // Only u8 and s8 leave the position at the size of a wrap buffer (the next operation wraps it); every
+    // other type, a one-byte bool or an empty string included, restarts at 0 as soon as it reaches the end.
+    if (m_type == BUFFER_WRAP && type != BUFFER_U8 && type != BUFFER_S8) {
         for (int i = 0; i < n; ++i) {
             m_data[m_position++] = bytes[i];
             if (m_position >= m_size) {
