@@ -7,6 +7,7 @@
 
 #include "BuiltinCall.h"
 #include "DeathTest.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Buffer.h"
@@ -109,6 +110,7 @@ TEST_F(BufferBuiltins, ArgumentChecksReportAndKeepTheInitialResult)
         {"buffer_create_from_vertex_buffer", {Real(0), Real(1), Real(1)},
          "buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.", -1},
     };
+
     for (const Case& c : cases) {
         OwnedValue r;
         std::string out = Output(c.builtin, c.args, &r);
@@ -330,4 +332,66 @@ TEST_F(BufferSurface, GetSurfaceCopiesRowsWithTheirGapsAndRefusesASmallBuffer)
     EXPECT_EQ(small.GetData()[1], 0x00);
     EXPECT_EQ(small.GetData()[0], 0x00);
     small.GetSurface(surface + 7, 0, 0, 0);
+}
+
+// Vertices written through the vertex builder reach byte buffers whole, or as a run cut at the last vertex.
+TEST_F(BufferBuiltins, VertexBuffersFillNewAndExistingBuffers)
+{
+    InitVertexFormatFunctions();
+    InitVertexBufferFunctions();
+    CallBuiltin("vertex_format_begin", {});
+    CallBuiltin("vertex_format_add_position", {});
+    double format = CallBuiltin("vertex_format_end", {}).Real();
+    double empty = CallBuiltin("vertex_create_buffer", {}).Real();
+    double vb = CallBuiltin("vertex_create_buffer", {}).Real();
+    CallBuiltin("vertex_begin", {Real(vb), Real(format)});
+    for (int i = 0; i < 3; ++i) CallBuiltin("vertex_position", {Real(vb), Real(i), Real(10 + i)});
+    CallBuiltin("vertex_end", {Real(vb)});
+    auto floatAt = [](double buffer, int offset) {
+        return CallBuiltin("buffer_peek", {Real(buffer), Real(offset), Real(BUFFER_F32)}).Real();
+    };
+
+    double whole = CallBuiltin("buffer_create_from_vertex_buffer", {Real(vb), Real(BUFFER_FIXED), Real(1)}).Real();
+    ASSERT_GE(whole, 0);
+    EXPECT_EQ(CallBuiltin("buffer_get_size", {Real(whole)}).Real(), 24);
+    EXPECT_EQ(floatAt(whole, 20), 12);
+    double run = CallBuiltin("buffer_create_from_vertex_buffer_ext",
+                             {Real(vb), Real(BUFFER_FIXED), Real(1), Real(1), Real(5)}).Real();
+    ASSERT_GE(run, 0);
+    EXPECT_EQ(CallBuiltin("buffer_get_size", {Real(run)}).Real(), 16);
+    EXPECT_EQ(floatAt(run, 0), 1);
+
+    double target = Create(1, BUFFER_GROW);
+    CallBuiltin("buffer_copy_from_vertex_buffer", {Real(vb), Real(2), Real(1), Real(target), Real(4)});
+    EXPECT_EQ(CallBuiltin("buffer_get_size", {Real(target)}).Real(), 12);
+    EXPECT_EQ(floatAt(target, 8), 12);
+
+    struct Case {
+        const char* builtin;
+        std::initializer_list<OwnedValue> args;
+        const char* message;
+        double result;
+    };
+    const Case cases[] = {
+        {"buffer_create_from_vertex_buffer", {Real(empty), Real(0), Real(1)},
+         "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer.", -1},
+        {"buffer_create_from_vertex_buffer", {Real(vb), Real(0), Real(2048)},
+         "buffer_create_from_vertex_buffer: Illegal alignment size", -1},
+        {"buffer_create_from_vertex_buffer_ext", {Real(vb), Real(0), Real(1), Real(0), Real(0)},
+         "buffer_create_from_vertex_buffer_ext: Specified number of verts invalid.", -1},
+        {"buffer_create_from_vertex_buffer_ext", {Real(vb), Real(0), Real(1), Real(3), Real(1)},
+         "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range.", -1},
+        {"buffer_copy_from_vertex_buffer", {Real(vb), Real(0), Real(1), Real(99), Real(0)},
+         "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index", 0},
+        {"buffer_copy_from_vertex_buffer", {Real(77), Real(0), Real(1), Real(target), Real(0)},
+         "buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index", 0},
+    };
+    for (const Case& c : cases) {
+        OwnedValue r;
+        std::string out = Output(c.builtin, c.args, &r);
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.builtin << ": " << out;
+        EXPECT_EQ(r.Real(), c.result) << c.builtin;
+    }
+    VertexBuffer_FreeAll();
+    VertexFormat_Reset();
 }

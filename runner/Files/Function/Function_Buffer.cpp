@@ -3,11 +3,14 @@
 // deleted before the load runs is not written.
 #include "Files/Function/Function_Buffer.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "Files/Base/Common.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -330,31 +333,134 @@ static BUILTIN(F_BufferSetSurface)
     SurfaceTransfer(result, argc, args, "Error in buffer_set_surface(): ", false);
 }
 
-// Vertex buffers are not part of this build, so no vertex buffer id names one.
-void FromVertexBuffer(Value* result, double initial, int argc, Value* args, const char* name, int count,
-                      const char* missing)
+// The vertex bytes of a vertex buffer that a buffer may be made from or copied from.
+struct SVertexSource {
+    const uint8_t* data;
+    int bytes;        // the whole vertex data
+    int vertexCount;
+    int stride;
+    const SVertexFormat* format;
+};
+
+// The checks on the vertex buffer itself, in order; reports with the builtin's prefix and answers false.
+bool GetVertexSource(const Value* arg, const std::string& prefix, bool copy, SVertexSource* out)
 {
-    SetReal(result, initial);
-    std::string prefix = std::string(name) + ": ";
-    if (!CheckArgs(argc, args, std::string(size_t(count), 'r').c_str(), prefix.c_str())) return;
-    Report(prefix.c_str(), missing);
+    SVertexBuffer* vb = VertexBuffer_Get(Arg_TruncOrMin(arg, 0));
+    if (vb == nullptr) {
+        Report(prefix.c_str(), copy ? "Illegal Vertex Buffer Index" : "Specified vertex buffer doesn't exist.");
+        return false;
+    }
+    if (vb->frozen) {
+        Report(prefix.c_str(), copy ? "Can't copy from frozen vertex buffer." : "Can't create buffer from frozen vertex buffer.");
+        return false;
+    }
+    const SVertexFormat* format = VertexFormat_Get(vb->format);
+    // Only whole vertices that were written are handed on.
+    int64_t written = format != nullptr && format->stride > 0 ? int64_t(vb->used) / format->stride : 0;
+    int vertices = int(std::min<int64_t>(vb->vertexCount, written));
+    if (vertices < 1 || vb->data == nullptr) {
+        Report(prefix.c_str(), copy ? "Can't copy from empty vertex buffer." : "Can't create buffer from empty vertex buffer.");
+        return false;
+    }
+    out->data = vb->data;
+    out->vertexCount = vertices;
+    out->stride = format->stride;
+    out->bytes = vertices * format->stride;
+    out->format = format;
+    return true;
+}
+
+// A run of vertices: a count below 1 and a first vertex outside the buffer are refused; the count is cut at
+// the vertex buffer's end.
+bool GetVertexRun(const Value* args, const std::string& prefix, const SVertexSource& source, int* first, int* count)
+{
+    *first = Arg_TruncOrMin(args, 0);
+    *count = Arg_TruncOrMin(args, 1);
+    if (*count < 1) {
+        Report(prefix.c_str(), "Specified number of verts invalid.");
+        return false;
+    }
+    if (*first < 0 || *first >= source.vertexCount) {
+        Report(prefix.c_str(), "Specified start vertex out of range.");
+        return false;
+    }
+    if (*count > source.vertexCount - *first) *count = source.vertexCount - *first;
+    return true;
+}
+
+// A new buffer holding count vertices from first; its id is the result as soon as the pool answers.
+void CreateFromVertices(Value* result, const Value* args, const SVertexSource& source, int first, int count)
+{
+    int size = count * source.stride;
+    int id = BufferPool_Create(size, Arg_TruncOrMin(args, 1), Arg_TruncOrMin(args, 2));
+    SetReal(result, id);
+    IBuffer* buffer = BufferPool_Get(id);
+    if (buffer == nullptr) {
+        Report("buffer_create_from_vertex_buffer: ", "Error occurred created buffer");
+        return;
+    }
+    buffer->CopyFromMemory(source.data, source.bytes, first * source.stride, size, 0, false, false, false);
+    if constexpr (std::endian::native == std::endian::big) {
+        VertexFormat_EndianSwap(source.format, buffer->GetData(), count, 0, buffer->GetSize(), false);
+    }
+}
+
+bool CheckAlignment(const Value* args, const std::string& prefix)
+{
+    if (args[2].real < 1.0 || args[2].real > 1024.0) {
+        Report(prefix.c_str(), "Illegal alignment size");
+        return false;
+    }
+    return true;
 }
 
 static BUILTIN(F_BufferCreateFromVertexBuffer)
 {
-    FromVertexBuffer(result, -1.0, argc, args, "buffer_create_from_vertex_buffer", 3,
-                     "Specified vertex buffer doesn't exist.");
+    SetReal(result, -1.0);
+    const std::string prefix = "buffer_create_from_vertex_buffer: ";
+    if (!CheckArgs(argc, args, "rrr", prefix.c_str())) return;
+    SVertexSource source;
+    if (!GetVertexSource(&args[0], prefix, false, &source) || !CheckAlignment(args, prefix)) return;
+    CreateFromVertices(result, args, source, 0, source.vertexCount);
 }
 
 static BUILTIN(F_BufferCreateFromVertexBufferExt)
 {
-    FromVertexBuffer(result, -1.0, argc, args, "buffer_create_from_vertex_buffer_ext", 5,
-                     "Specified vertex buffer doesn't exist.");
+    SetReal(result, -1.0);
+    const std::string prefix = "buffer_create_from_vertex_buffer_ext: ";
+    if (!CheckArgs(argc, args, "rrrrr", prefix.c_str())) return;
+    SVertexSource source;
+    if (!GetVertexSource(&args[0], prefix, false, &source) || !CheckAlignment(args, prefix)) return;
+    int first, count;
+    if (!GetVertexRun(&args[3], prefix, source, &first, &count)) return;
+    CreateFromVertices(result, args, source, first, count);
 }
 
 static BUILTIN(F_BufferCopyFromVertexBuffer)
 {
-    FromVertexBuffer(result, 0.0, argc, args, "buffer_copy_from_vertex_buffer", 5, "Illegal Vertex Buffer Index");
+    SetReal(result, 0.0);
+    const std::string prefix = "buffer_copy_from_vertex_buffer: ";
+    if (!CheckArgs(argc, args, "rrrrr", prefix.c_str())) return;
+    SVertexSource source;
+    if (!GetVertexSource(&args[0], prefix, true, &source)) return;
+    int first, count;
+    if (!GetVertexRun(&args[1], prefix, source, &first, &count)) return;
+    IBuffer* destination = GetBuffer(&args[3], prefix.c_str(), "Illegal Destination Buffer Index");
+    if (destination == nullptr) return;
+    int offset = Arg_TruncOrMin(args, 4);
+    bool grow = destination->GetType() == BUFFER_GROW || destination->GetSize() == 0;
+    bool wrap = destination->GetType() == BUFFER_WRAP;
+    int end = destination->CopyFromMemory(source.data, source.bytes, first * source.stride, count * source.stride,
+                                          offset, grow, wrap, false);
+    if constexpr (std::endian::native == std::endian::big) {
+        if (end >= 0) {
+            int size = destination->GetSize();
+            int start = wrap && size > 0 ? ((offset % size) + size) % size : std::max(offset, 0);
+            VertexFormat_EndianSwap(source.format, destination->GetData(), count, start, size, wrap);
+        }
+    } else {
+        (void)end;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
