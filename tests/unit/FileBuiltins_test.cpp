@@ -192,6 +192,8 @@ TEST_F(FileBuiltins, AppendToABundleFileStoresTheCopyUnderTheScriptsName)
     WriteRaw(root + "/assets/log.txt", "first\r\n");
     double id = CallBuiltin("file_text_open_append", {Text("Log.txt")}).Real();
     ASSERT_GE(id, 1);
+    // The bundle copy is in the save area as soon as the file is open, before anything is appended.
+    EXPECT_EQ(Saved("Log.txt"), "first\r\n");
     CallBuiltin("file_text_write_string", {Real(id), Text("second")});
     CallBuiltin("file_text_close", {Real(id)});
     EXPECT_EQ(Saved("Log.txt"), "first\r\nsecond");
@@ -248,7 +250,10 @@ TEST_F(FileBuiltins, LegacyReadStringReturnsLongLinesInPieces)
     CallBuiltin("file_open_read", {Text("long.txt")});
     EXPECT_EQ(CallBuiltin("file_read_string", {}).Text().size(), 1024u);
     EXPECT_EQ(CallBuiltin("file_read_string", {}).Text().size(), 976u);
-    CallBuiltin("file_close", {});
+    // An empty name opens nothing, silently, but still closes the file that was open.
+    EXPECT_EQ(Output("file_open_write", {Text("")}), "");
+    EXPECT_NE(Output("file_read_string", {}).find("File not opened for reading."), std::string::npos);
+    EXPECT_NE(Output("file_open_append", {Real(4)}).find("Error opening file for appending."), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -391,6 +396,9 @@ TEST_F(FileBuiltins, RegistryKeysIgnoreCaseAndTheRootedFormsHoldNothing)
     EXPECT_EQ(CallBuiltin("registry_read_real", {Text("GAIN")}).Real(), 2);
     EXPECT_EQ(CallBuiltin("registry_read_string_ext", {Text("root"), Text("Volume")}).Text(), "");
     EXPECT_EQ(CallBuiltin("registry_read_real", {Text("missing")}).Real(), 0);
+    // The empty text is a key like any other.
+    CallBuiltin("registry_write_string", {Text(""), Text("blank")});
+    EXPECT_EQ(CallBuiltin("registry_read_string", {Text("")}).Text(), "blank");
     Registry_Clear();
     EXPECT_EQ(CallBuiltin("registry_exists", {Text("volume")}).Real(), 0);
 }

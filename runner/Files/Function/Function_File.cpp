@@ -344,17 +344,17 @@ void OpenTextForWriting(Value* result, const Value* arg, const char* mode)
         return;
     }
     File_CreateParentDirectory(path);
-    char bundlePath[LOADSAVE_PATH_SIZE];
-    bool fromBundle = mode[0] == 'a' && !LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name) &&
-                      LoadSave_BundleFileName(bundlePath, sizeof(bundlePath), name);
-    SFileHandle* handle = LoadSave_FOpen(fromBundle ? bundlePath : path, mode);
+    if (mode[0] == 'a' && !LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {
+        // A file only the bundle has is copied into the save area at once; the appending then goes there.
+        int length = 0;
+        void* bytes = LoadSave_ReadBundleFile(name, &length);
+        if (bytes != nullptr) LoadSave_WriteFile(path, bytes, length);
+        MemoryManager::Free(bytes);
+    }
+    SFileHandle* handle = LoadSave_FOpen(path, mode);
     if (handle == nullptr) {
         g_Console.Output("ERROR!!! :: Failed to open file: %s\n", path);
         return;
-    }
-    if (fromBundle) {
-        MemoryManager::Free(handle->name);
-        handle->name = String_Duplicate(path);
     }
     TakeTextSlot(id, path, handle, 2, result);
 }
@@ -516,12 +516,14 @@ static BUILTIN(F_FileOpenRead)
 void OpenLegacyForWriting(const Value* arg, const char* mode, const char* message)
 {
     const char* name = Value_GetText(arg);
-    char path[LOADSAVE_PATH_SIZE];
-    if (name == nullptr || name[0] == '\0' || !LoadSave_SaveFileName(path, sizeof(path), name)) {
+    if (name == nullptr) {
         Report(message);
         return;
     }
     CloseLegacy();
+    // An empty name (or one that has no place in the save area) opens nothing, like a failed open.
+    char path[LOADSAVE_PATH_SIZE];
+    if (name[0] == '\0' || !LoadSave_SaveFileName(path, sizeof(path), name)) return;
     File_CreateParentDirectory(path);
     s_Legacy.writer = LoadSave_FOpen(path, mode);
     if (s_Legacy.writer == nullptr) return;
@@ -892,7 +894,7 @@ static BUILTIN(F_ExecuteShell)
 {
     Value_SetReal(result, 0.0);
     const char* program = Arg_Text(args, 0);
-    if (program == nullptr || program[0] == '\0') return;
+    if (program == nullptr) return;
     Value_SetReal(result, -1.0);
     g_Console.Output("Cannot execute %s\n", program);
 }
@@ -1077,7 +1079,7 @@ SRegistryEntry* Registry_Find(const char* key)
 
 void Registry_Write(const char* key, const char* text)
 {
-    if (key == nullptr || key[0] == '\0') return;
+    if (key == nullptr) return;
     SRegistryEntry* entry = Registry_Find(key);
     if (entry == nullptr) {
         entry = static_cast<SRegistryEntry*>(MemoryManager::Alloc(sizeof(SRegistryEntry), __FILE__, __LINE__, true));
@@ -1104,14 +1106,14 @@ static BUILTIN(F_RegistryWriteReal)
 static BUILTIN(F_RegistryReadString)
 {
     const char* key = Arg_Text(args, 0);
-    SRegistryEntry* entry = key != nullptr && key[0] != '\0' ? Registry_Find(key) : nullptr;
+    SRegistryEntry* entry = key != nullptr ? Registry_Find(key) : nullptr;
     SetText(result, entry != nullptr ? entry->value : "");
 }
 
 static BUILTIN(F_RegistryReadReal)
 {
     const char* key = Arg_Text(args, 0);
-    SRegistryEntry* entry = key != nullptr && key[0] != '\0' ? Registry_Find(key) : nullptr;
+    SRegistryEntry* entry = key != nullptr ? Registry_Find(key) : nullptr;
     Value_SetReal(result, entry != nullptr ? atof(entry->value) : 0.0);
 }
 
