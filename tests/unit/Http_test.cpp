@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Http.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
@@ -299,4 +300,22 @@ TEST_F(Http, WithoutLibcurlRequestsFail)
     Wait(1);
     EXPECT_EQ(s_Replies[0].fields.at("result"), "hello");
     EXPECT_TRUE(LoadSave_IsLoopbackUrl("http://127.0.0.1/"));
+}
+
+// A buffer that is to receive a reply is looked up when the reply comes: one filled in place, one deleted
+// while the request ran is not written (the reply then has no position and "status" -1).
+TEST_F(Http, ReplyIntoABufferThatWasDeletedMeanwhile)
+{
+    int kept = BufferPool_Create(1, BUFFER_GROW, 1);
+    int dropped = BufferPool_Create(1, BUFFER_GROW, 1);
+    Call(F_HttpRequest, {Str(Url("/get")), Str("GET"), Value_MakeReal(-1), Value_MakeReal(kept)});
+    Call(F_HttpRequest, {Str(Url("/get")), Str("GET"), Value_MakeReal(-1), Value_MakeReal(dropped)});
+    BufferPool_Delete(dropped);
+    Wait(2);
+    EXPECT_EQ(s_Replies[0].fields.at("result"), "5");
+    EXPECT_EQ(s_Replies[0].fields.at("status"), "0");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(BufferPool_Get(kept)->GetData()), 5), "hello");
+    EXPECT_EQ(s_Replies[1].fields.at("result"), "-1");
+    EXPECT_EQ(s_Replies[1].fields.at("status"), "-1");
+    BufferPool_Delete(kept);
 }

@@ -2,6 +2,7 @@
 #include "Files/Function/Function_Http.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -41,11 +42,18 @@ int Http_OnComplete(HTTP_REQ_CONTEXT* request, void*, int* mapIdOut)
     return ASYNC_EVENT_HTTP;
 }
 
+// The user data of a buffer request carries the buffer's id (plus one, so that it is never null): the
+// buffer is looked up when the reply comes, and one deleted meanwhile is not written.
+void* BufferUserData(int id)
+{
+    return reinterpret_cast<void*>(intptr_t(id) + 1);
+}
+
 // The response body written into the buffer of the user data at its position.
 int Http_OnBufferComplete(HTTP_REQ_CONTEXT* request, void* userData, int* mapIdOut)
 {
     int length = BodyLength(request);
-    auto* buffer = static_cast<IBuffer*>(userData);
+    IBuffer* buffer = BufferPool_Get(int(reinterpret_cast<intptr_t>(userData) - 1));
     double position = -1.0;
     if (buffer != nullptr && length > 0) {
         int end = buffer->CopyFromMemory(request->data, length, 0, length, buffer->GetPosition(), true, false, false);
@@ -179,7 +187,8 @@ void F_HttpRequest(Value* result, CInstance*, CInstance*, int, Value* args)
     if (const char* text = Value_GetText(&args[3])) {
         body = text;
     } else if (Value_GetKind(&args[3]) == VALUE_REAL) {
-        IBuffer* buffer = BufferPool_Get(Arg_RoundedId(args, 3));
+        int bufferId = Arg_RoundedId(args, 3);
+        IBuffer* buffer = BufferPool_Get(bufferId);
         if (buffer != nullptr && buffer->GetPosition() != 0) {
             // The written part of the buffer is the body, never more than the buffer holds.
             int size = buffer->GetPosition();
@@ -187,7 +196,7 @@ void F_HttpRequest(Value* result, CInstance*, CInstance*, int, Value* args)
             body.assign(reinterpret_cast<const char*>(buffer->GetData()), size_t(size));
         } else if (buffer != nullptr) {
             completion = Http_OnBufferComplete;
-            userData = buffer;
+            userData = BufferUserData(bufferId);
         }
         // A number that names no buffer sends no body and answers the reply as text.
     } else {
