@@ -393,6 +393,12 @@ TEST_F(StoreStandInTest, UploadsWaitForTheLookupAndArriveAsMaps)
     EXPECT_TRUE(Called("UploadLeaderboardScore 9 1 7 3"));
     EXPECT_EQ(state->entries[9].back().details, (std::vector<int32_t>{0x04030201, 0x08070605, 0x00000a09}));
     BufferPool_Delete(buffer);
+    // A position seeked past the end of a small buffer takes only the buffer's own bytes.
+    buffer = BufferPool_Create(4, BUFFER_FIXED, 1);
+    BufferPool_Get(buffer)->Seek(0, 200);
+    CallBuiltin("steam_upload_score_buffer", {Text("Weekly"), Real(9), Real(buffer)});
+    EXPECT_TRUE(Called("UploadLeaderboardScore 9 1 9 1"));
+    BufferPool_Delete(buffer);
     // A buffer id that names nothing uploads without details.
     EXPECT_NE(Call("steam_upload_score_buffer", {Text("Weekly"), Real(8), Real(40)}).find("buffer index 40 does not exist"),
               std::string::npos);

@@ -691,7 +691,8 @@ double Steam_UploadScore(const char* name, double scoreReal, int bufferId)
         if (buffer == nullptr) {
             g_Console.Output("buffer index %d does not exist - no data will be uploaded\n", bufferId);
         } else {
-            int n = buffer->GetPosition();
+            // A position seeked past the end names bytes the buffer does not have: only its own are taken.
+            int n = buffer->GetPosition() < buffer->GetSize() ? buffer->GetPosition() : buffer->GetSize();
             if (n > 0 && buffer->GetData() != nullptr) {
                 if (n > UPLOAD_MAX_DETAIL_BYTES) {
                     g_Console.Output("steam_upload_score_buffer: requested upload of %d bytes was truncated to max of 256 bytes\n", n);
