@@ -2,7 +2,7 @@
 # The dialog kit driven from outside with xdotool: the modal question, the asynchronous text input and
 # message answered in turn with their async events, the question answered from the keyboard and placed
 # over the game window, and the code-error dialog whose "Abort" ends the game with status 1 (its report on
-# the console before it opens).
+# the console before it opens), and the modal message of action_message.
 set -uo pipefail
 source "$(dirname "$0")/window.bash"
 
@@ -119,6 +119,19 @@ xdotool windowfocus --sync "$dialog" 2>/dev/null
 sleep 0.3
 xdotool key Escape || fail "cannot press Escape"
 wait_line "^call show_question = 0$"
+send_delete_window "$window" || fail "cannot close the game window"
+wait_runner 30
+[ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
+
+# The base library's message (behind action_message): a modal message dialog titled with the caption
+# whose "OK" lets the call return; the text does not go to the console then.
+export RUNNER_TEST_CALLS="action_message|Hello there"
+start_runner 100000 -noaudio
+dialog=$(find_dialog "$title" 480x240) || fail "no message box"
+click "$dialog" 240 210 || fail "cannot click OK"
+wait_line "^call action_message = 1$"
+grep -q "ShowMessage: Hello there" "$work/out.txt" && fail "the message went to the console instead of a dialog"
+window=$(find_dialog "$title" 800x480) || fail "no game window"
 send_delete_window "$window" || fail "cannot close the game window"
 wait_runner 30
 [ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"

@@ -51,6 +51,8 @@ expected=(
   "PrepareGame()"
   "Run_Start"
   "StartGame()"
+  "StartGame() - DONE"
+  "Total memory used = "
   "Entering main loop."
 )
 line=0

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Exec.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Object/Event_Class.h"
 #include "Files/Room/Instance_Class.h"
 #include "Platform/MemoryManager.h"
 
@@ -91,12 +92,18 @@ TEST(CodeObjects, SharedChildrenArraysAreFreedOnce)
     EXPECT_EQ(node.position, 12);
 }
 
+// One flag: the one the action builtins set and argument_relative reads.
 TEST(CodeObjects, ArgumentRelativeFlag)
 {
     Code_SetArgumentRelative(1.0);
     EXPECT_TRUE(Code_GetArgumentRelative());
+    EXPECT_TRUE(Action_RelativeFlag);
     Code_SetArgumentRelative(2.0);
     EXPECT_FALSE(Code_GetArgumentRelative());
+    EXPECT_FALSE(Action_RelativeFlag);
+    Action_RelativeFlag = true;
+    EXPECT_TRUE(Code_GetArgumentRelative());
+    Action_RelativeFlag = false;
 }
 
 TEST(InstanceList, InsertsByDepthAfterEqualDepths)

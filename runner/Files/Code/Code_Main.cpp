@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Phase3.h"
 #include "Files/Code/Code_Phase4.h"
 #include "Files/Code/Code_VMBuffer.h"
+#include "Files/Object/Event_Class.h"
 #include "Files/Object/Object_Arena.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/List.h"
@@ -25,8 +26,6 @@ namespace {
 
 CCode* s_First = nullptr;
 int s_Count = 0;
-double s_ArgumentRelative = 0.0;
-
 }  // namespace
 
 CCode* Code_GetFirst()
@@ -216,12 +215,13 @@ void Code_FreeArguments()
     Variable_ArgumentsUsed = SCRIPT_ARGUMENT_SLOTS;
 }
 
+// The relative flag of the action builtins, which argument_relative reads.
 bool Code_GetArgumentRelative()
 {
-    return s_ArgumentRelative == 1.0;
+    return Action_RelativeFlag;
 }
 
 void Code_SetArgumentRelative(double argument)
 {
-    s_ArgumentRelative = argument == 1.0 ? 1.0 : 0.0;
+    Action_RelativeFlag = argument == 1.0;
 }

@@ -162,7 +162,7 @@ bool StartGame()
         if (New_Room >= 0) Run_ChangeRoom(New_Room);
     }
     g_Console.Output("StartGame() - DONE\n");
-    g_Console.Output("MemoryManager allocated: %d\n", MemoryManager::BytesInUse());
+    MemoryManager::PrintTotal(0);
     return true;
 }
 

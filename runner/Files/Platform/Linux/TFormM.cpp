@@ -17,6 +17,7 @@
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/IO/Linux/LoadSave.h"
+#include "Files/Platform/Linux/InputQuery.h"
 #include "Files/Platform/Linux/XDialog.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Option/Option_Main.h"
@@ -374,10 +375,13 @@ unsigned long* GLWindow_MakeIconProperty(const uint8_t* rgba, int width, int hei
     return property;
 }
 
-// The modal message box comes with the dialog kit; until then there is no dialog support.
-bool TFormM_ShowMessageBox(const char*)
+// The message dialog of the dialog kit, modal, titled with the window's caption, once dialogs can be shown.
+bool TFormM_ShowMessageBox(const char* text)
 {
-    return false;
+    if (!InputQuery_DialogsAvailable()) return false;
+    const char* caption = GR_Window_GetCaption();
+    ShowMessage(caption != nullptr ? caption : "", text != nullptr ? text : "");
+    return true;
 }
 
 namespace {
