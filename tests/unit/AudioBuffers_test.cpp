@@ -763,6 +763,18 @@ TEST_F(SoundLegacy, AGameWithoutTheNewAudioSwitchPlaysThroughTheLegacySystem)
     EXPECT_EQ(CallBuiltin("sound_isplaying", {Real(2)}).Real(), 0);
 }
 
+// Only the extension of a sound of another kind than 0 makes it music: a kind-0 sound whose extension reads
+// ".mp3" but whose file name is not music loads and plays its sample.
+TEST_F(SoundLegacy, AKindZeroSoundPlaysItsSampleWhateverItsExtension)
+{
+    DataFile::Game game = Game();
+    game.sounds[0]->extension = ".mp3";
+    StartLegacy(game);
+    CallBuiltin("sound_play", {Real(0)});
+    EXPECT_EQ(CallBuiltin("sound_isplaying", {Real(0)}).Real(), 1);
+    EXPECT_GT(Render(4000).Level(0, 4000), 0.2);
+}
+
 TEST_F(SoundLegacy, BuiltinsReportMissingSoundsAndTheCdStubsAnswer)
 {
     StartLegacy(Game());

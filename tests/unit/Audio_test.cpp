@@ -298,7 +298,8 @@ TEST_F(Audio, DamagedSoundDataGivesAMessageAndASilentSound)
     Start(game);
     std::string console = testing::internal::GetCapturedStdout();
     EXPECT_NE(console.find("the sound data of bad.wav is not a sound file that can be played"), std::string::npos) << console;
-    EXPECT_NE(console.find("the Ogg Vorbis data of bad.ogg cannot be decoded"), std::string::npos) << console;
+    EXPECT_NE(console.find("Decoding ogg bad.ogg ...\n"), std::string::npos) << console;
+    EXPECT_NE(console.find(" opening ogg stream for bad.ogg\n"), std::string::npos) << console;
     EXPECT_NE(console.find("sound 3 names sound data 7, which does not exist"), std::string::npos) << console;
     for (int id = 1; id <= 3; id++) {
         Audio_PlaySimpleSound(id, 10, 0);
@@ -706,4 +707,23 @@ TEST_F(Audio, ACompressedSoundStreamsFromTheDataFile)
     EXPECT_GT(out.Level(0, 29000), 0.2);
     EXPECT_NEAR(out.SilentFrom(), 30000, 2);
     EXPECT_TRUE(WaitFor([&] { SoundTick(); return !Audio_IsPlaying(id); }));
+}
+
+TEST_F(Audio, ADecompressOnLoadSoundIsDecodedWholeAtPreparationWithItsLines)
+{
+    WriteOgg("chime.ogg", Sweep(30000));
+    DataFile::Game game;
+    game.sounds.push_back(
+        DataFile::Sound{"snd_chime", DataFile::SOUND_DECOMPRESS_ON_LOAD, ".ogg", "chime.ogg", 0, 1.0f, 0.0f, 0, 0});
+    game.soundData.push_back(ReadAll("chime.ogg"));
+    testing::internal::CaptureStdout();
+    Start(game);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("Decoding ogg chime.ogg ...\n"), std::string::npos) << console;
+    EXPECT_EQ(console.find("Ogg unexpected decompressed size"), std::string::npos) << console;
+    EXPECT_NEAR(Audio_SoundLength(0), 30000.0 / RATE, 1e-4);
+    Audio_PlaySimpleSound(0, 10, 0);
+    Output out = Render(40000);
+    EXPECT_GT(out.Level(0, 29000), 0.2);
+    EXPECT_NEAR(out.SilentFrom(), 30000, 2);
 }

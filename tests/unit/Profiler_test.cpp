@@ -25,6 +25,8 @@
 #include "Files/Platform/EmbeddedData.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Files/Run/Run_CommandLine.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 #include "RealGLFixture.h"
@@ -86,6 +88,37 @@ protected:
 };
 
 uint32_t Key(int kind, int id) { return uint32_t(kind) << 28 | (uint32_t(id) & 0x0FFFFFFFu); }
+
+TEST_F(Profiler, TheSoundTickIsASectionOfTheFrameUnlessAudioIsOff)
+{
+    g_Profiler.Init(nullptr, 0);
+    g_Profiler.SetEnabled(true);
+    auto soundSections = [] {
+        int found = 0;
+        for (int i = 0; i < g_Profiler.GetEntryCount(); i++) {
+            const SProfileEntry* entry = g_Profiler.GetEntry(i);
+            if (entry->key != Key(PROFILE_KIND_SECTION, PROFILE_SECTION_SOUND_TICK)) continue;
+            EXPECT_STREQ(g_Profiler.NameOf(entry->key), "[SoundTick]");
+            found++;
+        }
+        return found;
+    };
+    bool noAudio = g_CommandLine.noAudio;
+    g_CommandLine.noAudio = false;
+    g_Profiler.StartFrame();
+    SoundTick();
+    g_Profiler.EndFrame();
+    EXPECT_EQ(soundSections(), 1);
+    g_Profiler.Shutdown();
+    g_Profiler.Init(nullptr, 0);
+    g_Profiler.SetEnabled(true);
+    g_CommandLine.noAudio = true;
+    g_Profiler.StartFrame();
+    SoundTick();
+    g_Profiler.EndFrame();
+    EXPECT_EQ(soundSections(), 0);
+    g_CommandLine.noAudio = noAudio;
+}
 
 TEST_F(Profiler, CallTreeOfAFrameNamesItsCallsAndAddsUp)
 {

@@ -107,54 +107,58 @@ bool Ogg_ReadInfo(CAudioSound* sound, const uint8_t* data, int32_t size)
 
 uint32_t DecompressOgg(CAudioSound* sound)
 {
+    if (sound->compressedData == nullptr || sound->compressedSize <= 0) return 0;
+    g_Console.Output("Decoding ogg %s ...\n", SoundLabel(sound));
     OggVorbis_File file;
     SOggMemory reader;
-    if (OpenMemory(&file, &reader, sound->compressedData, sound->compressedSize) != 0) {
-        g_Console.Output("Audio: the Ogg Vorbis data of %s cannot be decoded\n", SoundLabel(sound));
+    int opened = OpenMemory(&file, &reader, sound->compressedData, sound->compressedSize);
+    if (opened != 0) {
+        g_Console.Output("Error %d opening ogg stream for %s\n", opened, SoundLabel(sound));
         return 0;
     }
     vorbis_info* info = ov_info(&file, -1);
-    ogg_int64_t total = ov_pcm_total(&file, -1);
-    // Only mono and stereo have OpenAL formats; the decoded size must fit one memory block.
-    if (info == nullptr || info->rate <= 0 || (info->channels != 1 && info->channels != 2) || total < 0 ||
-        total * info->channels * 2 > 0x7FFFFFFF) {
+    // Only mono and stereo have OpenAL formats: more channels would be laid into stereo frames as noise.
+    if (info == nullptr || info->rate <= 0 || (info->channels != 1 && info->channels != 2)) {
         g_Console.Output("Audio: the Ogg Vorbis stream of %s has an unsupported layout\n", SoundLabel(sound));
         ov_clear(&file);
         return 0;
     }
-    uint32_t capacity = static_cast<uint32_t>(total * info->channels * 2);
-    char* samples = static_cast<char*>(MemoryManager::Alloc(capacity + 1, AUDIO_OGG, __LINE__, false));
-    uint32_t filled = 0;
-    int section = 0;
-    bool damaged = false;
-    while (filled < capacity) {
-        long got = ov_read(&file, samples + filled, static_cast<int>(capacity - filled), &section);
-        if (got == 0) break;
-        if (got < 0) {
-            damaged = true;
-            break;
-        }
-        filled += static_cast<uint32_t>(got);
+    ALenum format = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    int64_t frameBytes = info->channels == 1 ? 2 : 4;
+    ogg_int64_t total = ov_pcm_total(&file, -1);
+    int64_t size = total > 0 ? int64_t(total) * frameBytes : 0;
+    // The decoded samples must fit one memory block.
+    char* samples = size <= 0x7FFFFFFF
+                        ? static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(size) + 1, AUDIO_OGG, __LINE__, true))
+                        : nullptr;
+    if (samples == nullptr) {
+        g_Console.Output("ERROR: failed to allocate buffer of %lld bytes for sound %s\n", static_cast<long long>(size),
+                         SoundLabel(sound));
+        ov_clear(&file);
+        return 0;
     }
-    if (damaged) g_Console.Output("Audio: the Ogg Vorbis data of %s is damaged; it is cut short\n", SoundLabel(sound));
+    int64_t decoded = 0;
+    while (decoded < size) {
+        int section = 0;
+        long got = ov_read(&file, samples + decoded, static_cast<int>(size - decoded), &section);
+        if (got < 0) g_Console.Output("ov_read error: %ld\n", got);
+        if (got <= 0) break;
+        decoded += got;
+    }
+    if (decoded != size)
+        g_Console.Output("Ogg unexpected decompressed size: %lld (expected: %lld)\n", static_cast<long long>(decoded),
+                         static_cast<long long>(size));
 
     sound->sampleRate = static_cast<int32_t>(info->rate);
     sound->channels = info->channels;
-    sound->sampleCount = filled / (2u * static_cast<uint32_t>(info->channels));
+    sound->sampleCount = decoded / frameBytes;
     sound->length = static_cast<float>(static_cast<double>(sound->sampleCount) / static_cast<double>(info->rate));
     ALuint buffer = 0;
-    alGetError();
     alGenBuffers(1, &buffer);
-    alBufferData(buffer, info->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, samples,
-                 static_cast<ALsizei>(filled), static_cast<ALsizei>(info->rate));
-    ALenum error = alGetError();
+    alBufferData(buffer, format, samples, static_cast<ALsizei>(decoded), static_cast<ALsizei>(info->rate));
+    Audio_CheckALError("DecompressOgg: alBufferData");
     MemoryManager::Free(samples);
     ov_clear(&file);
-    if (error != AL_NO_ERROR) {
-        g_Console.Output("Audio: OpenAL refused the decoded samples of %s (%d)\n", SoundLabel(sound), error);
-        if (alIsBuffer(buffer)) alDeleteBuffers(1, &buffer);
-        return 0;
-    }
     return buffer;
 }
 

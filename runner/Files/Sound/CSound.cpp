@@ -93,8 +93,9 @@ void CSound::PrepareSample()
         if (mp3 || m_kind == KIND_MULTIMEDIA) id = Sound_CreateSampleFromImage(nullptr, m_kind);
         else if (m_data != nullptr) id = Sound_CreateSampleFromStream(m_data->GetBuffer(), m_data->GetSize(), m_kind);
         else if (m_audoEntry != nullptr) id = Sound_CreateSampleFromImage(m_audoEntry, m_kind);
-    } else if (m_kind >= 0 && !mp3) {
-        // A kind-2 sound named ".mp3" and a sound without data have nothing to prepare.
+    } else if (m_kind >= 0 && (!mp3 || m_kind == 0)) {
+        // A kind-0 sound loads its data whatever its extension says; a kind-2 sound named ".mp3" and a sound
+        // without data have nothing to prepare.
         if (m_audoEntry != nullptr) id = Sound_CreateSampleFromImage(m_audoEntry, m_kind);
         else if (m_data != nullptr) id = Sound_CreateSampleFromStream(m_data->GetBuffer(), m_data->GetSize(), m_kind);
     }

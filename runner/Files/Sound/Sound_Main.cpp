@@ -13,6 +13,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Value.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Runner/Runner_Form.h"
@@ -604,6 +605,7 @@ bool Sound_Quit()
 void SoundTick()
 {
     if (g_CommandLine.noAudio) return;
+    ProfileScope section(PROFILE_SECTION_SOUND_TICK);
     HardwareTick();
     Audio_Tick();
 }
