@@ -189,11 +189,11 @@ bool CFontQV::LoadFromChunk(const uint8_t* record, const uint8_t* fileBase)
 // Sprite fonts
 // ---------------------------------------------------------------------------------------------------
 
-// One frame per character. The frame's own visible bounds are not kept by the sprite record, so every
-// glyph spans the sprite's whole width, proportional or not.
+// One frame per character. A proportional font fits each glyph to its frame's visible columns (the
+// cropped image on the frame's texture-page entry, else the frame's visible bounds); otherwise, and for
+// a glyph past the frames, the glyph spans the sprite's whole width.
 CFontQV::CFontQV(int sprite, const char* chars, bool proportional, int separation)
 {
-    (void)proportional;
     Clear();
     if (!Sprite_Exists(sprite)) return;
     CSprite* frames = Sprite_Get(sprite);
@@ -222,6 +222,17 @@ CFontQV::CFontQV(int sprite, const char* chars, bool proportional, int separatio
         auto* glyph =
             static_cast<SFontGlyph*>(MemoryManager::Alloc(sizeof(SFontGlyph), __FILE__, __LINE__, true));
         int left = 0, right = frames->GetWidth();
+        if (i < frameCount && proportional) {
+            if (const STexturePageEntry* entry = frames->GetFrameEntry(i)) {
+                left = entry->xoff;
+                right = entry->xoff + entry->cropW;
+            } else {
+                int32_t* bounds = frames->GetFrameBBox(i);
+                left = bounds[0];
+                right = bounds[2];
+                MemoryManager::Free(bounds);
+            }
+        }
         *glyph = SFontGlyph{codes[i], 0, 0, int16_t(i), int16_t(frames->GetHeight()),
                             int16_t(right - left + separation), int16_t(-left), 0};
         if (glyph->ch != 32) widest = std::max(widest, int(glyph->shift));
