@@ -22,6 +22,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Platform/TFont.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/TexturePage.h"
@@ -376,6 +377,18 @@ TEST_F(Fonts, ProportionalSpriteFontsFitEachGlyphToItsFrame)
     EXPECT_EQ(font->GetCharAdvance(' '), 6) << "the added space takes the widest advance";
     const uint16_t text[] = {'a', 'b', 'a', 0};
     EXPECT_EQ(font->TextWidth(text), 14);
+
+    // Drawn, each frame's visible image starts at the pen: the glyph offset takes back the frame's empty
+    // columns. A space only moves the pen.
+    GR_Text_SetFont(Font_AddSpriteExt(0, "ab", true, 1));
+    GR_D3D_SetViewCullOff(true);
+    GR_Text_Draw(10, 20, "a b", -1, -1);
+    GR_D3D_SetViewCullOff(false);
+    std::vector<SVertex> corners = QuadCorners();
+    ASSERT_EQ(corners.size(), 2u);
+    EXPECT_FLOAT_EQ(corners[0].x, 10);
+    EXPECT_FLOAT_EQ(corners[0].y, 20);
+    EXPECT_FLOAT_EQ(corners[1].x, 10 + 4 + 6);
 
     font = Font_Get(Font_AddSpriteExt(0, "ab", false, 1));
     EXPECT_EQ(font->GetCharAdvance('a'), 9);
