@@ -348,8 +348,14 @@ TEST_F(SpriteData, FrameBoxesAndDuplicatesThatOwnTheirPixels)
     // The vector sprite has one frame of 1 .. 5 by 2 .. 3 pixels (xmin, xmax, ymin, ymax in twentieths).
     VectorSprite shape;
     shape.frames = {VectorFrame{{20, 100, 40, 60}, {}}};
+    shape.bounds = {20, 100, 40, 60};
     game.sprites[3]->payload = VectorPayload(shape);
     ASSERT_TRUE(Load(Bytes(game)));
+    // A vector sprite's box follows its timeline's bounds in every mode but the manual one.
+    Sprite_Get(3)->SetBBoxMode(1);
+    const int32_t* vectorBox = Sprite_Get(3)->GetBBox();
+    EXPECT_EQ((std::vector<int32_t>{vectorBox[0], vectorBox[1], vectorBox[2], vectorBox[3]}),
+              (std::vector<int32_t>{1, 2, 5, 3}));
 
     struct Case {
         int sprite, frame;

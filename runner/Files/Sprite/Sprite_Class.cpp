@@ -696,7 +696,15 @@ void CSprite::ComputeBoundingBox()
     if (m_numFrames == 0) {
         for (int32_t& side : m_bbox) side = 0;
     }
-    // Vector sprites, and frames on the data file's pages (which keep no pixels), keep that box.
+    // A vector sprite with a timeline takes the timeline's bounds (checked at load to fit an integer);
+    // other vector sprites, and frames on the data file's pages (which keep no pixels), keep that box.
+    if (m_kind == 1 && m_vectorTimeline != nullptr) {
+        m_bbox[0] = int32_t(m_vectorTimeline->xmin);
+        m_bbox[1] = int32_t(m_vectorTimeline->ymin);
+        m_bbox[2] = int32_t(m_vectorTimeline->xmax);
+        m_bbox[3] = int32_t(m_vectorTimeline->ymax);
+        return;
+    }
     if (m_kind == 1 || OnSharedPages()) return;
     // Widened by the visible pixels of every frame bitmap.
     m_bbox[0] = m_width - 1;
