@@ -582,8 +582,8 @@ TEST_F(DataLoad, StartUpReadsTheFileAndOptionsIniBesideIt)
     ASSERT_TRUE(WriteFile(SmallGame(), folder + "/game.unx", error)) << error;
     std::ofstream(folder + "/options.ini") << "[Linux]\nDisplayName=Shown Title\nOrientPortrait=0\nDebug=1\n";
 
-    // The loader makes its own link block for this run. "-steam" turns the store platform on and nothing
-    // else: external calls stay on.
+    // The loader makes its own link block for this run. "-steam" turns the store platform on and switches
+    // external calls off.
     Code_GameLink = nullptr;
     g_CommandLine.steam = true;
     Runner_SetGameFileName((folder + "/game.unx").c_str());
@@ -602,7 +602,7 @@ TEST_F(DataLoad, StartUpReadsTheFileAndOptionsIniBesideIt)
     EXPECT_FALSE(g_GameOptions.orientPortrait);
     EXPECT_TRUE(g_GameOptions.orientLandscape);
     EXPECT_TRUE(g_CommandLine.debug);
-    EXPECT_FALSE(g_LoadedGame.externalCallsOff);
+    EXPECT_TRUE(g_LoadedGame.externalCallsOff);
     EXPECT_EQ(Script_Find("scr_add"), 0);
 
     // The file is mapped, as the process's own copy: a write into the image never reaches the file.

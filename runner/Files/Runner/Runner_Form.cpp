@@ -147,8 +147,9 @@ bool ReadHeaderFirstPass(const uint8_t* body, uint32_t length)
     Replace(&game.configName, config);
     Runner_SetProjectName(project);
     game.gameId = DataFile_U32(body + 0x14);
+    // The header's flag, a chained game and a store launch ("-steam") each switch external calls off.
     game.externalCallsOff = (version >= 8 && (DataFile_U32(body + 0x44) & OPTION_FLAG_NO_EXTERNAL_CALLS) != 0) ||
-                            Run_ChainedGame;
+                            Run_ChainedGame || g_CommandLine.steam;
     if (version >= 10) {
         const char* caption = DataFile_Text(DataFile_U32(body + 0x64), "caption");
         if (DataFile_HasFault()) return false;
