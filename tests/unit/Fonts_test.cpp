@@ -22,6 +22,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Platform/TFont.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/TexturePage.h"
@@ -342,6 +343,56 @@ TEST_F(Fonts, SpriteFontsTakeTheirCharactersFromTheTableOrTheText)
     font = Font_Get(Font_AddSpriteExt(two, "", false, 1));
     ASSERT_EQ(font->GetGlyphCount(), 1);
     EXPECT_EQ(font->GetCharAdvance(' '), -999);
+}
+
+// A proportional sprite font fits each glyph to the cropped image of its frame; a fixed one, and a glyph
+// past the frames, spans the sprite's width.
+TEST_F(Fonts, ProportionalSpriteFontsFitEachGlyphToItsFrame)
+{
+    DataFile::Game game = DialogueGame();
+    DataFile::TexturePageEntry narrow{0, 0, 3, 8, 2, 0, 3, 8, 8, 8, 0};
+    DataFile::TexturePageEntry broad{0, 0, 5, 8, 1, 0, 5, 8, 8, 8, 0};
+    game.pageEntries.push_back(narrow);
+    game.pageEntries.push_back(broad);
+    DataFile::Sprite letters;
+    letters.name = "spr_letters";
+    letters.width = letters.height = 8;
+    letters.frames = {1, 2};
+    letters.masks = {std::vector<uint8_t>(64, 1), std::vector<uint8_t>(64, 1)};
+    game.sprites = {letters};
+    std::vector<uint8_t> bytes = Written(game);
+    ASSERT_TRUE(LoadFontBytes(bytes));
+    for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + Get32(bytes, at + 4))
+        if (std::memcmp(&bytes[at], "SPRT", 4) == 0)
+            ASSERT_TRUE(Sprite_Load(g_LoadedGame.data + at + 8, Get32(bytes, at + 4), g_LoadedGame.data));
+    ASSERT_TRUE(Sprite_Exists(0));
+
+    CFontQV* font = Font_Get(Font_AddSpriteExt(0, "ab", true, 1));
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(font->GetGlyph('a'), nullptr);
+    EXPECT_EQ(font->GetCharAdvance('a'), 3 + 1);
+    EXPECT_EQ(font->GetGlyph('a')->offset, -2);
+    EXPECT_EQ(font->GetCharAdvance('b'), 5 + 1);
+    EXPECT_EQ(font->GetGlyph('b')->offset, -1);
+    EXPECT_EQ(font->GetCharAdvance(' '), 6) << "the added space takes the widest advance";
+    const uint16_t text[] = {'a', 'b', 'a', 0};
+    EXPECT_EQ(font->TextWidth(text), 14);
+
+    // Drawn, each frame's visible image starts at the pen: the glyph offset takes back the frame's empty
+    // columns. A space only moves the pen.
+    GR_Text_SetFont(Font_AddSpriteExt(0, "ab", true, 1));
+    GR_D3D_SetViewCullOff(true);
+    GR_Text_Draw(10, 20, "a b", -1, -1);
+    GR_D3D_SetViewCullOff(false);
+    std::vector<SVertex> corners = QuadCorners();
+    ASSERT_EQ(corners.size(), 2u);
+    EXPECT_FLOAT_EQ(corners[0].x, 10);
+    EXPECT_FLOAT_EQ(corners[0].y, 20);
+    EXPECT_FLOAT_EQ(corners[1].x, 10 + 4 + 6);
+
+    font = Font_Get(Font_AddSpriteExt(0, "ab", false, 1));
+    EXPECT_EQ(font->GetCharAdvance('a'), 9);
+    EXPECT_EQ(font->GetGlyph('a')->offset, 0);
 }
 
 TEST_F(Fonts, FontFilesAreReadThroughFreeType)

@@ -100,6 +100,19 @@ TEST_F(Objects, RegistryAddsNamesFindsAndDeletes)
     EXPECT_EQ(Object_GetCount(), 13);
 }
 
+// Past 512 objects the registry is walked bucket by bucket (index modulo 512), so a name shared by
+// objects 4 and 515 is found at 515, whose bucket 3 comes first.
+TEST_F(Objects, FindByNameWalksTheRegistryInBucketOrder)
+{
+    while (Object_GetCount() < 516) Object_Add();
+    Object_FindByIndex(4)->SetName("obj_twin");
+    Object_FindByIndex(515)->SetName("obj_twin");
+    Object_FindByIndex(2)->SetName("obj_pair");  // 2 and 514 share bucket 2, where 2 came first
+    Object_FindByIndex(514)->SetName("obj_pair");
+    EXPECT_EQ(Object_Find("obj_twin"), 515);
+    EXPECT_EQ(Object_Find("obj_pair"), 2);
+}
+
 TEST_F(Objects, DeletingAParentCutsItsSubtreeOffTheAncestorsLists)
 {
     int g = AddObject(), p = AddObject(g), k = AddObject(p);

@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "Files/Graphics/Graphics_3D_Transform.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Platform/EmbeddedData.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Run/Run_CommandLine.h"
@@ -169,6 +171,26 @@ TEST_F(Profiler, CallTreeOfAFrameNamesItsCallsAndAddsUp)
     Buffer_Standard next(64, BUFFER_GROW, 1);
     g_Profiler.WriteDebuggerData(&next);
     EXPECT_EQ(next.GetPosition(), 4 + 12 + 4 + 4 + 12);
+}
+
+// Sprite drawing and the pixel-exact collision test each open their own section, also when they have
+// nothing to draw or test.
+TEST_F(Profiler, SpriteDrawingAndPreciseCollisionOpenTheirSections)
+{
+    g_Profiler.Init(nullptr, 0);
+    g_Profiler.SetEnabled(true);
+    g_Profiler.StartFrame();
+    CSprite empty;
+    empty.Draw(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+    empty.DrawSimple(0, 0, 0);
+    const int box[4] = {0, 0, 0, 0};
+    EXPECT_FALSE(PreciseCollision(&empty, 0, box, 0, 0, 1, 1, 0, &empty, 0, box, 0, 0, 1, 1, 0));
+    g_Profiler.EndFrame();
+    std::vector<std::string> sections;
+    for (int at = g_Profiler.GetEntry(0)->firstChild; at != -1; at = g_Profiler.GetEntry(at)->nextSibling)
+        sections.push_back(g_Profiler.NameOf(g_Profiler.GetEntry(at)->key));
+    std::sort(sections.begin(), sections.end());
+    EXPECT_EQ(sections, (std::vector<std::string>{"[PreciseCollision]", "[SpriteDrawSimple]", "[SpriteDraw]"}));
 }
 
 TEST_F(Profiler, DumpFileListsEachCallOnceSortedByTime)

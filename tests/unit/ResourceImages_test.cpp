@@ -214,6 +214,14 @@ TEST_F(ResourceImages, BackgroundsFromFilesAndGradientsRoundTripThroughPNG)
     int count = Background_GetCount();
     EXPECT_EQ(Call("background_add", {Text("missing.png"), Real(0), Real(0)}), -1.0);
     EXPECT_EQ(Background_GetCount(), count);
+    // A file that is there but no image says so on the console.
+    WriteRaw(SaveDir() + "junk.png", "not an image");
+    testing::internal::CaptureStdout();
+    double junk = CallBuiltin("background_add", {Text("junk.png"), Real(0), Real(0)}).Real();
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(junk, -1.0);
+    EXPECT_NE(console.find("Failed to decode background data in "), std::string::npos) << console;
+    EXPECT_EQ(Background_GetCount(), count);
 
     // A horizontal gradient from black to white: opaque, black at the left, near white at the right.
     int gradient = int(Call("background_create_gradient", {Real(8), Real(1), Real(0), Real(0xFFFFFF), Real(0)}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "DataFileBytes.h"
 #include "DeathTest.h"
+#include "ReportCapture.h"
 #include "TempSaveArea.h"
 #include "TestGameLink.h"
 #include "datafile/DataFile.h"
@@ -343,20 +345,30 @@ TEST_F(SpriteData, FrameBoxesAndDuplicatesThatOwnTheirPixels)
     game.texturePages[0].image = page;
     game.pageEntries[0].w = 3;  // frame 0: three columns placed one pixel in
     game.pageEntries[0].xOffset = 1;
+    // The vector sprite has one frame of 1 .. 5 by 2 .. 3 pixels (xmin, xmax, ymin, ymax in twentieths).
+    VectorSprite shape;
+    shape.frames = {VectorFrame{{20, 100, 40, 60}, {}}};
+    shape.bounds = {20, 100, 40, 60};
+    game.sprites[3]->payload = VectorPayload(shape);
     ASSERT_TRUE(Load(Bytes(game)));
+    // A vector sprite's box follows its timeline's bounds in every mode but the manual one.
+    Sprite_Get(3)->SetBBoxMode(1);
+    const int32_t* vectorBox = Sprite_Get(3)->GetBBox();
+    EXPECT_EQ((std::vector<int32_t>{vectorBox[0], vectorBox[1], vectorBox[2], vectorBox[3]}),
+              (std::vector<int32_t>{1, 2, 5, 3}));
 
     struct Case {
         int sprite, frame;
         std::vector<int32_t> box;
     } cases[] = {{0, 0, {1, 0, 4, 4}}, {0, 1, {0, 0, 4, 4}}, {0, 3, {0, 0, 0, 0}}, {0, -1, {0, 0, 0, 0}},
-                 {3, 0, {0, 0, 0, 0}}};
+                 {3, 0, {1, 2, 5, 3}}, {3, 1, {0, 0, 0, 0}}};
     for (const Case& c : cases) {
         int32_t* box = Sprite_Get(c.sprite)->GetFrameBBox(c.frame);
         EXPECT_EQ(std::vector<int32_t>(box, box + 4), c.box) << c.sprite << " frame " << c.frame;
         MemoryManager::Free(box);
     }
 
-    const CSprite* twin = Sprite_Get(Sprite_Duplicate(0));
+    CSprite* twin = Sprite_Get(Sprite_Duplicate(0));
     ASSERT_FALSE(twin->OnSharedPages());
     ASSERT_EQ(twin->GetBitmapCount(), 3);
     const uint32_t* first = twin->GetBitmap(0)->GetData()->pixels;
@@ -367,6 +379,34 @@ TEST_F(SpriteData, FrameBoxesAndDuplicatesThatOwnTheirPixels)
     EXPECT_EQ(twin->GetBitmap(1)->GetData()->pixels[0], 0xFF000004u);  // frame 1 starts at page x 4
     EXPECT_NE(twin->GetFrameEntry(0), Sprite_Get(0)->GetFrameEntry(0));
     EXPECT_GE(twin->GetTexture(0), 0);
+
+    // Frames that live only on the page can neither be merged nor give or take alpha.
+    CSprite* paged = Sprite_Get(0);
+    struct Refusal {
+        std::function<void()> call;
+        const char* message;
+    } refusals[] = {
+        {[&] { twin->Merge(paged); }, "sprite_merge() requires the source sprite to have been duplicated"},
+        {[&] { paged->Merge(twin); }, "sprite_merge() requires the destination sprite to have been duplicated"},
+        {[&] { twin->SetAlphaFromSprite(paged); },
+         "sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated"},
+        {[&] { paged->SetAlphaFromSprite(twin); },
+         "sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated"},
+    };
+    for (const Refusal& r : refusals) EXPECT_NE(ReportOf(r.call).find(r.message), std::string::npos) << r.message;
+    EXPECT_EQ(twin->GetNumFrames(), 3);
+
+    // So does a duplicate of a background on the page: its bitmap is the packed rectangle, its texture its
+    // own, and its size that of the whole image.
+    const CBackground* sky = Background_Get(Background_Duplicate(0));
+    ASSERT_NE(sky->GetBitmap(), nullptr);
+    EXPECT_EQ(sky->GetPageEntry(), nullptr);
+    EXPECT_EQ(sky->GetBitmap()->GetWidth(), 4);
+    EXPECT_EQ(sky->GetBitmap()->GetData()->pixels[0], 0xFF000004u);  // page (4, 0)
+    EXPECT_GE(sky->GetTextureId(), 0);
+    EXPECT_EQ(sky->GetTexture(), sky->GetTextureId());
+    EXPECT_EQ(sky->GetWidth(), 9);
+    EXPECT_EQ(sky->GetHeight(), 2);
 }
 
 TEST(Backgrounds, RunTimeBackgroundsAndStretching)

@@ -8,10 +8,12 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/MathConstants.h"
 #include "Files/Base/ResourceTable.h"
+#include "Files/IO/Linux/LoadSave.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -145,7 +147,11 @@ bool CBackground::LoadFromFile(const char* name, bool transparent, bool smooth, 
 {
     // The sprite loader decodes the file and removes the background as a one-frame sprite would.
     CSprite image;
-    if (!image.LoadFromFile(name, 1, false, transparent, smooth, false, 0, 0, !transparent)) return false;
+    if (!image.LoadFromFile(name, 1, false, transparent, smooth, false, 0, 0, !transparent)) {
+        if (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name))
+            g_Console.Output("Failed to decode background data in %s\n", name);
+        return false;
+    }
     return TakeFrame(image, transparent, smooth, preload);
 }
 
@@ -192,6 +198,25 @@ void CBackground::Assign(const CBackground* other)
     m_entry = other->m_entry;
     if (other->m_bitmap != nullptr) m_bitmap = CBitmap32::CBitmap32Copy(*other->m_bitmap);
     CreateTexture();
+}
+
+bool CBackground::MakeBitmapFromTexturePage()
+{
+    if (m_bitmap != nullptr || m_entry == nullptr) return false;
+    const STexturePageEntry* entry = m_entry;
+    uint8_t* rect = Graphics::ReadTexturePixels(GR_Texture_GetGLTexture(entry->texture), entry->x, entry->y, entry->w,
+                                                entry->h);
+    if (rect == nullptr) return false;
+    CBitmap32* bitmap = CBitmap32::CBitmap32Filled(entry->w, entry->h, 0);
+    SBitmap32Data* data = bitmap->GetData();
+    if (data->pixels != nullptr && data->dataSize == int32_t(entry->w) * entry->h * 4) {
+        std::memcpy(data->pixels, rect, size_t(data->dataSize));
+    }
+    MemoryManager::Free(rect);
+    m_bitmap = bitmap;
+    m_entry = nullptr;
+    CreateTexture();
+    return true;
 }
 
 int CBackground::GetTexture() const
@@ -389,7 +414,10 @@ int Background_Duplicate(int index)
 {
     if (!Background_Exists(index)) return -1;
     int copy = Background_CreateNew();
-    s_Backgrounds.Get(copy)->Assign(s_Backgrounds.Get(index));
+    CBackground* background = s_Backgrounds.Get(copy);
+    background->Assign(s_Backgrounds.Get(index));
+    // An image on the data file's pages is read back, so that the copy owns pixels it can change.
+    background->MakeBitmapFromTexturePage();
     return copy;
 }
 

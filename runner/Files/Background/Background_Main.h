@@ -42,6 +42,10 @@ public:
     const CBitmap32* GetBitmap() const { return m_bitmap; }
     // A copy of other: its flags, page entry and a copy of its bitmap.
     void Assign(const CBackground* other);
+    // A background on a texture page gets its own bitmap of the packed rectangle, read back from the page,
+    // and its own texture; the page entry is dropped and the size kept. False when the background already
+    // has a bitmap, has no page entry, or the page gives no pixels.
+    bool MakeBitmapFromTexturePage();
 
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }

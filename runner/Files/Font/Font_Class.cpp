@@ -189,11 +189,11 @@ bool CFontQV::LoadFromChunk(const uint8_t* record, const uint8_t* fileBase)
 // Sprite fonts
 // ---------------------------------------------------------------------------------------------------
 
-// One frame per character. The frame's own visible bounds are not kept by the sprite record, so every
-// glyph spans the sprite's whole width, proportional or not.
+// One frame per character. A proportional font fits each glyph to its frame's visible columns (the
+// cropped image on the frame's texture-page entry, else the frame's visible bounds); otherwise, and for
+// a glyph past the frames, the glyph spans the sprite's whole width.
 CFontQV::CFontQV(int sprite, const char* chars, bool proportional, int separation)
 {
-    (void)proportional;
     Clear();
     if (!Sprite_Exists(sprite)) return;
     CSprite* frames = Sprite_Get(sprite);
@@ -222,6 +222,17 @@ CFontQV::CFontQV(int sprite, const char* chars, bool proportional, int separatio
         auto* glyph =
             static_cast<SFontGlyph*>(MemoryManager::Alloc(sizeof(SFontGlyph), __FILE__, __LINE__, true));
         int left = 0, right = frames->GetWidth();
+        if (i < frameCount && proportional) {
+            if (const STexturePageEntry* entry = frames->GetFrameEntry(i)) {
+                left = entry->xoff;
+                right = entry->xoff + entry->cropW;
+            } else {
+                int32_t* bounds = frames->GetFrameBBox(i);
+                left = bounds[0];
+                right = bounds[2];
+                MemoryManager::Free(bounds);
+            }
+        }
         *glyph = SFontGlyph{codes[i], 0, 0, int16_t(i), int16_t(frames->GetHeight()),
                             int16_t(right - left + separation), int16_t(-left), 0};
         if (glyph->ch != 32) widest = std::max(widest, int(glyph->shift));
@@ -349,18 +360,46 @@ int CFontQV::TextHeight(const uint16_t*) const
 // Drawing
 // ---------------------------------------------------------------------------------------------------
 
-// Frames of sprite fonts are drawn by the sprite itself, which has no drawing of its own in this build:
-// sprite fonts draw nothing.
-
 void CFontQV::DrawString(float x, float y, const uint16_t* text, int colour, float alpha)
 {
-    DrawQuads(x, y, text, m_XScale, m_YScale, 0.0f, colour, alpha);
+    if (m_Sprite >= 0)
+        DrawSpriteGlyphs(x, y, text, m_XScale, m_YScale, 0.0f, false, colour, alpha);
+    else
+        DrawQuads(x, y, text, m_XScale, m_YScale, 0.0f, colour, alpha);
 }
 
 void CFontQV::DrawStringTransformed(float x, float y, const uint16_t* text, float xscale, float yscale, float angle,
                                     int colour, float alpha)
 {
-    DrawQuads(x, y, text, xscale, yscale, angle, colour, alpha);
+    if (m_Sprite >= 0)
+        DrawSpriteGlyphs(x, y, text, xscale, yscale, angle, true, colour, alpha);
+    else
+        DrawQuads(x, y, text, xscale, yscale, angle, colour, alpha);
+}
+
+// The frame of each glyph (its w field) at the pen. The plain form scales the glyph's offset with the font;
+// the transformed form places an unturned line at the unscaled offset and a turned one (0.001 degrees or
+// more) at the turned, scaled offset.
+void CFontQV::DrawSpriteGlyphs(float x, float y, const uint16_t* text, float xscale, float yscale, float angle,
+                               bool transformed, int colour, float alpha)
+{
+    if (text == nullptr || !Sprite_Exists(m_Sprite)) return;
+    CSprite* sprite = Sprite_Get(m_Sprite);
+    bool rotated = transformed && std::fabs(angle) >= ROTATION_THRESHOLD;
+    float radians = angle * DEGREES_TO_RADIANS;
+    float s = rotated ? std::sin(radians) : 0.0f, c = rotated ? std::cos(radians) : 1.0f;
+    for (; *text != 0; text++) {
+        const SFontGlyph* glyph = GetGlyph(*text);
+        if (glyph == nullptr) continue;
+        if (glyph->ch != 32) {
+            float px = rotated ? x + c * xscale * glyph->offset
+                               : x + (transformed ? float(glyph->offset) : glyph->offset * xscale);
+            float py = rotated ? y - s * xscale * glyph->offset : y;
+            sprite->Draw(glyph->w, px, py, xscale, yscale, transformed ? angle : 0.0f, uint32_t(colour), alpha);
+        }
+        x += c * xscale * glyph->shift;
+        y -= s * xscale * glyph->shift;
+    }
 }
 
 // Two triangles per glyph, widened by the texel inset k on every side; turned about the pen when the
@@ -439,7 +478,10 @@ void CFontQV::DrawStringTransformedColour(float x, float y, const uint16_t* text
 void CFontQV::DrawColourRun(float x, float y, const uint16_t* text, float xscale, float yscale, float angle,
                             bool transformed, int c1, int c2, int c3, int c4, float alpha)
 {
-    if (text == nullptr || m_Sprite >= 0) return;
+    if (text == nullptr) return;
+    const bool spriteFont = m_Sprite >= 0;
+    if (spriteFont && !Sprite_Exists(m_Sprite)) return;
+    CSprite* sprite = spriteFont ? Sprite_Get(m_Sprite) : nullptr;
     float width = float(TextWidth(text));
     float radians = angle * DEGREES_TO_RADIANS;
     float s = transformed ? std::sin(radians) : 0.0f, c = transformed ? std::cos(radians) : 1.0f;
@@ -456,6 +498,28 @@ void CFontQV::DrawColourRun(float x, float y, const uint16_t* text, float xscale
         uint32_t topRight = Colour_Merge(uint32_t(c1), uint32_t(c2), t1);
         uint32_t bottomRight = Colour_Merge(uint32_t(c4), uint32_t(c3), t1);
         uint32_t bottomLeft = Colour_Merge(uint32_t(c4), uint32_t(c3), t0);
+        if (spriteFont) {
+            // Sprite frames keep the font's scale in the plain form; the whole frame is drawn.
+            float fx = transformed ? xscale : m_XScale, fy = transformed ? yscale : m_YScale;
+            if (glyph->ch != 32) {
+                float px = transformed ? x + c * xscale * glyph->offset : x + glyph->offset * fx;
+                float py = transformed ? y - s * xscale * glyph->offset : y;
+                sprite->DrawGeneral(glyph->w, 0.0f, 0.0f, float(sprite->GetWidth()), float(sprite->GetHeight()), px,
+                                    py, fx, fy, transformed ? angle : 0.0f, topLeft, topRight, bottomRight,
+                                    bottomLeft, alpha);
+                run += glyph->shift;
+            } else if (!transformed) {
+                // A space moves the run by its scaled advance in the plain form and not at all when turned.
+                run += glyph->shift * fx;
+            }
+            if (transformed) {
+                x += c * xscale * glyph->shift;
+                y -= s * xscale * glyph->shift;
+            } else {
+                x += glyph->shift * fx;
+            }
+            continue;
+        }
         float px = transformed ? x + c * xscale * glyph->offset : x + glyph->offset;
         float py = transformed ? y - s * xscale * glyph->offset : y;
         float turn = transformed ? radians : 0.0f;

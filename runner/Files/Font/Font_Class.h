@@ -148,6 +148,9 @@ private:
     void FreeGlyphs();
     // The texture the glyphs are drawn from: the page of the texture-page entry, else the font's own.
     STextureEntry* GlyphTexture() const;
+    // Sprite fonts: one frame of the font's sprite per glyph (nothing for a space, which only advances).
+    void DrawSpriteGlyphs(float x, float y, const uint16_t* text, float xscale, float yscale, float angle,
+                          bool transformed, int colour, float alpha);
     void DrawQuads(float x, float y, const uint16_t* text, float xscale, float yscale, float angle, int colour,
                    float alpha);
     void DrawColourRun(float x, float y, const uint16_t* text, float xscale, float yscale, float angle,

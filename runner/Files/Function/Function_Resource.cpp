@@ -445,7 +445,7 @@ void F_SpriteMerge(Value*, CInstance*, CInstance*, int, Value* args)
         ShowErrorReport(refusal, false);
         return;
     }
-    if (!to->Merge(from)) g_Console.Output("sprite_merge: the frames of both sprites must be duplicated first\n");
+    to->Merge(from);
 }
 
 void F_SpriteSetAlphaFromSprite(Value*, CInstance*, CInstance*, int, Value* args)
@@ -465,7 +465,7 @@ void F_SpriteSetAlphaFromSprite(Value*, CInstance*, CInstance*, int, Value* args
                         false);
         return;
     }
-    if (!to->SetAlphaFromSprite(from)) g_Console.Output("Both sprites need to be duplicated first\n");
+    to->SetAlphaFromSprite(from);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -32,9 +32,26 @@ constexpr size_t RECORD_EXTRA = 448;
 constexpr size_t CONSOLE_BATCH = 32768;
 
 // Objects are numbered densely, so the registry is an array indexed by object index; a slot is null
-// where no object has that index. Registry order is index order.
+// where no object has that index.
 std::vector<CObject*> s_Objects;
 int s_Count = 0;
+
+// Registry walks that scripts or the console can see (the preparation lines, find by name) keep the
+// order of a hash of 512 buckets keyed by object index: bucket by bucket, and within a bucket in
+// insertion order, which is ascending index since indices are never reused. Below 512 objects this is
+// index order.
+constexpr size_t ORDER_BUCKETS = 512;
+
+template <typename Visit>
+void ForEachInRegistryOrder(Visit visit)
+{
+    const size_t size = s_Objects.size();
+    for (size_t bucket = 0; bucket < ORDER_BUCKETS && bucket < size; ++bucket) {
+        for (size_t i = bucket; i < size; i += ORDER_BUCKETS) {
+            if (s_Objects[i] != nullptr && !visit(s_Objects[i])) return;
+        }
+    }
+}
 
 void Insert(int index, CObject* object)
 {
@@ -175,19 +192,19 @@ bool Object_Prepare()
         if (!lines.empty()) g_Console.Output("%s", lines.c_str());
         lines.clear();
     };
-    for (size_t i = 0; i < s_Objects.size(); ++i) {
-        CObject* object = s_Objects[i];
-        if (object != nullptr) {
-            lines += "\tObjects ";
-            lines += std::to_string(object->GetIndex());
-            lines += ": ";
-            if (object->GetName() != nullptr) lines += object->GetName();
-            lines += '\n';
-            if (compilesText || lines.size() >= CONSOLE_BATCH) flush();
-            Event_CurrentObject = object->GetIndex();
-            if (!object->Compile()) return false;
-        }
-    }
+    bool compiled = true;
+    ForEachInRegistryOrder([&](CObject* object) {
+        lines += "\tObjects ";
+        lines += std::to_string(object->GetIndex());
+        lines += ": ";
+        if (object->GetName() != nullptr) lines += object->GetName();
+        lines += '\n';
+        if (compilesText || lines.size() >= CONSOLE_BATCH) flush();
+        Event_CurrentObject = object->GetIndex();
+        compiled = object->Compile();
+        return compiled;
+    });
+    if (!compiled) return false;
     flush();
     Object_LinkParents();
     return true;
@@ -222,12 +239,13 @@ const char* Object_GetName(int index)
 int Object_Find(const char* name)
 {
     if (name == nullptr) return -1;
-    for (const CObject* object : s_Objects) {
-        if (object != nullptr && object->GetName() != nullptr && std::strcmp(object->GetName(), name) == 0) {
-            return object->GetIndex();
-        }
-    }
-    return -1;
+    int found = -1;
+    ForEachInRegistryOrder([&](const CObject* object) {
+        if (object->GetName() == nullptr || std::strcmp(object->GetName(), name) != 0) return true;
+        found = object->GetIndex();
+        return false;
+    });
+    return found;
 }
 
 int Object_Add()

@@ -65,8 +65,7 @@ bool LinkNames(const char* kind, const uint8_t* body, uint32_t length, bool vari
         }
         int32_t id = resolve(name);
         if (id < 0) {
-            return DataFile_LoadError("Error on load\nUnable to find %s %s\nin record %u of the %s chunk\n",
-                                      variable ? "variable" : "function", name, at / RECORD_SIZE, kind);
+            return DataFile_LoadError("Error on load\nUnable to find %s %s\n", variable ? "variable" : "function", name);
         }
         if (!PatchChain(kind, name, DataFile_U32(body + at + 4), DataFile_U32(body + at + 8), id, variable)) {
             return false;

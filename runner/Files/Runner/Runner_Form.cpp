@@ -5,7 +5,6 @@
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Graphics/Graphics_Support.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -58,8 +57,6 @@ SGameLink* s_OwnLink = nullptr;  // the link block that this unit allocated
 char s_Fault[1024] = "";
 bool s_HasFault = false;
 void (*s_BuiltinRegistrar)() = nullptr;
-// Why the data file could not be read (an errno value, 0 when it was never looked for).
-int s_ReadError = 0;
 
 char* CopyText(const char* text)
 {
@@ -150,8 +147,9 @@ bool ReadHeaderFirstPass(const uint8_t* body, uint32_t length)
     Replace(&game.configName, config);
     Runner_SetProjectName(project);
     game.gameId = DataFile_U32(body + 0x14);
+    // The header's flag, a chained game and a store launch ("-steam") each switch external calls off.
     game.externalCallsOff = (version >= 8 && (DataFile_U32(body + 0x44) & OPTION_FLAG_NO_EXTERNAL_CALLS) != 0) ||
-                            Run_ChainedGame;
+                            Run_ChainedGame || g_CommandLine.steam;
     if (version >= 10) {
         const char* caption = DataFile_Text(DataFile_U32(body + 0x64), "caption");
         if (DataFile_HasFault()) return false;
@@ -474,10 +472,7 @@ bool Runner_ReadGameFile(const char* path)
     if (data == nullptr) {
         mapped = false;
         data = static_cast<uint8_t*>(LoadSave_ReadFile(path, &size));
-        if (data == nullptr) {
-            s_ReadError = errno;
-            return false;
-        }
+        if (data == nullptr) return false;
     }
     ReleaseGameData();
     SetFile(data, uint32_t(size));
@@ -498,7 +493,6 @@ bool Runner_ReadGame()
     g_CodeTables.count = Code_GameLink->functionCount;
 
     bool embedded = Code_GameLink->data != nullptr;
-    s_ReadError = 0;
     if (!embedded && (name == nullptr || name[0] == '\0')) return false;
     if (!embedded) {
         char* path = ResolveDataPath(name);
@@ -534,11 +528,12 @@ bool RunnerLoadGame()
 {
     if (!Runner_ReadGame()) {
         const char* name = Runner_GetGameFileName();
-        // The system's reason tells a missing file from a folder of that name or a file that may not be read.
-        char message[1024];
-        snprintf(message, sizeof message, "Unable to find game!!: %s%s%s", name != nullptr ? name : "",
-                 s_ReadError != 0 ? ": " : "", s_ReadError != 0 ? strerror(s_ReadError) : "");
-        ShowMessage(message);
+        // Without a name there is nothing to name: the platform has no file picker to ask.
+        if (name != nullptr && name[0] != '\0') {
+            char message[1024];
+            snprintf(message, sizeof message, "Unable to find game!!: %s", name);
+            ShowMessage(message);
+        }
         if (Run_ChainedGame) {
             Game_End();
         } else {
@@ -867,6 +862,7 @@ bool InitGraphicsAndTextures()
     Background_InitTextures();
     g_Console.Output("Sprite_InitTextures()\n");
     Sprite_InitTextures();
+    g_Console.Output("Font_InitTextures()\n");
     Font_InitTextures();
     return true;
 }

@@ -165,6 +165,14 @@ bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, Valu
     bool ok = true;
     if (code != nullptr) {
         ok = Code_ExecuteValue(self, other, code, result);
+        if (!ok) {
+            // The error names the script it happened in.
+            char text[1024];
+            snprintf(text, sizeof text, "In script %s:\n%s", Script_GetName(index),
+                     Code_ErrorText != nullptr ? Code_ErrorText : "");
+            MemoryManager::Free(Code_ErrorText);
+            Code_ErrorText = String_Duplicate(text);
+        }
     } else if (script->GetCompiledRow() != nullptr && script->GetCompiledRow()->function != nullptr) {
         Value* pointers[SCRIPT_ARGUMENT_SLOTS];
         for (int i = 0; i < SCRIPT_ARGUMENT_SLOTS; i++) pointers[i] = &Variable_Arguments[i];

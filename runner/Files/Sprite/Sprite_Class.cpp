@@ -8,6 +8,7 @@
 
 #include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
@@ -15,6 +16,7 @@
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Vector.h"
 #include "Files/Sprite/TexturePage.h"
 #include "Platform/MemoryManager.h"
 
@@ -367,7 +369,14 @@ bool CSprite::CreateFromBitmap(IBitmap* bitmap, bool precise, bool transparent, 
     m_bitmaps = AllocArray<CBitmap32*>(1);
     m_bitmaps[0] = frame;
     m_bitmapCount = m_numFrames = 1;
-    FinishFromBitmaps();
+    g_Console.Output("Init Texture\n");
+    InitTextures();
+    g_Console.Output("Init local TPE\n");
+    InitLocalTPE();
+    g_Console.Output("Compute Bounding Box\n");
+    ComputeBoundingBox();
+    g_Console.Output("Create Mask\n");
+    CreateMask();
     return true;
 }
 
@@ -398,7 +407,15 @@ bool CSprite::AddFrameFromBitmap(IBitmap* bitmap, bool transparent, bool smooth,
 bool CSprite::Merge(const CSprite* src)
 {
     if (src == nullptr || src == this || m_kind != 0 || src->m_kind != 0) return false;
-    if (OnSharedPages() || src->OnSharedPages() || m_bitmapCount != m_numFrames) return false;
+    // Frames that live only on texture pages (not read back by a duplicate) cannot be merged.
+    if (OnSharedPages() || m_bitmapCount != m_numFrames) {
+        ShowErrorReport("sprite_merge() requires the destination sprite to have been duplicated", false);
+        return false;
+    }
+    if (src->OnSharedPages() || src->m_bitmapCount != src->m_numFrames) {
+        ShowErrorReport("sprite_merge() requires the source sprite to have been duplicated", false);
+        return false;
+    }
     if (src->m_bitmapCount == 0) return true;
     auto** bitmaps = AllocArray<CBitmap32*>(m_bitmapCount + src->m_bitmapCount);
     std::copy(m_bitmaps, m_bitmaps + m_bitmapCount, bitmaps);
@@ -422,10 +439,20 @@ bool CSprite::Merge(const CSprite* src)
 
 bool CSprite::SetAlphaFromSprite(const CSprite* src)
 {
-    if (src == nullptr || m_kind != 0 || src->m_kind != 0 || OnSharedPages() || src->OnSharedPages()) return false;
-    if (m_bitmapCount == 0 || src->m_bitmapCount == 0) return false;
+    if (src == nullptr || m_kind != 0 || src->m_kind != 0 || src->m_numFrames <= 0) return false;
+    if (OnSharedPages() || m_bitmapCount != m_numFrames) {
+        ShowErrorReport("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated",
+                        false);
+        return false;
+    }
+    if (src->OnSharedPages() || src->m_bitmapCount != src->m_numFrames) {
+        ShowErrorReport("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated", false);
+        return false;
+    }
     for (int i = 0; i < m_bitmapCount; i++) m_bitmaps[i]->SetAlphaFromBitmap(src->m_bitmaps[i % src->m_bitmapCount]);
-    FinishFromBitmaps();
+    // The box and the masks stay as they were.
+    InitTextures();
+    InitLocalTPE();
     return true;
 }
 
@@ -438,8 +465,22 @@ CBitmap32* CSprite::GetFrameBitmap(int frame) const
 int32_t* CSprite::GetFrameBBox(int frame) const
 {
     auto* box = static_cast<int32_t*>(MemoryManager::Alloc(4 * sizeof(int32_t), __FILE__, __LINE__, true));
-    if (m_kind != 0 || frame < 0 || frame >= m_numFrames) return box;
-    if (m_entries != nullptr) {
+    if (frame < 0 || frame >= m_numFrames) return box;
+    if (m_kind == 1) {
+        // A vector frame's bounds: xmin, xmax, ymin, ymax in pixels.
+        if (m_vectorTimeline != nullptr && frame < m_vectorTimeline->frameCount) {
+            const float* bounds = m_vectorTimeline->frames[frame].bounds;
+            // A damaged file's floats may not fit an integer: such a bound counts as 0.
+            auto whole = [](float v) { return std::fabs(v) < 2.0e9f ? int32_t(v) : 0; };
+            box[0] = whole(bounds[0]);
+            box[1] = whole(bounds[2]);
+            box[2] = whole(bounds[1]);
+            box[3] = whole(bounds[3]);
+        }
+        return box;
+    }
+    if (m_kind != 0) return box;
+    if (m_entries != nullptr && m_entries[frame] != nullptr) {
         const STexturePageEntry* entry = m_entries[frame];
         box[0] = entry->xoff;
         box[1] = entry->yoff;
@@ -655,7 +696,15 @@ void CSprite::ComputeBoundingBox()
     if (m_numFrames == 0) {
         for (int32_t& side : m_bbox) side = 0;
     }
-    // Vector sprites, and frames on the data file's pages (which keep no pixels), keep that box.
+    // A vector sprite with a timeline takes the timeline's bounds (checked at load to fit an integer);
+    // other vector sprites, and frames on the data file's pages (which keep no pixels), keep that box.
+    if (m_kind == 1 && m_vectorTimeline != nullptr) {
+        m_bbox[0] = int32_t(m_vectorTimeline->xmin);
+        m_bbox[1] = int32_t(m_vectorTimeline->ymin);
+        m_bbox[2] = int32_t(m_vectorTimeline->xmax);
+        m_bbox[3] = int32_t(m_vectorTimeline->ymax);
+        return;
+    }
     if (m_kind == 1 || OnSharedPages()) return;
     // Widened by the visible pixels of every frame bitmap.
     m_bbox[0] = m_width - 1;

@@ -75,11 +75,12 @@ public:
     // Appends a frame stretched to the sprite's size (a sprite without frames takes the bitmap's size);
     // false when the sprite's frames live on the data file's texture pages or the bitmap gives no pixels.
     bool AddFrameFromBitmap(IBitmap* bitmap, bool transparent, bool smooth, bool keepAlpha);
-    // Appends copies of the source's frames, stretched to this sprite's size; false when either sprite
-    // keeps no pixels of its own.
+    // Appends copies of the source's frames, stretched to this sprite's size; false, with a runtime error
+    // report naming the sprite, when either sprite keeps no pixels of its own.
     bool Merge(const CSprite* src);
-    // Frame i's alpha becomes at most the brightness of the source's frame i modulo its frame count;
-    // false when either sprite keeps no pixels of its own.
+    // Frame i's alpha becomes at most the brightness of the source's frame i modulo its frame count (box
+    // and masks are kept); false, with a runtime error report naming the sprite, when either sprite keeps
+    // no pixels of its own.
     bool SetAlphaFromSprite(const CSprite* src);
     // A new copy of the frame's 32-bit image; null for a frame outside the sprite or one without pixels.
     CBitmap32* GetFrameBitmap(int frame) const;

@@ -6,6 +6,7 @@
 
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Base/MathConstants.h"
+#include "Files/Debug/Profiler.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ bool PreciseCollision(const CSprite* s1, int frame1, const int bbox1[4], int x1,
                       float angle1, const CSprite* s2, int frame2, const int bbox2[4], int x2, int y2, float xscale2,
                       float yscale2, float angle2)
 {
+    ProfileScope scope(PROFILE_SECTION_PRECISE_COLLISION);
     if (s1 == nullptr || s2 == nullptr || s1->GetNumFrames() <= 0 || s2->GetNumFrames() <= 0) return false;
     bool turned = angle1 != 0.0f || angle2 != 0.0f;
     SPlaced a(s1, frame1, x1, y1, xscale1, yscale1, angle1, turned);

@@ -5,6 +5,7 @@
 #include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Base/Common.h"
 #include "Files/Base/MathConstants.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -55,6 +56,7 @@ void CSprite::ReportDrawFailure() const
 
 void CSprite::Draw(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
 {
+    ProfileScope scope(PROFILE_SECTION_SPRITE_DRAW);
     if (m_numFrames <= 0) return;
     if (m_kind == 2) {
         if (m_skeleton != nullptr) m_skeleton->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
@@ -81,6 +83,7 @@ void CSprite::Draw(int frame, float x, float y, float xscale, float yscale, floa
 
 void CSprite::DrawSimple(int frame, float x, float y)
 {
+    ProfileScope scope(PROFILE_SECTION_SPRITE_DRAW_SIMPLE);
     if (m_numFrames <= 0) return;
     if (m_kind == 2) {
         if (m_skeleton != nullptr) m_skeleton->Draw(frame, x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFFFFu, 1.0f);
