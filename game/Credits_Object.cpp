@@ -5,8 +5,6 @@ using namespace Game;
 
 namespace {
 constexpr int DEFAULT_FONT = -1;
-// The text stands a little in from the page's left edge.
-constexpr double MARGIN_X = 8;
 // Eighteen lines: an epigraph of three, two empty ones, the credits, and the closing prompt.
 constexpr const char* CREDITS_TEXT =
     "The road home is long,#but every step of it is lit#by those who walk it with you.#"
@@ -28,7 +26,7 @@ void qvl_Object_Credits_Object_Draw_0(CInstance* self, CInstance* other)
 {
     Draw_SetFont(DEFAULT_FONT);
     Draw_SetColour(c_black);
-    Call(self, other, BI_draw_text, {MARGIN_X, 0, CREDITS_TEXT});
+    Call(self, other, BI_draw_text, {0, 0, CREDITS_TEXT});
 }
 
 void qvl_Object_Credits_Object_KeyPress_1(CInstance*, CInstance*)

@@ -3,7 +3,7 @@
 # eighteen lines (two of them empty) black on white in the built-in font. In the screenshot each of the
 # sixteen lines of text is a band of rows with dark pixels, and a clear row separates every band from the
 # next: lines that touch or overlap run together into fewer bands. The whole text lies inside the window,
-# a margin in from its left edge.
+# drawn from the page's top-left corner (0, 0).
 # GAME_SCREENSHOT names a file to keep the screenshot in.
 set -uo pipefail
 source "$(dirname "$0")/window.bash"
@@ -45,7 +45,7 @@ for y, inked in enumerate(ink_rows + [False]):
     elif not inked and start is not None:
         bands.append((start, y))
         start = None
-print(f"{width}x{height}: ink {ink} pixels, white {white} pixels, {len(bands)} bands of text rows: {bands}")
+print(f"{width}x{height}: ink {ink} pixels from x {left}, white {white} pixels, {len(bands)} bands of text rows: {bands}")
 bad = []
 if white < width * height // 2:
     bad.append("the page is not white")
@@ -61,8 +61,8 @@ else:
     step = bands[4][0] - bands[3][0]
     if gaps[2] < 2 * step:
         bad.append(f"no room for the two empty lines after the epigraph (gaps {gaps})")
-if left < 8:
-    bad.append(f"the text touches the window's left edge (its first ink at x {left})")
+if left > 6:
+    bad.append(f"the text does not start at the window's left edge (its first ink at x {left})")
 if right >= width - 2:
     bad.append("a line runs past the window's right edge")
 for line in bad:

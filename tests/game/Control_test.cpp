@@ -169,6 +169,8 @@ TEST_F(Control, TheCreditsDrawEighteenLinesAndAnyKeyEndsTheGame)
     Step();
     auto texts = CallsOf("draw_text");
     ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back()[0], "0") << "the credits start at the page's corner (0, 0)";
+    EXPECT_EQ(texts.back()[1], "0");
     const std::string& text = texts.back()[2];
     EXPECT_EQ(std::count(text.begin(), text.end(), '#'), 17);
     EXPECT_NE(text.find("#Press any key to end the game\""), std::string::npos);

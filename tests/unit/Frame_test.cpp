@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Debug/Profiler.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Frame.h"
@@ -201,6 +202,24 @@ TEST_F(Frame, StepRunsEveryStageInOrder)
     DoAStep();
     EXPECT_EQ(s_Calls, FULL_STEP);
     EXPECT_EQ(Run_StepCounter, 1);
+}
+
+TEST_F(Frame, ParticleUpdateIsProfiledInItsOwnSection)
+{
+    g_Profiler.Init(nullptr, 0);
+    g_Profiler.SetEnabled(true);
+    g_Profiler.StartFrame();
+    g_Profiler.BeginStep();
+    DoAStep();
+    g_Profiler.EndStep();
+    g_Profiler.EndFrame();
+    std::string sections;
+    for (int i = 0; i < g_Profiler.GetEntryCount(); i++) {
+        uint32_t key = g_Profiler.GetEntry(i)->key;
+        if (key >> 28 == uint32_t(PROFILE_KIND_SECTION)) sections += std::string(g_Profiler.NameOf(key)) + " ";
+    }
+    g_Profiler.Shutdown();
+    EXPECT_NE(sections.find("[ParticleSystem_UpdateAll] "), std::string::npos) << sections;
 }
 
 TEST_F(Frame, RoomChangeInAStageAbandonsTheRestOfTheStep)

@@ -545,7 +545,10 @@ void DoAStep()
         TimingStack_Pop();
         return;
     }
-    if (s.particles != nullptr) s.particles();
+    if (s.particles != nullptr) {
+        ProfileScope scope(PROFILE_SECTION_PARTICLE_UPDATE_ALL);
+        s.particles();
+    }
     TimingStack_Pop();
 
     TimingStack_Push(0xFF00FFFFu, "Draw");
