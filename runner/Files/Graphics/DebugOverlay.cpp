@@ -17,6 +17,7 @@
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Platform/EmbeddedData.h"
 #include "Files/Room/Room_Class.h"
@@ -113,7 +114,7 @@ void DrawBanner()
     float width = float(GR_Window_GetScreenWidth());
     DebugOverlay_FillRect(0, 0, width, 100, 0xC0000000u);
     DebugOverlay_PrintCentred(40, width, WHITE, "Brommet Games Runner v%d.%d(%d)[%s]%c", 99999, 99998, 99997,
-                              "r99996", ' ');
+                              "r99996", Object_SpriteMarker ? '*' : ' ');
     if (g_LoadedGame.header != nullptr)
         DebugOverlay_PrintCentred(54, width, WHITE, "Game : %s v%d.%d", Runner_GetProjectName(),
                                   g_GameOptions.versionMajor, g_GameOptions.versionMinor);
