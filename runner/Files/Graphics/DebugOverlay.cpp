@@ -281,7 +281,7 @@ bool DebugOverlay_MatchTap(int px, int py, const uint32_t* sequence, int length)
     if (width <= 0 || height <= 0) return false;
     int column = int(float(px) / float(width) * 10.0f);
     int row = int(float(py) / float(height) * 10.0f);
-    if (column < 0 || column > 9 || row < 0 || row > 9 || px < 0 || py < 0) return false;
+    if (column < 0 || column > 9 || row < 0 || row > 9) return false;
     if (s_TapProgress >= length) s_TapProgress = 0;
     uint32_t step = sequence[s_TapProgress];
     int wantColumn = int(step & 0xFF), wantRow = int((step >> 8) & 0xFF), tolerance = int((step >> 16) & 0xFF);
