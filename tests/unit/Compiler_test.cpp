@@ -16,8 +16,10 @@
 #include "Files/Code/Code_Print.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "ObjectWorld.h"
+#include "TextConsole.h"
 
 namespace {
 
@@ -276,24 +278,39 @@ TEST_F(Compiler, InterpreterErrors)
     Code_BytecodeFlag = true;
 }
 
+// A failed read is an error unless the game's uninitialised-variables option is set; then it reads as 0,
+// and a compound assignment goes on from 0.
+TEST_F(Compiler, InterpreterFailedReadsFollowTheUninitialisedVariablesOption)
+{
+    Code_BytecodeFlag = false;
+    const char* failing[][2] = {
+        {"r = noone.zq", "Unknown variable zq"},
+        {"var lq; r = lq", "Unknown variable lq"},
+        {"noone.zq += 1", "Unknown variable zq"},
+    };
+    g_GameOptions.variableErrors = false;
+    for (const auto& c : failing) {
+        CCode* code = CCode::CCodeFromText(c[0], false);
+        ASSERT_TRUE(code->Compile("test")) << c[0];
+        Value result;
+        EXPECT_FALSE(Code_Run(m_self, m_self, code, &result)) << c[0];
+        const char* error = code->GetCompileError();
+        EXPECT_NE(std::string(error != nullptr ? error : "").find(c[1]), std::string::npos) << c[0];
+        Value_Free(&result);
+        delete code;
+    }
+    g_GameOptions.variableErrors = true;
+    EXPECT_EQ(RunForR("r = noone.zq + 2"), 2) << "noone";
+    EXPECT_EQ(RunForR("var lq; r = lq + 3"), 3) << "local";
+    EXPECT_EQ(RunForR("nq += 4; r = nq"), 4) << "never set";
+    g_GameOptions.variableErrors = false;
+    Code_BytecodeFlag = true;
+}
+
 }  // namespace
 
 namespace {
 
-// Collects everything printed.
-struct TextConsole : tagIConsole {
-    std::string text;
-    bool Check(uint32_t, bool) override { return true; }
-    void Output(const char* format, ...) override
-    {
-        char buffer[512];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        text += buffer;
-    }
-};
 
 TEST_F(Compiler, TreePrinter)
 {

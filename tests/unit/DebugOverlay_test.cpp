@@ -168,6 +168,20 @@ TEST_F(DebugOverlayServices, OutlinedTextIsCentredInTheWindow)
     EXPECT_EQ(Glyphs(OUTLINE).size(), 12u);
 }
 
+// A tap's grid cell is its position over the screen size times 10, truncated toward zero: a tap just left
+// of or above the screen still lies in cell 0; one a whole cell outside is ignored and keeps the progress.
+TEST_F(DebugOverlayServices, TapsFindTheirGridCellByTruncation)
+{
+    int savedWidth = GR_Window_GetScreenWidth(), savedHeight = GR_Window_GetScreenHeight();
+    GR_Window_SetScreenSize(100, 100);
+    const uint32_t corner[2] = {0, 0};  // cell (0, 0) twice, no tolerance
+    EXPECT_FALSE(DebugOverlay_MatchTap(95, 95, corner, 2));  // a wrong cell starts the sequence afresh
+    EXPECT_FALSE(DebugOverlay_MatchTap(-5, -5, corner, 2));
+    EXPECT_FALSE(DebugOverlay_MatchTap(-15, 5, corner, 2));  // cell -1: ignored, the progress stays
+    EXPECT_TRUE(DebugOverlay_MatchTap(5, 5, corner, 2));
+    GR_Window_SetScreenSize(savedWidth, savedHeight);
+}
+
 TEST_F(DebugOverlayServices, MemoryBarsShowTheDataFileAndTheTotalsAgainstATriplingScale)
 {
     constexpr int64_t MIB = 1024 * 1024;

@@ -16,6 +16,7 @@
 #include "Files/Code/Code_Exec.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Print.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Extension/Extension_Class.h"
@@ -29,6 +30,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 #include "ObjectWorld.h"
+#include "TextConsole.h"
 #include "Platform/MemoryManager.h"
 #include "datafile/DataFile.h"
 
@@ -682,6 +684,16 @@ TEST_F(Extension, ScriptFunctionsRunWithTheirOwnArguments)
     OwnedValue result;
     Value one = Value_MakeReal(1);
     EXPECT_FALSE(Extension_CallNative(10, 1, &one, &result.v));
+
+    // The tree printer follows a call of a script function into its code.
+    TextConsole printed;
+    CCode* code = CCode::CCodeFromText("twice(1)", true);
+    ASSERT_TRUE(code->Compile("print"));
+    Code_Print(code, &printed);
+    delete code;
+    const std::string head = "Expression - twice(1)\nextension twice (expr_constant = double - 1\n, ) = {\nProgram - ";
+    EXPECT_EQ(printed.text.substr(0, head.size()), head) << printed.text;
+    EXPECT_EQ(printed.text.substr(printed.text.size() - 2), "}\n") << printed.text;
 }
 
 TEST_F(Extension, AScriptFunctionThatDoesNotCompileStopsThePreparation)

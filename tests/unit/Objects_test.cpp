@@ -389,7 +389,9 @@ TEST_F(ObjectLoad, RecordsOfTheWriterLoadWithEventsParentsAndPhysics)
     child.physics.points = {{1, 2}, {3, 4}};
     game.objects = {parent, std::nullopt, child};
 
+    Object_SpriteMarker = false;
     ASSERT_TRUE(Load(game));
+    EXPECT_TRUE(Object_SpriteMarker) << "the banner's marker";
     EXPECT_EQ(Object_GetCount(), 3);
     EXPECT_FALSE(Object_Exists(1));
     CObject* p = Object_FindByIndex(0);

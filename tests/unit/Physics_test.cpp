@@ -15,6 +15,7 @@
 #include "BuiltinCall.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Physics.h"
 #include "Files/Object/Event_Names.h"
 #include "Files/Object/Object_Lists.h"
@@ -251,6 +252,27 @@ TEST_F(Physics, ABodyDroppedFromRestLandsWhenGravityAndScaleSay)
     EXPECT_NEAR(b->i_y, 300.0f, 1.0f) << "resting on the ground's top at 305, half a box above it";
     EXPECT_NEAR(g->i_y, 310.0f, 0.001f) << "the static ground is written back in place";
     EXPECT_NEAR(Var(b, "phy_position_y"), b->i_y, 0.01);
+}
+
+TEST_F(Physics, AFrameOfTheWorldIsMeasuredInItsOwnProfilerSection)
+{
+    MakeWorld();
+    g_Profiler.Init(nullptr, 0);
+    g_Profiler.SetEnabled(true);
+    g_Profiler.StartFrame();
+    Frames(1);
+    g_Profiler.EndFrame();
+    bool found = false;
+    for (int i = 0; i < g_Profiler.GetEntryCount(); ++i) {
+        const SProfileEntry* entry = g_Profiler.GetEntry(i);
+        if (entry->key == (uint32_t(PROFILE_KIND_SECTION) << 28 | uint32_t(PROFILE_SECTION_PHYSICS_WORLD_UPDATE))) {
+            found = true;
+            EXPECT_STREQ(g_Profiler.NameOf(entry->key), "[PhysicsWorldUpdate]");
+            EXPECT_EQ(entry->calls, 1u);
+        }
+    }
+    EXPECT_TRUE(found);
+    g_Profiler.Shutdown();
 }
 
 TEST_F(Physics, ContactsRaiseTheCollisionEventOnceOnBothInstances)

@@ -14,6 +14,7 @@
 #include "RealGLFixture.h"
 #include "ReportCapture.h"
 #include "TestGameLink.h"
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Shader.h"
@@ -123,6 +124,10 @@ TEST_F(ShaderResources, EntriesAreReadInOrderAndAnEmptySlotTakesNoIndex)
     // A shader's name is found by asset_get_index only (asset_get_type has no shader code).
     EXPECT_EQ(CallBuiltin("asset_get_index", {Text("sh_broken")}).Real(), 1.0);
     EXPECT_EQ(CallBuiltin("asset_get_type", {Text("sh_broken")}).Real(), -1.0);
+    // Script text compiled at run time reads a shader's name as its index.
+    Value constant;
+    EXPECT_TRUE(Code_Constant_Lookup("sh_broken", &constant));
+    EXPECT_EQ(constant.real, 1.0);
     EXPECT_EQ(CallBuiltin("asset_get_index", {Text("sh_tint_object")}).Real(), 0.0);
 }
 

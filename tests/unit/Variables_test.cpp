@@ -12,23 +12,9 @@
 #include "Files/Variable/Variable_Main.h"
 #include "RunnerWorld.h"
 #include "TestBuffer.h"
+#include "TextConsole.h"
 
 namespace {
-
-// A console that keeps its text.
-struct TextConsole : tagIConsole {
-    std::string text;
-    bool Check(uint32_t, bool) override { return true; }
-    void Output(const char* format, ...) override
-    {
-        char buffer[512];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        text += buffer;
-    }
-};
 
 bool GetX(CInstance* self, int, Value* out)
 {

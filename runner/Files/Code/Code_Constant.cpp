@@ -19,7 +19,9 @@
 #include "Files/Room/Instance_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Shader/Shader_Main.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
@@ -117,6 +119,7 @@ bool Code_Constant_Lookup(const char* name, Value* out)
     if (name == nullptr) return false;
     int index = Object_Find(name);
     if (index < 0) index = Sprite_Find(name);
+    if (index < 0) index = Sound_Find(name);
     if (index < 0) index = Audio_FindSound(name);
     if (index < 0) index = Background_Find(name);
     if (index < 0) index = Path_Find(name);
@@ -124,6 +127,7 @@ bool Code_Constant_Lookup(const char* name, Value* out)
     if (index < 0) index = TimeLine_Find(name);
     if (index < 0) index = Script_Find(name);
     if (index < 0) index = Room_Find(name);
+    if (index < 0) index = Shader_Find(name);
     if (index >= 0) {
         out->real = index;
         return true;

@@ -52,10 +52,12 @@ struct Temporary {
     Temporary& operator=(const Temporary&) = delete;
 };
 
-// A failed read gives 0 when the game does not treat unset variables as errors.
+// A failed read gives 0 when the game's uninitialised-variables option is set. With the option clear a
+// missing variable already reads as 0 through the variable services, so what fails is a read from noone,
+// an index out of range or a local never written, and that is reported as the bytecode machine does.
 bool UnsetReadsAsZero()
 {
-    return !g_GameOptions.variableErrors;
+    return g_GameOptions.variableErrors;
 }
 
 void CopyConstant(Value* result, const Value* value)

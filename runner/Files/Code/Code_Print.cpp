@@ -250,15 +250,24 @@ struct Printer {
             out->Output(", ");
         }
         out->Output(")");
-        if (id >= FUNCTION_ID_EXTENSION || id < FUNCTION_ID_SCRIPT) {
-            // Extension functions written in the script language have no code objects until extension
-            // packages load; native ones and builtins end the line.
+        // Builtins and native library functions end the line; scripts and the other extension functions
+        // are followed into their code.
+        CCode* code = nullptr;
+        if (id >= FUNCTION_ID_EXTENSION) {
+            if (Extension_GetFunctionKind(id - FUNCTION_ID_EXTENSION) == EXTENSION_KIND_NATIVE) {
+                out->Output("\n");
+                return;
+            }
+            code = Extension_GetFunctionCode(id - FUNCTION_ID_EXTENSION);
+        } else if (id < FUNCTION_ID_SCRIPT) {
             out->Output("\n");
             return;
+        } else {
+            CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT);
+            code = script != nullptr ? script->GetCode() : nullptr;
         }
         out->Output(" = {\n");
-        CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT);
-        Code(script != nullptr ? script->GetCode() : nullptr);
+        Code(code);
         out->Output("}\n");
     }
 };

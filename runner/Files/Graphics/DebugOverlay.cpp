@@ -17,6 +17,7 @@
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Platform/EmbeddedData.h"
 #include "Files/Room/Room_Class.h"
@@ -113,7 +114,7 @@ void DrawBanner()
     float width = float(GR_Window_GetScreenWidth());
     DebugOverlay_FillRect(0, 0, width, 100, 0xC0000000u);
     DebugOverlay_PrintCentred(40, width, WHITE, "Brommet Games Runner v%d.%d(%d)[%s]%c", 99999, 99998, 99997,
-                              "r99996", ' ');
+                              "r99996", Object_SpriteMarker ? '*' : ' ');
     if (g_LoadedGame.header != nullptr)
         DebugOverlay_PrintCentred(54, width, WHITE, "Game : %s v%d.%d", Runner_GetProjectName(),
                                   g_GameOptions.versionMajor, g_GameOptions.versionMinor);
@@ -280,7 +281,7 @@ bool DebugOverlay_MatchTap(int px, int py, const uint32_t* sequence, int length)
     if (width <= 0 || height <= 0) return false;
     int column = int(float(px) / float(width) * 10.0f);
     int row = int(float(py) / float(height) * 10.0f);
-    if (column < 0 || column > 9 || row < 0 || row > 9 || px < 0 || py < 0) return false;
+    if (column < 0 || column > 9 || row < 0 || row > 9) return false;
     if (s_TapProgress >= length) s_TapProgress = 0;
     uint32_t step = sequence[s_TapProgress];
     int wantColumn = int(step & 0xFF), wantRow = int((step >> 8) & 0xFF), tolerance = int((step >> 16) & 0xFF);

@@ -154,14 +154,20 @@ void CObject::SetParent(CObject* parent)
 
 namespace {
 
-// The sprite word keeps bit 31 only when one of bits 28 to 30 is set too (so -1 stays -1).
+// The sprite word keeps bit 31 only when one of bits 28 to 30 is set too (so -1 stays -1); a word that
+// loses it raises the marker that the debug overlay's banner shows.
 int32_t SpriteFromWord(uint32_t word)
 {
-    if ((word & 0x70000000u) == 0) word &= 0x7FFFFFFFu;
+    if ((word & 0x70000000u) == 0) {
+        if (word & 0x80000000u) Object_SpriteMarker = true;
+        word &= 0x7FFFFFFFu;
+    }
     return static_cast<int32_t>(word);
 }
 
 }  // namespace
+
+bool Object_SpriteMarker = false;
 
 bool CObject::Load(const SDataFileView& file, uint32_t recordOffset, int formatVersion, int subtypeLimit)
 {

@@ -9,6 +9,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Object/Event_Class.h"
 #include "Files/Object/Object_Class.h"
@@ -844,6 +845,7 @@ void CPhysicsWorld::StepParticles(float dt) { m_particles->Step(dt); }
 
 void PhysicsWorldUpdate(CPhysicsWorld* world, int32_t roomSpeed, bool anyInstanceOnPath)
 {
+    ProfileScope scope(PROFILE_SECTION_PHYSICS_WORLD_UPDATE);
     if (world == nullptr || roomSpeed <= 0) return;
     if (anyInstanceOnPath) world->StepPathInstances();
     if (world->m_paused) return;
