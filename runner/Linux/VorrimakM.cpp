@@ -141,8 +141,9 @@ void ReadPointerPosition()
     Window root, child;
     int rootX, rootY, x, y;
     unsigned mask;
+    // The reply comes after the server carried out every request sent before, warps included.
     if (XQueryPointer(g_XDisplay, g_XWindow, &root, &child, &rootX, &rootY, &x, &y, &mask))
-        IO_OnPointerMotion(x, y);
+        IO_OnPointerEvent(x, y, LastKnownRequestProcessed(g_XDisplay));
 }
 
 void SwapIfDoubleBuffered()
@@ -186,10 +187,11 @@ void HandleEvent(XEvent* event)
         break;
     case ButtonPress:
     case ButtonRelease:
-        IO_OnX11Button(event->xbutton.button, event->xbutton.x, event->xbutton.y, event->type == ButtonPress);
+        IO_OnPointerEvent(event->xbutton.x, event->xbutton.y, event->xbutton.serial);
+        IO_OnX11ButtonEvent(event->xbutton.button, event->type == ButtonPress);
         break;
     case MotionNotify:
-        IO_OnPointerMotion(event->xmotion.x, event->xmotion.y);
+        IO_OnPointerEvent(event->xmotion.x, event->xmotion.y, event->xmotion.serial);
         break;
     case FocusIn:
         Window_HasFocus = true;

@@ -6,15 +6,10 @@
 set -uo pipefail
 source "$(dirname "$0")/window.bash"
 
-runner_folder
-built_game
-slot=$(global_slot zoom) || fail "the game has no global zoom"
+game_watching zoom
 
 # zoom: the zoom in the log's last step.
-zoom()
-{
-  tail -n 1 "$log" | sed 's/.* globals=\([^ ]*\) .*/\1/' | cut -d, -f$((slot + 1))
-}
+zoom() { last_global "$slot"; }
 
 # wait_zoom value: until the log's last step shows that zoom (30 s at most, for a busy machine).
 wait_zoom()

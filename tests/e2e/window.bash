@@ -204,6 +204,21 @@ global_slot()
     "$srcdir_e2e/../../gamedata/variables.txt"
 }
 
+# game_watching name: the runner's folder with the built game, and the slot of the game's global of that
+# name in $slot (for last_global).
+game_watching()
+{
+  runner_folder
+  built_game
+  slot=$(global_slot "$1") || fail "the game has no global $1"
+}
+
+# last_global slot: the value of the game's global at that slot (see global_slot) in the log's last step.
+last_global()
+{
+  tail -n 1 "$log" | sed 's/.* globals=\([^ ]*\) .*/\1/' | cut -d, -f$(($1 + 1))
+}
+
 # start_game [arguments...]: the runner on the game in $work/game (its own game.unx) in the background, with
 # those arguments (-noaudio when there are none), writing its input log. The test hooks' settings go with
 # the call: RUNNER_TEST_CALLS="..." start_game -playback file.

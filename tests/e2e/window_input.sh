@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game window and its input, driven from outside with xdotool: title, size and icon of the window,
-# keys and buttons as each step sees them (press and release between two steps, held keys and buttons,
-# a click), and closing the window through the window manager's delete message.
+# keys and buttons as each step sees them (taps and clicks shorter than a step, held keys and buttons),
+# and closing the window through the window manager's delete message.
 set -uo pipefail
 source "$(dirname "$0")/window.bash"
 
@@ -25,13 +25,19 @@ grep -q "^Icon: w=2 h=2$" "$work/out.txt" || fail "no icon line"
 
 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
 
-# "a" goes down and up between two steps: the next step sees a release only, and the typed text.
-between_steps xdotool key a
-wait_log "keys_released=65 "
-[ "$(count_log "keys_released=65 ")" -eq 1 ] || fail "the release of a is not seen once"
-[ "$(count_log "keys_pressed=65 ")" -eq 0 ] || fail "a press that came and went shows as pressed"
+# "a" goes down and up between two steps, five times (a tap shorter than a step, as xdotool key sends it):
+# each time the next step sees it pressed and released (never held), and the typed text.
+for i in 1 2 3 4 5; do
+  between_steps xdotool key a
+  wait_log "keys_pressed=65 keys_released=65 .*keyboard_string=a\{$i\}$"
+done
+[ "$(count_log "keys_pressed=65 keys_released=65 ")" -eq 5 ] || fail "a tap is not pressed and released in one step"
+[ "$(count_log "keys_pressed=65 ")" -eq 5 ] || fail "a tap is not pressed once"
+[ "$(count_log "keys_released=65 ")" -eq 5 ] || fail "a tap is not released once"
 [ "$(count_log "keys_down=65 ")" -eq 0 ] || fail "a press that came and went shows as held"
-wait_log "keyboard_string=a$"
+# Without holding the runner: a tap sent at any moment of a step still shows as pressed.
+xdotool key b
+wait_log "keys_pressed=66 .*keyboard_string=aaaaab$"
 
 # The right arrow held over many steps: one press, held in between, one release, no text.
 xdotool keydown Right
@@ -41,15 +47,15 @@ wait_log "keys_released=39 "
 [ "$(count_log "keys_pressed=39 ")" -eq 1 ] || fail "a held key is not pressed exactly once"
 [ "$(count_log "keys_released=39 ")" -eq 1 ] || fail "a held key is not released exactly once"
 [ "$(count_log "keys_down=39 ")" -ge 2 ] || fail "a held key is not down over several steps"
-grep -q "keyboard_string=a.\+" "$log" && fail "the arrow key typed text"
+grep -q "keyboard_string=aaaaab.\+" "$log" && fail "the arrow key typed text"
 
-# A click between two steps at (10, 20): released, never pressed, and the pointer where it clicked.
+# A click between two steps at (10, 20): pressed and released in one step, and the pointer where it clicked.
 xdotool mousemove --window "$window" 10 20
 wait_log "mouse=10,20 "
 between_steps xdotool click 1
 wait_log "buttons_released=1 "
 [ "$(count_log "buttons_released=1 ")" -eq 1 ] || fail "the click is not released once"
-[ "$(count_log "buttons_pressed=1 ")" -eq 0 ] || fail "a click within one step shows as pressed"
+[ "$(count_log "buttons_pressed=1 buttons_released=1 ")" -eq 1 ] || fail "a click within one step is not pressed"
 grep "buttons_released=1 " "$log" | grep -q "mouse=10,20 " || fail "the click is not at 10,20"
 
 # X11's right button (3) is the game's button 2: pressed once, held, released once.

@@ -14,8 +14,7 @@ protected:
         IO_RecordFlag = 0;
         IO_PlaybackFlag = 0;
         IO_RecordFileName = nullptr;
-        IO_RawState.pointerX = 0;
-        IO_RawState.pointerY = 0;
+        IO_OnPointerMotion(0, 0);
         IO_GUIMatrix = nullptr;
         IO_Init();
         IO_Update();

@@ -25,13 +25,14 @@ protected:
     }
 };
 
-TEST_F(Input, PressAndReleaseBetweenStepsShowsOnlyTheRelease)
+TEST_F(Input, PressAndReleaseBetweenStepsShowBothInTheNextStep)
 {
+    // A tap shorter than a step is not lost: the step sees it pressed and released, not held.
     Press(XK_A, 'a');
     Release(XK_A, 'a');
     IO_Update();
     EXPECT_TRUE(IO_KeyReleased(65));
-    EXPECT_FALSE(IO_KeyPressed(65));
+    EXPECT_TRUE(IO_KeyPressed(65));
     EXPECT_FALSE(IO_KeyDown(65));
     EXPECT_EQ(IO_GetLastKey(), 65);
     IO_Update();
@@ -222,7 +223,7 @@ TEST_F(Input, MouseButtonsPerStep)
     IO_OnX11Button(1, 11, 21, false);
     IO_Update();
     EXPECT_TRUE(IO_ButtonReleased(1, 0));
-    EXPECT_FALSE(IO_ButtonPressed(1, 0));
+    EXPECT_TRUE(IO_ButtonPressed(1, 0));
     EXPECT_FALSE(IO_ButtonDown(1, 0));
     EXPECT_EQ(IO_PointerPositions[0].x, 11);
     EXPECT_EQ(IO_MousePosition.y, 21);
@@ -278,6 +279,43 @@ TEST_F(Input, WheelButtonsSetTheWheelFlagsAndNoButton)
         EXPECT_EQ(IO_PointerPositions[d].x, 0);
         EXPECT_FALSE(IO_WheelUp(d));
         EXPECT_EQ(IO_GetCurrentButton(d), 0);
+    }
+}
+
+// The pointer moves by the distance between the server's events; a warp of the game is matched with them
+// by serial number, so that motion made before the server carried the warp out still counts, once.
+TEST_F(Input, PointerWarpsKeepEveryMoveOnce)
+{
+    // 'e' a pointer event at (x, y) with that serial, 'w' a warp of the game to (x, y) with the serial of
+    // its request, 's' a step that must see the pointer at (x, y).
+    struct SOp {
+        char op;
+        int x, y;
+        unsigned long serial;
+    };
+    const SOp ops[] = {
+        {'e', 480, 272, 100}, {'s', 480, 272, 0},
+        // The step read 480 and warps back there (request 110). Before the server carries it out the
+        // player moves 260 to the right (events 105, 108); then come the warp's own event and more motion.
+        {'w', 480, 272, 110}, {'e', 600, 272, 105}, {'e', 740, 272, 108}, {'e', 480, 272, 110},
+        {'e', 483, 270, 111}, {'s', 743, 270, 0},
+        // A warp to where the pointer already is makes no event: the next motion counts from its target.
+        {'w', 480, 272, 120}, {'s', 480, 272, 0}, {'e', 477, 272, 125}, {'s', 477, 272, 0},
+        // Motion made before a warp and seen after it moves the position once; the step after, the
+        // position follows the pointer again (the warp's target and what moved since).
+        {'w', 100, 100, 130}, {'e', 487, 272, 129}, {'e', 100, 100, 130}, {'s', 110, 100, 0},
+        {'s', 100, 100, 0},
+    };
+    int i = 0;
+    for (const SOp& op : ops) {
+        if (op.op == 'e') IO_OnPointerEvent(op.x, op.y, op.serial);
+        if (op.op == 'w') IO_OnPointerWarp(op.x, op.y, op.serial);
+        if (op.op == 's') {
+            IO_Update();
+            EXPECT_EQ(IO_PointerPositions[0].x, op.x) << "operation " << i;
+            EXPECT_EQ(IO_PointerPositions[0].y, op.y) << "operation " << i;
+        }
+        ++i;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BuiltinCall.h"
+#include "ReportCapture.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/IO/IO_Main.h"
@@ -67,6 +68,40 @@ TEST_F(Interaction, KeyboardCheckCoversNoKeyAnyKeyAndRange)
     EXPECT_EQ(CallBuiltin("keyboard_check_released", {Real(65)}).Real(), 0);
     EXPECT_TRUE(IO_KeyboardCheck(65));
     EXPECT_FALSE(IO_KeyboardCheck(66));
+}
+
+// The numeric arguments are read without a kind check: undefined, a string or an array reads as 0 (no key,
+// no button, place 0), never as the fatal argument error; integers read as their number.
+TEST_F(Interaction, ArgumentsOfOtherKindsReadAsZero)
+{
+    OwnedValue undefined;
+    undefined.v = Value_MakeUndefined();
+    OwnedValue array;
+    array.v = Value_MakeUndefined();
+    Value element = Value_MakeReal(65);
+    ValueArray_SetElement(&array.v, &element, 0);
+    OwnedValue whole;
+    whole.v = Value_MakeInt64(65);
+    IO_KeyState.keyDown[65] = 1;
+    IO_KeyState.buttonDown[0][0] = 1;
+    for (const OwnedValue* arg : {&undefined, &array}) {
+        std::vector<double> got;
+        std::string message = MessageOf([&] {
+            got.push_back(CallBuiltin("keyboard_check", {*arg}).Real());  // key 0: no key down, but 65 is
+            got.push_back(CallBuiltin("keyboard_check_pressed", {*arg}).Real());
+            got.push_back(CallBuiltin("keyboard_check_released", {*arg}).Real());
+            got.push_back(CallBuiltin("mouse_check_button", {*arg}).Real());  // button 0: none held
+            got.push_back(CallBuiltin("mouse_check_button_pressed", {*arg}).Real());
+            got.push_back(CallBuiltin("keyboard_get_map", {*arg}).Real());
+            CallBuiltin("keyboard_clear", {*arg});
+            CallBuiltin("mouse_clear", {*arg});
+            CallBuiltin("splash_set_size", {*arg, *arg});
+        });
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(got, (std::vector<double>{0, 1, 1, 0, 1, 0}));
+    }
+    EXPECT_EQ(CallBuiltin("keyboard_check", {Text("65")}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("keyboard_check", {whole}).Real(), 1);
 }
 
 TEST_F(Interaction, MouseButtonRule)

@@ -39,6 +39,12 @@ struct SSplash {
 SSplash s_Splash = {};
 bool s_DoubleClick = true;
 
+// Numeric arguments are taken without a kind check (Arg_Number: the number of a real or an integer, 0 for
+// any other kind, so that no argument of these builtins ends the game), rounded to the nearest (halves
+// to even) through a 64-bit whole number: beyond int32 its low 32 bits, and 0 for NaN and infinities.
+int32_t ArgNearest(const Value* args, int i) { return static_cast<int32_t>(std::lrint(Arg_Number(args, i))); }
+// The same toward zero, clamped to the int range; NaN gives 0.
+int32_t ArgTrunc(const Value* args, int i) { return Real_TruncClamped(Arg_Number(args, i)); }
 
 // The caption of the runner's dialogs: the window title, else the game's display name.
 const char* Caption()
@@ -79,7 +85,7 @@ void F_SplashSetCaption(Value*, CInstance*, CInstance*, int, Value* args)
 }
 
 #define SPLASH_FLAG(NAME, FIELD) \
-    void NAME(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.FIELD = Arg_ConvertedNearest(args, 0) >= 1; }
+    void NAME(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.FIELD = ArgNearest(args, 0) >= 1; }
 SPLASH_FLAG(F_SplashSetFullscreen, fullscreen)
 SPLASH_FLAG(F_SplashSetBorder, border)
 SPLASH_FLAG(F_SplashSetAdapt, adapt)
@@ -93,20 +99,20 @@ SPLASH_FLAG(F_SplashSetStopMouse, stopMouse)
 
 void F_SplashSetSize(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    s_Splash.width = Arg_ConvertedNearest(args, 0);
-    s_Splash.height = Arg_ConvertedNearest(args, 1);
+    s_Splash.width = ArgNearest(args, 0);
+    s_Splash.height = ArgNearest(args, 1);
 }
 
-void F_SplashSetColor(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.colour = Arg_ConvertedNearest(args, 0); }
-void F_SplashSetScale(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.scale = Arg_Converted(args, 0); }
+void F_SplashSetColor(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.colour = ArgNearest(args, 0); }
+void F_SplashSetScale(Value*, CInstance*, CInstance*, int, Value* args) { s_Splash.scale = Arg_Number(args, 0); }
 
 // The media players show nothing here and report success: only the input is cleared.
 void F_SplashShowMedia(Value*, CInstance*, CInstance*, int, Value*) { IO_Clear(); }
 
 void SetShowFlags(const Value* args)
 {
-    s_Splash.fullscreen = Arg_ConvertedNearest(args, 1) > 0;
-    s_Splash.main = Arg_ConvertedNearest(args, 1) < 1;
+    s_Splash.fullscreen = ArgNearest(args, 1) > 0;
+    s_Splash.main = ArgNearest(args, 1) < 1;
 }
 
 void F_ShowImageOrVideo(Value*, CInstance*, CInstance*, int, Value* args)
@@ -118,7 +124,7 @@ void F_ShowImageOrVideo(Value*, CInstance*, CInstance*, int, Value* args)
 void F_ShowText(Value*, CInstance*, CInstance*, int, Value* args)
 {
     SetShowFlags(args);
-    s_Splash.colour = Arg_ConvertedNearest(args, 2);
+    s_Splash.colour = ArgNearest(args, 2);
     IO_Clear();
 }
 
@@ -135,7 +141,7 @@ bool MessageText(const Value* arg, std::string* text)
         *text = HashToNewline(arg->str);
         return true;
     }
-    double value = Value_ToReal(arg);
+    double value = Value_NumberOrZero(arg);
     char buffer[64];
     // A whole number is printed whole, in 64 bits so that one past the int range keeps its digits.
     if (value == double(std::lrint(value)))
@@ -184,7 +190,7 @@ void F_ShowQuestionAsync(Value* result, CInstance*, CInstance*, int, Value* args
 
 void F_ShowError(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    ShowErrorReport(Arg_Text(args, 0), Arg_Converted(args, 1) >= 0.5);
+    ShowErrorReport(Arg_Text(args, 0), Arg_Number(args, 1) >= 0.5);
 }
 
 // Builtins that only log that they are not supported; some clear the input and give real 0 or 1.
@@ -231,9 +237,9 @@ bool DefaultText(const Value* arg, const char* numberFormat, bool round, std::st
     }
     char buffer[64];
     if (round)
-        std::snprintf(buffer, 63, numberFormat, int(std::lrint(Value_ToReal(arg))));
+        std::snprintf(buffer, 63, numberFormat, int(std::lrint(Value_NumberOrZero(arg))));
     else
-        std::snprintf(buffer, 64, numberFormat, Value_ToReal(arg));
+        std::snprintf(buffer, 64, numberFormat, Value_NumberOrZero(arg));
     *text = buffer;
     return true;
 }
@@ -252,7 +258,7 @@ void F_GetString(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_GetInteger(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, double(std::lrint(Value_ToReal(&args[1]))));
+    Value_SetReal(result, double(std::lrint(Value_NumberOrZero(&args[1]))));
     std::string initial;
     if (!DefaultText(&args[1], "%d", true, &initial)) return;
     std::string prompt = HashToNewline(Arg_Text(args, 0));
@@ -317,27 +323,27 @@ bool KeyTest(int key, bool (*test)(int))
 
 void F_KeyboardCheck(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, KeyTest(Arg_ConvertedNearest(args, 0), IO_KeyDown) ? 1.0 : 0.0);
+    Value_SetReal(result, KeyTest(ArgNearest(args, 0), IO_KeyDown) ? 1.0 : 0.0);
 }
 
 void F_KeyboardCheckPressed(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, KeyTest(Arg_ConvertedNearest(args, 0), IO_KeyPressed) ? 1.0 : 0.0);
+    Value_SetReal(result, KeyTest(ArgNearest(args, 0), IO_KeyPressed) ? 1.0 : 0.0);
 }
 
 void F_KeyboardCheckReleased(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, KeyTest(Arg_ConvertedNearest(args, 0), IO_KeyReleased) ? 1.0 : 0.0);
+    Value_SetReal(result, KeyTest(ArgNearest(args, 0), IO_KeyReleased) ? 1.0 : 0.0);
 }
 
 void F_KeyboardSetMap(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    IO_SetKeyboardMap(Arg_ConvertedNearest(args, 0), Arg_ConvertedNearest(args, 1));
+    IO_SetKeyboardMap(ArgNearest(args, 0), ArgNearest(args, 1));
 }
 
 void F_KeyboardGetMap(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, IO_GetKeyboardMap(Arg_ConvertedNearest(args, 0)));
+    Value_SetReal(result, IO_GetKeyboardMap(ArgNearest(args, 0)));
 }
 
 void F_KeyboardUnsetMap(Value*, CInstance*, CInstance*, int, Value*) { IO_ResetKeyboardMap(); }
@@ -345,7 +351,7 @@ void F_KeyboardUnsetMap(Value*, CInstance*, CInstance*, int, Value*) { IO_ResetK
 void F_KeyboardClear(Value*, CInstance*, CInstance*, int, Value* args)
 {
     ProcessMessages();
-    IO_KeyClear(Arg_ConvertedNearest(args, 0));
+    IO_KeyClear(ArgNearest(args, 0));
 }
 
 bool ButtonTest(int button, int device, bool (*test)(int, int))
@@ -362,17 +368,17 @@ bool ButtonTest(int button, int device, bool (*test)(int, int))
 
 void F_MouseCheckButton(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 0), 0, IO_ButtonDown) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(ArgNearest(args, 0), 0, IO_ButtonDown) ? 1.0 : 0.0);
 }
 
 void F_MouseCheckButtonPressed(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 0), 0, IO_ButtonPressed) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(ArgNearest(args, 0), 0, IO_ButtonPressed) ? 1.0 : 0.0);
 }
 
 void F_MouseCheckButtonReleased(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 0), 0, IO_ButtonReleased) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(ArgNearest(args, 0), 0, IO_ButtonReleased) ? 1.0 : 0.0);
 }
 
 void F_MouseWheelUp(Value* result, CInstance*, CInstance*, int, Value*)
@@ -388,10 +394,10 @@ void F_MouseWheelDown(Value* result, CInstance*, CInstance*, int, Value*)
 void F_MouseClear(Value*, CInstance*, CInstance*, int, Value* args)
 {
     ProcessMessages();
-    if (Arg_ConvertedTrunc(args, 0) == -1) {
+    if (ArgTrunc(args, 0) == -1) {
         for (int b = 1; b <= 3; ++b) IO_ButtonClear(b, 0);
     } else {
-        IO_ButtonClear(Arg_ConvertedNearest(args, 0), 0);
+        IO_ButtonClear(ArgNearest(args, 0), 0);
     }
 }
 
@@ -417,18 +423,18 @@ void F_Nothing(Value*, CInstance*, CInstance*, int, Value*) {}
 
 void F_HighscoreShow(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Show(Arg_ConvertedNearest(args, 0));
+    HighScore_Show(ArgNearest(args, 0));
     IO_Clear();
 }
 
 void F_HighscoreSetBackground(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Settings.background = Arg_ConvertedNearest(args, 0);
+    HighScore_Settings.background = ArgNearest(args, 0);
 }
 
 void F_HighscoreSetBorder(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Settings.border = Arg_Converted(args, 0) >= 0.5;
+    HighScore_Settings.border = Arg_Number(args, 0) >= 0.5;
 }
 
 void F_HighscoreSetFont(Value*, CInstance*, CInstance*, int, Value* args)
@@ -436,7 +442,7 @@ void F_HighscoreSetFont(Value*, CInstance*, CInstance*, int, Value* args)
     const char* name = Arg_Text(args, 0);
     if (name == nullptr) return;
     HighScore_SetText(&HighScore_Settings.fontName, name);
-    HighScore_Settings.fontSize = Arg_ConvertedNearest(args, 1);
+    HighScore_Settings.fontSize = ArgNearest(args, 1);
     g_Console.Output("Function F_HighscoreSetFont has no implementation.\n\n");
 }
 
@@ -449,20 +455,20 @@ void F_HighscoreSetStrings(Value*, CInstance*, CInstance*, int, Value* args)
 
 void F_HighscoreSetColors(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Settings.backColour = uint32_t(Arg_ConvertedNearest(args, 0));
-    HighScore_Settings.newColour = uint32_t(Arg_ConvertedNearest(args, 1));
-    HighScore_Settings.otherColour = uint32_t(Arg_ConvertedNearest(args, 2));
+    HighScore_Settings.backColour = uint32_t(ArgNearest(args, 0));
+    HighScore_Settings.newColour = uint32_t(ArgNearest(args, 1));
+    HighScore_Settings.otherColour = uint32_t(ArgNearest(args, 2));
 }
 
 void F_HighscoreShowExt(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Settings.background = Arg_ConvertedNearest(args, 1);
-    HighScore_Settings.border = Arg_Converted(args, 2) >= 0.5;
-    HighScore_Settings.newColour = uint32_t(Arg_ConvertedNearest(args, 3));
-    HighScore_Settings.otherColour = uint32_t(Arg_ConvertedNearest(args, 4));
+    HighScore_Settings.background = ArgNearest(args, 1);
+    HighScore_Settings.border = Arg_Number(args, 2) >= 0.5;
+    HighScore_Settings.newColour = uint32_t(ArgNearest(args, 3));
+    HighScore_Settings.otherColour = uint32_t(ArgNearest(args, 4));
     HighScore_SetText(&HighScore_Settings.fontName, Arg_Text(args, 5));
-    HighScore_Settings.fontSize = Arg_ConvertedNearest(args, 6);
-    HighScore_Show(Arg_ConvertedNearest(args, 0));
+    HighScore_Settings.fontSize = ArgNearest(args, 6);
+    HighScore_Show(ArgNearest(args, 0));
     IO_Clear();
 }
 
@@ -470,7 +476,7 @@ void F_HighscoreClear(Value*, CInstance*, CInstance*, int, Value*) { HighScore_C
 
 void F_HighscoreAdd(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    HighScore_Add(Arg_Text(args, 0), Arg_ConvertedNearest(args, 1));
+    HighScore_Add(Arg_Text(args, 0), ArgNearest(args, 1));
 }
 
 void F_HighscoreAddCurrent(Value*, CInstance*, CInstance*, int, Value*)
@@ -481,21 +487,21 @@ void F_HighscoreAddCurrent(Value*, CInstance*, CInstance*, int, Value*)
 
 void F_HighscoreValue(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, HighScore_GetValue(Arg_ConvertedNearest(args, 0)));
+    Value_SetReal(result, HighScore_GetValue(ArgNearest(args, 0)));
 }
 
 void F_HighscoreName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetString(result, HighScore_GetName(Arg_ConvertedNearest(args, 0)));
+    Value_SetString(result, HighScore_GetName(ArgNearest(args, 0)));
 }
 
 void F_DrawHighscore(Value*, CInstance*, CInstance*, int, Value* args)
 {
     // The layout in 64 bits: corners far apart cannot overflow it.
-    int64_t x = Arg_ConvertedNearest(args, 0);
-    int64_t y = Arg_ConvertedNearest(args, 1);
-    int64_t width = Real_NearestClamped(Arg_Converted(args, 2) - Arg_Converted(args, 0));
-    int64_t row = Real_NearestClamped((Arg_Converted(args, 3) - Arg_Converted(args, 1)) / 10.0);
+    int64_t x = ArgNearest(args, 0);
+    int64_t y = ArgNearest(args, 1);
+    int64_t width = Real_NearestClamped(Arg_Number(args, 2) - Arg_Number(args, 0));
+    int64_t row = Real_NearestClamped((Arg_Number(args, 3) - Arg_Number(args, 1)) / 10.0);
     for (int place = 1; place <= HIGHSCORE_PLACES; ++place) {
         int64_t rowY = y + (place - 1) * row;
         const char* name = HighScore_GetName(place);
@@ -514,27 +520,27 @@ bool Keyboard_CheckState(int key) { return KeyTest(key, IO_KeyDown); }
 // The mouse checks of one of the ten pointer devices; a device outside them shows no button.
 void F_DeviceMouseCheckButton(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 0), IO_ButtonDown) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(ArgNearest(args, 1), ArgNearest(args, 0), IO_ButtonDown) ? 1.0 : 0.0);
 }
 
 void F_DeviceMouseCheckButtonPressed(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 0), IO_ButtonPressed) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(ArgNearest(args, 1), ArgNearest(args, 0), IO_ButtonPressed) ? 1.0 : 0.0);
 }
 
 void F_DeviceMouseCheckButtonReleased(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, ButtonTest(Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 0), IO_ButtonReleased) ? 1.0 : 0.0);
+    Value_SetReal(result, ButtonTest(ArgNearest(args, 1), ArgNearest(args, 0), IO_ButtonReleased) ? 1.0 : 0.0);
 }
 
 void F_DeviceMouseX(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, GR_Window_GetMouseRoomX(Arg_ConvertedNearest(args, 0)));
+    Value_SetReal(result, GR_Window_GetMouseRoomX(ArgNearest(args, 0)));
 }
 
 void F_DeviceMouseY(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, GR_Window_GetMouseRoomY(Arg_ConvertedNearest(args, 0)));
+    Value_SetReal(result, GR_Window_GetMouseRoomY(ArgNearest(args, 0)));
 }
 
 bool IO_KeyboardCheck(int key) { return Keyboard_CheckState(key); }

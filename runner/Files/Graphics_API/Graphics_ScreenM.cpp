@@ -6,6 +6,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include "Files/Base/Common.h"
+#include "Files/IO/Linux/IOM.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Run/Run_Global.h"
 
@@ -75,7 +76,13 @@ int Display_GetMouseY()
 void Display_SetMouse(int x, int y)
 {
     if (g_XDisplay == nullptr || g_XWindow == 0 || !Window_HasFocus) return;
-    XWarpPointer(g_XDisplay, None, DefaultRootWindow(g_XDisplay), 0, 0, 0, 0, x, y);
+    // The input state learns of the warp, in window pixels, as of a warp inside the window.
+    Window root = DefaultRootWindow(g_XDisplay);
+    Window child;
+    int windowX = x, windowY = y;
+    if (XTranslateCoordinates(g_XDisplay, root, g_XWindow, x, y, &windowX, &windowY, &child))
+        IO_OnPointerWarp(windowX, windowY, NextRequest(g_XDisplay));
+    XWarpPointer(g_XDisplay, None, root, 0, 0, 0, 0, x, y);
 }
 
 void Display_SetVSync(bool on)

@@ -7,6 +7,7 @@
 #include <X11/cursorfont.h>
 
 #include "Files/Base/Common.h"
+#include "Files/IO/Linux/IOM.h"
 #include "Files/Platform/Linux/PlatformM.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Platform/Linux/TFormM.h"
@@ -195,6 +196,9 @@ int GR_Window_GetHeight()
 void GR_Window_SetMousePosition(int x, int y)
 {
     if (!HaveWindow() || !Window_HasFocus) return;
+    // The input state learns of the warp with its request's serial number, to tell the pointer events
+    // the server made before the warp from those after it.
+    IO_OnPointerWarp(x, y, NextRequest(g_XDisplay));
     XWarpPointer(g_XDisplay, None, g_XWindow, 0, 0, 0, 0, x, y);
 }
 

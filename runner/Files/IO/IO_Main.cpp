@@ -17,6 +17,7 @@
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/IO/IO_Record.h"
+#include "Files/IO/Linux/IOM.h"
 #include "Files/IO/Linux/Joystick.h"
 #include "Platform/MemoryManager.h"
 
@@ -123,6 +124,7 @@ void TransferRawState()
 
     IO_PointerPositions[0] = {r.pointerX, r.pointerY};
     IO_MousePosition = IO_PointerPositions[0];
+    IO_SyncPointerPosition();
 
     for (const SModifierMerge& merge : MODIFIER_MERGES) {
         MergeModifier(r.keyPressed, merge);

@@ -4,6 +4,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "Files/IO/IO_Main.h"
@@ -90,9 +91,9 @@ void IO_OnKeyUp(unsigned keysym, char ch)
         bool fallbackHeld = fallback >= 0 && fallback < IO_KEY_COUNT && r.keyDown[fallback];
         r.currentKey = (fallbackHeld && fallback != k) ? fallback : 0;
     }
-    // A press the game has not seen yet is withdrawn.
+    // A press that the game has not seen yet stays: a tap shorter than a step shows in the next step as
+    // pressed and released.
     r.keyDown[k] = 0;
-    r.keyPressed[k] = 0;
     r.keyReleased[k] = 1;
 }
 
@@ -138,8 +139,8 @@ void IO_OnMouseButtonUp(int button)
     SIORawState& r = IO_RawState;
     int b = button - 1;
     r.currentButton = 0;  // even when another button is still held
+    // As with keys, a click shorter than a step keeps its press.
     r.buttonDown[b] = 0;
-    r.buttonPressed[b] = 0;
     r.buttonReleased[b] = 1;
 }
 
@@ -153,9 +154,8 @@ int IO_MapX11Button(unsigned x11Button)
     }
 }
 
-void IO_OnX11Button(unsigned x11Button, int x, int y, bool pressed)
+void IO_OnX11ButtonEvent(unsigned x11Button, bool pressed)
 {
-    IO_OnPointerMotion(x, y);
     // The wheel arrives as buttons 4 (up) and 5 (down), one press and release per notch: the press sets the
     // step's wheel flag of the mouse; it is no button of the game.
     if (x11Button == 4 || x11Button == 5) {
@@ -170,8 +170,103 @@ void IO_OnX11Button(unsigned x11Button, int x, int y, bool pressed)
         IO_OnMouseButtonUp(button);
 }
 
+void IO_OnX11Button(unsigned x11Button, int x, int y, bool pressed)
+{
+    IO_OnPointerMotion(x, y);
+    IO_OnX11ButtonEvent(x11Button, pressed);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Pointer position
+// ---------------------------------------------------------------------------------------------------
+
+// The game's pointer warps and the X server's pointer events meet out of order: an event that the server
+// made before it carried out a warp can arrive after the game asked for the warp, and a warp's own event
+// arrives after motion that the step has not seen yet. Reading the events' absolute positions would let
+// the warp's event wipe out that motion (or count the warp as motion). So the raw position moves by the
+// distance between consecutive events, and each warp is matched with the events by the serial number of
+// its request: an event with an older serial was made before the warp, one with this serial or later
+// after it, from the warp's target.
+
+namespace {
+
+struct SPendingWarp {
+    unsigned long serial;
+    int x, y;
+};
+
+constexpr int MAX_PENDING_WARPS = 16;
+
+bool s_PointerKnown = false;        // an event has given the server's pointer position
+int s_ServerX = 0, s_ServerY = 0;   // where the server had the pointer at the last event taken
+SPendingWarp s_Warps[MAX_PENDING_WARPS];
+int s_WarpCount = 0;                // warps asked for whose effect no event has shown yet, oldest first
+
+// Serial numbers grow and wrap around; a is at or after b when the distance from b is less than half the
+// range.
+bool SerialAtOrAfter(unsigned long a, unsigned long b) { return static_cast<long>(a - b) >= 0; }
+
+}  // namespace
+
 void IO_OnPointerMotion(int x, int y)
 {
     IO_RawState.pointerX = x;
     IO_RawState.pointerY = y;
+    s_PointerKnown = true;
+    s_ServerX = x;
+    s_ServerY = y;
+    s_WarpCount = 0;
+}
+
+void IO_OnPointerEvent(int x, int y, unsigned long serial)
+{
+    // The warps that the server had carried out when it made this event put the pointer at their targets.
+    int done = 0;
+    while (done < s_WarpCount && SerialAtOrAfter(serial, s_Warps[done].serial)) {
+        s_ServerX = s_Warps[done].x;
+        s_ServerY = s_Warps[done].y;
+        s_PointerKnown = true;
+        ++done;
+    }
+    if (done > 0) {
+        std::copy(s_Warps + done, s_Warps + s_WarpCount, s_Warps);
+        s_WarpCount -= done;
+    }
+    if (!s_PointerKnown) {
+        // The first event places the pointer, unless a warp has already placed it for the game.
+        s_PointerKnown = true;
+        if (s_WarpCount == 0) {
+            IO_RawState.pointerX = x;
+            IO_RawState.pointerY = y;
+        }
+    } else {
+        IO_RawState.pointerX += x - s_ServerX;
+        IO_RawState.pointerY += y - s_ServerY;
+    }
+    s_ServerX = x;
+    s_ServerY = y;
+}
+
+void IO_OnPointerWarp(int x, int y, unsigned long serial)
+{
+    // The step that asked for the warp has read the position: from now on the game sees the target.
+    IO_RawState.pointerX = x;
+    IO_RawState.pointerY = y;
+    // A warp to where the previous one still pending goes changes nothing for the events in between.
+    if (s_WarpCount > 0 && s_Warps[s_WarpCount - 1].x == x && s_Warps[s_WarpCount - 1].y == y) return;
+    if (s_WarpCount == MAX_PENDING_WARPS) {
+        std::copy(s_Warps + 1, s_Warps + s_WarpCount, s_Warps);
+        --s_WarpCount;
+    }
+    s_Warps[s_WarpCount++] = {serial, x, y};
+}
+
+void IO_SyncPointerPosition()
+{
+    // Once every warp has shown, a position that moved by motion made before a warp is set back to the
+    // server's, so that it follows the pointer that the player sees.
+    if (s_PointerKnown && s_WarpCount == 0) {
+        IO_RawState.pointerX = s_ServerX;
+        IO_RawState.pointerY = s_ServerY;
+    }
 }

@@ -17,7 +17,19 @@ void IO_OnMouseButtonUp(int button);
 
 // The engine button of an X11 pointer button: 1 -> 1, 3 -> 2, 2 -> 3; 0 for any other (the wheel too).
 int IO_MapX11Button(unsigned x11Button);
-// A ButtonPress or ButtonRelease at window pixel (x, y).
+// The button side of a ButtonPress or ButtonRelease (the wheel's 4 and 5 set the wheel flags).
+void IO_OnX11ButtonEvent(unsigned x11Button, bool pressed);
+// A ButtonPress or ButtonRelease at window pixel (x, y), the position taken as it stands.
 void IO_OnX11Button(unsigned x11Button, int x, int y, bool pressed);
-// A MotionNotify at window pixel (x, y).
+
+// The pointer at window pixel (x, y) as it stands now (a query of the server, a test): the raw position.
 void IO_OnPointerMotion(int x, int y);
+// A pointer event of the window (MotionNotify, ButtonPress, ButtonRelease) at window pixel (x, y), with the
+// event's serial number: the raw position moves by the distance from the previous event, with the
+// pointer warps that the server had carried out by then taken into account.
+void IO_OnPointerEvent(int x, int y, unsigned long serial);
+// The game moves the pointer to window pixel (x, y) with the request of that serial number, about to be
+// sent: the raw position becomes (x, y), and the events that follow are matched with the warp.
+void IO_OnPointerWarp(int x, int y, unsigned long serial);
+// After the step has read the raw position: once no warp is pending, the raw position is the server's.
+void IO_SyncPointerPosition();
