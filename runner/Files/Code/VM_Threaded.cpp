@@ -168,6 +168,9 @@ enum EKind : uint8_t {
     K_LDIVIDE, K_LSDIVIDE,   // K_LARITH of / div mod, the same
     K_TLOCAL, K_TLOCALF,     // a chain's test with a local in place of a constant (i < n, i mod a == 0), the same two
                              // ways, read from the test's own steps
+    K_TLLLT, K_TLLLE, K_TLLEQ, K_TLLNE, K_TLLGE, K_TLLGT,        // a chain's test of a local against a local
+    K_TLLLTF, K_TLLLEF, K_TLLEQF, K_TLLNEF, K_TLLGEF, K_TLLGTF,  // the same, jumping when it fails
+    K_TLMODEQ, K_TLMODNE, K_TLMODEQF, K_TLMODNEF,  // a local mod a local against a constant, the same two ways
     K_COUNT
 };
 
@@ -594,7 +597,16 @@ int32_t Chains(SVMOp* ops, int32_t count, const void* const* labels)
                 s.jump = ops + (decidesOnTrue ? holds : fails);
                 bool local = ops[at + 1].baseKind == K_PUSHLOCAL || (operated && ops[at + 3].baseKind == K_PUSHLOCAL);
                 int kind;
-                if (local) {
+                bool localDivisor = operated && ops[at + 1].baseKind == K_PUSHLOCAL && ops[at + 3].baseKind != K_PUSHLOCAL &&
+                                    ops[at + 2].opcode == VMO_MOD && (test == 2 || test == 3);
+                if (local && !operated) {
+                    // The other local's slot in word.
+                    s.word = uint32_t(ops[at + 1].target);
+                    kind = (decidesOnTrue ? K_TLLLT : K_TLLLTF) + test;
+                } else if (localDivisor) {
+                    s.word = uint32_t(ops[at + 1].target);
+                    kind = (decidesOnTrue ? K_TLMODEQ : K_TLMODEQF) + (test - 2);
+                } else if (local) {
                     s.word = operated ? 1 : 0;
                     kind = decidesOnTrue ? K_TLOCAL : K_TLOCALF;
                 } else if (!operated) {
@@ -1315,6 +1327,9 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_stepltl,
         &&op_lldivide, &&op_llsdivide, &&op_ldivide, &&op_lsdivide,
         &&op_tlocal, &&op_tlocalf,
+        &&op_tlljlt, &&op_tlljle, &&op_tlljeq, &&op_tlljne, &&op_tlljge, &&op_tlljgt,
+        &&op_tlljltf, &&op_tlljlef, &&op_tlljeqf, &&op_tlljnef, &&op_tlljgef, &&op_tlljgtf,
+        &&op_tlmodeq, &&op_tlmodne, &&op_tlmodeqf, &&op_tlmodnef,
     };
     static_assert(sizeof labels / sizeof labels[0] == K_COUNT, "one label per kind");
     const TVMHandler* handlers = VM_HandlerTable();
@@ -2745,6 +2760,33 @@ chain_fallback:
     VM_TEST_LOCAL_FORM(op_tlocal, true)
     VM_TEST_LOCAL_FORM(op_tlocalf, false)
 
+// A local against another local (its slot in word), and a local mod another local against a constant: a
+// divisor the constant forms would not take runs the general steps.
+#define VM_CHAIN_OTHER(name)                                                                          \
+    const SVariableSlot* name = slots[ip->word];                                                      \
+    if (name == nullptr || Value_GetKind(&name->value) != VALUE_REAL) goto chain_fallback
+#define VM_TEST_LL_FORM(name, TEST, SENSE)                       \
+    name: {                                                      \
+        VM_CHAIN_LOCAL(a);                                       \
+        VM_CHAIN_OTHER(other);                                   \
+        double c = other->value.real, e = g_MathEpsilon;         \
+        VM_CHAIN_BRANCH(TEST, SENSE);                            \
+    }
+    VM_JUMP_FORMS(VM_TEST_LL_FORM, tll)
+#define VM_TEST_LMOD_FORM(name, TEST, SENSE)                                      \
+    name: {                                                                       \
+        VM_CHAIN_LOCAL(x);                                                        \
+        VM_CHAIN_OTHER(divisor);                                                  \
+        double a;                                                                 \
+        if (!DivideByLocal(VMO_MOD, x, divisor->value.real, &a)) goto chain_fallback; \
+        double c = ip->k.d, e = g_MathEpsilon;                                    \
+        VM_CHAIN_BRANCH(TEST, SENSE);                                             \
+    }
+    VM_TEST_LMOD_FORM(op_tlmodeq, VM_TEST_EQ, true)
+    VM_TEST_LMOD_FORM(op_tlmodne, VM_TEST_NE, true)
+    VM_TEST_LMOD_FORM(op_tlmodeqf, VM_TEST_EQ, false)
+    VM_TEST_LMOD_FORM(op_tlmodnef, VM_TEST_NE, false)
+
 op_logic: {
     // As the general operator takes two bools.
     int32_t right = VM_Load<int32_t>(sp), left = VM_Load<int32_t>(sp + VM_SLOT);
@@ -2763,6 +2805,9 @@ op_logic: {
 #undef VM_TEST_MOD_FORM
 #undef VM_TEST_ARITH_FORM
 #undef VM_TEST_LOCAL_FORM
+#undef VM_CHAIN_OTHER
+#undef VM_TEST_LL_FORM
+#undef VM_TEST_LMOD_FORM
 #undef VM_REAL_LOCAL
 #undef VM_STORE_REAL
 #undef VM_LLARITH_FORM
