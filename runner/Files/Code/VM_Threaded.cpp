@@ -171,6 +171,15 @@ enum EKind : uint8_t {
     K_TLLLT, K_TLLLE, K_TLLEQ, K_TLLNE, K_TLLGE, K_TLLGT,        // a chain's test of a local against a local
     K_TLLLTF, K_TLLLEF, K_TLLEQF, K_TLLNEF, K_TLLGEF, K_TLLGTF,  // the same, jumping when it fails
     K_TLMODEQ, K_TLMODNE, K_TLMODEQF, K_TLMODNEF,  // a local mod a local against a constant, the same two ways
+    // Whole statements of locals alone under two operators, as K_LCLADD and K_LLCADD are with a constant: the
+    // first operator any (/ div mod by a divisor the constant forms take), the second + - *, with a label per
+    // second operator.
+    K_LLLADD, K_LLLSUB, K_LLLMUL,           // (a op b) op c, pushed
+    K_LLLSADD, K_LLLSSUB, K_LLLSMUL,        // the same stored into a local
+    K_LLLMODADD, K_LLLMODSUB, K_LLLMODMUL,  // the same taken mod a local and stored (h = (h * m + i) mod p)
+    K_LLLDIVADD, K_LLLDIVSUB, K_LLLDIVMUL,  // the same taken div a local and stored
+    K_LLLRADD, K_LLLRSUB, K_LLLRMUL,        // a op (b op c), pushed
+    K_LLLRSADD, K_LLLRSSUB, K_LLLRSMUL,     // the same stored into a local (q += h div d)
     K_COUNT
 };
 
@@ -310,6 +319,18 @@ inline int32_t IndexOfReal(double d)
     int32_t c = IndexOfReal(b);
     if (double(c) != b || c == 0 || c == -1) return false;
     return opcode == VMO_MOD ? ModByConstant(a, c, out) : QuotientByConstant(a, c, out);
+}
+
+// The step of any operator on two locals' reals as the general form computes it, where a divisor is one the
+// constant forms take; false for any other divisor.
+[[gnu::always_inline]] inline bool LocalOperator(uint8_t opcode, double a, double b, double* out)
+{
+    switch (opcode) {
+    case VMO_ADD: *out = a + b; return true;
+    case VMO_SUB: *out = a - b; return true;
+    case VMO_MUL: *out = a * b; return true;
+    default: return DivideByLocal(opcode, a, b, out);
+    }
 }
 
 // The step of an operator with a constant (c as a real, ci as an integer) as its specialised form computes it;
@@ -681,6 +702,27 @@ void Statements(SVMOp* ops, int32_t count)
             op.k.d = constantOf(ops[i + 1]);
             bool store = ops[i + 5].kind == K_POPLOCAL && ops[i + 5].leftType == VMT_VARIABLE;
             op.kind = second.kind == K_RARITH ? (store ? K_LCRS : K_LCR) : (store ? K_LCCS : K_LCC);
+            op.jump = ops + (store ? after(i + 6) : i + 5);
+        } else if (op.kind == K_LLARITH && ops[i + 2].kind == K_ARITHVV && ops[i + 3].kind == K_LARITH &&
+                   localOperator(ops[i + 4].opcode)) {
+            // (a op b) op c of locals alone, pushed, stored, or taken mod or div a local and stored.
+            bool dividedStore = i + 7 < count && ops[i + 4].kind == K_ARITHVV && ops[i + 5].kind == K_LARITH &&
+                                ops[i + 6].kind == K_ARITHVVSTORE && (ops[i + 6].opcode == VMO_MOD || ops[i + 6].opcode == VMO_REM);
+            if (ops[i + 4].kind == K_ARITHVVSTORE) {
+                op.kind = uint8_t(K_LLLSADD + offset(ops[i + 4].opcode));
+                op.jump = ops + after(i + 6);
+            } else if (dividedStore) {
+                op.kind = uint8_t((ops[i + 6].opcode == VMO_MOD ? K_LLLMODADD : K_LLLDIVADD) + offset(ops[i + 4].opcode));
+                op.jump = ops + after(i + 8);
+            } else {
+                op.kind = uint8_t(K_LLLADD + offset(ops[i + 4].opcode));
+                op.jump = ops + i + 5;
+            }
+        } else if (op.kind == K_PUSHLOCAL && ops[i + 1].kind == K_LLARITH && ops[i + 3].kind == K_ARITHVV &&
+                   (ops[i + 4].kind == K_ARITHVV || ops[i + 4].kind == K_ARITHVVSTORE) && localOperator(ops[i + 4].opcode)) {
+            // a op (b op c) of locals alone, pushed or stored.
+            bool store = ops[i + 4].kind == K_ARITHVVSTORE;
+            op.kind = uint8_t((store ? K_LLLRSADD : K_LLLRADD) + offset(ops[i + 4].opcode));
             op.jump = ops + (store ? after(i + 6) : i + 5);
         } else if (op.kind == K_PUSHLOCAL && constantStep(i + 1) &&
                    (ops[i + 4].kind == K_ARITHVV || ops[i + 4].kind == K_ARITHVVSTORE) && localOperator(ops[i + 4].opcode)) {
@@ -1330,6 +1372,9 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_tlljlt, &&op_tlljle, &&op_tlljeq, &&op_tlljne, &&op_tlljge, &&op_tlljgt,
         &&op_tlljltf, &&op_tlljlef, &&op_tlljeqf, &&op_tlljnef, &&op_tlljgef, &&op_tlljgtf,
         &&op_tlmodeq, &&op_tlmodne, &&op_tlmodeqf, &&op_tlmodnef,
+        &&op_llladd, &&op_lllsub, &&op_lllmul, &&op_lllsadd, &&op_lllssub, &&op_lllsmul,
+        &&op_lllmodadd, &&op_lllmodsub, &&op_lllmodmul, &&op_llldivadd, &&op_llldivsub, &&op_llldivmul,
+        &&op_lllradd, &&op_lllrsub, &&op_lllrmul, &&op_lllrsadd, &&op_lllrssub, &&op_lllrsmul,
     };
     static_assert(sizeof labels / sizeof labels[0] == K_COUNT, "one label per kind");
     const TVMHandler* handlers = VM_HandlerTable();
@@ -2592,6 +2637,54 @@ op_lsdivide: {
     VM_LCC_FORM(op_lccs, double(ip[3].k.i), true)
     VM_LCC_FORM(op_lcr, ip[3].k.d, false)
     VM_LCC_FORM(op_lcrs, ip[3].k.d, true)
+
+// The same of locals alone. SHAPE as for VM_LCL_FORM, the divisor of 2 and 3 the local at ip[5].
+#define VM_LLL_FORM(name, OP, SHAPE)                                                       \
+    name: {                                                                                \
+        VM_REAL_LOCAL(a, ip[0], op_statement_base);                                        \
+        VM_REAL_LOCAL(b, ip[1], op_statement_base);                                        \
+        VM_REAL_LOCAL(c, ip[3], op_statement_base);                                        \
+        double r;                                                                          \
+        if (!LocalOperator(ip[2].opcode, a->value.real, b->value.real, &r)) VM_STATEMENT_FALLBACK; \
+        r = r OP c->value.real;                                                            \
+        if (SHAPE >= 2) {                                                                  \
+            VM_REAL_LOCAL(d, ip[5], op_statement_base);                                    \
+            if (!DivideByLocal(SHAPE == 2 ? VMO_MOD : VMO_REM, r, d->value.real, &r)) VM_STATEMENT_FALLBACK; \
+        }                                                                                  \
+        VM_STATEMENT_END(SHAPE >= 1, SHAPE == 1 ? 5 : 7, r);                               \
+    }
+    VM_LLL_FORM(op_llladd, +, 0)
+    VM_LLL_FORM(op_lllsub, -, 0)
+    VM_LLL_FORM(op_lllmul, *, 0)
+    VM_LLL_FORM(op_lllsadd, +, 1)
+    VM_LLL_FORM(op_lllssub, -, 1)
+    VM_LLL_FORM(op_lllsmul, *, 1)
+    VM_LLL_FORM(op_lllmodadd, +, 2)
+    VM_LLL_FORM(op_lllmodsub, -, 2)
+    VM_LLL_FORM(op_lllmodmul, *, 2)
+    VM_LLL_FORM(op_llldivadd, +, 3)
+    VM_LLL_FORM(op_llldivsub, -, 3)
+    VM_LLL_FORM(op_llldivmul, *, 3)
+
+// a op (b op c) of locals alone.
+#define VM_LLLR_FORM(name, OP, STORE)                                                      \
+    name: {                                                                                \
+        VM_REAL_LOCAL(a, ip[0], op_statement_base);                                        \
+        VM_REAL_LOCAL(b, ip[1], op_statement_base);                                        \
+        VM_REAL_LOCAL(c, ip[2], op_statement_base);                                        \
+        double r;                                                                          \
+        if (!LocalOperator(ip[3].opcode, b->value.real, c->value.real, &r)) VM_STATEMENT_FALLBACK; \
+        r = a->value.real OP r;                                                            \
+        VM_STATEMENT_END(STORE, 5, r);                                                     \
+    }
+    VM_LLLR_FORM(op_lllradd, +, false)
+    VM_LLLR_FORM(op_lllrsub, -, false)
+    VM_LLLR_FORM(op_lllrmul, *, false)
+    VM_LLLR_FORM(op_lllrsadd, +, true)
+    VM_LLLR_FORM(op_lllrssub, -, true)
+    VM_LLLR_FORM(op_lllrsmul, *, true)
+#undef VM_LLL_FORM
+#undef VM_LLLR_FORM
 #undef VM_LCL_FORM
 #undef VM_LLC_FORM
 #undef VM_LCC_FORM
