@@ -614,9 +614,11 @@ TEST_F(VMDifferential, ModOfALargeQuotientIsTheRemainderThroughBoth)
 // which these seeds never make.
 class RandomProgram {
 public:
-    // With conditions, the tests of ifs are conditions of several tests joined by || or &&.
-    explicit RandomProgram(uint32_t seed, bool conditions = false)
-        : m_state(seed * 2654435761u + 12345u), m_conditions(conditions) {}
+    // With conditions, the tests of ifs are conditions of several tests joined by || or &&. With local
+    // operands, the loops' bounds and the constants of tests, divisors and steps are read from locals set to
+    // them first (a loop to n, i mod k == 0).
+    explicit RandomProgram(uint32_t seed, bool conditions = false, bool localOperands = false)
+        : m_state(seed * 2654435761u + 12345u), m_conditions(conditions), m_localOperands(localOperands) {}
 
     std::string Text()
     {
@@ -626,8 +628,13 @@ public:
                            "for (j = 0; j < 6; j += 1) grid[i, j] = i - j; } ";
         int count = 3 + Pick(4);
         for (int k = 0; k < count; ++k) text += Statement(0);
-        return text + "s += ds_list_size(l) + ds_map_size(m); ds_list_destroy(l); ds_map_destroy(m); "
-                      "return s + t * 3 + a + b + c + arr[3] + grid[2, 3] + 0;";
+        std::string locals;
+        for (size_t k = 0; k < m_operands.size(); ++k) {
+            locals += (k == 0 ? "var k0" : ", k" + std::to_string(k));
+        }
+        for (size_t k = 0; k < m_operands.size(); ++k) locals += (k == 0 ? "; " : "") + ("k" + std::to_string(k)) + " = " + m_operands[k] + "; ";
+        return locals + text + "s += ds_list_size(l) + ds_map_size(m); ds_list_destroy(l); ds_map_destroy(m); "
+                               "return s + t * 3 + a + b + c + arr[3] + grid[2, 3] + 0;";
     }
 
 private:
@@ -637,6 +644,16 @@ private:
         return (m_state >> 8) % n;
     }
     const char* Of(std::initializer_list<const char*> names) { return names.begin()[Pick(uint32_t(names.size()))]; }
+    // A constant operand as it stands, or with local operands the local that holds it.
+    std::string K(const std::string& constant)
+    {
+        if (!m_localOperands) return constant;
+        for (size_t k = 0; k < m_operands.size(); ++k) {
+            if (m_operands[k] == constant) return "k" + std::to_string(k);
+        }
+        m_operands.push_back(constant);
+        return "k" + std::to_string(m_operands.size() - 1);
+    }
 
     // A bounded value: a small local, a constant, an element at an index the loops keep in range.
     std::string Leaf()
@@ -682,10 +699,10 @@ private:
             if (Pick(2) == 0) value += std::string(" ") + Of({"+", "-", "*"}) + " " + Of({"1.5", "0.25"});
             return std::string(Of({"c = ", "s += "})) + value + "; ";
         }
-        case 0: return std::string(Of({"a", "b"})) + " = (" + Expression() + ") mod 97; ";
+        case 0: return std::string(Of({"a", "b"})) + " = (" + Expression() + ") mod " + K("97") + "; ";
         case 1: return std::string("s ") + Of({"+=", "-=", "+="}) + " " + (Pick(2) == 0 ? Leaf() : Expression()) + "; ";
-        case 2: return "t = (t * " + Leaf() + " + " + Leaf() + ") mod 1009; ";
-        case 3: return "s += " + Leaf() + " / " + Of({"2", "3", "-4", "0.5", "7"}) + "; ";
+        case 2: return "t = (t * " + Leaf() + " + " + Leaf() + ") mod " + K("1009") + "; ";
+        case 3: return "s += " + Leaf() + " / " + K(Of({"2", "3", "-4", "0.5", "7"})) + "; ";
         case 4: return "if (s > 1000) s -= 1000; else if (s < -1000) s += 1000; ";
         case 5:
             if (m_depth == 0) return "c = " + Leaf() + "; ";
@@ -696,7 +713,7 @@ private:
             if (m_conditions) return "if (" + Condition() + ") s += 1; else t += 1; ";
             return "if (" + Leaf() + " " + Of({"<", "<=", "==", "!=", ">=", ">"}) + " " + Leaf() + ") s += 1; else t += 1; ";
         case 7: {
-            std::string text = "switch (" + std::string(m_depth > 0 ? "i" : "b") + " mod " + Of({"4", "5", "7"}) + ") { ";
+            std::string text = "switch (" + std::string(m_depth > 0 ? "i" : "b") + " mod " + K(Of({"4", "5", "7"})) + ") { ";
             for (int k = 0; k < 4; ++k) text += "case " + std::to_string(k) + ": s += " + std::to_string(k * 3 + 1) + "; break; ";
             return text + "default: s -= 1; } ";
         }
@@ -706,11 +723,11 @@ private:
             int limit = m_depth == 0 ? 8 : 6;
             std::string head;
             if (Pick(3) == 0) {
-                head = std::string("for (") + v + " = " + std::to_string(limit - 1) + "; " + v + " >= 0; " + v + " -= 1) ";
+                head = std::string("for (") + v + " = " + std::to_string(limit - 1) + "; " + v + " >= " + K("0") + "; " + v + " -= 1) ";
             } else {
                 const char* test = Of({"<", "<="});
                 int end = test[1] == '=' ? limit - 1 : limit;
-                head = std::string("for (") + v + " = 0; " + v + " " + test + " " + std::to_string(end) + "; " + v + " += " + Of({"1", "1", "2"}) + ") ";
+                head = std::string("for (") + v + " = 0; " + v + " " + test + " " + K(std::to_string(end)) + "; " + v + " += " + Of({"1", "1", "2"}) + ") ";
             }
             ++m_depth;
             std::string body = "{ " + Statement(depth + 1) + Statement(depth + 1) + "} ";
@@ -731,11 +748,11 @@ private:
             std::string local = m_depth > 0 ? Of({"i", "a", "b", "c", "i"}) : Of({"a", "b", "c"});
             const char* compare = Of({"<", "<=", "==", "!=", ">=", ">"});
             switch (Pick(3)) {
-            case 0: condition += local + " " + compare + " " + Of({"1", "3", "-2", "5"}); break;
-            case 1: condition += local + " mod " + Of({"2", "3", "5", "-3"}) + " " + Of({"==", "!="}) + " " + Of({"0", "1", "-1"}); break;
+            case 0: condition += local + " " + compare + " " + K(Of({"1", "3", "-2", "5"})); break;
+            case 1: condition += local + " mod " + K(Of({"2", "3", "5", "-3"})) + " " + Of({"==", "!="}) + " " + Of({"0", "1", "-1"}); break;
             default:
-                condition += "(" + local + " " + Of({"+", "-", "*", " div ", " mod "}) + " " + Of({"2", "3", "-4"}) + ") " +
-                             compare + " " + Of({"1", "4", "-2"});
+                condition += "(" + local + " " + Of({"+", "-", "*", " div ", " mod "}) + " " + K(Of({"2", "3", "-4"})) + ") " +
+                             compare + " " + K(Of({"1", "4", "-2"}));
                 break;
             }
         }
@@ -744,16 +761,19 @@ private:
 
     uint32_t m_state;
     bool m_conditions;
+    bool m_localOperands;
+    std::vector<std::string> m_operands;  // the constants held in locals k0, k1, ...
     int m_depth = 0;  // loops open around the statement being made
 };
 
 // The random programs compared through both engines from seed 1 on, with conditions of several tests or not.
-void CompareRandomPrograms(const std::function<std::string(const std::string&, bool)>& run, uint32_t seeds, bool conditions)
+void CompareRandomPrograms(const std::function<std::string(const std::string&, bool)>& run, uint32_t seeds, bool conditions,
+                           bool localOperands = false)
 {
     Debug_ErrorCatchMode = true;
     int failed = 0;
     for (uint32_t seed = 1; seed <= seeds && failed < 5; ++seed) {
-        std::string text = RandomProgram(seed, conditions).Text();
+        std::string text = RandomProgram(seed, conditions, localOperands).Text();
         Code_ErrorHappened = false;
         std::string machine = run(text, true);
         bool machineFailed = Code_ErrorHappened || machine == "error";
@@ -777,6 +797,14 @@ TEST_F(VMDifferential, RandomProgramsGiveTheSameResultThroughBoth)
 TEST_F(VMDifferential, RandomConditionsGiveTheSameResultThroughBoth)
 {
     CompareRandomPrograms([this](const std::string& text, bool bytecode) { return Run(text, bytecode); }, 200, true);
+}
+
+// Loop bounds, test operands, divisors and steps held in locals take the machine's forms for a local
+// operand, which give what the tree interpreter gives.
+TEST_F(VMDifferential, RandomLocalOperandsGiveTheSameResultThroughBoth)
+{
+    CompareRandomPrograms([this](const std::string& text, bool bytecode) { return Run(text, bytecode); }, 200, false, true);
+    CompareRandomPrograms([this](const std::string& text, bool bytecode) { return Run(text, bytecode); }, 200, true, true);
 }
 
 }  // namespace

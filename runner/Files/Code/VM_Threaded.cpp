@@ -157,6 +157,29 @@ enum EKind : uint8_t {
                                             // pushed or stored into a local; d an integer
     K_LCR, K_LCRS,                          // the same, d a real (v = v * 1.0000001 + 0.25)
     K_VVDIV,                                // K_ARITHVV of /
+    // Tests, steps and divisions whose other operand is a local in place of a constant: the local is read as
+    // the op runs and must hold a real (and, as a divisor, one the constant forms would take), else the
+    // general form runs.
+    K_LLCJUMP,      // push.v local, push.v local, a comparison and its conditional jump (i < n)
+    K_LLJLT, K_LLJLE, K_LLJEQ, K_LLJNE, K_LLJGE, K_LLJGT,        // K_LLCJUMP, jumping when the test holds
+    K_LLJLTF, K_LLJLEF, K_LLJEQF, K_LLJNEF, K_LLJGEF, K_LLJGTF,  // the same, jumping when it fails
+    K_STEPLTL,      // K_LCSADDSELF whose jump leads to its local's test against another local: i < n, out when false
+    K_LLDIVIDE, K_LLSDIVIDE, // K_LLARITH of / div mod, the result pushed or stored into a local
+    K_LDIVIDE, K_LSDIVIDE,   // K_LARITH of / div mod, the same
+    K_TLOCAL, K_TLOCALF,     // a chain's test with a local in place of a constant (i < n, i mod a == 0), the same two
+                             // ways, read from the test's own steps
+    K_TLLLT, K_TLLLE, K_TLLEQ, K_TLLNE, K_TLLGE, K_TLLGT,        // a chain's test of a local against a local
+    K_TLLLTF, K_TLLLEF, K_TLLEQF, K_TLLNEF, K_TLLGEF, K_TLLGTF,  // the same, jumping when it fails
+    K_TLMODEQ, K_TLMODNE, K_TLMODEQF, K_TLMODNEF,  // a local mod a local against a constant, the same two ways
+    // Whole statements of locals alone under two operators, as K_LCLADD and K_LLCADD are with a constant: the
+    // first operator any (/ div mod by a divisor the constant forms take), the second + - *, with a label per
+    // second operator.
+    K_LLLADD, K_LLLSUB, K_LLLMUL,           // (a op b) op c, pushed
+    K_LLLSADD, K_LLLSSUB, K_LLLSMUL,        // the same stored into a local
+    K_LLLMODADD, K_LLLMODSUB, K_LLLMODMUL,  // the same taken mod a local and stored (h = (h * m + i) mod p)
+    K_LLLDIVADD, K_LLLDIVSUB, K_LLLDIVMUL,  // the same taken div a local and stored
+    K_LLLRADD, K_LLLRSUB, K_LLLRMUL,        // a op (b op c), pushed
+    K_LLLRSADD, K_LLLRSSUB, K_LLLRSMUL,     // the same stored into a local (q += h div d)
     K_COUNT
 };
 
@@ -283,6 +306,33 @@ inline int32_t IndexOfReal(double d)
     return true;
 }
 
+// / div mod of a real by a local's real as the general form computes them, where the divisor is one that
+// the constant forms take (for div and mod a whole number in the 32-bit range other than 0 and -1); false
+// for any other divisor, which the general form takes.
+[[gnu::always_inline]] inline bool DivideByLocal(uint8_t opcode, double a, double b, double* out)
+{
+    if (opcode == VMO_DIV) {
+        if (std::fabs(b) < 1e-10) return false;
+        *out = a / b;
+        return true;
+    }
+    int32_t c = IndexOfReal(b);
+    if (double(c) != b || c == 0 || c == -1) return false;
+    return opcode == VMO_MOD ? ModByConstant(a, c, out) : QuotientByConstant(a, c, out);
+}
+
+// The step of any operator on two locals' reals as the general form computes it, where a divisor is one the
+// constant forms take; false for any other divisor.
+[[gnu::always_inline]] inline bool LocalOperator(uint8_t opcode, double a, double b, double* out)
+{
+    switch (opcode) {
+    case VMO_ADD: *out = a + b; return true;
+    case VMO_SUB: *out = a - b; return true;
+    case VMO_MUL: *out = a * b; return true;
+    default: return DivideByLocal(opcode, a, b, out);
+    }
+}
+
 // The step of an operator with a constant (c as a real, ci as an integer) as its specialised form computes it;
 // false where that form would leave it to the general one (mod and div past the 32-bit range).
 [[gnu::always_inline]] inline bool ConstantOperator(uint8_t opcode, double a, double c, int32_t ci, double* out)
@@ -399,9 +449,20 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
             // The arithmetic op follows the local pushes; fused with a store into a local, the form stores.
             const SVMOp& arithmetic = ops[i + (op.kind == K_LLARITH ? 2 : 1)];
             int a = arith(arithmetic.opcode);
+            bool store = arithmetic.kind == K_ARITHVVSTORE;
+            if (a >= 3 && a <= 5) {
+                int first = op.kind == K_LLARITH ? K_LLDIVIDE : K_LDIVIDE;
+                op.label = labels[first + (store ? 1 : 0)];
+            }
             if (a < 0 || a >= 3) break;
             int first = op.kind == K_LLARITH ? K_LLADD : K_LADD;
-            op.label = labels[first + (arithmetic.kind == K_ARITHVVSTORE ? 3 : 0) + a];
+            op.label = labels[first + (store ? 3 : 0) + a];
+            break;
+        }
+        case K_LLCJUMP: {
+            int t = compare(ops[i + 2].opcode);
+            if (t < 0) break;
+            jumpForm(op, i + 3, K_LLJLT + t, K_LLJLTF + t);
             break;
         }
         case K_LCCJUMP: {
@@ -446,6 +507,9 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
         if (op.label == labels[K_LCSADDSELF] && op.jump->label == labels[K_LCJLTF] && op.jump->target == op.target) {
             op.label = labels[K_STEPLT];
         }
+        if (op.label == labels[K_LCSADDSELF] && op.jump->label == labels[K_LLJLTF] && op.jump->target == op.target) {
+            op.label = labels[K_STEPLTL];
+        }
     }
 }
 
@@ -457,16 +521,23 @@ int32_t ChainTest(const SVMOp* ops, int32_t count, int32_t p, bool jumps)
     auto intConstant = [&](int32_t i) {
         return i < count && ops[i].baseKind == K_PUSH4 && (ops[i].rightType == VMT_INT || ops[i].rightType == VMT_IMMEDIATE);
     };
-    auto compare = [&](int32_t i) {
+    // An operand: an integer constant or a local (whose real the test reads as it runs).
+    auto operand = [&](int32_t i) { return intConstant(i) || (i < count && ops[i].baseKind == K_PUSHLOCAL); };
+    auto operandType = [&](int32_t i) { return ops[i].baseKind == K_PUSHLOCAL ? VMT_VARIABLE : VMT_INT; };
+    auto compare = [&](int32_t i, int32_t right) {
         return i < count && ops[i].baseKind == (jumps ? K_COMPAREJUMP : K_COMPARE) && ops[i].leftType == VMT_VARIABLE &&
-               ops[i].rightType == VMT_INT;
+               ops[i].rightType == operandType(right);
     };
-    if (p >= count || ops[p].baseKind != K_PUSHLOCAL || !intConstant(p + 1)) return 0;
-    if (compare(p + 2)) return 3;
+    if (p >= count || ops[p].baseKind != K_PUSHLOCAL || !operand(p + 1)) return 0;
+    if (compare(p + 2, p + 1)) return 3;
     const SVMOp& arithmetic = ops[p + 2];
     if (p + 2 >= count || arithmetic.baseKind != K_ARITH || arithmetic.leftType != VMT_VARIABLE ||
-        arithmetic.rightType != VMT_INT || !intConstant(p + 3) || !compare(p + 4)) {
+        arithmetic.rightType != operandType(p + 1) || !operand(p + 3) || !compare(p + 4, p + 3)) {
         return 0;
+    }
+    // A local divisor is looked at as the test runs.
+    if (ops[p + 1].baseKind == K_PUSHLOCAL) {
+        return arithmetic.opcode >= VMO_MUL && arithmetic.opcode <= VMO_SUB ? 5 : 0;
     }
     // Dividing operators by 0 or -1 are left to the general steps.
     int32_t c = ops[p + 1].k.i;
@@ -545,8 +616,21 @@ int32_t Chains(SVMOp* ops, int32_t count, const void* const* labels)
                 s.pc = head.pc;
                 s.k.d = double(ops[at + (operated ? 3 : 1)].k.i);
                 s.jump = ops + (decidesOnTrue ? holds : fails);
+                bool local = ops[at + 1].baseKind == K_PUSHLOCAL || (operated && ops[at + 3].baseKind == K_PUSHLOCAL);
                 int kind;
-                if (!operated) {
+                bool localDivisor = operated && ops[at + 1].baseKind == K_PUSHLOCAL && ops[at + 3].baseKind != K_PUSHLOCAL &&
+                                    ops[at + 2].opcode == VMO_MOD && (test == 2 || test == 3);
+                if (local && !operated) {
+                    // The other local's slot in word.
+                    s.word = uint32_t(ops[at + 1].target);
+                    kind = (decidesOnTrue ? K_TLLLT : K_TLLLTF) + test;
+                } else if (localDivisor) {
+                    s.word = uint32_t(ops[at + 1].target);
+                    kind = (decidesOnTrue ? K_TLMODEQ : K_TLMODEQF) + (test - 2);
+                } else if (local) {
+                    s.word = operated ? 1 : 0;
+                    kind = decidesOnTrue ? K_TLOCAL : K_TLOCALF;
+                } else if (!operated) {
                     kind = (decidesOnTrue ? K_TLT : K_TLTF) + test;
                 } else if (ops[at + 2].opcode == VMO_MOD && (test == 2 || test == 3)) {
                     s.word = uint32_t(ops[at + 1].k.i);
@@ -618,6 +702,27 @@ void Statements(SVMOp* ops, int32_t count)
             op.k.d = constantOf(ops[i + 1]);
             bool store = ops[i + 5].kind == K_POPLOCAL && ops[i + 5].leftType == VMT_VARIABLE;
             op.kind = second.kind == K_RARITH ? (store ? K_LCRS : K_LCR) : (store ? K_LCCS : K_LCC);
+            op.jump = ops + (store ? after(i + 6) : i + 5);
+        } else if (op.kind == K_LLARITH && ops[i + 2].kind == K_ARITHVV && ops[i + 3].kind == K_LARITH &&
+                   localOperator(ops[i + 4].opcode)) {
+            // (a op b) op c of locals alone, pushed, stored, or taken mod or div a local and stored.
+            bool dividedStore = i + 7 < count && ops[i + 4].kind == K_ARITHVV && ops[i + 5].kind == K_LARITH &&
+                                ops[i + 6].kind == K_ARITHVVSTORE && (ops[i + 6].opcode == VMO_MOD || ops[i + 6].opcode == VMO_REM);
+            if (ops[i + 4].kind == K_ARITHVVSTORE) {
+                op.kind = uint8_t(K_LLLSADD + offset(ops[i + 4].opcode));
+                op.jump = ops + after(i + 6);
+            } else if (dividedStore) {
+                op.kind = uint8_t((ops[i + 6].opcode == VMO_MOD ? K_LLLMODADD : K_LLLDIVADD) + offset(ops[i + 4].opcode));
+                op.jump = ops + after(i + 8);
+            } else {
+                op.kind = uint8_t(K_LLLADD + offset(ops[i + 4].opcode));
+                op.jump = ops + i + 5;
+            }
+        } else if (op.kind == K_PUSHLOCAL && ops[i + 1].kind == K_LLARITH && ops[i + 3].kind == K_ARITHVV &&
+                   (ops[i + 4].kind == K_ARITHVV || ops[i + 4].kind == K_ARITHVVSTORE) && localOperator(ops[i + 4].opcode)) {
+            // a op (b op c) of locals alone, pushed or stored.
+            bool store = ops[i + 4].kind == K_ARITHVVSTORE;
+            op.kind = uint8_t((store ? K_LLLRSADD : K_LLLRADD) + offset(ops[i + 4].opcode));
             op.jump = ops + (store ? after(i + 6) : i + 5);
         } else if (op.kind == K_PUSHLOCAL && constantStep(i + 1) &&
                    (ops[i + 4].kind == K_ARITHVV || ops[i + 4].kind == K_ARITHVVSTORE) && localOperator(ops[i + 4].opcode)) {
@@ -826,10 +931,16 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
     auto variableArith = [&](int32_t i) {
         return i < count && ops[i].kind == K_ARITH && ops[i].leftType == VMT_VARIABLE && ops[i].rightType == VMT_VARIABLE;
     };
+    auto variableCompareJump = [&](int32_t i) {
+        return i < count && ops[i].kind == K_COMPAREJUMP && ops[i].leftType == VMT_VARIABLE &&
+               ops[i].rightType == VMT_VARIABLE;
+    };
     for (int32_t i = 0; i < count; ++i) {
         SVMOp& op = ops[i];
         if (op.kind == K_PUSHLOCAL && i + 1 < count && ops[i + 1].kind == K_PUSHLOCAL && variableArith(i + 2)) {
             op.kind = K_LLARITH;
+        } else if (op.kind == K_PUSHLOCAL && i + 1 < count && ops[i + 1].kind == K_PUSHLOCAL && variableCompareJump(i + 2)) {
+            op.kind = K_LLCJUMP;
         } else if (op.kind == K_PUSHLOCAL && variableArith(i + 1)) {
             op.kind = K_LARITH;
         } else if (op.kind == K_PUSHLOCAL && intConstant(i + 1)) {
@@ -1252,6 +1363,18 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_lclmodadd, &&op_lclmodsub, &&op_lclmodmul, &&op_lcldivadd, &&op_lcldivsub, &&op_lcldivmul,
         &&op_llcadd, &&op_llcsub, &&op_llcmul, &&op_llcsadd, &&op_llcssub, &&op_llcsmul,
         &&op_lcc, &&op_lccs, &&op_lcr, &&op_lcrs, &&op_vvdiv,
+        &&op_llcjump,
+        &&op_lljlt, &&op_lljle, &&op_lljeq, &&op_lljne, &&op_lljge, &&op_lljgt,
+        &&op_lljltf, &&op_lljlef, &&op_lljeqf, &&op_lljnef, &&op_lljgef, &&op_lljgtf,
+        &&op_stepltl,
+        &&op_lldivide, &&op_llsdivide, &&op_ldivide, &&op_lsdivide,
+        &&op_tlocal, &&op_tlocalf,
+        &&op_tlljlt, &&op_tlljle, &&op_tlljeq, &&op_tlljne, &&op_tlljge, &&op_tlljgt,
+        &&op_tlljltf, &&op_tlljlef, &&op_tlljeqf, &&op_tlljnef, &&op_tlljgef, &&op_tlljgtf,
+        &&op_tlmodeq, &&op_tlmodne, &&op_tlmodeqf, &&op_tlmodnef,
+        &&op_llladd, &&op_lllsub, &&op_lllmul, &&op_lllsadd, &&op_lllssub, &&op_lllsmul,
+        &&op_lllmodadd, &&op_lllmodsub, &&op_lllmodmul, &&op_llldivadd, &&op_llldivsub, &&op_llldivmul,
+        &&op_lllradd, &&op_lllrsub, &&op_lllrmul, &&op_lllrsadd, &&op_lllrssub, &&op_lllrsmul,
     };
     static_assert(sizeof labels / sizeof labels[0] == K_COUNT, "one label per kind");
     const TVMHandler* handlers = VM_HandlerTable();
@@ -1273,6 +1396,18 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         SVariableSlot*& slot = slots[op.target];
         if (slot == nullptr) slot = locals->Find(op.id);
         return slot != nullptr && Value_GetKind(&slot->value) == VALUE_REAL ? slot : nullptr;
+    };
+    // An operand of a chain's test: an integer constant, or a local's real when this frame has found it and
+    // it holds one.
+    auto ChainOperand = [&slots](const SVMOp& push, double* out) {
+        if (push.baseKind != K_PUSHLOCAL) {
+            *out = double(push.k.i);
+            return true;
+        }
+        const SVariableSlot* slot = slots[push.target];
+        if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) return false;
+        *out = slot->value.real;
+        return true;
     };
     // The real element that the steps of K_ELEMLOCAL at e name (its index a local holding a real, its array
     // owned outright), or null.
@@ -1637,6 +1772,18 @@ op_lccjump: {
     Variable_NotFound = false;
     Variable_IndexError = false;
     bool result = VM_CompareTest(ip[2].opcode, slot->value.real - double(ip[1].k.i), g_MathEpsilon);
+    const SVMOp* jump = ip + 3;
+    ip = (jump->kind == K_BT) == result ? ops + jump->target : ip + 4;
+    VM_NEXT();
+}
+
+op_llcjump: {
+    SVariableSlot* left = RealLocal(ip[0]);
+    SVariableSlot* right = RealLocal(ip[1]);
+    if (left == nullptr || right == nullptr) goto* labels[ip->baseKind];
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    bool result = VM_CompareTest(ip[2].opcode, left->value.real - right->value.real, g_MathEpsilon);
     const SVMOp* jump = ip + 3;
     ip = (jump->kind == K_BT) == result ? ops + jump->target : ip + 4;
     VM_NEXT();
@@ -2264,6 +2411,20 @@ op_vvdiv: {
 #define VM_TEST_NE (std::fabs(a - c) > e)
 #define VM_TEST_GE (c - a <= e)
 #define VM_TEST_GT (a - c > e)
+// The twelve forms of a compare-and-jump: each test, jumping when it holds or when it fails.
+#define VM_JUMP_FORMS(FORM, PREFIX)                        \
+    FORM(op_##PREFIX##jlt, VM_TEST_LT, true)               \
+    FORM(op_##PREFIX##jle, VM_TEST_LE, true)               \
+    FORM(op_##PREFIX##jeq, VM_TEST_EQ, true)               \
+    FORM(op_##PREFIX##jne, VM_TEST_NE, true)               \
+    FORM(op_##PREFIX##jge, VM_TEST_GE, true)               \
+    FORM(op_##PREFIX##jgt, VM_TEST_GT, true)               \
+    FORM(op_##PREFIX##jltf, VM_TEST_LT, false)             \
+    FORM(op_##PREFIX##jlef, VM_TEST_LE, false)             \
+    FORM(op_##PREFIX##jeqf, VM_TEST_EQ, false)             \
+    FORM(op_##PREFIX##jnef, VM_TEST_NE, false)             \
+    FORM(op_##PREFIX##jgef, VM_TEST_GE, false)             \
+    FORM(op_##PREFIX##jgtf, VM_TEST_GT, false)
 #define VM_LCCJUMP_FORM(name, TEST, SENSE)                                    \
     name: {                                                                   \
         VM_REAL_LOCAL(slot, *ip, op_lccjump);                                 \
@@ -2272,18 +2433,19 @@ op_vvdiv: {
         double a = slot->value.real, c = ip->k.d, e = g_MathEpsilon;          \
         VM_BRANCH(TEST, SENSE);                                               \
     }
-    VM_LCCJUMP_FORM(op_lcjlt, VM_TEST_LT, true)
-    VM_LCCJUMP_FORM(op_lcjle, VM_TEST_LE, true)
-    VM_LCCJUMP_FORM(op_lcjeq, VM_TEST_EQ, true)
-    VM_LCCJUMP_FORM(op_lcjne, VM_TEST_NE, true)
-    VM_LCCJUMP_FORM(op_lcjge, VM_TEST_GE, true)
-    VM_LCCJUMP_FORM(op_lcjgt, VM_TEST_GT, true)
-    VM_LCCJUMP_FORM(op_lcjltf, VM_TEST_LT, false)
-    VM_LCCJUMP_FORM(op_lcjlef, VM_TEST_LE, false)
-    VM_LCCJUMP_FORM(op_lcjeqf, VM_TEST_EQ, false)
-    VM_LCCJUMP_FORM(op_lcjnef, VM_TEST_NE, false)
-    VM_LCCJUMP_FORM(op_lcjgef, VM_TEST_GE, false)
-    VM_LCCJUMP_FORM(op_lcjgtf, VM_TEST_GT, false)
+    VM_JUMP_FORMS(VM_LCCJUMP_FORM, lc)
+
+// Two locals: the test's right operand is the second local's real.
+#define VM_LLCJUMP_FORM(name, TEST, SENSE)                                    \
+    name: {                                                                   \
+        VM_REAL_LOCAL(slot, ip[0], op_llcjump);                               \
+        VM_REAL_LOCAL(bound, ip[1], op_llcjump);                              \
+        Variable_NotFound = false;                                            \
+        Variable_IndexError = false;                                          \
+        double a = slot->value.real, c = bound->value.real, e = g_MathEpsilon; \
+        VM_BRANCH(TEST, SENSE);                                               \
+    }
+    VM_JUMP_FORMS(VM_LLCJUMP_FORM, ll)
 
 #define VM_DUPCJUMP_FORM(name, TEST, SENSE)                      \
     name: {                                                      \
@@ -2352,6 +2514,55 @@ op_vvdiv: {
     VM_LARITHSTORE_FORM(op_lsadd, +)
     VM_LARITHSTORE_FORM(op_lssub, -)
     VM_LARITHSTORE_FORM(op_lsmul, *)
+
+// / div mod by a local: two locals, or the value beneath and a local, the result pushed or stored.
+op_lldivide: {
+    VM_REAL_LOCAL(left, ip[0], op_llarith);
+    VM_REAL_LOCAL(right, ip[1], op_llarith);
+    double r;
+    if (!DivideByLocal(ip[2].opcode, left->value.real, right->value.real, &r)) goto op_llarith;
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    sp -= sizeof(Value);
+    SetNumberItem(VM_ValueAt(sp), r, VALUE_REAL);
+    ip += 3;
+    VM_NEXT();
+}
+
+op_llsdivide: {
+    VM_REAL_LOCAL(left, ip[0], op_llarith);
+    VM_REAL_LOCAL(right, ip[1], op_llarith);
+    VM_REAL_LOCAL(destination, ip[3], op_llarith);
+    double r;
+    if (!DivideByLocal(ip[2].opcode, left->value.real, right->value.real, &r)) goto op_llarith;
+    Variable_NotFound = false;
+    VM_STORE_REAL(destination, r, 0, ip + 4);
+}
+
+op_ldivide: {
+    VM_REAL_LOCAL(right, ip[0], op_larith);
+    Value* left = VM_ValueAt(sp);
+    double r;
+    if (Value_GetKind(left) != VALUE_REAL || !DivideByLocal(ip[1].opcode, left->real, right->value.real, &r)) {
+        goto op_larith;
+    }
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    SetNumberItem(left, r, VALUE_REAL);
+    ip += 2;
+    goto* ip->label;
+}
+
+op_lsdivide: {
+    VM_REAL_LOCAL(right, ip[0], op_larith);
+    const Value* left = VM_ValueAt(sp);
+    if (Value_GetKind(left) != VALUE_REAL) goto op_larith;
+    VM_REAL_LOCAL(destination, ip[2], op_larith);
+    double r;
+    if (!DivideByLocal(ip[1].opcode, left->real, right->value.real, &r)) goto op_larith;
+    Variable_NotFound = false;
+    VM_STORE_REAL(destination, r, 1, ip + 3);
+}
 
 // The whole statements: the locals read, both operators run and the result's place checked before anything
 // is written; anything else runs the steps one at a time from the first op's own kind.
@@ -2426,6 +2637,54 @@ op_vvdiv: {
     VM_LCC_FORM(op_lccs, double(ip[3].k.i), true)
     VM_LCC_FORM(op_lcr, ip[3].k.d, false)
     VM_LCC_FORM(op_lcrs, ip[3].k.d, true)
+
+// The same of locals alone. SHAPE as for VM_LCL_FORM, the divisor of 2 and 3 the local at ip[5].
+#define VM_LLL_FORM(name, OP, SHAPE)                                                       \
+    name: {                                                                                \
+        VM_REAL_LOCAL(a, ip[0], op_statement_base);                                        \
+        VM_REAL_LOCAL(b, ip[1], op_statement_base);                                        \
+        VM_REAL_LOCAL(c, ip[3], op_statement_base);                                        \
+        double r;                                                                          \
+        if (!LocalOperator(ip[2].opcode, a->value.real, b->value.real, &r)) VM_STATEMENT_FALLBACK; \
+        r = r OP c->value.real;                                                            \
+        if (SHAPE >= 2) {                                                                  \
+            VM_REAL_LOCAL(d, ip[5], op_statement_base);                                    \
+            if (!DivideByLocal(SHAPE == 2 ? VMO_MOD : VMO_REM, r, d->value.real, &r)) VM_STATEMENT_FALLBACK; \
+        }                                                                                  \
+        VM_STATEMENT_END(SHAPE >= 1, SHAPE == 1 ? 5 : 7, r);                               \
+    }
+    VM_LLL_FORM(op_llladd, +, 0)
+    VM_LLL_FORM(op_lllsub, -, 0)
+    VM_LLL_FORM(op_lllmul, *, 0)
+    VM_LLL_FORM(op_lllsadd, +, 1)
+    VM_LLL_FORM(op_lllssub, -, 1)
+    VM_LLL_FORM(op_lllsmul, *, 1)
+    VM_LLL_FORM(op_lllmodadd, +, 2)
+    VM_LLL_FORM(op_lllmodsub, -, 2)
+    VM_LLL_FORM(op_lllmodmul, *, 2)
+    VM_LLL_FORM(op_llldivadd, +, 3)
+    VM_LLL_FORM(op_llldivsub, -, 3)
+    VM_LLL_FORM(op_llldivmul, *, 3)
+
+// a op (b op c) of locals alone.
+#define VM_LLLR_FORM(name, OP, STORE)                                                      \
+    name: {                                                                                \
+        VM_REAL_LOCAL(a, ip[0], op_statement_base);                                        \
+        VM_REAL_LOCAL(b, ip[1], op_statement_base);                                        \
+        VM_REAL_LOCAL(c, ip[2], op_statement_base);                                        \
+        double r;                                                                          \
+        if (!LocalOperator(ip[3].opcode, b->value.real, c->value.real, &r)) VM_STATEMENT_FALLBACK; \
+        r = a->value.real OP r;                                                            \
+        VM_STATEMENT_END(STORE, 5, r);                                                     \
+    }
+    VM_LLLR_FORM(op_lllradd, +, false)
+    VM_LLLR_FORM(op_lllrsub, -, false)
+    VM_LLLR_FORM(op_lllrmul, *, false)
+    VM_LLLR_FORM(op_lllrsadd, +, true)
+    VM_LLLR_FORM(op_lllrssub, -, true)
+    VM_LLLR_FORM(op_lllrsmul, *, true)
+#undef VM_LLL_FORM
+#undef VM_LLLR_FORM
 #undef VM_LCL_FORM
 #undef VM_LLC_FORM
 #undef VM_LCC_FORM
@@ -2435,18 +2694,31 @@ op_statement_base:
     VM_STATEMENT_FALLBACK;
 #undef VM_STATEMENT_FALLBACK
 
+// A counter's step into its own local, which holds a real (a is its new value), and on to the loop's test.
+#define VM_COUNTER_STEP                                 \
+    VM_REAL_LOCAL(slot, *ip, op_lcarithstore);          \
+    Variable_NotFound = false;                          \
+    Variable_IndexError = false;                        \
+    double a = slot->value.real + ip->k.d;              \
+    slot->value.real = a;                               \
+    slot->value.kind = VALUE_REAL;                      \
+    ip = ip->jump
+
 op_steplt: {
-    // The step, then the test's own steps: its local is this one, which now holds a real.
-    VM_REAL_LOCAL(slot, *ip, op_lcarithstore);
-    Variable_NotFound = false;
-    Variable_IndexError = false;
-    double a = slot->value.real + ip->k.d;
-    slot->value.real = a;
-    slot->value.kind = VALUE_REAL;
-    ip = ip->jump;
+    // The step, then the test's own steps: its local is this one.
+    VM_COUNTER_STEP;
     double c = ip->k.d, e = g_MathEpsilon;
     VM_BRANCH(VM_TEST_LT, false);
 }
+
+op_stepltl: {
+    // The step, then the test's own steps: its first local is this one; its second must hold a real too.
+    VM_COUNTER_STEP;
+    VM_REAL_LOCAL(bound, ip[1], op_llcjump);
+    double c = bound->value.real, e = g_MathEpsilon;
+    VM_BRANCH(VM_TEST_LT, false);
+}
+#undef VM_COUNTER_STEP
 
 op_switch: {
     // A whole number against whole constants with an epsilon below one half: a test holds only for the
@@ -2563,6 +2835,51 @@ chain_fallback:
     VM_TEST_ARITH_FORM(op_tarith, true)
     VM_TEST_ARITH_FORM(op_tarithf, false)
 
+// A test with a local in place of a constant: the operand, the operator (when word says there is one) and the
+// value compared with, read from the test's own steps; a local that holds no real runs the general steps.
+#define VM_TEST_LOCAL_FORM(name, SENSE)                                                           \
+    name: {                                                                                       \
+        VM_CHAIN_LOCAL(x);                                                                        \
+        const SVMOp* steps = ops + ip->next;                                                      \
+        double a = x, b;                                                                          \
+        if (!ChainOperand(steps[1], &b)) goto chain_fallback;                                     \
+        const SVMOp* comparison = steps + 2;                                                      \
+        if (ip->word != 0) {                                                                      \
+            if (!VM_RealArithmetic(steps[2].opcode, x, b, &a) || !ChainOperand(steps[3], &b)) goto chain_fallback; \
+            comparison = steps + 4;                                                               \
+        }                                                                                         \
+        VM_CHAIN_BRANCH(VM_CompareTest(comparison->opcode, a - b, g_MathEpsilon), SENSE);         \
+    }
+    VM_TEST_LOCAL_FORM(op_tlocal, true)
+    VM_TEST_LOCAL_FORM(op_tlocalf, false)
+
+// A local against another local (its slot in word), and a local mod another local against a constant: a
+// divisor the constant forms would not take runs the general steps.
+#define VM_CHAIN_OTHER(name)                                                                          \
+    const SVariableSlot* name = slots[ip->word];                                                      \
+    if (name == nullptr || Value_GetKind(&name->value) != VALUE_REAL) goto chain_fallback
+#define VM_TEST_LL_FORM(name, TEST, SENSE)                       \
+    name: {                                                      \
+        VM_CHAIN_LOCAL(a);                                       \
+        VM_CHAIN_OTHER(other);                                   \
+        double c = other->value.real, e = g_MathEpsilon;         \
+        VM_CHAIN_BRANCH(TEST, SENSE);                            \
+    }
+    VM_JUMP_FORMS(VM_TEST_LL_FORM, tll)
+#define VM_TEST_LMOD_FORM(name, TEST, SENSE)                                      \
+    name: {                                                                       \
+        VM_CHAIN_LOCAL(x);                                                        \
+        VM_CHAIN_OTHER(divisor);                                                  \
+        double a;                                                                 \
+        if (!DivideByLocal(VMO_MOD, x, divisor->value.real, &a)) goto chain_fallback; \
+        double c = ip->k.d, e = g_MathEpsilon;                                    \
+        VM_CHAIN_BRANCH(TEST, SENSE);                                             \
+    }
+    VM_TEST_LMOD_FORM(op_tlmodeq, VM_TEST_EQ, true)
+    VM_TEST_LMOD_FORM(op_tlmodne, VM_TEST_NE, true)
+    VM_TEST_LMOD_FORM(op_tlmodeqf, VM_TEST_EQ, false)
+    VM_TEST_LMOD_FORM(op_tlmodnef, VM_TEST_NE, false)
+
 op_logic: {
     // As the general operator takes two bools.
     int32_t right = VM_Load<int32_t>(sp), left = VM_Load<int32_t>(sp + VM_SLOT);
@@ -2580,6 +2897,10 @@ op_logic: {
 #undef VM_TEST_FORM
 #undef VM_TEST_MOD_FORM
 #undef VM_TEST_ARITH_FORM
+#undef VM_TEST_LOCAL_FORM
+#undef VM_CHAIN_OTHER
+#undef VM_TEST_LL_FORM
+#undef VM_TEST_LMOD_FORM
 #undef VM_REAL_LOCAL
 #undef VM_STORE_REAL
 #undef VM_LLARITH_FORM
@@ -2601,6 +2922,7 @@ op_logic: {
 #undef VM_TEST_GT
 #undef VM_DUPCJUMP_FORM
 #undef VM_BRANCH
+#undef VM_JUMP_FORMS
 
 // The element statements: everything is checked before anything is written, and any check that fails
 // runs the op as it was before the statement was fused.
