@@ -129,6 +129,14 @@ void CInstance::ChangeObject(int objectIndex)
     if (i_object == nullptr) return;
     TakeObjectSettings(this, i_object);
     Run_DepthChangedList.AddUnique(this);
+    RebuildPhysicsBody(Run_Room);
+    i_bboxdirty = true;
+}
+
+void CInstance::RebuildPhysicsBody(CRoom* room)
+{
+    if (i_physicsobject != nullptr) Physics_DeleteInstanceObject(this);
+    if (room != nullptr) Physics_CreateInstanceBody(this, room->GetPhysicsWorld());
 }
 
 void CInstance::ApplyObjectChange()
