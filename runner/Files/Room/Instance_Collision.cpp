@@ -89,10 +89,12 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
 
 bool Collision_PointInEllipse(const int32_t rect[4], int x, int y)
 {
-    const int32_t cx = (rect[0] + rect[2]) / 2, cy = (rect[1] + rect[3]) / 2;
-    const int32_t rx = (rect[2] - rect[0]) / 2, ry = (rect[3] - rect[1]) / 2;
+    // Wide sums and differences: the edges of a far-out ellipse sit at the ends of the int range.
+    const int64_t cx = (int64_t(rect[0]) + rect[2]) / 2, cy = (int64_t(rect[1]) + rect[3]) / 2;
+    const int64_t rx = (int64_t(rect[2]) - rect[0]) / 2, ry = (int64_t(rect[3]) - rect[1]) / 2;
     if (rx == 0 || ry == 0) return false;
-    const double u = static_cast<double>(x - cx) / rx, v = static_cast<double>(y - cy) / ry;
+    const double u = static_cast<double>(x - cx) / static_cast<double>(rx);
+    const double v = static_cast<double>(y - cy) / static_cast<double>(ry);
     return u * u + v * v <= 1.0;
 }
 
