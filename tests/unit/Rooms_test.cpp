@@ -14,6 +14,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Event_Class.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
@@ -477,6 +478,23 @@ TEST_F(RoomGame, EventOrderOnEnteringStepChangeAndEnd)
     EndGame();
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"7.5 100003", "7.3 100003"}));
     EXPECT_EQ(Run_Room, nullptr);
+}
+
+// A game start (the first, or one after game_restart) takes texture interpolation from the option again,
+// whatever the game set before.
+TEST_F(RoomGame, StartTakesTextureInterpolationFromTheOption)
+{
+    ASSERT_TRUE(Load(TwoRooms())) << m_console;
+    const bool option = g_GraphicsDisplay.interpolationOption, was = GR_D3D_GetTextureInterpolation();
+    for (bool on : {true, false}) {
+        g_GraphicsDisplay.interpolationOption = on;
+        GR_D3D_SetTextureInterpolation(!on);
+        Start();
+        EXPECT_EQ(GR_D3D_GetTextureInterpolation(), on);
+        EndGame();
+    }
+    g_GraphicsDisplay.interpolationOption = option;
+    GR_D3D_SetTextureInterpolation(was);
 }
 
 TEST_F(RoomGame, PersistentInstanceKeepsItsIdAndVariables)

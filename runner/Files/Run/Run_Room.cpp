@@ -150,6 +150,7 @@ bool StartGame()
     Run_TransitionKind = 0;
     if (!Extension_CallInitFunctions()) return false;
     GR_Window_SetCursor(g_GameOptions.showCursor ? 0 : -1);
+    GR_D3D_SetTextureInterpolation(g_GraphicsDisplay.interpolationOption);
 
     DeleteLiveRooms();
     ResizeLiveRooms(Room_Count());
