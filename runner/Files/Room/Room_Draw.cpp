@@ -156,7 +156,7 @@ void DrawRoomTilesInstances(CRoom* room, const int32_t rect[4])
                 tile = nextTile(tile + 1);
             } else {
                 CInstance* prev = inst->GetListPrev();
-                DrawInstance(inst, false);
+                DrawInstance(inst, true);
                 inst = DrawableFrom(prev);
             }
         } else if (tile < tileCount) {
@@ -196,7 +196,7 @@ void DrawRoomInstances(CRoom* room)
 {
     for (CInstance* inst = DrawableFrom(room->GetActiveList()->GetTail()); inst != nullptr;) {
         CInstance* prev = inst->GetListPrev();
-        DrawInstance(inst, true);
+        DrawInstance(inst, false);
         inst = DrawableFrom(prev);
     }
 }
