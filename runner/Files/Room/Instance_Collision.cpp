@@ -5,6 +5,7 @@
 
 #include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -176,6 +177,7 @@ bool Collision_Skeleton(CInstance* a, CInstance* b, bool precise)
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise)
 {
+    ProfileScope scope(PROFILE_SECTION_COLLISION_INSTANCE);
     if (a == b || a->i_marked || b->i_marked) return false;
     if (a->GetSkeletonInstance() != nullptr) return Collision_Skeleton(a, b, precise);
     if (b->GetSkeletonInstance() != nullptr) return Collision_Skeleton(b, a, precise);

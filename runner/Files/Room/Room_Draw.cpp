@@ -13,6 +13,7 @@
 #include "Files/Base/Matrix.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -374,6 +375,7 @@ bool AnyDrawEvent(int subtype)
 
 void DrawTheRoom(const int32_t rect[4])
 {
+    ProfileScope scope(PROFILE_SECTION_DRAW_THE_ROOM);
     CRoom* room = Run_Room;
     if (room == nullptr) return;
     SetViewBounds(rect);

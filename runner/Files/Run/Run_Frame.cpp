@@ -566,6 +566,7 @@ void DoAStep()
 
 void UpdateActiveLists()
 {
+    ProfileScope scope(PROFILE_SECTION_UPDATE_ACTIVE_LISTS);
     if (Run_ChangedObjectList.GetCount() > 0) {
         for (int32_t i = 0; i < Run_ChangedObjectList.GetCount(); ++i)
             Run_ChangedObjectList.Get(i)->ApplyObjectChange();
