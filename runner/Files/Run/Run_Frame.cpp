@@ -370,8 +370,6 @@ void Run_EnterMainLoop()
     Run_Fps = 0;
     Run_FpsFrameCount = 0;
     Run_FpsWindowStart = Run_FrameTime;
-    // The first frame runs at once: its start is taken as a whole second late, so it waits for nothing.
-    Run_FrameTime -= MICROSECONDS_PER_SECOND;
     ProcessMessages();
     g_Console.Output("**********************************.\n");
     g_Console.Output("Entering main loop.\n");
