@@ -549,6 +549,8 @@ void Room_ApplicationSurfaceReferenced()
 
 void DrawRoom()
 {
+    // The section covers every drawing of the room, also the one that action_sleep asks for.
+    ProfileScope scope(PROFILE_SECTION_DRAW_ROOM);
     TimingStack_Push(0xFF00FF00u, "DrawRoom");
     CRoom* room = Run_Room;
     int windowWidth = GR_Window_GetWidth(), windowHeight = GR_Window_GetHeight();

@@ -555,7 +555,6 @@ void DoAStep()
     TimingStack_Push(0xFF00FFFFu, "Draw");
     if (Run_Room != nullptr) Run_Room->RemoveMarked();
     if (Run_DrawEvents) {
-        ProfileScope scope(PROFILE_SECTION_DRAW_ROOM);
         if (s.drawRoom != nullptr) s.drawRoom();
         UpdateActiveLists();
     }
