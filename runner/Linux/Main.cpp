@@ -25,8 +25,10 @@ void ChangeToExecutableFolder()
 {
     const char* exe = Platform_GetExeName();
     char* folder = File_GetDirectory(exe);
-    if (folder != nullptr && folder[0] != '\0' && chdir(folder) != 0)
-        g_Console.Output("Cannot change to the folder %s\n", folder);
+    if (folder != nullptr && folder[0] != '\0') {
+        int failed = chdir(folder);
+        (void)failed;
+    }
     MemoryManager::Free(folder);
 }
 

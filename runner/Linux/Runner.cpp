@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/Hash.h"
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Constant.h"
@@ -32,6 +33,8 @@
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
 #include "Files/Function/Function_Steam.h"
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IAP/IAP_Main.h"
 #include "Files/IO/Gamepad.h"
@@ -52,6 +55,7 @@
 #include "Files/Run/Run_Score.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Steam/Steam_Main.h"
@@ -106,9 +110,13 @@ bool Runner_PreInit()
     Runner_SetBuiltinRegistrar(InitQVLFunctions);
     EmbeddedData_SetTable(EmbeddedData_BuiltInTable());
     Clock_Init();
+    CRC32_BuildTable();
+    Draw_Init();
+    GR_Window_Init();
     Particle_ResetAll();
     Run_InitGlobals();
     InitBuiltinVariables();
+    Path_Init();
     HighScore_Init();
     Run_ChangedObjectList.Clear();
     Run_DepthChangedList.Clear();

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/IO/Linux/IOM.h"
 #include "Files/Platform/Linux/TFormM.h"
@@ -243,7 +244,8 @@ void Platform_ModalEventLoop()
 {
     if (g_XDisplay == nullptr || g_Dialog == nullptr) return;
     bool open = true;
-    while (Run_IsRunning && open) {
+    // An error that ends the game ends the dialog's loop too.
+    while (Run_IsRunning && open && !Code_ErrorEnded) {
         while (XPending(g_XDisplay) > 0) {
             XEvent event;
             XNextEvent(g_XDisplay, &event);

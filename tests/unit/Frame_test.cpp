@@ -136,16 +136,16 @@ TEST_F(Frame, WaitFollowsTheRoomSpeedInSinglePrecision)
     EXPECT_EQ(Run_FrameWait(30, 10000), 23333);
 }
 
-TEST_F(Frame, TheFirstFrameAfterEnteringTheMainLoopRunsAtOnce)
+TEST_F(Frame, TheFirstFrameAfterEnteringTheMainLoopIsPacedLikeTheOthers)
 {
     Run_FramePacing = true;
     Run_EnterMainLoop();
     Run_Frame();
     ASSERT_EQ(s_Waits.size(), 1u);
-    EXPECT_EQ(s_Waits[0], 0) << "no frame period is slept before the first frame";
+    EXPECT_EQ(s_Waits[0], 16666) << "the main loop's entry starts the first frame period";
     Run_Frame();
     ASSERT_EQ(s_Waits.size(), 2u);
-    EXPECT_EQ(s_Waits[1], 16666) << "the frames after it are paced";
+    EXPECT_EQ(s_Waits[1], 16666);
 }
 
 TEST_F(Frame, FramesArePacedByTheInjectedClock)

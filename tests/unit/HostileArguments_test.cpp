@@ -124,6 +124,16 @@ TEST_F(HostileArguments, RealsPastTheIntRangeAreBounded)
     EXPECT_EQ(CallBuiltin("string_delete", {Text("abc"), Real(2), Real(1)}).Text(), "ac");
 }
 
+// An ellipse or circle reaching past the int range on every side, with its centre beside an instance's
+// corner: the corner test works on edges at the range's ends and still finds the instance inside.
+TEST_F(HostileArguments, FarOutEllipsesHoldTheCornersTheyCover)
+{
+    const double far = 9007199254740992.0;  // 2^53
+    EXPECT_NE(Hostile(m_self, {"collision_circle", {0, 2147483648.0, far, -3, 0, 0}}), -4.0);
+    EXPECT_NE(Hostile(m_self, {"collision_ellipse", {-far, -far, far, 2147483648.0 * 3, -3, 0, 0}}), -4.0);
+    EXPECT_NE(Hostile(m_self, {"collision_ellipse", {far, far, -far, -far, -3, 1, 0}}), -4.0);
+}
+
 // Sizes and counts that only NaN, an infinity or a far-out number asks for are held to sane limits:
 // every call returns at once.
 TEST_F(HostileArguments, HugeCountsReturnAtOnce)

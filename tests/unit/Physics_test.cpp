@@ -21,6 +21,9 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Platform/MemoryManager.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "ObjectWorld.h"
@@ -663,6 +666,62 @@ TEST_F(Physics, FixturesAndBodiesFollowTheirRules)
     EXPECT_EQ(m8, "The instance does not have an associated physics representation");
     Value out = Value_MakeReal(7.0);
     EXPECT_FALSE(GetVar(none, "phy_position_x", 0, &out));
+}
+
+// Objects whose own physics settings give their instances a body, as an object record of the data file does.
+class PhysicsObjects : public Physics {
+protected:
+    void TearDown() override
+    {
+        Physics::TearDown();
+        Sprite_FreeAll();
+    }
+    // An object with a sprite and the shape kind, points (sprite pixels) and density of its settings.
+    int ShapedObject(int shape, std::vector<std::pair<float, float>> points, float density)
+    {
+        int object = AddObject();
+        Object_FindByIndex(object)->SetSpriteIndex(Sprite_CreateNew());
+        auto* p = const_cast<SObjectPhysics*>(Object_FindByIndex(object)->GetPhysicsData());
+        p->usesPhysics = true;
+        p->shape = shape;
+        p->density = density;
+        p->friction = 0.2f;
+        p->awake = true;
+        p->pointCount = static_cast<int32_t>(points.size());
+        p->points = static_cast<float*>(MemoryManager::Alloc(uint32_t(points.size() * 8), __FILE__, __LINE__, false));
+        for (size_t i = 0; i < points.size(); ++i) {
+            p->points[2 * i] = points[i].first;
+            p->points[2 * i + 1] = points[i].second;
+        }
+        return object;
+    }
+};
+
+// instance_change in a room with a world: the body is made again from the new object's shape and
+// settings, and an object without physics leaves the instance without a body.
+TEST_F(PhysicsObjects, AChangeOfObjectRebuildsTheBody)
+{
+    int ball = ShapedObject(0, {{0, 0}, {8, 0}}, 1.0f);
+    int crate = ShapedObject(1, {{-4, -4}, {4, -4}, {4, 4}, {-4, 4}}, 0.0f);
+    int plain = AddObject();
+    CPhysicsWorld* world = MakeWorld(0.1);
+    CInstance* inst = Place(ball, 100.0f, 100.0f);
+    Physics_CreateInstanceBody(inst, world);
+    ASSERT_NE(inst->i_physicsobject, nullptr);
+    EXPECT_EQ(inst->i_physicsobject->GetBody()->GetFixtureList()->GetShape()->GetType(), b2Shape::e_circle);
+
+    Command_InstanceChange(inst, crate, false);
+    ASSERT_NE(inst->i_physicsobject, nullptr);
+    b2Fixture* fixture = inst->i_physicsobject->GetBody()->GetFixtureList();
+    EXPECT_EQ(fixture->GetShape()->GetType(), b2Shape::e_polygon);
+    EXPECT_EQ(fixture->GetNext(), nullptr) << "the circle went with the old body";
+    EXPECT_EQ(fixture->GetDensity(), 0.0f);
+    EXPECT_EQ(world->GetB2World()->GetBodyCount(), 1);
+    EXPECT_NEAR(inst->i_physicsobject->GetBody()->GetPosition().x, 10.0f, 1e-5);
+
+    Command_InstanceChange(inst, plain, false);
+    EXPECT_EQ(inst->i_physicsobject, nullptr);
+    EXPECT_EQ(world->GetB2World()->GetBodyCount(), 0);
 }
 
 TEST_F(Physics, ValuesBox2DCannotTakeAreRefused)

@@ -14,9 +14,11 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Event_Class.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
@@ -478,6 +480,23 @@ TEST_F(RoomGame, EventOrderOnEnteringStepChangeAndEnd)
     EXPECT_EQ(Run_Room, nullptr);
 }
 
+// A game start (the first, or one after game_restart) takes texture interpolation from the option again,
+// whatever the game set before.
+TEST_F(RoomGame, StartTakesTextureInterpolationFromTheOption)
+{
+    ASSERT_TRUE(Load(TwoRooms())) << m_console;
+    const bool option = g_GraphicsDisplay.interpolationOption, was = GR_D3D_GetTextureInterpolation();
+    for (bool on : {true, false}) {
+        g_GraphicsDisplay.interpolationOption = on;
+        GR_D3D_SetTextureInterpolation(!on);
+        Start();
+        EXPECT_EQ(GR_D3D_GetTextureInterpolation(), on);
+        EndGame();
+    }
+    g_GraphicsDisplay.interpolationOption = option;
+    GR_D3D_SetTextureInterpolation(was);
+}
+
 TEST_F(RoomGame, PersistentInstanceKeepsItsIdAndVariables)
 {
     Game game = TwoRooms();
@@ -512,6 +531,45 @@ TEST_F(RoomGame, PersistentInstanceKeepsItsIdAndVariables)
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(Slot(kept), 6.0);
     EXPECT_TRUE(kept->i_persistent);
+}
+
+// In rooms with a physics world a persistent instance of a physics object has its body in every room it
+// enters, made where it arrives: in a room it was never in, and back where the room's record makes it again.
+TEST_F(RoomGame, APersistentPhysicsInstanceTakesItsBodyIntoEachRoom)
+{
+    Game game = TwoRooms();
+    Sprite sprite;
+    sprite.name = "disc";
+    game.sprites = {sprite};
+    Object ball;
+    ball.name = "ball";
+    ball.persistent = true;
+    ball.sprite = 0;
+    ball.physics.enabled = true;
+    ball.physics.points = {{0, 0}, {8, 0}};
+    game.objects.push_back(ball);
+    game.rooms[0]->codeIndex = -1;
+    game.rooms[0]->instances = {Placed(1, 100001)};
+    for (auto& room : game.rooms) room->physics = true;
+    ASSERT_TRUE(Load(game)) << m_console;
+    Start();
+    auto body = [] {
+        CInstance* inst = CInstance::FindByID(100001);
+        return inst != nullptr && inst->i_physicsobject != nullptr ? inst->i_physicsobject->GetBody() : nullptr;
+    };
+    ASSERT_NE(body(), nullptr);
+
+    Run_ChangeRoom(1);
+    ASSERT_NE(body(), nullptr);
+    EXPECT_EQ(body()->GetWorld(), Run_Room->GetPhysicsWorld()->GetB2World());
+    CInstance::FindByID(100001)->SetPosition(50.0f, 60.0f);
+
+    Run_ChangeRoom(0);
+    ASSERT_NE(body(), nullptr);
+    EXPECT_EQ(body()->GetWorld(), Run_Room->GetPhysicsWorld()->GetB2World());
+    EXPECT_EQ(Run_Room->GetPhysicsWorld()->GetB2World()->GetBodyCount(), 1);
+    EXPECT_NEAR(body()->GetPosition().x, 5.0f, 1e-5);
+    EXPECT_NEAR(body()->GetPosition().y, 6.0f, 1e-5);
 }
 
 TEST_F(RoomGame, PersistentRoomIsKeptWithItsInstances)

@@ -282,4 +282,35 @@ TEST_F(RoomSpritesRealGL, AnInstanceWithoutADrawEventShowsItsSprite)
     EXPECT_EQ(roomPixel(12, 40), grey);  // its Draw event draws nothing
 }
 
+// The default look of an instance whose image_index is -0.5: the loop that merges tiles (or particle
+// systems) with the instances floors it to frame -1, taken modulo the frame count; the loop of instances
+// alone truncates it to frame 0.
+TEST_F(RoomSpritesRealGL, ANegativeImageIndexPicksTheFrameOfTheDrawLoop)
+{
+    const uint32_t green = 0xFF00FF00u, white = 0xFFFFFFFFu;
+    std::vector<uint32_t> strip(8 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) strip[size_t(y * 8 + x)] = x < 4 ? green : white;
+    testing::internal::CaptureStdout();
+    int sprite = Sprite_CreateFromPixels(strip.data(), 8, 4, 2, false, false, 2, 2);
+    testing::internal::GetCapturedStdout();
+    CInstance* inst = AddInstance(AddObject());
+    inst->SetPosition(12, 12);
+    inst->SetSpriteIndex(sprite);
+    inst->i_imageindex = -0.5f;
+    auto roomPixel = [](int x, int y) { return RealGL::ReadPixel(x, SIZE - 1 - y); };
+
+    DrawRoom();
+    Graphics::Flush();
+    EXPECT_EQ(roomPixel(12, 12), green) << "instances alone: frame 0";
+
+    STile tile{};
+    tile.background = -1;  // draws nothing; the room now has a tile
+    tile.visible = true;
+    m_room.AddTile(&tile);
+    DrawRoom();
+    Graphics::Flush();
+    EXPECT_EQ(roomPixel(12, 12), white) << "with a tile: frame -1, the last";
+}
+
 }  // namespace

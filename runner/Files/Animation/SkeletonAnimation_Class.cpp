@@ -686,8 +686,9 @@ bool CSkeletonInstance::EllipseInBounds(int frame, float x, float y, float xscal
     Pose(frame, x, y, xscale, yscale, angle, nullptr);
     const SkelBounds& b = *m_bounds;
     if (b.polygons.empty()) return false;
-    const int cx = (rect[0] + rect[2]) / 2, cy = (rect[1] + rect[3]) / 2;
-    const int rx = (rect[2] - rect[0]) / 2, ry = (rect[3] - rect[1]) / 2;
+    // Wide sums and differences: the edges of a far-out ellipse sit at the ends of the int range.
+    const int64_t cx = (int64_t(rect[0]) + rect[2]) / 2, cy = (int64_t(rect[1]) + rect[3]) / 2;
+    const int64_t rx = (int64_t(rect[2]) - rect[0]) / 2, ry = (int64_t(rect[3]) - rect[1]) / 2;
     if (rx == 0 || ry == 0) return false;
     const float w = b.maxX - b.minX, h = b.maxY - b.minY;
     const float ox = m_skeleton->x - b.minX, oy = m_skeleton->y - b.minY;
@@ -697,7 +698,7 @@ bool CSkeletonInstance::EllipseInBounds(int frame, float x, float y, float xscal
     const int right = int(std::min(b.maxX, float(rect[2]))), bottom = int(std::min(b.maxY, float(rect[3])));
     for (int px = left; px <= right; px++) {
         for (int py = top; py <= bottom; py++) {
-            const double u = double(px - cx) / rx, v = double(py - cy) / ry;
+            const double u = double(px - cx) / double(rx), v = double(py - cy) / double(ry);
             if (u * u + v * v > 1.0) continue;
             float lx, ly;
             if (plain) {

@@ -723,7 +723,7 @@ BUILTIN(F_GameRestart)
     Command_GameRestart();
 }
 
-// Saving and loading games arrive with the saved-game format; until then these answer -1 and do nothing.
+// Room transitions are not drawn: both transition builtins answer -1 and do nothing else.
 BUILTIN(F_Transition)
 {
     Value_SetReal(result, -1.0);

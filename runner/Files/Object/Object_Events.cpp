@@ -99,7 +99,7 @@ bool CrossesBoundary(const SExtent& e, float l, float t, float r, float b)
 void StepBack(CInstance* inst)
 {
     inst->SetPosition(inst->i_xprevious, inst->i_yprevious);
-    inst->i_pathposition = inst->i_pathpositionprevious;
+    inst->SetPathPosition(inst->i_pathpositionprevious);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Value.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
@@ -129,6 +130,14 @@ void CInstance::ChangeObject(int objectIndex)
     if (i_object == nullptr) return;
     TakeObjectSettings(this, i_object);
     Run_DepthChangedList.AddUnique(this);
+    RebuildPhysicsBody(Run_Room);
+    i_bboxdirty = true;
+}
+
+void CInstance::RebuildPhysicsBody(CRoom* room)
+{
+    if (i_physicsobject != nullptr) Physics_DeleteInstanceObject(this);
+    if (room != nullptr) Physics_CreateInstanceBody(this, room->GetPhysicsWorld());
 }
 
 void CInstance::ApplyObjectChange()
@@ -238,6 +247,7 @@ int32_t NearestInt(float value)
 
 void Compute_BoundingBox(CInstance* inst)
 {
+    ProfileScope scope(PROFILE_SECTION_COMPUTE_BOUNDING_BOX);
     int mask = inst->i_maskindex >= 0 ? inst->i_maskindex : inst->i_spriteindex;
     const CSprite* sprite = Sprite_Get(mask);
     int32_t* box = inst->i_bbox;

@@ -10,6 +10,7 @@ class CObject;
 class CVariableList;
 class CCode;
 class CPhysicsObject;
+class CRoom;
 class CSkeletonInstance;
 class IBuffer;
 
@@ -47,6 +48,9 @@ public:
     void ChangeObject(int objectIndex);
     // Moves the instance from its previous object's lists to its object's and re-sorts it in the room.
     void ApplyObjectChange();
+    // Drops the physics body and, when the object uses physics and the room has a world, makes it again
+    // from the object's settings (a change of object, a persistent instance entering a room).
+    void RebuildPhysicsBody(CRoom* room);
 
     // Drops the skeleton state; resets an image index beyond the new frame count to 0; marks the box.
     void SetSpriteIndex(int sprite);

@@ -5,6 +5,7 @@
 
 #include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -89,10 +90,12 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
 
 bool Collision_PointInEllipse(const int32_t rect[4], int x, int y)
 {
-    const int32_t cx = (rect[0] + rect[2]) / 2, cy = (rect[1] + rect[3]) / 2;
-    const int32_t rx = (rect[2] - rect[0]) / 2, ry = (rect[3] - rect[1]) / 2;
+    // Wide sums and differences: the edges of a far-out ellipse sit at the ends of the int range.
+    const int64_t cx = (int64_t(rect[0]) + rect[2]) / 2, cy = (int64_t(rect[1]) + rect[3]) / 2;
+    const int64_t rx = (int64_t(rect[2]) - rect[0]) / 2, ry = (int64_t(rect[3]) - rect[1]) / 2;
     if (rx == 0 || ry == 0) return false;
-    const double u = static_cast<double>(x - cx) / rx, v = static_cast<double>(y - cy) / ry;
+    const double u = static_cast<double>(x - cx) / static_cast<double>(rx);
+    const double v = static_cast<double>(y - cy) / static_cast<double>(ry);
     return u * u + v * v <= 1.0;
 }
 
@@ -174,6 +177,7 @@ bool Collision_Skeleton(CInstance* a, CInstance* b, bool precise)
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise)
 {
+    ProfileScope scope(PROFILE_SECTION_COLLISION_INSTANCE);
     if (a == b || a->i_marked || b->i_marked) return false;
     if (a->GetSkeletonInstance() != nullptr) return Collision_Skeleton(a, b, precise);
     if (b->GetSkeletonInstance() != nullptr) return Collision_Skeleton(b, a, precise);

@@ -13,6 +13,7 @@
 #include "Files/Base/Matrix.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -156,7 +157,7 @@ void DrawRoomTilesInstances(CRoom* room, const int32_t rect[4])
                 tile = nextTile(tile + 1);
             } else {
                 CInstance* prev = inst->GetListPrev();
-                DrawInstance(inst, false);
+                DrawInstance(inst, true);
                 inst = DrawableFrom(prev);
             }
         } else if (tile < tileCount) {
@@ -196,7 +197,7 @@ void DrawRoomInstances(CRoom* room)
 {
     for (CInstance* inst = DrawableFrom(room->GetActiveList()->GetTail()); inst != nullptr;) {
         CInstance* prev = inst->GetListPrev();
-        DrawInstance(inst, true);
+        DrawInstance(inst, false);
         inst = DrawableFrom(prev);
     }
 }
@@ -374,6 +375,7 @@ bool AnyDrawEvent(int subtype)
 
 void DrawTheRoom(const int32_t rect[4])
 {
+    ProfileScope scope(PROFILE_SECTION_DRAW_THE_ROOM);
     CRoom* room = Run_Room;
     if (room == nullptr) return;
     SetViewBounds(rect);
@@ -547,6 +549,8 @@ void Room_ApplicationSurfaceReferenced()
 
 void DrawRoom()
 {
+    // The section covers every drawing of the room, also the one that action_sleep asks for.
+    ProfileScope scope(PROFILE_SECTION_DRAW_ROOM);
     TimingStack_Push(0xFF00FF00u, "DrawRoom");
     CRoom* room = Run_Room;
     int windowWidth = GR_Window_GetWidth(), windowHeight = GR_Window_GetHeight();

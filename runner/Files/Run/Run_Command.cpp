@@ -4,7 +4,6 @@
 
 #include <zip.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -116,7 +115,7 @@ void ExtractEntry(zip_t* zip, const char* destDir, const char* entryName)
         char path[1023];
         snprintf(path, sizeof path, "%s/%s", destDir, entryName);
         if (!LoadSave_WriteSaveFile(path, buffer, static_cast<int>(size)))
-            g_Console.Output("UNZIP: Failed to write compressed file entry :o: %s\n", strerror(errno));
+            g_Console.Output("UNZIP: Failed to write compressed file entry :o\n");
     }
     MemoryManager::Free(buffer);
 }

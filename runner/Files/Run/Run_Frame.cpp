@@ -62,6 +62,12 @@ constexpr int ROOMLESS_SPEED = 60;
 
 bool s_FramePresented = false;
 
+void TickDebugger()
+{
+    ProfileScope tick(PROFILE_SECTION_TICK_DEBUGGER);
+    Debug_Tick();
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Test hooks of the end-to-end tests, read from the environment when the main loop is entered:
 //   RUNNER_TEST_FRAMES=N       a game that ends because no room is current runs N frames first, so
@@ -370,8 +376,6 @@ void Run_EnterMainLoop()
     Run_Fps = 0;
     Run_FpsFrameCount = 0;
     Run_FpsWindowStart = Run_FrameTime;
-    // The first frame runs at once: its start is taken as a whole second late, so it waits for nothing.
-    Run_FrameTime -= MICROSECONDS_PER_SECOND;
     ProcessMessages();
     g_Console.Output("**********************************.\n");
     g_Console.Output("Entering main loop.\n");
@@ -426,12 +430,9 @@ void Run_Frame()
     Run_FpsFrameCount++;
 
     SoundTick();
-    {
-        ProfileScope tick(PROFILE_SECTION_TICK_DEBUGGER);
-        Debug_Tick();
-    }
     if (Run_Paused) {
         g_Profiler.EndFrame();
+        TickDebugger();
         return;
     }
 
@@ -461,8 +462,9 @@ void Run_Frame()
 
     if (Run_NextGame != nullptr) New_Room = -400;
 
+    // The debugger link is serviced once the frame has acted on the pending room; ending or leaving the
+    // game returns before it.
     int code = New_Room;
-    if (code == -1) return;
     if (code == -100 && Run_Room == nullptr && s_TestFramesLeft > 1) {
         s_TestFramesLeft--;
         return;
@@ -473,12 +475,14 @@ void Run_Frame()
         EndGame();
         New_Room = -1;
         StartGame();
-    } else {
+    } else if (code != -1) {
         // -100 ends the game, -400 leaves it; any other code can only come from a damaged saved game,
         // and the run stops as for -400.
         if (code != -100 && code != -400) g_Console.Output("Unknown pending room code %d: the game stops\n", code);
         Run_IsRunning = false;
+        return;
     }
+    TickDebugger();
 }
 
 bool Run_FramePresented()
@@ -554,7 +558,6 @@ void DoAStep()
     TimingStack_Push(0xFF00FFFFu, "Draw");
     if (Run_Room != nullptr) Run_Room->RemoveMarked();
     if (Run_DrawEvents) {
-        ProfileScope scope(PROFILE_SECTION_DRAW_ROOM);
         if (s.drawRoom != nullptr) s.drawRoom();
         UpdateActiveLists();
     }
@@ -569,6 +572,7 @@ void DoAStep()
 
 void UpdateActiveLists()
 {
+    ProfileScope scope(PROFILE_SECTION_UPDATE_ACTIVE_LISTS);
     if (Run_ChangedObjectList.GetCount() > 0) {
         for (int32_t i = 0; i < Run_ChangedObjectList.GetCount(); ++i)
             Run_ChangedObjectList.Get(i)->ApplyObjectChange();

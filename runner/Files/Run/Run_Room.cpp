@@ -113,6 +113,7 @@ void CarryIn(CRoom* room)
         }
         if (target != nullptr) {
             target->Assign(copy, true);
+            target->RebuildPhysicsBody(room);
             if (!target->i_deactivated) {
                 // The copied depth may differ from the place the instance holds in the list.
                 room->GetActiveList()->Remove(target, 0);
@@ -121,6 +122,7 @@ void CarryIn(CRoom* room)
         } else {
             target = new CInstance(copy->i_x, copy->i_y, copy->GetID(), copy->GetObjectIndex(), false);
             target->Assign(copy, true);
+            target->RebuildPhysicsBody(room);
             room->GetActiveList()->InsertByDepth(target);
             target->AddToIDRegistry();
         }
@@ -148,6 +150,7 @@ bool StartGame()
     Run_TransitionKind = 0;
     if (!Extension_CallInitFunctions()) return false;
     GR_Window_SetCursor(g_GameOptions.showCursor ? 0 : -1);
+    GR_D3D_SetTextureInterpolation(g_GraphicsDisplay.interpolationOption);
 
     DeleteLiveRooms();
     ResizeLiveRooms(Room_Count());
