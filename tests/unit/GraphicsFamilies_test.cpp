@@ -369,6 +369,11 @@ TEST_F(GraphicsFamiliesRealGL, SurfacesAreDrawnIntoReadBackDrawnAndFreed)
     CallBuiltin("draw_set_colour", {Real(0x030201)});
     CallBuiltin("draw_rectangle", {Real(0), Real(0), Real(3), Real(3), Real(0)});
     EXPECT_EQ(CallBuiltin("surface_reset_target", {}).Real(), 1);
+    // A target index outside 0..3 sets nothing: no push for the reset to pop.
+    for (double index : {4.0, -1.0}) {
+        EXPECT_EQ(CallBuiltin("surface_set_target_ext", {Real(index), id}).Real(), 0) << index;
+        EXPECT_EQ(CallBuiltin("surface_reset_target", {}).Real(), 0) << index;
+    }
 
     // Pixels read back with and without their alpha.
     EXPECT_EQ(CallBuiltin("surface_getpixel", {id, Real(1), Real(1)}).Real(), 1 + 2 * 256 + 3 * 65536);

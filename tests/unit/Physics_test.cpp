@@ -15,6 +15,7 @@
 #include "BuiltinCall.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Debug/Debug_Values.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Physics.h"
 #include "Files/Object/Event_Names.h"
@@ -255,6 +256,50 @@ TEST_F(Physics, ABodyDroppedFromRestLandsWhenGravityAndScaleSay)
     EXPECT_NEAR(b->i_y, 300.0f, 1.0f) << "resting on the ground's top at 305, half a box above it";
     EXPECT_NEAR(g->i_y, 310.0f, 0.001f) << "the static ground is written back in place";
     EXPECT_NEAR(Var(b, "phy_position_y"), b->i_y, 0.01);
+}
+
+// The debugger's instance block carries a physics instance's body: its 18 fields at offsets 224 to 292.
+TEST_F(Physics, TheDebuggerInstanceBlockCarriesTheBodyOfAPhysicsInstance)
+{
+    int object = AddObject();
+    MakeWorld(0.1);
+    CInstance* inst = Place(object, 100.0f, 50.0f);
+    BindShape(inst, 5.0f, 5.0f, 1.0f);
+    Frames(10);
+    IBuffer reply(0, BUFFER_GROW, 1);
+    GetDebugInstance(&reply, inst);
+    auto f32 = [&](int offset) {
+        float f;
+        std::memcpy(&f, reply.GetData() + offset, 4);
+        return f;
+    };
+    auto u32 = [&](int offset) {
+        uint32_t u;
+        std::memcpy(&u, reply.GetData() + offset, 4);
+        return u;
+    };
+    EXPECT_EQ(u32(224), 1u) << "phy_active";
+    EXPECT_FLOAT_EQ(f32(240), float(Var(inst, "phy_linear_velocity_y")));
+    EXPECT_GT(f32(240), 0.0f) << "falling";
+    EXPECT_FLOAT_EQ(f32(248), float(Var(inst, "phy_speed_y")));
+    EXPECT_FLOAT_EQ(f32(252), float(Var(inst, "phy_position_x")));
+    EXPECT_FLOAT_EQ(f32(256), float(Var(inst, "phy_position_y")));
+    EXPECT_FLOAT_EQ(f32(272), float(Var(inst, "phy_com_y")));
+    EXPECT_EQ(u32(276), 1u) << "phy_dynamic";
+    EXPECT_EQ(u32(280), 0u) << "phy_kinematic";
+    EXPECT_FLOAT_EQ(f32(288), float(Var(inst, "phy_mass")));
+    EXPECT_GT(f32(288), 0.0f);
+    EXPECT_EQ(u32(292), 0u) << "phy_sleeping";
+
+    // An instance without a body sends zeros.
+    CInstance* plain = Place(object, 0.0f, 0.0f);
+    IBuffer other(0, BUFFER_GROW, 1);
+    GetDebugInstance(&other, plain);
+    for (int offset = 224; offset <= 292; offset += 4) {
+        uint32_t u;
+        std::memcpy(&u, other.GetData() + offset, 4);
+        EXPECT_EQ(u, 0u) << offset;
+    }
 }
 
 TEST_F(Physics, AFrameOfTheWorldIsMeasuredInItsOwnProfilerSection)

@@ -8,12 +8,14 @@
 #include "Files/Base/Common.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 
 namespace {
@@ -47,6 +49,45 @@ void PatchU32(IBuffer* reply, int at, uint32_t value)
 }
 
 inline void WriteBool(IBuffer* reply, bool b) { reply->WriteU32(b ? 1u : 0u); }
+
+// The value of a phy_* builtin variable of the instance, narrowed to single precision; 0 when the getter
+// gives none (no physics world in the room).
+float PhysicsVariable(CInstance* inst, const char* name)
+{
+    const SBuiltinVariable* variable = Variable_GetBuiltin(Variable_FindBuiltin(name));
+    Value out = Value_MakeReal(0.0);
+    if (variable == nullptr || variable->getter == nullptr || !variable->getter(inst, 0, &out)) return 0.0f;
+    float f = Value_IsReal(&out) ? float(out.real) : 0.0f;
+    Value_Free(&out);
+    return f;
+}
+
+// The eighteen physics fields of an instance block: zeros for an instance without a body. Angles are
+// sent in degrees, not negated.
+void WritePhysicsFields(IBuffer* reply, CInstance* inst)
+{
+    b2Body* body = inst->i_physicsobject != nullptr ? inst->i_physicsobject->GetBody() : nullptr;
+    if (body == nullptr) {
+        for (int k = 0; k < 18; ++k) reply->WriteU32(0);
+        return;
+    }
+    constexpr float DEGREES_PER_RADIAN = 180.0f / 3.1415927f;
+    WriteBool(reply, body->IsEnabled());
+    WriteBool(reply, body->IsFixedRotation());
+    reply->WriteF32(body->GetAngularVelocity() * DEGREES_PER_RADIAN);
+    for (const char* name : {"phy_linear_velocity_x", "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y",
+                             "phy_position_x", "phy_position_y"})
+        reply->WriteF32(PhysicsVariable(inst, name));
+    reply->WriteF32(body->GetAngle() * DEGREES_PER_RADIAN);
+    WriteBool(reply, body->IsBullet());
+    reply->WriteF32(PhysicsVariable(inst, "phy_com_x"));
+    reply->WriteF32(PhysicsVariable(inst, "phy_com_y"));
+    WriteBool(reply, body->GetType() == b2_dynamicBody);
+    WriteBool(reply, body->GetType() == b2_kinematicBody);
+    reply->WriteF32(body->GetInertia());
+    reply->WriteF32(body->GetMass());
+    WriteBool(reply, !body->IsAwake());
+}
 
 }  // namespace
 
@@ -141,8 +182,7 @@ void GetDebugInstance(IBuffer* reply, CInstance* inst)
     } else {
         for (int k = 0; k < 4; ++k) reply->WriteF32(0.0f);
     }
-    // The physics fields: this runner has no physics world that could give an instance a body.
-    for (int k = 0; k < 18; ++k) reply->WriteU32(0);
+    WritePhysicsFields(reply, inst);
     reply->WriteU32(uint32_t(inst->i_timelineindex));
     WriteBool(reply, inst->i_timelinerunning);
     reply->WriteF32(inst->i_timelinespeed);

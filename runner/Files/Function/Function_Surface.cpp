@@ -19,7 +19,6 @@ namespace {
 
 
 constexpr int SURFACE_MAX_RESIZE = 8192;
-constexpr int SURFACE_TARGETS = 4;
 
 // A surface id argument (rounded) that names a surface; false after the report when it does not.
 bool SurfaceArg(const Value* a, int i, int* id)
@@ -115,11 +114,10 @@ void F_SurfaceSetTarget(Value* result, CInstance*, CInstance*, int, Value* a)
     Value_SetReal(result, GR_Surface_SetTarget(0, Arg_Trunc(a, 0)) ? 1.0 : 0.0);
 }
 
+// A target index outside 0..3 sets nothing and gives 0; it never falls back to the main target.
 void F_SurfaceSetTargetExt(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    int index = Arg_Trunc(a, 0);
-    if (index < 0 || index >= SURFACE_TARGETS) index = 0;
-    Value_SetReal(result, GR_Surface_SetTarget(index, Arg_Trunc(a, 1)) ? 1.0 : 0.0);
+    Value_SetReal(result, GR_Surface_SetTarget(Arg_Trunc(a, 0), Arg_Trunc(a, 1)) ? 1.0 : 0.0);
 }
 
 void F_SurfaceResetTarget(Value* result, CInstance*, CInstance*, int, Value*)

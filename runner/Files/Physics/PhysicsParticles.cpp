@@ -307,10 +307,11 @@ bool Passes(uint32_t flags, int32_t user, uint32_t typeFlags, int32_t category)
     return (flags == 0 || (flags & typeFlags) != 0) && (category == 0 || user == category);
 }
 
-// Lays the passing particles' quads into the batch, as many per reservation as one batch holds.
-template <typename Corner>
+// Lays the passing particles' quads into the batch, as many per reservation as one batch holds. Prepare
+// runs once, only when some particle passes, before the first quad.
+template <typename Prepare, typename Corner>
 void EmitQuads(TParticleSystem* particles, float k, uint32_t typeFlags, int32_t category, const SParticleQuadSource& src,
-               Corner corner)
+               Prepare prepare, Corner corner)
 {
     const uint32_t* flags = particles->GetFlagsBuffer();
     const int32_t* user = particles->GetUserDataBuffer();
@@ -320,6 +321,7 @@ void EmitQuads(TParticleSystem* particles, float k, uint32_t typeFlags, int32_t 
     for (int32_t i = 0; i < count; ++i)
         if (Passes(flags[i], user[i], typeFlags, category)) ++passing;
     if (passing == 0) return;
+    prepare();
     int32_t perBatch = std::max(1, Graphics::MaxBatchVertices() / 6);
     float z = GR_D3D_GetDepth();
     int32_t i = 0;
@@ -355,11 +357,16 @@ void CPhysicsWorld::DrawParticles(uint32_t typeFlags, int32_t category, CSprite*
     STexturePageEntry* tp = src.tp;
     float left = static_cast<float>(tp->xoff - sprite->GetXOrigin());
     float top = static_cast<float>(tp->yoff - sprite->GetYOrigin());
-    if (tp->cropW == 0) tp->cropW = 1;
-    if (tp->cropH == 0) tp->cropH = 1;
-    float right = left + tp->cropW, bottom = top + tp->cropH;
+    float right = 0.0f, bottom = 0.0f;
     const SParticleColour* colours = m_particles->GetColourBuffer();
-    EmitQuads(m_particles, 1.0f / m_scale, typeFlags, category, src,
+    // An empty crop becomes 1 in the page entry itself, and only when a particle is drawn with it.
+    auto prepare = [&] {
+        if (tp->cropW == 0) tp->cropW = 1;
+        if (tp->cropH == 0) tp->cropH = 1;
+        right = left + tp->cropW;
+        bottom = top + tp->cropH;
+    };
+    EmitQuads(m_particles, 1.0f / m_scale, typeFlags, category, src, prepare,
               [&](int32_t i, float px, float py, float* x, float* y) {
                   x[0] = x[3] = px + left;
                   x[1] = x[2] = px + right;
@@ -377,15 +384,21 @@ void CPhysicsWorld::DrawParticlesExt(uint32_t typeFlags, int32_t category, CSpri
     if (!QuadSource(sprite, frame, &src)) return;
     uint32_t packed = Colour_WithAlphaByte(colour, Colour_AlphaToByte(alpha));
     STexturePageEntry* tp = src.tp;
-    if (tp->cropW == 0) tp->cropW = 1;
-    if (tp->cropH == 0) tp->cropH = 1;
-    float left = xscale * static_cast<float>(tp->xoff - sprite->GetXOrigin());
-    float top = yscale * static_cast<float>(tp->yoff - sprite->GetYOrigin());
-    float right = left + xscale * tp->cropW, bottom = top + yscale * tp->cropH;
-    float dx[4] = {left, right, right, left}, dy[4] = {top, top, bottom, bottom};
+    float dx[4] = {}, dy[4] = {};
+    auto prepare = [&] {
+        if (tp->cropW == 0) tp->cropW = 1;
+        if (tp->cropH == 0) tp->cropH = 1;
+        float left = xscale * static_cast<float>(tp->xoff - sprite->GetXOrigin());
+        float top = yscale * static_cast<float>(tp->yoff - sprite->GetYOrigin());
+        float right = left + xscale * tp->cropW, bottom = top + yscale * tp->cropH;
+        dx[0] = dx[3] = left;
+        dx[1] = dx[2] = right;
+        dy[0] = dy[1] = top;
+        dy[2] = dy[3] = bottom;
+    };
     bool rotate = std::fabs(angle) >= 0.001f;
     float c = std::cos(angle), s = std::sin(angle);
-    EmitQuads(m_particles, 1.0f / m_scale, typeFlags, category, src, [&](int32_t, float px, float py, float* x, float* y) {
+    EmitQuads(m_particles, 1.0f / m_scale, typeFlags, category, src, prepare, [&](int32_t, float px, float py, float* x, float* y) {
         for (int q = 0; q < 4; ++q) {
             if (rotate) {
                 x[q] = px + dx[q] * c + dy[q] * s;
