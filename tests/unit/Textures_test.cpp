@@ -152,16 +152,16 @@ TEST_F(Textures, BindsAreCachedPerStageAndUploadOnce)
     FreeTexture(texture);
 }
 
-TEST_F(Textures, UploadLinesArePrintedOncePerTexture)
+TEST_F(Textures, UploadLinesArePrintedAtEveryUpload)
 {
-    // A display reset frees every GL name and the next bind sends the texture again, silently.
+    // A display reset frees every GL name; the next bind sends the texture again and says so again.
     SGLTexture* texture = CreateTexture(2, 2, 1, 0, 6);
     testing::internal::CaptureStdout();
     UploadTexture(texture, false);
     FreeTextureGLObjects(texture);
     UploadTexture(texture, false);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Texture #1 2,2\nTexture #2 2,2\n");
+    EXPECT_EQ(out, "Texture #1 2,2\nTexture #2 2,2\nTexture #1 2,2\nTexture #2 2,2\n");
     EXPECT_EQ(RecordingGL::CountOf("TexImage2D"), 2) << "sent both times";
     FreeTexture(texture);
 }

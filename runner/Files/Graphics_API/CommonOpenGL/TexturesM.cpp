@@ -601,15 +601,6 @@ uint32_t* GetTexturePixels(SGLTexture* texture, bool* mustFree)
 
 namespace {
 
-// True the first time a texture is sent: its upload lines are printed once, not after every display
-// reset that sends all textures again.
-bool FirstUploadReport(SGLTexture* texture)
-{
-    if ((texture->flags & TEXTURE_FLAG_UPLOAD_REPORTED) != 0) return false;
-    texture->flags |= TEXTURE_FLAG_UPLOAD_REPORTED;
-    return true;
-}
-
 // The kept image cannot be sent: the texture is marked failed, so that it is neither decoded nor reported
 // again, and a data-file page says which page it is.
 void MarkFailed(SGLTexture* texture)
@@ -652,8 +643,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             break;
         }
         case IMAGE_PNG:
-            if (FirstUploadReport(texture))
-                g_Console.Output("Texture #3 %d,%d\n", GLTexture_GetWidth(texture), GLTexture_GetHeight(texture));
+            g_Console.Output("Texture #3 %d,%d\n", GLTexture_GetWidth(texture), GLTexture_GetHeight(texture));
             GL_CHECK_ERROR("GLError  #5");
             if (LoadTextureFromPNG(texture) == 0) MarkFailed(texture);
             GL_CHECK_ERROR("GLError  #6");
@@ -673,10 +663,9 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
     } else {
         int width = GLTexture_GetWidth(texture);
         int height = GLTexture_GetHeight(texture);
-        bool report = FirstUploadReport(texture);
-        if (report) g_Console.Output("Texture #1 %d,%d\n", width, height);
+        g_Console.Output("Texture #1 %d,%d\n", width, height);
         if (texture->pixels != nullptr) {
-            if (report) g_Console.Output("Texture #2 %d,%d\n", width, height);
+            g_Console.Output("Texture #2 %d,%d\n", width, height);
             GL_CHECK_ERROR("GLError  #1");
             GLuint name = 0;
             g_GL.GenTextures(1, &name);
