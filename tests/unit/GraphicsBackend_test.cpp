@@ -991,6 +991,25 @@ TEST_F(GraphicsBackend, FogNarrowsItsRangeToSixteenBits)
     EXPECT_EQ(g_RenderStateManager.GetRenderState(RS_FOGTABLEMODE), 3);
 }
 
+TEST_F(GraphicsBackend, DeviceStateKeepsTheFogColourAndRange)
+{
+    // A display reset applies the device state again: the fog the game set must come back unchanged.
+    GR_D3D_SetFog(true, 0x123456, -20, 300);
+    GR_D3D_SetFog(false, 0x654321, 5, 6);
+    GR_D3D_SetFog(true, 0x123456, -20, 300);
+    GR_D3D_ApplyDeviceState();
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(RS_FOGENABLE), 1);
+    EXPECT_EQ(static_cast<uint32_t>(g_RenderStateManager.GetRenderState(RS_FOGCOLOR)), 0xFF123456u);
+    int start = g_RenderStateManager.GetRenderState(RS_FOGSTART);
+    int end = g_RenderStateManager.GetRenderState(RS_FOGEND);
+    float startValue, endValue;
+    std::memcpy(&startValue, &start, sizeof startValue);
+    std::memcpy(&endValue, &end, sizeof endValue);
+    EXPECT_EQ(startValue, -20.0f);
+    EXPECT_EQ(endValue, 300.0f);
+    GR_D3D_SetFog(false, 0, 0, 0);
+}
+
 TEST_F(GraphicsBackend, StageSettersIgnoreStagesOutsideTheEight)
 {
     uint64_t before = g_RenderStateManager.SamplerDirtyMask();

@@ -404,7 +404,8 @@ void GR_D3D_ApplyDeviceState()
     g_BaseTextureStage = 0;
     g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
     GR_D3D_SetHidden(g_GraphicsStateFlags.hidden);
-    GR_D3D_SetFog(g_GraphicsStateFlags.fogOn, Real_ToInt32(g_GraphicsStateFlags.fogColour),
+    // The stored colour word (alpha bits set) goes back as it is; only the range is made whole again.
+    GR_D3D_SetFog(g_GraphicsStateFlags.fogOn, static_cast<int>(g_GraphicsStateFlags.fogColour),
                   Real_ToInt32(g_GraphicsStateFlags.fogStart), Real_ToInt32(g_GraphicsStateFlags.fogEnd));
     Graphics::SetTexture(0, nullptr);
     GR_D3D_SetTextureInterpolation(g_GraphicsDisplay.interpolationOption);
