@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Files/Buffer/Buffer_Vertex.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/BuiltinShadersM.h"
@@ -1111,6 +1112,21 @@ TEST_F(GraphicsBackend, StartUpReportsGLErrorsWithTheirTagsAndGoesOn)
     Graphics::Shutdown();
     MemoryManager::Free(g_GraphicsCapabilities.glslVersion);
     g_GraphicsCapabilities = SGraphicsCapabilities{};
+}
+
+TEST_F(GraphicsBackend, FrameBracketsOpenTheirProfilerSections)
+{
+    g_Profiler.Init(nullptr, 0);
+    g_Profiler.SetEnabled(true);
+    g_Profiler.StartFrame();
+    EXPECT_TRUE(GR_D3D_StartFrame());
+    EXPECT_TRUE(GR_D3D_EndFrame(false));
+    g_Profiler.EndFrame();
+    std::set<std::string> sections;
+    for (int at = g_Profiler.GetEntry(0)->firstChild; at != -1; at = g_Profiler.GetEntry(at)->nextSibling)
+        sections.insert(g_Profiler.NameOf(g_Profiler.GetEntry(at)->key));
+    g_Profiler.Shutdown();
+    EXPECT_EQ(sections, (std::set<std::string>{"[Start_Frame]", "[End_Frame]"}));
 }
 
 TEST_F(GraphicsBackend, FramesFlushAtTheirEndAndShowOnlyWithoutARoomChange)

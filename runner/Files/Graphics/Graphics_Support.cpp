@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Files/Code/Value.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Buffer/Buffer_Vertex.h"
@@ -618,6 +619,7 @@ void GR_D3D_ClearDepthIn3D()
 bool GR_D3D_StartFrame()
 {
     if (!Graphics::IsInitialised()) return false;
+    ProfileScope scope(PROFILE_SECTION_START_FRAME);
     Graphics::BeginFrame();
     return true;
 }
@@ -625,6 +627,7 @@ bool GR_D3D_StartFrame()
 bool GR_D3D_EndFrame(bool present)
 {
     if (!Graphics::IsInitialised()) return false;
+    ProfileScope scope(PROFILE_SECTION_END_FRAME);
     Graphics::EndFrame();
     int64_t before = Clock_GetMicroseconds();
     if (present) Graphics::MarkFrame();
