@@ -11,6 +11,7 @@
 #include "DrawCapture.h"
 #include "RealGLFixture.h"
 #include "datafile/DataFile.h"
+#include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
@@ -150,6 +151,24 @@ TEST_F(Textures, BindsAreCachedPerStageAndUploadOnce)
     Graphics::SetTexture(2, nullptr);
     EXPECT_EQ(RecordingGL::CountOf("BindTexture"), 0);
     FreeTexture(texture);
+}
+
+TEST_F(Textures, TheOverlayCountsEveryTextureBind)
+{
+    SetupBlankTexture();
+    SGLTexture* a = CreateTexture(2, 2, 1, 0, 6);
+    SGLTexture* b = CreateTexture(2, 2, 1, 0, 6);
+    DebugOverlay_TextureChanges = 0;
+    Graphics::SetTexture(0, a);  // the blank texture first (the upload), then a
+    Graphics::SetTexture(0, a);  // already there: no bind
+    EXPECT_EQ(DebugOverlay_TextureChanges, 2);
+    Graphics::SetTexture(0, b);
+    Graphics::SetTexture(0, nullptr);
+    EXPECT_EQ(DebugOverlay_TextureChanges, 5);
+    EXPECT_EQ(Graphics_TextureSwapCount(), 5);
+    FreeTexture(a);
+    FreeTexture(b);
+    FreeTextureResources();
 }
 
 TEST_F(Textures, UploadLinesArePrintedAtEveryUpload)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics_API/CommonOpenGL/GLFunctions.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
@@ -119,7 +120,6 @@ int s_ActiveStage = 0;
 // The stages whose sampler settings changed since their bound texture was last given them (a bit a stage).
 unsigned s_SamplerPending = 0;
 bool s_ForceRebind = false;
-int s_SwapCount = 0;
 int s_MaxTextureSize = 2048;
 
 SRenderBufferEntry s_Stack[RENDER_TARGET_STACK_SIZE] = {};
@@ -790,7 +790,7 @@ SGLTexture* GetBlankTexture()
 
 void BindBlankTexture()
 {
-    s_SwapCount++;
+    DebugOverlay_TextureChanges++;
     if (s_BlankTexture == nullptr) return;
     if (s_BlankTexture->texture == GL_NAME_NONE) UploadTexture(s_BlankTexture, false);
     g_GL.BindTexture(GL_TEXTURE_2D, s_BlankTexture->texture);
@@ -811,7 +811,7 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
     if (texture == nullptr) {
         if (s_BlankTexture == nullptr) return;
         if (s_BlankTexture->texture == GL_NAME_NONE) UploadTexture(s_BlankTexture, false);
-        s_SwapCount++;
+        DebugOverlay_TextureChanges++;
         g_GL.BindTexture(GL_TEXTURE_2D, s_BlankTexture->texture);
         s_StageTextures[stage] = nullptr;
         s_StageKnown[stage] = true;
@@ -819,7 +819,7 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
         return;
     }
     if (texture->texture == GL_NAME_NONE) UploadTexture(texture, true);
-    s_SwapCount++;
+    DebugOverlay_TextureChanges++;
     // An upload that failed leaves no name: the blank texture stands in (draws with a failed texture are
     // dropped before they reach GL).
     uint32_t name = texture->texture != GL_NAME_NONE ? texture->texture
@@ -868,12 +868,12 @@ void Graphics_ResetActiveTexture()
 
 int Graphics_TextureSwapCount()
 {
-    return s_SwapCount;
+    return DebugOverlay_TextureChanges;
 }
 
 void Graphics_ClearTextureSwapCount()
 {
-    s_SwapCount = 0;
+    DebugOverlay_TextureChanges = 0;
 }
 
 // ---------------------------------------------------------------------------------------------------
