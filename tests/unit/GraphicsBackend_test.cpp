@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Files/Buffer/Buffer_Vertex.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/BuiltinShadersM.h"
@@ -991,6 +992,25 @@ TEST_F(GraphicsBackend, FogNarrowsItsRangeToSixteenBits)
     EXPECT_EQ(g_RenderStateManager.GetRenderState(RS_FOGTABLEMODE), 3);
 }
 
+TEST_F(GraphicsBackend, DeviceStateKeepsTheFogColourAndRange)
+{
+    // A display reset applies the device state again: the fog the game set must come back unchanged.
+    GR_D3D_SetFog(true, 0x123456, -20, 300);
+    GR_D3D_SetFog(false, 0x654321, 5, 6);
+    GR_D3D_SetFog(true, 0x123456, -20, 300);
+    GR_D3D_ApplyDeviceState();
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(RS_FOGENABLE), 1);
+    EXPECT_EQ(static_cast<uint32_t>(g_RenderStateManager.GetRenderState(RS_FOGCOLOR)), 0xFF123456u);
+    int start = g_RenderStateManager.GetRenderState(RS_FOGSTART);
+    int end = g_RenderStateManager.GetRenderState(RS_FOGEND);
+    float startValue, endValue;
+    std::memcpy(&startValue, &start, sizeof startValue);
+    std::memcpy(&endValue, &end, sizeof endValue);
+    EXPECT_EQ(startValue, -20.0f);
+    EXPECT_EQ(endValue, 300.0f);
+    GR_D3D_SetFog(false, 0, 0, 0);
+}
+
 TEST_F(GraphicsBackend, StageSettersIgnoreStagesOutsideTheEight)
 {
     uint64_t before = g_RenderStateManager.SamplerDirtyMask();
@@ -1092,6 +1112,21 @@ TEST_F(GraphicsBackend, StartUpReportsGLErrorsWithTheirTagsAndGoesOn)
     Graphics::Shutdown();
     MemoryManager::Free(g_GraphicsCapabilities.glslVersion);
     g_GraphicsCapabilities = SGraphicsCapabilities{};
+}
+
+TEST_F(GraphicsBackend, FrameBracketsOpenTheirProfilerSections)
+{
+    g_Profiler.Init(nullptr, 0);
+    g_Profiler.SetEnabled(true);
+    g_Profiler.StartFrame();
+    EXPECT_TRUE(GR_D3D_StartFrame());
+    EXPECT_TRUE(GR_D3D_EndFrame(false));
+    g_Profiler.EndFrame();
+    std::set<std::string> sections;
+    for (int at = g_Profiler.GetEntry(0)->firstChild; at != -1; at = g_Profiler.GetEntry(at)->nextSibling)
+        sections.insert(g_Profiler.NameOf(g_Profiler.GetEntry(at)->key));
+    g_Profiler.Shutdown();
+    EXPECT_EQ(sections, (std::set<std::string>{"[Start_Frame]", "[End_Frame]"}));
 }
 
 TEST_F(GraphicsBackend, FramesFlushAtTheirEndAndShowOnlyWithoutARoomChange)

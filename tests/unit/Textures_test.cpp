@@ -11,6 +11,7 @@
 #include "DrawCapture.h"
 #include "RealGLFixture.h"
 #include "datafile/DataFile.h"
+#include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
@@ -152,16 +153,34 @@ TEST_F(Textures, BindsAreCachedPerStageAndUploadOnce)
     FreeTexture(texture);
 }
 
-TEST_F(Textures, UploadLinesArePrintedOncePerTexture)
+TEST_F(Textures, TheOverlayCountsEveryTextureBind)
 {
-    // A display reset frees every GL name and the next bind sends the texture again, silently.
+    SetupBlankTexture();
+    SGLTexture* a = CreateTexture(2, 2, 1, 0, 6);
+    SGLTexture* b = CreateTexture(2, 2, 1, 0, 6);
+    DebugOverlay_TextureChanges = 0;
+    Graphics::SetTexture(0, a);  // the blank texture first (the upload), then a
+    Graphics::SetTexture(0, a);  // already there: no bind
+    EXPECT_EQ(DebugOverlay_TextureChanges, 2);
+    Graphics::SetTexture(0, b);
+    Graphics::SetTexture(0, nullptr);
+    EXPECT_EQ(DebugOverlay_TextureChanges, 5);
+    EXPECT_EQ(Graphics_TextureSwapCount(), 5);
+    FreeTexture(a);
+    FreeTexture(b);
+    FreeTextureResources();
+}
+
+TEST_F(Textures, UploadLinesArePrintedAtEveryUpload)
+{
+    // A display reset frees every GL name; the next bind sends the texture again and says so again.
     SGLTexture* texture = CreateTexture(2, 2, 1, 0, 6);
     testing::internal::CaptureStdout();
     UploadTexture(texture, false);
     FreeTextureGLObjects(texture);
     UploadTexture(texture, false);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Texture #1 2,2\nTexture #2 2,2\n");
+    EXPECT_EQ(out, "Texture #1 2,2\nTexture #2 2,2\nTexture #1 2,2\nTexture #2 2,2\n");
     EXPECT_EQ(RecordingGL::CountOf("TexImage2D"), 2) << "sent both times";
     FreeTexture(texture);
 }

@@ -33,6 +33,8 @@ constexpr int PROFILE_SECTION_SOUND_TICK = 17;
 constexpr int PROFILE_SECTION_ROOM_SPEED_SYNC = 20;
 constexpr int PROFILE_SECTION_DO_A_STEP = 21;
 constexpr int PROFILE_SECTION_TICK_DEBUGGER = 24;
+constexpr int PROFILE_SECTION_START_FRAME = 25;
+constexpr int PROFILE_SECTION_END_FRAME = 26;
 extern const char* const Profile_SectionNames[PROFILE_SECTION_COUNT];
 
 // One node of the call tree.

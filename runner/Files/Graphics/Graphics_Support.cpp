@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Files/Code/Value.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Buffer/Buffer_Vertex.h"
@@ -404,7 +405,8 @@ void GR_D3D_ApplyDeviceState()
     g_BaseTextureStage = 0;
     g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
     GR_D3D_SetHidden(g_GraphicsStateFlags.hidden);
-    GR_D3D_SetFog(g_GraphicsStateFlags.fogOn, Real_ToInt32(g_GraphicsStateFlags.fogColour),
+    // The stored colour word (alpha bits set) goes back as it is; only the range is made whole again.
+    GR_D3D_SetFog(g_GraphicsStateFlags.fogOn, static_cast<int>(g_GraphicsStateFlags.fogColour),
                   Real_ToInt32(g_GraphicsStateFlags.fogStart), Real_ToInt32(g_GraphicsStateFlags.fogEnd));
     Graphics::SetTexture(0, nullptr);
     GR_D3D_SetTextureInterpolation(g_GraphicsDisplay.interpolationOption);
@@ -617,6 +619,7 @@ void GR_D3D_ClearDepthIn3D()
 bool GR_D3D_StartFrame()
 {
     if (!Graphics::IsInitialised()) return false;
+    ProfileScope scope(PROFILE_SECTION_START_FRAME);
     Graphics::BeginFrame();
     return true;
 }
@@ -624,6 +627,7 @@ bool GR_D3D_StartFrame()
 bool GR_D3D_EndFrame(bool present)
 {
     if (!Graphics::IsInitialised()) return false;
+    ProfileScope scope(PROFILE_SECTION_END_FRAME);
     Graphics::EndFrame();
     int64_t before = Clock_GetMicroseconds();
     if (present) Graphics::MarkFrame();

@@ -1054,7 +1054,6 @@ void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int cou
     bool sameMatrices = BatchMatricesCurrent();
     joins = joins && (sameMatrices || (BatchSpansMatrices() && s_Batch.segmentCount < BATCH_PALETTE_SIZE));
     if (!joins) {
-        if (texture != s_Batch.texture) DebugOverlay_TextureChanges++;
         Graphics::Flush();
         s_Batch.primitive = primitive;
         s_Batch.quads = quads;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics_API/CommonOpenGL/GLFunctions.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
@@ -119,7 +120,6 @@ int s_ActiveStage = 0;
 // The stages whose sampler settings changed since their bound texture was last given them (a bit a stage).
 unsigned s_SamplerPending = 0;
 bool s_ForceRebind = false;
-int s_SwapCount = 0;
 int s_MaxTextureSize = 2048;
 
 SRenderBufferEntry s_Stack[RENDER_TARGET_STACK_SIZE] = {};
@@ -601,15 +601,6 @@ uint32_t* GetTexturePixels(SGLTexture* texture, bool* mustFree)
 
 namespace {
 
-// True the first time a texture is sent: its upload lines are printed once, not after every display
-// reset that sends all textures again.
-bool FirstUploadReport(SGLTexture* texture)
-{
-    if ((texture->flags & TEXTURE_FLAG_UPLOAD_REPORTED) != 0) return false;
-    texture->flags |= TEXTURE_FLAG_UPLOAD_REPORTED;
-    return true;
-}
-
 // The kept image cannot be sent: the texture is marked failed, so that it is neither decoded nor reported
 // again, and a data-file page says which page it is.
 void MarkFailed(SGLTexture* texture)
@@ -652,8 +643,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             break;
         }
         case IMAGE_PNG:
-            if (FirstUploadReport(texture))
-                g_Console.Output("Texture #3 %d,%d\n", GLTexture_GetWidth(texture), GLTexture_GetHeight(texture));
+            g_Console.Output("Texture #3 %d,%d\n", GLTexture_GetWidth(texture), GLTexture_GetHeight(texture));
             GL_CHECK_ERROR("GLError  #5");
             if (LoadTextureFromPNG(texture) == 0) MarkFailed(texture);
             GL_CHECK_ERROR("GLError  #6");
@@ -673,10 +663,9 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
     } else {
         int width = GLTexture_GetWidth(texture);
         int height = GLTexture_GetHeight(texture);
-        bool report = FirstUploadReport(texture);
-        if (report) g_Console.Output("Texture #1 %d,%d\n", width, height);
+        g_Console.Output("Texture #1 %d,%d\n", width, height);
         if (texture->pixels != nullptr) {
-            if (report) g_Console.Output("Texture #2 %d,%d\n", width, height);
+            g_Console.Output("Texture #2 %d,%d\n", width, height);
             GL_CHECK_ERROR("GLError  #1");
             GLuint name = 0;
             g_GL.GenTextures(1, &name);
@@ -801,7 +790,7 @@ SGLTexture* GetBlankTexture()
 
 void BindBlankTexture()
 {
-    s_SwapCount++;
+    DebugOverlay_TextureChanges++;
     if (s_BlankTexture == nullptr) return;
     if (s_BlankTexture->texture == GL_NAME_NONE) UploadTexture(s_BlankTexture, false);
     g_GL.BindTexture(GL_TEXTURE_2D, s_BlankTexture->texture);
@@ -822,7 +811,7 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
     if (texture == nullptr) {
         if (s_BlankTexture == nullptr) return;
         if (s_BlankTexture->texture == GL_NAME_NONE) UploadTexture(s_BlankTexture, false);
-        s_SwapCount++;
+        DebugOverlay_TextureChanges++;
         g_GL.BindTexture(GL_TEXTURE_2D, s_BlankTexture->texture);
         s_StageTextures[stage] = nullptr;
         s_StageKnown[stage] = true;
@@ -830,7 +819,7 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
         return;
     }
     if (texture->texture == GL_NAME_NONE) UploadTexture(texture, true);
-    s_SwapCount++;
+    DebugOverlay_TextureChanges++;
     // An upload that failed leaves no name: the blank texture stands in (draws with a failed texture are
     // dropped before they reach GL).
     uint32_t name = texture->texture != GL_NAME_NONE ? texture->texture
@@ -879,12 +868,12 @@ void Graphics_ResetActiveTexture()
 
 int Graphics_TextureSwapCount()
 {
-    return s_SwapCount;
+    return DebugOverlay_TextureChanges;
 }
 
 void Graphics_ClearTextureSwapCount()
 {
-    s_SwapCount = 0;
+    DebugOverlay_TextureChanges = 0;
 }
 
 // ---------------------------------------------------------------------------------------------------

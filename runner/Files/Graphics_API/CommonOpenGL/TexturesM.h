@@ -31,8 +31,6 @@ constexpr uint32_t GL_NAME_NONE = 0xFFFFFFFFu;
 // Texture flags.
 constexpr uint32_t TEXTURE_FLAG_KEEP_FULL_SIZE = 2;
 constexpr uint32_t TEXTURE_FLAG_NOT_POWER_OF_TWO = 4;
-// The upload line was printed: a texture sent again (after a display reset) does not print it again.
-constexpr uint32_t TEXTURE_FLAG_UPLOAD_REPORTED = 8;
 // Every texel had full alpha when the pixels were sent to GL; cleared whenever they change another way.
 constexpr uint32_t TEXTURE_FLAG_OPAQUE = 16;
 // The kept image did not decode: it is not tried again, and draws with the texture draw nothing.
