@@ -1,7 +1,5 @@
 // Nivella_1_Object: Nivella's story placement. Until the gem has been given, talking to it stops the
 // player and opens Nivella's first conversation; after that her talk is silent.
-#include <cmath>
-
 #include "lib/TownModels.h"
 
 using namespace Game;
@@ -16,6 +14,6 @@ void qvl_Object_Nivella_1_Object_Draw_0(CInstance* self, CInstance* other)
 
 void qvl_Object_Nivella_1_Object_Other_10(CInstance* self, CInstance* other)
 {
-    if (Greater(std::fabs(Global(GLOBAL_gavegem)), 0)) return;
+    if (!Within(Global(GLOBAL_gavegem), 0)) return;
     OpenConversation(self, other, OBJ_Nivella_1_Chat);
 }
