@@ -203,6 +203,11 @@ bool Equal(double a, double b)
     return std::fabs(a - b) < g_MathEpsilon;
 }
 
+bool Within(double a, double b)
+{
+    return std::fabs(a - b) <= g_MathEpsilon;
+}
+
 bool Greater(double a, double b)
 {
     return a - b > g_MathEpsilon;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -250,6 +251,34 @@ TEST_F(Player, TheTownsHouseWallsStopThePony)
     Step(120);
     EXPECT_LT(Real(player, "y"), y0 - 30);
     EXPECT_GT(Real(player, "y"), y0 - 37) << "stopped at the wall along x";
+}
+
+// The characters and items that the talk key reaches stand in the pony's way: each carries the 32 by 32
+// box that the talkers' collision blocks, so the pony walking into one stops at its edge.
+TEST_F(Player, TheTalkersStopThePony)
+{
+    StartOnFloor();
+    const double x0 = Real(player, "x"), y0 = Real(player, "y");
+    const std::pair<const char*, int> talkers[] = {
+        {"Lesk", OBJ_Lesk_1_Object},     {"Murkwell", OBJ_Murkwell_1}, {"Tobrin", OBJ_Tobrin_1_Object},
+        {"Nivella", OBJ_Nivella_1_Object}, {"Wickfern", OBJ_Wickfern_1}, {"Ashfeld", OBJ_Ashfeld_1},
+        {"crank", OBJ_The_CRANK},        {"gem", OBJ_Red_Gem},
+    };
+    for (const auto& [name, object] : talkers) {
+        SCOPED_TRACE(name);
+        CInstance* talker = Variable_FindReadTarget(Instance_Create(float(x0 + 40), float(y0), object));
+        ASSERT_NE(talker, nullptr);
+        KeyDown('w', 'w');
+        Step(40);
+        KeyUp('w', 'w');
+        Step();
+        EXPECT_GT(Real(player, "x"), x0 + 5);
+        EXPECT_LT(Real(player, "x"), x0 + 9) << "stopped at the talker's edge";
+        Instance_Destroy(talker);
+        SetReal(player, "x", x0);
+        SetReal(player, "xprevious", x0);
+        Step();
+    }
 }
 
 TEST_F(Player, TalkKeyReachesTheNearestTalkerOfEachFamilyWithin48)

@@ -169,6 +169,13 @@ TEST_F(TownCharacters, NivellaFallsSilentOnceTheGemIsGiven)
     EXPECT_EQ(Count(OBJ_Nivella_1_Chat), 0u);
     EXPECT_EQ(Count(OBJ_Nivella_2_Chat), 0u);
     EXPECT_EQ(Real(player, "canmove"), 1);
+    // A flag within the epsilon of 0, bounds included, counts as not given.
+    double saved = g_MathEpsilon;
+    g_MathEpsilon = 0.5;
+    SetGlobal("gavegem", 0.5);
+    Talk();
+    g_MathEpsilon = saved;
+    EXPECT_EQ(Count(OBJ_Nivella_1_Chat), 1u);
 }
 
 TEST_F(TownCharacters, AshfeldsTalkWaitsForAConversationTheGateOpened)
@@ -310,46 +317,64 @@ TEST_F(TownCharacters, IdleFiguresTurnAFifthOfADegreeEachStep)
 
 TEST_F(TownCharacters, TheEasedStyleShapesYSizeBetweenKeysByTheEarlierKeysFlags)
 {
-    CInstance* tobrin = Make(OBJ_Tobrin_NPC, 0, 0);
-    SetReal(tobrin, "direction", 0);
-    // Row 10 ("pony hair 2") gets a second key at frame 10: ysize 2 -> 6, xsize 2 -> 6, zsize 5 -> 9.
-    auto secondKey = [&](double flags) {
-        Put(tobrin, 10, 8, 1);
-        for (int column = 16; column < 32; ++column) Put(tobrin, 10, column + 16, CellReal(tobrin, 10, column));
-        Put(tobrin, 10, 32, 10);
-        Put(tobrin, 10, 23, 2);
-        Put(tobrin, 10, 38, 6);
-        Put(tobrin, 10, 39, 6);
-        Put(tobrin, 10, 40, 9);
-        Put(tobrin, 10, 28, flags);
+    // Tobrin's, Ashfeld's and Barrok's figures all draw in the eased style.
+    struct Eased {
+        const char* name;
+        int object;
+        void (*draw)(CInstance*, CInstance*);
     };
-    SetReal(tobrin, "frame", 5);
-    struct Case {
-        double flags, ysize;
+    const Eased figures[] = {
+        {"Tobrin", OBJ_Tobrin_NPC, qvl_Object_Tobrin_NPC_Draw_0},
+        {"Tobrin placed", OBJ_Tobrin_1_Object, qvl_Object_Tobrin_1_Object_Draw_0},
+        {"Ashfeld", OBJ_Ashfeld_NPC, qvl_Object_Ashfeld_NPC_Draw_0},
+        {"Ashfeld placed", OBJ_Ashfeld_1, qvl_Object_Ashfeld_1_Draw_0},
+        {"Barrok", OBJ_Barrok_NPC, qvl_Object_Barrok_NPC_Draw_0},
+        {"Barrok placed", OBJ_Barrok_1_Object, qvl_Object_Barrok_1_Object_Draw_0},
     };
-    const double out = 2 + 4 * std::sin(0.25 * 3.14159265358979);
-    const double in = 2 + 4 * (1 - std::cos(0.25 * 3.14159265358979));
-    const Case cases[] = {{0, 4},    {1024, out},   {2048, in},   {3072, out}, {-1, out},
-                          {1023.9, 4}, {1024.9, out}, {2048.7, in}, {4096, 4},   {6144, in}};
-    for (const Case& c : cases) {
-        secondKey(c.flags);
-        auto made = DrawCalls(tobrin, qvl_Object_Tobrin_NPC_Draw_0);
-        // The eased fraction takes one call of the script's sine.
-        bool eased = c.ysize != 4;
-        ASSERT_EQ(made.size(), 2 + CALLS_PER_ROW * 13 + (eased ? 1 : 0)) << c.flags;
-        std::vector<std::string> blocks;
-        for (const std::string& call : made) {
-            if (call.rfind("d3d_draw_block(", 0) == 0) blocks.push_back(call);
+    for (const Eased& figure : figures) {
+        SCOPED_TRACE(figure.name);
+        CInstance* figureInst = Make(figure.object, 0, 0);
+        SetReal(figureInst, "direction", 0);
+        // Row 10 ("pony hair 2") gets a second key at frame 10: ysize 2 -> 6, xsize 2 -> 6, zsize 5 -> 9.
+        auto secondKey = [&](double flags) {
+            Put(figureInst, 10, 8, 1);
+            for (int column = 16; column < 32; ++column) Put(figureInst, 10, column + 16, CellReal(figureInst, 10, column));
+            Put(figureInst, 10, 32, 10);
+            Put(figureInst, 10, 23, 2);
+            Put(figureInst, 10, 38, 6);
+            Put(figureInst, 10, 39, 6);
+            Put(figureInst, 10, 40, 9);
+            Put(figureInst, 10, 28, flags);
+        };
+        SetReal(figureInst, "frame", 5);
+        struct Case {
+            double flags, ysize;
+        };
+        const double out = 2 + 4 * std::sin(0.25 * 3.14159265358979);
+        const double in = 2 + 4 * (1 - std::cos(0.25 * 3.14159265358979));
+        const Case cases[] = {{0, 4},    {1024, out},   {2048, in},   {3072, out}, {-1, out},
+                              {1023.9, 4}, {1024.9, out}, {2048.7, in}, {4096, 4},   {6144, in}};
+        for (const Case& c : cases) {
+            secondKey(c.flags);
+            auto made = DrawCalls(figureInst, figure.draw);
+            // The eased fraction takes one call of the script's sine.
+            bool eased = c.ysize != 4;
+            ASSERT_EQ(made.size(), 2 + CALLS_PER_ROW * 13 + (eased ? 1 : 0)) << c.flags;
+            std::vector<std::string> blocks;
+            for (const std::string& call : made) {
+                if (call.rfind("d3d_draw_block(", 0) == 0) blocks.push_back(call);
+            }
+            ASSERT_EQ(blocks.size(), 13u);
+            double x1, y1, z1, x2, y2;
+            ASSERT_EQ(std::sscanf(blocks[9].c_str(), "d3d_draw_block(%lf,%lf,%lf,%lf,%lf", &x1, &y1, &z1, &x2, &y2), 5)
+                << blocks[9];
+            EXPECT_NEAR(y2, c.ysize / 2, 1e-5) << c.flags;
+            EXPECT_NEAR(y1, -c.ysize / 2, 1e-5) << c.flags;
+            // The other sizes stay linear: halfway.
+            EXPECT_EQ(x2, 2) << c.flags;
+            EXPECT_EQ(z1, 7) << c.flags;
         }
-        ASSERT_EQ(blocks.size(), 13u);
-        double x1, y1, z1, x2, y2;
-        ASSERT_EQ(std::sscanf(blocks[9].c_str(), "d3d_draw_block(%lf,%lf,%lf,%lf,%lf", &x1, &y1, &z1, &x2, &y2), 5)
-            << blocks[9];
-        EXPECT_NEAR(y2, c.ysize / 2, 1e-5) << c.flags;
-        EXPECT_NEAR(y1, -c.ysize / 2, 1e-5) << c.flags;
-        // The other sizes stay linear: halfway.
-        EXPECT_EQ(x2, 2) << c.flags;
-        EXPECT_EQ(z1, 7) << c.flags;
+        Instance_Destroy(figureInst);
     }
     // The plain renderer never eases: the story placement of Nivella draws the same key linearly.
     CInstance* nivella = Make(OBJ_Nivella_NPC, 0, 0);
