@@ -14,6 +14,6 @@ void qvl_Object_Nivella_1_Object_Draw_0(CInstance* self, CInstance* other)
 
 void qvl_Object_Nivella_1_Object_Other_10(CInstance* self, CInstance* other)
 {
-    if (!Within(Global(GLOBAL_gavegem), 0)) return;
+    if (!Equal(Global(GLOBAL_gavegem), 0)) return;
     OpenConversation(self, other, OBJ_Nivella_1_Chat);
 }

@@ -22,7 +22,7 @@ constexpr ShapeModelStyle STYLE{.turn = false, .scale = true, .offsets = 0};
 void qvl_Object_Red_Gem_Create_0(CInstance* self, CInstance*)
 {
     ShapeModel_Write(self, MODEL);
-    if (Within(Global(GLOBAL_havegem), 1)) Instance_Destroy(self);
+    if (Equal(Global(GLOBAL_havegem), 1)) Instance_Destroy(self);
 }
 
 void qvl_Object_Red_Gem_Step_0(CInstance* self, CInstance*)

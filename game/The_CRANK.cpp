@@ -24,7 +24,7 @@ constexpr ShapeModelStyle STYLE{.turn = false};
 void qvl_Object_The_CRANK_Create_0(CInstance* self, CInstance*)
 {
     // A crank already taken goes at once; the create event still runs to its end.
-    if (Within(Global(GLOBAL_haveCRANK), 1)) Instance_Destroy(self);
+    if (Equal(Global(GLOBAL_haveCRANK), 1)) Instance_Destroy(self);
     ShapeModel_Write(self, MODEL);
 }
 

@@ -38,8 +38,8 @@ void qvl_Object_Well_Object_Create_0(CInstance* self, CInstance*)
 void qvl_Object_Well_Object_Step_0(CInstance* self, CInstance*)
 {
     ShapeModel_Animate(self);
-    if (!Within(Global(GLOBAL_lapiggie), 0)) return;
-    if (!Within(Slot(self, SLOT_eaten), TABLES_FOR_TROPHY)) return;
+    if (!Equal(Global(GLOBAL_lapiggie), 0)) return;
+    if (!Equal(Slot(self, SLOT_eaten), TABLES_FOR_TROPHY)) return;
     Instance_Create(POPUP_X, POPUP_Y, OBJ_Ach_La_Piggy_Object);
     SetGlobal(GLOBAL_lapiggie, 1);
 }
@@ -60,8 +60,8 @@ void qvl_Object_Well_Object_Collision_5(CInstance*, CInstance* other)
 void qvl_Object_Well_Object_Other_10(CInstance* self, CInstance* other)
 {
     int chat;
-    if (Within(Global(GLOBAL_haveCRANK), 0)) chat = OBJ_Well_NoCRANK;
-    else if (Within(Global(GLOBAL_havekey), 0)) chat = OBJ_Well_CRANK;
+    if (Equal(Global(GLOBAL_haveCRANK), 0)) chat = OBJ_Well_NoCRANK;
+    else if (Equal(Global(GLOBAL_havekey), 0)) chat = OBJ_Well_CRANK;
     else return;
     if (Instance_Exists(self, other, chat)) return;
     SetSlotOfAll(self, other, OBJ_obj_player, SLOT_canmove, 0);

@@ -203,11 +203,6 @@ bool Equal(double a, double b)
     return std::fabs(a - b) < g_MathEpsilon;
 }
 
-bool Within(double a, double b)
-{
-    return std::fabs(a - b) <= g_MathEpsilon;
-}
-
 bool Greater(double a, double b)
 {
     return a - b > g_MathEpsilon;

@@ -74,10 +74,8 @@ constexpr int gp_axisrv = 32788;
 constexpr int c_black = 0x000000;
 constexpr int c_white = 0xFFFFFF;
 
-// Comparisons of reals within the runner's epsilon. Equal leaves the bound out; Within takes it in
-// (|a - b| at most the epsilon).
+// Comparisons of reals within the runner's epsilon.
 bool Equal(double a, double b);
-bool Within(double a, double b);
 bool Greater(double a, double b);
 bool Less(double a, double b);
 

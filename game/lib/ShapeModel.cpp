@@ -386,13 +386,12 @@ void ShapeModel_Animate(CInstance* self)
 {
     Value* slots = GameLink_InstanceSlots(self);
     if (slots == nullptr) return;
-    // playdir counts as 1, and frame as 0, within the epsilon, bounds included.
-    bool forward = Within(Number(&slots[SLOT_playdir]), 1);
+    bool forward = Equal(Number(&slots[SLOT_playdir]), 1);
     bool looping = Number(&slots[SLOT_loopanim]) > 0.5;
     bool playing = Number(&slots[SLOT_playanim]) > 0.5;
     bool backAndForth = Number(&slots[SLOT_playbf]) > 0.5;
     auto atEnd = [&] { return Value_Equal(&slots[SLOT_frame], &slots[SLOT_maxframe]); };
-    auto atStart = [&] { return Within(Number(&slots[SLOT_frame]), 0); };
+    auto atStart = [&] { return Equal(Number(&slots[SLOT_frame]), 0); };
     if (forward && looping) {
         if (!playing) return;
         if (!atEnd()) MoveForward(slots);
