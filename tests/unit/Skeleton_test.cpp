@@ -481,6 +481,21 @@ TEST(VectorPayload, RunLengthMasksAndGradients)
     EXPECT_EQ(VectorGradient_GetColour(nullptr, 5), 0u);
 }
 
+// A placement is 100 bytes: a last frame of many placements, with no masks after it, still reads.
+TEST(VectorPayload, LastFrameOfManyPlacementsWithoutMasks)
+{
+    DataFile::VectorSprite v = SkeletonFixture::Square();
+    v.masks.clear();
+    v.maskWidth = v.maskHeight = 0;
+    v.frames[0].placements.assign(8, DataFile::VectorPlacement{});
+    std::vector<uint8_t> payload = DataFile::VectorPayload(v);
+    CSprite sprite;
+    const char* error = "";
+    ASSERT_TRUE(sprite.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error)) << error;
+    EXPECT_EQ(sprite.GetVectorTimeline()->frames[0].placementCount, 8);
+    EXPECT_EQ(sprite.GetWidth(), 20);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Builtins without a skeleton state
 // ---------------------------------------------------------------------------------------------------
