@@ -635,6 +635,25 @@ TEST_F(Networking, ReliableLayerChecksDropsRepeatsAndResends)
     EXPECT_EQ(Rely_Receive(9, datagram, 3, "10.0.0.9", 5), nullptr);
 }
 
+// A repeat is dropped and nothing more: its number was acknowledged once, in the batch after it first
+// came, and that acknowledgement is resent on its own until it is acknowledged.
+TEST_F(Networking, ReliableRepeatsAreNotAcknowledgedAgain)
+{
+    Rely_Reset();
+    Rely_SetTimers(0.0f, 100.0f);
+    uint8_t datagram[16] = {0, 0, 0, 0, RELY_SEQUENCED, 0, 0, 0, 7, 0, 0, 0, 'd', 'a', 't', 'a'};
+    Network_WriteWord(datagram, CRC32_Buffer(datagram + 4, 12));
+    ASSERT_EQ(Rely_Receive(9, datagram, 16, "10.0.0.9", 5), datagram + 12);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Rely_Process();
+    EXPECT_EQ(Rely_UnackedCount(), 1);  // the one acknowledgement batch
+    EXPECT_EQ(Rely_Receive(9, datagram, 16, "10.0.0.9", 5), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Rely_Process();
+    EXPECT_EQ(Rely_UnackedCount(), 1);
+    Rely_Reset();
+}
+
 TEST_F(Networking, ReliableLayerDeliversEveryMessageOnceThroughLossAndReordering)
 {
     int portA = FreePort(SOCK_DGRAM);

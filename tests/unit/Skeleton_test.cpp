@@ -416,27 +416,27 @@ TEST_F(SkeletonSprites, CollisionsGoThroughTheBoundingBoxes)
         bool (*test)(CSkeletonInstance&);
     };
     const Case cases[] = {
-        {"point inside", true, [](CSkeletonInstance& s) { return s.PointInBounds(0, 100, 100, 1, 1, 0, 100, 90); }},
-        {"point below", false, [](CSkeletonInstance& s) { return s.PointInBounds(0, 100, 100, 1, 1, 0, 100, 105); }},
+        {"point inside", true, [](CSkeletonInstance& s) { return s.CollidePoint(0, 100, 100, 1, 1, 0, 100, 90); }},
+        {"point below", false, [](CSkeletonInstance& s) { return s.CollidePoint(0, 100, 100, 1, 1, 0, 100, 105); }},
         {"point at half walk", true,
-         [](CSkeletonInstance& s) { return s.PointInBounds(15, 100, 100, 1, 1, 0, 114, 90); }},
+         [](CSkeletonInstance& s) { return s.CollidePoint(15, 100, 100, 1, 1, 0, 114, 90); }},
         {"line across", true,
-         [](CSkeletonInstance& s) { return s.LineInBounds(0, 100, 100, 1, 1, 0, 80, 90, 120, 90); }},
+         [](CSkeletonInstance& s) { return s.CollideLine(0, 100, 100, 1, 1, 0, 80, 90, 120, 90); }},
         {"line beside", false,
-         [](CSkeletonInstance& s) { return s.LineInBounds(0, 100, 100, 1, 1, 0, 80, 70, 120, 70); }},
+         [](CSkeletonInstance& s) { return s.CollideLine(0, 100, 100, 1, 1, 0, 80, 70, 120, 70); }},
         {"rectangle crossed only by its diagonal", true,
-         [](CSkeletonInstance& s) { return s.RectangleInBounds(0, 100, 100, 1, 1, 0, 85, 75, 115, 105); }},
+         [](CSkeletonInstance& s) { return s.CollideRectangle(0, 100, 100, 1, 1, 0, 85, 75, 115, 105); }},
         {"rectangle apart", false,
-         [](CSkeletonInstance& s) { return s.RectangleInBounds(0, 100, 100, 1, 1, 0, 0, 0, 10, 10); }},
+         [](CSkeletonInstance& s) { return s.CollideRectangle(0, 100, 100, 1, 1, 0, 0, 0, 10, 10); }},
         {"ellipse over the box", true,
          [](CSkeletonInstance& s) {
              const int r[4] = {95, 85, 105, 95};
-             return s.EllipseInBounds(0, 100, 100, 1, 1, 0, r);
+             return s.CollideEllipse(0, 100, 100, 1, 1, 0, r);
          }},
         {"ellipse apart", false,
          [](CSkeletonInstance& s) {
              const int r[4] = {0, 0, 10, 10};
-             return s.EllipseInBounds(0, 100, 100, 1, 1, 0, r);
+             return s.CollideEllipse(0, 100, 100, 1, 1, 0, r);
          }},
     };
     for (const Case& c : cases) EXPECT_EQ(c.test(a), c.hit) << c.what;
@@ -479,6 +479,21 @@ TEST(VectorPayload, RunLengthMasksAndGradients)
     stops[0].ratio = 10;
     EXPECT_EQ(VectorGradient_GetColour(&gradient, 5), 0xFF0000FFu);
     EXPECT_EQ(VectorGradient_GetColour(nullptr, 5), 0u);
+}
+
+// A placement is 100 bytes: a last frame of many placements, with no masks after it, still reads.
+TEST(VectorPayload, LastFrameOfManyPlacementsWithoutMasks)
+{
+    DataFile::VectorSprite v = SkeletonFixture::Square();
+    v.masks.clear();
+    v.maskWidth = v.maskHeight = 0;
+    v.frames[0].placements.assign(8, DataFile::VectorPlacement{});
+    std::vector<uint8_t> payload = DataFile::VectorPayload(v);
+    CSprite sprite;
+    const char* error = "";
+    ASSERT_TRUE(sprite.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error)) << error;
+    EXPECT_EQ(sprite.GetVectorTimeline()->frames[0].placementCount, 8);
+    EXPECT_EQ(sprite.GetWidth(), 20);
 }
 
 // ---------------------------------------------------------------------------------------------------

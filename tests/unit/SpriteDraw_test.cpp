@@ -22,6 +22,9 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "RealGLFixture.h"
+#include "datafile/SpritePayloads.h"
+#include "Files/Base/Matrix.h"
+#include "Files/Sprite/Sprite_Vector.h"
 
 namespace {
 
@@ -92,6 +95,51 @@ TEST_F(SpriteDraw, CullingUsesTheScaledRadius)
     // A NaN position fails every comparison and is skipped.
     dot.Draw(0, NAN, 10, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(Vertices(), 0);
+}
+
+// A bitmap fill maps shape units to bitmap pixels and then to texture coordinates by the bitmap's size:
+// the far corner of a 4 x 2 bitmap is at u = 1, v = 1.
+TEST_F(SpriteDraw, VectorBitmapFillCoversItsBitmapOnce)
+{
+    DataFile::VectorDefinition bitmap;
+    bitmap.type = 2;
+    bitmap.id = 7;
+    bitmap.bitmapKind = 6;  // 32-bit pixels as they stand
+    bitmap.width = 4;
+    bitmap.height = 2;
+    bitmap.data.assign(4 * 2 * 4, 0xFF);
+    DataFile::VectorDefinition shape;
+    shape.id = 1;
+    DataFile::VectorFill fill;
+    fill.type = 3;
+    fill.bitmapId = 7;
+    DataFile::VectorPath path;
+    path.fillStyle = 0;
+    path.fillPoints = {0, 0, 4, 0, 4, 2};
+    path.fillTriangles = {0, 1, 2};
+    shape.groups = {DataFile::VectorStyleGroup{{fill}, {}, {path}}};
+    DataFile::VectorSprite v;
+    v.definitions = {bitmap, shape};
+    v.frames = {DataFile::VectorFrame{}};
+    v.frames[0].placements = {DataFile::VectorPlacement{}};
+    v.frames[0].placements[0].definition = 1;
+    std::vector<uint8_t> payload = DataFile::VectorPayload(v);
+    CSprite sprite;
+    const char* error = "";
+    ASSERT_TRUE(sprite.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error)) << error;
+
+    float identity[16];
+    Matrix_Identity(identity);
+    const int32_t channels[4] = {255, 255, 255, 255};
+    const SVectorPlacement* place = &sprite.GetVectorTimeline()->frames[0].placements[0];
+    ASSERT_EQ(sprite.DrawVectorShape(place, identity, identity, channels, channels, false), 1);
+    const std::vector<DrawCapture::Draw>& draws = Flushed();
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(draws[0].count, 3);
+    const SVertex& corner = draws[0].At<SVertex>(2);
+    EXPECT_FLOAT_EQ(corner.x, 4.0f);
+    EXPECT_FLOAT_EQ(corner.u, 1.0f);
+    EXPECT_FLOAT_EQ(corner.v, 1.0f);
 }
 
 TEST_F(SpriteDraw, VariantsThatDrawNothingAndFailures)

@@ -650,24 +650,24 @@ bool CSkeletonInstance::GetBoundingBox(int out[4], int frame, float x, float y, 
     return true;
 }
 
-bool CSkeletonInstance::PointInBounds(int frame, float x, float y, float xscale, float yscale, float angle, float px,
-                                      float py)
+bool CSkeletonInstance::CollidePoint(int frame, float x, float y, float xscale, float yscale, float angle, float px,
+                                     float py)
 {
     if (m_skeleton == nullptr) return false;
     Pose(frame, x, y, xscale, yscale, angle, nullptr);
     return m_bounds->ContainsPoint(px, py);
 }
 
-bool CSkeletonInstance::LineInBounds(int frame, float x, float y, float xscale, float yscale, float angle, float x1,
-                                     float y1, float x2, float y2)
+bool CSkeletonInstance::CollideLine(int frame, float x, float y, float xscale, float yscale, float angle, float x1,
+                                    float y1, float x2, float y2)
 {
     if (m_skeleton == nullptr) return false;
     Pose(frame, x, y, xscale, yscale, angle, nullptr);
     return m_bounds->IntersectsSegment(x1, y1, x2, y2);
 }
 
-bool CSkeletonInstance::RectangleInBounds(int frame, float x, float y, float xscale, float yscale, float angle,
-                                          float x1, float y1, float x2, float y2)
+bool CSkeletonInstance::CollideRectangle(int frame, float x, float y, float xscale, float yscale, float angle,
+                                         float x1, float y1, float x2, float y2)
 {
     if (m_skeleton == nullptr) return false;
     Pose(frame, x, y, xscale, yscale, angle, nullptr);
@@ -679,8 +679,8 @@ bool CSkeletonInstance::RectangleInBounds(int frame, float x, float y, float xsc
     return false;
 }
 
-bool CSkeletonInstance::EllipseInBounds(int frame, float x, float y, float xscale, float yscale, float angle,
-                                        const int rect[4])
+bool CSkeletonInstance::CollideEllipse(int frame, float x, float y, float xscale, float yscale, float angle,
+                                       const int rect[4])
 {
     if (m_skeleton == nullptr) return false;
     Pose(frame, x, y, xscale, yscale, angle, nullptr);

@@ -86,12 +86,12 @@ public:
 
     // ---- Collisions against the bounding polygons of the pose (room pixels; rect {l, t, r, b})
     bool GetBoundingBox(int out[4], int frame, float x, float y, float xscale, float yscale, float angle);
-    bool PointInBounds(int frame, float x, float y, float xscale, float yscale, float angle, float px, float py);
-    bool LineInBounds(int frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
-                      float x2, float y2);
-    bool RectangleInBounds(int frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
-                           float x2, float y2);
-    bool EllipseInBounds(int frame, float x, float y, float xscale, float yscale, float angle, const int rect[4]);
+    bool CollidePoint(int frame, float x, float y, float xscale, float yscale, float angle, float px, float py);
+    bool CollideLine(int frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
+                     float x2, float y2);
+    bool CollideRectangle(int frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
+                          float x2, float y2);
+    bool CollideEllipse(int frame, float x, float y, float xscale, float yscale, float angle, const int rect[4]);
     bool CollideSkeleton(int frame, float x, float y, float xscale, float yscale, float angle, CSkeletonInstance* other,
                          int otherFrame, float ox, float oy, float oxscale, float oyscale, float oangle);
     bool CollideSprite(int frame, float x, float y, float xscale, float yscale, float angle, const CSprite* sprite,

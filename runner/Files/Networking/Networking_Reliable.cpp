@@ -20,8 +20,6 @@ constexpr int RING_SIZE = 255;
 // Repeats are recognised this far back behind the newest number of a peer; a number older than that
 // is taken as a repeat. The ring of 255 alone would deliver a late resend a second time.
 constexpr uint32_t SEEN_WINDOW = 65536;
-// Numbers received again are acknowledged again, at most this many per batch before one goes out.
-constexpr int REACK_SIZE = 64;
 // Peers are made by whoever sends a datagram; the oldest is forgotten beyond this many.
 constexpr int MAX_PEERS = 1024;
 
@@ -39,9 +37,6 @@ struct SRelyPeer {
     bool anySeen;
     uint32_t newest;
     uint8_t window[SEEN_WINDOW / 8];
-    // Numbers that arrived again: the sender missed their acknowledgement.
-    uint32_t reack[REACK_SIZE];
-    int reackCount;
 };
 
 struct SRelyUnacked {
@@ -182,16 +177,13 @@ int PendingCount(const SRelyPeer* peer)
 void SendAcks(SRelyPeer* peer)
 {
     int pending = PendingCount(peer);
-    int total = pending + peer->reackCount;
-    if (total == 0) return;
-    uint8_t list[(RING_SIZE + REACK_SIZE) * 4];
+    if (pending == 0) return;
+    uint8_t list[RING_SIZE * 4];
     int at = 0;
     for (int i = 0, index = peer->readIndex; i < pending; ++i, index = (index + 1) % RING_SIZE, at += 4)
         Network_WriteWord(list + at, peer->seen[index]);
-    for (int i = 0; i < peer->reackCount; ++i, at += 4) Network_WriteWord(list + at, peer->reack[i]);
     SendAck(peer->socketId, peer->address, peer->port, list, at);
     peer->readIndex = peer->writeIndex;
-    peer->reackCount = 0;
     peer->lastAcknowledgement = Now();
 }
 
@@ -231,7 +223,7 @@ void MarkSeen(SRelyPeer* peer, uint32_t sequence)
     peer->window[bit / 8] |= uint8_t(1u << (bit % 8));
 }
 
-// True for a new number, false for a repeat (which is acknowledged again).
+// True for a new number, false for a repeat.
 bool RecordReceived(int socketId, const char* address, int port, uint32_t sequence)
 {
     SRelyPeer* peer = FindPeer(socketId, address, port);
@@ -245,9 +237,6 @@ bool RecordReceived(int socketId, const char* address, int port, uint32_t sequen
         s_Peers.Append(peer);
     } else if (SeenBefore(peer, sequence)) {
         g_Console.Output("Already received packet %d from %s:%d\n", int(sequence), address, port);
-        // Its sender has not heard the acknowledgement: without another one it would resend forever.
-        if (peer->reackCount == REACK_SIZE) SendAcks(peer);
-        peer->reack[peer->reackCount++] = sequence;
         return false;
     }
     MarkSeen(peer, sequence);

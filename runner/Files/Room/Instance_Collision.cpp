@@ -67,7 +67,7 @@ bool CInstance::CollisionPoint(float x, float y, bool precise)
     if (!HasFrames(sprite)) return false;
     if (!precise || !sprite->GetPrecise()) return true;
     if (i_skeleton != nullptr)
-        return i_skeleton->PointInBounds(Frame(this), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, x, y);
+        return i_skeleton->CollidePoint(Frame(this), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, x, y);
     return sprite->PointCollision(Frame(this), i_bbox, Nint(i_x), Nint(i_y), i_imagescalex, i_imagescaley,
                                   i_imageangle, Nint(x), Nint(y));
 }
@@ -81,8 +81,8 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     const CSprite* sprite = MaskSprite(this);
     if (!HasFrames(sprite)) return false;
     if (i_skeleton != nullptr)
-        return i_skeleton->RectangleInBounds(Frame(this), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, x1, y1,
-                                             x2, y2);
+        return i_skeleton->CollideRectangle(Frame(this), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, x1, y1,
+                                            x2, y2);
     const int32_t rect[4] = {Nint(minX), Nint(minY), Nint(maxX), Nint(maxY)};
     return sprite->RectangleCollision(Frame(this), i_bbox, Nint(i_x), Nint(i_y), i_imagescalex, i_imagescaley,
                                       i_imageangle, rect);
@@ -116,8 +116,8 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
         return false;
     if (!precise || !i_precise) return true;
     if (i_skeleton != nullptr)
-        return i_skeleton->EllipseInBounds(Frame(this), float(Nint(i_x)), float(Nint(i_y)), i_imagescalex,
-                                           i_imagescaley, i_imageangle, e);
+        return i_skeleton->CollideEllipse(Frame(this), float(Nint(i_x)), float(Nint(i_y)), i_imagescalex,
+                                          i_imagescaley, i_imageangle, e);
     const CSprite* sprite = MaskSprite(this);
     if (!HasFrames(sprite)) return false;
     return sprite->EllipseCollision(Frame(this), i_bbox, Nint(i_x), Nint(i_y), i_imagescalex, i_imagescaley,
@@ -149,8 +149,8 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     const CSprite* sprite = MaskSprite(this);
     if (!HasFrames(sprite)) return false;
     if (i_skeleton != nullptr)
-        return i_skeleton->LineInBounds(Frame(this), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, xa, ya, xb,
-                                        yb);
+        return i_skeleton->CollideLine(Frame(this), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, xa, ya, xb,
+                                       yb);
     return sprite->LineCollision(Frame(this), i_bbox, Nint(i_x), Nint(i_y), i_imagescalex, i_imagescaley,
                                  i_imageangle, Nint(xa), Nint(ya), Nint(xb), Nint(yb));
 }

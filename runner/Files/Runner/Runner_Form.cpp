@@ -283,8 +283,10 @@ void ReadDebugFile(const char* dataPath)
     size_t size = stem + sizeof(".kjdebug");
     game.debugPath = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, false));
     snprintf(game.debugPath, size, "%.*s.kjdebug", int(stem), dataPath);
+    // Only the bundle is searched: a debug file in the save area could have been written by a game.
+    if (!LoadSave_BundleFileExists(game.debugPath)) return;
     int debugSize = 0;
-    uint8_t* debug = static_cast<uint8_t*>(LoadSave_ReadFile(game.debugPath, &debugSize));
+    uint8_t* debug = static_cast<uint8_t*>(LoadSave_ReadBundleFile(game.debugPath, &debugSize));
     if (debug == nullptr) return;
     MemoryManager::Free(game.debugData);
     game.debugData = debug;

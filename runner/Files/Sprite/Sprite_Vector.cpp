@@ -12,6 +12,7 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Shader/Shader_Main.h"
@@ -337,7 +338,9 @@ void LoadVectorBitmap(SVectorBitmap* bitmap, uint32_t kind, int32_t width, int32
             uint64_t count = uint64_t(w) * uint64_t(h);
             auto* plane = AllocArray<uint8_t>(count);
             uLongf length = uLongf(count);
-            bool ok = alphaSize > 0 && uncompress(plane, &length, alpha, uLong(alphaSize)) == Z_OK && length == count;
+            // Bytes beyond one a pixel are not needed: a stream that fills the plane is enough.
+            int status = alphaSize > 0 ? uncompress(plane, &length, alpha, uLong(alphaSize)) : Z_DATA_ERROR;
+            bool ok = (status == Z_OK || status == Z_BUF_ERROR) && length == count;
             if (ok) {
                 for (uint64_t i = 0; i < count; i++) pixels[i * 4 + 3] = plane[i];
             } else {
@@ -513,7 +516,7 @@ bool CSprite::LoadVector(const uint8_t* payload, uint32_t size, int xorig, int y
     timeline->frameCount = int32_t(frames);
     for (uint32_t f = 0; f < frames && r.error == nullptr; f++) {
         SVectorFrame& frame = timeline->frames[f];
-        uint32_t placements = r.Count(104);
+        uint32_t placements = r.Count(100);
         for (float& b : frame.bounds) b = r.Float() * VECTOR_UNIT_SCALE;
         frame.placements = AllocArray<SVectorPlacement>(placements);
         frame.placementCount = int32_t(placements);
@@ -808,8 +811,8 @@ int CSprite::DrawVectorShape(const SVectorPlacement* placement, const float worl
                             texture = bitmap->texture;
                             float scale[16];
                             Matrix_Identity(scale);
-                            scale[0] = 1.0f / GR_Texture_GetWidth(bitmap->textureId);
-                            scale[5] = 1.0f / GR_Texture_GetHeight(bitmap->textureId);
+                            scale[0] = 1.0f / float(GLTexture_GetWidth(texture));
+                            scale[5] = 1.0f / float(GLTexture_GetHeight(texture));
                             Matrix_Multiply(T, fill->matrix, scale);
                             int mode = fill->flags == 0 || fill->flags == 2 ? 0 : 1;
                             g_RenderStateManager.SetSamplerState(0, SAMPLER_ADDRESSU, mode);
