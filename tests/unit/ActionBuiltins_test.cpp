@@ -253,6 +253,14 @@ TEST_F(ActionBuiltins, Tests)
     EXPECT_EQ(same.Text(), "kept");
 }
 
+// A wait of no time, or of a count that has no integer form, returns at once instead of converting it.
+TEST_F(ActionBuiltins, SleepReturnsAtOnceForNoTime)
+{
+    for (double milliseconds : {0.0, -5.0, -1e300, std::nan("")}) {
+        Act("action_sleep", {Real(milliseconds), Real(0)});
+    }
+}
+
 TEST_F(ActionBuiltins, CreatingAndDestroying)
 {
     EXPECT_REPORTS(Act("action_create_object", {Real(77), Real(0), Real(0)}), "Creating instance for non-existing object: 77");

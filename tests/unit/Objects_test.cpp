@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DeathTest.h"
+#include "Files/Graphics/DebugOverlay.h"
 #include "Files/Object/Event_Names.h"
 #include "Files/Runner/Runner_Data.h"
 #include "ObjectWorld.h"

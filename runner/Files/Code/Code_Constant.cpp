@@ -19,7 +19,6 @@
 #include "Files/Room/Instance_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
-#include "Files/Shader/Shader_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -113,6 +112,8 @@ Value* Code_Constant_Find(const char* name)
     return nullptr;
 }
 
+int (*Code_Constant_FindShader)(const char* name) = nullptr;
+
 bool Code_Constant_Lookup(const char* name, Value* out)
 {
     *out = Value_MakeReal(-1.0);
@@ -127,7 +128,7 @@ bool Code_Constant_Lookup(const char* name, Value* out)
     if (index < 0) index = TimeLine_Find(name);
     if (index < 0) index = Script_Find(name);
     if (index < 0) index = Room_Find(name);
-    if (index < 0) index = Shader_Find(name);
+    if (index < 0 && Code_Constant_FindShader != nullptr) index = Code_Constant_FindShader(name);
     if (index >= 0) {
         out->real = index;
         return true;

@@ -15,6 +15,9 @@ Value* Code_Constant_Find(const char* name);
 // A resource's index (objects, sprites, sounds, backgrounds, paths, fonts, timelines, scripts, rooms, in
 // that order) or else the newest constant of exactly that name; false (out real -1) when neither.
 bool Code_Constant_Lookup(const char* name, Value* out);
+// The shader registry's name lookup, which it installs here (it lies above the constants); the lookup asks
+// it after the other resources.
+extern int (*Code_Constant_FindShader)(const char* name);
 bool Code_Constant_IsValidName(const char* name);
 // Registers a constant of the game: the trimmed name with the value of its text; false with a message
 // when the name is not valid.

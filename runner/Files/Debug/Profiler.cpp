@@ -18,7 +18,6 @@
 #include "Platform/MemoryManager.h"
 
 CProfiler g_Profiler;
-bool Profiler_Active = false;
 uint64_t Profiler_PreviousOverhead = 0;
 
 const char* const Profile_SectionNames[PROFILE_SECTION_COUNT] = {
@@ -167,6 +166,9 @@ const SProfileEntry* CProfiler::GetEntry(int index) const
 
 void CProfiler::StartFrame()
 {
+    // The section markers of the units below the profiler call it through these.
+    Profile_BeginSection = [](int id) { g_Profiler.BeginMarker(PROFILE_KIND_SECTION, id); };
+    Profile_EndSection = [] { g_Profiler.EndMarker(); };
     Profiler_Active = m_initialised && m_enabled && !m_paused;
     if (!Profiler_Active) {
         m_frameStart = 0;

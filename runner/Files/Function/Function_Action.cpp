@@ -459,7 +459,11 @@ BUILTIN(F_ActionSleep)
         GR_D3D_EndFrame(true);
         GR_D3D_StartFrame();
     }
-    Clock_SleepMicroseconds(int64_t(std::nearbyint(Arg_Number(args, 0) * 1000.0)));
+    // A wait with no 64-bit count of microseconds (NaN, or past the range) is not converted: NaN waits not
+    // at all, as a wait of 0 or less does, and a longer one waits as long as the range allows.
+    double microseconds = std::nearbyint(Arg_Number(args, 0) * 1000.0);
+    int64_t wait = !(microseconds > 0) ? 0 : microseconds >= 9.2e18 ? INT64_MAX : int64_t(microseconds);
+    Clock_SleepMicroseconds(wait);
 }
 
 // ---------------------------------------------------------------------------------------------------

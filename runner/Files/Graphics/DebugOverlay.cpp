@@ -17,7 +17,6 @@
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/IO/IO_Main.h"
-#include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Platform/EmbeddedData.h"
 #include "Files/Room/Room_Class.h"
@@ -31,6 +30,7 @@
 
 SGLTexture* Overlay_FontTexture = nullptr;
 float DebugOverlay_FrameRate = 0.0f;
+bool Object_SpriteMarker = false;
 int32_t DebugOverlay_MinFPS = 2147483647;
 int32_t DebugOverlay_MaxFPS = -2147483647 - 1;
 int32_t DebugOverlay_AvgFPS = 30;

@@ -18,6 +18,10 @@ extern int32_t DebugOverlay_TextureChanges;
 // The font's line height: the height of "@" plus 2.
 extern float DebugOverlay_LineHeight;
 
+// Set by the object loader once an object record's sprite word had bit 31 set without any of bits 28 to
+// 30; the banner shows it as its marker.
+extern bool Object_SpriteMarker;
+
 // The overlay's flag word: 1 banner, 2 frame-rate line and timing bars, 8 menu, 16 audio debug display,
 // 32 audio sync-group display. It is the command line's debug flags word.
 uint32_t& DebugOverlay_Flags();

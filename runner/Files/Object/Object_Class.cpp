@@ -7,6 +7,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
+#include "Files/Graphics/DebugOverlay.h"
 #include "Files/Object/Event_Class.h"
 #include "Files/Object/Object_Arena.h"
 #include "Files/Object/Event_Names.h"
@@ -166,8 +167,6 @@ int32_t SpriteFromWord(uint32_t word)
 }
 
 }  // namespace
-
-bool Object_SpriteMarker = false;
 
 bool CObject::Load(const SDataFileView& file, uint32_t recordOffset, int formatVersion, int subtypeLimit)
 {

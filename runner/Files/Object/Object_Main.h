@@ -13,8 +13,6 @@ void Object_Init();
 // into the data file that starts at fileBase and holds Data_FileSize bytes, whose general header gave
 // Data_FormatVersion. False, with a console message, when the chunk or a record is damaged.
 bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
-// Set once an object record's sprite word had bit 31 set without any of bits 28 to 30.
-extern bool Object_SpriteMarker;
 // Gives every object the parent object its parent index names (0..99999). A parent that would close a
 // cycle is refused with a console message and the object keeps no parent.
 void Object_LinkParents();

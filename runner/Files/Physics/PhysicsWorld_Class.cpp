@@ -9,7 +9,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Debug/Profiler.h"
+#include "Files/Base/ProfileSection.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Object/Event_Class.h"
 #include "Files/Object/Object_Class.h"

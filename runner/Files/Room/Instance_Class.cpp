@@ -12,7 +12,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Value.h"
-#include "Files/Debug/Profiler.h"
+#include "Files/Base/ProfileSection.h"
 #include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"

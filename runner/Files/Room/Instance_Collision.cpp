@@ -5,7 +5,7 @@
 
 #include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Debug/Profiler.h"
+#include "Files/Base/ProfileSection.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"

@@ -13,7 +13,7 @@
 #include "Files/Base/Matrix.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
-#include "Files/Debug/Profiler.h"
+#include "Files/Base/ProfileSection.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Support.h"

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Files/Base/Common.h"
+#include "Files/Code/Code_Constant.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
@@ -177,6 +178,12 @@ char* CopyText(const char* text)
 }
 
 }  // namespace
+
+// Names in script text compiled at run time find shaders through the constants' lookup.
+static const bool s_ShaderNamesFound = [] {
+    Code_Constant_FindShader = Shader_Find;
+    return true;
+}();
 
 bool Shader_LoadChunk(const uint8_t* body, uint32_t length, const uint8_t*)
 {

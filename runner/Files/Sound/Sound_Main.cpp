@@ -13,7 +13,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Value.h"
-#include "Files/Debug/Profiler.h"
+#include "Files/Base/ProfileSection.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Runner/Runner_Form.h"

@@ -6,7 +6,7 @@
 
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Base/MathConstants.h"
-#include "Files/Debug/Profiler.h"
+#include "Files/Base/ProfileSection.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Base/Common.h"
 #include "Files/Base/MathConstants.h"
-#include "Files/Debug/Profiler.h"
+#include "Files/Base/ProfileSection.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Class.h"
