@@ -5,8 +5,10 @@ using namespace Game;
 
 namespace {
 constexpr int DEFAULT_FONT = -1;
-// The text stands a little in from the page's left edge.
+// The text stands a little in from the page's left and top edges (the font's own leading adds 2 at
+// the top): the same margin on both sides.
 constexpr double MARGIN_X = 8;
+constexpr double MARGIN_Y = 6;
 // Eighteen lines: an epigraph of three, two empty ones, the credits, and the closing prompt.
 constexpr const char* CREDITS_TEXT =
     "The road home is long,#but every step of it is lit#by those who walk it with you.#"
@@ -33,7 +35,7 @@ void qvl_Object_Credits_Object_Draw_0(CInstance* self, CInstance* other)
     if (!IO_KeyboardCheck(vk_anykey)) SetSlot(self, SLOT_keysheld, 0);
     Draw_SetFont(DEFAULT_FONT);
     Draw_SetColour(c_black);
-    Call(self, other, BI_draw_text, {MARGIN_X, 0, CREDITS_TEXT});
+    Call(self, other, BI_draw_text, {MARGIN_X, MARGIN_Y, CREDITS_TEXT});
 }
 
 void qvl_Object_Credits_Object_KeyPress_1(CInstance* self, CInstance*)

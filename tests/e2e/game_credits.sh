@@ -3,7 +3,7 @@
 # eighteen lines (two of them empty) black on white in the built-in font. In the screenshot each of the
 # sixteen lines of text is a band of rows with dark pixels, and a clear row separates every band from the
 # next: lines that touch or overlap run together into fewer bands. The whole text lies inside the window,
-# a margin in from its left edge.
+# a margin in from its left and top edges.
 # Then the key that closed the last conversation, still held when the credits appear (with an auto-repeat,
 # which the runner sees as that key let go and pressed again in one step), does not end the game: only a
 # press after every key was let go does.
@@ -50,6 +50,8 @@ for y, inked in enumerate(ink_rows + [False]):
         start = None
 print(f"{width}x{height}: ink {ink} pixels, white {white} pixels, {len(bands)} bands of text rows: {bands}")
 bad = []
+if bands and bands[0][0] < 12:
+    bad.append(f"the text touches the window's top edge (its first ink at y {bands[0][0]})")
 if white < width * height // 2:
     bad.append("the page is not white")
 if ink < 2000:
