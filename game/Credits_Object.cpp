@@ -1,4 +1,4 @@
-// Credits_Object: the closing credits, drawn in 2-D; any key ends the game.
+// Credits_Object: the closing credits, drawn in 2-D; a key pressed once they show ends the game.
 #include "lib/GameSupport.h"
 
 using namespace Game;
@@ -20,16 +20,22 @@ constexpr const char* CREDITS_TEXT =
 void qvl_Object_Credits_Object_Create_0(CInstance* self, CInstance* other)
 {
     Call(self, other, BI_d3d_end);
+    // A key still held from the last conversation (the press that closed it, or its auto-repeat)
+    // must not end the game: presses count once every key has been let go.
+    SetSlot(self, SLOT_keysheld, IO_KeyboardCheck(vk_anykey) ? 1 : 0);
 }
 
 void qvl_Object_Credits_Object_Draw_0(CInstance* self, CInstance* other)
 {
+    // The credits draw every frame they show: once no key is down, the next press is a new one.
+    if (!IO_KeyboardCheck(vk_anykey)) SetSlot(self, SLOT_keysheld, 0);
     Draw_SetFont(DEFAULT_FONT);
     Draw_SetColour(c_black);
     Call(self, other, BI_draw_text, {0, 0, CREDITS_TEXT});
 }
 
-void qvl_Object_Credits_Object_KeyPress_1(CInstance*, CInstance*)
+void qvl_Object_Credits_Object_KeyPress_1(CInstance* self, CInstance*)
 {
+    if (Equal(Slot(self, SLOT_keysheld), 1)) return;
     Action_EndGame();
 }

@@ -1,6 +1,7 @@
 // GameSupport: variable access, builtin calls and comparisons shared by the game's event code.
 #include "GameSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -138,9 +139,17 @@ void ViewpointProjection(CInstance* viewer, CInstance* other, double raise)
     double lookX = x + Math_LengthdirX(LOOK_AHEAD, static_cast<float>(direction));
     double lookY = y + Math_LengthdirY(LOOK_AHEAD, static_cast<float>(direction));
     double lookZ = z + Math_LengthdirY(LOOK_AHEAD, static_cast<float>(ztilt)) + zdelta;
+    double eyeX = Var(camera, VAR_x), eyeY = Var(camera, VAR_y);
+    // The houses' walls stand on their rooms' edges (768 x 768): the eye stays inside them, or the
+    // trailing camera of a pony near a wall would look at the house from outside, into the sky.
+    double room = Var(viewer, VAR_room);
+    if (Equal(room, ROOM_Barrok_House) || Equal(room, ROOM_Abandoned_House)) {
+        constexpr double HOUSE_SIZE = 768, WALL_CLEARANCE = 4;
+        eyeX = std::clamp(eyeX, WALL_CLEARANCE, HOUSE_SIZE - WALL_CLEARANCE);
+        eyeY = std::clamp(eyeY, WALL_CLEARANCE, HOUSE_SIZE - WALL_CLEARANCE);
+    }
     Call(viewer, other, BI_d3d_set_projection_ext,
-         {Var(camera, VAR_x), Var(camera, VAR_y), z + raise + zdelta, lookX, lookY, lookZ, 0, 0, 1, FIELD_OF_VIEW, ASPECT,
-          NEAR_PLANE, FAR_PLANE});
+         {eyeX, eyeY, z + raise + zdelta, lookX, lookY, lookZ, 0, 0, 1, FIELD_OF_VIEW, ASPECT, NEAR_PLANE, FAR_PLANE});
 }
 
 void SetSlotValue(CInstance* inst, int slot, const Value& value)

@@ -59,6 +59,7 @@ Value CallScriptValue(CInstance* self, CInstance* other, int script, std::initia
 double Gamepad(CInstance* self, CInstance* other, int builtin, int code);
 
 // Key and gamepad codes of the script language.
+constexpr int vk_anykey = 1;
 constexpr int vk_enter = 13;
 constexpr int vk_control = 17;
 constexpr int vk_space = 32;

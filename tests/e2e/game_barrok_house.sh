@@ -4,6 +4,9 @@
 # hook puts the spawn point at the house's door and goes to the house (room 6); the screenshot, taken
 # once the room has faded in, must show the plank floor and, in front of the pony, Barrok by his
 # fireplace with its fire and the middle wall. GAME_SCREENSHOT names a file to keep the screenshot in.
+# Then the camera stays in the house: zoomed out as far as the wheel goes, the pony strafes east along
+# the bottom wall, backs into it and strafes on; the picture after that must show no sky (the eye
+# behind a wall sees the house from outside).
 set -uo pipefail
 source "$(dirname "$0")/window.bash"
 
@@ -77,4 +80,22 @@ for name, n, least in checks:
 sys.exit(1 if bad else 0)
 PY
 
-close_and_pass "$window"
+send_delete_window "$window" || fail "cannot send the delete message"
+wait_runner 60
+[ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
+
+zoom=$(global_slot zoom) || fail "no global zoom"
+printf 'pointer 480 272\nwait 5\nwalk D 300\nwalk S 60\nwalk D 240\nwait 5\n' >"$work/wall.route"
+python3 "$srcdir/tools/replay/route2replay.py" "$work/wall.route" "$work/wall.rec" >/dev/null || fail "the route tool failed"
+RUNNER_TEST_UNPACED=1 RUNNER_TEST_STOP_STEPS=600 RUNNER_TEST_CALLS="$calls;global|$zoom|40" \
+  start_game -noaudio -playback "$work/wall.rec"
+wait_stop 600 180
+window=$(game_window)
+screenshot "$window"
+kill -CONT "$pid"
+sky=$(pixels 0 0 960 544 near 135,206,235 12)
+echo "sky after the walk along the wall: $sky pixels"
+[ "$sky" = none ] || [ "$sky" -lt 50 ] || fail "the camera left the house: $sky pixels of sky"
+send_delete_window "$window" || fail "cannot send the delete message"
+wait_runner 60
+echo "PASS"

@@ -4,6 +4,9 @@
 # sixteen lines of text is a band of rows with dark pixels, and a clear row separates every band from the
 # next: lines that touch or overlap run together into fewer bands. The whole text lies inside the window,
 # drawn from the page's top-left corner (0, 0).
+# Then the key that closed the last conversation, still held when the credits appear (with an auto-repeat,
+# which the runner sees as that key let go and pressed again in one step), does not end the game: only a
+# press after every key was let go does.
 # GAME_SCREENSHOT names a file to keep the screenshot in.
 set -uo pipefail
 source "$(dirname "$0")/window.bash"
@@ -70,4 +73,30 @@ for line in bad:
 sys.exit(1 if bad else 0)
 PY
 
-close_and_pass "$window"
+send_delete_window "$window" || fail "cannot send the delete message"
+wait_runner 60
+[ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
+
+# A replay: Space pressed in the step before the credits and held 40 steps, auto-repeating in step 20,
+# then let go; 20 steps later a new press, the replay's last step.
+python3 - "$work/held.rec" <<'PY' || fail "cannot write the replay"
+import struct, sys
+SIZE, DOWN, RELEASED, PRESSED, LAST, CURRENT = 3034, 2060, 2316, 2572, 2052, 2056
+SPACE = 32
+def record(down=False, pressed=False, released=False):
+    r = bytearray(SIZE)
+    r[DOWN + SPACE], r[PRESSED + SPACE], r[RELEASED + SPACE] = down, pressed, released
+    struct.pack_into("<ii", r, LAST, SPACE, SPACE if down else 0)
+    struct.pack_into("<ii", r, 3026, 480, 272)
+    return bytes(r)
+steps = [record(True, True)] + [record(True, s == 20, s == 20) for s in range(2, 41)]
+steps += [record(released=True)] + [record() for _ in range(19)] + [record(True, True)]
+open(sys.argv[1], "wb").write(b"".join(steps))
+PY
+RUNNER_TEST_CALLS="room_goto|14" start_game -noaudio -playback "$work/held.rec"
+wait_runner 120
+grep "^step " "$log" >"$work/held.log"
+ended=$(tail -n 1 "$work/held.log" | sed -n 's/^step \([0-9]*\) .*/\1/p')
+echo "the credits ended in step $ended"
+[ "$ended" = 61 ] || fail "the credits ended in step $ended, not on the press after the held key was let go (step 61)"
+echo "PASS"

@@ -77,7 +77,7 @@ TEST(GameData, LinkTablesHoldTheCompiledGameCounts)
 {
     // The compiled game binds 747 functions by position and 216 variables and 78 builtins by name: the
     // 76 its code calls through the table, and the two alpha-test switches of its flat pictures.
-    // Of its 161 instance slots, 148 are those its code reads or writes and 13 are unused.
+    // Of its 161 instance slots, 149 are those its code reads or writes and 12 are unused.
     struct Count {
         const char* what;
         int expected;
