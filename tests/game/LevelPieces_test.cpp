@@ -168,14 +168,18 @@ TEST_F(LevelPieces, PiecesDrawTheirQuadsAndLeaveTheColourWhite)
     EXPECT_EQ(Texture(plank), BackgroundTexture(10));
     EXPECT_EQ(Texture(club, "my_tex2"), BackgroundTexture(129));
 
-    // The tree stands up, turns with the camera, moves to its place, and resets the transform.
+    // The tree stands up, turns about the vertical (the angle: the test below), moves to its place, and
+    // resets the transform.
     std::vector<std::string> order;
     for (const BuiltinCall& call : Calls()) {
-        if (call.name.rfind("d3d_transform", 0) == 0) order.push_back(call.name + "(" + (call.args.empty() ? "" : call.args.back()) + ")");
+        if (call.name.rfind("d3d_transform", 0) == 0) {
+            bool angle = call.name == "d3d_transform_add_rotation_z";
+            order.push_back(call.name + "(" + (call.args.empty() || angle ? "" : call.args.back()) + ")");
+        }
     }
     std::vector<std::string> want = {"d3d_transform_add_rotation_x(90)", "d3d_transform_add_rotation_y(0)",
-                                     "d3d_transform_add_rotation_z(" + std::to_string(int(GlobalReal("cameradirection"))) + ")",
-                                     "d3d_transform_add_translation(5)", "d3d_transform_set_identity()"};
+                                     "d3d_transform_add_rotation_z()", "d3d_transform_add_translation(5)",
+                                     "d3d_transform_set_identity()"};
     EXPECT_NE(std::search(order.begin(), order.end(), want.begin(), want.end()), order.end()) << ::testing::PrintToString(order);
     // Its see-through pixels are dropped, not written to the depth buffer, and only while it draws.
     std::vector<std::string> alpha;
@@ -204,6 +208,33 @@ TEST_F(LevelPieces, PiecesDrawTheirQuadsAndLeaveTheColourWhite)
 
 // Each ramp kind: its top follows the slope under the player's next position (6 above it, clamped to
 // the ramp's heights), and a player walking up it from its low edge rises with it to its top.
+// A tree turns square to the line of sight from the eye, not to the player's heading: with the camera
+// trailing off to the player's side, a tree turned by the heading would be seen edge-on, as a thin line.
+TEST_F(LevelPieces, ATreeFacesTheEyeWhereverThePlayerHeads)
+{
+    Make(OBJ_Apple_Tree_Object, Real(player, "x") + 60, Real(player, "y") - 40);
+    for (double heading : {30.0, 90.0, 200.0}) {
+        SCOPED_TRACE(heading);
+        SetReal(player, "direction", heading);
+        Step(4);
+        std::vector<std::vector<double>> projections = CallsOf("d3d_set_projection_ext");
+        ASSERT_FALSE(projections.empty());
+        const std::vector<double>& p = projections.back();
+        ASSERT_GE(p.size(), 5u);
+        double sight = std::atan2(-(p[4] - p[1]), p[3] - p[0]) * 180 / M_PI;
+        std::vector<double> turns;
+        const std::vector<BuiltinCall>& calls = Calls();
+        for (size_t i = 2; i < calls.size(); ++i) {
+            if (calls[i].name == "d3d_transform_add_rotation_z" && calls[i - 2].name == "d3d_transform_add_rotation_x" &&
+                calls[i - 2].args.back() == "90") {
+                turns.push_back(std::atof(calls[i].args.back().c_str()));
+            }
+        }
+        ASSERT_FALSE(turns.empty()) << "no tree was drawn";
+        for (double turn : turns) EXPECT_NEAR(std::remainder(turn - (sight - 90), 360), 0, 1e-3) << "sight " << sight;
+    }
+}
+
 TEST_F(LevelPieces, ThePlayersHeightFollowsEachRampKind)
 {
     using Event = void (*)(CInstance*, CInstance*);
