@@ -334,3 +334,30 @@ TEST_F(Rooms, EveryHouseHasACeilingAtItsWallsHeight)
         for (CInstance* piece : ceiling) EXPECT_EQ(Real(piece, "ztop"), h.height) << "room " << h.room;
     }
 }
+
+// The path after the guide lies on no grass: a grass square under a path square at the same height fights
+// it for the depth buffer, and the grass shows through the path as green lines.
+TEST_F(Rooms, TheForestPathAfterTheGuideLiesOnNoGrass)
+{
+    ASSERT_NE(Enter(ROOM_Dunhollow_Forest_Post_Mirrathe), nullptr);
+    struct Square {
+        double x, y, size;
+    };
+    auto squares = [&](int object, double size) {
+        std::vector<Square> out;
+        for (CInstance* piece : InstancesOf(object)) out.push_back({Real(piece, "x"), Real(piece, "y"), size});
+        return out;
+    };
+    std::vector<Square> path = squares(OBJ_Dunhollow_Path_Object, 256);
+    std::vector<Square> grass = squares(OBJ_Dunhollow_Grass_Object_X256, 256);
+    for (const Square& small : squares(OBJ_Dunhollow_Grass_Object, 64)) grass.push_back(small);
+    ASSERT_FALSE(path.empty());
+    ASSERT_FALSE(grass.empty());
+    for (const Square& p : path) {
+        for (const Square& g : grass) {
+            bool overlap = g.x < p.x + p.size && p.x < g.x + g.size && g.y < p.y + p.size && p.y < g.y + g.size;
+            EXPECT_FALSE(overlap) << "grass at (" << g.x << ", " << g.y << ") under the path at (" << p.x << ", "
+                                  << p.y << ")";
+        }
+    }
+}
