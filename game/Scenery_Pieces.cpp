@@ -2,7 +2,9 @@
 // two-layer clubhouse floor and the trees. Every piece has the same three events (Create, user event 0,
 // Draw); what sets the pieces apart is one row of the table below: its form, its background (or tree
 // sprite) and the size, height and texture repeats of its quad.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "lib/LevelPieces.h"
 
@@ -93,6 +95,9 @@ const Piece PIECES[] = {
 // clang-format on
 
 constexpr int CLUBHOUSE_UPPER_BACKGROUND = 129;
+// The fences' textures are open between their rails: the open parts must not write depth, or the ground
+// behind a fence, drawn after it, is hidden there and the sky shows through.
+constexpr int SEE_THROUGH[] = {OBJ_Fence_Horizontal_Object, OBJ_Fence_Vertical_Object};
 constexpr int GRASS_VARIANTS = 8;
 
 const Piece& Row(int object)
@@ -158,11 +163,14 @@ void Draw(CInstance* self, CInstance* other, int object)
         break;
     }
     case WALL_X:
-        DrawTextured(self, other, BI_d3d_draw_wall, x, y, 0, x + p.w, y, p.h, SLOT_my_tex, p.r1, p.r2);
+    case WALL_Y: {
+        bool seeThrough = std::find(std::begin(SEE_THROUGH), std::end(SEE_THROUGH), object) != std::end(SEE_THROUGH);
+        if (seeThrough) BeginSeeThrough(self, other);
+        double x2 = p.form == WALL_X ? x + p.w : x, y2 = p.form == WALL_Y ? y + p.w : y;
+        DrawTextured(self, other, BI_d3d_draw_wall, x, y, 0, x2, y2, p.h, SLOT_my_tex, p.r1, p.r2);
+        if (seeThrough) EndSeeThrough(self, other);
         break;
-    case WALL_Y:
-        DrawTextured(self, other, BI_d3d_draw_wall, x, y, 0, x, y + p.w, p.h, SLOT_my_tex, p.r1, p.r2);
-        break;
+    }
     case TWO_LAYERS:
         DrawTextured(self, other, BI_d3d_draw_floor, x, y, 0, x + p.w, y + p.d, 0, SLOT_my_tex, p.r1, p.r2);
         DrawTextured(self, other, BI_d3d_draw_floor, x, y, p.h, x + p.w, y + p.d, p.h, SLOT_my_tex2, p.r1, p.r2);

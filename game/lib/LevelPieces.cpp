@@ -39,6 +39,17 @@ void DrawFloorAndUnderside(CInstance* self, CInstance* other, double x1, double 
     Draw_SetColour(c_white);
 }
 
+void BeginSeeThrough(CInstance* self, CInstance* other)
+{
+    Call(self, other, BI_draw_set_alpha_test, {1});
+    Call(self, other, BI_draw_set_alpha_test_ref_value, {PICTURE_ALPHA_REF});
+}
+
+void EndSeeThrough(CInstance* self, CInstance* other)
+{
+    Call(self, other, BI_draw_set_alpha_test, {0});
+}
+
 void UserEvent(CInstance* self, CInstance* other, int n)
 {
     Call(self, other, BI_event_user, {n});
@@ -67,11 +78,10 @@ void DrawPicture(CInstance* self, CInstance* other)
     int frame = Real_ToInt32(std::floor(Var(self, VAR_image_index)));
     // The see-through pixels of a picture (around leaves, between grass blades) must not write depth,
     // or they hide whatever is drawn behind them later.
-    Call(self, other, BI_draw_set_alpha_test, {1});
-    Call(self, other, BI_draw_set_alpha_test_ref_value, {PICTURE_ALPHA_REF});
+    BeginSeeThrough(self, other);
     Draw_SpriteExt(self, Real_ToInt32(Slot(self, SLOT_my_sprite)), frame, 0, 0, 0.5f, 0.5f, 0,
                    static_cast<int>(Real_ToInt64(Var(self, VAR_image_blend))), 1);
-    Call(self, other, BI_draw_set_alpha_test, {0});
+    EndSeeThrough(self, other);
     Call(self, other, BI_d3d_transform_set_identity);
     Draw_SetColour(c_white);
 }

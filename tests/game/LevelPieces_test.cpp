@@ -206,6 +206,37 @@ TEST_F(LevelPieces, PiecesDrawTheirQuadsAndLeaveTheColourWhite)
     }
 }
 
+// A fence is open between its rails: it draws with the see-through pixels dropped, so the ground behind it,
+// drawn later, is not hidden by depth written where the fence shows nothing. A solid wall draws whole.
+TEST_F(LevelPieces, FencesDropTheirSeeThroughPixelsAndSolidWallsDrawWhole)
+{
+    struct Case {
+        int object;
+        double x2, y2;  // the far end of the wall it draws from (100, 200)
+        bool seeThrough;
+    } cases[] = {{OBJ_Fence_Horizontal_Object, 164, 200, true},
+                 {OBJ_Fence_Vertical_Object, 100, 264, true},
+                 {OBJ_Dunhollow_Wall_UpDown_Object_X256, 356, 200, false},
+                 {OBJ_House_Wall_Ver_Outside_Brightmoor_Object, 100, 264, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Data().objects[size_t(c.object)].name);
+        CInstance* piece = Make(c.object, 100, 200);
+        Step();
+        // The alpha test in force when the piece's wall is drawn: the last draw_set_alpha_test before it.
+        int test = 0, walls = 0;
+        for (const BuiltinCall& call : Calls()) {
+            if (call.name == "draw_set_alpha_test") test = std::atoi(call.args.back().c_str());
+            if (call.name != "d3d_draw_wall" || call.args.size() != 9) continue;
+            if (std::atof(call.args[3].c_str()) != c.x2 || std::atof(call.args[4].c_str()) != c.y2) continue;
+            ++walls;
+            EXPECT_EQ(test, c.seeThrough ? 1 : 0);
+        }
+        EXPECT_EQ(walls, 1);
+        EXPECT_EQ(test, 0) << "the alpha test is left on";
+        Instance_Destroy(piece);
+    }
+}
+
 // Each ramp kind: its top follows the slope under the player's next position (6 above it, clamped to
 // the ramp's heights), and a player walking up it from its low edge rises with it to its top.
 // A tree turns square to the line of sight from the eye, not to the player's heading: with the camera

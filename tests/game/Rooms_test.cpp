@@ -3,9 +3,11 @@
 // points, exits, triggers) lie on a floor with the masks the game code tests against.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Run/Run_Command.h"
@@ -335,29 +337,133 @@ TEST_F(Rooms, EveryHouseHasACeilingAtItsWallsHeight)
     }
 }
 
-// The path after the guide lies on no grass: a grass square under a path square at the same height fights
-// it for the depth buffer, and the grass shows through the path as green lines.
-TEST_F(Rooms, TheForestPathAfterTheGuideLiesOnNoGrass)
+// No path lies on grass: a grass square under a path square at the same height fights it for the depth
+// buffer, and the grass shows through the path as green lines, or hides it.
+TEST_F(Rooms, NoPathLiesOnGrassInAnyRoom)
 {
-    ASSERT_NE(Enter(ROOM_Dunhollow_Forest_Post_Mirrathe), nullptr);
     struct Square {
-        double x, y, size;
+        int x, y, size;
     };
-    auto squares = [&](int object, double size) {
-        std::vector<Square> out;
-        for (CInstance* piece : InstancesOf(object)) out.push_back({Real(piece, "x"), Real(piece, "y"), size});
-        return out;
-    };
-    std::vector<Square> path = squares(OBJ_Dunhollow_Path_Object, 256);
-    std::vector<Square> grass = squares(OBJ_Dunhollow_Grass_Object_X256, 256);
-    for (const Square& small : squares(OBJ_Dunhollow_Grass_Object, 64)) grass.push_back(small);
-    ASSERT_FALSE(path.empty());
-    ASSERT_FALSE(grass.empty());
-    for (const Square& p : path) {
-        for (const Square& g : grass) {
-            bool overlap = g.x < p.x + p.size && p.x < g.x + g.size && g.y < p.y + p.size && p.y < g.y + g.size;
-            EXPECT_FALSE(overlap) << "grass at (" << g.x << ", " << g.y << ") under the path at (" << p.x << ", "
-                                  << p.y << ")";
+    const std::pair<int, int> paths[] = {{OBJ_Dunhollow_Path_Object, 256}, {OBJ_Dirt_Path_Hor_Object, 256},
+                                         {OBJ_Dirt_Path_Ver_Object, 256}, {OBJ_Dirt_Path_Inter_1_Object, 256}};
+    const std::pair<int, int> grasses[] = {{OBJ_Dunhollow_Grass_Object_X256, 256}, {OBJ_Dunhollow_Grass_Object, 64},
+                                           {OBJ_Grass_Object, 256}};
+    int pathsSeen = 0;
+    for (const Manifest::Room& room : Data().rooms) {
+        std::vector<Square> path, grass;
+        for (const Manifest::Instance& inst : room.instances) {
+            for (auto [object, size] : paths) {
+                if (inst.object == object) path.push_back({inst.x, inst.y, size});
+            }
+            for (auto [object, size] : grasses) {
+                if (inst.object == object) grass.push_back({inst.x, inst.y, size});
+            }
         }
+        pathsSeen += static_cast<int>(path.size());
+        for (const Square& p : path) {
+            for (const Square& g : grass) {
+                bool overlap = g.x < p.x + p.size && p.x < g.x + g.size && g.y < p.y + p.size && p.y < g.y + g.size;
+                EXPECT_FALSE(overlap) << room.name << ": grass at (" << g.x << ", " << g.y << ") under the path at ("
+                                      << p.x << ", " << p.y << ")";
+            }
+        }
+    }
+    EXPECT_GT(pathsSeen, 100);
+}
+
+// Outdoors the ground reaches past all the camera sees from wherever the pony can stand: every point
+// within 768 of the ground she can reach (the eye trails her by at most 40, and ground further off lies
+// close under the horizon) is ground, or the sky shows below the horizon there. Only east of the haunted
+// town's top road is the ground left open, for her to step off into the dark.
+TEST_F(Rooms, TheGroundReachesPastAllTheCameraSeesInEveryOutdoorRoom)
+{
+    constexpr int CELL = 64;      // every ground piece lies on this grid
+    constexpr int PONY = 32;      // her box: she cannot pass between two walls closer than that
+    constexpr double REACH = 768;
+    struct Piece {
+        int object, size;
+    };
+    const Piece grounds[] = {
+        {OBJ_Dunhollow_Path_Object, 256}, {OBJ_Dirt_Path_Hor_Object, 256},  {OBJ_Dirt_Path_Ver_Object, 256},
+        {OBJ_Dirt_Path_Inter_1_Object, 256}, {OBJ_Dunhollow_Dirt_Object, 256}, {OBJ_Dunhollow_Dirt_Object_X64, 64},
+        {OBJ_Dunhollow_Grass_Object, 64}, {OBJ_Dunhollow_Grass_Object_X256, 256}, {OBJ_Grass_Object, 256},
+        {OBJ_obj_floor_sq256, 256},       {OBJ_obj_floor_sq64, 64},
+    };
+    // Walls along x and along y, by length: the unseen walls, fences, house walls and forest walls.
+    const Piece wallsX[] = {{OBJ_Wall_Invisible_Horizontal_Object, 64}, {OBJ_Fence_Horizontal_Object, 64},
+                            {OBJ_House_Wall_Hor_Outside_Brightmoor_Object, 64}, {OBJ_Dunhollow_Wall_UpDown_Object_X256, 256},
+                            {OBJ_Dunhollow_Wall_UpDown_Object, 64}, {OBJ_Mirrathe_Hut_Wall, 256}};
+    const Piece wallsY[] = {{OBJ_Wall_Invisible_Vertical_Object, 64}, {OBJ_Fence_Vertical_Object, 64},
+                            {OBJ_House_Wall_Ver_Outside_Brightmoor_Object, 64}, {OBJ_Dunhollow_Wall_Side_Object_X256, 256},
+                            {OBJ_Dunhollow_Wall_Side_Object, 64}};
+    struct Wall {
+        double across, from, to;  // its line (y for a wall along x), and its extent along that line
+    };
+    auto cellOf = [](double v) { return static_cast<int>(std::floor(v / CELL)); };
+    const int outdoor[] = {ROOM_Test_Level,    ROOM_Road_To_Dunhollow, ROOM_Dunhollow_Forest,
+                           ROOM_Mirrathe_Chat, ROOM_Dunhollow_Forest_Post_Mirrathe, ROOM_Deep_Dunhollow_Forest,
+                           ROOM_Brightmoor,    ROOM_Evil_Brightmoor,   ROOM_Evil_Dunhollow, ROOM_Leave_Dunhollow};
+    for (int index : outdoor) {
+        const Manifest::Room& room = Data().rooms[size_t(index)];
+        SCOPED_TRACE(room.name);
+        std::set<std::pair<int, int>> ground;
+        std::vector<Wall> alongX, alongY;
+        std::pair<int, int> start{0, 0};
+        for (const Manifest::Instance& inst : room.instances) {
+            for (const Piece& g : grounds) {
+                if (g.object != inst.object) continue;
+                for (int a = cellOf(inst.x); a < cellOf(inst.x + g.size); ++a) {
+                    for (int b = cellOf(inst.y); b < cellOf(inst.y + g.size); ++b) ground.insert({a, b});
+                }
+            }
+            for (const Piece& w : wallsX) {
+                if (w.object == inst.object) alongX.push_back({double(inst.y), double(inst.x), inst.x + w.size * inst.xscale});
+            }
+            for (const Piece& w : wallsY) {
+                if (w.object == inst.object) alongY.push_back({double(inst.x), double(inst.y), inst.y + w.size * inst.yscale});
+            }
+            if (inst.object == OBJ_obj_player) start = {cellOf(inst.x), cellOf(inst.y)};
+        }
+        // A step between the middles of two neighbouring cells is barred by a wall that crosses it.
+        auto barred = [&](std::pair<int, int> p, std::pair<int, int> q) {
+            bool vertical = p.first == q.first;
+            const std::vector<Wall>& walls = vertical ? alongX : alongY;
+            int lo = vertical ? std::min(p.second, q.second) : std::min(p.first, q.first);
+            double from = lo * CELL + CELL / 2.0, to = from + CELL;
+            double along = (vertical ? p.first : p.second) * CELL + CELL / 2.0;
+            for (const Wall& w : walls) {
+                if (w.across >= from && w.across < to && along >= w.from - PONY && along <= w.to + PONY) return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(ground.count(start)) << "the pony is not placed on the ground";
+        std::set<std::pair<int, int>> reach{start};
+        std::vector<std::pair<int, int>> todo{start};
+        while (!todo.empty()) {
+            std::pair<int, int> p = todo.back();
+            todo.pop_back();
+            for (std::pair<int, int> d : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                std::pair<int, int> q{p.first + d.first, p.second + d.second};
+                if (ground.count(q) && !reach.count(q) && !barred(p, q)) {
+                    reach.insert(q);
+                    todo.push_back(q);
+                }
+            }
+        }
+        const int span = static_cast<int>(REACH / CELL) + 1;
+        std::set<std::pair<int, int>> bare;
+        for (std::pair<int, int> p : reach) {
+            for (int da = -span; da <= span; ++da) {
+                for (int db = -span; db <= span; ++db) {
+                    double dx = std::max(0, std::abs(da) - 1) * CELL, dy = std::max(0, std::abs(db) - 1) * CELL;
+                    std::pair<int, int> q{p.first + da, p.second + db};
+                    if (dx * dx + dy * dy > REACH * REACH || ground.count(q)) continue;
+                    bool roadsEnd = index == ROOM_Evil_Brightmoor && q.first * CELL >= 2560 && q.second * CELL < 384;
+                    if (!roadsEnd) bare.insert(q);
+                }
+            }
+        }
+        EXPECT_TRUE(bare.empty()) << bare.size() << " squares of 64 without ground, the first at ("
+                                  << bare.begin()->first * CELL << ", " << bare.begin()->second * CELL << ")";
     }
 }
