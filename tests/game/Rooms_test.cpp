@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Code/Code_GameLink.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "GameHarness.h"
 
 class Rooms : public GameHarness {
@@ -238,6 +240,78 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
     Step(70);
     KeyUp('w', 'w');
     EXPECT_LT(Real(player, "z"), -10) << "she did not step off the road's end";
+}
+
+// Where an unseen wall along a forest's tree line stops the pony, a tree stands in front of her: every
+// point of the stretch she can walk beside the wall has a trunk behind it (on the far side from her,
+// within a tree's width) no farther along the wall than half the tree's picture is wide (the picture is
+// its sprite drawn at half size). A wider gap between the trees stops her on open grass with nothing in
+// front of her.
+TEST_F(Rooms, WhereATreeLineStopsThePonyATreeStandsInFrontOfHer)
+{
+    struct Line {
+        int room;
+        int wall;         // the unseen wall's instance id
+        double from, to;  // the stretch along the wall that she can walk beside
+        int beyond;       // the side away from her: +1 where the coordinate across the wall grows
+    };
+    const Line lines[] = {
+        {ROOM_Dunhollow_Forest, 172002, 0, 5120, -1},                  // west of the path
+        {ROOM_Dunhollow_Forest, 172003, 0, 5120, +1},                  // east of the path
+        {ROOM_Dunhollow_Forest_Post_Mirrathe, 174008, 0, 1248, -1},    // west of the path down
+        {ROOM_Dunhollow_Forest_Post_Mirrathe, 174009, 0, 832, +1},     // east of the path down
+        {ROOM_Dunhollow_Forest_Post_Mirrathe, 174010, 800, 2048, -1},  // north of the path east
+        {ROOM_Dunhollow_Forest_Post_Mirrathe, 174011, 476, 2048, +1},  // south of the path east
+        {ROOM_Deep_Dunhollow_Forest, 175001, 256, 6144, -1},           // north of the path west
+        {ROOM_Deep_Dunhollow_Forest, 175002, 0, 6144, +1},             // south of the path west
+        {ROOM_Deep_Dunhollow_Forest, 175004, 256, 1500, +1},           // east of the path up
+    };
+    constexpr double PICTURE_SCALE = 0.5, WALL_PIECE = 64;
+    ASSERT_NE(Enter(ROOM_Dunhollow_Forest), nullptr);
+    for (const Line& line : lines) {
+        if (RoomIndex() != line.room) GotoRoom(line.room);
+        const std::string where = "room " + std::to_string(line.room) + " wall " + std::to_string(line.wall);
+        CInstance* wall = nullptr;
+        bool alongX = false;
+        for (int object : {OBJ_Wall_Invisible_Horizontal_Object, OBJ_Wall_Invisible_Vertical_Object}) {
+            for (CInstance* w : InstancesOf(object)) {
+                if (Real(w, "id") != line.wall) continue;
+                wall = w;
+                alongX = object == OBJ_Wall_Invisible_Horizontal_Object;
+            }
+        }
+        ASSERT_NE(wall, nullptr) << where;
+        // The wall runs along x (or y) from its place, one piece per unit of scale; it lies across at its place.
+        double start = Real(wall, alongX ? "x" : "y");
+        Value scale = Value_MakeReal(0);
+        Variable_GetValue(wall, Variable_FindBuiltin(alongX ? "image_xscale" : "image_yscale"), 0, &scale);
+        double length = WALL_PIECE * scale.real;
+        double across = Real(wall, alongX ? "y" : "x");
+        ASSERT_LE(start, line.from) << where;
+        ASSERT_GE(start + length, line.to) << where;
+        struct Trunk {
+            double along, across, half;
+        };
+        std::vector<Trunk> trunks;
+        for (int object : {OBJ_Tree_Dunhollow_Object, OBJ_Non_Dunhollow_Tree_Object, OBJ_Apple_Tree_Object}) {
+            for (CInstance* tree : InstancesOf(object)) {
+                int sprite = static_cast<int>(Real(tree, "my_sprite"));
+                double half = Data().sprites.at(size_t(sprite)).IntField("width", 0) * PICTURE_SCALE / 2;
+                trunks.push_back({Real(tree, alongX ? "x" : "y"), Real(tree, alongX ? "y" : "x"), half});
+            }
+        }
+        ASSERT_FALSE(trunks.empty()) << where;
+        int open = 0;
+        for (double at = line.from; at <= line.to; at += 2) {
+            bool covered = false;
+            for (const Trunk& t : trunks) {
+                double behind = (t.across - across) * line.beyond;
+                covered = covered || (std::fabs(t.along - at) <= t.half && behind > 0 && behind <= 2 * t.half);
+            }
+            if (!covered && open++ < 5) ADD_FAILURE() << where << ": no tree in front of the wall at " << at;
+        }
+        EXPECT_EQ(open, 0) << where << ": points of the wall with no tree in front";
+    }
 }
 
 // Every way into a room where the pony is free to walk: she comes in facing into the room with the camera
