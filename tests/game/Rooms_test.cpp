@@ -375,6 +375,38 @@ TEST_F(Rooms, ASidewaysKeyHeldIntoARoomLeavesTheCameraBehindHer)
     }
 }
 
+// The welcome at the town's gate: the gate walks her up to the square while the camera looks past her at
+// Ashfeld up the street, and the welcome turns her west, the eye at her side. When the welcome hands
+// control back the camera stands behind her, and W walks her away from the eye from her first step.
+TEST_F(Rooms, TheWelcomeAtTheGateHandsControlBackWithTheCameraBehindHer)
+{
+    ASSERT_NE(Enter(ROOM_Test_Level), nullptr);
+    SetGlobal("townofhumbleorigins", 1);
+    SetGlobal("spawnx", 1888);
+    SetGlobal("spawny", 3360);
+    GotoRoom(ROOM_Brightmoor);
+    CInstance* player = First(OBJ_obj_player);
+    ASSERT_NE(player, nullptr);
+    for (int i = 0; i < 200 && First(OBJ_Ashfeld_1_Chat) == nullptr; ++i) Step();
+    ASSERT_NE(First(OBJ_Ashfeld_1_Chat), nullptr) << "the welcome did not open";
+    EXPECT_EQ(Real(player, "direction"), 180);
+    for (int i = 0; i < 40 && First(OBJ_Ashfeld_1_Chat) != nullptr; ++i) {
+        Tap(' ', ' ');
+        Step(4);
+    }
+    ASSERT_EQ(First(OBJ_Ashfeld_1_Chat), nullptr) << "the welcome did not end";
+    ASSERT_EQ(Real(player, "canmove"), 1);
+    KeyDown('w', 'w');
+    for (int frame = 0; frame < 25; ++frame) {
+        Step();
+        Eye eye = EyeFromThePony(player);
+        EXPECT_LT(std::fabs(eye.offBehind), 2) << "W frame " << frame;
+        EXPECT_NEAR(eye.distance, GlobalReal("zoom"), 3) << "W frame " << frame;
+    }
+    KeyUp('w', 'w');
+    EXPECT_LT(Real(player, "x"), 1888 - 30) << "W did not walk her west";
+}
+
 // The houses are closed above: a ceiling at the height of their walls covers every point of their floor
 // (the pony, 30 high, walks under it; the entries above walk her there).
 TEST_F(Rooms, EveryHouseHasACeilingAtItsWallsHeight)
