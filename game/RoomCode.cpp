@@ -91,11 +91,7 @@ void StartFacing(double heading)
     if (player == nullptr) return;
     SetVar(player, VAR_direction, heading);
     SetSlot(player, SLOT_moddir, heading + 270);
-    CInstance* camera = First(OBJ_obj_camera);
-    if (camera == nullptr) return;
-    SetVar(camera, VAR_x, Var(player, VAR_x));
-    SetVar(camera, VAR_y, Var(player, VAR_y));
-    SetVar(camera, VAR_direction, heading + 180);
+    CameraBehind(player);
 }
 
 // Whether the pony came in at that spawn point (the room's way in that the last exit chose).

@@ -24,7 +24,49 @@ protected:
         EXPECT_NE(player, nullptr);
         return player;
     }
+
+    // Where the eye stood in the last step, as seen from the pony: how many degrees its bearing from her
+    // lies off straight behind her (-180 to 180), and its distance. The eye is the first 3-D projection
+    // of the step, the control object's, which draws before the camera moves.
+    struct Eye {
+        double offBehind = 0, distance = 0;
+    };
+    Eye EyeFromThePony(CInstance* player)
+    {
+        const double pi = std::acos(-1.0);
+        for (const BuiltinCall& call : Calls()) {
+            if (call.name != "d3d_set_projection_ext" || call.args.size() < 2) continue;
+            double dx = std::atof(call.args[0].c_str()) - Real(player, "x");
+            double dy = std::atof(call.args[1].c_str()) - Real(player, "y");
+            double bearing = std::atan2(-dy, dx) * 180 / pi;
+            double off = std::fmod(bearing - Real(player, "direction") + 3 * 360, 360) - 180;
+            return {off, std::hypot(dx, dy)};
+        }
+        ADD_FAILURE() << "no 3-D projection in the step";
+        return {};
+    }
 };
+
+// Every way into a room where the pony is free to walk: where she comes in and the way she faces.
+struct WayIn {
+    int room;
+    double x, y;     // the spawn point that way in
+    double heading;  // the way she faces
+};
+const WayIn waysIn[] = {
+    {ROOM_Road_To_Dunhollow, 64, 1408, 0},       {ROOM_Dunhollow_Forest, 448, 5008, 90},
+    {ROOM_Dunhollow_Forest_Post_Mirrathe, 576, 32, 270}, {ROOM_Deep_Dunhollow_Forest, 5728, 1728, 180},
+    {ROOM_Barrok_House, 320, 704, 180},          {ROOM_Abandoned_House, 272, 368, 90},
+    {ROOM_Brightmoor, 1888, 3360, 90},           {ROOM_Brightmoor, 1888, 2400, 270},
+    {ROOM_Brightmoor, 2400, 160, 180},           {ROOM_Evil_Brightmoor, 2400, 160, 180},
+    {ROOM_Evil_Brightmoor, 1888, 2400, 270},     {ROOM_Evil_Dunhollow, 608, 32, 0},
+    {ROOM_Secret_House, 304, 752, 90},
+};
+
+std::string Where(const WayIn& e)
+{
+    return "room " + std::to_string(e.room) + " from (" + std::to_string(int(e.x)) + ", " + std::to_string(int(e.y)) + ")";
+}
 
 TEST_F(Rooms, ThePlayerStandsOnTheRoadAndItsTriggersFireAsItWalks)
 {
@@ -318,26 +360,11 @@ TEST_F(Rooms, WhereATreeLineStopsThePonyATreeStandsInFrontOfHer)
 // straight behind her, so a held W walks her away from the viewer; R brings back the same start.
 TEST_F(Rooms, EveryWayInShowsThePonyFromBehindAndWWalksHerAwayFromTheCamera)
 {
-    struct Entry {
-        int room;
-        double x, y;     // the spawn point that way in
-        double heading;  // the way she faces
-    };
-    const Entry entries[] = {
-        {ROOM_Road_To_Dunhollow, 64, 1408, 0},       {ROOM_Dunhollow_Forest, 448, 5008, 90},
-        {ROOM_Dunhollow_Forest_Post_Mirrathe, 576, 32, 270}, {ROOM_Deep_Dunhollow_Forest, 5728, 1728, 180},
-        {ROOM_Barrok_House, 320, 704, 180},          {ROOM_Abandoned_House, 272, 368, 90},
-        {ROOM_Brightmoor, 1888, 3360, 90},           {ROOM_Brightmoor, 1888, 2400, 270},
-        {ROOM_Brightmoor, 2400, 160, 180},           {ROOM_Evil_Brightmoor, 2400, 160, 180},
-        {ROOM_Evil_Brightmoor, 1888, 2400, 270},     {ROOM_Evil_Dunhollow, 608, 32, 0},
-        {ROOM_Secret_House, 304, 752, 90},
-    };
     const double pi = std::acos(-1.0);
     ASSERT_NE(Enter(ROOM_Test_Level), nullptr);
-    for (const Entry& e : entries) {
+    for (const WayIn& e : waysIn) {
         for (bool restart : {false, true}) {
-            const std::string where = "room " + std::to_string(e.room) + " from (" + std::to_string(int(e.x)) + ", " +
-                                      std::to_string(int(e.y)) + ")" + (restart ? " after R" : "");
+            const std::string where = Where(e) + (restart ? " after R" : "");
             if (!restart) {
                 SetGlobal("spawnx", e.x);
                 SetGlobal("spawny", e.y);
@@ -372,6 +399,87 @@ TEST_F(Rooms, EveryWayInShowsThePonyFromBehindAndWWalksHerAwayFromTheCamera)
             Step(10);
         }
     }
+}
+
+// The way in as a player takes it, still holding the key that walked her through the exit. A sideways key
+// (A, D) carried her along the way she went in the room she left, but across the new room's heading it
+// would carry her sideways, and the camera, trailing her path, would come round beside her: the key waits
+// to be pressed anew, and the eye stays behind her. Once let go and pressed again, the key is hers.
+TEST_F(Rooms, ASidewaysKeyHeldIntoARoomLeavesTheCameraBehindHer)
+{
+    ASSERT_NE(Enter(ROOM_Test_Level), nullptr);
+    for (const WayIn& e : waysIn) {
+        for (char key : {'a', 'd'}) {
+            const std::string where = Where(e) + " holding " + std::string(1, key);
+            const char* slot = key == 'a' ? "k_l" : "k_r";
+            KeyDown(key, key);
+            Step();  // the step that takes the exit, with the key held
+            SetGlobal("spawnx", e.x);
+            SetGlobal("spawny", e.y);
+            GotoRoom(e.room);
+            CInstance* player = First(OBJ_obj_player);
+            ASSERT_NE(player, nullptr) << where;
+            double worst = 0;
+            bool free = true;
+            for (int frame = 0; frame < 40 && free; ++frame) {
+                Step();
+                if (RoomIndex() != e.room) break;
+                free = Real(player, "canmove") == 1;  // a gate walks her in by herself
+                Eye eye = EyeFromThePony(player);
+                worst = std::max(worst, std::fabs(eye.offBehind));
+                if (free) EXPECT_NEAR(eye.distance, GlobalReal("zoom"), 1) << where << ", frame " << frame;
+            }
+            if (RoomIndex() != e.room) {
+                ADD_FAILURE() << where << ": the key carried her out of the room";
+                KeyUp(key, key);
+                continue;
+            }
+            if (free) {
+                EXPECT_LT(worst, 2) << where << ": the eye came round beside her, " << worst << " degrees off";
+                EXPECT_NEAR(Real(player, "x"), e.x, 1) << where;
+                EXPECT_NEAR(Real(player, "y"), e.y, 1) << where;
+            }
+            KeyUp(key, key);
+            Step();
+            KeyDown(key, key);
+            Step();
+            EXPECT_EQ(Real(player, slot), 1) << where << ": pressed again";
+            KeyUp(key, key);
+            Step();
+        }
+    }
+}
+
+// The welcome at the town's gate: the gate walks her up to the square while the camera looks past her at
+// Ashfeld up the street, and the welcome turns her west, the eye at her side. When the welcome hands
+// control back the camera stands behind her, and W walks her away from the eye from her first step.
+TEST_F(Rooms, TheWelcomeAtTheGateHandsControlBackWithTheCameraBehindHer)
+{
+    ASSERT_NE(Enter(ROOM_Test_Level), nullptr);
+    SetGlobal("townofhumbleorigins", 1);
+    SetGlobal("spawnx", 1888);
+    SetGlobal("spawny", 3360);
+    GotoRoom(ROOM_Brightmoor);
+    CInstance* player = First(OBJ_obj_player);
+    ASSERT_NE(player, nullptr);
+    for (int i = 0; i < 200 && First(OBJ_Ashfeld_1_Chat) == nullptr; ++i) Step();
+    ASSERT_NE(First(OBJ_Ashfeld_1_Chat), nullptr) << "the welcome did not open";
+    EXPECT_EQ(Real(player, "direction"), 180);
+    for (int i = 0; i < 40 && First(OBJ_Ashfeld_1_Chat) != nullptr; ++i) {
+        Tap(' ', ' ');
+        Step(4);
+    }
+    ASSERT_EQ(First(OBJ_Ashfeld_1_Chat), nullptr) << "the welcome did not end";
+    ASSERT_EQ(Real(player, "canmove"), 1);
+    KeyDown('w', 'w');
+    for (int frame = 0; frame < 25; ++frame) {
+        Step();
+        Eye eye = EyeFromThePony(player);
+        EXPECT_LT(std::fabs(eye.offBehind), 2) << "W frame " << frame;
+        EXPECT_NEAR(eye.distance, GlobalReal("zoom"), 3) << "W frame " << frame;
+    }
+    KeyUp('w', 'w');
+    EXPECT_LT(Real(player, "x"), 1888 - 30) << "W did not walk her west";
 }
 
 // The houses are closed above: a ceiling at the height of their walls covers every point of their floor
