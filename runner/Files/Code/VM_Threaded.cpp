@@ -2582,6 +2582,17 @@ op_lsdivide: {
         ip = ip->jump;                                                                     \
         VM_NEXT();                                                                         \
     } while (0)
+// The forms of one operand kind for + - *: pushed, stored, and (VM_SHAPE_FAMILY) taken mod and div and
+// stored, labelled op_<kind>add, op_<kind>sadd, op_<kind>modadd, op_<kind>divadd and so on.
+#define VM_STORE_FAMILY(FORM, kind)                                                       \
+    FORM(op_##kind##add, +, false) FORM(op_##kind##sub, -, false) FORM(op_##kind##mul, *, false) \
+    FORM(op_##kind##sadd, +, true) FORM(op_##kind##ssub, -, true) FORM(op_##kind##smul, *, true)
+#define VM_SHAPE_FAMILY(FORM, kind)                                                       \
+    FORM(op_##kind##add, +, 0) FORM(op_##kind##sub, -, 0) FORM(op_##kind##mul, *, 0)             \
+    FORM(op_##kind##sadd, +, 1) FORM(op_##kind##ssub, -, 1) FORM(op_##kind##smul, *, 1)          \
+    FORM(op_##kind##modadd, +, 2) FORM(op_##kind##modsub, -, 2) FORM(op_##kind##modmul, *, 2)    \
+    FORM(op_##kind##divadd, +, 3) FORM(op_##kind##divsub, -, 3) FORM(op_##kind##divmul, *, 3)
+
 // SHAPE: 0 pushed, 1 stored, 2 taken mod a constant and stored, 3 taken div a constant and stored.
 #define VM_LCL_FORM(name, OP, SHAPE)                                                       \
     name: {                                                                                \
@@ -2594,18 +2605,7 @@ op_lsdivide: {
             VM_STATEMENT_FALLBACK;                                                         \
         VM_STATEMENT_END(SHAPE >= 1, SHAPE == 1 ? 5 : 7, r);                               \
     }
-    VM_LCL_FORM(op_lcladd, +, 0)
-    VM_LCL_FORM(op_lclsub, -, 0)
-    VM_LCL_FORM(op_lclmul, *, 0)
-    VM_LCL_FORM(op_lclsadd, +, 1)
-    VM_LCL_FORM(op_lclssub, -, 1)
-    VM_LCL_FORM(op_lclsmul, *, 1)
-    VM_LCL_FORM(op_lclmodadd, +, 2)
-    VM_LCL_FORM(op_lclmodsub, -, 2)
-    VM_LCL_FORM(op_lclmodmul, *, 2)
-    VM_LCL_FORM(op_lcldivadd, +, 3)
-    VM_LCL_FORM(op_lcldivsub, -, 3)
-    VM_LCL_FORM(op_lcldivmul, *, 3)
+    VM_SHAPE_FAMILY(VM_LCL_FORM, lcl)
 
 #define VM_LLC_FORM(name, OP, STORE)                                                       \
     name: {                                                                                \
@@ -2616,12 +2616,7 @@ op_lsdivide: {
         r = a->value.real OP r;                                                            \
         VM_STATEMENT_END(STORE, 5, r);                                                     \
     }
-    VM_LLC_FORM(op_llcadd, +, false)
-    VM_LLC_FORM(op_llcsub, -, false)
-    VM_LLC_FORM(op_llcmul, *, false)
-    VM_LLC_FORM(op_llcsadd, +, true)
-    VM_LLC_FORM(op_llcssub, -, true)
-    VM_LLC_FORM(op_llcsmul, *, true)
+    VM_STORE_FAMILY(VM_LLC_FORM, llc)
 
 #define VM_LCC_FORM(name, CONSTANT, STORE)                                                 \
     name: {                                                                                \
@@ -2653,18 +2648,7 @@ op_lsdivide: {
         }                                                                                  \
         VM_STATEMENT_END(SHAPE >= 1, SHAPE == 1 ? 5 : 7, r);                               \
     }
-    VM_LLL_FORM(op_llladd, +, 0)
-    VM_LLL_FORM(op_lllsub, -, 0)
-    VM_LLL_FORM(op_lllmul, *, 0)
-    VM_LLL_FORM(op_lllsadd, +, 1)
-    VM_LLL_FORM(op_lllssub, -, 1)
-    VM_LLL_FORM(op_lllsmul, *, 1)
-    VM_LLL_FORM(op_lllmodadd, +, 2)
-    VM_LLL_FORM(op_lllmodsub, -, 2)
-    VM_LLL_FORM(op_lllmodmul, *, 2)
-    VM_LLL_FORM(op_llldivadd, +, 3)
-    VM_LLL_FORM(op_llldivsub, -, 3)
-    VM_LLL_FORM(op_llldivmul, *, 3)
+    VM_SHAPE_FAMILY(VM_LLL_FORM, lll)
 
 // a op (b op c) of locals alone.
 #define VM_LLLR_FORM(name, OP, STORE)                                                      \
@@ -2677,12 +2661,9 @@ op_lsdivide: {
         r = a->value.real OP r;                                                            \
         VM_STATEMENT_END(STORE, 5, r);                                                     \
     }
-    VM_LLLR_FORM(op_lllradd, +, false)
-    VM_LLLR_FORM(op_lllrsub, -, false)
-    VM_LLLR_FORM(op_lllrmul, *, false)
-    VM_LLLR_FORM(op_lllrsadd, +, true)
-    VM_LLLR_FORM(op_lllrssub, -, true)
-    VM_LLLR_FORM(op_lllrsmul, *, true)
+    VM_STORE_FAMILY(VM_LLLR_FORM, lllr)
+#undef VM_STORE_FAMILY
+#undef VM_SHAPE_FAMILY
 #undef VM_LLL_FORM
 #undef VM_LLLR_FORM
 #undef VM_LCL_FORM
