@@ -214,12 +214,18 @@ TEST_F(Frame, ParticleUpdateIsProfiledInItsOwnSection)
     g_Profiler.EndStep();
     g_Profiler.EndFrame();
     std::string sections;
+    uint64_t stepCalls = 0;
     for (int i = 0; i < g_Profiler.GetEntryCount(); i++) {
         uint32_t key = g_Profiler.GetEntry(i)->key;
-        if (key >> 28 == uint32_t(PROFILE_KIND_SECTION)) sections += std::string(g_Profiler.NameOf(key)) + " ";
+        if (key >> 28 != uint32_t(PROFILE_KIND_SECTION)) continue;
+        std::string name = g_Profiler.NameOf(key);
+        sections += name + " ";
+        if (name == "[HandleStep]") stepCalls += g_Profiler.GetEntry(i)->calls;
     }
     g_Profiler.Shutdown();
     EXPECT_NE(sections.find("[ParticleSystem_UpdateAll] "), std::string::npos) << sections;
+    // The begin, normal and end steps each run inside the step's section.
+    EXPECT_EQ(stepCalls, 3u) << sections;
 }
 
 TEST_F(Frame, RoomChangeInAStageAbandonsTheRestOfTheStep)

@@ -330,6 +330,20 @@ TEST_F(GameWorld, ChangeCopyAndPositionCommands)
     EXPECT_FLOAT_EQ(twin->i_x, 12.0f);
     EXPECT_EQ(s_Log, (std::vector<std::string>{Tag("create", twin)}));
     EXPECT_TRUE(twin->i_created);
+
+    // A copy made while its source is being destroyed is a life of its own: it takes neither the
+    // source's destroy and create flags nor its mouse state or carried-over mark, and it can be destroyed.
+    self->i_destroyed = true;
+    self->i_carriedover = true;
+    self->i_mousestate = 1;
+    CInstance* late = CInstance::FindByID(static_cast<int>(CallAs("instance_copy", self, {0})));
+    ASSERT_NE(late, nullptr);
+    EXPECT_FALSE(late->i_destroyed);
+    EXPECT_FALSE(late->i_created);
+    EXPECT_FALSE(late->i_carriedover);
+    EXPECT_EQ(late->i_mousestate, 2);
+    CallAs("instance_destroy", late, {});
+    EXPECT_EQ(CallAs("instance_exists", self, {double(late->i_id)}), 0.0);
 }
 
 TEST_F(GameWorld, MotionBuiltins)

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "BuiltinCall.h"
+#include "ReportCapture.h"
 #include "TestGameLink.h"
 #include "datafile/DataFile.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Code/Code_Constant.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Path/Path_Class.h"
@@ -273,6 +275,45 @@ TEST_F(ResourceBuiltins, SpriteChangersRefuseMissingSprites)
 
     EXPECT_EQ(Query("sprite_delete", 2), 1);
     EXPECT_EQ(Query("sprite_exists", 2), 0);
+}
+
+// Numbers are read from the argument's real payload without a kind check: an undefined or array argument
+// is no runtime error. sprite_replace alone checks kinds, and it takes the older nine arguments too.
+TEST_F(ResourceBuiltins, ArgumentKindsAreNotChecked)
+{
+    OwnedValue undefined;
+    undefined.v = Value_MakeUndefined();
+    OwnedValue array;
+    array.v = Value_MakeReal(0);
+    ValueArray_Create(&array.v);
+    struct Case {
+        const char* name;
+        std::vector<const OwnedValue*> args;
+    };
+    OwnedValue ten = Real(10);
+    const Case cases[] = {{"font_exists", {&undefined}},
+                          {"object_get_depth", {&undefined}},
+                          {"room_set_width", {&array, &ten}},
+                          {"sprite_get_width", {&array}},
+                          {"timeline_exists", {&undefined}}};
+    for (const Case& c : cases) {
+        std::vector<Value> args(c.args.size());
+        for (size_t i = 0; i < args.size(); ++i) Value_Copy(&args[i], &c.args[i]->v);
+        OwnedValue result;
+        EXPECT_EQ(ReportOf([&] { CallBuiltinOn(c.name, &result.v, int(args.size()), args.data()); }), "") << c.name;
+        for (Value& a : args) Value_Free(&a);
+    }
+
+    // Nine arguments are the older list: the count passes and the kinds are checked.
+    std::vector<Value> nine(9);
+    for (Value& a : nine) a = Value_MakeReal(0);
+    OwnedValue result;
+    EXPECT_NE(ReportOf([&] { CallBuiltinOn("sprite_replace", &result.v, 9, nine.data()); })
+                  .find("sprite_replace: illegal argument type"),
+              std::string::npos);
+    EXPECT_NE(ReportOf([&] { CallBuiltinOn("sprite_replace", &result.v, 8, nine.data()); })
+                  .find("sprite_replace: illegal argument count"),
+              std::string::npos);
 }
 
 TEST_F(ResourceBuiltins, BackgroundQueries)
@@ -547,6 +588,12 @@ TEST_F(ResourceBuiltins, AssetLookupsSearchTheRegistriesInOrder)
     }
     EXPECT_EQ(CallBuiltin("asset_get_index", {Real(0)}).Real(), -1);
     EXPECT_EQ(CallBuiltin("asset_get_type", {Real(0)}).Real(), -1);
+    // A constant's name matches exactly: case matters.
+    Code_Constant_AddReal("c_tint", 255);
+    EXPECT_EQ(CallBuiltin("asset_get_index", {Text("c_tint")}).Real(), 255);
+    EXPECT_EQ(CallBuiltin("asset_get_index", {Text("C_TINT")}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("asset_get_type", {Text("c_tint")}).Real(), -1);
+    Code_Constant_FreeAll();
 }
 
 TEST_F(ResourceBuiltins, PathQueriesAndEdits)

@@ -10,6 +10,7 @@
 
 #include "BuiltinCall.h"
 #include "DataFileBytes.h"
+#include "ReportCapture.h"
 #include "SkeletonFixture.h"
 #include "TempSaveArea.h"
 #include "TestGameLink.h"
@@ -17,6 +18,7 @@
 #include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -259,6 +261,32 @@ TEST_F(SkeletonSprites, PayloadsAreReadIntoTheirSprites)
     FreeGameData();
     ASSERT_TRUE(Load(bytes));
     EXPECT_TRUE(Skeleton0()->IsValid());
+}
+
+// sprite_assign and sprite_merge refuse other kinds in one order: destination vector, source vector,
+// destination skeleton, source skeleton.
+TEST_F(SkeletonSprites, AssignAndMergeRefuseKindsInTheirOrder)
+{
+    ASSERT_TRUE(Load(Bytes(PayloadGame())));  // sprite 0 a skeleton, sprite 1 a vector
+    Builtin_FreeAll();
+    InitResourceFunctions();
+    struct Case {
+        const char* name;
+        double to, from;
+        const char* report;
+    } cases[] = {
+        {"sprite_assign", 0, 1, "sprite_assign: not supported for vector sprites - source sprite is a vector sprite"},
+        {"sprite_assign", 1, 0,
+         "sprite_assign: not supported for vector sprites - destination sprite is a vector sprite"},
+        {"sprite_merge", 0, 1, "sprite_merge: not supported for vector sprites - source sprite is a vector sprite"},
+        {"sprite_merge", 0, 0,
+         "sprite_merge: not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(ReportOf([&] { CallBuiltin(c.name, {Real(c.to), Real(c.from)}); }).find(c.report), std::string::npos)
+            << c.name << " " << c.to << " " << c.from;
+    }
+    Builtin_FreeAll();
 }
 
 TEST_F(SkeletonSprites, DamagedPayloadsAreRefusedByName)

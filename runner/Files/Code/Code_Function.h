@@ -159,6 +159,9 @@ inline int32_t Arg_Floor(const Value* args, int i) { return Real_FloorOrZero(arg
 inline int32_t Arg_NearestClamped(const Value* args, int i) { return Real_NearestClamped(args[i].real); }
 inline int32_t Arg_TruncClamped(const Value* args, int i) { return Real_TruncClamped(args[i].real); }
 inline uint32_t Arg_Unsigned(const Value* args, int i) { return Real_TruncUnsigned(args[i].real); }
+// The real payload to the nearest (halves to even) through a 64-bit whole number: beyond int32 its low 32
+// bits, and 0 for NaN, infinities and numbers beyond 64 bits.
+inline int32_t Arg_NearestLow32(const Value* args, int i) { return static_cast<int32_t>(std::lrint(args[i].real)); }
 // The real payload toward zero; outside int32 (and NaN) INT32_MIN. The checked form gives 0 for an
 // argument that is not a real.
 inline int32_t Arg_TruncOrMin(const Value* args, int i) { return Real_ToInt32(args[i].real); }

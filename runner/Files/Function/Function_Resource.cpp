@@ -7,6 +7,7 @@
 #include "Files/Function/Function_Resource.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Files/Background/Background_Main.h"
@@ -67,7 +68,7 @@ void DirtyInstanceBoxes(int sprite)
 template <typename F> void SpriteQuery(Value* result, const Value* args, F get)
 {
     Value_SetReal(result, -1.0);
-    const CSprite* sprite = Sprite_Get(Arg_ConvertedNearest(args, 0));
+    const CSprite* sprite = Sprite_Get(Arg_NearestLow32(args, 0));
     if (sprite != nullptr) Value_SetReal(result, get(sprite));
 }
 
@@ -94,12 +95,12 @@ SPRITE_QUERY(F_SpriteGetPrecise, Bool(s->GetPrecise()))
 
 void F_SpriteExists(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, Bool(Sprite_Exists(Arg_ConvertedNearest(args, 0))));
+    Value_SetReal(result, Bool(Sprite_Exists(Arg_NearestLow32(args, 0))));
 }
 
 void F_SpriteGetName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetString(result, Sprite_GetName(Arg_ConvertedNearest(args, 0)));
+    Value_SetString(result, Sprite_GetName(Arg_NearestLow32(args, 0)));
 }
 
 // The cache and texture-page builtins accept anything and change nothing.
@@ -107,39 +108,39 @@ void F_Zero(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(
 
 void F_SpriteSetOffset(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) return;
-    sprite->SetFrames(sprite->GetWidth(), sprite->GetHeight(), Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 2),
+    sprite->SetFrames(sprite->GetWidth(), sprite->GetHeight(), Arg_NearestLow32(args, 1), Arg_NearestLow32(args, 2),
                       sprite->GetNumFrames());
     DirtyInstanceBoxes(index);
 }
 
 void F_SpriteSetBBoxMode(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) return;
-    sprite->SetBBoxMode(Arg_ConvertedNearest(args, 1));
+    sprite->SetBBoxMode(Arg_NearestLow32(args, 1));
     DirtyInstanceBoxes(index);
 }
 
 void F_SpriteSetBBox(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) return;
-    const int32_t rect[4] = {Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 2), Arg_ConvertedNearest(args, 3), Arg_ConvertedNearest(args, 4)};
+    const int32_t rect[4] = {Arg_NearestLow32(args, 1), Arg_NearestLow32(args, 2), Arg_NearestLow32(args, 3), Arg_NearestLow32(args, 4)};
     sprite->SetBBox(rect);
     DirtyInstanceBoxes(index);
 }
 
 void F_SpriteSetPrecise(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) return;
-    bool precise = Arg_Converted(args, 1) >= 0.5;
+    bool precise = Arg_Real(args, 1) >= 0.5;
     if (precise && sprite->GetKind() != 0 && !sprite->HasMasks()) {
         ShowErrorReport("sprite_set_precise: can't set precise collision on vector sprite with no collision masks "
                         "generated",
@@ -152,7 +153,7 @@ void F_SpriteSetPrecise(Value*, CInstance*, CInstance*, int, Value* args)
 
 void F_SpriteCollisionMask(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CSprite* sprite = Sprite_Get(Arg_ConvertedNearest(args, 0));
+    CSprite* sprite = Sprite_Get(Arg_NearestLow32(args, 0));
     if (sprite == nullptr) {
         ShowErrorReport("Trying to change the collision mask of a non-existing sprite.", false);
         return;
@@ -161,27 +162,27 @@ void F_SpriteCollisionMask(Value*, CInstance*, CInstance*, int, Value* args)
         ShowErrorReport("sprite_collision_mask: not supported for vector sprites", false);
         return;
     }
-    const int rect[4] = {Arg_ConvertedNearest(args, 3), Arg_ConvertedNearest(args, 4), Arg_ConvertedNearest(args, 5), Arg_ConvertedNearest(args, 6)};
+    const int rect[4] = {Arg_NearestLow32(args, 3), Arg_NearestLow32(args, 4), Arg_NearestLow32(args, 5), Arg_NearestLow32(args, 6)};
     sprite->SetPrecise(true);
-    sprite->SetCollisionMask(Arg_Converted(args, 1) > 0.5, Arg_ConvertedNearest(args, 2), rect, Arg_ConvertedNearest(args, 7), Arg_ConvertedNearest(args, 8));
+    sprite->SetCollisionMask(Arg_Real(args, 1) > 0.5, Arg_NearestLow32(args, 2), rect, Arg_NearestLow32(args, 7), Arg_NearestLow32(args, 8));
 }
 
 void F_SpriteAdd(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    bool removeBackground = Arg_Converted(args, 2) >= 0.5;
-    Value_SetReal(result, Sprite_Add(Arg_Text(args, 0), Arg_ConvertedNearest(args, 1), false, removeBackground, Arg_Converted(args, 3) > 0.5,
-                                     false, Arg_ConvertedNearest(args, 4), Arg_ConvertedNearest(args, 5)));
+    bool removeBackground = Arg_Real(args, 2) >= 0.5;
+    Value_SetReal(result, Sprite_Add(Arg_Text(args, 0), Arg_NearestLow32(args, 1), false, removeBackground, Arg_Real(args, 3) > 0.5,
+                                     false, Arg_NearestLow32(args, 4), Arg_NearestLow32(args, 5)));
 }
 
 void F_SpriteReplace(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     if (!Sprite_Exists(index)) {
         ShowErrorReport("Trying to replace non-existing sprite.", false);
         return;
     }
-    if (argc != 7) {
+    if (argc != 7 && argc != 9) {
         ShowErrorReport("sprite_replace: illegal argument count", false);
         return;
     }
@@ -192,9 +193,17 @@ void F_SpriteReplace(Value* result, CInstance*, CInstance*, int argc, Value* arg
             return;
         }
     }
-    bool removeBackground = Arg_Converted(args, 3) > 0.5;
-    Value_SetReal(result, Bool(Sprite_Replace(index, Arg_Text(args, 1), Arg_ConvertedNearest(args, 2), true, removeBackground,
-                                              (Arg_Converted(args, 4) > 0.5), true, Arg_ConvertedNearest(args, 5), Arg_ConvertedNearest(args, 6))));
+    bool replaced;
+    if (argc == 9) {
+        // The older list: index, file name, image count, precise, transparent, smooth, preload, x and y origin.
+        replaced = Sprite_Replace(index, Arg_Text(args, 1), Arg_NearestLow32(args, 2), Arg_Real(args, 3) >= 0.5,
+                                  Arg_Real(args, 4) >= 0.5, Arg_Real(args, 5) > 0.5, Arg_Real(args, 6) > 0.5,
+                                  Arg_NearestLow32(args, 7), Arg_NearestLow32(args, 8));
+    } else {
+        replaced = Sprite_Replace(index, Arg_Text(args, 1), Arg_NearestLow32(args, 2), true, Arg_Real(args, 3) > 0.5,
+                                  Arg_Real(args, 4) > 0.5, true, Arg_NearestLow32(args, 5), Arg_NearestLow32(args, 6));
+    }
+    Value_SetReal(result, Bool(replaced));
 }
 
 void F_Unsupported(Value* result, CInstance*, CInstance*, int, Value*)
@@ -206,7 +215,7 @@ void F_Unsupported(Value* result, CInstance*, CInstance*, int, Value*)
 void F_SpriteDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     if (!Sprite_Exists(index)) {
         ShowErrorReport("Trying to delete non-existing sprite.", false);
         return;
@@ -225,7 +234,7 @@ const char* KindRefusal(const CSprite* sprite, const char* vector, const char* s
 void F_SpriteDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     const CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) {
         ShowErrorReport("Trying to duplicate non-existing sprite.", false);
@@ -239,10 +248,32 @@ void F_SpriteDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
     Value_SetReal(result, Sprite_Duplicate(index));
 }
 
+// The kind refusals of a builtin that takes a destination and a source sprite, in the order they are
+// tested: destination vector, source vector, destination skeleton, source skeleton; null when both are
+// bitmap sprites.
+const char* PairKindRefusal(const CSprite* to, const CSprite* from, const char* builtin)
+{
+    static char text[160];
+    for (int kind = 1; kind <= 2; ++kind) {
+        const char* which = to->GetKind() == kind ? "destination" : from->GetKind() == kind ? "source" : nullptr;
+        if (which == nullptr) continue;
+        if (kind == 1) {
+            std::snprintf(text, sizeof text, "%s: not supported for vector sprites - %s sprite is a vector sprite",
+                          builtin, which);
+        } else {
+            std::snprintf(text, sizeof text,
+                          "%s: not supported for skeleton based sprites - %s sprite is a skeleton sprite", builtin,
+                          which);
+        }
+        return text;
+    }
+    return nullptr;
+}
+
 void F_SpriteAssign(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int dest = Arg_ConvertedNearest(args, 0), src = Arg_ConvertedNearest(args, 1);
+    int dest = Arg_NearestLow32(args, 0), src = Arg_NearestLow32(args, 1);
     const CSprite* to = Sprite_Get(dest);
     const CSprite* from = Sprite_Get(src);
     if (to == nullptr) {
@@ -253,16 +284,7 @@ void F_SpriteAssign(Value* result, CInstance*, CInstance*, int, Value* args)
         ShowErrorReport("Cannot assign from non-existing sprite", false);
         return;
     }
-    const char* refusal =
-        KindRefusal(to, "sprite_assign: not supported for vector sprites - destination sprite is a vector sprite",
-                    "sprite_assign: not supported for skeleton based sprites - destination sprite is a skeleton "
-                    "sprite");
-    if (refusal == nullptr) {
-        refusal =
-            KindRefusal(from, "sprite_assign: not supported for vector sprites - source sprite is a vector sprite",
-                        "sprite_assign: not supported for skeleton based sprites - source sprite is a skeleton "
-                        "sprite");
-    }
+    const char* refusal = PairKindRefusal(to, from, "sprite_assign");
     if (refusal != nullptr) {
         ShowErrorReport(refusal, false);
         return;
@@ -285,14 +307,14 @@ bool NoText(const char* text) { return text == nullptr || text[0] == '\0'; }
 // The grab of a screen or surface region that the creators and add-from builtins share.
 IBitmap* GrabScreen(const Value* args, int first)
 {
-    return GR_D3D_GrabScreen(Arg_ConvertedNearest(args, first), Arg_ConvertedNearest(args, first + 1), Arg_ConvertedNearest(args, first + 2),
-                             Arg_ConvertedNearest(args, first + 3));
+    return GR_D3D_GrabScreen(Arg_NearestLow32(args, first), Arg_NearestLow32(args, first + 1), Arg_NearestLow32(args, first + 2),
+                             Arg_NearestLow32(args, first + 3));
 }
 
 IBitmap* GrabSurface(const Value* args, int first)
 {
-    return GR_Surface_GrabBitmap(Arg_ConvertedNearest(args, first), Arg_ConvertedNearest(args, first + 1), Arg_ConvertedNearest(args, first + 2),
-                                 Arg_ConvertedNearest(args, first + 3), Arg_ConvertedNearest(args, first + 4));
+    return GR_Surface_GrabBitmap(Arg_NearestLow32(args, first), Arg_NearestLow32(args, first + 1), Arg_NearestLow32(args, first + 2),
+                                 Arg_NearestLow32(args, first + 3), Arg_NearestLow32(args, first + 4));
 }
 
 // A new sprite "__newsprite<n>" made from a grabbed region; the new index is the result even when the
@@ -302,9 +324,9 @@ void SpriteFromGrab(Value* result, IBitmap* grab, const Value* args, int flags, 
     int index = Sprite_CreateNew();
     Value_SetReal(result, index);
     if (grab == nullptr) return;
-    bool removeBackground = Arg_Converted(args, flags) > 0.5;
-    Sprite_Get(index)->CreateFromBitmap(grab, true, removeBackground, Arg_Converted(args, flags + 1) > 0.5, preload,
-                                        Arg_ConvertedNearest(args, flags + 2), Arg_ConvertedNearest(args, flags + 3), !removeBackground);
+    bool removeBackground = Arg_Real(args, flags) > 0.5;
+    Sprite_Get(index)->CreateFromBitmap(grab, true, removeBackground, Arg_Real(args, flags + 1) > 0.5, preload,
+                                        Arg_NearestLow32(args, flags + 2), Arg_NearestLow32(args, flags + 3), !removeBackground);
     delete grab;
 }
 
@@ -321,7 +343,7 @@ void F_SpriteCreateFromSurface(Value* result, CInstance*, CInstance*, int, Value
 // The sprite a frame is added to; null after the report.
 CSprite* SpriteToAddTo(const Value* args, const char* kindRefusal)
 {
-    CSprite* sprite = Sprite_Get(Arg_ConvertedNearest(args, 0));
+    CSprite* sprite = Sprite_Get(Arg_NearestLow32(args, 0));
     if (sprite == nullptr) {
         ShowErrorReport("Trying to add to non-existing sprite.", false);
     } else if (sprite->GetKind() != 0) {
@@ -334,8 +356,8 @@ CSprite* SpriteToAddTo(const Value* args, const char* kindRefusal)
 void AddFrameFromGrab(CSprite* sprite, IBitmap* grab, const Value* args, int flags)
 {
     if (grab == nullptr) return;
-    bool removeBackground = Arg_Converted(args, flags) > 0.5;
-    if (!sprite->AddFrameFromBitmap(grab, removeBackground, Arg_Converted(args, flags + 1) > 0.5, !removeBackground))
+    bool removeBackground = Arg_Real(args, flags) > 0.5;
+    if (!sprite->AddFrameFromBitmap(grab, removeBackground, Arg_Real(args, flags + 1) > 0.5, !removeBackground))
         g_Console.Output("Cannot add a frame to a sprite whose frames live on texture pages\n");
     delete grab;
     DirtyInstanceBoxes(sprite->GetIndex());
@@ -356,7 +378,7 @@ void F_SpriteAddFromSurface(Value*, CInstance*, CInstance*, int, Value* args)
 // The checks shared by sprite_save and sprite_save_strip; the sprite, or null after the report.
 CSprite* SpriteToSave(const Value* args, const char* name, const char* kindRefusal)
 {
-    CSprite* sprite = Sprite_Get(Arg_ConvertedNearest(args, 0));
+    CSprite* sprite = Sprite_Get(Arg_NearestLow32(args, 0));
     if (sprite == nullptr) {
         ShowErrorReport("Trying to save non-existing sprite bitmap.", false);
     } else if (NoText(name)) {
@@ -374,7 +396,7 @@ void F_SpriteSave(Value*, CInstance*, CInstance*, int, Value* args)
     const char* name = Arg_Text(args, 2);
     CSprite* sprite = SpriteToSave(args, name, "sprite_save: not supported for vector sprites");
     if (sprite == nullptr) return;
-    CBitmap32* frame = sprite->GetFrameBitmap(Arg_ConvertedNearest(args, 1));
+    CBitmap32* frame = sprite->GetFrameBitmap(Arg_NearestLow32(args, 1));
     if (frame == nullptr) {
         g_Console.Output("sprite_save() failed - no bitmap data available\n");
         return;
@@ -416,23 +438,10 @@ void F_SpriteSaveStrip(Value*, CInstance*, CInstance*, int, Value* args)
     delete strip;
 }
 
-// The destination and source refusals of sprite_merge; null when both are accepted.
-const char* MergeRefusal(const CSprite* to, const CSprite* from)
-{
-    const char* refusal =
-        KindRefusal(to, "sprite_merge: not supported for vector sprites - destination sprite is a vector sprite",
-                    "sprite_merge: not supported for skeleton based sprites - destination sprite is a skeleton "
-                    "sprite");
-    if (refusal != nullptr) return refusal;
-    return KindRefusal(from, "sprite_merge: not supported for vector sprites - source sprite is a vector sprite",
-                       "sprite_merge: not supported for skeleton based sprites - source sprite is a skeleton "
-                       "sprite");
-}
-
 void F_SpriteMerge(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CSprite* to = Sprite_Get(Arg_ConvertedNearest(args, 0));
-    const CSprite* from = Sprite_Get(Arg_ConvertedNearest(args, 1));
+    CSprite* to = Sprite_Get(Arg_NearestLow32(args, 0));
+    const CSprite* from = Sprite_Get(Arg_NearestLow32(args, 1));
     if (to == nullptr) {
         ShowErrorReport("Trying to merge to non-existing sprite.", false);
         return;
@@ -441,7 +450,7 @@ void F_SpriteMerge(Value*, CInstance*, CInstance*, int, Value* args)
         ShowErrorReport("Trying to merge from non-existing sprite.", false);
         return;
     }
-    if (const char* refusal = MergeRefusal(to, from)) {
+    if (const char* refusal = PairKindRefusal(to, from, "sprite_merge")) {
         ShowErrorReport(refusal, false);
         return;
     }
@@ -450,8 +459,8 @@ void F_SpriteMerge(Value*, CInstance*, CInstance*, int, Value* args)
 
 void F_SpriteSetAlphaFromSprite(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CSprite* to = Sprite_Get(Arg_ConvertedNearest(args, 0));
-    const CSprite* from = Sprite_Get(Arg_ConvertedNearest(args, 1));
+    CSprite* to = Sprite_Get(Arg_NearestLow32(args, 0));
+    const CSprite* from = Sprite_Get(Arg_NearestLow32(args, 1));
     if (to == nullptr || from == nullptr) return;
     if (to->GetKind() != 0) {
         ShowErrorReport("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a "
@@ -475,7 +484,7 @@ void F_SpriteSetAlphaFromSprite(Value*, CInstance*, CInstance*, int, Value* args
 template <typename F> void BackgroundQuery(Value* result, const Value* args, F get)
 {
     Value_SetReal(result, -1.0);
-    const CBackground* background = Background_Get(Arg_ConvertedNearest(args, 0));
+    const CBackground* background = Background_Get(Arg_NearestLow32(args, 0));
     if (background != nullptr) Value_SetReal(result, get(background));
 }
 
@@ -493,19 +502,19 @@ BACKGROUND_QUERY(F_BackgroundGetPreload, Bool(b->GetPreload()))
 
 void F_BackgroundExists(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, Bool(Background_Exists(Arg_ConvertedNearest(args, 0))));
+    Value_SetReal(result, Bool(Background_Exists(Arg_NearestLow32(args, 0))));
 }
 
 void F_BackgroundGetName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetString(result, Background_GetName(Arg_ConvertedNearest(args, 0)));
+    Value_SetString(result, Background_GetName(Arg_NearestLow32(args, 0)));
 }
 
 void F_BackgroundCreateColour(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     int index = Background_CreateNew();
     Value_SetReal(result, index);
-    Background_Get(index)->CreateColour(Arg_ConvertedNearest(args, 0), Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 2), true);
+    Background_Get(index)->CreateColour(Arg_NearestLow32(args, 0), Arg_NearestLow32(args, 1), Arg_NearestLow32(args, 2), true);
 }
 
 // A new background "__newbackground<n>" whose index is the result before it is filled.
@@ -520,8 +529,8 @@ void BackgroundFromGrab(Value* result, IBitmap* grab, const Value* args, int fla
 {
     CBackground* background = NewBackground(result);
     if (grab == nullptr) return;
-    bool removeBackground = Arg_Converted(args, flags) > 0.5;
-    background->CreateFromBitmap(grab, removeBackground, Arg_Converted(args, flags + 1) > 0.5, preload, !removeBackground);
+    bool removeBackground = Arg_Real(args, flags) > 0.5;
+    background->CreateFromBitmap(grab, removeBackground, Arg_Real(args, flags + 1) > 0.5, preload, !removeBackground);
     delete grab;
 }
 
@@ -537,36 +546,36 @@ void F_BackgroundCreateFromSurface(Value* result, CInstance*, CInstance*, int, V
 
 void F_BackgroundCreateGradient(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    NewBackground(result)->CreateGradient(Arg_ConvertedNearest(args, 0), Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 2), Arg_ConvertedNearest(args, 3),
-                                          Arg_ConvertedNearest(args, 4), true);
+    NewBackground(result)->CreateGradient(Arg_NearestLow32(args, 0), Arg_NearestLow32(args, 1), Arg_NearestLow32(args, 2), Arg_NearestLow32(args, 3),
+                                          Arg_NearestLow32(args, 4), true);
 }
 
 void F_BackgroundAdd(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, Background_Add(Arg_Text(args, 0), Arg_Converted(args, 1) >= 0.5, Arg_Converted(args, 2) >= 0.5, true));
+    Value_SetReal(result, Background_Add(Arg_Text(args, 0), Arg_Real(args, 1) >= 0.5, Arg_Real(args, 2) >= 0.5, true));
 }
 
 void F_BackgroundReplace(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     if (!Background_Exists(index)) {
         ShowErrorReport("Trying to replace non-existing background.", false);
         return;
     }
-    Value_SetReal(result, Bool(Background_Replace(index, Arg_Text(args, 1), Arg_Converted(args, 2) >= 0.5, Arg_Converted(args, 3) >= 0.5, true)));
+    Value_SetReal(result, Bool(Background_Replace(index, Arg_Text(args, 1), Arg_Real(args, 2) >= 0.5, Arg_Real(args, 3) >= 0.5, true)));
 }
 
 void F_BackgroundSetAlphaFromBackground(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CBackground* to = Background_Get(Arg_ConvertedNearest(args, 0));
-    const CBackground* from = Background_Get(Arg_ConvertedNearest(args, 1));
+    CBackground* to = Background_Get(Arg_NearestLow32(args, 0));
+    const CBackground* from = Background_Get(Arg_NearestLow32(args, 1));
     if (to != nullptr && from != nullptr) to->SetAlphaFromBackground(from);
 }
 
 void F_BackgroundSave(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    const CBackground* background = Background_Get(Arg_ConvertedNearest(args, 0));
+    const CBackground* background = Background_Get(Arg_NearestLow32(args, 0));
     const char* name = Arg_Text(args, 1);
     if (background == nullptr) {
         ShowErrorReport("Trying to save non-existing background bitmap.", false);
@@ -587,7 +596,7 @@ void F_BackgroundSave(Value*, CInstance*, CInstance*, int, Value* args)
 void F_BackgroundDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     if (!Background_Exists(index)) {
         ShowErrorReport("Trying to delete non-existing background.", false);
         return;
@@ -598,7 +607,7 @@ void F_BackgroundDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 void F_BackgroundDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     if (!Background_Exists(index)) {
         ShowErrorReport("Trying to duplicate non-existing background.", false);
         return;
@@ -608,7 +617,7 @@ void F_BackgroundDuplicate(Value* result, CInstance*, CInstance*, int, Value* ar
 
 void F_BackgroundAssign(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    if (!Background_Assign(Arg_ConvertedNearest(args, 0), Arg_ConvertedNearest(args, 1))) {
+    if (!Background_Assign(Arg_NearestLow32(args, 0), Arg_NearestLow32(args, 1))) {
         ShowErrorReport("Error assigning a background.", false);
     }
 }
@@ -620,7 +629,7 @@ void F_BackgroundAssign(Value*, CInstance*, CInstance*, int, Value* args)
 template <typename F> void FontQuery(Value* result, const Value* args, F get)
 {
     Value_SetReal(result, -1.0);
-    const CFontQV* font = Font_Get(Arg_ConvertedNearest(args, 0));
+    const CFontQV* font = Font_Get(Arg_NearestLow32(args, 0));
     if (font != nullptr) Value_SetReal(result, get(font));
 }
 
@@ -638,37 +647,37 @@ FONT_QUERY(F_FontGetLast, f->GetLast())
 
 void F_FontExists(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, Bool(Font_Exists(Arg_ConvertedNearest(args, 0))));
+    Value_SetReal(result, Bool(Font_Exists(Arg_NearestLow32(args, 0))));
 }
 
 void F_FontGetName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetString(result, Font_GetName(Arg_ConvertedNearest(args, 0)));
+    Value_SetString(result, Font_GetName(Arg_NearestLow32(args, 0)));
 }
 
 // The face or file name; a string without text when there is no font or it has no name.
 void F_FontGetFontName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    const CFontQV* font = Font_Get(Arg_ConvertedNearest(args, 0));
+    const CFontQV* font = Font_Get(Arg_NearestLow32(args, 0));
     Value_SetString(result, font != nullptr ? font->GetName() : nullptr);
 }
 
 void F_FontAdd(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, Font_Add(Arg_Text(args, 0), Arg_ConvertedNearest(args, 1), Arg_Converted(args, 2) >= 0.5, Arg_Converted(args, 3) >= 0.5,
-                                   Arg_ConvertedNearest(args, 4), Arg_ConvertedNearest(args, 5)));
+    Value_SetReal(result, Font_Add(Arg_Text(args, 0), Arg_NearestLow32(args, 1), Arg_Real(args, 2) >= 0.5, Arg_Real(args, 3) >= 0.5,
+                                   Arg_NearestLow32(args, 4), Arg_NearestLow32(args, 5)));
 }
 
 void F_FontReplace(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     if (!Font_Exists(index)) {
         ShowErrorReport("Trying to replace non-existing font.", false);
         return;
     }
-    Value_SetReal(result, Bool(Font_Replace(index, Arg_Text(args, 1), Arg_ConvertedNearest(args, 2), Arg_Converted(args, 3) >= 0.5,
-                                            (Arg_Converted(args, 4) >= 0.5), Arg_ConvertedNearest(args, 5), Arg_ConvertedNearest(args, 6))));
+    Value_SetReal(result, Bool(Font_Replace(index, Arg_Text(args, 1), Arg_NearestLow32(args, 2), Arg_Real(args, 3) >= 0.5,
+                                            (Arg_Real(args, 4) >= 0.5), Arg_NearestLow32(args, 5), Arg_NearestLow32(args, 6))));
 }
 
 // The sprite of a sprite font must exist; false after the report.
@@ -682,17 +691,17 @@ bool FontSpriteExists(int sprite, const char* message)
 void F_FontAddSprite(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int sprite = Arg_ConvertedNearest(args, 0);
+    int sprite = Arg_NearestLow32(args, 0);
     if (!FontSpriteExists(sprite, "Trying to create font from non-existing sprite.")) return;
-    Value_SetReal(result, Font_AddSprite(sprite, Arg_ConvertedNearest(args, 1), Arg_Converted(args, 2) >= 0.5, Arg_ConvertedNearest(args, 3)));
+    Value_SetReal(result, Font_AddSprite(sprite, Arg_NearestLow32(args, 1), Arg_Real(args, 2) >= 0.5, Arg_NearestLow32(args, 3)));
 }
 
 void F_FontAddSpriteExt(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int sprite = Arg_ConvertedNearest(args, 0);
+    int sprite = Arg_NearestLow32(args, 0);
     if (!FontSpriteExists(sprite, "Trying to create font from non-existing sprite.")) return;
-    Value_SetReal(result, Font_AddSpriteExt(sprite, Arg_Text(args, 1), Arg_Converted(args, 2) >= 0.5, Arg_ConvertedNearest(args, 3)));
+    Value_SetReal(result, Font_AddSpriteExt(sprite, Arg_Text(args, 1), Arg_Real(args, 2) >= 0.5, Arg_NearestLow32(args, 3)));
 }
 
 // The font and the sprite of a sprite-font replacement must exist; false after the report.
@@ -708,25 +717,25 @@ bool FontReplaceSpriteChecks(int font, int sprite)
 void F_FontReplaceSprite(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int font = Arg_ConvertedNearest(args, 0), sprite = Arg_ConvertedNearest(args, 1);
+    int font = Arg_NearestLow32(args, 0), sprite = Arg_NearestLow32(args, 1);
     if (!FontReplaceSpriteChecks(font, sprite)) return;
     Value_SetReal(result,
-                  Bool(Font_ReplaceSprite(font, sprite, Arg_ConvertedNearest(args, 2), Arg_Converted(args, 3) >= 0.5, Arg_ConvertedNearest(args, 4))));
+                  Bool(Font_ReplaceSprite(font, sprite, Arg_NearestLow32(args, 2), Arg_Real(args, 3) >= 0.5, Arg_NearestLow32(args, 4))));
 }
 
 void F_FontReplaceSpriteExt(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int font = Arg_ConvertedNearest(args, 0), sprite = Arg_ConvertedNearest(args, 1);
+    int font = Arg_NearestLow32(args, 0), sprite = Arg_NearestLow32(args, 1);
     if (!FontReplaceSpriteChecks(font, sprite)) return;
     Value_SetReal(result,
-                  Bool(Font_ReplaceSpriteExt(font, sprite, Arg_Text(args, 2), Arg_Converted(args, 3) >= 0.5, Arg_ConvertedNearest(args, 4))));
+                  Bool(Font_ReplaceSpriteExt(font, sprite, Arg_Text(args, 2), Arg_Real(args, 3) >= 0.5, Arg_NearestLow32(args, 4))));
 }
 
 void F_FontDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     if (!Font_Exists(index)) {
         ShowErrorReport("Trying to delete non-existing font.", false);
         return;
@@ -741,7 +750,7 @@ void F_FontDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 template <typename F> void PathQuery(Value* result, const Value* args, F get)
 {
     Value_SetReal(result, -1.0);
-    const CPath* path = Path_Get(Arg_ConvertedNearest(args, 0));
+    const CPath* path = Path_Get(Arg_NearestLow32(args, 0));
     if (path != nullptr) Value_SetReal(result, get(path, args));
 }
 
@@ -759,52 +768,52 @@ PATH_QUERY(F_PathGetKind, p->GetKind())
 PATH_QUERY(F_PathGetClosed, Bool(p->GetClosed()))
 PATH_QUERY(F_PathGetPrecision, p->GetPrecision())
 PATH_QUERY(F_PathGetNumber, p->GetCount())
-PATH_QUERY(F_PathGetPointX, p->GetPoint(Arg_ConvertedNearest(a, 1))->x)
-PATH_QUERY(F_PathGetPointY, p->GetPoint(Arg_ConvertedNearest(a, 1))->y)
-PATH_QUERY(F_PathGetPointSpeed, p->GetPoint(Arg_ConvertedNearest(a, 1))->speed)
-PATH_QUERY(F_PathGetX, p->XPosition(Arg_ConvertedSingle(a, 1)))
-PATH_QUERY(F_PathGetY, p->YPosition(Arg_ConvertedSingle(a, 1)))
-PATH_QUERY(F_PathGetSpeed, p->SpeedPosition(Arg_ConvertedSingle(a, 1)))
+PATH_QUERY(F_PathGetPointX, p->GetPoint(Arg_NearestLow32(a, 1))->x)
+PATH_QUERY(F_PathGetPointY, p->GetPoint(Arg_NearestLow32(a, 1))->y)
+PATH_QUERY(F_PathGetPointSpeed, p->GetPoint(Arg_NearestLow32(a, 1))->speed)
+PATH_QUERY(F_PathGetX, p->XPosition(Arg_Single(a, 1)))
+PATH_QUERY(F_PathGetY, p->YPosition(Arg_Single(a, 1)))
+PATH_QUERY(F_PathGetSpeed, p->SpeedPosition(Arg_Single(a, 1)))
 
 void F_PathExists(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, Bool(Path_Exists(Arg_ConvertedNearest(args, 0))));
+    Value_SetReal(result, Bool(Path_Exists(Arg_NearestLow32(args, 0))));
 }
 
 void F_PathGetName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetString(result, Path_GetName(Arg_ConvertedNearest(args, 0)));
+    Value_SetString(result, Path_GetName(Arg_NearestLow32(args, 0)));
 }
 
 // A change of an existing path; a missing path makes it do nothing.
 #define PATH_CHANGE(routine, statement)                                                                    \
     void routine(Value*, CInstance*, CInstance*, int, Value* args)                                         \
     {                                                                                                      \
-        CPath* p = Path_Get(Arg_ConvertedNearest(args, 0));                                                             \
+        CPath* p = Path_Get(Arg_NearestLow32(args, 0));                                                             \
         if (p != nullptr) statement;                                                                       \
     }
 
-PATH_CHANGE(F_PathSetKind, p->SetKind(Arg_ConvertedNearest(args, 1)))
-PATH_CHANGE(F_PathSetClosed, p->SetClosed(Arg_Converted(args, 1) >= 0.5))
-PATH_CHANGE(F_PathSetPrecision, p->SetPrecision(Arg_ConvertedNearest(args, 1)))
-PATH_CHANGE(F_PathAddPoint, p->AddPoint(Arg_ConvertedSingle(args, 1), Arg_ConvertedSingle(args, 2), Arg_ConvertedSingle(args, 3)))
-PATH_CHANGE(F_PathInsertPoint, p->InsertPoint(Arg_ConvertedNearest(args, 1), Arg_ConvertedSingle(args, 2), Arg_ConvertedSingle(args, 3), Arg_ConvertedSingle(args, 4)))
-PATH_CHANGE(F_PathChangePoint, p->ChangePoint(Arg_ConvertedNearest(args, 1), Arg_ConvertedSingle(args, 2), Arg_ConvertedSingle(args, 3), Arg_ConvertedSingle(args, 4)))
-PATH_CHANGE(F_PathDeletePoint, p->DeletePoint(Arg_ConvertedNearest(args, 1)))
+PATH_CHANGE(F_PathSetKind, p->SetKind(Arg_NearestLow32(args, 1)))
+PATH_CHANGE(F_PathSetClosed, p->SetClosed(Arg_Real(args, 1) >= 0.5))
+PATH_CHANGE(F_PathSetPrecision, p->SetPrecision(Arg_NearestLow32(args, 1)))
+PATH_CHANGE(F_PathAddPoint, p->AddPoint(Arg_Single(args, 1), Arg_Single(args, 2), Arg_Single(args, 3)))
+PATH_CHANGE(F_PathInsertPoint, p->InsertPoint(Arg_NearestLow32(args, 1), Arg_Single(args, 2), Arg_Single(args, 3), Arg_Single(args, 4)))
+PATH_CHANGE(F_PathChangePoint, p->ChangePoint(Arg_NearestLow32(args, 1), Arg_Single(args, 2), Arg_Single(args, 3), Arg_Single(args, 4)))
+PATH_CHANGE(F_PathDeletePoint, p->DeletePoint(Arg_NearestLow32(args, 1)))
 PATH_CHANGE(F_PathClearPoints, p->Clear())
 PATH_CHANGE(F_PathReverse, p->Reverse())
 PATH_CHANGE(F_PathMirror, p->Mirror())
 PATH_CHANGE(F_PathFlip, p->Flip())
-PATH_CHANGE(F_PathRotate, p->Rotate(Arg_ConvertedSingle(args, 1)))
-PATH_CHANGE(F_PathRescale, p->Scale(Arg_ConvertedSingle(args, 1), Arg_ConvertedSingle(args, 2)))
-PATH_CHANGE(F_PathShift, p->Shift(Arg_ConvertedSingle(args, 1), Arg_ConvertedSingle(args, 2)))
+PATH_CHANGE(F_PathRotate, p->Rotate(Arg_Single(args, 1)))
+PATH_CHANGE(F_PathRescale, p->Scale(Arg_Single(args, 1), Arg_Single(args, 2)))
+PATH_CHANGE(F_PathShift, p->Shift(Arg_Single(args, 1), Arg_Single(args, 2)))
 
 void F_PathAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, Path_Add()); }
 
 void F_PathDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     if (!Path_Exists(index)) {
         ShowErrorReport("Trying to duplicate non-existing path.", false);
         return;
@@ -814,13 +823,13 @@ void F_PathDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_PathAssign(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    if (!Path_Assign(Arg_ConvertedNearest(args, 0), Arg_ConvertedNearest(args, 1))) ShowErrorReport("Error assigning a path.", false);
+    if (!Path_Assign(Arg_NearestLow32(args, 0), Arg_NearestLow32(args, 1))) ShowErrorReport("Error assigning a path.", false);
 }
 
 void F_PathAppend(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CPath* to = Path_Get(Arg_ConvertedNearest(args, 0));
-    const CPath* from = Path_Get(Arg_ConvertedNearest(args, 1));
+    CPath* to = Path_Get(Arg_NearestLow32(args, 0));
+    const CPath* from = Path_Get(Arg_NearestLow32(args, 1));
     if (to == nullptr) {
         ShowErrorReport("Appending to non-existing path.", false);
         return;
@@ -835,7 +844,7 @@ void F_PathAppend(Value*, CInstance*, CInstance*, int, Value* args)
 void F_PathDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     if (!Path_Exists(index)) {
         ShowErrorReport("Trying to delete non-existing path.", false);
         return;
@@ -851,16 +860,16 @@ void F_PathDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 #define EXISTS_AND_NAME(exists, name, existsFn, nameFn)                                                   \
     void exists(Value* result, CInstance*, CInstance*, int, Value* args)                                   \
     {                                                                                                      \
-        Value_SetReal(result, Bool(existsFn(Arg_ConvertedNearest(args, 0))));                                           \
+        Value_SetReal(result, Bool(existsFn(Arg_NearestLow32(args, 0))));                                           \
     }                                                                                                      \
     void name(Value* result, CInstance*, CInstance*, int, Value* args)                                     \
     {                                                                                                      \
-        Value_SetString(result, nameFn(Arg_ConvertedNearest(args, 0)));                                                 \
+        Value_SetString(result, nameFn(Arg_NearestLow32(args, 0)));                                                 \
     }
 
 void F_ScriptGetName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetString(result, Script_GetName(Arg_ConvertedNearest(args, 0)));
+    Value_SetString(result, Script_GetName(Arg_NearestLow32(args, 0)));
 }
 
 // The index goes through the numeric-argument reader: a real is cut toward zero, and a kind that is not a
@@ -876,27 +885,27 @@ EXISTS_AND_NAME(F_RoomExists, F_RoomGetName, Room_Exists, Room_GetName)
 // The source text; empty for a missing script.
 void F_ScriptGetText(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    const CScript* script = Script_Get(Arg_ConvertedNearest(args, 0));
+    const CScript* script = Script_Get(Arg_NearestLow32(args, 0));
     Value_SetString(result, script != nullptr ? script->GetText() : "");
 }
 
 // The moment count and the last moment's step; no result for a missing timeline.
 void F_TimeLineSize(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    const CTimeLine* timeline = TimeLine_Get(Arg_ConvertedNearest(args, 0));
+    const CTimeLine* timeline = TimeLine_Get(Arg_NearestLow32(args, 0));
     if (timeline != nullptr) Value_SetReal(result, timeline->GetCount());
 }
 
 void F_TimeLineMaxMoment(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    const CTimeLine* timeline = TimeLine_Get(Arg_ConvertedNearest(args, 0));
+    const CTimeLine* timeline = TimeLine_Get(Arg_NearestLow32(args, 0));
     if (timeline != nullptr) Value_SetReal(result, timeline->GetTime(timeline->GetCount() - 1));
 }
 
 template <typename F> void ObjectQuery(Value* result, const Value* args, F get)
 {
     Value_SetReal(result, -1.0);
-    const CObject* object = Object_FindByIndex(Arg_ConvertedNearest(args, 0));
+    const CObject* object = Object_FindByIndex(Arg_NearestLow32(args, 0));
     if (object != nullptr) Value_SetReal(result, get(object));
 }
 
@@ -919,7 +928,7 @@ void F_TimeLineAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_S
 void F_TimeLineDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     if (!TimeLine_Exists(index)) {
         ShowErrorReport("Trying to delete non-existing timeline.", false);
         return;
@@ -929,13 +938,13 @@ void F_TimeLineDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_TimeLineMomentClear(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CTimeLine* timeline = TimeLine_Get(Arg_ConvertedNearest(args, 0));
-    if (timeline != nullptr) timeline->DeleteMoment(Arg_ConvertedNearest(args, 1));
+    CTimeLine* timeline = TimeLine_Get(Arg_NearestLow32(args, 0));
+    if (timeline != nullptr) timeline->DeleteMoment(Arg_NearestLow32(args, 1));
 }
 
 void F_TimeLineClear(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CTimeLine* timeline = TimeLine_Get(Arg_ConvertedNearest(args, 0));
+    CTimeLine* timeline = TimeLine_Get(Arg_NearestLow32(args, 0));
     if (timeline != nullptr) timeline->Clear();
 }
 
@@ -948,21 +957,21 @@ void F_TimeLineMomentAdd(Value*, CInstance*, CInstance*, int, Value*)
 #define OBJECT_CHANGE(routine, statement)                                                                  \
     void routine(Value*, CInstance*, CInstance*, int, Value* args)                                         \
     {                                                                                                      \
-        CObject* o = Object_FindByIndex(Arg_ConvertedNearest(args, 0));                                                 \
+        CObject* o = Object_FindByIndex(Arg_NearestLow32(args, 0));                                                 \
         if (o != nullptr) statement;                                                                       \
     }
 
-OBJECT_CHANGE(F_ObjectSetSprite, o->SetSpriteIndex(Arg_ConvertedNearest(args, 1)))
-OBJECT_CHANGE(F_ObjectSetSolid, o->SetSolid(Arg_Converted(args, 1) >= 0.5))
-OBJECT_CHANGE(F_ObjectSetVisible, o->SetVisible(Arg_Converted(args, 1) >= 0.5))
-OBJECT_CHANGE(F_ObjectSetPersistent, o->SetPersistent(Arg_Converted(args, 1) >= 0.5))
-OBJECT_CHANGE(F_ObjectSetMask, o->SetMaskIndex(Arg_ConvertedNearest(args, 1)))
+OBJECT_CHANGE(F_ObjectSetSprite, o->SetSpriteIndex(Arg_NearestLow32(args, 1)))
+OBJECT_CHANGE(F_ObjectSetSolid, o->SetSolid(Arg_Real(args, 1) >= 0.5))
+OBJECT_CHANGE(F_ObjectSetVisible, o->SetVisible(Arg_Real(args, 1) >= 0.5))
+OBJECT_CHANGE(F_ObjectSetPersistent, o->SetPersistent(Arg_Real(args, 1) >= 0.5))
+OBJECT_CHANGE(F_ObjectSetMask, o->SetMaskIndex(Arg_NearestLow32(args, 1)))
 
 // Index and depth are cut toward zero.
 void F_ObjectSetDepth(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CObject* object = Object_FindByIndex(Arg_ConvertedTrunc(args, 0));
-    if (object != nullptr) object->SetDepth(Arg_ConvertedTrunc(args, 1));
+    CObject* object = Object_FindByIndex(Arg_TruncClamped(args, 0));
+    if (object != nullptr) object->SetDepth(Arg_TruncClamped(args, 1));
 }
 
 void F_ObjectAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, Object_Add()); }
@@ -970,7 +979,7 @@ void F_ObjectAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_Set
 void F_ObjectDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     if (!Object_Exists(index)) {
         ShowErrorReport("Trying to delete non-existing object.", false);
         return;
@@ -981,14 +990,14 @@ void F_ObjectDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 // A stored room change; a missing room makes it do nothing.
 void F_RoomSetCaption(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CRoom* room = Room_Get(Arg_ConvertedNearest(args, 0));
+    CRoom* room = Room_Get(Arg_NearestLow32(args, 0));
     if (room != nullptr) room->SetCaption(Arg_Text(args, 1));
 }
 
 void F_RoomSetPersistent(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CRoom* room = Room_Get(Arg_ConvertedNearest(args, 0));
-    if (room != nullptr) room->SetPersistent(Arg_Converted(args, 1) >= 0.5);
+    CRoom* room = Room_Get(Arg_NearestLow32(args, 0));
+    if (room != nullptr) room->SetPersistent(Arg_Real(args, 1) >= 0.5);
 }
 
 void F_RoomAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, Room_Add()); }
@@ -996,7 +1005,7 @@ void F_RoomAdd(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetRe
 void F_RoomDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     if (!Room_Exists(index)) {
         ShowErrorReport("Trying to duplicate non-existing room.", false);
         return;
@@ -1006,7 +1015,7 @@ void F_RoomDuplicate(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_RoomAssign(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    if (!Room_Assign(Arg_ConvertedNearest(args, 0), Arg_ConvertedNearest(args, 1))) ShowErrorReport("Error assigning a room.", false);
+    if (!Room_Assign(Arg_NearestLow32(args, 0), Arg_NearestLow32(args, 1))) ShowErrorReport("Error assigning a room.", false);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1017,13 +1026,13 @@ void F_RoomAssign(Value*, CInstance*, CInstance*, int, Value* args)
 
 void F_SoundExists(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     Value_SetReal(result, Bool(Audio_UsingNewSystem() ? Audio_Exists(index) : Sound_Exists(index)));
 }
 
 void F_SoundGetName(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     if (Audio_UsingNewSystem()) {
         const char* name = Audio_GetName(index);
         Value_SetString(result, name != nullptr ? name : "<undefined>");
@@ -1035,54 +1044,54 @@ void F_SoundGetName(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_SoundGetKind(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     Value_SetReal(result, Sound_Exists(index) ? Sound_Get(index)->GetKind() : -1.0);
 }
 
 void F_SoundGetPreload(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     Value_SetReal(result, Sound_Exists(index) ? Bool(Sound_Get(index)->GetPreload()) : -1.0);
 }
 
 void F_SoundDiscard(Value*, CInstance*, CInstance*, int, Value* args)
 {
     if (Audio_UsingNewSystem()) return;
-    CSound* sound = Sound_Get(Arg_ConvertedNearest(args, 0));
+    CSound* sound = Sound_Get(Arg_NearestLow32(args, 0));
     if (sound != nullptr) sound->FreeSample();
 }
 
 void F_SoundRestore(Value*, CInstance*, CInstance*, int, Value* args)
 {
     if (Audio_UsingNewSystem()) return;
-    CSound* sound = Sound_Get(Arg_ConvertedNearest(args, 0));
+    CSound* sound = Sound_Get(Arg_NearestLow32(args, 0));
     if (sound != nullptr) sound->PrepareSample();
 }
 
 void F_SoundAdd(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     if (Audio_UsingNewSystem()) return;
-    Value_SetReal(result, Sound_Add(Arg_Text(args, 0), Arg_ConvertedNearest(args, 1), Arg_Converted(args, 2) >= 0.5));
+    Value_SetReal(result, Sound_Add(Arg_Text(args, 0), Arg_NearestLow32(args, 1), Arg_Real(args, 2) >= 0.5));
 }
 
 void F_SoundReplace(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     if (Audio_UsingNewSystem()) return;
     Value_SetReal(result, 0.0);
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     if (!Sound_Exists(index)) {
         ShowErrorReport("Trying to replace non-existing sound.", false);
         return;
     }
-    Value_SetReal(result, Bool(Sound_Replace(index, Arg_Text(args, 1), Arg_ConvertedNearest(args, 2),
-                                             Arg_Converted(args, 3) >= 0.5)));
+    Value_SetReal(result, Bool(Sound_Replace(index, Arg_Text(args, 1), Arg_NearestLow32(args, 2),
+                                             Arg_Real(args, 3) >= 0.5)));
 }
 
 void F_SoundDelete(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     if (Audio_UsingNewSystem()) return;
     Value_SetReal(result, 0.0);
-    int index = Arg_ConvertedNearest(args, 0);
+    int index = Arg_NearestLow32(args, 0);
     if (!Sound_Exists(index)) {
         ShowErrorReport("Trying to delete non-existing sound.", false);
         return;
@@ -1098,7 +1107,7 @@ constexpr int SCRIPT_EXECUTE_SLOTS = 16;
 
 void F_ScriptExecute(Value* result, CInstance* self, CInstance* other, int argc, Value* args)
 {
-    if (argc < 1 || args[0].kind != VALUE_REAL || !Script_Exists(Arg_ConvertedNearest(args, 0))) {
+    if (argc < 1 || args[0].kind != VALUE_REAL || !Script_Exists(Arg_NearestLow32(args, 0))) {
         ShowErrorReport("Trying to execute non-existing script.", false);
         return;
     }
@@ -1109,7 +1118,7 @@ void F_ScriptExecute(Value* result, CInstance* self, CInstance* other, int argc,
     int savedCount = Variable_ArgumentCount;
     Variable_ArgumentCount = n - 1;
     Code_ErrorHappened = false;
-    Script_Execute(Arg_ConvertedNearest(args, 0), self, other, n - 1, &answer, slots);
+    Script_Execute(Arg_NearestLow32(args, 0), self, other, n - 1, &answer, slots);
     Variable_ArgumentCount = savedCount;
     if (Code_ErrorHappened && Code_ErrorText != nullptr) ShowErrorReport(Code_ErrorText, false);
     Value_Free(result);
@@ -1122,9 +1131,9 @@ void F_ScriptExecute(Value* result, CInstance* self, CInstance* other, int argc,
 // the script.
 void F_TimeLineMomentAddScript(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CTimeLine* timeline = TimeLine_Get(Arg_ConvertedNearest(args, 0));
+    CTimeLine* timeline = TimeLine_Get(Arg_NearestLow32(args, 0));
     if (timeline == nullptr) return;
-    int step = Arg_ConvertedNearest(args, 1), script = Arg_ConvertedNearest(args, 2);
+    int step = Arg_NearestLow32(args, 1), script = Arg_NearestLow32(args, 2);
     if (timeline->FindMoment(step) >= 0) {
         timeline->SetMomentScript(step, script);
     } else {
@@ -1135,7 +1144,7 @@ void F_TimeLineMomentAddScript(Value*, CInstance*, CInstance*, int, Value* args)
 void F_ObjectGetPhysics(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, -1.0);
-    const CObject* object = Object_FindByIndex(Arg_ConvertedNearest(args, 0));
+    const CObject* object = Object_FindByIndex(Arg_NearestLow32(args, 0));
     if (object != nullptr && object->GetPhysicsData() != nullptr)
         Value_SetReal(result, Bool(object->GetPhysicsData()->usesPhysics));
 }
@@ -1145,10 +1154,10 @@ void F_ObjectGetPhysics(Value* result, CInstance*, CInstance*, int, Value* args)
 void F_ObjectIsAncestor(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, -1.0);
-    const CObject* object = Object_FindByIndex(Arg_ConvertedNearest(args, 0));
+    const CObject* object = Object_FindByIndex(Arg_NearestLow32(args, 0));
     if (object == nullptr) return;
     Value_SetReal(result, 0.0);
-    int ancestor = Arg_ConvertedNearest(args, 1);
+    int ancestor = Arg_NearestLow32(args, 1);
     for (int steps = 0; steps <= OBJECT_PARENT_LIMIT; steps++) {
         int parent = object->GetParentIndex();
         if (parent == ancestor) {
@@ -1162,7 +1171,7 @@ void F_ObjectIsAncestor(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_ObjectSetParent(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    int index = Arg_ConvertedTrunc(args, 0), parentIndex = Arg_ConvertedTrunc(args, 1);
+    int index = Arg_TruncClamped(args, 0), parentIndex = Arg_TruncClamped(args, 1);
     CObject* object = Object_FindByIndex(index);
     if (index == parentIndex || object == nullptr) return;
     CObject* parent = nullptr;
@@ -1183,9 +1192,9 @@ void F_ObjectSetParent(Value*, CInstance*, CInstance*, int, Value* args)
 
 void F_ObjectEventClear(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CObject* object = Object_FindByIndex(Arg_ConvertedNearest(args, 0));
+    CObject* object = Object_FindByIndex(Arg_NearestLow32(args, 0));
     if (object == nullptr) return;
-    CEvent* event = object->GetEvent(Arg_ConvertedNearest(args, 1), Arg_ConvertedNearest(args, 2));
+    CEvent* event = object->GetEvent(Arg_NearestLow32(args, 1), Arg_NearestLow32(args, 2));
     if (event == nullptr || !event->IsDefined()) return;
     event->Clear();
     Object_BuildEventLists();
@@ -1199,67 +1208,67 @@ void F_ObjectEventAdd(Value*, CInstance*, CInstance*, int, Value*)
 #define ROOM_CHANGE(routine, statement)                                                                    \
     void routine(Value*, CInstance*, CInstance*, int, Value* args)                                         \
     {                                                                                                      \
-        CRoom* r = Room_Get(Arg_ConvertedNearest(args, 0));                                                             \
+        CRoom* r = Room_Get(Arg_NearestLow32(args, 0));                                                             \
         if (r != nullptr) statement;                                                                       \
     }
 
-ROOM_CHANGE(F_RoomSetWidth, r->width = Arg_ConvertedNearest(args, 1))
-ROOM_CHANGE(F_RoomSetHeight, r->height = Arg_ConvertedNearest(args, 1))
+ROOM_CHANGE(F_RoomSetWidth, r->width = Arg_NearestLow32(args, 1))
+ROOM_CHANGE(F_RoomSetHeight, r->height = Arg_NearestLow32(args, 1))
 ROOM_CHANGE(F_RoomSetCode, r->SetCodeText(Arg_Text(args, 1)))
-ROOM_CHANGE(F_RoomSetViewEnabled, r->enableviews = Arg_Converted(args, 1) >= 0.5)
+ROOM_CHANGE(F_RoomSetViewEnabled, r->enableviews = Arg_Real(args, 1) >= 0.5)
 
 void F_RoomSetBackgroundColour(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CRoom* room = Room_Get(Arg_ConvertedNearest(args, 0));
+    CRoom* room = Room_Get(Arg_NearestLow32(args, 0));
     if (room == nullptr) return;
-    room->colour = uint32_t(Arg_ConvertedNearest(args, 1));
-    room->showcolour = Arg_Converted(args, 2) >= 0.5;
+    room->colour = uint32_t(Arg_NearestLow32(args, 1));
+    room->showcolour = Arg_Real(args, 2) >= 0.5;
 }
 
 void F_RoomSetBackground(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CRoom* room = Room_Get(Arg_ConvertedNearest(args, 0));
-    SRoomBackground* layer = room != nullptr ? room->GetBackground(Arg_ConvertedNearest(args, 1)) : nullptr;
+    CRoom* room = Room_Get(Arg_NearestLow32(args, 0));
+    SRoomBackground* layer = room != nullptr ? room->GetBackground(Arg_NearestLow32(args, 1)) : nullptr;
     if (layer == nullptr) return;
-    layer->visible = Arg_Converted(args, 2) >= 0.5;
-    layer->foreground = Arg_Converted(args, 3) >= 0.5;
-    layer->index = Arg_ConvertedNearest(args, 4);
-    layer->x = Arg_ConvertedSingle(args, 5);
-    layer->y = Arg_ConvertedSingle(args, 6);
-    layer->htiled = Arg_Converted(args, 7) >= 0.5;
-    layer->vtiled = Arg_Converted(args, 8) >= 0.5;
-    layer->hspeed = Arg_ConvertedSingle(args, 9);
-    layer->vspeed = Arg_ConvertedSingle(args, 10);
-    layer->alpha = Arg_ConvertedSingle(args, 11);
+    layer->visible = Arg_Real(args, 2) >= 0.5;
+    layer->foreground = Arg_Real(args, 3) >= 0.5;
+    layer->index = Arg_NearestLow32(args, 4);
+    layer->x = Arg_Single(args, 5);
+    layer->y = Arg_Single(args, 6);
+    layer->htiled = Arg_Real(args, 7) >= 0.5;
+    layer->vtiled = Arg_Real(args, 8) >= 0.5;
+    layer->hspeed = Arg_Single(args, 9);
+    layer->vspeed = Arg_Single(args, 10);
+    layer->alpha = Arg_Single(args, 11);
     layer->xscale = layer->yscale = 1.0f;
 }
 
 void F_RoomSetView(Value*, CInstance*, CInstance*, int, Value* args)
 {
-    CRoom* room = Room_Get(Arg_ConvertedNearest(args, 0));
-    SRoomView* view = room != nullptr ? room->GetView(Arg_ConvertedNearest(args, 1)) : nullptr;
+    CRoom* room = Room_Get(Arg_NearestLow32(args, 0));
+    SRoomView* view = room != nullptr ? room->GetView(Arg_NearestLow32(args, 1)) : nullptr;
     if (view == nullptr) return;
-    view->visible = Arg_Converted(args, 2) >= 0.5;
-    view->xview = float(Arg_ConvertedNearest(args, 3));
-    view->yview = float(Arg_ConvertedNearest(args, 4));
-    view->wview = float(Arg_ConvertedNearest(args, 5));
-    view->hview = float(Arg_ConvertedNearest(args, 6));
-    view->xport = Arg_ConvertedNearest(args, 7);
-    view->yport = Arg_ConvertedNearest(args, 8);
-    view->wport = Arg_ConvertedNearest(args, 9);
-    view->hport = Arg_ConvertedNearest(args, 10);
-    view->hborder = Arg_ConvertedNearest(args, 11);
-    view->vborder = Arg_ConvertedNearest(args, 12);
-    view->hspeed = Arg_ConvertedNearest(args, 13);
-    view->vspeed = Arg_ConvertedNearest(args, 14);
-    view->object = Arg_ConvertedNearest(args, 15);
+    view->visible = Arg_Real(args, 2) >= 0.5;
+    view->xview = float(Arg_NearestLow32(args, 3));
+    view->yview = float(Arg_NearestLow32(args, 4));
+    view->wview = float(Arg_NearestLow32(args, 5));
+    view->hview = float(Arg_NearestLow32(args, 6));
+    view->xport = Arg_NearestLow32(args, 7);
+    view->yport = Arg_NearestLow32(args, 8);
+    view->wport = Arg_NearestLow32(args, 9);
+    view->hport = Arg_NearestLow32(args, 10);
+    view->hborder = Arg_NearestLow32(args, 11);
+    view->vborder = Arg_NearestLow32(args, 12);
+    view->hspeed = Arg_NearestLow32(args, 13);
+    view->vspeed = Arg_NearestLow32(args, 14);
+    view->object = Arg_NearestLow32(args, 15);
 }
 
 void F_RoomInstanceAdd(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, -1.0);
-    CRoom* room = Room_Get(Arg_ConvertedTrunc(args, 0));
-    if (room != nullptr) Value_SetReal(result, room->AddInstanceRecord(Arg_ConvertedSingle(args, 1), Arg_ConvertedSingle(args, 2), Arg_ConvertedTrunc(args, 3)));
+    CRoom* room = Room_Get(Arg_TruncClamped(args, 0));
+    if (room != nullptr) Value_SetReal(result, room->AddInstanceRecord(Arg_Single(args, 1), Arg_Single(args, 2), Arg_TruncClamped(args, 3)));
 }
 
 ROOM_CHANGE(F_RoomInstanceClear, r->ClearInstanceRecords())
@@ -1269,16 +1278,16 @@ ROOM_CHANGE(F_RoomTileClear, r->ClearTileRecords())
 void AddTileRecord(Value* result, const Value* args, float xscale, float yscale, uint32_t blend)
 {
     Value_SetReal(result, -1.0);
-    int background = Arg_ConvertedNearest(args, 1);
+    int background = Arg_NearestLow32(args, 1);
     if (!Background_Exists(background)) {
         ShowErrorReport("Background does not exist.", false);
         return;
     }
-    CRoom* room = Room_Get(Arg_ConvertedNearest(args, 0));
+    CRoom* room = Room_Get(Arg_NearestLow32(args, 0));
     if (room == nullptr) return;
-    Value_SetReal(result, room->AddTileRecord(background, Arg_ConvertedNearest(args, 2), Arg_ConvertedNearest(args, 3), Arg_ConvertedNearest(args, 4),
-                                              Arg_ConvertedNearest(args, 5), Arg_ConvertedNearest(args, 6), Arg_ConvertedNearest(args, 7),
-                                              Arg_ConvertedNearest(args, 8), xscale, yscale, blend));
+    Value_SetReal(result, room->AddTileRecord(background, Arg_NearestLow32(args, 2), Arg_NearestLow32(args, 3), Arg_NearestLow32(args, 4),
+                                              Arg_NearestLow32(args, 5), Arg_NearestLow32(args, 6), Arg_NearestLow32(args, 7),
+                                              Arg_NearestLow32(args, 8), xscale, yscale, blend));
 }
 
 void F_RoomTileAdd(Value* result, CInstance*, CInstance*, int, Value* args)
@@ -1288,8 +1297,8 @@ void F_RoomTileAdd(Value* result, CInstance*, CInstance*, int, Value* args)
 
 void F_RoomTileAddExt(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    AddTileRecord(result, args, Arg_ConvertedSingle(args, 9), Arg_ConvertedSingle(args, 10), Colour_WithAlphaByte(0xFFFFFF,
-                                                                                     Colour_AlphaToByte(Arg_ConvertedSingle(args, 11))));
+    AddTileRecord(result, args, Arg_Single(args, 9), Arg_Single(args, 10), Colour_WithAlphaByte(0xFFFFFF,
+                                                                                     Colour_AlphaToByte(Arg_Single(args, 11))));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1302,7 +1311,7 @@ struct SAssetRegistry {
     int type;
 };
 const SAssetRegistry ASSET_REGISTRIES[] = {
-    {Object_Find, 0},     {Sprite_Find, 1}, {Audio_FindSound, 2}, {Background_Find, 4}, {Path_Find, 5},
+    {Object_Find, 0},     {Sprite_Find, 1}, {Sound_Find, 2}, {Audio_FindSound, 2}, {Background_Find, 4}, {Path_Find, 5},
     {Font_Find, 7},       {TimeLine_Find, 8}, {Script_Find, 6},   {Room_Find, 3},
 };
 
@@ -1321,23 +1330,16 @@ bool FindAsset(int argc, const Value* args, int* index, int* type)
     return false;
 }
 
-// Shaders are found by name too, after every registry that has an asset type, and then the constants.
+// The name is resolved as the run-time compiler resolves a symbol: the registries in their order, then
+// shaders, then the constants by exact name.
 void F_AssetGetIndex(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
-    int index = -1, type = -1;
-    if (FindAsset(argc, args, &index, &type)) {
-        Value_SetReal(result, index);
-        return;
-    }
     Value_SetReal(result, -1.0);
     if (argc != 1 || Value_GetText(&args[0]) == nullptr) return;
-    index = Shader_Find(Value_GetText(&args[0]));
-    if (index >= 0) {
-        Value_SetReal(result, index);
-    } else if (const Value* constant = Code_Constant_Find(Value_GetText(&args[0]))) {
-        Value_Free(result);
-        Value_Copy(result, constant);
-    }
+    Value found;
+    Code_Constant_Lookup(Value_GetText(&args[0]), &found);
+    Value_Free(result);
+    *result = found;
 }
 
 void F_AssetGetType(Value* result, CInstance*, CInstance*, int argc, Value* args)

@@ -515,10 +515,9 @@ void CInstance::Assign(const CInstance* o, bool linkObjectLists)
     i_persistent = o->i_persistent;
     i_marked = o->i_marked;
     i_deactivated = o->i_deactivated;
-    i_destroyed = o->i_destroyed;
-    i_carriedover = o->i_carriedover;
-    i_created = o->i_created;
-    i_createstamp = o->i_createstamp;
+    // The copy is a life of its own: it keeps its own creation stamp, destroy and create flags and mouse
+    // state, and it is not carried over until the room change that makes it so says it is.
+    i_carriedover = false;
     i_id = o->i_id;
     i_objindex = o->i_objindex;
     i_object = Object_FindByIndex(o->i_objindex);
@@ -564,9 +563,7 @@ void CInstance::Assign(const CInstance* o, bool linkObjectLists)
     i_timelineloop = o->i_timelineloop;
     i_outsideroom = o->i_outsideroom;
     i_creationcode = o->i_creationcode;
-    i_mousestate = o->i_mousestate;
     i_depth = o->i_depth;
-    i_sorteddepth = o->i_sorteddepth;
 
     if (i_slots != nullptr && o->i_slots != nullptr) {
         uint32_t count = std::min(MemoryManager::GetSize(i_slots), MemoryManager::GetSize(o->i_slots)) / sizeof(Value);

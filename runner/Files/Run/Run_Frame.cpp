@@ -524,7 +524,7 @@ void DoAStep()
     }
 
     bool physicsStepped = false;
-    bool goOn = RunStage(s.beginStep);
+    bool goOn = RunStage(PROFILE_SECTION_HANDLE_STEP, s.beginStep);
     if (goOn) {
         if (s.networking != nullptr) s.networking();
         goOn = RunStage(s.steam);
@@ -543,7 +543,7 @@ void DoAStep()
     if (goOn) goOn = RunStage(PROFILE_SECTION_HANDLE_OTHER, s.other);
     if (goOn) goOn = RunStage(s.async);
     if (goOn && !physicsStepped) goOn = RunStage(PROFILE_SECTION_HANDLE_COLLISION, s.collision);
-    if (goOn) goOn = RunStage(s.endStep);
+    if (goOn) goOn = RunStage(PROFILE_SECTION_HANDLE_STEP, s.endStep);
     if (!goOn) {
         // A room change is pending: the rest of the step, the draw and the scroll are skipped.
         TimingStack_Pop();
