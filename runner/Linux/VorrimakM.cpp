@@ -64,14 +64,7 @@ const char* Platform_GetSavePrePend()
     if (s_SavePrePend != nullptr) return s_SavePrePend;
 
     const char* home = getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        static bool s_Told = false;
-        if (!s_Told) {
-            g_Console.Output("HOME is not set: the save area cannot be made and nothing the game writes is saved\n");
-            s_Told = true;
-        }
-        return "";
-    }
+    if (home == nullptr || home[0] == '\0') return "";
     const char* saveName = Runner_GetProjectName();
     if (saveName[0] == '\0') return "";
     if (!IsPlainFolderName(saveName)) {

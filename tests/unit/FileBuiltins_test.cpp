@@ -439,8 +439,7 @@ TEST_F(FileBuiltins, NamesThatLeaveTheSaveAreaAreRefused)
 {
     WriteRaw(root + "/outside.txt", "secret");
     std::string longName(5000, 'n');
-    const char* hostile[] = {"../outside.txt", "../../outside.txt", "/tmp/runner-hostile.txt", "a/../../x",
-                             longName.c_str()};
+    const char* hostile[] = {"../outside.txt", "../../outside.txt", "a/../../x", longName.c_str()};
     testing::internal::CaptureStdout();
     for (const char* name : hostile) {
         EXPECT_EQ(CallBuiltin("file_exists", {Text(name)}).Real(), 0) << name;
@@ -461,7 +460,12 @@ TEST_F(FileBuiltins, NamesThatLeaveTheSaveAreaAreRefused)
     WriteRaw(SaveDir() + "inside.txt", "in");
     EXPECT_EQ(CallBuiltin("file_copy", {Text("../outside.txt"), Text("stolen.txt")}).Real(), -1);
     EXPECT_EQ(CallBuiltin("file_rename", {Text("inside.txt"), Text("../moved.txt")}).Real(), 0);
+    // An absolute name is placed inside the save area.
+    double file = CallBuiltin("file_text_open_write", {Text("/tmp/runner-hostile.txt")}).Real();
+    EXPECT_GE(file, 0);
+    CallBuiltin("file_text_close", {Real(file)});
     testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::filesystem::exists(SaveDir() + "/tmp/runner-hostile.txt"));
     EXPECT_EQ(ReadRaw(root + "/outside.txt"), "secret");
     EXPECT_FALSE(std::filesystem::exists("/tmp/runner-hostile.txt"));
     EXPECT_FALSE(std::filesystem::exists(root + "/x"));

@@ -77,7 +77,7 @@ TEST_F(SaveArea, NamesMapToBundleAndSaveArea)
 
 TEST_F(SaveArea, NamesThatLeaveTheSaveAreaAreRefused)
 {
-    const char* climbing[] = {"../x", "a/../../x", "..\\x", "assets/../../etc/passwd", "sub/..", ".."};
+    const char* climbing[] = {"../x", "a/../../x", "..\\x", "assets/../../etc/passwd", "sub/../..", ".."};
     for (const char* name : climbing) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(SaveName(name), "") << name;
@@ -85,16 +85,17 @@ TEST_F(SaveArea, NamesThatLeaveTheSaveAreaAreRefused)
         EXPECT_FALSE(LoadSave_WriteSaveFile(name, "x", 1)) << name;
         EXPECT_NE(testing::internal::GetCapturedStdout().find("is refused"), std::string::npos) << name;
     }
-    // Absolute names outside the save area and the whitelist are refused for the save area; in the bundle
-    // they stay under "assets/".
+    // ".." parts that stay inside the folder, and absolute names, are kept inside: the save prefix + name.
     testing::internal::CaptureStdout();
+    EXPECT_EQ(SaveName("a/../b.txt"), SaveDir() + "a/../b.txt");
+    EXPECT_EQ(BundleName("a/./../b.txt"), "assets/a/./../b.txt");
     std::string outside = root + "/escape.txt";
-    EXPECT_EQ(SaveName(outside.c_str()), "");
-    EXPECT_FALSE(LoadSave_WriteSaveFile(outside.c_str(), "x", 1));
-    EXPECT_EQ(SaveName("\\etc\\passwd"), "");
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(SaveName(outside.c_str()), SaveDir() + outside);
+    EXPECT_TRUE(LoadSave_WriteSaveFile(outside.c_str(), "x", 1));
+    EXPECT_EQ(ReadRaw(SaveDir() + outside), "x");
+    EXPECT_EQ(SaveName("\\etc\\passwd"), SaveDir() + "/etc/passwd");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_FALSE(std::filesystem::exists(outside));
-    EXPECT_FALSE(std::filesystem::exists(root + "/home/.config/x"));
     EXPECT_EQ(BundleName("/etc/passwd"), "assets//etc/passwd");
 }
 
@@ -106,27 +107,27 @@ TEST_F(SaveArea, WhitelistedFoldersAreUsedAsTheyStand)
     EXPECT_EQ(SaveName(name.c_str()), folder + "/deep/file.txt");
     EXPECT_TRUE(LoadSave_WriteSaveFile(name.c_str(), "kept", 4));
     EXPECT_EQ(ReadRaw(folder + "/deep/file.txt"), "kept");
-    // A neighbour of the folder is not inside it, and ".." cannot climb out of it.
+    // A neighbour of the folder is not inside it (it goes into the save area), and ".." cannot climb out of it.
+    EXPECT_EQ(SaveName((folder + "s/x").c_str()), SaveDir() + folder + "s/x");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(SaveName((folder + "s/x").c_str()), "");
     EXPECT_EQ(SaveName((folder + "/../x").c_str()), "");
     testing::internal::GetCapturedStdout();
     Whitelist_Clear(&File_Whitelist);
 }
 
-TEST_F(SaveArea, WithoutHomeNothingIsWrittenAnywhere)
+TEST_F(SaveArea, WithoutHomeNamesAreRelativeToTheWorkingDirectory)
 {
     unsetenv("HOME");
     Platform_FreeSavePrePend();
     testing::internal::CaptureStdout();
     EXPECT_STREQ(Platform_GetSavePrePend(), "");
-    EXPECT_EQ(SaveName("notes.txt"), "");
-    EXPECT_FALSE(LoadSave_WriteSaveFile("notes.txt", "x", 1));
-    EXPECT_FALSE(LoadSave_WriteSaveFile("assets/notes.txt", "x", 1));
-    std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_NE(printed.find("HOME is not set"), std::string::npos);
-    EXPECT_NE(printed.find("There is no save area: \"notes.txt\" is not written"), std::string::npos);
-    EXPECT_EQ(EntryCount(root), 2u);  // home/ and assets/ only
+    EXPECT_EQ(SaveName("notes.txt"), "notes.txt");
+    EXPECT_EQ(SaveName("assets/sub\\notes.txt"), "sub/notes.txt");
+    EXPECT_TRUE(LoadSave_WriteSaveFile("assets/notes.txt", "x", 1));
+    // Without a save area an absolute name would leave the working directory.
+    EXPECT_EQ(SaveName("/tmp/x.txt"), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "File name \"/tmp/x.txt\" leaves the save area and is refused\n");
+    EXPECT_EQ(ReadRaw(root + "/notes.txt"), "x");
     EXPECT_EQ(EntryCount(root + "/assets"), 0u);
 
     // The bundle is still read.

@@ -435,6 +435,13 @@ TEST_F(Textures, PagesAndEntriesAreWrittenAndLoaded)
     EXPECT_EQ(TexturePage_GetEntry(2)->texture, 1);
     EXPECT_EQ(TexturePage_GetEntry(0)->xoff, 1);
     EXPECT_EQ(TexturePage_GetEntry(0)->origW, 4);
+
+    // Texture coordinates divide the entry's pixels by its page's size in pixels.
+    double uv[4];
+    TPE_GetUVs(TexturePage_GetEntry(2), uv);
+    EXPECT_EQ(std::vector<double>(uv, uv + 4), (std::vector<double>{0, 0, 0.5, 0.5}));
+    TPE_GetUVs(nullptr, uv);
+    EXPECT_EQ(std::vector<double>(uv, uv + 4), (std::vector<double>{0, 0, 1, 1}));
 }
 
 TEST_F(Textures, DamagedPageDataIsAFault)

@@ -135,22 +135,6 @@ STexturePageEntry* EntryOf(int handle)
     return handle != -1 && TPE_IsHandle(handle) ? TPE_FromHandle(handle) : nullptr;
 }
 
-// Left, top, right and bottom of the entry on its page; a whole texture covers 0..1.
-void EntryUVs(const STexturePageEntry* e, double uv[4])
-{
-    if (e == nullptr) {
-        uv[0] = uv[1] = 0.0;
-        uv[2] = uv[3] = 1.0;
-        return;
-    }
-    float width = GR_Texture_GetWidth(e->texture), height = GR_Texture_GetHeight(e->texture);
-    float rw = 1.0f / (width > 0 ? width : 1.0f), rh = 1.0f / (height > 0 ? height : 1.0f);
-    uv[0] = e->x * rw;
-    uv[1] = e->y * rh;
-    uv[2] = (e->x + e->cropW) * rw;
-    uv[3] = (e->y + e->cropH) * rh;
-}
-
 void F_SpriteGetUVs(Value* result, CInstance* self, CInstance*, int, Value* a)
 {
     int frame = Arg_SingleFloor(a, 1);
@@ -169,7 +153,7 @@ void F_SpriteGetUVs(Value* result, CInstance* self, CInstance*, int, Value* a)
     }
     const STexturePageEntry* e = EntryOf(sprite->GetTexture(frame));
     double uv[4];
-    EntryUVs(e, uv);
+    TPE_GetUVs(e, uv);
     if (e == nullptr) {
         Value_CreateRealArray(result, 8, uv[0], uv[1], uv[2], uv[3], 0.0, 0.0, 1.0, 1.0);
         return;
@@ -189,7 +173,7 @@ void F_BackgroundGetUVs(Value* result, CInstance*, CInstance*, int, Value* a)
         return;
     }
     double uv[4];
-    EntryUVs(EntryOf(Background_Get(index)->GetTexture()), uv);
+    TPE_GetUVs(EntryOf(Background_Get(index)->GetTexture()), uv);
     Value_CreateRealArray(result, 4, uv[0], uv[1], uv[2], uv[3]);
 }
 
@@ -199,7 +183,7 @@ void F_FontGetUVs(Value* result, CInstance*, CInstance*, int, Value* a)
     CFontQV* font = FontArg(a);
     if (font == nullptr) return;
     double uv[4];
-    EntryUVs(EntryOf(FontHandle(font)), uv);
+    TPE_GetUVs(EntryOf(FontHandle(font)), uv);
     Value_CreateRealArray(result, 4, uv[0], uv[1], uv[2], uv[3]);
 }
 

@@ -377,3 +377,21 @@ void TPE_Forget(STexturePageEntry* entry)
         s_Slots[slot].generation = (s_Slots[slot].generation + 1) % HANDLE_GENERATIONS;
     }
 }
+
+void TPE_GetUVs(const STexturePageEntry* entry, double uv[4])
+{
+    if (entry == nullptr) {
+        uv[0] = uv[1] = 0.0;
+        uv[2] = uv[3] = 1.0;
+        return;
+    }
+    // A page that no longer exists counts as one pixel each way.
+    const STextureEntry* page = GR_Texture_GetEntry(entry->texture);
+    float width = page != nullptr && page->width > 0 ? page->width : 1.0f;
+    float height = page != nullptr && page->height > 0 ? page->height : 1.0f;
+    float rw = 1.0f / width, rh = 1.0f / height;
+    uv[0] = entry->x * rw;
+    uv[1] = entry->y * rh;
+    uv[2] = (entry->x + entry->cropW) * rw;
+    uv[3] = (entry->y + entry->cropH) * rh;
+}

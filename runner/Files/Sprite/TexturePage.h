@@ -55,6 +55,11 @@ void TexturePage_NoteFailed(const SGLTexture* texture);
 // has not been sent yet.
 bool TexturePage_EntryOpaque(const STexturePageEntry* entry);
 
+// Left, top, right and bottom of the entry on its page: its pixel rectangle divided by the page texture's
+// width and height in pixels (each times the single-precision reciprocal). Null, a whole texture, covers
+// 0, 0, 1, 1.
+void TPE_GetUVs(const STexturePageEntry* entry, double uv[4]);
+
 // ---------------------------------------------------------------------------------------------------
 // Handles
 // ---------------------------------------------------------------------------------------------------

@@ -26,7 +26,7 @@
 // Largest file that is read whole: block sizes and byte counts are 32-bit.
 constexpr int64_t MAX_FILE_SIZE = INT32_MAX - 64;
 
-enum class NameResult { OK, REFUSED, NO_SAVE_AREA, TOO_LONG };
+enum class NameResult { OK, REFUSED, TOO_LONG };
 
 static bool IsSeparator(char c)
 {
@@ -40,6 +40,25 @@ static bool ClimbsOut(const char* name)
         const char* end = p;
         while (*end != '\0' && !IsSeparator(*end)) end++;
         if (end - p == 2 && p[0] == '.' && p[1] == '.') return true;
+        p = (*end != '\0') ? end + 1 : end;
+    }
+    return false;
+}
+
+// True when the ".." components of a name placed under a folder take it above that folder: "a/../b" stays
+// inside, "a/../../b" does not.
+static bool LeavesFolder(const char* name)
+{
+    int depth = 0;
+    for (const char* p = name; *p != '\0';) {
+        const char* end = p;
+        while (*end != '\0' && !IsSeparator(*end)) end++;
+        size_t length = size_t(end - p);
+        if (length == 2 && p[0] == '.' && p[1] == '.') {
+            if (--depth < 0) return true;
+        } else if (length > 0 && !(length == 1 && p[0] == '.')) {
+            depth++;
+        }
         p = (*end != '\0') ? end + 1 : end;
     }
     return false;
@@ -71,16 +90,14 @@ static NameResult Compose(char* out, int outSize, const char* head, const char* 
 }
 
 // A name under the working directory or the save area is re-rooted into the save area, a whitelisted
-// name stays as it is, and any other relative name is placed in the save area.
+// name stays as it is, and any other name, absolute ones too, is placed in the save area. Without a save
+// area (no HOME) the name is taken relative to the process's working directory. A name whose ".." parts
+// would climb out of the folder it is placed in, or an absolute name without a save area, is refused.
 static NameResult SaveFileName(char* out, int outSize, const char* name)
 {
     if (out == nullptr || outSize <= 0) return NameResult::TOO_LONG;
     out[0] = '\0';
     if (name == nullptr) return NameResult::REFUSED;
-    if (ClimbsOut(name)) {
-        Refuse(name);
-        return NameResult::REFUSED;
-    }
 
     const char* prefix = Platform_GetSavePrePend();
     size_t prefixLength = strlen(prefix);
@@ -89,17 +106,20 @@ static NameResult SaveFileName(char* out, int outSize, const char* name)
 
     const char* head = prefix;
     const char* rest = name;
+    bool whitelisted = false;
     if (StartsWith(name, workingDirectory, workingLength)) {
         rest = name + workingLength;
     } else if (StartsWith(name, prefix, prefixLength)) {
         rest = name + prefixLength;
     } else if (Whitelist_Contains(File_Whitelist, name)) {
         head = "";
-    } else if (IsSeparator(name[0])) {
+        whitelisted = true;
+    }
+    bool refused = whitelisted ? ClimbsOut(rest) : LeavesFolder(rest) || (prefixLength == 0 && IsSeparator(rest[0]));
+    if (refused) {
         Refuse(name);
         return NameResult::REFUSED;
     }
-    if (head == prefix && prefixLength == 0) return NameResult::NO_SAVE_AREA;
     return Compose(out, outSize, head, rest);
 }
 
@@ -113,13 +133,13 @@ bool LoadSave_BundleFileName(char* out, int outSize, const char* name)
     if (out == nullptr || outSize <= 0) return false;
     out[0] = '\0';
     if (name == nullptr) return false;
-    if (ClimbsOut(name)) {
-        Refuse(name);
-        return false;
-    }
     const char* workingDirectory = Variable_GetWorkingDirectory();
     size_t workingLength = workingDirectory != nullptr ? strlen(workingDirectory) : 0;
     const char* rest = StartsWith(name, workingDirectory, workingLength) ? name + workingLength : name;
+    if (LeavesFolder(rest)) {
+        Refuse(name);
+        return false;
+    }
 
     const char* prefix = Platform_GetAssetsPrePend();
     if (Compose(out, outSize, prefix, rest) != NameResult::OK) return false;
@@ -266,9 +286,6 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, int size)
 {
     char path[LOADSAVE_PATH_SIZE - 1];
     NameResult result = SaveFileName(path, sizeof(path), name);
-    if (result == NameResult::NO_SAVE_AREA) {
-        g_Console.Output("There is no save area: \"%s\" is not written\n", name);
-    }
     if (result != NameResult::OK) {
         errno = result == NameResult::TOO_LONG ? ENAMETOOLONG : EACCES;
         return false;
