@@ -135,7 +135,8 @@ TEST_F(BufferBuiltins, TypedWritesReadsPeeksAndSizes)
     EXPECT_EQ(CallBuiltin("buffer_sizeof", {Real(BUFFER_F16)}).Real(), 0);
     EXPECT_EQ(CallBuiltin("buffer_sizeof", {Real(BUFFER_U64)}).Real(), 8);
     OwnedValue address = CallBuiltin("buffer_get_address", {Real(id)});
-    EXPECT_TRUE(Value_IsPointer(&address.v));
+    ASSERT_TRUE(Value_IsPointer(&address.v));
+    EXPECT_EQ(std::memcmp(address.v.ptr, "Xbc", 4), 0) << "the pointer reaches the buffer's bytes";
 }
 
 TEST_F(BufferBuiltins, DigestsAndBase64)

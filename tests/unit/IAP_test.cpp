@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "BuiltinCall.h"
+#include "ReportCapture.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_IAP.h"
 #include "Files/Function/Function_Push.h"
 #include "Files/IAP/IAPProduct_Class.h"
@@ -64,6 +66,7 @@ protected:
         Builtin_FreeAll();
         IAP_Reset();
         InitIAPFunctions();
+        InitDsFunctions();
         s_Delivered.clear();
         Async_EventObserver = OnEvent;
     }
@@ -113,6 +116,11 @@ TEST_F(IAP, ActivationReportsTheStoreUnavailableOnceAndLaterRequestsAreRefused)
     EXPECT_STREQ(IAP_GetProduct(1)->GetPrice(), "2.00");
     EXPECT_EQ(IAP_GetProduct(1)->GetTypeCode(), 0);
     EXPECT_EQ(CallBuiltin("iap_store_status", {}).Real(), 0);
+
+    // A product map destroyed before the list is read is reported as ds_map_find_value reports it.
+    std::string report = ReportOf([] { IAP_GetProduct(0)->ReadFromMap(987654); });
+    EXPECT_NE(report.find("Data structure with index does not exist."), std::string::npos) << report;
+    EXPECT_STREQ(IAP_GetProduct(0)->GetId(), "gold");
 
     // A second activation in the same frame waits, and is never replayed here.
     // (A list id that names no list is reported; the activation is still submitted.)
@@ -267,6 +275,8 @@ TEST_F(IAP, DeferredRequestsReplayOnePerEvent)
 
 TEST(IAPRecords, ProductsAndPurchasesReadAndWriteTheirFields)
 {
+    Builtin_FreeAll();
+    InitDsFunctions();  // maps are read through ds_map_find_value
     IAPProduct product;
     json_object* doc = json_tokener_parse("{\"productId\":\"a\",\"price\":1.5,\"title\":\"T\",\"TYPE\":\"SUBSCRIPTION\"}");
     product.ParseJson(doc);
@@ -298,7 +308,7 @@ TEST(IAPRecords, ProductsAndPurchasesReadAndWriteTheirFields)
     EXPECT_EQ(fromMap.GetId(), nullptr);
     EXPECT_EQ(fromMap.GetTitle(), nullptr);
     EXPECT_STREQ(fromMap.GetType(), "consumable");
-    fromMap.ReadFromMap(123456);  // no such map: nothing changes
+    ReportOf([&] { fromMap.ReadFromMap(123456); });  // no such map: reported, nothing changes
     EXPECT_STREQ(fromMap.GetType(), "consumable");
     DestroyDsMap(map);
 
@@ -308,6 +318,7 @@ TEST(IAPRecords, ProductsAndPurchasesReadAndWriteTheirFields)
     product.SetId("short");
     EXPECT_EQ(product.GetId(), block);
     EXPECT_STREQ(product.GetId(), "short");
+    Builtin_FreeAll();
 }
 
 // ---------------------------------------------------------------------------------------------------

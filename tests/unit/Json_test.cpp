@@ -96,6 +96,18 @@ TEST_F(Json, EncodesValuesNestedContainersAndKeysAsJsonCReadsThem)
     EXPECT_EQ(Encode(999), "");
 }
 
+// A nested map is filled before it takes its id: inner maps take the lower free ids, the top map the last.
+TEST_F(Json, NestedMapsTakeTheirIdsBeforeTheirOwner)
+{
+    CallBuiltin("ds_map_create", {});
+    CallBuiltin("ds_map_create", {});
+    double top = Decode("{\"a\":{\"b\":{\"c\":1}}}");
+    EXPECT_EQ(top, 4);
+    EXPECT_EQ(Find(top, "a").Real(), 3);
+    EXPECT_EQ(Find(3, "b").Real(), 2);
+    EXPECT_EQ(Find(2, "c").Real(), 1);
+}
+
 TEST_F(Json, DecodesWhatJsonCWrites)
 {
     json_object* object = json_object_new_object();

@@ -55,6 +55,9 @@ std::string FieldText(const Value* v)
     return number;
 }
 
+// The one instance that listens for networking events.
+CInstance* s_Listener = nullptr;
+
 void OnNetwork(CInstance*, CInstance*)
 {
     SNetEvent event;
@@ -175,7 +178,7 @@ protected:
         InitNetworkingFunctions();
         int object = AddObject();
         Define(object, 7, ASYNC_EVENT_NETWORKING, OnNetwork);
-        AddInstance(object);
+        s_Listener = AddInstance(object);
         Object_BuildEventLists();
         s_Events.clear();
         s_OnEvent = nullptr;
@@ -552,6 +555,24 @@ TEST_F(Networking, GameCodeMayDestroySocketsFromTheirOwnEvents)
     ASSERT_TRUE(PumpEvents(4));
     EXPECT_EQ(s_Events[3].data, "after");
     EXPECT_EQ(s_Events[3].Int("id"), kept);
+}
+
+// Every instance of the object runs each networking event, one marked destroyed by an earlier event of the
+// same pass included.
+TEST_F(Networking, InstancesDestroyedInThePassStillRunLaterEvents)
+{
+    int port = FreePort();
+    ASSERT_GE(Call("network_create_server_raw", {Real(0), Real(port), Real(4)}), 0);
+    s_OnEvent = [](const SNetEvent& e) {
+        if (e.Type() == NETWORK_EVENT_DATA) s_Listener->i_marked = true;
+    };
+    TestPeer peer;
+    ASSERT_TRUE(peer.Connect(port));
+    ASSERT_TRUE(PumpEvents(1));
+    peer.Send(Frame("a") + Frame("b"));
+    ASSERT_TRUE(PumpEvents(3));
+    EXPECT_EQ(s_Events[1].data, "a");
+    EXPECT_EQ(s_Events[2].data, "b");
 }
 
 TEST_F(Networking, UdpSocketsAndServerDeliverDatagrams)

@@ -302,8 +302,10 @@ static BUILTIN(F_BufferGetAddress)
     Value_Free(result);
     Value_SetPointer(result, reinterpret_cast<void*>(intptr_t(-1)));
     if (!CheckArgs(argc, args, "r", "buffer_get_address: ")) return;
-    if (GetBuffer(&args[0], "buffer_get_address: ") == nullptr) return;
-    Value_SetPointer(result, reinterpret_cast<void*>(intptr_t(Arg_TruncOrMin(args, 0))));
+    IBuffer* buffer = GetBuffer(&args[0], "buffer_get_address: ");
+    if (buffer == nullptr) return;
+    // The bytes themselves, for an extension that is handed the pointer.
+    Value_SetPointer(result, buffer->GetData());
 }
 
 void SurfaceTransfer(Value* result, int argc, Value* args, const char* prefix, bool get)

@@ -163,20 +163,19 @@ void FillDsMap(json_object* object, CDS_Map* map)
     }
 }
 
+// A container is filled before it takes its id, so the containers nested in it take theirs first.
 int NewDsMap(json_object* object)
 {
     CDS_Map* map = new CDS_Map(CDS_Map::DEFAULT_BUCKETS);
+    FillDsMap(object, map);
     int id = DsMapAllocIndex();
     g_DsMaps.slots[id] = map;
-    FillDsMap(object, map);
     return id;
 }
 
 int NewDsList(json_object* array)
 {
     CDS_List* list = new CDS_List();
-    int id = DsListAllocIndex();
-    g_DsLists.slots[id] = list;
     size_t length = json_object_array_length(array);
     for (size_t i = 0; i < length; i++) {
         json_object* element = json_object_array_get_idx(array, i);
@@ -190,6 +189,8 @@ int NewDsList(json_object* array)
         value.kind &= VALUE_KIND_MASK;
         Value_Free(&value);
     }
+    int id = DsListAllocIndex();
+    g_DsLists.slots[id] = list;
     return id;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
@@ -73,42 +74,42 @@ void IAPProduct::ParseJson(json_object* object)
 
 namespace {
 
-// The value of a key of a live map, null when the map or the key is missing.
-const Value* MapValue(int mapId, const char* key)
-{
-    CDS_Map* map = DsMapGet(mapId);
-    if (map == nullptr) return nullptr;
-    Value k = Value_MakeString(key);
-    SMapEntry* entry = map->Find(&k);
-    Value_Free(&k);
-    return entry != nullptr ? &entry->value : nullptr;
-}
-
-// The text of a key whose value is a string with text; null for every other value.
-const char* MapText(int mapId, const char* key)
-{
-    const Value* v = MapValue(mapId, key);
-    return v != nullptr && Value_IsString(v) ? v->str : nullptr;
-}
+// A temporary read from a script's map, released when it goes.
+struct SMapRead {
+    Value value = Value_MakeUndefined();
+    SMapRead(int mapId, const char* key) { IAP_MapFindValue(mapId, key, &value); }
+    ~SMapRead() { Value_Free(&value); }
+    SMapRead(const SMapRead&) = delete;
+    SMapRead& operator=(const SMapRead&) = delete;
+    // The text of a string with text; null for every other value.
+    const char* Text() const { return Value_IsString(&value) ? value.str : nullptr; }
+};
 
 }  // namespace
 
 void IAPProduct::ReadFromMap(int mapId)
 {
-    if (const char* text = MapText(mapId, "id")) SetId(text);
-    if (const char* text = MapText(mapId, "title")) SetTitle(text);
-    if (const char* text = MapText(mapId, "description")) SetDescription(text);
-    const Value* price = MapValue(mapId, "price");
-    if (price != nullptr && Value_IsString(price) && price->str != nullptr) {
-        SetPrice(price->str);
-    } else if (price != nullptr && Value_IsReal(price)) {
+    SMapRead id(mapId, "id");
+    if (id.Text() != nullptr) SetId(id.Text());
+    SMapRead title(mapId, "title");
+    if (title.Text() != nullptr) SetTitle(title.Text());
+    SMapRead description(mapId, "description");
+    if (description.Text() != nullptr) SetDescription(description.Text());
+    SMapRead price(mapId, "price");
+    if (price.Text() != nullptr) {
+        SetPrice(price.Text());
+    } else if (Value_IsReal(&price.value)) {
         char text[512];
-        snprintf(text, sizeof(text), "%.2f", price->real);
+        snprintf(text, sizeof(text), "%.2f", price.value.real);
         SetPrice(text);
     }
-    const char* type = MapText(mapId, "type");
-    if (type == nullptr) type = MapText(mapId, "itemType");
-    if (type != nullptr) SetType(type);
+    SMapRead type(mapId, "type");
+    if (type.Text() != nullptr) {
+        SetType(type.Text());
+    } else {
+        SMapRead itemType(mapId, "itemType");
+        if (itemType.Text() != nullptr) SetType(itemType.Text());
+    }
 }
 
 void IAPProduct::WriteToMap(int mapId) const
@@ -127,4 +128,15 @@ int32_t IAPProduct::GetTypeCode() const
     if (m_type != nullptr && strcasecmp(m_type, "consumable") == 0) return 0;
     if (m_type != nullptr && strcasecmp(m_type, "subscription") == 0) return 2;
     return 1;
+}
+
+void IAP_MapFindValue(int mapId, const char* key, Value* out)
+{
+    Value_Free(out);
+    *out = Value_MakeReal(0.0);
+    int id = -1;
+    if (!Function_FindId("ds_map_find_value", &id)) return;
+    Value args[2] = {Value_MakeReal(mapId), Value_MakeString(key)};
+    Builtin_GetFunction(id)->routine(out, nullptr, nullptr, 2, args);
+    Value_Free(&args[1]);
 }

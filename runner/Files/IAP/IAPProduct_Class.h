@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct Value;
+
 struct json_object;
 
 class IAPProduct {
@@ -48,3 +50,6 @@ private:
 // Stores a private copy of text in *field, reusing its block when that holds the text and its end;
 // null releases the block.
 void IAP_SetText(char** field, const char* text);
+// Reads a key of a script's map through the ds_map_find_value builtin into out (released first), so a map
+// that does not exist is reported as that builtin reports it; real 0 when the builtin is not registered.
+void IAP_MapFindValue(int mapId, const char* key, Value* out);

@@ -57,8 +57,8 @@ kjSocket* ReportedSocket(int id)
     return socket;
 }
 
-// Runs the networking event on every instance of every object that has it, with async_load set to the
-// map. Data events go through the event of the instance's object index, the others through the
+// Runs the networking event on every instance of every object that has it, those already destroyed in
+// this step included, with async_load set to the map. Data events go through the event of the instance's object index, the others through the
 // instance's own event, as the rest of the runner does for them.
 void RaiseEvent(bool dataEvent)
 {
@@ -71,7 +71,7 @@ void RaiseEvent(bool dataEvent)
         for (SLinkedListNode<CInstance>* node = object->GetInstances().GetHead(); node != nullptr;) {
             CInstance* inst = node->item;
             node = node->next;
-            if (inst == nullptr || inst->GetMarked()) continue;
+            if (inst == nullptr) continue;
             if (dataEvent) {
                 PerformEvent(inst, inst, inst->GetObjectIndex(), EVENT_OTHER, ASYNC_EVENT_NETWORKING);
             } else {
