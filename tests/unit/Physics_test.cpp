@@ -581,6 +581,40 @@ TEST_F(Physics, EachJointHoldsItsConstraint)
     }
 }
 
+// A distance joint given a frequency is a spring about its length: a ball hanging under a static anchor
+// stretches it and bounces; without a frequency the joint holds its length.
+TEST_F(Physics, ADistanceJointWithAFrequencyIsASpring)
+{
+    int obj = AddObject();
+    MakeWorld(0.1);
+    float column = 100.0f;
+    for (double frequency : {1.0, 0.0}) {
+        SCOPED_TRACE(frequency);
+        CInstance* a = Place(obj, column, 100.0f);
+        BindShape(a, 5.0f, 0.0f, 0.0f);
+        CInstance* b = Place(obj, column, 200.0f);
+        BindShape(b, 5.0f, 0.0f, 1.0f);
+        int id = static_cast<int>(As(a, "physics_joint_distance_create",
+                                     {Real(a->GetID()), Real(b->GetID()), Real(a->i_x), Real(a->i_y), Real(b->i_x),
+                                      Real(b->i_y), Real(0)})
+                                      .Real());
+        ASSERT_GT(id, 0);
+        CallBuiltin("physics_joint_set_value", {Real(id), Real(18), Real(frequency)});
+        CallBuiltin("physics_joint_set_value", {Real(id), Real(17), Real(0.1)});
+        double stretch = 0.0;
+        for (int i = 0; i < 300; ++i) {
+            Frames(1);
+            stretch = std::max(stretch, std::fabs(std::hypot(a->i_x - b->i_x, a->i_y - b->i_y) - 100.0));
+        }
+        if (frequency > 0) {
+            EXPECT_GT(stretch, 2.0);
+        } else {
+            EXPECT_LT(stretch, 1.0);
+        }
+        column += 400.0f;
+    }
+}
+
 TEST_F(Physics, JointsGoWithTheirBodiesAndBadIdsAreReported)
 {
     int obj = AddObject();

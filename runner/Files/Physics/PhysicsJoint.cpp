@@ -147,11 +147,22 @@ void CPhysicsJoint::ApplySpring()
     b2Body* a = m_joint->GetBodyA();
     b2Body* b = m_joint->GetBodyB();
     switch (m_kind) {
-    case PHYSICS_JOINT_DISTANCE:
-        if (m_frequency > 0.0f) b2LinearStiffness(stiffness, damping, m_frequency, m_dampingRatio, a, b);
-        static_cast<b2DistanceJoint*>(m_joint)->SetStiffness(stiffness);
-        static_cast<b2DistanceJoint*>(m_joint)->SetDamping(damping);
+    case PHYSICS_JOINT_DISTANCE: {
+        auto* joint = static_cast<b2DistanceJoint*>(m_joint);
+        if (m_frequency > 0.0f) {
+            // A soft joint is a spring about its length with no limits of its own: the kit's equal lower
+            // and upper lengths would hold it rigid whatever the stiffness.
+            b2LinearStiffness(stiffness, damping, m_frequency, m_dampingRatio, a, b);
+            joint->SetMaxLength(b2_maxFloat);
+            joint->SetMinLength(0.0f);
+        } else {
+            joint->SetMaxLength(joint->GetLength());
+            joint->SetMinLength(joint->GetLength());
+        }
+        joint->SetStiffness(stiffness);
+        joint->SetDamping(damping);
         break;
+    }
     case PHYSICS_JOINT_WHEEL:
         if (m_frequency > 0.0f) b2LinearStiffness(stiffness, damping, m_frequency, m_dampingRatio, a, b);
         static_cast<b2WheelJoint*>(m_joint)->SetStiffness(stiffness);
