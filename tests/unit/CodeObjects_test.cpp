@@ -26,6 +26,18 @@ TEST(CodeObjects, CompileRenamesAndRefusesRecompiling)
     EXPECT_EQ(Code_GetCount(), count);
 }
 
+// Code made from text is a unit of the runner's list from its making to its end, as index-made code is.
+TEST(CodeObjects, CodeFromTextJoinsAndLeavesTheRunnersList)
+{
+    int before = Code_GetCount();
+    CCode* code = CCode::CCodeFromText("x = 1;", false);
+    EXPECT_EQ(Code_GetCount(), before + 1);
+    EXPECT_EQ(Code_GetFirst(), code);
+    delete code;
+    EXPECT_EQ(Code_GetCount(), before);
+    EXPECT_NE(Code_GetFirst(), code);
+}
+
 TEST(CodeObjects, RunsWithoutAFormAreEmptySuccesses)
 {
     CCode* code = CCode::CCodeFromIndex(3, false);  // no link block: no compiled entry, no bytecode

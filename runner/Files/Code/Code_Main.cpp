@@ -67,6 +67,11 @@ CCode* CCode::CCodeFromText(const char* text, bool isExpression)
     code->m_text = text != nullptr ? text : "";
     code->m_info.sourceText = code->m_text;
     code->m_textCode = true;
+    // Code compiled from text (extension scripts, event and room texts, constants) is a unit of the
+    // runner's list too, so the debugger lists it and can set breakpoints in it.
+    code->m_next = s_First;
+    s_First = code;
+    ++s_Count;
     return code;
 }
 
@@ -83,7 +88,7 @@ void CCode::operator delete(void* p)
 
 CCode::~CCode()
 {
-    if (!m_textCode && m_index >= 0) {
+    if (m_textCode || m_index >= 0) {
         for (CCode** link = &s_First; *link != nullptr; link = &(*link)->m_next) {
             if (*link == this) {
                 *link = m_next;
