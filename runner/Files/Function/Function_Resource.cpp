@@ -209,7 +209,7 @@ void F_SpriteReplace(Value* result, CInstance*, CInstance*, int argc, Value* arg
 void F_Unsupported(Value* result, CInstance*, CInstance*, int, Value*)
 {
     Value_SetReal(result, -1.0);
-    g_Console.Output("unsupported function\n");
+    g_Console.Output("unsupported function");
 }
 
 void F_SpriteDelete(Value* result, CInstance*, CInstance*, int, Value* args)

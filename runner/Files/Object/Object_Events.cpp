@@ -243,18 +243,20 @@ void HandleOther()
                   [&](CInstance* inst) { return CrossesBoundary(Extent(inst), 0.0f, 0.0f, w, h); });
 
     if (!room->GetViewsEnabled()) return;
+    // The outside-view and boundary-view parts each take one pass stamp for all the views.
     for (int part = 0; part < 2; ++part) {
+        uint64_t partStamp = NextCreationStamp();
         for (int k = 0; k < ROOM_LAYERS; ++k) {
             const SRoomView* view = room->GetView(k);
             if (view == nullptr || !view->visible) continue;
             const float l = std::nearbyint(view->xview), t = std::nearbyint(view->yview);
             const float r = std::nearbyint(view->xview + view->wview), b = std::nearbyint(view->yview + view->hview);
-            if (part == 0) {
-                PerformListed(EVENT_OTHER, 40 + k, [&](CInstance* inst) { return Outside(Extent(inst), l, t, r, b); });
-            } else {
-                PerformListed(EVENT_OTHER, 50 + k,
-                              [&](CInstance* inst) { return CrossesBoundary(Extent(inst), l, t, r, b); });
-            }
+            const int subtype = (part == 0 ? 40 : 50) + k;
+            WalkListed(EVENT_OTHER, subtype, partStamp, [&](CInstance* inst) {
+                SExtent e = Extent(inst);
+                if (part == 0 ? Outside(e, l, t, r, b) : CrossesBoundary(e, l, t, r, b))
+                    PerformInstanceEvent(inst, inst, EVENT_OTHER, subtype);
+            });
         }
     }
 }

@@ -103,7 +103,7 @@ void ExtractEntry(zip_t* zip, const char* destDir, const char* entryName)
     while (got < size) {
         zip_int64_t read = s_Zip.fread(entry, buffer + got, size - got);
         if (read <= 0) break;
-        if (static_cast<uint64_t>(read) < size - got) g_Console.Output("read underflow detected\n");
+        if (static_cast<uint64_t>(read) < size - got) g_Console.Output("read underflow detected");
         got += static_cast<uint32_t>(read);
     }
     s_Zip.fclose(entry);
@@ -115,7 +115,7 @@ void ExtractEntry(zip_t* zip, const char* destDir, const char* entryName)
         char path[1023];
         snprintf(path, sizeof path, "%s/%s", destDir, entryName);
         if (!LoadSave_WriteSaveFile(path, buffer, static_cast<int>(size)))
-            g_Console.Output("UNZIP: Failed to write compressed file entry :o\n");
+            g_Console.Output("UNZIP: Failed to write compressed file entry :o");
     }
     MemoryManager::Free(buffer);
 }

@@ -315,11 +315,14 @@ bool RunStage(void (*stage)())
     return New_Room == -1;
 }
 
-// A stage inside the profiler's section of that id.
+// A stage inside the profiler's section of that id; the list changes after it lie outside the section.
 bool RunStage(int section, void (*stage)())
 {
-    ProfileScope scope(section);
-    return RunStage(stage);
+    {
+        ProfileScope scope(section);
+        if (stage != nullptr) stage();
+    }
+    return RunStage(nullptr);
 }
 
 }  // namespace
@@ -512,8 +515,11 @@ void DoAStep()
     bool anyTimeLine = false;
     bool anyPath = false;
     if (Run_Room != nullptr) {
-        for (InstanceListIterator it = InstanceListIterator{Run_Room->GetActiveList()->GetHead()}; it.Current() != nullptr; it.Next()) {
+        // Each instance is read and the walk advanced before it acts; destroyed ones are skipped.
+        for (InstanceListIterator it = InstanceListIterator{Run_Room->GetActiveList()->GetHead()}; it.Current() != nullptr;) {
             CInstance* inst = it.Current();
+            it.Next();
+            if (inst->i_marked) continue;
             inst->i_xprevious = inst->i_x;
             inst->i_yprevious = inst->i_y;
             inst->i_pathpositionprevious = inst->i_pathposition;
@@ -607,10 +613,12 @@ bool HandleInstanceMovement(bool hasPaths)
         return true;
     }
     uint64_t stamp = NextCreationStamp();
-    // Each instance is read and the walk advanced before it moves, so its End Of Path event may change the list.
+    // Each instance is read and the walk advanced before it moves, so its End Of Path event may change the list;
+    // destroyed ones are skipped.
     for (InstanceListIterator it = InstanceListIterator{Run_Room->GetActiveList()->GetHead()}; it.Current() != nullptr;) {
         CInstance* inst = it.Current();
         it.Next();
+        if (inst->i_marked) continue;
         inst->ApplyFrictionGravity();
         if (inst->StepPath() && inst->i_createstamp <= stamp) PerformInstanceEvent(inst, inst, 7, 8);
         inst->SetPosition(inst->i_x + inst->i_hspeed, inst->i_y + inst->i_vspeed);
