@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ReportCapture.h"
 #include "Files/Base/Hash.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
@@ -305,6 +306,8 @@ TEST_F(Ds, ListOperations)
     EXPECT_EQ(got, (std::vector<std::string>{"1", "2", "3", "a", "b"}));
     Call("ds_list_sort", {R(0), R(0)});
     EXPECT_EQ(Text("ds_list_find_value", {R(0), R(0)}), "b");
+    // The flag is the argument's real payload, read without a kind check: undefined is no error.
+    EXPECT_EQ(ReportOf([&] { Call("ds_list_sort", {R(0), Value_MakeUndefined()}); }), "");
 
     Real("ds_list_create", {});
     Call("ds_list_set", {R(1), R(3), R(9)});

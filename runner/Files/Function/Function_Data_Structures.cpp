@@ -325,7 +325,7 @@ BUILTIN(F_DsListMarkAsMap)
 
 BUILTIN(F_DsListSort)
 {
-    if (CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]))) l->Sort(Value_ToReal(&args[1]) >= 0.5);
+    if (CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]))) l->Sort(args[1].real >= 0.5);
 }
 
 BUILTIN(F_DsListShuffle)

@@ -505,8 +505,9 @@ Value* CDS_Queue::Tail()
 
 void CDS_Queue::Clear()
 {
-    int32_t slots = Allocated();
-    for (int32_t i = 0; i < slots; ++i) Value_Free(&m_items[i]);
+    // Only the slots in use are released: slots beyond the capacity keep what they hold until they are
+    // used again (or the queue goes).
+    for (int32_t i = 0; i < m_capacity; ++i) Value_Free(&m_items[i]);
     m_head = 0;
     m_tail = 0;
     m_capacity = 0;
