@@ -295,8 +295,8 @@ static BUILTIN(F_BufferSizeof)
     SetReal(result, Buffer_SizeOfType(Arg_TruncOrMin(args, 0)));
 }
 
-// Scripts get no memory address: the pointer value carries the buffer's id as a handle (-1 when the checks
-// fail), which the runner checks against the pool wherever it is used.
+// The pointer value holds the address of the buffer's bytes, for an extension that is handed it (-1 when
+// the checks fail).
 static BUILTIN(F_BufferGetAddress)
 {
     Value_Free(result);
