@@ -51,7 +51,7 @@ public:
     void OnFileShareResult(RemoteStorageFileShareResult_t* result, bool ioFailure)
     {
         if (ioFailure) {
-            g_Console.Output("File share failed: IO Failure\n");
+            g_Console.Output("File share failed : IO Failure\n");
         } else if (result->m_eResult == k_EResultOK) {
             g_Console.Output("File share success\n");
         } else {
