@@ -477,9 +477,16 @@ TEST_F(AudioSyncGroup, TwoStreamsStayInStepThroughAPauseAndASilencedStretch)
 
     CallBuiltin("audio_stop_sync_group", {Real(group)});
     EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {Real(group)}).Real(), 0);
+    CallBuiltin("audio_sync_group_debug", {Real(group)});
     CallBuiltin("audio_destroy_sync_group", {Real(group)});
     EXPECT_EQ(CallBuiltin("audio_sync_group_get_track_pos", {Real(group)}).Real(), -1);
     EXPECT_EQ(CallBuiltin("audio_create_sync_group", {Real(0)}).Real(), 0) << "the id is reused";
+    // The debug display still names the id, and so shows the new group.
+    s_Drawn.clear();
+    Audio_DrawSyncGroup(RECORDING_CANVAS);
+    ASSERT_FALSE(s_Drawn.empty());
+    EXPECT_EQ(s_Drawn[0].rfind("text 10 100 ffffffff Audio Sync Debug 0, 0 channels, ", 0), 0u) << s_Drawn[0];
+    CallBuiltin("audio_sync_group_debug", {Real(-1)});
 }
 
 TEST_F(AudioSyncGroup, AFullGroupRefusesAndAStreamGoneFromItsSlotFallsSilent)
@@ -636,6 +643,12 @@ TEST_F(AudioBuffers, ARecordingDeliversTheCapturedToneInItsEvents)
 
     EXPECT_EQ(CallBuiltin("audio_stop_recording", {Real(recorder)}).Real(), 0);
     EXPECT_EQ(CallBuiltin("audio_start_recording", {Real(device)}).Real(), 0) << "the slot is used again";
+
+    // The end of the game closes the recorder; the next game of the process still has the device list.
+    Sound_Quit();
+    FreeGameData();
+    Start(Sounds({441}));
+    EXPECT_EQ(CallBuiltin("audio_start_recording", {Real(device)}).Real(), 0);
     Audio_StopRecording(0);
 }
 
@@ -887,6 +900,17 @@ TEST_F(SoundLegacy, WithTheAudioEngineTheGuardedBuiltinsDoNothing)
     testing::internal::CaptureStdout();
     CallBuiltin("sound_3d_set_sound_cone", {Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)});
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Sound does not exist."), std::string::npos);
+}
+
+// The legacy system has a device but never starts the streaming player: no sync group can be made, and an
+// OpenAL error left pending is still reported under the request's tag.
+TEST_F(SoundLegacy, ASyncGroupRequestReportsAPendingOpenALError)
+{
+    StartLegacy(Game());
+    alListenerf(AL_GAIN, -1.0f);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CallBuiltin("audio_create_sync_group", {Real(1)}).Real(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "OpenAL error: 40963 (Audio_CreateSyncGroup)\n");
 }
 
 TEST_F(SoundLegacy, TheSoundGroupRegistersAllItsNamesInOrder)

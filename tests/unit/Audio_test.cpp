@@ -284,7 +284,7 @@ TEST_F(Audio, AGroupFileThatIsMissingOrDamagedIsRefused)
     EXPECT_LT(Render(500).Level(0, 500), 1e-4);
 }
 
-TEST_F(Audio, DamagedSoundDataGivesAMessageAndASilentSound)
+TEST_F(Audio, DamagedSoundDataLeavesASilentSoundWithoutAWord)
 {
     DataFile::Game game = Sounds({4410});
     game.sounds.push_back(DataFile::Sound{"snd_bad", 0, ".wav", "bad.wav", 0, 1.0f, 0.0f, 0, 1});
@@ -297,10 +297,12 @@ TEST_F(Audio, DamagedSoundDataGivesAMessageAndASilentSound)
     testing::internal::CaptureStdout();
     Start(game);
     std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_NE(console.find("the sound data of bad.wav is not a sound file that can be played"), std::string::npos) << console;
+    // Only the Ogg decoder tells of its failure; a WAV image that cannot be loaded and an index past the sound
+    // data list leave their sounds silent without a line.
+    EXPECT_EQ(console.find("bad.wav"), std::string::npos) << console;
+    EXPECT_EQ(console.find("Audio:"), std::string::npos) << console;
     EXPECT_NE(console.find("Decoding ogg bad.ogg ...\n"), std::string::npos) << console;
     EXPECT_NE(console.find(" opening ogg stream for bad.ogg\n"), std::string::npos) << console;
-    EXPECT_NE(console.find("sound 3 names sound data 7, which does not exist"), std::string::npos) << console;
     for (int id = 1; id <= 3; id++) {
         Audio_PlaySimpleSound(id, 10, 0);
         EXPECT_LT(Render(500).Level(0, 500), 1e-4) << id;
@@ -425,6 +427,83 @@ TEST_F(Audio, AnEmittersGainReachesItsSoundsInTheNextUpdateAndFreeingItStopsThem
         EXPECT_FALSE(Audio_GetVoice(i)->active) << i;
         EXPECT_EQ(Audio_GetVoice(i)->emitter, nullptr) << i;
     }
+}
+
+// An OpenAL error that an earlier call left behind (here a listener gain OpenAL refuses, AL_INVALID_VALUE) is
+// reported by the next operation that checks for errors, with that operation's line.
+TEST_F(Audio, AnOpenALErrorLeftPendingIsReportedByTheNextOperationThatChecks)
+{
+    Start(Sounds({44100}));
+    // A gain set at once is stored unclamped, and OpenAL refuses it when a play writes it to the source.
+    Audio_SoundGain(0, -1.0f, 0);
+    testing::internal::CaptureStdout();
+    int play = Audio_PlaySimpleSound(0, 10, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error setting sample buffer\n");
+    Audio_SoundGain(0, 1.0f, 0);
+    int e = Audio_EmitterCreate();
+    Audio_PlaySound(e, 0, 1, 10);
+
+    struct SCase {
+        const char* what;
+        std::function<void()> act;
+        const char* console;
+    };
+    const SCase cases[] = {
+        {"pause", [&] { Audio_PauseSound(play); }, "Error pausing sound 0 error code 40963\n"},
+        {"resume", [&] { Audio_ResumeSound(play); }, "Error resuming sound 0 error code 40963\n"},
+        {"falloff", [&] { Audio_EmitterFalloff(e, 100, 1000, 1); }, "Error updating emitter\n"},
+        // The engine's update alone: the legacy system's tick before it checks for errors of its own.
+        {"listener", [] { Audio_Tick(); }, "Error setting listener position 40963\n"},
+        // The voice pass writes the refused gain again; the emitter pass that follows reports it.
+        {"emitter pass",
+         [] {
+             Audio_SoundGain(0, -1.0f, 0);
+             Audio_Tick();
+             Audio_SoundGain(0, 1.0f, 0);
+         },
+         "Error setting listener position 40963\nError updating emitter\n"},
+        {"stop", [] { Audio_StopAll(true); }, "Error stopping sound 0 error code 40963\n"},
+        {"sources", [] { Audio_SetChannelCount(64); },
+         "Audio setting channel count to 64\nError creating audio sources 40963\n"},
+    };
+    for (const SCase& c : cases) {
+        alListenerf(AL_GAIN, -1.0f);
+        testing::internal::CaptureStdout();
+        c.act();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.console) << c.what;
+    }
+}
+
+// A further game in the same process keeps the listener: its velocity and its master gain, which reaches the
+// new device's context; only position and orientation start again. A game without audio has none.
+TEST_F(Audio, TheListenerOutlastsTheAudioSystemIntoTheNextGame)
+{
+    Start(Sounds({4410}));
+    Audio_PlaySimpleSound(0, 10, 0);
+    double full = Render(4410).Level(100, 4400);
+    CallBuiltin("audio_listener_velocity", {Real(3), Real(0), Real(0)});
+    CallBuiltin("audio_listener_position", {Real(7), Real(0), Real(0)});
+    CallBuiltin("audio_master_gain", {Real(0.5)});
+
+    Sound_Quit();
+    FreeGameData();
+    Start(Sounds({4410}));
+    EXPECT_EQ(CallBuiltin("audio_get_master_gain", {Real(0)}).Real(), 0.5);
+    SoundTick();
+    ALfloat x = -1, y = -1, z = -1;
+    alGetListener3f(AL_VELOCITY, &x, &y, &z);
+    EXPECT_EQ(x, 3.0f);
+    alGetListener3f(AL_POSITION, &x, &y, &z);
+    EXPECT_EQ(x, 0.0f);
+    Audio_PlaySimpleSound(0, 10, 0);
+    EXPECT_NEAR(Render(4410).Level(100, 4400) / full, 0.5, 0.02);
+
+    Sound_Quit();
+    FreeGameData();
+    g_CommandLine.noAudio = true;
+    Start(Sounds({4410}));
+    EXPECT_EQ(CallBuiltin("audio_get_master_gain", {Real(0)}).Real(), 0.0);
+    EXPECT_EQ(CallBuiltin("audio_listener_get_data", {Real(0)}).Real(), -1);
 }
 
 }  // namespace

@@ -254,13 +254,8 @@ bool PointSoundData(const uint8_t* body, uint32_t length, const uint8_t* image, 
         if (!groups) sound->group = 0;
         if (sound->group != group) continue;
         sound->data = nullptr;
-        if (sound->audoIndex < 0 || static_cast<uint32_t>(sound->audoIndex) >= count) {
-            // Streamed sounds never read their entry.
-            if (!sound->streamed)
-                g_Console.Output("Audio: sound %d names sound data %d, which does not exist; it is silent\n", i,
-                                 sound->audoIndex);
-            continue;
-        }
+        // An index past the table leaves the sound without data: silent, as a sound whose data OpenAL refuses.
+        if (sound->audoIndex < 0 || static_cast<uint32_t>(sound->audoIndex) >= count) continue;
         uint32_t offset = DataFile_U32(body + 4 + 4 * static_cast<uint32_t>(sound->audoIndex));
         if (offset == 0) continue;
         uint64_t end = uint64_t(offset) + 4;
@@ -322,16 +317,8 @@ void Audio_PrepareSound(CAudioSound* sound, int group)
     ALuint buffer = alutCreateBufferFromFileImage(image, static_cast<ALsizei>(bytes));
     ALenum alutError = alutGetError();
     ALenum alError = alGetError();
-    if (alutError == ALUT_ERROR_NO_ERROR && alError == AL_NO_ERROR && buffer != AL_NONE) {
-        sound->alBuffer = buffer;
-        return;
-    }
-    const char* label = sound->fileName != nullptr ? sound->fileName : "<no file name>";
-    if (alutError != ALUT_ERROR_NO_ERROR)
-        g_Console.Output("Audio: the sound data of %s is not a sound file that can be played (%s); it is silent\n",
-                         label, alutGetErrorString(alutError));
-    else
-        g_Console.Output("Audio: OpenAL refused the sound data of %s (%d); it is silent\n", label, alError);
+    // Data that the loader or OpenAL refuses leaves the sound silent, without a word on the console.
+    if (alutError == ALUT_ERROR_NO_ERROR && alError == AL_NO_ERROR && buffer != AL_NONE) sound->alBuffer = buffer;
 }
 
 namespace {
@@ -427,10 +414,19 @@ void Audio_Init(void* hardware)
 {
     s_Hardware = hardware;
     if (NoAudio()) g_GameOptions.newAudio = false;
-    if (!NewAudio()) return;
-    if (s_Listener == nullptr) s_Listener = new SAudioListener();
+    if (!NewAudio()) {
+        // A game without the engine has no listener, also when an earlier game in this process made one.
+        delete s_Listener;
+        s_Listener = nullptr;
+        return;
+    }
+    bool kept = s_Listener != nullptr;
+    if (!kept) s_Listener = new SAudioListener();
     Audio_CreateSources(s_VoiceLimit + 1);
     alDistanceModel(AL_INVERSE_DISTANCE);
+    // A listener kept from an earlier game meets a new context, whose gain is OpenAL's default: give it the
+    // master gain the listener reports.
+    if (kept) alListenerf(AL_GAIN, s_Listener->gain);
     s_Listener->position[0] = s_Listener->position[1] = s_Listener->position[2] = 0.0f;
     const float lookAt[3] = {0, 0, 1}, up[3] = {0, 1, 0};
     std::memcpy(s_Listener->lookAt, lookAt, sizeof lookAt);
@@ -442,7 +438,6 @@ void Audio_CreateSources(int n)
 {
     s_SourceCount = n;
     s_Sources = static_cast<ALuint*>(MemoryManager::Alloc(static_cast<uint32_t>(n) * sizeof(ALuint), AUDIO_MAIN, __LINE__, true));
-    alGetError();
     alGenSources(n, s_Sources);
     ALenum error = alGetError();
     if (error != AL_NO_ERROR) g_Console.Output("Error creating audio sources %d\n", error);
@@ -515,9 +510,6 @@ void Audio_Shutdown()
     s_BufferSounds.SetLength(0);
     s_PlayQueues.SetLength(0);
     s_Streams.SetLength(0);
-    // The listener belongs to the audio system that ends here: a game started later without audio has none.
-    delete s_Listener;
-    s_Listener = nullptr;
 }
 
 int Audio_GetVoiceCount()
@@ -619,7 +611,6 @@ void Audio_StopVoice(SAudioVoice* v, bool immediate)
         g_OggAudio.StopSound(v->sourceIndex);
         return;
     }
-    alGetError();
     if (source != 0) alSourceStop(source);
     ALenum error = alGetError();
     if (error != AL_NO_ERROR) g_Console.Output("Error stopping sound %d error code %d\n", v->soundId, error);
@@ -718,7 +709,6 @@ bool Audio_StartVoice(CAudioSound* sound, SAudioVoice* v)
         started = g_OggAudio.PlaySound(sound, v->sourceIndex, v->loop, sound->startOffset, -1) != -1;
     } else {
         if (sound->alBuffer == 0 || sound->alBuffer == 0xFFFFFFFFu) return false;
-        alGetError();
         alSourcei(source, AL_BUFFER, static_cast<ALint>(sound->alBuffer));
         if (alGetError() != AL_NO_ERROR) g_Console.Output("Error setting sample buffer\n");
         alSourcei(source, AL_LOOPING, v->loop ? AL_TRUE : AL_FALSE);
@@ -854,7 +844,6 @@ void Audio_PauseVoice(SAudioVoice* v)
         return;
     }
     if (SourceState(v) != AL_PLAYING) return;
-    alGetError();
     alSourcePause(SourceOf(v));
     ALenum error = alGetError();
     if (error != AL_NO_ERROR) g_Console.Output("Error pausing sound %d error code %d\n", v->soundId, error);
@@ -868,7 +857,6 @@ void Audio_ResumeVoice(SAudioVoice* v)
         return;
     }
     if (SourceState(v) != AL_PAUSED) return;
-    alGetError();
     alSourcePlay(SourceOf(v));
     ALenum error = alGetError();
     if (error != AL_NO_ERROR) g_Console.Output("Error resuming sound %d error code %d\n", v->soundId, error);
@@ -1182,7 +1170,8 @@ float Audio_GetTrackPos(int id)
     int perBuffer = STREAM_BUFFER_BYTES / (sound->channels * 2);
     float pos = static_cast<float>(perBuffer * channel->buffersPlayed + samples) / static_cast<float>(sound->sampleRate) +
                 channel->seekSeconds;
-    if (pos > sound->length && sound->length > 0.0f) pos = v->loop ? std::fmod(pos, sound->length) : sound->length;
+    // A looping sound without length has no position to wrap to (fmod by 0 is NaN): it gives the length too.
+    if (pos > sound->length) pos = v->loop && sound->length > 0.0f ? std::fmod(pos, sound->length) : sound->length;
     return pos;
 }
 
@@ -1381,7 +1370,6 @@ void Audio_Tick()
             if (v == nullptr) continue;
             if (Audio_IsVoicePlaying(v)) {
                 ALuint source = SourceOf(v);
-                alGetError();
                 alSourcefv(source, AL_POSITION, emitter->position);
                 alSourcefv(source, AL_VELOCITY, emitter->velocity);
                 if (alGetError() != AL_NO_ERROR) g_Console.Output("Error updating emitter\n");
@@ -1542,7 +1530,6 @@ void Audio_EmitterFalloff(int index, double falloffRef, double falloffMax, doubl
         SAudioVoice* v = emitter->voices[k];
         if (!Audio_IsVoicePlaying(v)) continue;
         ALuint source = SourceOf(v);
-        alGetError();
         alSourcef(source, AL_MAX_DISTANCE, emitter->falloffMax);
         alSourcef(source, AL_REFERENCE_DISTANCE, emitter->falloffRef);
         alSourcef(source, AL_ROLLOFF_FACTOR, emitter->falloffFactor);
@@ -1605,7 +1592,6 @@ void SAudioListener::Apply() const
 {
     if (alcGetCurrentContext() == nullptr) return;
     ALenum error;
-    alGetError();
     alListenerfv(AL_POSITION, position);
     if ((error = alGetError()) != AL_NO_ERROR) g_Console.Output("Error setting listener position %d\n", error);
     alListenerfv(AL_VELOCITY, velocity);

@@ -179,5 +179,4 @@ void Audio_CloseRecorders()
     for (int32_t i = 0; i < s_Recorders.GetLength(); i++)
         if (s_Recorders.Get(i) != nullptr) CloseRecorder(i);
     s_Recorders.SetLength(0);
-    s_Devices.SetLength(0);
 }

@@ -17,5 +17,6 @@ int Audio_StartRecording(int device);
 int Audio_StopRecording(int recorder);
 // The per-frame step: what each recorder has captured beyond a tenth of a second becomes an event.
 void Audio_RecordingStep();
-// Closes every recorder and forgets the device list (audio shut-down).
+// Closes every recorder (audio shut-down). The device list stays: a later game in this process still names
+// devices by it until it counts them again.
 void Audio_CloseRecorders();

@@ -467,7 +467,6 @@ void COggAudio::DestroySyncGroup(int id)
     group->Quit();
     delete group;
     syncGroups[id] = nullptr;
-    if (debugGroup == id) debugGroup = -1;
 }
 
 void COggAudio::DestroySyncGroups()
@@ -552,8 +551,8 @@ void COggAudio::SetSyncGroupDebug(int id)
 int Audio_CreateSyncGroup(bool looping)
 {
     int id = g_OggAudio.CreateSyncGroup(looping);
-    // Without a started player there is no context whose errors could be read.
-    if (id != -1) Audio_CheckALError("Audio_CreateSyncGroup");
+    // With audio off there is no context whose errors could be read.
+    if (!Audio_IsOff()) Audio_CheckALError("Audio_CreateSyncGroup");
     return id;
 }
 
