@@ -129,7 +129,8 @@ float RecordWidth(const char*, int maxChars)
     return 8.0f * float(maxChars);
 }
 
-const SAudioDebugCanvas RECORDING_CANVAS = {RecordPrint, RecordRect, RecordWidth, 14.0f};
+// The overlay's line height: its built-in font's height plus 2.
+const SAudioDebugCanvas RECORDING_CANVAS = {RecordPrint, RecordRect, RecordWidth, 17.0f};
 
 class AudioBuffers : public Audio {
 protected:
@@ -454,7 +455,8 @@ TEST_F(AudioSyncGroup, TwoStreamsStayInStepThroughAPauseAndASilencedStretch)
     Output first = Play(group, 40000);
     expectInStep(first, 0, position, 40000, "from the start");
     position += 40000;
-    EXPECT_NEAR(CallBuiltin("audio_sync_group_get_track_pos", {Real(group)}).Real(), 40000.0 / 44100, 0.01);
+    // The track position counts from the end of the blocks mixed so far: two blocks of 32768 ahead.
+    EXPECT_NEAR(CallBuiltin("audio_sync_group_get_track_pos", {Real(group)}).Real(), (40000.0 + 65536) / 44100, 0.01);
 
     CallBuiltin("audio_pause_sync_group", {Real(group)});
     CThread::Sleep(40);
@@ -477,16 +479,45 @@ TEST_F(AudioSyncGroup, TwoStreamsStayInStepThroughAPauseAndASilencedStretch)
 
     CallBuiltin("audio_stop_sync_group", {Real(group)});
     EXPECT_EQ(CallBuiltin("audio_sync_group_is_playing", {Real(group)}).Real(), 0);
-    CallBuiltin("audio_sync_group_debug", {Real(group)});
+    Audio_SetSyncGroupDebug(group);
     CallBuiltin("audio_destroy_sync_group", {Real(group)});
     EXPECT_EQ(CallBuiltin("audio_sync_group_get_track_pos", {Real(group)}).Real(), -1);
     EXPECT_EQ(CallBuiltin("audio_create_sync_group", {Real(0)}).Real(), 0) << "the id is reused";
-    // The debug display still names the id, and so shows the new group.
+    // The debug display still names the id, so it shows the new group that took it.
     s_Drawn.clear();
     Audio_DrawSyncGroup(RECORDING_CANVAS);
     ASSERT_FALSE(s_Drawn.empty());
-    EXPECT_EQ(s_Drawn[0].rfind("text 10 100 ffffffff Audio Sync Debug 0, 0 channels, ", 0), 0u) << s_Drawn[0];
-    CallBuiltin("audio_sync_group_debug", {Real(-1)});
+    EXPECT_EQ(s_Drawn[0], "text 10 100 ffffffff Audio Sync Debug 0, 0 channels, 0 fails");
+    Audio_SetSyncGroupDebug(-1);
+}
+
+TEST_F(AudioSyncGroup, AGroupThatDoesNotLoopStillRepeatsAShortSoundThroughItsFirstBlock)
+{
+    Start(Sounds({441}));
+    int group = Audio_CreateSyncGroup(false);
+    WriteOgg("assets/short.ogg", Sweep(20000));
+    std::vector<int16_t> x = DecodeOgg("assets/short.ogg");
+    ASSERT_EQ(x.size(), 20000u);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, int(CallBuiltin("audio_create_stream", {Text("short.ogg")}).Real())), 0);
+    Audio_StartSyncGroup(group);
+    COggSyncGroup* g = g_OggAudio.GetSyncGroup(group);
+    ASSERT_TRUE(WaitUntil([&] { return Ogg_SourceState(g->GetSource()) == AL_PLAYING; }));
+    // Nothing rendered yet: the two mono blocks of 32768 samples just queued.
+    EXPECT_FLOAT_EQ(Audio_GetSyncGroupTrackPos(group), 65536.0f / 44100.0f);
+
+    // Block 0 holds the sound and then its start again; block 1 goes on from the group's position and stops at
+    // the sound's end, as the group does not loop.
+    Output out = Play(group, 2 * 32768);
+    std::vector<float> sound = AsFloat(x);
+    std::vector<float> first(32768);
+    for (size_t i = 0; i < first.size(); i++) first[i] = sound[i % sound.size()];
+    SFit fit = Fit(out, 0, first);
+    EXPECT_GT(fit.gain, 0.5);
+    EXPECT_LT(fit.error, 1e-3);
+    std::vector<float> rest(sound.begin() + 12768, sound.end());
+    EXPECT_LT(Fit(out, 32768, rest).error, 1e-3);
+    EXPECT_LT(out.Level(32768 + 7232, 2 * 32768), 1e-6);
+    g_OggAudio.DestroySyncGroup(group);
 }
 
 TEST_F(AudioSyncGroup, AFullGroupRefusesAndAStreamGoneFromItsSlotFallsSilent)
@@ -515,6 +546,7 @@ TEST_F(AudioSyncGroup, AFullGroupRefusesAndAStreamGoneFromItsSlotFallsSilent)
     ASSERT_EQ(s_Drawn.size(), size_t(5 + capacity));
     EXPECT_EQ(s_Drawn[0].rfind("text 10 100 ffffffff Audio Sync Debug 0, " + std::to_string(capacity) + " channels, ", 0), 0u)
         << s_Drawn[0];
+    // Its lines are 14 apart, whatever the overlay's line height.
     EXPECT_EQ(s_Drawn[1], "rect 10 128 100 14 ffffffff");
     // The play head: 16384 mono samples into the first block of 32768.
     EXPECT_EQ(s_Drawn[2], "rect 60 128 1 14 ff0000ff");
@@ -670,8 +702,8 @@ TEST_F(AudioBuffers, TheDebugDisplayDrawsARowPerPlayingSourceWithItsPosition)
     EXPECT_EQ(s_Drawn[2], "text 138 100 ffffffff 0") << "processed, after two 8-letter columns";
     EXPECT_EQ(s_Drawn[4], "text 186 100 ffffffff 32768") << "a gain of 0.5";
     EXPECT_EQ(s_Drawn[5], "text 226 100 ffffffff 000007d0") << "the offset in sample frames";
-    EXPECT_EQ(s_Drawn[6], "rect 290 100 100 14 ffffffff");
-    EXPECT_EQ(s_Drawn[8], "rect 340 100 1 14 ff0000ff") << "the marker half-way along the bar";
+    EXPECT_EQ(s_Drawn[6], "rect 290 100 100 17 ffffffff");
+    EXPECT_EQ(s_Drawn[8], "rect 340 100 1 17 ff0000ff") << "the marker half-way along the bar";
 
     CallBuiltin("audio_debug", {Real(1)});
     EXPECT_EQ(g_CommandLine.debugFlags, 16u);

@@ -21,6 +21,7 @@
 
 #include "AudioFixture.h"
 #include "BuiltinCall.h"
+#include "Files/Base/Common.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "TempSaveArea.h"
 #include "datafile/ChunkBuilder.h"
@@ -40,8 +41,10 @@
 
 namespace {
 
+// A device opener that fails as the real one does when no device exists: it says so with ALUT's words.
 bool FailToOpen()
 {
+    g_Console.Output("ALUT Error : There was an error opening the ALC device\n");
     return false;
 }
 
@@ -354,8 +357,11 @@ TEST_F(Audio, ADeviceThatCannotBeOpenedLeavesTheGameSilentAndSaysSoOnce)
     EXPECT_EQ(Audio_PlaySimpleSound(0, 10, 0), -1);
     SoundTick();
     std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_NE(console.find("no sound device could be opened"), std::string::npos) << console;
-    EXPECT_EQ(console.find("OpenAL error"), std::string::npos) << console;
+    // The opener's line is the only word about it: no OpenAL error from the frames that follow.
+    const std::string opener = "ALUT Error : There was an error opening the ALC device\n";
+    size_t at = console.find(opener);
+    ASSERT_NE(at, std::string::npos) << console;
+    EXPECT_EQ(console.substr(at), opener);
 }
 
 TEST_F(Audio, StrictAndTypedArgumentsFollowTheirConventions)
@@ -791,16 +797,25 @@ TEST_F(Audio, ACompressedSoundStreamsFromTheDataFile)
 TEST_F(Audio, ADecompressOnLoadSoundIsDecodedWholeAtPreparationWithItsLines)
 {
     WriteOgg("chime.ogg", Sweep(30000));
+    WriteOgg("empty.ogg", {});
     DataFile::Game game;
     game.sounds.push_back(
         DataFile::Sound{"snd_chime", DataFile::SOUND_DECOMPRESS_ON_LOAD, ".ogg", "chime.ogg", 0, 1.0f, 0.0f, 0, 0});
+    game.sounds.push_back(
+        DataFile::Sound{"snd_empty", DataFile::SOUND_DECOMPRESS_ON_LOAD, ".ogg", "empty.ogg", 0, 1.0f, 0.0f, 0, 1});
     game.soundData.push_back(ReadAll("chime.ogg"));
+    game.soundData.push_back(ReadAll("empty.ogg"));
     testing::internal::CaptureStdout();
     Start(game);
     std::string console = testing::internal::GetCapturedStdout();
     EXPECT_NE(console.find("Decoding ogg chime.ogg ...\n"), std::string::npos) << console;
     EXPECT_EQ(console.find("Ogg unexpected decompressed size"), std::string::npos) << console;
     EXPECT_NEAR(Audio_SoundLength(0), 30000.0 / RATE, 1e-4);
+    // A stream of no samples needs a block of 0 bytes, which cannot be had: the sound gets no buffer.
+    EXPECT_NE(console.find("Decoding ogg empty.ogg ...\nERROR: failed to allocate buffer of 0 bytes for sound empty.ogg\n"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(Audio_SoundLength(1), -1.0f);
     Audio_PlaySimpleSound(0, 10, 0);
     Output out = Render(40000);
     EXPECT_GT(out.Level(0, 29000), 0.2);

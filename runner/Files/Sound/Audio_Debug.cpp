@@ -25,6 +25,8 @@ constexpr float BAR_STEP = 105.0f;
 constexpr float TOP = 100.0f;
 constexpr float LEFT = 10.0f;
 constexpr int32_t BLOCK_BYTES = 65536;
+// The sync-group display keeps its own line height, whatever the overlay's font gives.
+constexpr float SYNC_LINE = 14.0f;
 
 float Print(const SAudioDebugCanvas& canvas, float x, float y, uint32_t outline, uint32_t colour, const char* format, ...)
     __attribute__((format(printf, 6, 7)));
@@ -152,7 +154,7 @@ void Audio_DrawSyncGroup(const SAudioDebugCanvas& canvas)
     int id = g_OggAudio.GetSyncGroupDebug();
     COggSyncGroup* group = g_OggAudio.GetSyncGroup(id);
     if (id == -1 || group == nullptr || !group->IsInitialised()) return;
-    float line = canvas.lineHeight;
+    const float line = SYNC_LINE;
     Print(canvas, LEFT, TOP, BLACK, WHITE, "Audio Sync Debug %d, %d channels, %d fails", id, group->GetAddedCount(),
           group->GetFails());
     float y = TOP + 2 * line;

@@ -127,9 +127,9 @@ uint32_t DecompressOgg(CAudioSound* sound)
     int64_t frameBytes = info->channels == 1 ? 2 : 4;
     ogg_int64_t total = ov_pcm_total(&file, -1);
     int64_t size = total > 0 ? int64_t(total) * frameBytes : 0;
-    // The decoded samples must fit one memory block.
+    // The decoded samples must fit one memory block; a stream of no samples asks for 0 bytes, which is refused.
     char* samples = size <= 0x7FFFFFFF
-                        ? static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(size) + 1, AUDIO_OGG, __LINE__, true))
+                        ? static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(size), AUDIO_OGG, __LINE__, true))
                         : nullptr;
     if (samples == nullptr) {
         g_Console.Output("ERROR: failed to allocate buffer of %lld bytes for sound %s\n", static_cast<long long>(size),

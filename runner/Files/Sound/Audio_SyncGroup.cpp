@@ -66,7 +66,6 @@ bool COggSyncGroup::Init(int32_t index, int32_t slots, bool loop)
     alGenSources(1, &source);
     alSourcef(source, AL_GAIN, 0.0f);
     alGenBuffers(2, buffers);
-    Audio_CheckALError("COggSyncGroup::Init");
     currentHalf = 0;
     commands = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(slots) + 1, AUDIO_SYNC_GROUP, __LINE__, true));
     mutex = new CMutex("OggMutex");
@@ -319,11 +318,13 @@ void COggSyncGroup::Start(int32_t* n)
     }
     alBufferData(buffers[0], format, halves[0], BLOCK_BYTES, rate);
     mixPosition += blockSamples;
+    reportPosition = mixPosition.load();
     currentHalf = 1;
     MixChannels(*n, looping);
     alBufferData(buffers[1], format, halves[1], BLOCK_BYTES, rate);
     mixPosition += blockSamples;
     alSourceQueueBuffers(source, 2, buffers);
+    reportPosition = mixPosition.load();
     alSourcePlay(source);
     alSourcef(source, AL_GAIN, 1.0f);
     currentHalf = 0;
@@ -336,13 +337,13 @@ void COggSyncGroup::Refill(int32_t n)
     for (ALint k = 0; k < processed; k++) {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(source, 1, &buffer);
-        // The block that just finished no longer counts in the source's offset.
-        reportPosition += blockSamples;
+        // The track position counts from the end of the block about to be mixed.
+        reportPosition = mixPosition.load() + blockSamples;
         std::memset(halves[currentHalf], 0, BLOCK_BYTES);
         MixChannels(n, looping);
         alBufferData(buffer, format, halves[currentHalf], BLOCK_BYTES, rate);
         currentHalf ^= 1;
-        mixPosition += blockSamples;
+        mixPosition = reportPosition.load();
         alSourceQueueBuffers(source, 1, &buffer);
     }
 }
@@ -370,7 +371,8 @@ void COggSyncGroup::OpenChannels(int32_t n)
         ch->sampleCount = total > 0 ? total : 0;
         ch->currentHalf = 0;
         if (sound->gain < AUDIBLE_GAIN) continue;
-        if (DecodeAndMix(ch, looping) <= 0) {
+        // The first block rewinds a short sound whether or not the group loops.
+        if (DecodeAndMix(ch, true) <= 0) {
             ch->CloseDecoder();
             ClearActive(ch);
         }

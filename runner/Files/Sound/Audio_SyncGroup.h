@@ -38,7 +38,8 @@ public:
     int32_t GetFails() const { return fails.load(); }
     uint32_t GetSource() const { return source; }
     int64_t GetMixPosition() const { return mixPosition.load(); }
-    // The group position, in samples per channel, of the first buffer still queued on the source.
+    // The group position, in samples per channel, from which the track position counts the source's offset:
+    // the end of the blocks mixed so far.
     int64_t GetReportPosition() const { return reportPosition.load(); }
     // The sound of a slot as the main thread last added it (null for none).
     CAudioSound* GetSound(int32_t slot);

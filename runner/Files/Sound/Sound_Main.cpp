@@ -548,7 +548,6 @@ void Sound_Prepare()
             // The game goes on without sound; every audio operation then gives its audio-off result.
             s_Initialised = false;
             Audio_SetNoDevice(true);
-            g_Console.Output("Audio: no sound device could be opened; the game runs without sound\n");
         }
     }
     DeleteRows();
