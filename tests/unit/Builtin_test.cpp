@@ -124,8 +124,9 @@ void Pair(Value* result, CInstance*, CInstance*, int, Value* args)
     Value_SetReal(result, args[0].real + args[1].real);
 }
 
-// A call with fewer arguments than the registered count never reaches the routine, on the checked road and
-// on compiled game code's; the report names the fault and the result stays as the caller prepared it.
+// A call with fewer arguments than the registered count never reaches the routine on the checked road: the
+// report names the fault and the result stays as the caller prepared it. Compiled game code calls the routine
+// whatever it passes, the missing arguments read as real 0.
 TEST_F(Builtin, TooFewArgumentsNeverReachTheRoutine)
 {
     Builtin_Add("pair", Pair, 2);
@@ -137,10 +138,11 @@ TEST_F(Builtin, TooFewArgumentsNeverReachTheRoutine)
         Value result = Value_MakeReal(-1.0);
         EXPECT_EQ(MessageOf([&] { EXPECT_FALSE(Builtin_Call(pair, &result, nullptr, nullptr, argc, args)); }),
                   "Wrong number of arguments to function or script.") << argc;
-        Value* pointers[] = {&args[0], &args[1]};
-        EXPECT_EQ(MessageOf([&] { Builtin_CallByIndex(nullptr, nullptr, &result, argc, 0, pointers); }),
-                  "Wrong number of arguments to function or script.") << argc;
         EXPECT_EQ(s_PairCalls, 0) << argc;
+        Value* pointers[] = {&args[0], &args[1]};
+        EXPECT_EQ(MessageOf([&] { Builtin_CallByIndex(nullptr, nullptr, &result, argc, 0, pointers); }), "") << argc;
+        EXPECT_EQ(s_PairCalls, 1) << argc;
+        EXPECT_EQ(result.real, argc == 1 ? 2.0 : 0.0) << argc;
     }
     // The registered count, and more (an older, longer argument list), run the routine.
     for (int argc : {2, 3}) {

@@ -207,9 +207,6 @@ void ShowErrorMessage(const char* text, bool fatal)
 {
     if (Code_ErrorEnded) return;
     if (g_GameOptions.errorsFatal) fatal = true;
-    // The console has the message before the box opens: a game started from a script or a launcher
-    // that waits on a box nobody sees still says why.
-    if (!Debug_ErrorCatchMode) g_Console.Output("ERROR!!! :: %s\n", text != nullptr ? text : "");
     if (!g_CommandLine.headless) {
         Display_PrepareForDialog();
         if (g_CommandLine.showErrors) {
@@ -223,6 +220,7 @@ void ShowErrorMessage(const char* text, bool fatal)
     IO_Clear();
     MemoryManager::Free(Code_LastErrorText);
     Code_LastErrorText = text != nullptr ? String_Duplicate(text) : nullptr;
+    if (!Debug_ErrorCatchMode) g_Console.Output("ERROR!!! :: %s\n", text != nullptr ? text : "");
     Code_ErrorOccurred = true;
     if (fatal) {
         Code_ErrorEnded = true;

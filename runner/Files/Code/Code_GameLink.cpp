@@ -83,16 +83,21 @@ Value* Builtin_CallByIndex(CInstance* self, CInstance* other, Value* result, int
     Value_Free(result);
     if (argc < 0) argc = 0;
 
-    // The callee borrows bit copies of the arguments; their owners stay the caller's values.
+    // The callee borrows bit copies of the arguments; their owners stay the caller's values. A call with
+    // fewer arguments than the builtin reads gives it real 0 for the missing ones, so it never reads past
+    // what it was given.
     constexpr int LOCAL_ARGS = 16;
+    int slots = entry->argCount > argc ? entry->argCount : argc;
     Value local[LOCAL_ARGS];
     Value* copies = local;
-    if (argc > LOCAL_ARGS) {
+    if (slots > LOCAL_ARGS) {
         copies = static_cast<Value*>(
-            MemoryManager::Alloc(static_cast<uint32_t>(argc * sizeof(Value)), __FILE__, __LINE__, false));
+            MemoryManager::Alloc(static_cast<uint32_t>(slots * sizeof(Value)), __FILE__, __LINE__, false));
     }
     for (int i = 0; i < argc; ++i) memcpy(&copies[i], args[i], sizeof(Value));
-    Builtin_Call(entry, result, self, other, argc, copies);
+    for (int i = argc; i < slots; ++i) copies[i] = Value_MakeReal(0.0);
+    Builtin_SetCurrent(entry);
+    entry->routine(result, self, other, argc, copies);
     if (copies != local) MemoryManager::Free(copies);
     return result;
 }
