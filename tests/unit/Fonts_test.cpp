@@ -633,9 +633,8 @@ TEST_F(Fonts, WithoutItsFontFileTheBuiltInFontUsesTheDotSheet)
     GR_Text_SetDefaultFontFile("/nonexistent/builtin.ttf");
     testing::internal::CaptureStdout();
     GR_Text_SelectFont();
-    std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_NE(console.find("Built-in font: cannot read the font file /nonexistent/builtin.ttf"), std::string::npos);
-    EXPECT_NE(console.find("Built-in font: drawing with the runner's dot glyph sheet instead"), std::string::npos);
+    // Quietly: no text operation reports an error.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     CFontQV* font = GR_Text_CurrentFont();
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->GetGlyphCount(), 105);
