@@ -451,9 +451,6 @@ void Graphics::CopySurfaceRect(SGLTexture* destination, int x, int y, SGLTexture
     g_GL.Viewport(0, 0, destinationWidth, destinationHeight);
     g_GL.Scissor(0, 0, destinationWidth, destinationHeight);
     TargetYSign = savedSign;
-    // The rectangle lands where it was asked for, whatever world transform the game has set.
-    static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    SetMatrix(MATRIX_WORLD, identity);
 
     float sourceWidth = float(GLTexture_GetWidth(source));
     float sourceHeight = float(GLTexture_GetHeight(source));
