@@ -120,7 +120,7 @@ TEST(GLWindow, OpensATitledWindowThatTheBackEndDrawsInto)
     EXPECT_TRUE(Graphics::SwapFlag());
     if (GLWindow.doubleBuffered) glXSwapBuffers(g_XDisplay, g_XWindow);
 
-    // The screen texture is made on first use: a render target of the screen size, made once.
+    // The screen texture is made at start-up: a render target of the screen size.
     SGLTexture* screen = Display_GetScreenTexture();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(GLTexture_GetWidth(screen), 320);

@@ -1109,9 +1109,42 @@ TEST_F(GraphicsBackend, StartUpReportsGLErrorsWithTheirTagsAndGoesOn)
     EXPECT_EQ(CallsOf("DepthFunc")[0].args[0], GL_LEQUAL);
     EXPECT_TRUE(g_GraphicsDisplay.interpolationOption);
     EXPECT_EQ(GR_Window_GetScreenWidth(), 320);
+    // The screen texture is made at once: a render target of the screen size with its framebuffer.
+    SGLTexture* screen = Display_GetScreenTexture();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(GLTexture_GetWidth(screen), 320);
+    EXPECT_EQ(GLTexture_GetHeight(screen), 200);
+    bool stored = false;
+    for (const auto& call : CallsOf("TexImage2D")) stored = stored || (call.args[3] == 320 && call.args[4] == 200);
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(CountOf("GenFramebuffers"), 1);
     Graphics::Shutdown();
+    EXPECT_EQ(Display_GetScreenTexture(), nullptr);
     MemoryManager::Free(g_GraphicsCapabilities.glslVersion);
     g_GraphicsCapabilities = SGraphicsCapabilities{};
+}
+
+// The device's resources build the textured, lit and colour families at once, 28 programs; the other
+// variants are built at their first request, and a variant whose build failed is not built again.
+TEST_F(GraphicsBackend, DeviceResourcesBuildTheBuiltinFamiliesAtOnce)
+{
+    ResetBuiltinShaders();
+    Shader_DeleteAll();
+    Graphics::CreateDeviceResources();
+    EXPECT_EQ(Shader_Count(), 28);
+    EXPECT_GE(BuiltinShader_GetIndex(BUILTIN_LIT, 15), 0);
+    EXPECT_GE(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PLAIN, 0), 0);
+    EXPECT_EQ(Shader_Count(), 29);
+
+    auto& driver = RecordingGL::State();
+    driver.linkStatus = 0;
+    Calls().clear();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; i++) EXPECT_EQ(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, 1), -1);
+    std::string out = testing::internal::GetCapturedStdout();
+    driver.linkStatus = 1;
+    EXPECT_EQ(CountOf("LinkProgram"), 1);
+    EXPECT_EQ(Shader_Count(), 29);
 }
 
 TEST_F(GraphicsBackend, FrameBracketsOpenTheirProfilerSections)
