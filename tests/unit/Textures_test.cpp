@@ -2,7 +2,9 @@
 // quads, texture pages and their handles, surfaces, the display state and the window's view mapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Files/Graphics_API/Graphics_ScreenM.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
@@ -644,6 +647,43 @@ TEST_F(Textures, AFailedSurfacePushLeavesTheStacksAsTheyWere)
 // ---------------------------------------------------------------------------------------------------
 // Display state
 // ---------------------------------------------------------------------------------------------------
+
+// A room asks for the back-buffer size (the span of its visible ports, or its own size without views), each
+// limited to the display; the screen size, what a frame draws into, stays as it is.
+TEST_F(Textures, ARoomSizesTheBackBufferNotTheScreen)
+{
+    CRoom room;
+    CRoom* savedRoom = Run_Room;
+    Run_Room = &room;
+    int savedWidth, savedHeight;
+    GR_D3D_GetBackBufferSize(&savedWidth, &savedHeight);
+    int savedScreenWidth = GR_Window_GetScreenWidth(), savedScreenHeight = GR_Window_GetScreenHeight();
+    GR_Window_SetScreenSize(800, 600);
+    struct Case {
+        bool views;
+        int width, height;
+    } cases[] = {{false, 1000, 700}, {true, 640, 400}};
+    room.width = 1000;
+    room.height = 700;
+    SRoomView* view = room.GetView(0);
+    view->visible = true;
+    view->wport = 640;
+    view->hport = 400;
+    for (const Case& c : cases) {
+        room.enableviews = c.views;
+        Room_UpdateWindowSize();
+        int width, height;
+        GR_D3D_GetBackBufferSize(&width, &height);
+        EXPECT_EQ(width, std::min(c.width, Display_GetWidth())) << c.views;
+        EXPECT_EQ(height, std::min(c.height, Display_GetHeight())) << c.views;
+        EXPECT_EQ(g_GraphicsDisplay.viewport[2], width) << c.views;
+        EXPECT_EQ(GR_Window_GetScreenWidth(), 800) << c.views;
+        EXPECT_EQ(GR_Window_GetScreenHeight(), 600) << c.views;
+    }
+    Run_Room = savedRoom;
+    GR_D3D_SetBackBufferSize(savedWidth, savedHeight);
+    GR_Window_SetScreenSize(savedScreenWidth, savedScreenHeight);
+}
 
 TEST_F(Textures, ViewBoundsDepthAndMode)
 {
