@@ -320,6 +320,44 @@ TEST_F(Textures, CroppedEntryPartStartsWhereTheImageDoes)
     EXPECT_FLOAT_EQ(v[1].x - v[0].x, 24.0f);
 }
 
+// Only the whole-entry draws turn a crop size of 0 into 1; a part, general or tiled draw of an entry cropped
+// to nothing leaves the entry as it is and covers no pixel.
+TEST_F(Textures, AnEntryCroppedToNothingKeepsItsCropInPartDraws)
+{
+    std::vector<uint32_t> page(16 * 16, 0);
+    int pageId = GR_Texture_Create(16, 16, page.data(), 16 * 16 * 4);
+    g_GraphicsDisplay.viewBounds[0] = 0;
+    g_GraphicsDisplay.viewBounds[2] = 64;
+    struct Case {
+        const char* what;
+        std::function<bool(STexturePageEntry*)> draw;
+        bool drawn;
+        int left, right;  // the vertices that span the quad's width
+    } cases[] = {
+        {"part", [](STexturePageEntry* e) { return GR_Texture_DrawPartTPE(e, 0, 0, 16, 16, 0, 0, 1, 1, 0, 0xFFFFFF, 1); },
+         false, 0, 0},
+        {"general",
+         [](STexturePageEntry* e) {
+             return GR_Texture_DrawGeneralTPE(e, 0, 0, 16, 16, 0, 0, 1, 1, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+         },
+         true, 0, 1},
+        {"tiled",
+         [](STexturePageEntry* e) {
+             return GR_Texture_DrawTiledTPE(e, 0, 0, 5, 5, 1, 1, true, false, 0, 0, 0, 0, 0xFFFFFF, 1);
+         },
+         true, 1, 2},
+    };
+    for (const Case& c : cases) {
+        Draws().clear();
+        STexturePageEntry entry{0, 0, 16, 16, 0, 0, 0, 16, 16, 16, int16_t(pageId)};
+        EXPECT_EQ(c.draw(&entry), c.drawn) << c.what;
+        EXPECT_EQ(entry.cropW, 0) << c.what;
+        auto v = Quad();
+        ASSERT_EQ(v.empty(), !c.drawn) << c.what;
+        if (c.drawn) EXPECT_FLOAT_EQ(v[c.right].x - v[c.left].x, 0.0f) << c.what;
+    }
+}
+
 TEST_F(Textures, GeneralAlphaIsHeldToAByte)
 {
     std::vector<uint32_t> pixel(1, 0);
