@@ -484,7 +484,7 @@ TEST_F(Fonts, TheGlyphCacheRendersOnFirstUseAndReusesTheOldestCell)
     Graphics::ResetFlushCount();
     font->DrawString(0, 0, line.data(), 0xFFFFFF, 1.0f);
     EXPECT_EQ(m->x, GLYPH_NOT_CACHED) << "M was assigned longest ago";
-    EXPECT_EQ(Graphics::FlushCount(), 1) << "M's quad was drawn before its cell took another glyph";
+    EXPECT_EQ(Graphics::DrawnBatchCount(), 1) << "M's quad was drawn before its cell took another glyph";
     EXPECT_EQ(Flushed().size(), 2u);
     font->GetGlyph('M');
     EXPECT_NE(m->x, GLYPH_NOT_CACHED);

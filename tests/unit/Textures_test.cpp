@@ -559,9 +559,9 @@ size_t Occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
-// A page whose PNG does not decode is tried once: one report naming the page, no second decode at later
-// binds and draws, and nothing drawn with it; every line ends.
-TEST_F(Textures, ADamagedPagePngIsDecodedOnceAndDrawsNothing)
+// A page whose PNG does not decode stays without a GL name: every bind tries it again and says so again,
+// and what is drawn with it is drawn, with GL's default texture (no image either) bound in its place.
+TEST_F(Textures, ADamagedPagePngIsTriedAgainAtEveryBind)
 {
     SetupBlankTexture();
     DataFile::Game game;
@@ -578,21 +578,21 @@ TEST_F(Textures, ADamagedPagePngIsDecodedOnceAndDrawsNothing)
     testing::internal::CaptureStdout();
     Graphics::SetTexture(0, nullptr);  // the blank texture is sent now, not among the calls counted below
     RecordingGL::Calls().clear();
-    // The first draw is batched before the page is sent; the flush finds it failed and drops the batch.
     for (int i = 0; i < 3; i++) {
-        bool drawn = GR_Texture_DrawTPE(TexturePage_GetEntry(0), 0, 0);
-        EXPECT_EQ(drawn, i == 0) << i;
+        EXPECT_TRUE(GR_Texture_DrawTPE(TexturePage_GetEntry(0), 0, 0)) << i;
         Graphics::Flush();
-        Graphics::SetTexture(0, texture);
     }
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Occurrences(out, "ReadPNG :: a PNG error occured (IDAT: "), 1u) << out;
-    EXPECT_EQ(Occurrences(out, "LoadTextureFromPNG :: a PNG error occured\n"), 1u) << out;
-    EXPECT_EQ(Occurrences(out, "Damaged data file: the image of texture page 1 does not decode"), 1u) << out;
-    EXPECT_EQ(out.back(), '\n');
-    EXPECT_TRUE(GLTexture_Failed(texture));
+    EXPECT_EQ(Occurrences(out, "Texture #3 2,1\n"), 3u) << out;
+    EXPECT_EQ(Occurrences(out, "ReadPNG :: a PNG error occured (IDAT: "), 3u) << out;
+    EXPECT_EQ(Occurrences(out, "LoadTextureFromPNG :: a PNG error occured"), 3u) << out;
+    EXPECT_EQ(out.find("Damaged data file"), std::string::npos) << out;
+    EXPECT_EQ(texture->texture, GL_NAME_NONE);
     EXPECT_EQ(RecordingGL::CountOf("TexImage2D"), 0);
-    EXPECT_TRUE(Flushed().empty());
+    int defaultBinds = 0;
+    for (const auto& call : RecordingGL::CallsOf("BindTexture")) defaultBinds += call.args[1] == 0;
+    EXPECT_EQ(defaultBinds, 3);
+    EXPECT_EQ(Flushed().size(), 3u);
 }
 
 TEST_F(Textures, ForgedAndStaleHandlesDrawNothingAndAreReported)
