@@ -342,48 +342,62 @@ TEST_F(ModelFiles, ASavedModelReloadsWithTheSameCommands)
     WriteText(SaveDir() + "both.d3d", "100\n2\n1 0 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0 0\n");
     EXPECT_EQ(CallBuiltin("d3d_model_load", {Real(other), Text("both.d3d")}).Real(), 1);
     EXPECT_EQ(model->CommandCount(), 2);
+    // A found file with another version line gives 1, an empty model and not a word.
+    WriteText(SaveDir() + "old.d3d", "101\n1\n1 0 0 0 0 0 0 0 0 0 0\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CallBuiltin("d3d_model_load", {Real(other), Text("old.d3d")}).Real(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(model->CommandCount(), 0);
 
     // Destroying model 0 frees its id for the next model.
     CallBuiltin("d3d_model_destroy", {Real(0)});
     EXPECT_EQ(CallBuiltin("d3d_model_create", {}).Real(), 0);
 }
 
-TEST(ModelFile, ReadsLinesAndRefusesDamagedFiles)
+// Each command line is stored as read: numbers it lacks are 0 and any kind is kept. Only a file without the
+// version line, or one that ends before its stated count, is not read.
+TEST(ModelFile, ReadsEveryCommandLineAsItIs)
 {
+    const std::string longLine = "100\n1\n2" + std::string(2000, ' ') + " 7 0 0 0 0 0 0 0 0 0\n";
     struct Case {
-        const char* text;
+        std::string text;
         bool loads;
         int commands;
+        int lastKind;
+        float lastFields[4];  // f1..f4 of the last command
     };
     const Case cases[] = {
-        {"100\n1\n2 1 2 3 0 0 0 0 0 0 0", true, 1},                    // last line without a line break
-        {"100\r\n\r\n2\r\n\n2 1 2 3 0 0 0 0 0 0 0\r\n\n1 0 0 0 0 0 0 0 0 0 0\n", true, 2},  // empty lines
-        {"100\n0\n", true, 0},
-        {"100\n-5\n", true, 0},
-        {"  100\n1\n1 0 0 0 0 0 0 0 0 0 0\n", false, 0},  // the version line must be exactly 100
-        {"101\n1\n1 0 0 0 0 0 0 0 0 0 0\n", false, 0},
-        {"100\n3\n1 0 0 0 0 0 0 0 0 0 0\n", false, 0},   // ends before its last command
-        {"100\n1\n16 0 0 0 0 0 0 0 0 0 0\n", false, 0},  // unknown command kind
-        {"100\n1\n0 9 0 0 0 0 0 0 0 0 0\n", false, 0},   // unknown primitive kind
-        {"100\n1\n2 1 2 3\n", false, 0},                 // too few numbers
-        {"100\n2147483647\n1 0 0 0 0 0 0 0 0 0 0\n", false, 0},
-        {"", false, 0},
+        {"100\n1\n2 1 2 3 0 0 0 0 0 0 0", true, 1, 2, {1, 2, 3, 0}},  // last line without a line break
+        {"100\r\n\r\n2\r\n\n2 1 2 3 0 0 0 0 0 0 0\r\n\n1 0 0 0 0 0 0 0 0 0 0\n", true, 2, 1, {}},  // empty lines
+        {"100\n0\n", true, 0, 0, {}},
+        {"100\n-5\n", true, 0, 0, {}},
+        {"100\n1\n2 1 2 3\n", true, 1, 2, {1, 2, 3, 0}},    // numbers missing: 0
+        {"100\n1\n16 5 0 0 0 0 0 0 0 0 0\n", true, 1, 16, {5}},  // a kind no command has
+        {"100\n1\n0 9 0 0 0 0 0 0 0 0 0\n", true, 1, 0, {9}},   // a primitive kind no primitive has
+        {"100\n1\nx\n", true, 1, 0, {}},                     // nothing read: kind 0
+        {longLine, true, 1, 2, {7}},                         // a line of any length
+        {"  100\n1\n1 0 0 0 0 0 0 0 0 0 0\n", false, 0, 0, {}},  // the version line must be exactly 100
+        {"101\n1\n1 0 0 0 0 0 0 0 0 0 0\n", false, 0, 0, {}},
+        {"100\n3\n1 0 0 0 0 0 0 0 0 0 0\n", false, 0, 0, {}},   // ends before its last command
+        {"100\n2147483647\n1 0 0 0 0 0 0 0 0 0 0\n", false, 0, 0, {}},
+        {"", false, 0, 0, {}},
     };
     for (const Case& c : cases) {
         C3DModel model;
         model.AddCommand(SModelCommand{MODEL_PRIMITIVE_END, {}});
         const char* reason = nullptr;
-        bool loaded = model.LoadFromMemory(reinterpret_cast<const uint8_t*>(c.text),
-                                           static_cast<int>(std::strlen(c.text)), &reason);
+        testing::internal::CaptureStdout();
+        bool loaded = model.LoadFromMemory(reinterpret_cast<const uint8_t*>(c.text.data()),
+                                           static_cast<int>(c.text.size()), &reason);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.text;
         EXPECT_EQ(loaded, c.loads) << c.text;
-        EXPECT_EQ(model.CommandCount(), c.commands) << c.text;
+        ASSERT_EQ(model.CommandCount(), c.commands) << c.text;
         if (!loaded) EXPECT_NE(reason, nullptr) << c.text;
+        if (c.commands == 0) continue;
+        const SModelCommand& last = model.Command(c.commands - 1);
+        EXPECT_EQ(last.kind, c.lastKind) << c.text;
+        for (int k = 0; k < 4; k++) EXPECT_EQ(last.field[k].f, c.lastFields[k]) << c.text << " f" << k + 1;
     }
-    // A line longer than any command line is refused, not cut.
-    std::string longLine = "100\n1\n1" + std::string(2000, ' ') + " 0 0 0 0 0 0 0 0 0 0\n";
-    C3DModel model;
-    EXPECT_FALSE(model.LoadFromMemory(reinterpret_cast<const uint8_t*>(longLine.data()),
-                                      static_cast<int>(longLine.size()), nullptr));
 }
 
 TEST_F(D3DGroup, ModelRecordingsAreMadeOncePerTextureAndRecoloured)

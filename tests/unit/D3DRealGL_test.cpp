@@ -115,13 +115,13 @@ protected:
         Graphics::ClearAll(static_cast<int>(0xFF000000u));
         Graphics::ResetFlushCount();
         draw(true);
-        EXPECT_EQ(Graphics::FlushCount(), count);
+        EXPECT_EQ(Graphics::DrawnBatchCount(), count);
         alone = Grab();
         Graphics::ClearAll(static_cast<int>(0xFF000000u));
         Graphics::ResetFlushCount();
         draw(false);
         batched = Grab();
-        EXPECT_EQ(Graphics::FlushCount(), 1);
+        EXPECT_EQ(Graphics::DrawnBatchCount(), 1);
     }
 
     static int Channel(uint32_t pixel, int index) { return static_cast<int>((pixel >> (index * 8)) & 0xFF); }
@@ -519,7 +519,7 @@ TEST_F(D3DRealGL, ShapesWhollyOutOfViewReachNoDrawAndShapesAcrossAnEdgeDraw)
     };
     Picture without = scene(false);
     Picture with = scene(true);
-    EXPECT_EQ(Graphics::FlushCount(), 1);
+    EXPECT_EQ(Graphics::DrawnBatchCount(), 1);
     EXPECT_GT(Covered(with, background), SIZE * SIZE / 50);
     EXPECT_EQ(Difference(without, with), 0);
 

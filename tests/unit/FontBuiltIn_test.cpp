@@ -104,7 +104,8 @@ TEST(FontBuiltIn, DejaVuGlyphsShareOneLineAndKeepApartOnTheSheet)
     EXPECT_GE(top + (line - 1 - bottom), 1) << "ink from row " << top << " to row " << bottom << " of " << line;
 }
 
-TEST(FontBuiltIn, AFontFileThatCannotBeUsedIsReported)
+// A file that cannot be used is refused without a word: no text operation reports an error.
+TEST(FontBuiltIn, AFontFileThatCannotBeUsedIsRefusedQuietly)
 {
     const std::string garbage = testing::TempDir() + "builtin-not-a-font.ttf";
     FILE* f = std::fopen(garbage.c_str(), "wb");
@@ -114,21 +115,19 @@ TEST(FontBuiltIn, AFontFileThatCannotBeUsedIsReported)
     struct Case {
         std::string path;
         int width, height;
-        const char* console;
     };
     const Case cases[] = {
-        {"/nonexistent/builtin.ttf", WIDTH, HEIGHT,
-         "Built-in font: cannot read the font file /nonexistent/builtin.ttf"},
-        {garbage, WIDTH, HEIGHT, "Built-in font: cannot read the font file "},
-        {BUILTIN_FONT_FILE, WIDTH, 10, "does not fit the glyph sheet"},
-        {BUILTIN_FONT_FILE, 64, 32, "do not fit the glyph sheet"},
+        {"/nonexistent/builtin.ttf", WIDTH, HEIGHT},  // no file
+        {garbage, WIDTH, HEIGHT},                     // not a face
+        {BUILTIN_FONT_FILE, WIDTH, 10},               // a line does not fit
+        {BUILTIN_FONT_FILE, 64, 32},                  // the characters do not fit
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
         Sheet sheet(c.path.c_str(), c.width, c.height);
         std::string console = testing::internal::GetCapturedStdout();
         EXPECT_FALSE(sheet.ok) << c.path << " " << c.width << "x" << c.height;
-        EXPECT_NE(console.find(c.console), std::string::npos) << console;
+        EXPECT_EQ(console, "") << c.path << " " << c.width << "x" << c.height;
     }
     std::remove(garbage.c_str());
 }

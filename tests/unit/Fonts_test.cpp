@@ -484,7 +484,7 @@ TEST_F(Fonts, TheGlyphCacheRendersOnFirstUseAndReusesTheOldestCell)
     Graphics::ResetFlushCount();
     font->DrawString(0, 0, line.data(), 0xFFFFFF, 1.0f);
     EXPECT_EQ(m->x, GLYPH_NOT_CACHED) << "M was assigned longest ago";
-    EXPECT_EQ(Graphics::FlushCount(), 1) << "M's quad was drawn before its cell took another glyph";
+    EXPECT_EQ(Graphics::DrawnBatchCount(), 1) << "M's quad was drawn before its cell took another glyph";
     EXPECT_EQ(Flushed().size(), 2u);
     font->GetGlyph('M');
     EXPECT_NE(m->x, GLYPH_NOT_CACHED);
@@ -633,9 +633,8 @@ TEST_F(Fonts, WithoutItsFontFileTheBuiltInFontUsesTheDotSheet)
     GR_Text_SetDefaultFontFile("/nonexistent/builtin.ttf");
     testing::internal::CaptureStdout();
     GR_Text_SelectFont();
-    std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_NE(console.find("Built-in font: cannot read the font file /nonexistent/builtin.ttf"), std::string::npos);
-    EXPECT_NE(console.find("Built-in font: drawing with the runner's dot glyph sheet instead"), std::string::npos);
+    // Quietly: no text operation reports an error.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     CFontQV* font = GR_Text_CurrentFont();
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->GetGlyphCount(), 105);

@@ -21,6 +21,8 @@
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/Graphics_ScreenM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Run/Run_Global.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Option/Option_Main.h"
 #include "Platform/MemoryManager.h"
@@ -120,13 +122,28 @@ TEST(GLWindow, OpensATitledWindowThatTheBackEndDrawsInto)
     EXPECT_TRUE(Graphics::SwapFlag());
     if (GLWindow.doubleBuffered) glXSwapBuffers(g_XDisplay, g_XWindow);
 
-    // The screen texture is made on first use: a render target of the screen size, made once.
+    // The screen texture is made at start-up: a render target of the screen size.
     SGLTexture* screen = Display_GetScreenTexture();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(GLTexture_GetWidth(screen), 320);
     EXPECT_EQ(GLTexture_GetHeight(screen), 200);
     EXPECT_NE(screen->framebuffer, 0u);
-    EXPECT_EQ(Display_GetScreenTexture(), screen);
+    EXPECT_NE(screen->texture, GL_NAME_NONE);
+
+    // A warp inside the window moves the game's pointer at once; one outside the window leaves it where it
+    // was, as the window gets no motion from it.
+    Window root = DefaultRootWindow(g_XDisplay), child;
+    int windowX = 0, windowY = 0;
+    ASSERT_TRUE(XTranslateCoordinates(g_XDisplay, g_XWindow, root, 0, 0, &windowX, &windowY, &child));
+    Window_HasFocus = true;
+    Display_SetMouse(windowX + 20, windowY + 30);
+    EXPECT_EQ(IO_RawState.pointerX, 20);
+    EXPECT_EQ(IO_RawState.pointerY, 30);
+    for (const auto& outside : {std::pair{-1, 10}, std::pair{320, 10}, std::pair{10, 200}}) {
+        Display_SetMouse(windowX + outside.first, windowY + outside.second);
+        EXPECT_EQ(IO_RawState.pointerX, 20) << outside.first << "," << outside.second;
+        EXPECT_EQ(IO_RawState.pointerY, 30) << outside.first << "," << outside.second;
+    }
 
     // Cursors: values outside 0 .. -22 are ignored.
     GR_Window_SetCursor(-1);

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/DebugOverlay.h"
+#include "Files/Graphics/Graphics_3D_Primitive.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/BuiltinShadersM.h"
@@ -282,6 +285,80 @@ TEST_F(GraphicsBackend, QuadsJoinIntoIndexedDrawsThroughTheSharedIndexBuffer)
     EXPECT_EQ(CountOf("GenBuffers"), 4);
 }
 
+// The debug overlay counts the flushes of a batch that joins one primitive kind, texture, format and world
+// matrix at a time, up to 16,381 vertices, a quad counting as a list of six; the batch itself joins further.
+TEST_F(GraphicsBackend, OverlayCountsTheFlushesOfTheSimplerBatch)
+{
+    BuildWithPalette();
+    SGLTexture page{};
+    auto quads = [&page](int count) {
+        for (int i = 0; i < count; i++) ASSERT_NE(Graphics::ReserveQuads(QUAD_FOLLOWING, &page, 24, 1), nullptr);
+    };
+    auto moveTo = [](float x) {
+        float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, 0, 0, 1};
+        Graphics::SetMatrix(MATRIX_WORLD, world);
+    };
+    auto list3D = [] { ASSERT_NE(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, 36, 3), nullptr); };
+    auto fan = [] {
+        GR_D3D_PrimitiveBegin(PR_TRIANGLEFAN, -1);
+        GR_D3D_Vertex(0, 0, 0.5f);
+        GR_D3D_Vertex(0.5f, 0, 0.5f);
+        GR_D3D_Vertex(0.5f, 0.5f, 0.5f);
+        GR_D3D_Vertex(0, 0.5f, 0.5f);
+        GR_D3D_PrimitiveEnd();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        int counted, drawn;
+    } cases[] = {
+        {"2,730 quads fit", [&] { quads(2730); }, 1, 1},
+        {"the 2,731st quad does not", [&] { quads(2731); }, 2, 1},
+        {"a list above 16,381 vertices",
+         [] {
+             ReserveColoured(PR_TRIANGLELIST, 16380);
+             ReserveColoured(PR_TRIANGLELIST, 2);
+         },
+         2, 1},
+        {"a quad and a list of its page",
+         [&] {
+             quads(1);
+             ASSERT_NE(Graphics::ReserveVertices(PR_TRIANGLELIST, &page, 24, 3), nullptr);
+         },
+         1, 2},
+        {"3-D lists under ten world matrices",
+         [&] {
+             for (int i = 0; i < 10; i++) {
+                 moveTo(float(i));
+                 list3D();
+             }
+         },
+         10, 1},
+        {"the world matrix set again",
+         [&] {
+             list3D();
+             moveTo(0);
+             list3D();
+         },
+         2, 1},
+        {"two 3-D fans",
+         [&] {
+             fan();
+             fan();
+         },
+         2, 1},
+    };
+    for (const Case& c : cases) {
+        moveTo(0);
+        Graphics::ResetBatch();
+        Graphics::ResetFlushCount();
+        c.draw();
+        Graphics::Flush();
+        EXPECT_EQ(Graphics::FlushCount(), c.counted) << c.what;
+        EXPECT_EQ(Graphics::DrawnBatchCount(), c.drawn) << c.what;
+    }
+}
+
 TEST_F(GraphicsBackend, WithoutBufferObjectsTheBatchDrawsFromMemory)
 {
     g_GraphicsCapabilities.bufferObjects = false;
@@ -437,34 +514,44 @@ TEST_F(GraphicsBackend, BuiltinProgramFollowsLayoutFogAlphaTestAndLights)
 
 TEST_F(GraphicsBackend, AlphaReferenceAndFogRangeUploads)
 {
-    Graphics::SetRenderState(RS_ALPHATESTENABLE, 1);
-    Graphics::SetRenderState(RS_ALPHAREF, 128);
-    Graphics::SetRenderState(RS_FOGENABLE, 1);
-    float five = 5.0f;
-    int bits;
-    std::memcpy(&bits, &five, sizeof bits);
-    Graphics::SetRenderState(RS_FOGSTART, bits);
-    Graphics::SetRenderState(RS_FOGEND, bits);
-    ReserveColoured(PR_TRIANGLELIST, 3);
-    Graphics::Flush();
-    bool sawReference = false, sawRange = false;
-    for (const auto& call : CallsOf("Uniform1fv")) {
-        if (call.args[0] == 11) {
-            sawReference = true;
-            EXPECT_NEAR(call.args[2], 0.50196, 1e-5);
+    // The reference is kept as set, also outside 0..255: -10 discards no fragment.
+    for (int reference : {128, -10}) {
+        Calls().clear();
+        Graphics::SetRenderState(RS_ALPHATESTENABLE, 1);
+        Graphics::SetRenderState(RS_ALPHAREF, reference);
+        Graphics::SetRenderState(RS_FOGENABLE, 1);
+        float five = 5.0f;
+        int bits;
+        std::memcpy(&bits, &five, sizeof bits);
+        Graphics::SetRenderState(RS_FOGSTART, bits);
+        Graphics::SetRenderState(RS_FOGEND, bits);
+        ReserveColoured(PR_TRIANGLELIST, 3);
+        Graphics::Flush();
+        bool sawReference = false, sawRange = false;
+        for (const auto& call : CallsOf("Uniform1fv")) {
+            if (call.args[0] == 11) {
+                sawReference = true;
+                EXPECT_NEAR(call.args[2], reference / 255.0, 1e-5);
+            }
+            if (call.args[0] == 12) {
+                sawRange = true;
+                EXPECT_EQ(call.args[2], 1.0);  // end equal to start
+            }
         }
-        if (call.args[0] == 12) {
-            sawRange = true;
-            EXPECT_EQ(call.args[2], 1.0);  // end equal to start
-        }
+        EXPECT_TRUE(sawReference) << reference;
+        EXPECT_TRUE(sawRange) << reference;
     }
-    EXPECT_TRUE(sawReference);
-    EXPECT_TRUE(sawRange);
 }
 
 TEST_F(GraphicsBackend, AHandleWithoutAFormatDrawsNothing)
 {
+    // Every reservation that starts a batch asks the handle for its stride, and so says it is invalid.
+    SGLTexture texture{};
+    testing::internal::CaptureStdout();
     Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, VERTEX_FORMAT_HANDLE_BIT | 77, 3);
+    Graphics::ReserveVertices(PR_TRIANGLELIST, &texture, VERTEX_FORMAT_HANDLE_BIT | 77, 3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Invalid vertex format: 0x100004d\nInvalid vertex format: 0x100004d\n");
     Graphics::Flush();
     EXPECT_EQ(CountOf("DrawArrays"), 0);
     EXPECT_EQ(Graphics::BatchPrimitive(), -1);
@@ -728,8 +815,13 @@ TEST_F(GraphicsBackend, ClearLeavesDepthAndStencilThatHoldTheClearValues)
     Graphics::ClearAll(0);
     EXPECT_EQ(clearMask(), GL_COLOR_BUFFER_BIT);
     Calls().clear();
+    TimingStack_BeginFrame();
     Graphics::Clear(0, 1.0f, 0, 6);
     EXPECT_EQ(CountOf("Clear"), 0);
+    // The timing bars show the clear all the same.
+    ASSERT_EQ(TimingStack_Count(), 2);
+    EXPECT_STREQ(TimingStack_Record(1)->name, "Clear");
+    EXPECT_EQ(TimingStack_Record(1)->colour, 0xFF808080u);
 
     // A 2-D draw leaves them; a draw with the depth test on does not.
     ReserveColoured(PR_TRIANGLELIST, 3);
@@ -1109,9 +1201,42 @@ TEST_F(GraphicsBackend, StartUpReportsGLErrorsWithTheirTagsAndGoesOn)
     EXPECT_EQ(CallsOf("DepthFunc")[0].args[0], GL_LEQUAL);
     EXPECT_TRUE(g_GraphicsDisplay.interpolationOption);
     EXPECT_EQ(GR_Window_GetScreenWidth(), 320);
+    // The screen texture is made at once: a render target of the screen size with its framebuffer.
+    SGLTexture* screen = Display_GetScreenTexture();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(GLTexture_GetWidth(screen), 320);
+    EXPECT_EQ(GLTexture_GetHeight(screen), 200);
+    bool stored = false;
+    for (const auto& call : CallsOf("TexImage2D")) stored = stored || (call.args[3] == 320 && call.args[4] == 200);
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(CountOf("GenFramebuffers"), 1);
     Graphics::Shutdown();
+    EXPECT_EQ(Display_GetScreenTexture(), nullptr);
     MemoryManager::Free(g_GraphicsCapabilities.glslVersion);
     g_GraphicsCapabilities = SGraphicsCapabilities{};
+}
+
+// The device's resources build the textured, lit and colour families at once, 28 programs; the other
+// variants are built at their first request, and a variant whose build failed is not built again.
+TEST_F(GraphicsBackend, DeviceResourcesBuildTheBuiltinFamiliesAtOnce)
+{
+    ResetBuiltinShaders();
+    Shader_DeleteAll();
+    Graphics::CreateDeviceResources();
+    EXPECT_EQ(Shader_Count(), 28);
+    EXPECT_GE(BuiltinShader_GetIndex(BUILTIN_LIT, 15), 0);
+    EXPECT_GE(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PLAIN, 0), 0);
+    EXPECT_EQ(Shader_Count(), 29);
+
+    auto& driver = RecordingGL::State();
+    driver.linkStatus = 0;
+    Calls().clear();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; i++) EXPECT_EQ(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PALETTE, 1), -1);
+    std::string out = testing::internal::GetCapturedStdout();
+    driver.linkStatus = 1;
+    EXPECT_EQ(CountOf("LinkProgram"), 1);
+    EXPECT_EQ(Shader_Count(), 29);
 }
 
 TEST_F(GraphicsBackend, FrameBracketsOpenTheirProfilerSections)

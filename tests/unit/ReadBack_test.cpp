@@ -317,7 +317,8 @@ TEST_F(ReadBack, SurfaceCopiesWholeAndPartLandExactly)
     Fill(4, 4, 7, 7, CYAN);
     ASSERT_TRUE(GR_Surface_ResetTarget());
 
-    // A world transform, a view and a viewport that the copy must leave alone.
+    // A world transform, a view and a viewport that the copy must leave alone. The copy is a draw: it is
+    // placed through the world transform, so (1, -1) and (-3, 7) land at (4, 4) and (0, 12).
     GR_D3D_TransformSetTranslation(3, 5, 0);
     GR_D3D_SetViewport(2, 3, 40, 50);
     GR_D3D_SetViewArea(1, 2, 40, 50, 0);
@@ -325,8 +326,8 @@ TEST_F(ReadBack, SurfaceCopiesWholeAndPartLandExactly)
     float before[5][16];
     std::memcpy(before, Graphics::GetMatrices(), sizeof before);
 
-    Graphics::CopySurfaceRect(SurfaceTexture(destination), 4, 4, SurfaceTexture(source), 0, 0, 8, 8);
-    Graphics::CopySurfaceRect(SurfaceTexture(destination), 0, 12, SurfaceTexture(source), 4, 0, 4, 4);
+    Graphics::CopySurfaceRect(SurfaceTexture(destination), 1, -1, SurfaceTexture(source), 0, 0, 8, 8);
+    Graphics::CopySurfaceRect(SurfaceTexture(destination), -3, 7, SurfaceTexture(source), 4, 0, 4, 4);
 
     EXPECT_EQ(std::memcmp(before, Graphics::GetMatrices(), sizeof before), 0);
     int vx, vy, vw, vh;

@@ -177,7 +177,7 @@ TEST_F(RoomDrawRealGL, TwoViewsAndTheGUILayer)
 TEST_F(RoomDrawRealGL, TheApplicationSurfaceScalesOntoTheWindow)
 {
     m_room.width = m_room.height = SIZE / 2;
-    Room_UpdateWindowSize();  // the screen, and so the application surface, is 32 x 32
+    Room_UpdateWindowSize();  // the back buffer, and so the application surface, is 32 x 32
     Place(m_green, 8, 8);
     DrawRoom();
     Graphics::Flush();

@@ -2,7 +2,9 @@
 // quads, texture pages and their handles, surfaces, the display state and the window's view mapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Files/Graphics_API/Graphics_ScreenM.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
@@ -317,6 +320,44 @@ TEST_F(Textures, CroppedEntryPartStartsWhereTheImageDoes)
     EXPECT_FLOAT_EQ(v[1].x - v[0].x, 24.0f);
 }
 
+// Only the whole-entry draws turn a crop size of 0 into 1; a part, general or tiled draw of an entry cropped
+// to nothing leaves the entry as it is and covers no pixel.
+TEST_F(Textures, AnEntryCroppedToNothingKeepsItsCropInPartDraws)
+{
+    std::vector<uint32_t> page(16 * 16, 0);
+    int pageId = GR_Texture_Create(16, 16, page.data(), 16 * 16 * 4);
+    g_GraphicsDisplay.viewBounds[0] = 0;
+    g_GraphicsDisplay.viewBounds[2] = 64;
+    struct Case {
+        const char* what;
+        std::function<bool(STexturePageEntry*)> draw;
+        bool drawn;
+        int left, right;  // the vertices that span the quad's width
+    } cases[] = {
+        {"part", [](STexturePageEntry* e) { return GR_Texture_DrawPartTPE(e, 0, 0, 16, 16, 0, 0, 1, 1, 0, 0xFFFFFF, 1); },
+         false, 0, 0},
+        {"general",
+         [](STexturePageEntry* e) {
+             return GR_Texture_DrawGeneralTPE(e, 0, 0, 16, 16, 0, 0, 1, 1, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+         },
+         true, 0, 1},
+        {"tiled",
+         [](STexturePageEntry* e) {
+             return GR_Texture_DrawTiledTPE(e, 0, 0, 5, 5, 1, 1, true, false, 0, 0, 0, 0, 0xFFFFFF, 1);
+         },
+         true, 1, 2},
+    };
+    for (const Case& c : cases) {
+        Draws().clear();
+        STexturePageEntry entry{0, 0, 16, 16, 0, 0, 0, 16, 16, 16, int16_t(pageId)};
+        EXPECT_EQ(c.draw(&entry), c.drawn) << c.what;
+        EXPECT_EQ(entry.cropW, 0) << c.what;
+        auto v = Quad();
+        ASSERT_EQ(v.empty(), !c.drawn) << c.what;
+        if (c.drawn) EXPECT_FLOAT_EQ(v[c.right].x - v[c.left].x, 0.0f) << c.what;
+    }
+}
+
 TEST_F(Textures, GeneralAlphaIsHeldToAByte)
 {
     std::vector<uint32_t> pixel(1, 0);
@@ -518,9 +559,9 @@ size_t Occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
-// A page whose PNG does not decode is tried once: one report naming the page, no second decode at later
-// binds and draws, and nothing drawn with it; every line ends.
-TEST_F(Textures, ADamagedPagePngIsDecodedOnceAndDrawsNothing)
+// A page whose PNG does not decode stays without a GL name: every bind tries it again and says so again,
+// and what is drawn with it is drawn, with GL's default texture (no image either) bound in its place.
+TEST_F(Textures, ADamagedPagePngIsTriedAgainAtEveryBind)
 {
     SetupBlankTexture();
     DataFile::Game game;
@@ -537,21 +578,21 @@ TEST_F(Textures, ADamagedPagePngIsDecodedOnceAndDrawsNothing)
     testing::internal::CaptureStdout();
     Graphics::SetTexture(0, nullptr);  // the blank texture is sent now, not among the calls counted below
     RecordingGL::Calls().clear();
-    // The first draw is batched before the page is sent; the flush finds it failed and drops the batch.
     for (int i = 0; i < 3; i++) {
-        bool drawn = GR_Texture_DrawTPE(TexturePage_GetEntry(0), 0, 0);
-        EXPECT_EQ(drawn, i == 0) << i;
+        EXPECT_TRUE(GR_Texture_DrawTPE(TexturePage_GetEntry(0), 0, 0)) << i;
         Graphics::Flush();
-        Graphics::SetTexture(0, texture);
     }
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Occurrences(out, "ReadPNG :: a PNG error occured (IDAT: "), 1u) << out;
-    EXPECT_EQ(Occurrences(out, "LoadTextureFromPNG :: a PNG error occured\n"), 1u) << out;
-    EXPECT_EQ(Occurrences(out, "Damaged data file: the image of texture page 1 does not decode"), 1u) << out;
-    EXPECT_EQ(out.back(), '\n');
-    EXPECT_TRUE(GLTexture_Failed(texture));
+    EXPECT_EQ(Occurrences(out, "Texture #3 2,1\n"), 3u) << out;
+    EXPECT_EQ(Occurrences(out, "ReadPNG :: a PNG error occured (IDAT: "), 3u) << out;
+    EXPECT_EQ(Occurrences(out, "LoadTextureFromPNG :: a PNG error occured"), 3u) << out;
+    EXPECT_EQ(out.find("Damaged data file"), std::string::npos) << out;
+    EXPECT_EQ(texture->texture, GL_NAME_NONE);
     EXPECT_EQ(RecordingGL::CountOf("TexImage2D"), 0);
-    EXPECT_TRUE(Flushed().empty());
+    int defaultBinds = 0;
+    for (const auto& call : RecordingGL::CallsOf("BindTexture")) defaultBinds += call.args[1] == 0;
+    EXPECT_EQ(defaultBinds, 3);
+    EXPECT_EQ(Flushed().size(), 3u);
 }
 
 TEST_F(Textures, ForgedAndStaleHandlesDrawNothingAndAreReported)
@@ -644,6 +685,43 @@ TEST_F(Textures, AFailedSurfacePushLeavesTheStacksAsTheyWere)
 // ---------------------------------------------------------------------------------------------------
 // Display state
 // ---------------------------------------------------------------------------------------------------
+
+// A room asks for the back-buffer size (the span of its visible ports, or its own size without views), each
+// limited to the display; the screen size, what a frame draws into, stays as it is.
+TEST_F(Textures, ARoomSizesTheBackBufferNotTheScreen)
+{
+    CRoom room;
+    CRoom* savedRoom = Run_Room;
+    Run_Room = &room;
+    int savedWidth, savedHeight;
+    GR_D3D_GetBackBufferSize(&savedWidth, &savedHeight);
+    int savedScreenWidth = GR_Window_GetScreenWidth(), savedScreenHeight = GR_Window_GetScreenHeight();
+    GR_Window_SetScreenSize(800, 600);
+    struct Case {
+        bool views;
+        int width, height;
+    } cases[] = {{false, 1000, 700}, {true, 640, 400}};
+    room.width = 1000;
+    room.height = 700;
+    SRoomView* view = room.GetView(0);
+    view->visible = true;
+    view->wport = 640;
+    view->hport = 400;
+    for (const Case& c : cases) {
+        room.enableviews = c.views;
+        Room_UpdateWindowSize();
+        int width, height;
+        GR_D3D_GetBackBufferSize(&width, &height);
+        EXPECT_EQ(width, std::min(c.width, Display_GetWidth())) << c.views;
+        EXPECT_EQ(height, std::min(c.height, Display_GetHeight())) << c.views;
+        EXPECT_EQ(g_GraphicsDisplay.viewport[2], width) << c.views;
+        EXPECT_EQ(GR_Window_GetScreenWidth(), 800) << c.views;
+        EXPECT_EQ(GR_Window_GetScreenHeight(), 600) << c.views;
+    }
+    Run_Room = savedRoom;
+    GR_D3D_SetBackBufferSize(savedWidth, savedHeight);
+    GR_Window_SetScreenSize(savedScreenWidth, savedScreenHeight);
+}
 
 TEST_F(Textures, ViewBoundsDepthAndMode)
 {

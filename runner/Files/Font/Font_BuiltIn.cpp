@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Files/Base/Common.h"
 #include "Files/Font/Font_Main.h"
 
 namespace {
@@ -47,32 +46,17 @@ bool Font_RenderBuiltInSheet(const char* path, int size, int first, int last, ui
         return false;
     std::memset(alpha, 0, size_t(width) * size_t(height));
     std::memset(glyphBytes, 0, size_t(last + 1 - first) * 4);
+    // A file that cannot be used leaves the caller to another sheet; text operations report nothing.
     FT_Library library = Font_FreeTypeLibrary();
-    if (library == nullptr) {
-        g_Console.Output("Built-in font: FreeType could not be started\n");
-        return false;
-    }
+    if (library == nullptr) return false;
     FT_Face face = nullptr;
-    FT_Error error = FT_New_Face(library, path, 0, &face);
-    if (error != 0) {
-        g_Console.Output("Built-in font: cannot read the font file %s (FreeType error %d)\n", path, error);
-        return false;
-    }
-    bool ok = true;
-    if (FT_Set_Char_Size(face, 0, FT_F26Dot6(size) * 64, 72, 72) != 0) {
-        g_Console.Output("Built-in font: cannot set the size %d of %s\n", size, path);
-        ok = false;
-    } else if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
-        g_Console.Output("Built-in font: %s has no Unicode character map\n", path);
-        ok = false;
-    }
+    if (FT_New_Face(library, path, 0, &face) != 0) return false;
+    bool ok = FT_Set_Char_Size(face, 0, FT_F26Dot6(size) * 64, 72, 72) == 0 &&
+              FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
     // Every image spans the whole line: its first row is the ascender's, its last the descender's.
     const int ascender = ok ? Round(face->size->metrics.ascender) : 0;
     const int lineHeight = ok ? ascender - Round(face->size->metrics.descender) : 0;
-    if (ok && (lineHeight < 1 || lineHeight + 2 > height || lineHeight > 255)) {
-        g_Console.Output("Built-in font: a line of %s at size %d does not fit the glyph sheet\n", path, size);
-        ok = false;
-    }
+    if (ok && (lineHeight < 1 || lineHeight + 2 > height || lineHeight > 255)) ok = false;
     int x = 1, y = 1;
     for (int ch = first; ok && ch <= last; ch++) {
         uint8_t* bytes = glyphBytes + 4 * (ch - first);
@@ -93,7 +77,6 @@ bool Font_RenderBuiltInSheet(const char* path, int size, int first, int last, ui
             y += lineHeight + 1;
         }
         if (y + lineHeight + 1 > height) {
-            g_Console.Output("Built-in font: the characters of %s at size %d do not fit the glyph sheet\n", path, size);
             ok = false;
             break;
         }

@@ -14,7 +14,7 @@ constexpr int BUILTIN_FONT_SIZE = 10;
 // ascender to the descender). Every image is kept one clear texel away from the next and from the sheet's
 // edge. Characters 127 and up are the symbols of the runner's dot sheet (a box, four arrows, a full and a
 // shaded block, a small square, a tick and a heart). A character the face lacks gets an empty glyph at
-// (0, 0). False, with a console message, when the file cannot be read as a face, the size cannot be set,
+// (0, 0). False (and nothing printed) when the file cannot be read as a face, the size cannot be set,
 // the face has no Unicode map, or the characters do not fit on the sheet; the sheet and the glyph bytes
 // are then not to be used.
 bool Font_RenderBuiltInSheet(const char* path, int size, int first, int last, uint8_t* glyphBytes, uint8_t* alpha,

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/Base/Common.h"
 #include "Files/Graphics/Graphics_3D_Primitive.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -23,9 +22,9 @@ namespace {
 
 // Texture values up to this are texture ids; others are texture-page entry handles.
 constexpr int MODEL_TEXTURE_ID_LIMIT = 16384;
-// The longest command line the reader accepts: eleven numbers written in full take well under this.
-constexpr int MODEL_LINE_LIMIT = 1024;
-// The most commands a model file may state.
+// A command line up to this long is parsed from the stack; a longer one from a block of its own.
+constexpr int MODEL_LINE_BUFFER = 256;
+// The most commands a model file may state (a model of this many commands takes some 170 MB).
 constexpr int64_t MODEL_MAX_COMMANDS = 4000000;
 
 C3DModel** s_Models = nullptr;
@@ -46,44 +45,57 @@ int32_t RoundField(float f)
     return static_cast<int32_t>(std::nearbyint(f));
 }
 
-// Reads the next line: skips line breaks and NULs, then takes characters up to the next one or the end.
-// False at the end of the data, or when the line does not fit the buffer.
-bool ReadLine(const uint8_t* data, int size, int* position, char* line, int capacity, bool* tooLong)
+// Finds the next line: skips line breaks and NULs, then takes the characters up to the next one or the end
+// (*start and *length). False at the end of the data.
+bool NextLine(const uint8_t* data, int size, int* position, int* start, int* length)
 {
     int p = *position;
     while (p < size && (data[p] == '\r' || data[p] == '\n' || data[p] == 0)) p++;
-    if (p >= size) {
-        *position = p;
-        return false;
-    }
-    int length = 0;
-    *tooLong = false;
-    while (p < size && data[p] != '\r' && data[p] != '\n' && data[p] != 0) {
-        if (length + 1 >= capacity) {
-            *tooLong = true;
-            *position = p;
-            return false;
-        }
-        line[length++] = static_cast<char>(data[p++]);
-    }
-    line[length] = '\0';
+    *start = p;
+    while (p < size && data[p] != '\r' && data[p] != '\n' && data[p] != 0) p++;
     *position = p;
-    return true;
+    *length = p - *start;
+    return *length > 0;
 }
 
 // A decimal integer: blanks skipped, an optional sign, digits up to the first other character; no number
 // counts as 0, and a count too large for an int is held at the int's limit.
-int64_t ParseCount(const char* text)
+int64_t ParseCount(const uint8_t* text, int length)
 {
-    while (*text == ' ' || *text == '\t') text++;
-    bool negative = *text == '-';
-    if (*text == '-' || *text == '+') text++;
+    const uint8_t* end = text + length;
+    while (text < end && (*text == ' ' || *text == '\t')) text++;
+    bool negative = text < end && *text == '-';
+    if (text < end && (*text == '-' || *text == '+')) text++;
     int64_t value = 0;
-    while (*text >= '0' && *text <= '9') {
+    while (text < end && *text >= '0' && *text <= '9') {
         if (value < 0x7FFFFFFF) value = value * 10 + (*text - '0');
         text++;
     }
     return negative ? -value : value;
+}
+
+// One command line, read with "%d %f %f %f %f %f %f %f %f %f %f": what is not read stays 0, and the int
+// fields of its kind are the read values truncated.
+SModelCommand ParseCommand(const uint8_t* text, int length)
+{
+    char small[MODEL_LINE_BUFFER];
+    char* line = length < MODEL_LINE_BUFFER ? small
+                                            : static_cast<char*>(MemoryManager::Alloc(
+                                                  static_cast<uint32_t>(length) + 1, __FILE__, __LINE__, false));
+    std::memcpy(line, text, static_cast<size_t>(length));
+    line[length] = '\0';
+    SModelCommand c = {};
+    float f[MODEL_FIELDS] = {};
+    std::sscanf(line, "%d %f %f %f %f %f %f %f %f %f %f", &c.kind, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6],
+                &f[7], &f[8], &f[9]);
+    if (line != small) MemoryManager::Free(line);
+    for (int k = 0; k < MODEL_FIELDS; k++) {
+        if (Model_FieldIsInt(c.kind, k))
+            c.field[k].i = TruncateField(f[k]);
+        else
+            c.field[k].f = f[k];
+    }
+    return c;
 }
 
 bool ValidId(int id)
@@ -256,45 +268,28 @@ void C3DModel::Draw(float x, float y, float z, int texture)
 bool C3DModel::LoadFromMemory(const uint8_t* data, int size, const char** reason)
 {
     Clear();
-    char line[MODEL_LINE_LIMIT];
-    bool tooLong = false;
-    int position = 0;
+    int position = 0, start = 0, length = 0;
     auto fail = [this, reason](const char* why) {
         Clear();
         if (reason != nullptr) *reason = why;
         return false;
     };
     if (data == nullptr || size <= 0) return fail("the file is empty");
-    if (!ReadLine(data, size, &position, line, sizeof line, &tooLong) || std::strcmp(line, "100") != 0)
+    if (!NextLine(data, size, &position, &start, &length) || length != 3 || std::memcmp(data + start, "100", 3) != 0)
         return fail("the first line is not the version 100");
-    if (!ReadLine(data, size, &position, line, sizeof line, &tooLong)) return fail("the command count is missing");
-    int64_t count = ParseCount(line);
+    if (!NextLine(data, size, &position, &start, &length)) return fail("the command count is missing");
+    int64_t count = ParseCount(data + start, length);
     if (count <= 0) return true;
-    // Every command takes at least a line of eleven numbers, so a count beyond what the bytes left can hold
-    // is refused before anything is allocated for it.
-    if (count > MODEL_MAX_COMMANDS || count > static_cast<int64_t>(size - position) / 22 + 1)
-        return fail("the command count exceeds the file");
+    // Every command takes a line of at least one character after a line break, so a count beyond what the
+    // bytes left can hold is refused before anything is allocated for it.
+    if (count > MODEL_MAX_COMMANDS || count > static_cast<int64_t>(size - position) / 2)
+        return fail("the file ends before its last command");
     MemoryManager::ReAllocTyped(&m_Commands, static_cast<uint32_t>(sizeof(SModelCommand) * count), __FILE__,
                                 __LINE__);
     m_Capacity = static_cast<int32_t>(count);
     for (int64_t n = 0; n < count; n++) {
-        if (!ReadLine(data, size, &position, line, sizeof line, &tooLong))
-            return fail(tooLong ? "a command line is too long" : "the file ends before its last command");
-        SModelCommand c = {};
-        float f[MODEL_FIELDS] = {};
-        int read = std::sscanf(line, "%d %f %f %f %f %f %f %f %f %f %f", &c.kind, &f[0], &f[1], &f[2], &f[3],
-                               &f[4], &f[5], &f[6], &f[7], &f[8], &f[9]);
-        if (read != 1 + MODEL_FIELDS) return fail("a command line does not hold eleven numbers");
-        if (c.kind < 0 || c.kind >= MODEL_COMMAND_KINDS) return fail("a command has an unknown kind");
-        if (c.kind == MODEL_PRIMITIVE_BEGIN && (RoundField(f[0]) < 1 || RoundField(f[0]) > 6))
-            return fail("a primitive has an unknown kind");
-        for (int k = 0; k < MODEL_FIELDS; k++) {
-            if (Model_FieldIsInt(c.kind, k))
-                c.field[k].i = TruncateField(f[k]);
-            else
-                c.field[k].f = f[k];
-        }
-        m_Commands[m_Count++] = c;
+        if (!NextLine(data, size, &position, &start, &length)) return fail("the file ends before its last command");
+        m_Commands[m_Count++] = ParseCommand(data + start, length);
     }
     return true;
 }
@@ -305,10 +300,8 @@ bool C3DModel::Load(const char* path)
     int size = 0;
     void* data = LoadSave_ReadFile(path, &size);
     if (data == nullptr) return false;
-    const char* reason = "";
-    bool loaded = LoadFromMemory(static_cast<const uint8_t*>(data), size, &reason);
+    bool loaded = LoadFromMemory(static_cast<const uint8_t*>(data), size, nullptr);
     MemoryManager::Free(data);
-    if (!loaded) g_Console.Output("d3d_model_load - %s: %s\n", path, reason);
     return loaded;
 }
 

@@ -54,10 +54,11 @@ public:
     // Deletes every command and every recording.
     void Clear();
     void AddCommand(const SModelCommand& command);
-    // Reads a model file; false (the model empty, the reason on the console) when it cannot be read or is
-    // not a whole model file.
+    // Reads a model file; false, with the model empty and nothing printed, when it cannot be read, its first
+    // line is not the version or it ends before its last command.
     bool Load(const char* path);
-    // Reads model-file text; false with the model empty when it is not a whole model file.
+    // Reads model-file text as Load does; *reason (when reason is not null) says why it was not read. Each
+    // command line is taken as read: numbers it lacks are 0, and any kind is kept.
     bool LoadFromMemory(const uint8_t* data, int size, const char** reason);
     bool Save(const char* path) const;
     // The text of the model file: a new memory-manager block the caller frees, its length in *length.

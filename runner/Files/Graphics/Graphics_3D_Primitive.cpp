@@ -114,7 +114,8 @@ void PutTriangles(int kind, SGLTexture* texture, const SVertexNormal* v, int cou
 {
     if (count < 3) return;
     int triangles = count - 2;
-    auto* out = static_cast<SVertexNormal*>(Graphics::ReserveVertices(PR_TRIANGLELIST, texture, 36, triangles * 3));
+    auto* out = static_cast<SVertexNormal*>(
+        Graphics::ReserveVerticesCountedAs(PR_TRIANGLELIST, texture, 36, triangles * 3, kind, count));
     if (out == nullptr) return;
     for (int i = 2; i < count; i++) {
         if (kind == PR_TRIANGLEFAN) {
@@ -161,11 +162,20 @@ void PutShapeVertex(float x, float y, float z, float nx, float ny, float nz, flo
 
 // Shapes draw with texture repeat on, and the setting is put back after them. A batch joins only draws
 // reserved under the same sampler settings, so a change of the setting ends the batch before the shape and
-// after it; a setting put back and set again between two shapes never reaches GL.
+// after it; a setting put back and set again between two shapes never reaches GL. The flushes before and
+// after a shape are counted all the same.
 class CShapeFrame {
 public:
-    CShapeFrame() : m_Repeat(GR_D3D_GetTextureRepeat()) { GR_D3D_SetTextureRepeat(true); }
-    ~CShapeFrame() { GR_D3D_SetTextureRepeat(m_Repeat); }
+    CShapeFrame() : m_Repeat(GR_D3D_GetTextureRepeat())
+    {
+        Graphics::CountFlush();
+        GR_D3D_SetTextureRepeat(true);
+    }
+    ~CShapeFrame()
+    {
+        Graphics::CountFlush();
+        GR_D3D_SetTextureRepeat(m_Repeat);
+    }
     CShapeFrame(const CShapeFrame&) = delete;
     CShapeFrame& operator=(const CShapeFrame&) = delete;
 
@@ -267,8 +277,11 @@ void GR_D3D_PrimitiveEnd()
         s_Prim.recorder->AddPrimitive(s_Prim.kind, s_Prim.count, s_Prim.vertices);
         return;
     }
-    if (OutsideView(s_Prim.vertices, s_Prim.count)) return;
     SGLTexture* texture = GR_Texture_GetGLTexture(s_Prim.texture);
+    if (OutsideView(s_Prim.vertices, s_Prim.count)) {
+        Graphics::CountReservation(s_Prim.kind, texture, 36, s_Prim.count);
+        return;
+    }
     if (s_Prim.kind == PR_TRIANGLESTRIP || s_Prim.kind == PR_TRIANGLEFAN) {
         PutTriangles(s_Prim.kind, texture, s_Prim.vertices, s_Prim.count);
         return;

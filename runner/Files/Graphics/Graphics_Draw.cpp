@@ -331,7 +331,8 @@ CInstance* Draw_GetCurrentInstance()
 // Primitives
 // ---------------------------------------------------------------------------------------------------
 
-// Surfaces are not drawn into yet, so the clear never has to widen a surface's viewport.
+// A surface's texture always has exactly the surface's size (a render target keeps the size asked for), so
+// the clear never has to widen a surface's viewport to the texture's.
 void Draw_Clear(uint32_t packed)
 {
     Graphics::ClearAll(static_cast<int>(packed));

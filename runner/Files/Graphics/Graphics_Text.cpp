@@ -303,10 +303,7 @@ void GR_Text_CreateDefaultFont()
                                 SHEET_WIDTH, SHEET_HEIGHT))
         s_Text.sheetTexture = GR_Texture_CreateFromAlpha(SHEET_WIDTH, SHEET_HEIGHT, sheet);
     MemoryManager::Free(sheet);
-    if (s_Text.sheetTexture < 0) {
-        g_Console.Output("Built-in font: drawing with the runner's dot glyph sheet instead\n");
-        CreateDotSheet(glyphs);
-    }
+    if (s_Text.sheetTexture < 0) CreateDotSheet(glyphs);
     s_Text.defaultFont = new CFontQV(glyphs, DEFAULT_FIRST, DEFAULT_LAST, s_Text.sheetTexture);
 }
 

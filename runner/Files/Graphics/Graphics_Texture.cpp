@@ -498,8 +498,8 @@ bool GR_Texture_DrawPartTPE(STexturePageEntry* entry, float left, float top, flo
                             float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
 {
     STextureEntry* page = PageOf(entry);
-    if (page == nullptr) return false;
-    MendCropSize(entry);
+    // An entry cropped to nothing has no part to draw (and no scale from its crop to its page image).
+    if (page == nullptr || entry->cropW == 0 || entry->cropH == 0) return false;
     SEntryPart p = CropPart(entry, left, top, width, height, x, y, xscale, yscale, angle);
     SQuadCorners q = PlaceQuad(p.drawX, p.drawY, 0, 0, xscale * p.width, yscale * p.height, angle, 0.001f);
     // The entry may hold its image scaled on the page.
@@ -539,7 +539,6 @@ bool GR_Texture_DrawGeneralTPE(STexturePageEntry* entry, float left, float top, 
 {
     STextureEntry* page = PageOf(entry);
     if (page == nullptr) return false;
-    MendCropSize(entry);
     uint32_t alphaByte = RoundedAlphaByte(alpha);
     SEntryPart p = CropPart(entry, left, top, width, height, x, y, xscale, yscale, angle);
     SQuadCorners q = PlaceQuad(p.drawX, p.drawY, 0, 0, xscale * p.width, yscale * p.height, angle, 0.01f);
@@ -620,7 +619,6 @@ bool GR_Texture_DrawTiledTPE(STexturePageEntry* entry, float xorig, float yorig,
     if (page == nullptr) return false;
     if (!htiled && !vtiled)
         return GR_Texture_DrawExtTPE(entry, xorig, yorig, x, y, xscale, yscale, 0, colour, alpha);
-    MendCropSize(entry);
 
     int boundsLeft, boundsTop, boundsRight, boundsBottom;
     GR_D3D_GetViewBounds(&boundsLeft, &boundsTop, &boundsRight, &boundsBottom);
@@ -651,9 +649,10 @@ bool GR_Texture_DrawTiledTPE(STexturePageEntry* entry, float xorig, float yorig,
     uint32_t colours[4];  // BL, TL, TR, BR
     for (int k = 0; k < 4; k++) colours[k] = Draw_CornerIdFlag ? Draw_WithCornerId(base, k) : base;
 
-    // Whole rows are reserved at once; a row longer than the batch is split into batch-sized runs. Each
-    // quad's corners are BL, TL, TR, BR: triangles BL, TL, TR and TR, BR, BL.
-    int capacityQuads = Graphics::MaxBatchVertices() / 4;
+    // Whole rows are reserved at once, as many as fill at most the batch's vertices at six a quad; a row
+    // longer than that is split into runs of as many quads. Each quad's corners are BL, TL, TR, BR:
+    // triangles BL, TL, TR and TR, BR, BL.
+    int capacityQuads = Graphics::MaxBatchVertices() / 6;
     int quadsPerReserve = nx <= capacityQuads ? (capacityQuads / nx) * nx : capacityQuads;
     int total = nx * ny;
     float z = GR_D3D_GetDepth();

@@ -2,7 +2,6 @@
 // and pointer placement), and the window properties of the graphics layer.
 #include "Files/Graphics/Graphics_Window.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -10,7 +9,6 @@
 #include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/Graphics_ScreenM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Room/Room_Class.h"
@@ -321,17 +319,6 @@ void GR_Window_SetRectangle(int x, int y, int width, int height)
 void GR_Window_SetColour(int colour)
 {
     s_WindowColour = 0xFF000000u | static_cast<uint32_t>(colour);
-}
-
-void GR_D3D_SetScreenSize(int width, int height)
-{
-    if (Display_GetWidth() > 0) width = std::min(width, Display_GetWidth());
-    if (Display_GetHeight() > 0) height = std::min(height, Display_GetHeight());
-    if (width == s_ScreenWidth && height == s_ScreenHeight) return;
-    s_ScreenWidth = width;
-    s_ScreenHeight = height;
-    GR_D3D_SetViewport(0, 0, width, height);
-    GR_D3D_SetViewArea(0, 0, float(width), float(height), 0);
 }
 
 void GR_Window_WindowToGUI(int x, int y, int* gx, int* gy)

@@ -58,9 +58,6 @@ const char* GR_Window_GetCaption();
 int GR_Window_GetScreenWidth();
 int GR_Window_GetScreenHeight();
 void GR_Window_SetScreenSize(int width, int height);
-// The screen size a room asks for, each limited to the display size: when it differs from the stored
-// one it is stored, and the viewport and view area cover it.
-void GR_D3D_SetScreenSize(int width, int height);
 // Window pixels to GUI-layer units (the GUI size, or the window's where it is negative).
 void GR_Window_WindowToGUI(int x, int y, int* gx, int* gy);
 // The GUI size that the virtual keys are laid out in; -1 in either means the window's size there.

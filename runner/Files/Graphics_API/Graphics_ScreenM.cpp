@@ -6,6 +6,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include "Files/Base/Common.h"
+#include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/IO/Linux/IOM.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Run/Run_Global.h"
@@ -76,11 +77,13 @@ int Display_GetMouseY()
 void Display_SetMouse(int x, int y)
 {
     if (g_XDisplay == nullptr || g_XWindow == 0 || !Window_HasFocus) return;
-    // The input state learns of the warp, in window pixels, as of a warp inside the window.
+    // The input state learns of a warp inside the window, in window pixels. A pointer warped outside sends
+    // the window no motion: the game keeps the last position inside.
     Window root = DefaultRootWindow(g_XDisplay);
     Window child;
     int windowX = x, windowY = y;
-    if (XTranslateCoordinates(g_XDisplay, root, g_XWindow, x, y, &windowX, &windowY, &child))
+    if (XTranslateCoordinates(g_XDisplay, root, g_XWindow, x, y, &windowX, &windowY, &child) && windowX >= 0 &&
+        windowY >= 0 && windowX < GR_Window_GetWidth() && windowY < GR_Window_GetHeight())
         IO_OnPointerWarp(windowX, windowY, NextRequest(g_XDisplay));
     XWarpPointer(g_XDisplay, None, root, 0, 0, 0, 0, x, y);
 }

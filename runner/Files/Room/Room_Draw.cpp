@@ -208,10 +208,12 @@ bool PrepareApplicationSurface()
     SApplicationSurface& app = Run_ApplicationSurface;
     int windowWidth = GR_Window_GetWidth(), windowHeight = GR_Window_GetHeight();
     if (app.enabled) {
-        // Its size is the one saved when it was switched off, at first the screen size the room asked for.
+        // Its size is the one saved when it was switched off, at first the back-buffer size the room asked for.
         if (!s_ApplicationSurfaceWasActive || app.width <= 0 || app.height <= 0) {
-            app.width = app.savedWidth > 0 ? app.savedWidth : GR_Window_GetScreenWidth();
-            app.height = app.savedHeight > 0 ? app.savedHeight : GR_Window_GetScreenHeight();
+            int backBufferWidth, backBufferHeight;
+            GR_D3D_GetBackBufferSize(&backBufferWidth, &backBufferHeight);
+            app.width = app.savedWidth > 0 ? app.savedWidth : backBufferWidth;
+            app.height = app.savedHeight > 0 ? app.savedHeight : backBufferHeight;
         }
         if (app.id < 0 || !GR_Surface_Exists(app.id)) {
             int id = GR_Surface_Create(app.width, app.height, -1);
@@ -752,7 +754,7 @@ void Room_UpdateWindowSize()
         width = room->GetWidth();
         height = room->GetHeight();
     }
-    GR_D3D_SetScreenSize(width, height);
+    GR_D3D_SetBackBufferSize(width, height);
 }
 
 // ---------------------------------------------------------------------------------------------------

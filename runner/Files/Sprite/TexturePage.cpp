@@ -270,15 +270,6 @@ bool RegionOpaque(const void* pixels, int width, int height, bool sixteenBit, in
 
 }  // namespace
 
-void TexturePage_NoteFailed(const SGLTexture* texture)
-{
-    for (int k = 0; k < s_PageCount; k++) {
-        if (s_PageTextures[k] < 0 || GR_Texture_GetGLTexture(s_PageTextures[k]) != texture) continue;
-        g_Console.Output("Damaged data file: the image of texture page %d does not decode; what is on it is not drawn\n", k);
-        return;
-    }
-}
-
 void TexturePage_NotePixels(const SGLTexture* texture, const void* pixels, int width, int height, bool sixteenBit)
 {
     if (texture == nullptr || pixels == nullptr || width < 1 || height < 1 || s_PageEntryChunk == nullptr) return;

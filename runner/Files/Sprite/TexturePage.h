@@ -47,9 +47,6 @@ void TexturePage_Clear();
 // edges) have full alpha everywhere, and unmarks the others. A texture that is no page is ignored, and so is
 // a page whose pixels are not of the size its entries were laid out for.
 void TexturePage_NotePixels(const SGLTexture* texture, const void* pixels, int width, int height, bool sixteenBit);
-// The texture's kept image did not decode: when it is a page of the data file, says so once, with the
-// page's number.
-void TexturePage_NoteFailed(const SGLTexture* texture);
 // True when a draw of the entry (whole or a part of it, with any filter and wrap) samples only texels of
 // full alpha: marked by TexturePage_NotePixels. False for an entry that is not the data file's, or whose page
 // has not been sent yet.

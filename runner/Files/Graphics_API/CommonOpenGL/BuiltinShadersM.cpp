@@ -79,10 +79,6 @@ vec4 DoLighting(vec4 vertexcolour, vec4 objectspacepos, vec3 objectspacenormal)
     accumcol *= vertexcolour;
     accumcol += u_LightEnv.ambientcol;
     accumcol = min(vec4(1.0), accumcol);
-#ifdef MIRROR_WIN32_LIGHTING_EQUATION
-    // The lit colour keeps the vertex alpha, as fixed-function lighting does.
-    accumcol.a = vertexcolour.a;
-#endif
     return accumcol;
 }
 )";
@@ -252,6 +248,10 @@ void main()
 // The families
 // ---------------------------------------------------------------------------------------------------
 
+// A table entry of a variant not built yet, and of one whose build failed (it is not built again).
+constexpr int VARIANT_NOT_BUILT = -1;
+constexpr int VARIANT_FAILED = -2;
+
 int s_Textured[4] = {-1, -1, -1, -1};
 int s_TexturedNoNormal[5] = {-1, -1, -1, -1, -1};
 int s_Lit[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -304,13 +304,22 @@ void BuildBuiltinShaderVariant(int family, int variant)
     char* vertex = AssembleBuiltinShaderSource(defines, prefix, BuiltinShader_VertexHeader, vertexBody, lit);
     char* fragment =
         AssembleBuiltinShaderSource(defines, BuiltinShader_Prefix, BuiltinShader_FragmentHeader, fragmentBody, lit);
-    FamilyTable(family)[variant] = Shader_Add(vertex, fragment, nullptr, nullptr, 0, nullptr);
+    int index = Shader_Add(vertex, fragment, nullptr, nullptr, 0, nullptr);
+    FamilyTable(family)[variant] = index >= 0 ? index : VARIANT_FAILED;
     MemoryManager::Free(vertex);
     MemoryManager::Free(fragment);
 }
 
 // Set once the device is ready: from then on a variant asked for and not built yet is built then.
 bool s_BuildOnDemand = false;
+
+// The variants the device builds with its resources: the textured, lit and colour families and the four
+// variants (fog, alpha test) of the textured family without normals. The draw-white, plain and palette
+// variants are built when first asked for.
+bool BuiltWithTheDevice(int family, int variant)
+{
+    return family <= BUILTIN_COLOUR && !(family == BUILTIN_TEXTURED_NO_NORMAL && variant == 4);
+}
 
 }  // namespace
 
@@ -333,13 +342,20 @@ void BuildBuiltinShaders()
     for (int family = BUILTIN_TEXTURED; family <= BUILTIN_TEXTURED_PALETTE; family++) {
         int* table = FamilyTable(family);
         for (int variant = 0; variant < BuiltinShader_VariantCount(family); variant++) {
-            if (table[variant] == -1) BuildBuiltinShaderVariant(family, variant);
+            if (table[variant] == VARIANT_NOT_BUILT) BuildBuiltinShaderVariant(family, variant);
         }
     }
 }
 
-void BuildBuiltinShadersOnDemand()
+void BuildDeviceBuiltinShaders()
 {
+    for (int family = BUILTIN_TEXTURED; family <= BUILTIN_COLOUR; family++) {
+        int* table = FamilyTable(family);
+        for (int variant = 0; variant < BuiltinShader_VariantCount(family); variant++) {
+            if (BuiltWithTheDevice(family, variant) && table[variant] == VARIANT_NOT_BUILT)
+                BuildBuiltinShaderVariant(family, variant);
+        }
+    }
     s_BuildOnDemand = true;
 }
 
@@ -347,7 +363,7 @@ void ResetBuiltinShaders()
 {
     for (int family = BUILTIN_TEXTURED; family <= BUILTIN_TEXTURED_PALETTE; family++) {
         int* table = FamilyTable(family);
-        for (int variant = 0; variant < BuiltinShader_VariantCount(family); variant++) table[variant] = -1;
+        for (int variant = 0; variant < BuiltinShader_VariantCount(family); variant++) table[variant] = VARIANT_NOT_BUILT;
     }
 }
 
@@ -364,8 +380,8 @@ int BuiltinShader_GetIndex(int family, int variant)
 {
     int* table = FamilyTable(family);
     if (table == nullptr || variant < 0 || variant >= BuiltinShader_VariantCount(family)) return -1;
-    if (table[variant] == -1 && s_BuildOnDemand) BuildBuiltinShaderVariant(family, variant);
-    return table[variant];
+    if (table[variant] == VARIANT_NOT_BUILT && s_BuildOnDemand) BuildBuiltinShaderVariant(family, variant);
+    return table[variant] >= 0 ? table[variant] : -1;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -31,8 +31,6 @@ SGraphicsCapabilities g_GraphicsCapabilities;
 namespace {
 
 SGLTexture* s_ScreenTexture = nullptr;
-int s_ScreenTextureWidth = 0;
-int s_ScreenTextureHeight = 0;
 bool s_FrameOpen = false;
 bool s_SwapFlag = false;
 
@@ -173,7 +171,7 @@ void Graphics::CreateDeviceResources()
 {
     RecreateBlankTexture();
     Shader_RestoreAll();
-    BuildBuiltinShadersOnDemand();
+    BuildDeviceBuiltinShaders();
 }
 
 void Graphics::FreeDeviceResources()
@@ -190,30 +188,22 @@ void Graphics::ResetDeviceTables()
     Shader_DeleteAll();
 }
 
-// The screen texture's GL storage (a window-sized colour and depth-stencil target, cleared when made) is
-// made on first use: nothing on this platform draws into it, and making it at start-up would touch several
-// megabytes of fresh memory before the first frame.
 bool Display_CreateScreenTexture(int width, int height, int)
 {
     GR_Window_CreateBlankCursor();
     GR_Window_SetScreenSize(width, height);
     FreeTexture(s_ScreenTexture);
-    s_ScreenTexture = nullptr;
-    s_ScreenTextureWidth = width;
-    s_ScreenTextureHeight = height;
+    s_ScreenTexture = CreateTexture(width, height, 1, 1, 6);
+    if (s_ScreenTexture == nullptr) {
+        g_Console.Output("Unable to create a screen that is %d x %d - please ensure settings are correct\n", width,
+                         height);
+        std::exit(-1);
+    }
     return true;
 }
 
 SGLTexture* Display_GetScreenTexture()
 {
-    if (s_ScreenTexture == nullptr) {
-        s_ScreenTexture = CreateTexture(s_ScreenTextureWidth, s_ScreenTextureHeight, 1, 1, 6);
-        if (s_ScreenTexture == nullptr) {
-            g_Console.Output("Unable to create a screen that is %d x %d - please ensure settings are correct\n",
-                             s_ScreenTextureWidth, s_ScreenTextureHeight);
-            std::exit(-1);
-        }
-    }
     return s_ScreenTexture;
 }
 
@@ -451,9 +441,6 @@ void Graphics::CopySurfaceRect(SGLTexture* destination, int x, int y, SGLTexture
     g_GL.Viewport(0, 0, destinationWidth, destinationHeight);
     g_GL.Scissor(0, 0, destinationWidth, destinationHeight);
     TargetYSign = savedSign;
-    // The rectangle lands where it was asked for, whatever world transform the game has set.
-    static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    SetMatrix(MATRIX_WORLD, identity);
 
     float sourceWidth = float(GLTexture_GetWidth(source));
     float sourceHeight = float(GLTexture_GetHeight(source));

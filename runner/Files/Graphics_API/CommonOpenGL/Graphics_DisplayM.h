@@ -61,10 +61,9 @@ void WriteSurfacePixels(const uint8_t* pixels, SGLTexture* surface, int x, int y
 
 }  // namespace Graphics
 
-// Sets the screen size and releases the screen texture; a new one of that size is made by the next
-// Display_GetScreenTexture.
+// Sets the screen size and makes the screen texture anew: a render target of that size.
 bool Display_CreateScreenTexture(int width, int height, int flags = 0);
-// The screen texture (a render target of the screen size), made on the first call after each size change.
+// The screen texture (null before the display starts).
 SGLTexture* Display_GetScreenTexture();
 void Display_FreeScreenTexture();
 void Display_PrepareForDialog();

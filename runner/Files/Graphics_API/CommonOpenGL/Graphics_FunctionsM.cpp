@@ -62,7 +62,7 @@ struct SBatch {
     int stride = 0;
     int used = 0;
     int joinPosition = 0;
-    int flushCount = 0;
+    int drawCount = 0;  // batches drawn since the timing stack's frame began
     uint32_t attribsOn = 0;      // the attribute arrays GL has enabled (a bit per location)
     uint32_t attribsWanted = 0;  // the arrays the draw being set up reads
     bool flushing = false;
@@ -77,6 +77,56 @@ struct SBatch {
     float* matrixIndices = nullptr;  // each vertex's run, the palette draw's extra attribute
     GLuint matrixIndexBuffer = 0;
 };
+
+// The batch whose flushes the debug overlay counts: one that joins a reservation only under one primitive
+// kind, texture, format and world matrix, up to COUNTED_JOIN_LIMIT vertices, with a quad taken as a list of
+// six vertices and a strip or fan as itself. The real batch joins further (quads through an index table,
+// runs under several world matrices, a larger store) and draws the same pixels in fewer draws; the overlay
+// shows the flushes of this simpler batch, so its number does not depend on how far the real one joins.
+struct SCountedBatch {
+    int primitive = -1;
+    SGLTexture* texture = nullptr;
+    int format = 0;
+    int used = 0;
+    int flushCount = 0;
+};
+
+// Room for three joining vertices below the store's 16,384.
+constexpr int COUNTED_JOIN_LIMIT = BATCH_VERTICES - 3;
+
+SCountedBatch s_Counted;
+
+// Whether requested states wait to be sent: a reservation made now starts a batch of its own.
+bool StatesPending()
+{
+    return g_RenderStateManager.RenderDirtyMask() != 0 || g_RenderStateManager.SamplerDirtyMask() != 0 ||
+           Shader_Changed();
+}
+
+// A flush of the counted batch: counted when it holds vertices.
+void CountedFlush()
+{
+    if (s_Counted.primitive != -1) s_Counted.flushCount++;
+    s_Counted.primitive = -1;
+    s_Counted.used = 0;
+}
+
+// A reservation into the counted batch, made before the real batch sends the pending states.
+void CountedReserve(int primitive, SGLTexture* texture, int format, int count)
+{
+    SCountedBatch& b = s_Counted;
+    bool joins = b.primitive != -1 && primitive == b.primitive && texture == b.texture && format == b.format &&
+                 b.primitive != PR_TRIANGLEFAN && b.primitive != PR_LINESTRIP && b.used + count <= COUNTED_JOIN_LIMIT &&
+                 !StatesPending();
+    if (!joins) {
+        CountedFlush();
+        b.primitive = primitive;
+        b.texture = texture;
+        b.format = format;
+    }
+    if (b.primitive == PR_TRIANGLESTRIP && b.used > 0) b.used += (b.used & 1) ? 3 : 2;
+    b.used += count;
+}
 
 SGraphicsState s_State;
 // World x view and world x view x projection wait for a new world, view or projection matrix to be read.
@@ -491,6 +541,15 @@ void DrawBatch()
     if (buffered) g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+void EmptyBatch()
+{
+    s_Batch.primitive = -1;
+    s_Batch.quads = NO_QUADS;
+    s_Batch.used = 0;
+    s_Batch.joinPosition = 0;
+    s_Batch.segmentCount = 0;
+}
+
 // Draws what the batch holds, with the texture it was reserved for; the requested states stay as they are.
 void DrawPendingBatch()
 {
@@ -500,11 +559,21 @@ void DrawPendingBatch()
     ReportFlushError(1);
     Graphics::SetTexture(g_BaseTextureStage, s_Batch.texture);
     ReportFlushError(2);
-    // A texture whose image did not decode (found at this first bind) draws nothing.
-    if (!GLTexture_Failed(s_Batch.texture)) DrawBatch();
+    DrawBatch();
     ReportFlushError(3);
-    Graphics::ResetBatch();
-    s_Batch.flushCount++;
+    EmptyBatch();
+    s_Batch.drawCount++;
+    s_Batch.flushing = false;
+}
+
+// Draws what the batch holds, then sends the requested render states and program.
+void FlushBatch()
+{
+    if (s_Batch.flushing) return;
+    DrawPendingBatch();
+    s_Batch.flushing = true;
+    g_RenderStateManager.Flush();
+    Shader_ApplyRequested();
     s_Batch.flushing = false;
 }
 
@@ -715,6 +784,7 @@ bool Graphics::BoxOutsideView(const float lo[3], const float hi[3])
 void Graphics::SetMatrix(int type, const float m[16])
 {
     if (!s_State.initialised || type < 0 || type > 2) return;
+    CountedFlush();
     // The world or view matrix set again to what it is changes nothing: the batch goes on. (The projection
     // also decides the culling's winding, and a shader resource gets the matrices sent with each change.)
     if (type != MATRIX_PROJECTION && Shader_Current == nullptr &&
@@ -773,7 +843,7 @@ void Graphics::SetRenderState(int state, int value)
         }
         break;
     case RS_ZFUNC: g_GL.DepthFunc(Graphics_CompareMap(value)); break;
-    case RS_ALPHAREF: s_State.alphaRef = std::clamp(value, 0, 255); break;
+    case RS_ALPHAREF: s_State.alphaRef = value; break;
     case RS_ALPHABLENDENABLE:
         s_Blend = value != 0;
         SetCapability(GL_BLEND, s_Blend);
@@ -918,11 +988,16 @@ void Graphics::Clear(int colour, float depth, int stencil, int flags)
     }
 
     // What was drawn before the clear must reach the target before it is cleared.
-    Flush();
+    FlushBatch();
     // Depth and stencil that already hold the clear's values everywhere (a 2-D game's) are left alone.
     bool clearColour = (flags & 1) != 0;
     bool depthStencil = (flags & 2) != 0 && !DepthStencil_HoldsClear(stencil);
-    if (!clearColour && !depthStencil) return;
+    if (!clearColour && !depthStencil) {
+        // The timing bars show the clear all the same.
+        TimingStack_Push(0xFF808080u, "Clear");
+        TimingStack_Pop();
+        return;
+    }
     // A clear writes through the write masks (and within the scissor box) only: they are opened for what it
     // clears; blending and the tests play no part in it.
     g_RenderStateManager.SaveStates();
@@ -1030,31 +1105,33 @@ void AddRun(int first)
     std::memcpy(run.matrices, Graphics::GetMatrices(), sizeof run.matrices);
 }
 
-void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int count, bool opaqueTexels)
+// countedPrimitive and countedCount: the reservation as the counted batch takes it; a countedCount below
+// 0 leaves the counted batch alone (the caller has counted it).
+void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int count, bool opaqueTexels,
+              int countedPrimitive, int countedCount)
 {
-    if (GLTexture_Failed(texture)) return nullptr;
-    int stride = primitive == s_Batch.primitive && format == s_Batch.format ? s_Batch.stride
-                                                                            : VertexFormat_GetStride(format);
+    int limit = quads != NO_QUADS ? BATCH_STORE_VERTICES : BATCH_JOIN_LIMIT;
+    bool joins = s_Batch.primitive != -1 && primitive == s_Batch.primitive && quads == s_Batch.quads &&
+                 texture == s_Batch.texture && format == s_Batch.format && s_Batch.primitive != PR_TRIANGLEFAN &&
+                 s_Batch.primitive != PR_LINESTRIP && count >= 0 && s_Batch.used + count <= limit &&
+                 static_cast<uint64_t>(s_Batch.used + 3 + count) * static_cast<uint64_t>(s_Batch.stride) <=
+                     BATCH_BYTES &&
+                 !StatesPending();
+    // Under a new world matrix, only a batch that may span matrices goes on, with a new run.
+    bool sameMatrices = BatchMatricesCurrent();
+    joins = joins && (sameMatrices || (BatchSpansMatrices() && s_Batch.segmentCount < BATCH_PALETTE_SIZE));
+    // A batch that goes on keeps its stride; one that starts asks the format for its own.
+    int stride = joins ? s_Batch.stride : VertexFormat_GetStride(format);
     if (count < 0 || count > BATCH_VERTICES || stride <= 0 ||
         static_cast<uint64_t>(count) * static_cast<uint64_t>(stride) > RESERVE_BYTES) {
         g_Console.Output("Graphics::ReserveVertices: %d vertices of %d bytes do not fit the vertex batch\n", count,
                          stride);
         return nullptr;
     }
+    if (countedCount >= 0) CountedReserve(countedPrimitive, texture, format, countedCount);
 
-    int limit = quads != NO_QUADS ? BATCH_STORE_VERTICES : BATCH_JOIN_LIMIT;
-    bool joins = s_Batch.primitive != -1 && primitive == s_Batch.primitive && quads == s_Batch.quads &&
-                 texture == s_Batch.texture && format == s_Batch.format && s_Batch.primitive != PR_TRIANGLEFAN &&
-                 s_Batch.primitive != PR_LINESTRIP && s_Batch.used + count <= limit &&
-                 static_cast<uint64_t>(s_Batch.used + 3 + count) * static_cast<uint64_t>(s_Batch.stride) <=
-                     BATCH_BYTES &&
-                 g_RenderStateManager.RenderDirtyMask() == 0 && g_RenderStateManager.SamplerDirtyMask() == 0 &&
-                 !Shader_Changed();
-    // Under a new world matrix, only a batch that may span matrices goes on, with a new run.
-    bool sameMatrices = BatchMatricesCurrent();
-    joins = joins && (sameMatrices || (BatchSpansMatrices() && s_Batch.segmentCount < BATCH_PALETTE_SIZE));
     if (!joins) {
-        Graphics::Flush();
+        FlushBatch();
         s_Batch.primitive = primitive;
         s_Batch.quads = quads;
         s_Batch.texture = texture;
@@ -1080,7 +1157,23 @@ void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int cou
 
 void* Graphics::ReserveVertices(int primitive, SGLTexture* texture, int format, int count)
 {
-    return Reserve(primitive, NO_QUADS, texture, format, count, false);
+    return Reserve(primitive, NO_QUADS, texture, format, count, false, primitive, count);
+}
+
+void* Graphics::ReserveVerticesCountedAs(int primitive, SGLTexture* texture, int format, int count,
+                                         int countedPrimitive, int countedCount)
+{
+    return Reserve(primitive, NO_QUADS, texture, format, count, false, countedPrimitive, countedCount);
+}
+
+void Graphics::CountReservation(int primitive, SGLTexture* texture, int format, int count)
+{
+    CountedReserve(primitive, texture, format, count);
+}
+
+void Graphics::CountFlush()
+{
+    CountedFlush();
 }
 
 void* Graphics::ReserveQuads(int pattern, SGLTexture* texture, int format, int count, bool opaqueTexels)
@@ -1089,7 +1182,8 @@ void* Graphics::ReserveQuads(int pattern, SGLTexture* texture, int format, int c
         g_Console.Output("Graphics::ReserveQuads: %d quads of pattern %d do not fit the vertex batch\n", count, pattern);
         return nullptr;
     }
-    return Reserve(PR_TRIANGLELIST, pattern, texture, format, count * 4, opaqueTexels);
+    // A quad counts as the two triangles of a list that it draws.
+    return Reserve(PR_TRIANGLELIST, pattern, texture, format, count * 4, opaqueTexels, PR_TRIANGLELIST, count * 6);
 }
 
 const uint16_t* Graphics::QuadIndexTable()
@@ -1125,7 +1219,10 @@ void Graphics::FreeBatchBuffers()
 
 void Graphics::ReleaseVertices(int count)
 {
-    s_Batch.used = std::max(0, s_Batch.used - std::max(0, count));
+    count = std::max(0, count);
+    // Quads count six vertices each in the counted batch.
+    s_Counted.used = std::max(0, s_Counted.used - (s_Batch.quads != NO_QUADS ? count / 4 * 6 : count));
+    s_Batch.used = std::max(0, s_Batch.used - count);
     while (s_Batch.segmentCount > 1 && s_Batch.segments[s_Batch.segmentCount - 1].first >= s_Batch.used)
         s_Batch.segmentCount--;
 }
@@ -1133,20 +1230,15 @@ void Graphics::ReleaseVertices(int count)
 void Graphics::Flush()
 {
     if (s_Batch.flushing) return;
-    DrawPendingBatch();
-    s_Batch.flushing = true;
-    g_RenderStateManager.Flush();
-    Shader_ApplyRequested();
-    s_Batch.flushing = false;
+    CountedFlush();
+    FlushBatch();
 }
 
 void Graphics::ResetBatch()
 {
-    s_Batch.primitive = -1;
-    s_Batch.quads = NO_QUADS;
-    s_Batch.used = 0;
-    s_Batch.joinPosition = 0;
-    s_Batch.segmentCount = 0;
+    EmptyBatch();
+    s_Counted.primitive = -1;
+    s_Counted.used = 0;
 }
 
 void Graphics::ForgetBatchTexture(SGLTexture* texture)
@@ -1156,12 +1248,18 @@ void Graphics::ForgetBatchTexture(SGLTexture* texture)
 
 int Graphics::FlushCount()
 {
-    return s_Batch.flushCount;
+    return s_Counted.flushCount;
+}
+
+int Graphics::DrawnBatchCount()
+{
+    return s_Batch.drawCount;
 }
 
 void Graphics::ResetFlushCount()
 {
-    s_Batch.flushCount = 0;
+    s_Counted.flushCount = 0;
+    s_Batch.drawCount = 0;
 }
 
 int Graphics::BatchPrimitive()

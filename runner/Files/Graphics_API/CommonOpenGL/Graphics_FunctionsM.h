@@ -133,6 +133,14 @@ void ClearAll(int colour);
 
 // The vertex batch.
 void* ReserveVertices(int primitive, SGLTexture* texture, int format, int count);
+// A reservation that the debug overlay's flush count takes as countedCount vertices of countedPrimitive
+// (what the drawing asks for, where the batch is handed the same pixels in another shape).
+void* ReserveVerticesCountedAs(int primitive, SGLTexture* texture, int format, int count, int countedPrimitive,
+                               int countedCount);
+// For the overlay's flush count: a reservation that the drawing asks for and the batch is not handed (the
+// shape lies outside the view), and a flush that the drawing asks for and the batch need not make.
+void CountReservation(int primitive, SGLTexture* texture, int format, int count);
+void CountFlush();
 // Room for count quads of four vertices each (corners in the order the pattern names), drawn as two
 // triangles per quad through the shared index buffer; count is at most MaxBatchVertices() / 4.
 // opaqueTexels: the quads sample only texels of full alpha. A batch of such quads whose vertices all have
@@ -158,8 +166,12 @@ void FreeBatchBuffers();
 // The shared index table: QUAD_INDEX_COUNT indices for each pattern, one pattern after the other.
 const uint16_t* QuadIndexTable();
 
-// Non-empty flushes since the timing stack's frame began.
+// Non-empty flushes since the timing stack's frame began, counted for a batch that joins one primitive kind,
+// texture, format and world matrix at a time, up to 16,381 vertices (the debug overlay's number).
 int FlushCount();
+// Batches drawn since the timing stack's frame began (how far the batch really joined).
+int DrawnBatchCount();
+// Both counts start again.
 void ResetFlushCount();
 // What the batch holds, for the texture code and for tests.
 int BatchPrimitive();

@@ -230,12 +230,13 @@ void ApplyStageSamplerState(int stage, SGLTexture* bound)
     if (bound != nullptr) bound->samplerKey = key;
 }
 
-// The record whose GL name the stage has bound: the stage's texture, or the blank texture for none or for a
-// texture without a name (which the blank one stands in for).
+// The record whose GL name the stage has bound: the stage's texture, or the blank texture for none; null
+// for a texture without a name (GL's default texture is bound for it, whose settings are not cached).
 SGLTexture* StageBoundRecord(int stage)
 {
     SGLTexture* texture = s_StageTextures[stage];
-    return texture != nullptr && texture->texture != GL_NAME_NONE ? texture : s_BlankTexture;
+    if (texture == nullptr) return s_BlankTexture;
+    return texture->texture != GL_NAME_NONE ? texture : nullptr;
 }
 
 // Binds the texture's GL name on the active stage and records it there, so that the stage cache never
@@ -456,6 +457,7 @@ SGLTexture* CreateTexture(int width, int height, int count, int flags, int forma
         GenerateAndBind(texture);
         GL_CHECK_ERROR("glGenTextures");
         GL_CHECK_ERROR("glBindTexture");
+        GL_CHECK_ERROR("glTexParameterf");
         MarkPowerOfTwo(texture);
         MakeRenderTargetStorage(texture);
         return texture;
@@ -599,26 +601,9 @@ uint32_t* GetTexturePixels(SGLTexture* texture, bool* mustFree)
 // Upload
 // ---------------------------------------------------------------------------------------------------
 
-namespace {
-
-// The kept image cannot be sent: the texture is marked failed, so that it is neither decoded nor reported
-// again, and a data-file page says which page it is.
-void MarkFailed(SGLTexture* texture)
-{
-    texture->flags |= TEXTURE_FLAG_FAILED;
-    TexturePage_NoteFailed(texture);
-}
-
-}  // namespace
-
-bool GLTexture_Failed(const SGLTexture* texture)
-{
-    return texture != nullptr && (texture->flags & TEXTURE_FLAG_FAILED) != 0;
-}
-
+// An image that cannot be sent leaves the texture without a GL name: every later bind tries again.
 void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
 {
-    if (GLTexture_Failed(texture)) return;
     texture->flags &= ~TEXTURE_FLAG_OPAQUE;
     if (bindBlankFirst) BindBlankTexture();
     if (texture->image != nullptr) {
@@ -626,9 +611,9 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
         case IMAGE_RAW: {
             int width, height;
             bool sixteenBit;
+            // Pixels that the data does not hold are not read.
             if (!RawImageFits(texture, &width, &height, &sixteenBit)) {
                 g_Console.Output("FAILED\n");
-                MarkFailed(texture);
                 return;
             }
             GLTexture_SetWidth(texture, width);
@@ -645,7 +630,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
         case IMAGE_PNG:
             g_Console.Output("Texture #3 %d,%d\n", GLTexture_GetWidth(texture), GLTexture_GetHeight(texture));
             GL_CHECK_ERROR("GLError  #5");
-            if (LoadTextureFromPNG(texture) == 0) MarkFailed(texture);
+            LoadTextureFromPNG(texture);
             GL_CHECK_ERROR("GLError  #6");
             break;
         case IMAGE_PVR:
@@ -657,7 +642,6 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             break;
         case IMAGE_NONE:
             g_Console.Output("FAILED\n");
-            MarkFailed(texture);
             return;
         }
     } else {
@@ -691,7 +675,7 @@ uint32_t LoadTextureFromPNG(SGLTexture* texture)
     int width = 0, height = 0;
     uint8_t* pixels = LoadPNGFromMemory(texture->image, texture->imageSize, &width, &height, allowScaling);
     if (pixels == nullptr) {
-        g_Console.Output("LoadTextureFromPNG :: a PNG error occured\n");
+        g_Console.Output("LoadTextureFromPNG :: a PNG error occured");
         return 0;
     }
     BindBlankTexture();
@@ -804,7 +788,7 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
     if (stage < 0 || stage >= STAGE_COUNT) return;
     if (!s_ForceRebind && s_StageKnown[stage] && s_StageTextures[stage] == texture) {
         SGLTexture* shown = texture != nullptr ? texture : s_BlankTexture;
-        if (shown == nullptr || shown->texture != GL_NAME_NONE || GLTexture_Failed(shown)) return;
+        if (shown == nullptr || shown->texture != GL_NAME_NONE) return;
     }
     if (!Graphics::IsInitialised()) return;
     ActivateStage(stage);
@@ -820,12 +804,9 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
     }
     if (texture->texture == GL_NAME_NONE) UploadTexture(texture, true);
     DebugOverlay_TextureChanges++;
-    // An upload that failed leaves no name: the blank texture stands in (draws with a failed texture are
-    // dropped before they reach GL).
-    uint32_t name = texture->texture != GL_NAME_NONE ? texture->texture
-                    : s_BlankTexture != nullptr      ? s_BlankTexture->texture
-                                                     : 0;
-    g_GL.BindTexture(GL_TEXTURE_2D, name);
+    // An upload that failed leaves no name. GL's default texture, which has no image either, is bound in its
+    // place (binding the all-ones name would have GL make an object at the top of its name space).
+    g_GL.BindTexture(GL_TEXTURE_2D, texture->texture != GL_NAME_NONE ? texture->texture : 0);
     s_StageTextures[stage] = texture;
     s_StageKnown[stage] = true;
     ApplyStageSamplerState(stage, StageBoundRecord(stage));
@@ -1122,7 +1103,6 @@ void CreateRenderTargetBuffers(SGLTexture* texture, int width, int height)
     g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     g_GL.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     texture->samplerKey = 16u | 4u | 8u;
-    GL_CHECK_ERROR("glTexParameterf");
 
     GLuint framebuffer = 0;
     g_GL.GenFramebuffers(1, &framebuffer);

@@ -33,8 +33,6 @@ constexpr uint32_t TEXTURE_FLAG_KEEP_FULL_SIZE = 2;
 constexpr uint32_t TEXTURE_FLAG_NOT_POWER_OF_TWO = 4;
 // Every texel had full alpha when the pixels were sent to GL; cleared whenever they change another way.
 constexpr uint32_t TEXTURE_FLAG_OPAQUE = 16;
-// The kept image did not decode: it is not tried again, and draws with the texture draw nothing.
-constexpr uint32_t TEXTURE_FLAG_FAILED = 32;
 
 // Engine pixel formats.
 constexpr int TEXTURE_FORMAT_RGBA8888 = 6;
@@ -69,8 +67,6 @@ int GLTexture_GetWidth(const SGLTexture* texture);
 // pixels were sent from memory (never a render target's), the blank texture's for none.
 bool GLTexture_AllOpaque(const SGLTexture* texture);
 int GLTexture_GetHeight(const SGLTexture* texture);
-// True when the texture's kept image did not decode at its upload (null is not failed).
-bool GLTexture_Failed(const SGLTexture* texture);
 // Store the value minus one, masked to its 13-bit field.
 void GLTexture_SetWidth(SGLTexture* texture, int width);
 void GLTexture_SetHeight(SGLTexture* texture, int height);
