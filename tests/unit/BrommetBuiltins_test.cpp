@@ -12,6 +12,7 @@
 #include "Files/Function/Brommet_Functions.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Platform/Linux/PlatformM.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Room/Room_Draw.h"
@@ -142,7 +143,6 @@ TEST_F(BrommetBuiltins, StubsAnswerAsTheirServicesAreAbsent)
         {"url_open", {"file:/etc/passwd"}, "file URI protocol not support."},
         {"url_open", {"FILE:/x"}, "file URI protocol not support."},
         {"url_open", {"nowhere.txt"}, "Protocol missing from URL."},
-        {"url_open", {"javascript:alert(1)"}, "url_open opens http and https addresses only"},
         {"achievement_event", {"x"}, "Calling F_Brommet_AchievementEvent\n"},
     };
     for (const SCase& c : cases) {
@@ -182,6 +182,55 @@ TEST_F(BrommetBuiltins, VirtualKeysTakeAndFreeSlots)
     EXPECT_NE(Output("virtual_key_show", {Real(IO_VirtualKeyCount + 1)}).find("Illegal virtual key handle"),
               std::string::npos);
     IO_DeleteAllVirtualKeys();
+}
+
+std::vector<std::string> s_Opened;
+
+// Any address with a scheme goes to the opener unchanged; a game file's name opens it as a file
+// address, from the save area before the bundle.
+TEST_F(BrommetBuiltins, UrlOpenHandsAddressesAndGameFilesToTheOpener)
+{
+    s_Opened.clear();
+    Platform_SetUrlOpener([](const char* url) { s_Opened.push_back(url); });
+    WriteRaw(root + "/assets/manual.html", "m");
+    WriteRaw(root + "/assets/both.txt", "b");
+    WriteRaw(SaveDir() + "both.txt", "s");
+    const std::pair<const char*, std::string> cases[] = {
+        {"mailto:support@example.org", "mailto:support@example.org"},
+        {"https://example.org/a b?c=d", "https://example.org/a b?c=d"},
+        {"steam://run/480", "steam://run/480"},
+        {"manual.html", "file://" + root + "/assets/manual.html"},
+        {"both.txt", "file://" + SaveDir() + "both.txt"},
+    };
+    for (const auto& [address, url] : cases) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(Output("url_open", {Text(address)}), "");
+        ASSERT_FALSE(s_Opened.empty());
+        EXPECT_EQ(s_Opened.back(), url);
+    }
+    EXPECT_EQ(s_Opened.size(), std::size(cases));
+    Platform_SetUrlOpener(nullptr);
+}
+
+// cloud_file_save hands out the request id for a file that opens; a name found nowhere, or a path past
+// the cloud's 1024 bytes, prints the failure with the name or the cut path.
+TEST_F(BrommetBuiltins, CloudFileSaveOpensTheFileFirst)
+{
+    WriteRaw(SaveDir() + "cloud.txt", "text");
+    OwnedValue result;
+    EXPECT_EQ(Output("cloud_file_save", {Text("cloud.txt"), Text("d")}, &result), "");
+    EXPECT_EQ(result.Real(), Async_NextRequestId);
+    EXPECT_EQ(Output("cloud_file_save", {Text("none.txt"), Text("d")}, &result), "ERROR!!! :: Failed to open file: none.txt\n");
+    EXPECT_EQ(result.Real(), 0);
+
+    std::string name;
+    for (int i = 0; i < 5; ++i) name += std::string(200, char('a' + i)) + "/";
+    name += "deep.txt";
+    WriteRaw(SaveDir() + name, "deep");
+    std::string path = SaveDir() + name;
+    EXPECT_EQ(Output("cloud_file_save", {Text(name.c_str()), Text("d")}, &result),
+              "ERROR!!! :: Failed to open file: " + path.substr(0, 1023) + "\n");
+    EXPECT_EQ(result.Real(), 0);
 }
 
 TEST_F(BrommetBuiltins, AchievementCacheFileIsReadBoundedAndRewritten)
@@ -233,6 +282,21 @@ TEST_F(BrommetBuiltins, AchievementCacheFileIsReadBoundedAndRewritten)
 
     for (int i = 0; i < ACHIEVEMENT_CACHE_MAX + 5; ++i) AchievementCache_Add(1, "s", uint32_t(i));
     EXPECT_EQ(AchievementCache_Count(), ACHIEVEMENT_CACHE_MAX);
+}
+
+// The registration reads the file, before any frame; the shut-down writes the queue back over whatever the
+// game left in the file.
+TEST_F(BrommetBuiltins, AchievementCacheIsReadAtRegistrationAndWrittenAtShutDown)
+{
+    AchievementCache_Clear();
+    std::string cache = CacheBytes({{1, {"score", 100}}, {2, {"ach", 7}}});
+    WriteRaw(SaveDir() + ACHIEVEMENT_CACHE_FILE, cache);
+    Builtin_FreeAll();
+    InitBrommetFunctions();
+    EXPECT_EQ(AchievementCache_Count(), 2);
+    WriteRaw(SaveDir() + ACHIEVEMENT_CACHE_FILE, "game bytes");
+    BrommetFunctions_Shutdown();
+    EXPECT_EQ(ReadRaw(SaveDir() + ACHIEVEMENT_CACHE_FILE), cache);
 }
 
 TEST_F(BrommetBuiltins, PauseEventLastsOneFrame)
@@ -330,8 +394,13 @@ TEST_F(BrommetPresentation, ApplicationSurfaceSwitchesAndPosition)
     EXPECT_EQ(Run_ApplicationSurface.savedHeight, 200);
     CallBuiltin("application_surface_draw_enable", {Real(0.4)});
     EXPECT_FALSE(Run_ApplicationSurface.autoDraw);
-    CallBuiltin("application_surface_draw_enable", {Real(0.6)});
+    // The result is 0 also for a caller whose result starts undefined, as compiled code's does.
+    Value result = Value_MakeUndefined();
+    Value on = Value_MakeReal(0.6);
+    CallBuiltinOn("application_surface_draw_enable", &result, 1, &on);
     EXPECT_TRUE(Run_ApplicationSurface.autoDraw);
+    EXPECT_TRUE(Value_IsReal(&result));
+    EXPECT_EQ(result.real, 0);
 
     OwnedValue position = CallBuiltin("application_get_position", {});
     ASSERT_EQ(Value_GetKind(&position.v), VALUE_ARRAY);

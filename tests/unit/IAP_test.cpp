@@ -273,6 +273,25 @@ TEST_F(IAP, DeferredRequestsReplayOnePerEvent)
     EXPECT_EQ(CallBuiltin("iap_status", {}).Real(), 3);
 }
 
+// Both queues are ds_queues that take their ids at first use; what they hold names the layer's own
+// entries, so a value a script puts there is dropped.
+TEST_F(IAP, TheQueuesAreDsQueuesMadeAtTheirFirstUse)
+{
+    Ds_FreeAll();
+    CallBuiltin("iap_activate", {Real(DsListCreate())});  // its answer makes the event queue
+    Call("iap_restore_all", {});  // deferred: the deferred-request queue
+    EXPECT_EQ(CallBuiltin("ds_queue_create", {}).Real(), 2);
+    EXPECT_EQ(DsQueueSize(0), 1);
+    EXPECT_EQ(DsQueueSize(1), 1);
+    CallBuiltin("ds_queue_enqueue", {Real(0), Real(1), Real(0), Text("forged")});
+    Dispatch();
+    ASSERT_EQ(s_Delivered.size(), 1u);
+    EXPECT_EQ(s_Delivered[0].fields, (std::map<std::string, std::string>{{"type", "0"}, {"status", "-1"}}));
+    EXPECT_TRUE(DsExists(0, DS_KIND_QUEUE));
+    EXPECT_EQ(DsQueueSize(0), 0);
+    EXPECT_EQ(DsQueueSize(1), 1);  // never replayed: the store stays unavailable
+}
+
 TEST(IAPRecords, ProductsAndPurchasesReadAndWriteTheirFields)
 {
     Builtin_FreeAll();
@@ -310,6 +329,7 @@ TEST(IAPRecords, ProductsAndPurchasesReadAndWriteTheirFields)
     EXPECT_STREQ(fromMap.GetType(), "consumable");
     ReportOf([&] { fromMap.ReadFromMap(123456); });  // no such map: reported, nothing changes
     EXPECT_STREQ(fromMap.GetType(), "consumable");
+    EXPECT_EQ(fromMap.GetPrice(), nullptr);
     DestroyDsMap(map);
 
     // A text set again reuses its block when it fits.

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "BuiltinCall.h"
@@ -242,6 +243,18 @@ protected:
     static void Pump(int ms)
     {
         PumpUntil([] { return false; }, ms);
+    }
+
+    // Two UDP sockets on free ports with the reliable flag on: a, its port, b, its port.
+    static std::tuple<double, int, double, int> ReliablePair()
+    {
+        int portA = FreePort(SOCK_DGRAM);
+        int portB = FreePort(SOCK_DGRAM);
+        double a = Call("network_create_socket_ext", {Real(1), Real(portA)});
+        double b = Call("network_create_socket_ext", {Real(1), Real(portB)});
+        Call("network_set_config", {Real(2), Real(a)});
+        Call("network_set_config", {Real(2), Real(b)});
+        return {a, portA, b, portB};
     }
 
     std::string m_output;
@@ -616,12 +629,7 @@ TEST_F(Networking, UdpSocketsAndServerDeliverDatagrams)
 
 TEST_F(Networking, ReliableLayerChecksDropsRepeatsAndResends)
 {
-    int portA = FreePort(SOCK_DGRAM);
-    int portB = FreePort(SOCK_DGRAM);
-    double a = Call("network_create_socket_ext", {Real(1), Real(portA)});
-    double b = Call("network_create_socket_ext", {Real(1), Real(portB)});
-    Call("network_set_config", {Real(2), Real(a)});
-    Call("network_set_config", {Real(2), Real(b)});
+    auto [a, portA, b, portB] = ReliablePair();
     Rely_SetTimers(0.05f, 0.2f);
 
     // A dropped datagram comes with the resend, once.
@@ -675,47 +683,72 @@ TEST_F(Networking, ReliableRepeatsAreNotAcknowledgedAgain)
     Rely_Reset();
 }
 
-TEST_F(Networking, ReliableLayerDeliversEveryMessageOnceThroughLossAndReordering)
+// Repeats are recognised among the last 255 numbers of a peer only: an older repeat, or a peer that
+// starts counting again, is delivered.
+TEST_F(Networking, ReliableRepeatsAreRecognisedAmongTheLast255Numbers)
 {
-    int portA = FreePort(SOCK_DGRAM);
-    int portB = FreePort(SOCK_DGRAM);
-    double a = Call("network_create_socket_ext", {Real(1), Real(portA)});
-    double b = Call("network_create_socket_ext", {Real(1), Real(portB)});
-    Call("network_set_config", {Real(2), Real(a)});
-    Call("network_set_config", {Real(2), Real(b)});
+    Rely_Reset();
+    Rely_SetTimers(100.0f, 100.0f);
+    uint8_t datagram[13] = {0, 0, 0, 0, RELY_SEQUENCED, 0, 0, 0, 0, 0, 0, 0, 'x'};
+    auto receive = [&](uint32_t sequence) {
+        Network_WriteWord(datagram + 8, sequence);
+        Network_WriteWord(datagram, CRC32_Buffer(datagram + 4, 9));
+        return Rely_Receive(9, datagram, 13, "10.0.0.9", 5) != nullptr;
+    };
+    for (uint32_t n = 1; n <= 255; ++n) ASSERT_TRUE(receive(n));
+    EXPECT_FALSE(receive(1));  // still in the ring
+    EXPECT_TRUE(receive(256));  // takes the place of 1
+    EXPECT_TRUE(receive(1));  // takes the place of 2
+    EXPECT_TRUE(receive(2));
+    EXPECT_FALSE(receive(4));
+    EXPECT_NE(Console().find("Already received packet 4 from 10.0.0.9:5\n"), std::string::npos);
+
+    // A peer whose counter went far and starts again at 1.
+    for (uint32_t n = 100000; n < 100300; ++n) ASSERT_TRUE(receive(n));
+    for (uint32_t n = 1; n <= 3; ++n) EXPECT_TRUE(receive(n)) << n;
+    Rely_Reset();
+}
+
+// Every message arrives through loss and reordering; while the exchange stays within the receiver's
+// ring of 255 numbers, every message arrives exactly once.
+TEST_F(Networking, ReliableLayerDeliversEveryMessageThroughLossAndReordering)
+{
     Rely_SetTimers(0.02f, 0.1f);
     Network_SetUdpFaults(0.1, 0.1, 12345);
-    constexpr int MESSAGES = 10000;
     int buffer = BufferPool_Create(4, BUFFER_FIXED, 1);
-    std::vector<int> seen(MESSAGES, 0);
-    int distinct = 0;
     s_DoNotKeep = true;
-    s_OnEvent = [&](const SNetEvent& e) {
-        if (e.data.size() == 4) {
-            uint32_t n = Network_ReadWord(reinterpret_cast<const uint8_t*>(e.data.data()));
-            if (n < uint32_t(MESSAGES) && seen[n]++ == 0) distinct++;
+    for (int messages : {10000, 150}) {
+        SCOPED_TRACE(messages);
+        auto [a, portA, b, portB] = ReliablePair();
+        std::vector<int> seen(size_t(messages), 0);
+        int distinct = 0;
+        s_OnEvent = [&](const SNetEvent& e) {
+            if (e.data.size() == 4) {
+                uint32_t n = Network_ReadWord(reinterpret_cast<const uint8_t*>(e.data.data()));
+                if (n < uint32_t(messages) && seen[n]++ == 0) distinct++;
+            }
+        };
+        // Fifty messages a frame, as a game would send them.
+        for (int n = 0; n < messages; ++n) {
+            Network_WriteWord(BufferPool_Get(buffer)->GetData(), uint32_t(n));
+            Call("network_send_udp", {Real(a), Text("127.0.0.1"), Real(portB), Real(buffer), Real(4)});
+            if (n % 50 == 49) Network_Process();
         }
-    };
-    // Fifty messages a frame, as a game would send them.
-    for (int n = 0; n < MESSAGES; ++n) {
-        Network_WriteWord(BufferPool_Get(buffer)->GetData(), uint32_t(n));
-        Call("network_send_udp", {Real(a), Text("127.0.0.1"), Real(portB), Real(buffer), Real(4)});
-        if (n % 50 == 49) Network_Process();
+        // The resends go one a frame: frames follow each other without a pause.
+        bool all = PumpUntil([&] { return distinct == messages; }, 8000, 0);
+        PumpUntil([] { return false; }, 200, 0);
+        int missing = 0;
+        int repeated = 0;
+        for (int count : seen) {
+            missing += count == 0;
+            repeated += count > 1;
+        }
+        EXPECT_TRUE(all);
+        EXPECT_EQ(missing, 0);
+        if (messages < 255) EXPECT_EQ(repeated, 0);
+        Call("network_destroy", {Real(a)});
+        Call("network_destroy", {Real(b)});
     }
-    // The resends go one a frame: frames follow each other without a pause.
-    bool all = PumpUntil([&] { return distinct == MESSAGES; }, 8000, 0);
-    PumpUntil([] { return false; }, 200, 0);
-    int missing = 0;
-    int repeated = 0;
-    for (int n = 0; n < MESSAGES; ++n) {
-        int count = seen[size_t(n)];
-        if (count != 1) std::printf("message %d seen %d times\n", n, count);
-        missing += count == 0;
-        repeated += count > 1;
-    }
-    EXPECT_TRUE(all);
-    EXPECT_EQ(missing, 0);
-    EXPECT_EQ(repeated, 0);
     s_OnEvent = nullptr;
 }
 

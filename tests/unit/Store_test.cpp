@@ -499,6 +499,10 @@ TEST_F(StoreStandInTest, CloudFilesAreWrittenReadSharedAndDeleted)
     // A size beyond the text is bounded by it.
     EXPECT_EQ(CallBuiltin("steam_file_write", {Text("b.txt"), Text("abc"), Real(100000)}).Real(), 1);
     EXPECT_EQ(state->files["b.txt"], "abc");
+    // A negative size is the library's to refuse: the file keeps what it held.
+    EXPECT_EQ(CallBuiltin("steam_file_write", {Text("b.txt"), Text("xyz"), Real(-1)}).Real(), 0);
+    EXPECT_TRUE(Called("FileWrite b.txt -1"));
+    EXPECT_EQ(state->files["b.txt"], "abc");
 
     OwnedValue none;
     EXPECT_EQ(Call("steam_file_read", {Text("missing")}, &none), "File read failed: file does not exist\n");
@@ -545,6 +549,15 @@ TEST_F(StoreStandInTest, PublishingSharesTheFilesFirstAndAFailedShareAbandonsIt)
     EXPECT_NE(Frame().find("workshop publish success\n"), std::string::npos);
     EXPECT_EQ(Call("steam_publish_workshop_file", {Text("absent"), Text(""), Text("T"), Text("D")}),
               "Write file \"absent\" to remote storage first\n");
+
+    // An I/O failure: the plain share and the publishing share each print their own text.
+    state->ioFailure = true;
+    Call("steam_file_share", {Text("item.dat")});
+    EXPECT_NE(Frame().find("File share failed : IO Failure\n"), std::string::npos);
+    EXPECT_EQ(CallBuiltin("steam_publish_workshop_file", {Text("item.dat"), Text(""), Text("T"), Text("D")}).Real(), 1);
+    out = Frame();
+    EXPECT_NE(out.find("File share failed: IO Failure\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("File share failed : IO Failure\n"), std::string::npos) << out;
 }
 
 TEST_F(StoreStandInTest, OverlayPersonaNamesAndScreenshots)
@@ -683,7 +696,8 @@ TEST_F(StoreStandInTest, WorkshopItemsAndQueries)
     EXPECT_EQ(Events("ugc_download")[0]["original_filename"], std::string(259, 'n'));
     EXPECT_EQ(Events("ugc_download")[0]["ugc_handle"], "i:88");
     OwnedValue outside;
-    Call("steam_ugc_download", {Int64(88), Text("../escape.dat")}, &outside);
+    EXPECT_EQ(Call("steam_ugc_download", {Int64(88), Text("../escape.dat")}, &outside),
+              "File name \"../escape.dat\" leaves the save area and is refused\n");
     EXPECT_EQ(outside.Real(), -1);
 
     // Update progress, tags and the install info of an item.

@@ -2,6 +2,7 @@
 #include "Files/Function/Brommet_Functions.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdarg>
@@ -254,9 +255,25 @@ void F_VirtualKeyHide(Value* result, CInstance*, CInstance*, int argc, Value* ar
 // URLs, cloud, advertising, social networks, analytics
 // ---------------------------------------------------------------------------------------------------
 
+// The longest file address and cloud path, zero byte included.
+constexpr size_t URL_SIZE = 1024;
+
 bool StartsWithNoCase(const char* text, const char* prefix)
 {
     return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// A file's address as "file:/" and its path, the path made absolute and behind an empty host: after
+// "file:/" alone the opener would take an absolute path's first folder for a host, and would resolve a
+// relative path (the bundle's) against the root.
+void FileUrl(char* out, size_t size, const char* path)
+{
+    char folder[LOADSAVE_PATH_SIZE];
+    if (path[0] != '/' && getcwd(folder, sizeof folder) != nullptr) {
+        std::snprintf(out, size, "file://%s/%s", folder, path);
+    } else {
+        std::snprintf(out, size, "file://%s", path);
+    }
 }
 
 void F_UrlOpen(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -267,24 +284,26 @@ void F_UrlOpen(Value* result, CInstance*, CInstance*, int argc, Value* args)
     if (!TypesOk(address != nullptr)) return;
     const char* colon = std::strchr(address, ':');
     if (colon == nullptr || colon == address + 1) {
-        // A file name: local files are not handed to the desktop's opener, which could run them.
-        if (LoadSave_SaveFileExists(address) || LoadSave_BundleFileExists(address)) {
-            ShowErrorReport("url_open opens http and https addresses only", false);
-        } else {
+        // A file name (a drive letter's colon included): a file of the save area, else of the bundle.
+        char path[LOADSAVE_PATH_SIZE];
+        bool found = (LoadSave_SaveFileExists(address) && LoadSave_SaveFileName(path, sizeof path, address)) ||
+                     (LoadSave_BundleFileExists(address) && LoadSave_BundleFileName(path, sizeof path, address));
+        if (!found) {
             ShowErrorReport("Protocol missing from URL. Should start with http, https, mailto etc or reference a "
                             "saved or included file.",
                             false);
+            return;
         }
+        char url[URL_SIZE];
+        FileUrl(url, sizeof url, path);
+        Platform_OpenURL(url);
         return;
     }
     if (StartsWithNoCase(address, "file:/")) {
         ShowErrorReport("file URI protocol not support.", false);
         return;
     }
-    if (!StartsWithNoCase(address, "http://") && !StartsWithNoCase(address, "https://")) {
-        ShowErrorReport("url_open opens http and https addresses only", false);
-        return;
-    }
+    // The opener gets the address as one argument of its own: no shell reads it.
     SetReal(result, Platform_OpenURL(address));
 }
 
@@ -314,10 +333,22 @@ void F_CloudFileSave(Value* result, CInstance*, CInstance*, int argc, Value* arg
     if (!CountIs(argc, 2)) return;
     if (!TypesOk(Value_IsString(&args[0]) && Value_IsString(&args[1]))) return;
     const char* name = Value_GetText(&args[0]);
-    if (name == nullptr || (!LoadSave_SaveFileExists(name) && !LoadSave_BundleFileExists(name))) {
+    char path[LOADSAVE_PATH_SIZE];
+    bool found = name != nullptr && ((LoadSave_SaveFileExists(name) && LoadSave_SaveFileName(path, sizeof path, name)) ||
+                                     (LoadSave_BundleFileExists(name) && LoadSave_BundleFileName(path, sizeof path, name)));
+    if (!found) {
         g_Console.Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
         return;
     }
+    // Paths are cut to the cloud's path size. This platform's cloud takes no text, so the file only has
+    // to open.
+    path[URL_SIZE - 1] = '\0';
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        g_Console.Output("ERROR!!! :: Failed to open file: %s\n", path);
+        return;
+    }
+    std::fclose(file);
     SetReal(result, double(Async_NextRequestId));
 }
 
@@ -686,12 +717,13 @@ void F_ApplicationSurfaceEnable(Value* result, CInstance*, CInstance*, int, Valu
     app.enabled = Value_NumberOrZero(&args[0]) > 0.5;
 }
 
-void F_ApplicationSurfaceDrawEnable(Value*, CInstance*, CInstance*, int argc, Value* args)
+void F_ApplicationSurfaceDrawEnable(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     if (argc != 1 || !Value_IsReal(&args[0])) {
         ShowErrorMessage("Too few arguments to application_surface_draw_enable()", false);
         return;
     }
+    SetReal(result, 0.0);
     Run_ApplicationSurface.autoDraw = args[0].real > 0.5;
 }
 
@@ -995,20 +1027,11 @@ const SBuiltinRecord BROMMET_BUILTINS_AFTER_HASHING[] = {
     {"xboxone_chat_set_muted", F_ReturnMinusOne, 1, true},
 };
 
-namespace {
-
-// The achievement cache's file waits for the first frame after registration.
-bool s_CacheReadPending = false;
-
-}  // namespace
-
 void InitBrommetFunctions()
 {
     AchievementCache_Init();
     ScriptCallback_Init();
-    // The cache file is read at the first frame: reading it here would resolve the save area in the
-    // middle of the registration's one-line log.
-    s_CacheReadPending = true;
+    AchievementCache_Read();
     Run_StepStages.platformStep = BrommetFunctions_Update;
     InitIAPFunctions();
     // No achievement service on this platform.
@@ -1021,17 +1044,11 @@ void InitBrommetFunctions()
 
 void BrommetFunctions_Update()
 {
-    if (s_CacheReadPending) {
-        s_CacheReadPending = false;
-        AchievementCache_Read();
-    }
     AchievementCache_Process();
     PauseEvent_Update();
 }
 
 void BrommetFunctions_Shutdown()
 {
-    // A run that ended before its first frame keeps the file as it was.
-    if (s_CacheReadPending) return;
     AchievementCache_Write();
 }

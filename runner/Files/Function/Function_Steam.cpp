@@ -210,11 +210,11 @@ BUILTIN(F_SteamGetQuotaFree)
 BUILTIN(F_SteamFileWrite)
 {
     if (!Begin(result, -1, argc, args, "ssr")) return;
-    // The size is bounded by the text the script handed over.
+    // The size is bounded by the text the script handed over; a negative one goes to the library,
+    // which refuses it.
     double size = std::nearbyint(Arg_Real(args, 2));
     double length = double(strlen(Arg_TextOrEmpty(args, 1)));
     if (size > length) size = length;
-    if (size < 0) size = 0;
     SetReal(result, Steam_FileWrite(Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), size));
 }
 

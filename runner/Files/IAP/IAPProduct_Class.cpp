@@ -132,8 +132,9 @@ int32_t IAPProduct::GetTypeCode() const
 
 void IAP_MapFindValue(int mapId, const char* key, Value* out)
 {
+    // A map that does not exist leaves the value as a missing key does: undefined, which sets nothing.
     Value_Free(out);
-    *out = Value_MakeReal(0.0);
+    *out = Value_MakeUndefined();
     int id = -1;
     if (!Function_FindId("ds_map_find_value", &id)) return;
     Value args[2] = {Value_MakeReal(mapId), Value_MakeString(key)};

@@ -51,5 +51,6 @@ private:
 // null releases the block.
 void IAP_SetText(char** field, const char* text);
 // Reads a key of a script's map through the ds_map_find_value builtin into out (released first), so a map
-// that does not exist is reported as that builtin reports it; real 0 when the builtin is not registered.
+// that does not exist is reported as that builtin reports it; undefined when the
+// builtin is not registered or writes nothing.
 void IAP_MapFindValue(int mapId, const char* key, Value* out);

@@ -22,7 +22,6 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Instance_Class.h"
 #include "Files/Run/Run_Async.h"
-#include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
 
@@ -32,10 +31,54 @@ namespace {
 
 constexpr int IAP_ASYNC_EVENT = 66;
 
+// A request waiting in the deferred queue.
+struct SIAPRequest {
+    CDS_Map* map;
+};
+
 // A store answer waiting for delivery: its map and, for the JSON answers, the parsed document.
 struct SIAPEvent {
     CDS_Map* map;
     json_object* document;
+};
+
+// The entries that the two ds_queues stand for. A queue holds the real index of its entry here, never an
+// address: a value that names no live entry (one a script put there, or one already taken) is dropped.
+// An entry is live while its map is not null.
+template <class T>
+struct SLiveTable {
+    T* items = nullptr;
+    int count = 0;
+
+    int Add(const T& item)
+    {
+        int index = 0;
+        while (index < count && items[index].map != nullptr) index++;
+        if (index == count) {
+            MemoryManager::ReAllocTyped(&items, uint32_t(sizeof(T) * size_t(count + 8)), __FILE__, __LINE__);
+            for (int i = count; i < count + 8; i++) items[i] = T{};
+            count += 8;
+        }
+        items[index] = item;
+        return index;
+    }
+    // The entry a queued value names, which stops being live; false for any other value.
+    bool Take(const Value* handle, T* out)
+    {
+        if (!Value_IsReal(handle)) return false;
+        double real = handle->real;
+        if (!(real >= 0.0 && real < double(count)) || real != std::floor(real)) return false;
+        T& item = items[int(real)];
+        if (item.map == nullptr) return false;
+        *out = item;
+        item = T{};
+        return true;
+    }
+    void Free()
+    {
+        MemoryManager::Free(items);
+        *this = SLiveTable{};
+    }
 };
 
 // A first-in first-out list of T in a memory-manager block.
@@ -81,9 +124,11 @@ int s_ProductCapacity = 0;
 IAPPurchase** s_Purchases = nullptr;
 int s_PurchaseCount = 0;
 int s_PurchaseCapacity = 0;
-// Kept apart from the script-visible container tables: scripts can neither reach nor forge an entry.
-SFifo<CDS_Map*> s_Deferred;
-SFifo<SIAPEvent> s_Events;
+// The deferred-request queue and the event queue are ds_queues, made at their first use; -1 until then.
+int32_t s_DeferredQueue = -1;
+int32_t s_EventQueue = -1;
+SLiveTable<SIAPRequest> s_Requests;
+SLiveTable<SIAPEvent> s_Events;
 
 }  // namespace
 
@@ -131,6 +176,14 @@ static int32_t MapInt(CDS_Map* map, const char* key, int32_t fallback)
 static void MapAdd(CDS_Map* map, const char* key, double real, const char* text)
 {
     map->AddKeyValue(key, real, text);
+}
+
+// Enqueues an entry's index; false (after the bad-id report) when the id names no queue any more.
+static bool EnqueueHandle(int32_t queue, int handle)
+{
+    bool live = g_DsQueues.Get(queue) != nullptr;
+    EnqueueDsQueue(queue, 1, double(handle), static_cast<const char*>(nullptr));
+    return live;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -282,10 +335,14 @@ void IAP_SubmitRequest(CDS_Map* request, int kind)
         g_Console.Output("BILLING: Request ignored; Store is not available\n");
         break;
     case 0:
-    case 2:
+    case 2: {
         g_Console.Output("BILLING: Request deferred, store isn't available right now\n");
-        s_Deferred.Push(request);
-        return;
+        if (s_DeferredQueue < 0) s_DeferredQueue = CreateDsQueue();
+        int handle = s_Requests.Add(SIAPRequest{request});
+        if (EnqueueHandle(s_DeferredQueue, handle)) return;
+        s_Requests.items[handle] = SIAPRequest{};
+        break;
+    }
     case 1:
         if (kind != REQUEST_ACTIVATE) {
             IAP_ExecuteRequest(request);
@@ -302,19 +359,36 @@ void IAP_SubmitRequest(CDS_Map* request, int kind)
 // Runs the oldest deferred request, if any.
 static void Replay()
 {
-    CDS_Map* request = nullptr;
-    if (!s_Deferred.Pop(&request)) return;
-    g_Console.Output("BILLING: Executing deferred request=%d\n", MapInt(request, "type", -1));
-    IAP_ExecuteRequest(request);
+    if (g_DsQueues.Get(s_DeferredQueue) == nullptr || DsQueueSize(s_DeferredQueue) == 0) return;
+    Value handle = Value_MakeReal(-1.0);
+    DsQueueDequeue(s_DeferredQueue, &handle);
+    SIAPRequest request{};
+    bool live = s_Requests.Take(&handle, &request);
+    Value_Free(&handle);
+    if (!live) return;
+    g_Console.Output("BILLING: Executing deferred request=%d\n", MapInt(request.map, "type", -1));
+    IAP_ExecuteRequest(request.map);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Answers
 // ---------------------------------------------------------------------------------------------------
 
+static void FreeEvent(const SIAPEvent& event)
+{
+    delete event.map;
+    if (event.document != nullptr) json_object_put(event.document);
+}
+
+// Appends to the event queue, made by the first event; the caller holds the mutex. This platform's store
+// posts on the main thread, which the ds_queue table belongs to.
 static void QueueEvent(CDS_Map* map, json_object* document)
 {
-    s_Events.Push(SIAPEvent{map, document});
+    if (s_EventQueue < 0) s_EventQueue = CreateDsQueue();
+    int handle = s_Events.Add(SIAPEvent{map, document});
+    if (EnqueueHandle(s_EventQueue, handle)) return;
+    FreeEvent(s_Events.items[handle]);
+    s_Events.items[handle] = SIAPEvent{};
 }
 
 // Parses a JSON answer and queues its event; a text that does not parse is reported and dropped.
@@ -500,9 +574,18 @@ void IAP_DispatchEvents()
 {
     if (s_Mutex == nullptr) return;
     // The queue is emptied under the mutex; delivery runs without it.
+    SFifo<SIAPEvent> events;
     s_Mutex->Lock();
-    SFifo<SIAPEvent> events = s_Events;
-    s_Events = SFifo<SIAPEvent>{};
+    if (g_DsQueues.Get(s_EventQueue) != nullptr && DsQueueSize(s_EventQueue) > 0) {
+        for (int n = DsQueueSize(s_EventQueue); n > 0; n--) {
+            Value handle = Value_MakeReal(-1.0);
+            DsQueueDequeue(s_EventQueue, &handle);
+            SIAPEvent event{};
+            if (s_Events.Take(&handle, &event)) events.Push(event);
+            Value_Free(&handle);
+        }
+        DsQueueClear(s_EventQueue);
+    }
     s_Mutex->Unlock();
 
     SIAPEvent event;
@@ -535,15 +618,14 @@ void IAP_Reset()
     MemoryManager::Free(s_Purchases);
     s_Purchases = nullptr;
     s_PurchaseCount = s_PurchaseCapacity = 0;
-    CDS_Map* request = nullptr;
-    while (s_Deferred.Pop(&request)) delete request;
-    s_Deferred.Free();
-    SIAPEvent event;
-    while (s_Events.Pop(&event)) {
-        delete event.map;
-        if (event.document != nullptr) json_object_put(event.document);
-    }
+    for (int i = 0; i < s_Requests.count; i++) delete s_Requests.items[i].map;
+    s_Requests.Free();
+    for (int i = 0; i < s_Events.count; i++)
+        if (s_Events.items[i].map != nullptr) FreeEvent(s_Events.items[i]);
     s_Events.Free();
+    for (int32_t queue : {s_DeferredQueue, s_EventQueue})
+        if (g_DsQueues.Get(queue) != nullptr) g_DsQueues.Destroy(queue);
+    s_DeferredQueue = s_EventQueue = -1;
     delete s_Mutex;
     s_Mutex = nullptr;
     s_StoreStatus = -2;

@@ -28,7 +28,7 @@ struct SSocketSlot {
 
 extern SSocketSlot Network_Slots[NETWORK_SOCKET_SLOTS];
 
-// Every slot empty (at builtin registration; what a slot held is not closed).
+// Every slot empty (at builtin registration; what a slot still holds is closed first).
 void Network_InitSocketTable();
 // The first unused slot, marked used with its other fields cleared; -1 when all 64 are used.
 int Network_AllocSocketSlot();

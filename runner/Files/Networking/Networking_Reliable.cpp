@@ -16,10 +16,9 @@
 
 namespace {
 
+// The last numbers received from a peer: repeats are recognised among them only, so a repeat older
+// than that, or a peer that starts counting again, is delivered.
 constexpr int RING_SIZE = 255;
-// Repeats are recognised this far back behind the newest number of a peer; a number older than that
-// is taken as a repeat. The ring of 255 alone would deliver a late resend a second time.
-constexpr uint32_t SEEN_WINDOW = 65536;
 // Peers are made by whoever sends a datagram; the oldest is forgotten beyond this many.
 constexpr int MAX_PEERS = 1024;
 
@@ -33,10 +32,6 @@ struct SRelyPeer {
     SRelyPeer* next;
     SRelyPeer* previous;
     int64_t lastAcknowledgement;
-    // Duplicate detection: one bit per number of the window ending at the newest number received.
-    bool anySeen;
-    uint32_t newest;
-    uint8_t window[SEEN_WINDOW / 8];
 };
 
 struct SRelyUnacked {
@@ -194,33 +189,12 @@ SRelyPeer* FindPeer(int socketId, const char* address, int port)
     return nullptr;
 }
 
+// Every ring entry counts, also those not written yet (zero).
 bool SeenBefore(const SRelyPeer* peer, uint32_t sequence)
 {
-    if (!peer->anySeen || sequence > peer->newest) return false;
-    if (peer->newest - sequence >= SEEN_WINDOW) return true;
-    uint32_t bit = sequence % SEEN_WINDOW;
-    return (peer->window[bit / 8] & (1u << (bit % 8))) != 0;
-}
-
-void MarkSeen(SRelyPeer* peer, uint32_t sequence)
-{
-    if (!peer->anySeen) {
-        peer->anySeen = true;
-        peer->newest = sequence;
-    } else if (sequence > peer->newest) {
-        // The numbers the window moves over are not received yet.
-        if (sequence - peer->newest >= SEEN_WINDOW) {
-            std::memset(peer->window, 0, sizeof peer->window);
-        } else {
-            for (uint32_t n = peer->newest + 1; n != sequence; ++n) {
-                uint32_t bit = n % SEEN_WINDOW;
-                peer->window[bit / 8] &= uint8_t(~(1u << (bit % 8)));
-            }
-        }
-        peer->newest = sequence;
-    }
-    uint32_t bit = sequence % SEEN_WINDOW;
-    peer->window[bit / 8] |= uint8_t(1u << (bit % 8));
+    for (uint32_t number : peer->seen)
+        if (number == sequence) return true;
+    return false;
 }
 
 // True for a new number, false for a repeat.
@@ -239,7 +213,6 @@ bool RecordReceived(int socketId, const char* address, int port, uint32_t sequen
         g_Console.Output("Already received packet %d from %s:%d\n", int(sequence), address, port);
         return false;
     }
-    MarkSeen(peer, sequence);
     peer->seen[peer->writeIndex] = sequence;
     peer->writeIndex = uint8_t((peer->writeIndex + 1) % RING_SIZE);
     if (PendingCount(peer) >= RING_SIZE - 1) SendAcks(peer);

@@ -554,12 +554,10 @@ double Steam_UGCDownload(uint64_t handle, const char* destination)
 {
     ISteamRemoteStorage* storage = Steam_RemoteStorage();
     if (storage == nullptr) return -1.0;
-    // The library writes the file: a destination that would leave the save area is refused.
+    // The library writes the file: a destination that would leave the save area, or whose path is too
+    // long, is refused with the save area's own line.
     char target[2048];
-    if (!LoadSave_SaveFileName(target, sizeof(target), destination != nullptr ? destination : "")) {
-        g_Console.Output("steam_ugc_download: destination %s is outside the save area\n", destination != nullptr ? destination : "");
-        return -1.0;
-    }
+    if (!LoadSave_SaveFileName(target, sizeof(target), destination != nullptr ? destination : "")) return -1.0;
     return Request<RemoteStorageDownloadUGCResult_t>(
         PostDownload, [&] { return storage->UGCDownloadToLocation(handle, target, 0); }, destination);
 }

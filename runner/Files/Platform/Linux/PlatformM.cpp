@@ -84,9 +84,24 @@ double Platform_GetOSVersion()
     return atof(number);
 }
 
+namespace {
+
+void (*s_UrlOpener)(const char* url) = nullptr;
+
+}  // namespace
+
+void Platform_SetUrlOpener(void (*opener)(const char* url))
+{
+    s_UrlOpener = opener;
+}
+
 double Platform_OpenURL(const char* url)
 {
     if (url == nullptr) return 0.0;
+    if (s_UrlOpener != nullptr) {
+        s_UrlOpener(url);
+        return 0.0;
+    }
     // The opener runs in a grandchild, so no child is left for the runner to wait for.
     pid_t child = fork();
     if (child == 0) {

@@ -15,6 +15,8 @@ double Platform_GetOSVersion();
 
 // Hands the address to the desktop's opener ("/usr/bin/xdg-open") without waiting for it; 0.
 double Platform_OpenURL(const char* url);
+// Tests take the address here instead of starting the opener; null starts the opener again.
+void Platform_SetUrlOpener(void (*opener)(const char* url));
 // The first two letters of the locale's name ("en" when there is none).
 const char* Platform_GetLanguage();
 // Always "us".
