@@ -81,8 +81,9 @@ void Display_SetMouse(int x, int y)
     Window child;
     int windowX = x, windowY = y;
     if (XTranslateCoordinates(g_XDisplay, root, g_XWindow, x, y, &windowX, &windowY, &child))
-        IO_OnPointerWarp(windowX, windowY, NextRequest(g_XDisplay));
-    XWarpPointer(g_XDisplay, None, root, 0, 0, 0, 0, x, y);
+        IO_WarpPointer(root, x, y, windowX, windowY);
+    else
+        XWarpPointer(g_XDisplay, None, root, 0, 0, 0, 0, x, y);
 }
 
 void Display_SetVSync(bool on)
