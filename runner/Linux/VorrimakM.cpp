@@ -130,16 +130,6 @@ void LookupKey(XEvent* event, unsigned* keysym, char* ch)
     *ch = count > 0 ? text[0] : 0;
 }
 
-void ReadPointerPosition()
-{
-    Window root, child;
-    int rootX, rootY, x, y;
-    unsigned mask;
-    // The reply comes after the server carried out every request sent before, warps included.
-    if (XQueryPointer(g_XDisplay, g_XWindow, &root, &child, &rootX, &rootY, &x, &y, &mask))
-        IO_OnPointerEvent(x, y, LastKnownRequestProcessed(g_XDisplay));
-}
-
 void SwapIfDoubleBuffered()
 {
     if (GLWindow.doubleBuffered) glXSwapBuffers(g_XDisplay, g_XWindow);
@@ -195,7 +185,7 @@ void HandleEvent(XEvent* event)
         break;
     case Expose:
         if (event->xexpose.count == 0) {
-            ReadPointerPosition();
+            IO_ReadPointer();
             Run_Frame();
             SwapIfDoubleBuffered();
         }
@@ -247,7 +237,7 @@ void Platform_ModalEventLoop()
             } else if (IsDeleteMessage(event)) {
                 CloseWindowMessage();
             } else if (event.type == Expose && event.xexpose.count == 0) {
-                ReadPointerPosition();
+                IO_ReadPointer();
                 SwapIfDoubleBuffered();
             }
         }

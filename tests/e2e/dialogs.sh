@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The dialog kit driven from outside with xdotool: the modal question, the asynchronous text input and
-# message answered in turn with their async events, the question answered from the keyboard and placed
-# over the game window, and the code-error dialog whose "Abort" ends the game with status 1 (its report on
-# the console before it opens), and the modal message of action_message.
+# message answered in turn with their async events, the question that no key answers and its place, the
+# code-error dialog whose "Abort" ends the game with status 1 (its report on the console before it opens),
+# and the modal message of action_message.
 set -uo pipefail
 source "$(dirname "$0")/window.bash"
 
@@ -98,26 +98,21 @@ send_delete_window "$window" || fail "cannot close the game window"
 wait_runner 30
 [ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
 
-# The question answers from the keyboard: Return takes "YES", Escape "NO". It opens centred over the
-# game window (800 x 480 here), wherever that window is.
-export RUNNER_TEST_CALLS="show_question|Quit the game?;show_question|Really?"
+# Return and Escape leave the question open: only its buttons (or the window manager) answer it. It opens
+# where the dialog window was made, centred on the game window's size (800 x 480 here): at (160, 120) of
+# the screen.
+export RUNNER_TEST_CALLS="show_question|Quit the game?"
 start_runner 100000 -noaudio
 window=$(find_dialog "$title" 800x480) || fail "no game window"
 dialog=$(find_dialog "$title" 480x240) || fail "no question dialog"
-game_at=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
 dialog_at=$(xdotool getwindowgeometry "$dialog" | sed -n 's/^ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
-read -r gx gy <<<"$game_at"
-read -r dx dy <<<"$dialog_at"
-[ "$dx" -eq $((gx + 160)) ] && [ "$dy" -eq $((gy + 120)) ] ||
-  fail "the question is at ($dx, $dy), not centred over the game window at ($gx, $gy)"
+[ "$dialog_at" = "160 120" ] || fail "the question is at ($dialog_at), not at (160, 120)"
 xdotool windowfocus --sync "$dialog" 2>/dev/null
 sleep 0.3
-xdotool key Return || fail "cannot press Return"
-wait_line "^call show_question = 1$"
-dialog=$(find_dialog "$title" 480x240) || fail "no second question dialog"
-xdotool windowfocus --sync "$dialog" 2>/dev/null
-sleep 0.3
-xdotool key Escape || fail "cannot press Escape"
+xdotool key Return Escape KP_Enter || fail "cannot press the keys"
+sleep 1
+grep -q "^call show_question = " "$log" && fail "a key answered the question: $(grep "^call show_question" "$log")"
+click "$dialog" 360 200 || fail "cannot click NO"
 wait_line "^call show_question = 0$"
 send_delete_window "$window" || fail "cannot close the game window"
 wait_runner 30

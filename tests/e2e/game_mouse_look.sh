@@ -3,8 +3,8 @@
 # Each step turns her by (half the window's width - the pointer's x) / 3 x 1.04 degrees and puts the
 # pointer back in the middle of the window, so a move of N pixels to the right turns her N x 1.04 / 3
 # degrees to the right, whether it comes as one move or as many small ones, at whatever moment of the
-# step. Her heading is read from the camera's (the global cameradirection, her direction - 90) in the
-# per-step test log.
+# step, and when the move carries the pointer out of the window before the game puts it back. Her heading
+# is read from the camera's (the global cameradirection, her direction - 90) in the per-step test log.
 set -uo pipefail
 source "$(dirname "$0")/window.bash"
 
@@ -65,5 +65,16 @@ start=$(heading)
 between_steps xdotool mousemove_relative -- 150 0
 wait_still
 turned "$start" "$(heading)" -52 "a move between two steps"
+
+# One move that carries the pointer past the window's edge (960 wide, the pointer in its middle at 480)
+# before the next step counts in full: 490 pixels to the right, then back to the left past the other edge.
+start=$(heading)
+xdotool mousemove_relative -- 490 0 || fail "cannot move the pointer"
+wait_still
+turned "$start" "$(heading)" -169.867 "one move of 490 pixels past the right edge"
+start=$(heading)
+xdotool mousemove_relative -- -490 0 || fail "cannot move the pointer"
+wait_still
+turned "$start" "$(heading)" 169.867 "one move of 490 pixels past the left edge"
 
 close_and_pass "$window"

@@ -1,5 +1,6 @@
 // The X11/GLX game window: no display gives one clear line; on a display the window gets its title, size,
-// size hints, dialog window, icon and a current context that the back end draws into.
+// size hints, dialog window, icon and a current context that the back end draws into; the asynchronous
+// dialogs shown in its dialog window.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -22,9 +23,13 @@
 #include "Files/Graphics_API/Graphics_ScreenM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Platform/Linux/InputQuery.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Platform/Linux/TFormM.h"
+#include "Files/Platform/Linux/XDialog.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Run/Run_CommandLine.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 
 #include <GL/glx.h>
@@ -239,6 +244,64 @@ TEST(GLWindow, IconComesFromTheBundlesIconPng)
         EXPECT_EQ(out.find("Icon: "), std::string::npos) << out;
         EXPECT_NE(out.find("DOUBLE BUFFERED"), std::string::npos) << out;
     }
+}
+
+// The answer of a finished asynchronous dialog request, as its async event's map: "key=value " for each
+// key asked for. The request is taken off the list.
+std::string TakeDialogAnswer(int id, std::initializer_list<const char*> keys)
+{
+    HTTP_REQ_CONTEXT** link = &Async_RequestList;
+    while (*link != nullptr && (*link)->id != id) link = &(*link)->next;
+    HTTP_REQ_CONTEXT* request = *link;
+    if (request == nullptr || request->state != ASYNC_STATE_FINISHED) return "<not finished>";
+    int map = -1;
+    EXPECT_EQ(request->completion(request, nullptr, &map), ASYNC_DIALOG_EVENT);
+    *link = request->next;
+    delete request;
+    std::string answer;
+    CDS_Map* m = DsMapGet(map);
+    for (const char* key : keys) {
+        Value name = Value_MakeString(key);
+        SMapEntry* entry = m != nullptr ? m->Find(&name) : nullptr;
+        Value_Free(&name);
+        if (entry == nullptr) continue;
+        answer += std::string(key) + "=";
+        if (Value_IsString(&entry->value))
+            answer += std::to_string(std::strlen(Value_GetText(&entry->value))) + " chars ";
+        else
+            answer += std::to_string(int(entry->value.real)) + " ";
+    }
+    DestroyDsMap(map);
+    return answer;
+}
+
+TEST(GLWindow, AsynchronousDialogsShowInTheDialogWindow)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY";
+    GLFunctions_UseSystem();
+    g_GameOptions.flags = 0;
+    testing::internal::CaptureStdout();
+    bool opened = openGLDisplay(64, 48);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(opened) << out;
+
+    // "-noerrors" only keeps runtime errors out of dialogs: a request still shows its dialog.
+    g_CommandLine.showErrors = false;
+    int input = InputQuery_GetStringAsync("Name?", "", "abc");
+    EXPECT_TRUE(g_Dialog->shown);
+    InputQuery_AnswerOnScreen(1);
+    g_CommandLine.showErrors = true;
+    EXPECT_EQ(TakeDialogAnswer(input, {"result", "status"}), "result=3 chars status=1 ");
+
+    // A confirmed login whose user name fills the whole 1024 characters keeps it whole, with no password.
+    std::string name(1024, 'n');
+    int login = InputQuery_GetLoginAsync(name.c_str(), "pw");
+    EXPECT_TRUE(g_Dialog->shown);
+    InputQuery_AnswerOnScreen(1);
+    EXPECT_EQ(TakeDialogAnswer(login, {"username", "password", "status"}),
+              "username=1024 chars password=0 chars status=1025 ");
+    EXPECT_EQ(InputQuery_QueueLength(), 0);
+    destroyGLWindow();
 }
 
 }  // namespace

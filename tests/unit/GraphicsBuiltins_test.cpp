@@ -248,6 +248,17 @@ TEST_F(GraphicsGroup, MissingSpritesAndBackgroundsAreReportedAndLeaveTheResult)
     EXPECT_EQ(width.Real(), -1.0);
     report = ReportOf([] { CallBuiltin("string_height", {Real(5)}); });
     EXPECT_NE(report.find("string_height: parameter is not a string!"), std::string::npos) << report;
+    // Their _ext forms report nothing.
+    for (const char* name : {"string_width_ext", "string_height_ext"}) {
+        OwnedValue measured;
+        EXPECT_EQ(ReportOf([&] {
+                      OwnedValue r = CallBuiltin(name, {Real(5), Real(-1), Real(-1)});
+                      Value_Copy(&measured.v, &r.v);
+                  }),
+                  "")
+            << name;
+        EXPECT_EQ(measured.Real(), -1.0) << name;
+    }
     // The direct entry draws nothing for a missing sprite, and says nothing.
     EXPECT_EQ(ReportOf([] { Draw_SpriteExt(nullptr, 77, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1); }), "");
 }

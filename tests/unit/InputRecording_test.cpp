@@ -1,4 +1,4 @@
-// Input recording and playback: the record layout, replaying a run, and refusing damaged files.
+// Input recording and playback: the record layout, replaying a run, short and odd files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 namespace {
 
 constexpr unsigned XK_A = 0x61;
+constexpr unsigned XK_B = 0x62;
 constexpr unsigned XK_RIGHT = 0xFF53;
 
 class InputRecording : public InputFixture {
@@ -160,8 +161,9 @@ TEST_F(InputRecording, PlaybackWinsOverRecording)
 
 TEST_F(InputRecording, MissingFiles)
 {
-    // A record file that cannot be made: the game runs on live input.
+    // A record file that cannot be made: the game runs on live input, and nothing is said.
     path_ = ::testing::TempDir() + "no_such_dir/input.rec";
+    testing::internal::CaptureStdout();
     Restart(true, false);
     Press(XK_A, 'a');
     IO_Update();
@@ -172,75 +174,73 @@ TEST_F(InputRecording, MissingFiles)
     Press(XK_A, 'a');
     IO_Update();
     EXPECT_FALSE(IO_KeyDown(65));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST_F(InputRecording, TruncatedFileStopsAtTheLastWholeRecord)
+TEST_F(InputRecording, ShortLastRecordSetsTheFieldsItCovers)
 {
     Press(XK_A, 'a');
+    IO_OnPointerMotion(10, 20);
     IO_Update();
     std::vector<uint8_t> bytes = Record();
-    IO_Clear();
     Release(XK_A, 'a');
+    Press(XK_B, 'b');
+    IO_OnPointerMotion(30, 40);
     IO_Update();
     std::vector<uint8_t> second = Record();
-    bytes.insert(bytes.end(), second.begin(), second.begin() + IO_RECORD_SIZE / 2);
+    // Cut just before the key pressed flags: the string, the keys, the down and released flags arrive.
+    bytes.insert(bytes.end(), second.begin(), second.begin() + 2572);
     WriteFile(bytes);
 
+    testing::internal::CaptureStdout();
     Restart(false, true);
     IO_Update();
     EXPECT_TRUE(IO_KeyPressed(65));
-    IO_Update();  // the half record is refused, not half applied
-    EXPECT_TRUE(IO_KeyDown(65));
-    EXPECT_FALSE(IO_KeyReleased(65));
     IO_Update();
-    EXPECT_TRUE(IO_KeyDown(65));
+    EXPECT_STREQ(IO_GetKeyboardString(), "ab");
+    EXPECT_EQ(IO_GetCurrentKey(), 66);
+    EXPECT_FALSE(IO_KeyDown(65));
+    EXPECT_TRUE(IO_KeyReleased(65));
+    EXPECT_TRUE(IO_KeyDown(66));
+    EXPECT_FALSE(IO_KeyPressed(66));  // not in the file: cleared as in every step
+    EXPECT_EQ(IO_MousePosition.x, 10);
+    IO_Update();  // the end of the file
+    EXPECT_TRUE(IO_KeyDown(66));
+    EXPECT_FALSE(IO_KeyReleased(65));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
-    // A file shorter than one record gives nothing at all.
-    WriteFile({'a', 0, 'a', 0, 0, 0, 0});
+    // A file shorter than one record gives just the fields it holds.
+    WriteFile({'c', 0, 'c', 0, 0, 0, 0});
     Restart(false, true);
     IO_Update();
-    EXPECT_EQ(IO_GetLastChar(), 0);
-    EXPECT_STREQ(IO_GetKeyboardString(), "");
+    EXPECT_EQ(IO_GetLastChar(), 'c');
+    EXPECT_STREQ(IO_GetKeyboardString(), "c");
 }
 
-TEST_F(InputRecording, DamagedRecordsAreRefused)
+TEST_F(InputRecording, RecordsPlayBackAsTheyStand)
 {
-    struct Damage {
-        const char* what;
-        void (*apply)(std::vector<uint8_t>&);
-    };
-    const Damage damages[] = {
-        {"keyboard string without its terminator",
-         [](std::vector<uint8_t>& r) {
-             for (int i = 2; i < 2052; i += 2) r[i] = 'x';
-         }},
-        {"current key above 255", [](std::vector<uint8_t>& r) { r[2057] = 0x10; }},
-        {"negative current key", [](std::vector<uint8_t>& r) { r[2059] = 0x80; }},
-        {"current button 4", [](std::vector<uint8_t>& r) { r[2868 + 4 * 3] = 4; }},
-        {"last button -1", [](std::vector<uint8_t>& r) { std::fill(r.begin() + 2828, r.begin() + 2832, 0xFF); }},
-    };
-    for (const Damage& damage : damages) {
-        IO_Clear();
-        Press(XK_A, 'a');
-        IO_Update();
-        std::vector<uint8_t> good = Record();
-        std::vector<uint8_t> bad = good;
-        damage.apply(bad);
-        good.insert(good.end(), bad.begin(), bad.end());
-        good.insert(good.end(), IO_RECORD_SIZE, 0);  // a sound record that must never be reached
-        WriteFile(good);
+    // Values live input never makes are still only numbers and flags: they replay as written.
+    IO_Update();
+    std::vector<uint8_t> odd = Record();
+    for (int i = 2; i < 2052; i += 2) odd[i] = 'x';  // no terminator in the keyboard string
+    odd[2057] = 0x01;                                // current key 300
+    odd[2056] = 0x2C;
+    odd[2868] = 4;  // current button 4 of device 0
+    Press(XK_A, 'a');
+    IO_Update();
+    std::vector<uint8_t> next = Record();
+    odd.insert(odd.end(), next.begin(), next.end());
+    WriteFile(odd);
 
-        Restart(false, true);
-        IO_Update();
-        EXPECT_TRUE(IO_KeyPressed(65)) << damage.what;
-        IO_Update();
-        IO_Update();
-        EXPECT_TRUE(IO_KeyDown(65)) << damage.what;
-        EXPECT_EQ(IO_GetCurrentKey(), 65) << damage.what;
-        EXPECT_STREQ(IO_GetKeyboardString(), "a") << damage.what;
-        Restart(false, false);
-        Release(XK_A, 'a');
-    }
+    testing::internal::CaptureStdout();
+    Restart(false, true);
+    IO_Update();
+    EXPECT_EQ(IO_GetCurrentKey(), 300);
+    EXPECT_EQ(IO_GetCurrentButton(0), 4);
+    EXPECT_EQ(std::string(IO_GetKeyboardString()), std::string(IO_STRING_UNITS, 'x'));
+    IO_Update();
+    EXPECT_TRUE(IO_KeyPressed(65));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

@@ -287,7 +287,8 @@ TEST_F(Input, WheelButtonsSetTheWheelFlagsAndNoButton)
 TEST_F(Input, PointerWarpsKeepEveryMoveOnce)
 {
     // 'e' a pointer event at (x, y) with that serial, 'w' a warp of the game to (x, y) with the serial of
-    // its request, 's' a step that must see the pointer at (x, y).
+    // its request, 'q' the server's answer to a query of the pointer, 's' a step that must see the pointer
+    // at (x, y).
     struct SOp {
         char op;
         int x, y;
@@ -305,11 +306,19 @@ TEST_F(Input, PointerWarpsKeepEveryMoveOnce)
         // position follows the pointer again (the warp's target and what moved since).
         {'w', 100, 100, 130}, {'e', 487, 272, 129}, {'e', 100, 100, 130}, {'s', 110, 100, 0},
         {'s', 100, 100, 0},
+        // A move out of the window makes no event: the query that comes before the warp (request 140, the
+        // warp 141) finds the pointer there, and the move counts after the warp. An event made before the
+        // query and taken after it is passed over; those made after it count.
+        {'e', 480, 272, 135}, {'s', 480, 272, 0},
+        {'w', 480, 272, 141}, {'q', 970, 272, 140}, {'e', 700, 272, 139}, {'e', 480, 272, 141},
+        {'s', 970, 272, 0},
+        {'w', 480, 272, 150}, {'e', 470, 272, 151}, {'s', 470, 272, 0},
     };
     int i = 0;
     for (const SOp& op : ops) {
         if (op.op == 'e') IO_OnPointerEvent(op.x, op.y, op.serial);
         if (op.op == 'w') IO_OnPointerWarp(op.x, op.y, op.serial);
+        if (op.op == 'q') IO_OnPointerQuery(op.x, op.y, op.serial);
         if (op.op == 's') {
             IO_Update();
             EXPECT_EQ(IO_PointerPositions[0].x, op.x) << "operation " << i;

@@ -25,14 +25,42 @@ void Collect(const char* name)
 
 TEST(LinuxPlatform, LanguageComesFromTheLocaleAndServicesGiveFixedAnswers)
 {
-    const char* old = std::getenv("LC_ALL");
-    std::string saved = old != nullptr ? old : "";
-    setenv("LC_ALL", "C", 1);
-    EXPECT_STREQ(Platform_GetLanguage(), "C");  // a one-letter locale name gives that letter
-    setenv("LC_ALL", "de_DE.UTF-8", 1);
-    EXPECT_STREQ(Platform_GetLanguage(), "de");
+    // The first two bytes of the locale's name; LC_ALL wins over the categories and LANG, and categories
+    // of different locales give the composite name's "LC". A locale the system lacks keeps the last answer.
+    const char* variables[] = {"LC_ALL", "LC_TIME", "LANG"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* value = std::getenv(variables[i]);
+        had[i] = value != nullptr;
+        saved[i] = had[i] ? value : "";
+        unsetenv(variables[i]);
+    }
+    struct Case {
+        const char* all;
+        const char* time;
+        const char* lang;
+        const char* language;
+    };
+    const Case cases[] = {
+        {"C", nullptr, nullptr, "C"},  // a one-letter locale name gives that letter
+        {nullptr, nullptr, "C.UTF-8", "C."},
+        {"POSIX", "C.UTF-8", "C.UTF-8", "C"},
+        {nullptr, "C.UTF-8", "POSIX", "LC"},
+        {"xx_NOWHERE.UTF-8", nullptr, nullptr, "LC"},
+        {nullptr, nullptr, nullptr, "C"},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i) {
+            const char* value = i == 0 ? c.all : i == 1 ? c.time : c.lang;
+            if (value != nullptr) setenv(variables[i], value, 1); else unsetenv(variables[i]);
+        }
+        EXPECT_STREQ(Platform_GetLanguage(), c.language) << (c.all ? c.all : "") << " " << (c.lang ? c.lang : "");
+    }
     EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C") << "the process locale is left as it is";
-    if (old != nullptr) setenv("LC_ALL", saved.c_str(), 1); else unsetenv("LC_ALL");
+    for (int i = 0; i < 3; ++i) {
+        if (had[i]) setenv(variables[i], saved[i].c_str(), 1); else unsetenv(variables[i]);
+    }
     EXPECT_STREQ(Platform_GetRegion(), "us");
     EXPECT_STREQ(Platform_GetPlayerName(), "player");
     EXPECT_EQ(Platform_GetDevice(), -1);

@@ -115,29 +115,31 @@ struct SText {
     SText& operator=(const SText&) = delete;
 };
 
-// Measurements need a string; anything else is reported and measures -1.
-void Measure(Value* result, const Value* a, int sep, int width, bool height)
+// Measurements need a string; anything else measures -1, and the plain forms also report it.
+void Measure(Value* result, const Value* a, int sep, int width, bool height, bool report)
 {
     Value_SetReal(result, -1.0);
     if (a[0].kind != VALUE_STRING) {
-        ShowErrorReport(height ? "string_height: parameter is not a string!"
-                               : "string_width: parameter is not a string!",
-                        false);
+        if (report) {
+            ShowErrorReport(height ? "string_height: parameter is not a string!"
+                                   : "string_width: parameter is not a string!",
+                            false);
+        }
         return;
     }
     const char* text = a[0].str != nullptr ? a[0].str : "";
     Value_SetReal(result, height ? GR_Text_StringHeight(text, sep, width) : GR_Text_StringWidth(text, sep, width));
 }
 
-void F_StringWidth(Value* r, CInstance*, CInstance*, int, Value* a) { Measure(r, a, -1, -1, false); }
-void F_StringHeight(Value* r, CInstance*, CInstance*, int, Value* a) { Measure(r, a, -1, -1, true); }
+void F_StringWidth(Value* r, CInstance*, CInstance*, int, Value* a) { Measure(r, a, -1, -1, false, true); }
+void F_StringHeight(Value* r, CInstance*, CInstance*, int, Value* a) { Measure(r, a, -1, -1, true, true); }
 void F_StringWidthExt(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Measure(r, a, Arg_SingleNearest(a, 1), Arg_SingleNearest(a, 2), false);
+    Measure(r, a, Arg_SingleNearest(a, 1), Arg_SingleNearest(a, 2), false, false);
 }
 void F_StringHeightExt(Value* r, CInstance*, CInstance*, int, Value* a)
 {
-    Measure(r, a, Arg_SingleNearest(a, 1), Arg_SingleNearest(a, 2), true);
+    Measure(r, a, Arg_SingleNearest(a, 1), Arg_SingleNearest(a, 2), true, false);
 }
 
 void F_DrawText(Value*, CInstance*, CInstance*, int, Value* a)

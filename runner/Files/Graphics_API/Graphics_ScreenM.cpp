@@ -82,10 +82,13 @@ void Display_SetMouse(int x, int y)
     Window root = DefaultRootWindow(g_XDisplay);
     Window child;
     int windowX = x, windowY = y;
+    // A warp inside the window is told to the input state; one outside it leaves mouse_x and mouse_y at the
+    // last position inside.
     if (XTranslateCoordinates(g_XDisplay, root, g_XWindow, x, y, &windowX, &windowY, &child) && windowX >= 0 &&
         windowY >= 0 && windowX < GR_Window_GetWidth() && windowY < GR_Window_GetHeight())
-        IO_OnPointerWarp(windowX, windowY, NextRequest(g_XDisplay));
-    XWarpPointer(g_XDisplay, None, root, 0, 0, 0, 0, x, y);
+        IO_WarpPointer(root, x, y, windowX, windowY);
+    else
+        XWarpPointer(g_XDisplay, None, root, 0, 0, 0, 0, x, y);
 }
 
 void Display_SetVSync(bool on)

@@ -196,10 +196,7 @@ int GR_Window_GetHeight()
 void GR_Window_SetMousePosition(int x, int y)
 {
     if (!HaveWindow() || !Window_HasFocus) return;
-    // The input state learns of the warp with its request's serial number, to tell the pointer events
-    // the server made before the warp from those after it.
-    IO_OnPointerWarp(x, y, NextRequest(g_XDisplay));
-    XWarpPointer(g_XDisplay, None, g_XWindow, 0, 0, 0, 0, x, y);
+    IO_WarpPointer(g_XWindow, x, y, x, y);
 }
 
 int GR_Window_GetVisibleRects(double, double, double, double, int)

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/Base/Common.h"
 #include "Files/IO/IO_Main.h"
 
 // ---------------------------------------------------------------------------------------------------
@@ -67,30 +66,6 @@ int32_t Get32(const uint8_t* p)
     return static_cast<int32_t>(v);
 }
 
-// A record can only hold what the live input or a script could have put into the step state: a keyboard
-// string that ends within its units, a current key of 0..255 and buttons of 0..3.
-bool RecordIsSound(const uint8_t* record)
-{
-    bool terminated = false;
-    for (int i = 0; i < IO_STRING_UNITS && !terminated; ++i) terminated = Get16(record + OFS_STRING + 2 * i) == 0;
-    if (!terminated) return false;
-    int32_t currentKey = Get32(record + OFS_CURRENT_KEY);
-    if (currentKey < 0 || currentKey >= IO_KEY_COUNT) return false;
-    for (int d = 0; d < IO_DEVICE_COUNT; ++d) {
-        int32_t last = Get32(record + OFS_LAST_BUTTON + 4 * d);
-        int32_t current = Get32(record + OFS_CURRENT_BUTTON + 4 * d);
-        if (last < 0 || last > IO_BUTTON_COUNT || current < 0 || current > IO_BUTTON_COUNT) return false;
-    }
-    return true;
-}
-
-void RefusePlayback(const char* why)
-{
-    g_Console.Output("Playback file %s: %s; playback stops here\n", IO_RecordFileName ? IO_RecordFileName : "",
-                     why);
-    IO_CloseRecordFile();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -121,9 +96,8 @@ void IO_EncodeRecord(uint8_t* record)
     Put32(record + OFS_POINTER_Y, IO_MousePosition.y);
 }
 
-bool IO_DecodeRecord(const uint8_t* record)
+void IO_DecodeRecord(const uint8_t* record)
 {
-    if (!RecordIsSound(record)) return false;
     SIOStepState& s = IO_KeyState;
     s.lastChar = Get16(record + OFS_LAST_CHAR);
     for (int i = 0; i < IO_STRING_UNITS; ++i) s.keyboardString[i] = Get16(record + OFS_STRING + 2 * i);
@@ -143,7 +117,6 @@ bool IO_DecodeRecord(const uint8_t* record)
     std::memcpy(s.wheelDown, record + OFS_WHEEL_DOWN, IO_DEVICE_COUNT);
     IO_MousePosition = {Get32(record + OFS_POINTER_X), Get32(record + OFS_POINTER_Y)};
     IO_PointerPositions[0] = IO_MousePosition;
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -160,12 +133,10 @@ void IO_OpenRecordFile()
         IO_RecordFlag = 0;
         mode = "rb";
     }
+    // When the file does not open, recording simply does not happen; playback stays on, so the game gets
+    // no input at all.
     s_RecordFile = std::fopen(IO_RecordFileName, mode);
-    if (s_RecordFile == nullptr) {
-        // Recording simply does not happen; playback stays on, so the game gets no input at all.
-        g_Console.Output("Unable to open %s file %s\n", IO_PlaybackFlag ? "playback" : "record", IO_RecordFileName);
-        return;
-    }
+    if (s_RecordFile == nullptr) return;
     std::setvbuf(s_RecordFile, nullptr, _IONBF, 0);
 }
 
@@ -187,12 +158,10 @@ void IO_RecordStep()
 void IO_PlaybackStep()
 {
     if (s_RecordFile == nullptr) return;
+    // A short last record changes only the fields it covers: it is laid over the present state.
     uint8_t record[IO_RECORD_SIZE];
+    IO_EncodeRecord(record);
     size_t got = std::fread(record, 1, sizeof record, s_RecordFile);
     if (got == 0) return;  // the end: held keys and buttons of the last record stay
-    if (got < sizeof record) {
-        RefusePlayback("the last record is cut short");
-        return;
-    }
-    if (!IO_DecodeRecord(record)) RefusePlayback("a record is damaged");
+    IO_DecodeRecord(record);
 }

@@ -18,11 +18,10 @@ void IO_CloseRecordFile();
 
 // Writes the step state as the next record and flushes the file.
 void IO_RecordStep();
-// Reads the next record into the step state. A short or damaged record is refused with a message and
-// ends the playback: the state keeps what the last whole record gave.
+// Reads the next record into the step state. A short last record sets the fields it covers; past the end
+// the state keeps what the last record gave.
 void IO_PlaybackStep();
 
-// The record layout itself: the step state to bytes, and bytes to the step state. Decoding checks the
-// record first and changes nothing when it is damaged (returns false).
+// The record layout itself: the step state to bytes, and bytes to the step state.
 void IO_EncodeRecord(uint8_t* record);
-bool IO_DecodeRecord(const uint8_t* record);
+void IO_DecodeRecord(const uint8_t* record);

@@ -2,12 +2,14 @@
 // the raw input state between steps.
 #include "Files/IO/Linux/IOM.h"
 
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <cctype>
 
 #include "Files/IO/IO_Main.h"
+#include "Files/Platform/Linux/TFormM.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Key symbol table
@@ -201,6 +203,8 @@ bool s_PointerKnown = false;        // an event has given the server's pointer p
 int s_ServerX = 0, s_ServerY = 0;   // where the server had the pointer at the last event taken
 SPendingWarp s_Warps[MAX_PENDING_WARPS];
 int s_WarpCount = 0;                // warps asked for whose effect no event has shown yet, oldest first
+bool s_Queried = false;             // the server has been asked where the pointer is
+unsigned long s_QuerySerial = 0;    // the serial number of the last such query
 
 // Serial numbers grow and wrap around; a is at or after b when the distance from b is less than half the
 // range.
@@ -216,10 +220,13 @@ void IO_OnPointerMotion(int x, int y)
     s_ServerX = x;
     s_ServerY = y;
     s_WarpCount = 0;
+    s_Queried = false;
 }
 
 void IO_OnPointerEvent(int x, int y, unsigned long serial)
 {
+    // An event that the server made before the last query: the query's position holds its motion already.
+    if (s_Queried && !SerialAtOrAfter(serial, s_QuerySerial)) return;
     // The warps that the server had carried out when it made this event put the pointer at their targets.
     int done = 0;
     while (done < s_WarpCount && SerialAtOrAfter(serial, s_Warps[done].serial)) {
@@ -259,6 +266,48 @@ void IO_OnPointerWarp(int x, int y, unsigned long serial)
         --s_WarpCount;
     }
     s_Warps[s_WarpCount++] = {serial, x, y};
+}
+
+void IO_OnPointerQuery(int x, int y, unsigned long serial)
+{
+    IO_OnPointerEvent(x, y, serial);
+    s_Queried = true;
+    s_QuerySerial = serial;
+}
+
+// Where the server has the pointer, in window pixels (outside the window too), and the serial number of
+// the query: its reply comes after the server carried out every request sent before, warps included.
+static bool QueryPointer(int* x, int* y, unsigned long* serial)
+{
+    if (g_XDisplay == nullptr || g_XWindow == 0) return false;
+    Window root, child;
+    int rootX, rootY;
+    unsigned mask;
+    if (!XQueryPointer(g_XDisplay, g_XWindow, &root, &child, &rootX, &rootY, x, y, &mask)) return false;
+    *serial = LastKnownRequestProcessed(g_XDisplay);
+    return true;
+}
+
+void IO_ReadPointer()
+{
+    int x, y;
+    unsigned long serial;
+    if (QueryPointer(&x, &y, &serial)) IO_OnPointerQuery(x, y, serial);
+}
+
+void IO_WarpPointer(unsigned long destination, int x, int y, int windowX, int windowY)
+{
+    // A move that carries the pointer out of the window makes no event of the window, and the warp would
+    // undo it unseen (mouse-look warps every step): the server is asked first where the pointer is, and the
+    // motion since the last event counts after the warp's target, as motion made before the warp does.
+    int pointerX, pointerY;
+    unsigned long querySerial;
+    bool queried = QueryPointer(&pointerX, &pointerY, &querySerial);
+    IO_OnPointerWarp(windowX, windowY, NextRequest(g_XDisplay));
+    if (queried) IO_OnPointerQuery(pointerX, pointerY, querySerial);
+    XWarpPointer(g_XDisplay, None, destination, 0, 0, 0, 0, x, y);
+    // Sent at once, so that little motion can fall between the query and the warp.
+    XFlush(g_XDisplay);
 }
 
 void IO_SyncPointerPosition()

@@ -31,5 +31,13 @@ void IO_OnPointerEvent(int x, int y, unsigned long serial);
 // The game moves the pointer to window pixel (x, y) with the request of that serial number, about to be
 // sent: the raw position becomes (x, y), and the events that follow are matched with the warp.
 void IO_OnPointerWarp(int x, int y, unsigned long serial);
+// The server's answer to a query of the pointer, made with the request of that serial number: taken as an
+// event, and the events made before it that come later are then passed over for their position.
+void IO_OnPointerQuery(int x, int y, unsigned long serial);
+// Asks the server where the pointer is (nothing without a window).
+void IO_ReadPointer();
+// The game moves the pointer: to (x, y) of the destination window, which is window pixel (windowX, windowY)
+// of the game's window. The motion made since the last event, out of the window too, still counts.
+void IO_WarpPointer(unsigned long destination, int x, int y, int windowX, int windowY);
 // After the step has read the raw position: once no warp is pending, the raw position is the server's.
 void IO_SyncPointerPosition();

@@ -69,9 +69,9 @@ static bool StartsWith(const char* text, const char* prefix, size_t prefixLength
     return prefixLength > 0 && strncmp(text, prefix, prefixLength) == 0;
 }
 
-static void Refuse(const char* name)
+static void Refuse(const char* name, const char* area)
 {
-    g_Console.Output("File name \"%s\" leaves the save area and is refused\n", name);
+    g_Console.Output("File name \"%s\" leaves the %s and is refused\n", name, area);
 }
 
 // out = head + rest with every backslash turned into a slash, when it fits.
@@ -117,7 +117,7 @@ static NameResult SaveFileName(char* out, int outSize, const char* name)
     }
     bool refused = whitelisted ? ClimbsOut(rest) : LeavesFolder(rest) || (prefixLength == 0 && IsSeparator(rest[0]));
     if (refused) {
-        Refuse(name);
+        Refuse(name, "save area");
         return NameResult::REFUSED;
     }
     return Compose(out, outSize, head, rest);
@@ -137,7 +137,7 @@ bool LoadSave_BundleFileName(char* out, int outSize, const char* name)
     size_t workingLength = workingDirectory != nullptr ? strlen(workingDirectory) : 0;
     const char* rest = StartsWith(name, workingDirectory, workingLength) ? name + workingLength : name;
     if (LeavesFolder(rest)) {
-        Refuse(name);
+        Refuse(name, "bundle");
         return false;
     }
 
@@ -176,20 +176,20 @@ void* LoadSave_ReadFile(const char* path, int* outSize)
     // straight into the block (no stdio buffer, no clearing pass over what the read fills).
     auto* block = static_cast<char*>(MemoryManager::Alloc(uint32_t(size) + 1, __FILE__, __LINE__, false));
 
+    // Every read that brings less than was asked says so (with no newline); one that brings nothing ends
+    // the loop. The size given back is the file's, whatever arrived.
     int got = 0;
     while (got < size) {
         ssize_t read = ::read(fd, block + got, size_t(size - got));
         if (read < 0 && errno == EINTR) continue;
-        if (read <= 0) {
-            g_Console.Output("read underflow detected\n");
-            break;
-        }
+        if (read < size - got) g_Console.Output("read underflow detected");
+        if (read <= 0) break;
         got += int(read);
     }
     close(fd);
     // What the file did not fill (it shrank since its size was taken) and the terminator are zero.
     std::memset(block + got, 0, size_t(size - got) + 1);
-    if (outSize != nullptr) *outSize = got;
+    if (outSize != nullptr) *outSize = size;
     return block;
 }
 

@@ -6,9 +6,9 @@ class IniFile;
 // Paths are built in caller buffers of this size.
 constexpr int LOADSAVE_PATH_SIZE = 2048;
 
-// Write the save-area path, resp. the bundle path, of name into out and return true. A name that would
-// leave the save area (a ".." component, an absolute path outside the save area and the whitelist), a
-// save-area name while there is no save area, and a path that does not fit give "" and false.
+// Write the save-area path, resp. the bundle path, of name into out and return true. A name whose ".."
+// components climb out of the folder it is placed in, an absolute name while there is no save area (no
+// HOME), and a path that does not fit give "" and false.
 bool LoadSave_SaveFileName(char* out, int outSize, const char* name);
 bool LoadSave_BundleFileName(char* out, int outSize, const char* name);
 

@@ -116,7 +116,8 @@ void OnLoginClosed(int result)
     joined += '#';
     joined += s_Password;
     if (joined.size() > LOGIN_LIMIT) joined.resize(LOGIN_LIMIT);
-    if (nameLength >= int(joined.size())) nameLength = int(joined.size()) - 1;
+    // A name of the whole limit leaves no room for "#" and the password: PostLogin's zero after the name
+    // then falls on the string's own terminator, and the password reads as "".
     PostLogin(s_OnScreenId, nameLength, &joined[0]);
 }
 
@@ -330,7 +331,7 @@ void ShowMessage(const char* caption, const char* text)
 
 bool InputQuery_DialogsAvailable()
 {
-    return g_Dialog != nullptr && g_Dialog->display != nullptr && !g_CommandLine.headless && g_CommandLine.showErrors;
+    return g_Dialog != nullptr && g_Dialog->display != nullptr && !g_CommandLine.headless;
 }
 
 int InputQuery_OnScreenId()

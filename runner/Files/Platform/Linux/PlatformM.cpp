@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 #include <glob.h>
 #include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -115,19 +117,32 @@ double Platform_OpenURL(const char* url)
     return 0.0;
 }
 
+// The name that setlocale(LC_ALL, "") gives for the locale: the categories' one name, or, when they differ,
+// the composite "LC_CTYPE=...;LC_NUMERIC=...;..." of which only the start matters here.
+static const char* LocaleName(locale_t locale)
+{
+    static const int CATEGORIES[] = {LC_CTYPE,   LC_NUMERIC, LC_TIME,    LC_COLLATE,   LC_MONETARY,   LC_MESSAGES,
+                                     LC_PAPER,   LC_NAME,    LC_ADDRESS, LC_TELEPHONE, LC_MEASUREMENT, LC_IDENTIFICATION};
+    const char* first = nl_langinfo_l(_NL_LOCALE_NAME(LC_CTYPE), locale);
+    for (int category : CATEGORIES) {
+        if (std::strcmp(nl_langinfo_l(_NL_LOCALE_NAME(category), locale), first) != 0) return "LC_CTYPE=";
+    }
+    return first;
+}
+
 const char* Platform_GetLanguage()
 {
     static char language[3] = "en";
-    // The locale the environment names, read without making it the process's locale (that would change
-    // how numbers are written and read everywhere).
-    const char* name = std::getenv("LC_ALL");
-    if (name == nullptr || name[0] == '\0') name = std::getenv("LANG");
-    if (name == nullptr || name[0] == '\0') name = "C";
-    {
-        language[0] = name[0];
-        language[1] = name[0] != '\0' ? name[1] : '\0';
-        language[2] = '\0';
-    }
+    // The locale the environment names, loaded on its own without making it the process's locale (that
+    // would change how numbers are written and read everywhere). One the system cannot load leaves the
+    // previous answer.
+    locale_t locale = newlocale(LC_ALL_MASK, "", locale_t(0));
+    if (locale == locale_t(0)) return language;
+    const char* name = LocaleName(locale);
+    language[0] = name[0];
+    language[1] = name[0] != '\0' ? name[1] : '\0';
+    language[2] = '\0';
+    freelocale(locale);
     return language;
 }
 

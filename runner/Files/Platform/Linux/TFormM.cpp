@@ -56,10 +56,6 @@ constexpr int DIALOG_HEIGHT = 240;
 
 Atom s_DeleteWindowAtom = 0;
 
-// Asked for first: a window whose buffers keep what a render target keeps (8 bits of alpha, 24 of depth, 8 of
-// stencil), so that a frame can be drawn straight into it with the same pixels as into the application surface.
-int FullDoubleBufferedAttributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                                      GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
 int DoubleBufferedAttributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 4, GLX_GREEN_SIZE, 4,
                                   GLX_BLUE_SIZE, 4, GLX_DEPTH_SIZE, 24, None};
 int SingleBufferedAttributes[] = {GLX_RGBA, GLX_RED_SIZE, 4, GLX_GREEN_SIZE, 4, GLX_BLUE_SIZE, 4,
@@ -176,8 +172,7 @@ bool createGLWindow(const char* title, int width, int height)
         vidModeMajor = vidModeMinor = 0;
     g_Console.Output("XF86VidModeExtension-Version %d.%d\n", vidModeMajor, vidModeMinor);
 
-    XVisualInfo* visual = glXChooseVisual(display, GLWindow.screen, FullDoubleBufferedAttributes);
-    if (visual == nullptr) visual = glXChooseVisual(display, GLWindow.screen, DoubleBufferedAttributes);
+    XVisualInfo* visual = glXChooseVisual(display, GLWindow.screen, DoubleBufferedAttributes);
     if (visual != nullptr) {
         GLWindow.doubleBuffered = 1;
         g_Console.Output("Got Doublebuffered Visual!\n");

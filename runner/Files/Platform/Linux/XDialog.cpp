@@ -168,34 +168,6 @@ void SetFocus(XDialog* d, bool focus)
     XDialog_Tick(d);
 }
 
-// Centres the dialog over the window it belongs to, so that without a window manager it does not open
-// at a fixed place of the screen; a window manager may still place it as it likes.
-void PlaceOverOwner(XDialog* d)
-{
-    Window owner = 0;
-    if (XGetTransientForHint(d->display, d->window, &owner) == 0 || owner == 0) return;
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(d->display, owner, &attributes) == 0) return;
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    if (!XTranslateCoordinates(d->display, owner, attributes.root, 0, 0, &rootX, &rootY, &child)) return;
-    int x = rootX + (attributes.width - d->width) / 2;
-    int y = rootY + (attributes.height - d->height) / 2;
-    XMoveWindow(d->display, d->window, x < 0 ? 0 : x, y < 0 ? 0 : y);
-}
-
-// A dialog closed from the keyboard leaves the keyboard to its owner window again, which without a
-// window manager would otherwise lose it to the root window.
-void ReturnFocus(XDialog* d)
-{
-    if (!d->hasFocus) return;
-    Window owner = 0;
-    if (XGetTransientForHint(d->display, d->window, &owner) == 0 || owner == 0) return;
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(d->display, owner, &attributes) == 0 || attributes.map_state != IsViewable) return;
-    XSetInputFocus(d->display, owner, RevertToParent, CurrentTime);
-}
-
 void Show(XDialog* d, const char* title, bool modal)
 {
     if (d->display == nullptr) return;
@@ -206,7 +178,6 @@ void Show(XDialog* d, const char* title, bool modal)
         XSetWMName(d->display, d->window, &property);
         XFree(property.value);
     }
-    PlaceOverOwner(d);
     XMapRaised(d->display, d->window);
     XFlush(d->display);
     if (modal) Platform_ModalEventLoop();
@@ -265,7 +236,6 @@ void XDialog_Reset(XDialog* dialog, int width, int height)
     dialog->controlCount = 0;
     dialog->caretPos = 0;
     dialog->focusedField = nullptr;
-    dialog->keyAnswers = false;
     if (width == dialog->width && height == dialog->height) return;
     dialog->width = width;
     dialog->height = height;
@@ -329,7 +299,6 @@ void XDialog_ShowMessage(XDialog* dialog, const char* title, const char* text, X
     XDialog_Reset(dialog, 480, 240);
     XDialog_AddLabel(dialog, 20, 40, text, false);
     XDialog_AddButton(dialog, dialog->width / 2, dialog->height - 30, "OK", 1);
-    dialog->keyAnswers = true;
     dialog->callback = callback;
     Show(dialog, title, modal);
 }
@@ -342,7 +311,6 @@ void XDialog_ShowQuestion(XDialog* dialog, const char* title, const char* text, 
     XDialog_AddLabel(dialog, w / 2, 40, text, true);
     XDialog_AddButton(dialog, int(w * 0.25), h - 40, "YES", 1);
     XDialog_AddButton(dialog, int(w * 0.75), h - 40, "NO", 0);
-    dialog->keyAnswers = true;
     dialog->callback = callback;
     Show(dialog, title, modal);
 }
@@ -394,7 +362,6 @@ void XDialog_Hide(XDialog* dialog, int result)
     if (dialog == nullptr || dialog->display == nullptr) return;
     dialog->shown = false;
     XUnmapWindow(dialog->display, dialog->window);
-    ReturnFocus(dialog);
     XFlush(dialog->display);
     if (dialog->callback != nullptr) dialog->callback(result);
 }
@@ -518,24 +485,6 @@ void XDialog_TypeKey(XDialog* dialog, unsigned long keysym, const char* bytes, i
     f->dirty = true;
 }
 
-void XDialog_AnswerKey(XDialog* dialog, unsigned long keysym)
-{
-    if (!dialog->keyAnswers || dialog->controlCount == 0) return;
-    const XDialogControl* first = nullptr;
-    const XDialogControl* last = nullptr;
-    for (int i = 0; i < dialog->controlCount; ++i) {
-        if (dialog->controls[i].kind != XDIALOG_BUTTON) continue;
-        if (first == nullptr) first = &dialog->controls[i];
-        last = &dialog->controls[i];
-    }
-    if (first == nullptr) return;
-    if (keysym == XK_Return || keysym == XK_KP_Enter) {
-        XDialog_Hide(dialog, first->value);
-    } else if (keysym == XK_Escape) {
-        XDialog_Hide(dialog, last->value);
-    }
-}
-
 void XDialog_HandleEvent(XDialog* dialog, XEvent* event)
 {
     if (dialog == nullptr || dialog->display == nullptr || event == nullptr) return;
@@ -544,11 +493,7 @@ void XDialog_HandleEvent(XDialog* dialog, XEvent* event)
         char bytes[10];
         KeySym keysym = 0;
         int count = XLookupString(&event->xkey, bytes, sizeof bytes, &keysym, nullptr);
-        if (dialog->focusedField != nullptr) {
-            XDialog_TypeKey(dialog, keysym, bytes, count);
-        } else if (dialog->shown) {
-            XDialog_AnswerKey(dialog, keysym);
-        }
+        if (dialog->focusedField != nullptr) XDialog_TypeKey(dialog, keysym, bytes, count);
         break;
     }
     case ButtonPress:

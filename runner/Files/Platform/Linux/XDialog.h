@@ -49,9 +49,6 @@ struct XDialog {
     bool shown;
     int width;
     int height;
-    // Dialogs without a text field answer from the keyboard as well: Return takes the first button,
-    // Escape the last one (the message's "OK", the question's "YES" and "NO").
-    bool keyAnswers;
 };
 
 // Binds a zeroed record to the dialog window of the given size and loads the font ("9x15", else "fixed").
@@ -89,8 +86,6 @@ void XDialog_HandleButton(XDialog* dialog, int x, int y, bool pressed);
 void XDialog_HandleMotion(XDialog* dialog, int x, int y);
 // Applies one typed key (its keysym and the bytes it produced) to the field that has the keyboard.
 void XDialog_TypeKey(XDialog* dialog, unsigned long keysym, const char* bytes, int count);
-// Return or Escape in a dialog that answers from the keyboard: hides it with that button's value.
-void XDialog_AnswerKey(XDialog* dialog, unsigned long keysym);
 // Splits a label text into lines as the painter does: calls line(start, length) for each.
 int XDialog_BreakLines(const char* text, int perLine, void (*line)(void* user, const char* start, int length),
                        void* user);
