@@ -148,6 +148,8 @@ TEST_F(LevelPieces, PiecesDrawTheirQuadsAndLeaveTheColourWhite)
     SetReal(tree, "z", 5);
     // A new texture shows from the next frame on.
     qvl_Object_Abandoned_Floor_Object_Create_0(plank, plank);
+    // Only grass and trees draw at their own z: a floor stays at its height whatever its z.
+    SetReal(plank, "z", 10);
     Step();
 
     auto has = [&](const std::string& builtin, std::vector<double> want) {
