@@ -1,8 +1,6 @@
 // Barrok_1_Object: Barrok in the town. The talk key opens the conversation that the story has reached
 // (before the gem is found, with the gem, after the hand-over); once the gem is handed over he walks,
 // steered by the markers that his room places on his way, and a new instance stands where the walk ends.
-#include <cmath>
-
 #include "lib/BarrokModel.h"
 
 using namespace Game;
@@ -14,12 +12,11 @@ constexpr double WALK_SPEED = 3;
 constexpr int ARRIVED_SPRITE = 12;
 constexpr double ARRIVED_X = 2080;
 constexpr double ARRIVED_Y = 2656;
-constexpr double FLAG_EPSILON = 1e-10;
 
 // A story flag counts as set when it lies further than the epsilon from 0.
 bool FlagSet(int global)
 {
-    return std::fabs(Global(global)) > FLAG_EPSILON;
+    return !Equal(Global(global), 0);
 }
 
 // A marker sets the whole motion: speeds along y and x, then the heading.
@@ -36,7 +33,7 @@ void qvl_Object_Barrok_1_Object_Create_0(CInstance* self, CInstance*)
 {
     SetSlot(self, SLOT_moddir, START_HEADING);
     ShapeModel_Write(self, BARROK_MODEL);
-    if (std::fabs(Global(GLOBAL_gavegem) - 1) <= FLAG_EPSILON) {
+    if (Equal(Global(GLOBAL_gavegem), 1)) {
         SetVar(self, VAR_sprite_index, ARRIVED_SPRITE);
         SetVar(self, VAR_x, ARRIVED_X);
         SetVar(self, VAR_y, ARRIVED_Y);

@@ -3,7 +3,6 @@
 // destinations and adjusts single instances (heading, position, visibility, the camera's target, the
 // player's control). Instance code runs right after its instance's Create, room code after all of the
 // room's instances.
-#include "lib/LevelPieces.h"
 #include "lib/StorySupport.h"
 
 using namespace Game;
@@ -100,20 +99,6 @@ bool CameInAt(double x, double y)
     return Equal(Global(GLOBAL_spawnx), x) && Equal(Global(GLOBAL_spawny), y);
 }
 
-// An interior's ceiling: floor pieces of the given size laid over the rectangle (left, top) .. (right,
-// bottom) at the height of its walls (a piece's band moves up with it, above the pony's head).
-void Ceiling(int piece, double size, double left, double top, double right, double bottom, double wallHeight)
-{
-    for (double y = top; y < bottom; y += size) {
-        for (double x = left; x < right; x += size) {
-            CInstance* tile = First(Instance_Create(static_cast<float>(x), static_cast<float>(y), piece));
-            if (tile == nullptr) continue;
-            SetSlot(tile, SLOT_z, wallHeight);
-            UserEvent(tile, tile, 0);
-        }
-    }
-}
-
 // Headings: 0 looks along +x, 90 along -y (up the room), 180 along -x, 270 along +y.
 constexpr double EAST = 0;
 constexpr double NORTH = 90;
@@ -170,14 +155,12 @@ void qvl_Room_Barrok_House_Create(CInstance* self, CInstance* other)
 {
     TownMusic(self, other);
     StartFacing(WEST);  // over the front room, at Barrok by his fireplace
-    Ceiling(OBJ_Barrok_House_Floor_Object, 256, 0, 0, 768, 768, 32);
 }
 
 void qvl_Room_Abandoned_House_Create(CInstance* self, CInstance* other)
 {
     TownMusic(self, other);
     StartFacing(NORTH);  // from the door to the back of the house
-    Ceiling(OBJ_Abandoned_Floor_Object, 256, 0, 0, 768, 768, 32);
 }
 
 void qvl_Room_Brightmoor_Create(CInstance* self, CInstance* other)
@@ -210,14 +193,12 @@ void qvl_Room_Secret_House_Create(CInstance*, CInstance*)
 {
     Trophy(GLOBAL_thefillyfromhome, OBJ_Ach_The_Filly_From_Home_Object);
     StartFacing(NORTH);  // from the door into the house
-    Ceiling(OBJ_Orsolin_Floor_Object, 256, 0, 256, 640, 1024, 64);
 }
 
 void qvl_Room_Orsolin_Save_Pellidew_Create(CInstance* self, CInstance* other)
 {
     Call(self, other, BI_audio_stop_all);
     Trophy(GLOBAL_thelightfromheaven, OBJ_Ach_The_Light_From_Heaven_Object);
-    Ceiling(OBJ_Orsolin_Floor_Object, 256, 0, 0, 1024, 1024, 64);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -13,7 +13,7 @@ using namespace Game;
 namespace {
 
 enum Form {
-    FLOOR,      // a horizontal quad at height h (above the piece's z), w x d from the corner
+    FLOOR,      // a horizontal quad at height h, w x d from the corner
     GRASS,      // the same, its texture one of eight from the background by a random variant
     GRASS_AT_Z,   // grass drawn at the piece's own z instead of h
     WALL_X,      // a vertical quad w long along x, h high
@@ -156,9 +156,8 @@ void Draw(CInstance* self, CInstance* other, int object)
     case FLOOR:
     case GRASS:
     case GRASS_AT_Z: {
-        // A floor lies at its height above the piece's z: 0 as every piece is created, the walls' height
-        // where a room lays the piece as its ceiling.
-        double z = p.form == GRASS_AT_Z ? Slot(self, SLOT_z) : p.h + Slot(self, SLOT_z);
+        // Floors lie at their table height; only grass of the last form draws at the piece's own z.
+        double z = p.form == GRASS_AT_Z ? Slot(self, SLOT_z) : p.h;
         DrawTextured(self, other, BI_d3d_draw_floor, x, y, z, x + p.w, y + p.d, z, SLOT_my_tex, p.r1, p.r2);
         break;
     }

@@ -64,7 +64,6 @@ Value CallScriptValue(CInstance* self, CInstance* other, int script, std::initia
 double Gamepad(CInstance* self, CInstance* other, int builtin, int code);
 
 // Key and gamepad codes of the script language.
-constexpr int vk_anykey = 1;
 constexpr int vk_enter = 13;
 constexpr int vk_control = 17;
 constexpr int vk_space = 32;
@@ -80,7 +79,8 @@ constexpr int gp_axisrv = 32788;
 constexpr int c_black = 0x000000;
 constexpr int c_white = 0xFFFFFF;
 
-// Comparisons of reals within the runner's epsilon.
+// Comparisons of reals within the runner's epsilon: equal when |a - b| is at most the epsilon (the bound
+// included), greater or less only past it.
 bool Equal(double a, double b);
 bool Greater(double a, double b);
 bool Less(double a, double b);

@@ -386,6 +386,8 @@ void ShapeModel_Animate(CInstance* self)
 {
     Value* slots = GameLink_InstanceSlots(self);
     if (slots == nullptr) return;
+    // playdir counts as 1, and frame as 0, within the epsilon, bounds included; the end is the script
+    // language's equality of frame and maxframe, which leaves the bound out.
     bool forward = Equal(Number(&slots[SLOT_playdir]), 1);
     bool looping = Number(&slots[SLOT_loopanim]) > 0.5;
     bool playing = Number(&slots[SLOT_playanim]) > 0.5;

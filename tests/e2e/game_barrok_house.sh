@@ -5,8 +5,8 @@
 # once the room has faded in, must show the plank floor and, in front of the pony, Barrok by his
 # fireplace with its fire and the middle wall. GAME_SCREENSHOT names a file to keep the screenshot in.
 # Then the camera stays in the house: zoomed out as far as the wheel goes, the pony strafes east along
-# the bottom wall, backs into it and strafes on; the picture after that must show no sky (the eye
-# behind a wall sees the house from outside).
+# the bottom wall, backs into it and strafes on; the lower part of the picture after that must show no
+# sky (the house is open above, but an eye behind a wall sees the house from outside, over no ground).
 set -uo pipefail
 source "$(dirname "$0")/window.bash"
 
@@ -93,9 +93,9 @@ wait_stop 600 180
 window=$(game_window)
 screenshot "$window"
 kill -CONT "$pid"
-sky=$(pixels 0 0 960 544 near 135,206,235 12)
-echo "sky after the walk along the wall: $sky pixels"
-[ "$sky" = none ] || [ "$sky" -lt 50 ] || fail "the camera left the house: $sky pixels of sky"
+sky=$(pixels 0 320 960 224 near 135,206,235 12)
+echo "sky below the far walls after the walk along the wall: $sky pixels"
+[ "$sky" = none ] || [ "$sky" -lt 50 ] || fail "the camera left the house: $sky pixels of sky below the walls"
 send_delete_window "$window" || fail "cannot send the delete message"
 wait_runner 60
 echo "PASS"

@@ -199,13 +199,6 @@ if sys.argv[4].strip():
         print("%s at step %d, back in room 9 at (2400, 160)" % (what, at + 1))
 PY
 
-# The interiors are closed: at each entry of a house (rooms 6, 7, 11 and 12) no sky shows above the walls.
-for shot in "$shots"/*-room06.png "$shots"/*-room07.png "$shots"/*-room11.png "$shots"/*-room12.png; do
-  [ -f "$shot" ] || continue
-  sky=$("$pixels_python" "$srcdir/tests/e2e/pixels.py" "$shot" 0 0 960 544 near 135,206,235 12)
-  [ "$sky" = none ] || [ "$sky" -lt 50 ] || fail "the sky shows in the house: $sky pixels in $(basename "$shot")"
-done
-
 # Sound was written while the voices of the conversation and the music played.
 [ -s "$work/out1.wav" ] || fail "no sound was written"
 python3 - "$work/out1.wav" <<'PY' || fail "the recorded sound is silent"

@@ -177,3 +177,21 @@ TEST_F(Control, TheCreditsDrawEighteenLinesAndAnyKeyEndsTheGame)
     Tap('q', 'q');
     EXPECT_TRUE(!Run_IsRunning || New_Room == -100);
 }
+
+TEST_F(Control, TheCreditsEndOnAKeyPressedAfterTheyAppearedWhateverIsHeld)
+{
+    ASSERT_TRUE(Start()) << Console();
+    Step();
+    KeyDown('w', 'w');
+    Step();
+    GotoRoom(ROOM_Credits);
+    ASSERT_EQ(InstancesOf(OBJ_Credits_Object).size(), 1u);
+    // W, held as the credits appear, repeats (let go and pressed again within one step): not a new press.
+    KeyUp('w', 'w');
+    KeyDown('w', 'w');
+    Step();
+    EXPECT_TRUE(Run_IsRunning && New_Room != -100);
+    // Another key pressed while W is still held is.
+    Tap('e', 'e');
+    EXPECT_TRUE(!Run_IsRunning || New_Room == -100);
+}

@@ -75,9 +75,9 @@ TEST(GameData, CodeEntriesNameTheFunctionTableInOrder)
 
 TEST(GameData, LinkTablesHoldTheCompiledGameCounts)
 {
-    // The compiled game binds 747 functions by position and 216 variables and 78 builtins by name: the
-    // 76 its code calls through the table, and the two alpha-test switches of its flat pictures.
-    // Of its 161 instance slots, 149 are those its code reads or writes and 12 are unused.
+    // The compiled game binds 747 functions by position and 216 variables and 79 builtins by name: the
+    // 77 its code calls through the table, and the two alpha-test switches of its flat pictures.
+    // Of its 161 instance slots, 148 are those its code reads or writes and 13 are unused.
     struct Count {
         const char* what;
         int expected;
@@ -94,7 +94,7 @@ TEST(GameData, LinkTablesHoldTheCompiledGameCounts)
         {"instance variables", 161, GAME_INSTANCE_VARIABLE_COUNT},
         {"globals", 30, GAME_GLOBAL_COUNT},
         {"variables", 216, GAME_VARIABLE_COUNT},
-        {"builtins", 78, GAME_BUILTIN_COUNT},
+        {"builtins", 79, GAME_BUILTIN_COUNT},
     };
     for (const Count& c : counts) EXPECT_EQ(c.actual, c.expected) << c.what;
 }

@@ -148,6 +148,8 @@ TEST_F(LevelPieces, PiecesDrawTheirQuadsAndLeaveTheColourWhite)
     SetReal(tree, "z", 5);
     // A new texture shows from the next frame on.
     qvl_Object_Abandoned_Floor_Object_Create_0(plank, plank);
+    // Only grass and trees draw at their own z: a floor stays at its height whatever its z.
+    SetReal(plank, "z", 10);
     Step();
 
     auto has = [&](const std::string& builtin, std::vector<double> want) {
@@ -344,6 +346,28 @@ TEST_F(LevelPieces, ARampWithoutAPlayerKeepsItsFullExtent)
     Step(3);
     EXPECT_EQ(Real(ramp, "ztop"), 64);
     EXPECT_EQ(Real(ramp, "zbottom"), 0);
+}
+
+// A ramp of no length (no sprite) has no slope to follow and keeps its extent; a mirrored one (a negative
+// length) still follows its slope, its heights running the other way.
+TEST_F(LevelPieces, ARampOfNoLengthKeepsItsExtentAndAMirroredOneFollowsItsSlope)
+{
+    const double px = Real(player, "x"), py = Real(player, "y");
+    SetReal(player, "xspeed", 0);
+    SetReal(player, "yspeed", 0);
+    CInstance* flat = Make(OBJ_obj_ramp_r64, px + 100, py);
+    qvl_Object_obj_ramp_r64_Step_2(flat, flat);
+    EXPECT_EQ(Real(flat, "ztop"), 0);
+    EXPECT_EQ(Real(flat, "zbottom"), 0);
+
+    CInstance* mirrored = Make(OBJ_obj_ramp_r64, px - 32, py);
+    Mask(mirrored, -64, 64);
+    qvl_Object_obj_ramp_r64_Other_10(mirrored, mirrored);
+    ASSERT_EQ(Real(mirrored, "zmax"), -64);
+    // t = 32 / -64: the slope's height there is 32, 6 above it 38, clamped into -64 .. 0.
+    qvl_Object_obj_ramp_r64_Step_2(mirrored, mirrored);
+    EXPECT_EQ(Real(mirrored, "ztop"), 0);
+    EXPECT_EQ(Real(mirrored, "zbottom"), -1);
 }
 
 TEST_F(LevelPieces, TheMovingPlatformSwingsAboutItsStartAndCarriesThePlayer)

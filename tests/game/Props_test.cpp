@@ -304,6 +304,16 @@ TEST_F(Props, ACrankOrGemStaysUnlessItsFlagIsOne)
         EXPECT_EQ(Make(OBJ_The_CRANK) != nullptr, c.stays) << c.flag;
         EXPECT_EQ(Make(OBJ_Red_Gem) != nullptr, c.stays) << c.flag;
     }
+    // Within the epsilon of 1, the bound included, the flag counts as 1.
+    double saved = g_MathEpsilon;
+    g_MathEpsilon = 0.5;
+    for (double flag : {1.5, 0.5}) {
+        SetGlobal("haveCRANK", flag);
+        SetGlobal("havegem", flag);
+        EXPECT_EQ(Make(OBJ_The_CRANK), nullptr) << flag;
+        EXPECT_EQ(Make(OBJ_Red_Gem), nullptr) << flag;
+    }
+    g_MathEpsilon = saved;
 }
 
 TEST_F(Props, TakingTheGemLeavesTheOtherGem)
@@ -359,6 +369,17 @@ TEST_F(Props, TheWellAnswersByTheQuestFlags)
     }
     EXPECT_EQ(GlobalReal("haveCRANK"), 1);
     EXPECT_EQ(GlobalReal("havekey"), 1);
+    // A flag within the epsilon of 0, the bound included, counts as 0.
+    double saved = g_MathEpsilon;
+    g_MathEpsilon = 0.5;
+    SetGlobal("haveCRANK", 1);
+    SetGlobal("havekey", 0.5);
+    qvl_Object_Well_Object_Other_10(well, player);
+    EXPECT_EQ(Count(OBJ_Well_CRANK), 1u);
+    SetGlobal("haveCRANK", -0.5);
+    qvl_Object_Well_Object_Other_10(well, player);
+    EXPECT_EQ(Count(OBJ_Well_NoCRANK), 1u);
+    g_MathEpsilon = saved;
 }
 
 TEST_F(Props, TheWellHoldsThePlayerBack)
@@ -403,6 +424,15 @@ TEST_F(Props, SixTablesEatenGrantTheWellsTrophyOnce)
     EXPECT_EQ(GlobalReal("lapiggie"), 0);
     EXPECT_EQ(Count(OBJ_Table), 0u);
     EXPECT_EQ(Count(OBJ_Table_Eaten), 7u);
+    // Within the epsilon, the bounds included: eaten 6.5 counts as 6 and lapiggie 0.5 as 0.
+    double saved = g_MathEpsilon;
+    g_MathEpsilon = 0.5;
+    SetReal(well, "eaten", 6.5);
+    SetGlobal("lapiggie", 0.5);
+    Step();
+    g_MathEpsilon = saved;
+    EXPECT_EQ(GlobalReal("lapiggie"), 1);
+    EXPECT_EQ(Count(OBJ_Ach_La_Piggy_Object), 2u);
 }
 
 TEST_F(Props, EatingReplacesTheTableWhateverTheWellHolds)

@@ -482,43 +482,6 @@ TEST_F(Rooms, TheWelcomeAtTheGateHandsControlBackWithTheCameraBehindHer)
     EXPECT_LT(Real(player, "x"), 1888 - 30) << "W did not walk her west";
 }
 
-// The houses are closed above: a ceiling at the height of their walls covers every point of their floor
-// (the pony, 30 high, walks under it; the entries above walk her there).
-TEST_F(Rooms, EveryHouseHasACeilingAtItsWallsHeight)
-{
-    struct House {
-        int room;
-        int piece;  // the floor piece laid as the ceiling
-        double left, top, right, bottom, height;
-    };
-    const House houses[] = {
-        {ROOM_Barrok_House, OBJ_Barrok_House_Floor_Object, 0, 0, 768, 768, 32},
-        {ROOM_Abandoned_House, OBJ_Abandoned_Floor_Object, 0, 0, 768, 768, 32},
-        {ROOM_Secret_House, OBJ_Orsolin_Floor_Object, 0, 320, 640, 1024, 64},
-        {ROOM_Orsolin_Save_Pellidew, OBJ_Orsolin_Floor_Object, 0, 0, 1024, 512, 64},
-    };
-    ASSERT_NE(Enter(ROOM_Test_Level), nullptr);
-    for (const House& h : houses) {
-        GotoRoom(h.room);
-        std::vector<CInstance*> ceiling;
-        for (CInstance* piece : InstancesOf(h.piece)) {
-            if (Real(piece, "z") == h.height) ceiling.push_back(piece);
-        }
-        ASSERT_FALSE(ceiling.empty()) << "room " << h.room;
-        for (double y = h.top + 8; y < h.bottom; y += 64) {
-            for (double x = h.left + 8; x < h.right; x += 64) {
-                bool covered = false;
-                for (CInstance* piece : ceiling) {
-                    double px = Real(piece, "x"), py = Real(piece, "y");
-                    covered = covered || (x >= px && x < px + 256 && y >= py && y < py + 256);
-                }
-                EXPECT_TRUE(covered) << "room " << h.room << ": no ceiling over (" << x << ", " << y << ")";
-            }
-        }
-        for (CInstance* piece : ceiling) EXPECT_EQ(Real(piece, "ztop"), h.height) << "room " << h.room;
-    }
-}
-
 // No path lies on grass: a grass square under a path square at the same height fights it for the depth
 // buffer, and the grass shows through the path as green lines, or hides it.
 TEST_F(Rooms, NoPathLiesOnGrassInAnyRoom)

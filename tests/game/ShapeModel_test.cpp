@@ -395,6 +395,18 @@ TEST_F(Animation, EpsilonBoundsOfTheTests)
     Set(g, {1, 1, 1.4, 0, 1, 59, 10});
     Game::ShapeModel_Animate(g);
     EXPECT_EQ(Real(g, "frame"), 11);
+    // playdir 1.5 lies exactly epsilon from 1: still forward.
+    Set(g, {1, 1, 1.5, 0, 1, 59, 10});
+    Game::ShapeModel_Animate(g);
+    EXPECT_EQ(Real(g, "frame"), 11);
+    // frame 0.5 lies exactly epsilon from 0: at the start, so backward looping wraps to maxframe.
+    Set(g, {1, 1, -1, 0, 1, 59, 0.5});
+    Game::ShapeModel_Animate(g);
+    EXPECT_EQ(Real(g, "frame"), 59);
+    // A backward one-shot at 0.5 stops there.
+    Set(g, {1, 0, -1, 0, 0, 59, 0.5});
+    Game::ShapeModel_Animate(g);
+    EXPECT_EQ(Real(g, "playanim"), 0);
     g_MathEpsilon = saved;
 }
 

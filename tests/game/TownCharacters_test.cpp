@@ -169,6 +169,13 @@ TEST_F(TownCharacters, NivellaFallsSilentOnceTheGemIsGiven)
     EXPECT_EQ(Count(OBJ_Nivella_1_Chat), 0u);
     EXPECT_EQ(Count(OBJ_Nivella_2_Chat), 0u);
     EXPECT_EQ(Real(player, "canmove"), 1);
+    // A flag within the epsilon of 0, bounds included, counts as not given.
+    double saved = g_MathEpsilon;
+    g_MathEpsilon = 0.5;
+    SetGlobal("gavegem", 0.5);
+    Talk();
+    g_MathEpsilon = saved;
+    EXPECT_EQ(Count(OBJ_Nivella_1_Chat), 1u);
 }
 
 TEST_F(TownCharacters, AshfeldsTalkWaitsForAConversationTheGateOpened)

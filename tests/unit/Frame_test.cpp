@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Frame.h"
@@ -273,6 +274,17 @@ TEST_F(Frame, PausedFrameSkipsTheStep)
     Run_Frame();
     EXPECT_TRUE(s_Calls.empty());
     EXPECT_EQ(s_Waits.size(), 1u);
+}
+
+TEST_F(Frame, ARequestedDisplayResetFreesTheSurfacesBeforeTheStep)
+{
+    int surface = GR_Surface_Create(8, 8, -1);
+    ASSERT_TRUE(GR_Surface_Exists(surface));
+    Run_DisplayResetRequest = 1;
+    Run_Frame();
+    EXPECT_EQ(Run_DisplayResetRequest, 0);
+    EXPECT_FALSE(GR_Surface_Exists(surface));
+    EXPECT_EQ(s_Calls, FULL_STEP) << "the step still runs";
 }
 
 TEST_F(Frame, QueuedNextGameStopsTheRun)

@@ -165,6 +165,8 @@ TEST_F(GraphicsGroup, RegistersItsNamesInOrderWithTheirCounts)
         EXPECT_EQ(b, a + 1) << colour;
         EXPECT_EQ(Builtin_GetFunction(a)->routine, Builtin_GetFunction(b)->routine) << colour;
     }
+    // So are the two animation getters, which differ only in their registered counts.
+    EXPECT_EQ(RoutineOf("skeleton_animation_get"), RoutineOf("skeleton_animation_get_ext"));
 }
 
 TEST_F(GraphicsGroup, ColourAlphaAndDisplayResetConvertTheirArguments)

@@ -421,6 +421,10 @@ TEST_F(GraphicsFamiliesRealGL, SurfaceSizesAndSavesAreChecked)
 {
     EXPECT_EQ(MessageOf([] { CallBuiltin("surface_create", {Real(0), Real(10)}); }), "Invalid surface dimensions");
     EXPECT_EQ(MessageOf([] { CallBuiltin("surface_create", {Real(-5), Real(10)}); }), "Invalid surface dimensions");
+    // A size between 0 and 1 passes the test in single precision; the core makes nothing of it.
+    double thin = 0;
+    EXPECT_EQ(MessageOf([&] { thin = CallBuiltin("surface_create", {Real(0.5), Real(10)}).Real(); }), "");
+    EXPECT_EQ(thin, -1);
     EXPECT_EQ(MessageOf([] { CallBuiltin("surface_create_ext", {Real(1), Real(1), Real(0)}); }),
               "surface_create_ext() not supported");
     OwnedValue id = CallBuiltin("surface_create", {Real(4), Real(4)});

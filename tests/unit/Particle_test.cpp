@@ -781,6 +781,17 @@ TEST_F(ParticleGroup, ConversionsAndResults)
     // A builtin that writes no result leaves it alone.
     EXPECT_EQ(CallBuiltin("part_particles_clear", {Real(ps)}).Real(), 0);
     EXPECT_EQ(ParticleSystem_ParticleCount(ps), 0);
+    // Arguments of any kind are read as numbers without a report: a string or undefined reads 0.
+    OwnedValue undefined;
+    undefined.v = Value_MakeUndefined();
+    EXPECT_EQ(ReportOf([&] { CallBuiltin("part_particles_create", {Real(ps), Real(0), Real(0), Real(t), undefined}); }),
+              "");
+    EXPECT_EQ(ParticleSystem_ParticleCount(ps), 0);
+    EXPECT_EQ(ReportOf([&] { CallBuiltin("part_system_depth", {Real(ps), Text("5")}); }), "");
+    EXPECT_EQ(ParticleSystem_Get(ps)->depth, 0.0f);
+    EXPECT_EQ(ReportOf([&] { CallBuiltin("part_particles_create", {Text("x"), Real(0), Real(0), Real(t), Real(2)}); }),
+              "");
+    EXPECT_EQ(ParticleSystem_ParticleCount(0), 2) << "a string id reads system 0";
 
     CRoom room;
     CRoom* saved = Run_Room;

@@ -10,6 +10,18 @@
 namespace {
 
 // ---------------------------------------------------------------------------------------------------
+// Argument readers: every argument is taken as a number whatever its kind (a kind without a number,
+// such as a string or undefined, reads 0), with no kind error, so no particle call ends the game.
+// ---------------------------------------------------------------------------------------------------
+
+// Ids, numbers of particles, lives, colours, channels and distributions: the nearest integer, halves to
+// even; NaN and numbers outside int32 give 0.
+int32_t Whole(const Value* args, int i) { return Real_NearestOrZero(Arg_Number(args, i)); }
+// Positions, sizes, speeds, angles, increments, wiggles, scales, gravity, alphas and depths.
+float Amount(const Value* args, int i) { return Arg_NumberSingle(args, i); }
+bool Flag(const Value* args, int i) { return Arg_NumberBool(args, i); }
+
+// ---------------------------------------------------------------------------------------------------
 // Particle types
 // ---------------------------------------------------------------------------------------------------
 
@@ -20,126 +32,126 @@ BUILTIN(F_PartTypeCreate)
 
 BUILTIN(F_PartTypeDestroy)
 {
-    ParticleType_Destroy(Arg_GetNearest(args, 0));
+    ParticleType_Destroy(Whole(args, 0));
 }
 
 BUILTIN(F_PartTypeExists)
 {
-    Value_SetReal(result, ParticleType_Exists(Arg_GetNearest(args, 0)) ? 1.0 : 0.0);
+    Value_SetReal(result, ParticleType_Exists(Whole(args, 0)) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_PartTypeClear)
 {
-    ParticleType_Clear(Arg_GetNearest(args, 0));
+    ParticleType_Clear(Whole(args, 0));
 }
 
 BUILTIN(F_PartTypeShape)
 {
-    ParticleType_Shape(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1));
+    ParticleType_Shape(Whole(args, 0), Whole(args, 1));
 }
 
 BUILTIN(F_PartTypeSprite)
 {
-    ParticleType_Sprite(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetBool(args, 2), Arg_GetBool(args, 3), Arg_GetBool(args, 4));
+    ParticleType_Sprite(Whole(args, 0), Whole(args, 1), Flag(args, 2), Flag(args, 3), Flag(args, 4));
 }
 
 BUILTIN(F_PartTypeSize)
 {
-    ParticleType_Size(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
+    ParticleType_Size(Whole(args, 0), Amount(args, 1), Amount(args, 2), Amount(args, 3), Amount(args, 4));
 }
 
 BUILTIN(F_PartTypeScale)
 {
-    ParticleType_Scale(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
+    ParticleType_Scale(Whole(args, 0), Amount(args, 1), Amount(args, 2));
 }
 
 BUILTIN(F_PartTypeLife)
 {
-    ParticleType_Life(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2));
+    ParticleType_Life(Whole(args, 0), Whole(args, 1), Whole(args, 2));
 }
 
 BUILTIN(F_PartTypeStep)
 {
-    ParticleType_Step(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2));
+    ParticleType_Step(Whole(args, 0), Whole(args, 1), Whole(args, 2));
 }
 
 BUILTIN(F_PartTypeDeath)
 {
-    ParticleType_Death(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2));
+    ParticleType_Death(Whole(args, 0), Whole(args, 1), Whole(args, 2));
 }
 
 BUILTIN(F_PartTypeSpeed)
 {
-    ParticleType_Speed(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
+    ParticleType_Speed(Whole(args, 0), Amount(args, 1), Amount(args, 2), Amount(args, 3), Amount(args, 4));
 }
 
 BUILTIN(F_PartTypeDirection)
 {
-    ParticleType_Direction(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                           Arg_GetFloat(args, 4));
+    ParticleType_Direction(Whole(args, 0), Amount(args, 1), Amount(args, 2), Amount(args, 3),
+                           Amount(args, 4));
 }
 
 BUILTIN(F_PartTypeOrientation)
 {
-    ParticleType_Orientation(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                             Arg_GetFloat(args, 4), Arg_GetBool(args, 5));
+    ParticleType_Orientation(Whole(args, 0), Amount(args, 1), Amount(args, 2), Amount(args, 3),
+                             Amount(args, 4), Flag(args, 5));
 }
 
 BUILTIN(F_PartTypeGravity)
 {
-    ParticleType_Gravity(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
+    ParticleType_Gravity(Whole(args, 0), Amount(args, 1), Amount(args, 2));
 }
 
 BUILTIN(F_PartTypeColourMix)
 {
-    ParticleType_ColourMix(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2));
+    ParticleType_ColourMix(Whole(args, 0), Whole(args, 1), Whole(args, 2));
 }
 
 BUILTIN(F_PartTypeColourRGB)
 {
-    ParticleType_ColourRGB(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2), Arg_GetNearest(args, 3), Arg_GetNearest(args, 4),
-                           Arg_GetNearest(args, 5), Arg_GetNearest(args, 6));
+    ParticleType_ColourRGB(Whole(args, 0), Whole(args, 1), Whole(args, 2), Whole(args, 3), Whole(args, 4),
+                           Whole(args, 5), Whole(args, 6));
 }
 
 BUILTIN(F_PartTypeColourHSV)
 {
-    ParticleType_ColourHSV(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2), Arg_GetNearest(args, 3), Arg_GetNearest(args, 4),
-                           Arg_GetNearest(args, 5), Arg_GetNearest(args, 6));
+    ParticleType_ColourHSV(Whole(args, 0), Whole(args, 1), Whole(args, 2), Whole(args, 3), Whole(args, 4),
+                           Whole(args, 5), Whole(args, 6));
 }
 
 BUILTIN(F_PartTypeColour1)
 {
-    ParticleType_Colour1(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1));
+    ParticleType_Colour1(Whole(args, 0), Whole(args, 1));
 }
 
 BUILTIN(F_PartTypeColour2)
 {
-    ParticleType_Colour2(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2));
+    ParticleType_Colour2(Whole(args, 0), Whole(args, 1), Whole(args, 2));
 }
 
 BUILTIN(F_PartTypeColour3)
 {
-    ParticleType_Colour3(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2), Arg_GetNearest(args, 3));
+    ParticleType_Colour3(Whole(args, 0), Whole(args, 1), Whole(args, 2), Whole(args, 3));
 }
 
 BUILTIN(F_PartTypeAlpha1)
 {
-    ParticleType_Alpha1(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1));
+    ParticleType_Alpha1(Whole(args, 0), Amount(args, 1));
 }
 
 BUILTIN(F_PartTypeAlpha2)
 {
-    ParticleType_Alpha2(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
+    ParticleType_Alpha2(Whole(args, 0), Amount(args, 1), Amount(args, 2));
 }
 
 BUILTIN(F_PartTypeAlpha3)
 {
-    ParticleType_Alpha3(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
+    ParticleType_Alpha3(Whole(args, 0), Amount(args, 1), Amount(args, 2), Amount(args, 3));
 }
 
 BUILTIN(F_PartTypeBlend)
 {
-    ParticleType_Blend(Arg_GetNearest(args, 0), Arg_GetBool(args, 1));
+    ParticleType_Blend(Whole(args, 0), Flag(args, 1));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -153,52 +165,52 @@ BUILTIN(F_PartSystemCreate)
 
 BUILTIN(F_PartSystemDestroy)
 {
-    ParticleSystem_Destroy(Arg_GetNearest(args, 0));
+    ParticleSystem_Destroy(Whole(args, 0));
 }
 
 BUILTIN(F_PartSystemExists)
 {
-    Value_SetReal(result, ParticleSystem_Exists(Arg_GetNearest(args, 0)) ? 1.0 : 0.0);
+    Value_SetReal(result, ParticleSystem_Exists(Whole(args, 0)) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_PartSystemClear)
 {
-    ParticleSystem_Clear(Arg_GetNearest(args, 0));
+    ParticleSystem_Clear(Whole(args, 0));
 }
 
 BUILTIN(F_PartSystemDrawOrder)
 {
-    ParticleSystem_DrawOrder(Arg_GetNearest(args, 0), Arg_GetBool(args, 1));
+    ParticleSystem_DrawOrder(Whole(args, 0), Flag(args, 1));
 }
 
 BUILTIN(F_PartSystemDepth)
 {
-    ParticleSystem_Depth(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1));
+    ParticleSystem_Depth(Whole(args, 0), Amount(args, 1));
 }
 
 BUILTIN(F_PartSystemPosition)
 {
-    ParticleSystem_Position(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
+    ParticleSystem_Position(Whole(args, 0), Amount(args, 1), Amount(args, 2));
 }
 
 BUILTIN(F_PartSystemAutomaticUpdate)
 {
-    ParticleSystem_AutomaticUpdate(Arg_GetNearest(args, 0), Arg_GetBool(args, 1));
+    ParticleSystem_AutomaticUpdate(Whole(args, 0), Flag(args, 1));
 }
 
 BUILTIN(F_PartSystemAutomaticDraw)
 {
-    ParticleSystem_AutomaticDraw(Arg_GetNearest(args, 0), Arg_GetBool(args, 1));
+    ParticleSystem_AutomaticDraw(Whole(args, 0), Flag(args, 1));
 }
 
 BUILTIN(F_PartSystemUpdate)
 {
-    ParticleSystem_Update(Arg_GetNearest(args, 0));
+    ParticleSystem_Update(Whole(args, 0));
 }
 
 BUILTIN(F_PartSystemDrawit)
 {
-    ParticleSystem_Draw(Arg_GetNearest(args, 0));
+    ParticleSystem_Draw(Whole(args, 0));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -207,24 +219,24 @@ BUILTIN(F_PartSystemDrawit)
 
 BUILTIN(F_PartParticlesCreate)
 {
-    ParticleSystem_CreateParticles(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetNearest(args, 3),
-                                   Arg_GetNearest(args, 4));
+    ParticleSystem_CreateParticles(Whole(args, 0), Amount(args, 1), Amount(args, 2), Whole(args, 3),
+                                   Whole(args, 4));
 }
 
 BUILTIN(F_PartParticlesCreateColour)
 {
-    ParticleSystem_CreateParticlesColour(Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetNearest(args, 3),
-                                         Arg_GetNearest(args, 4), Arg_GetNearest(args, 5));
+    ParticleSystem_CreateParticlesColour(Whole(args, 0), Amount(args, 1), Amount(args, 2), Whole(args, 3),
+                                         Whole(args, 4), Whole(args, 5));
 }
 
 BUILTIN(F_PartParticlesClear)
 {
-    ParticleSystem_ClearParticles(Arg_GetNearest(args, 0));
+    ParticleSystem_ClearParticles(Whole(args, 0));
 }
 
 BUILTIN(F_PartParticlesCount)
 {
-    Value_SetReal(result, ParticleSystem_ParticleCount(Arg_GetNearest(args, 0)));
+    Value_SetReal(result, ParticleSystem_ParticleCount(Whole(args, 0)));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -233,43 +245,43 @@ BUILTIN(F_PartParticlesCount)
 
 BUILTIN(F_PartEmitterCreate)
 {
-    Value_SetReal(result, ParticleSystem_EmitterCreate(Arg_GetNearest(args, 0)));
+    Value_SetReal(result, ParticleSystem_EmitterCreate(Whole(args, 0)));
 }
 
 BUILTIN(F_PartEmitterDestroy)
 {
-    ParticleSystem_EmitterDestroy(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1));
+    ParticleSystem_EmitterDestroy(Whole(args, 0), Whole(args, 1));
 }
 
 BUILTIN(F_PartEmitterDestroyAll)
 {
-    ParticleSystem_EmitterDestroyAll(Arg_GetNearest(args, 0));
+    ParticleSystem_EmitterDestroyAll(Whole(args, 0));
 }
 
 BUILTIN(F_PartEmitterExists)
 {
-    Value_SetReal(result, ParticleSystem_EmitterExists(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1)) ? 1.0 : 0.0);
+    Value_SetReal(result, ParticleSystem_EmitterExists(Whole(args, 0), Whole(args, 1)) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_PartEmitterClear)
 {
-    ParticleSystem_EmitterClear(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1));
+    ParticleSystem_EmitterClear(Whole(args, 0), Whole(args, 1));
 }
 
 BUILTIN(F_PartEmitterRegion)
 {
-    ParticleSystem_EmitterRegion(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                 Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetNearest(args, 6), Arg_GetNearest(args, 7));
+    ParticleSystem_EmitterRegion(Whole(args, 0), Whole(args, 1), Amount(args, 2), Amount(args, 3),
+                                 Amount(args, 4), Amount(args, 5), Whole(args, 6), Whole(args, 7));
 }
 
 BUILTIN(F_PartEmitterBurst)
 {
-    ParticleSystem_EmitterBurst(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2), Arg_GetNearest(args, 3));
+    ParticleSystem_EmitterBurst(Whole(args, 0), Whole(args, 1), Whole(args, 2), Whole(args, 3));
 }
 
 BUILTIN(F_PartEmitterStream)
 {
-    ParticleSystem_EmitterStream(Arg_GetNearest(args, 0), Arg_GetNearest(args, 1), Arg_GetNearest(args, 2), Arg_GetNearest(args, 3));
+    ParticleSystem_EmitterStream(Whole(args, 0), Whole(args, 1), Whole(args, 2), Whole(args, 3));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -278,12 +290,12 @@ BUILTIN(F_PartEmitterStream)
 
 BUILTIN(F_EffectCreateBelow)
 {
-    Effect_Create(true, Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetNearest(args, 3), Arg_GetNearest(args, 4));
+    Effect_Create(true, Whole(args, 0), Amount(args, 1), Amount(args, 2), Whole(args, 3), Whole(args, 4));
 }
 
 BUILTIN(F_EffectCreateAbove)
 {
-    Effect_Create(false, Arg_GetNearest(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetNearest(args, 3), Arg_GetNearest(args, 4));
+    Effect_Create(false, Whole(args, 0), Amount(args, 1), Amount(args, 2), Whole(args, 3), Whole(args, 4));
 }
 
 BUILTIN(F_EffectClear)

@@ -67,10 +67,12 @@ BUILTIN(F_SkeletonAnimationSet)
     Value_SetReal(result, 1.0);
 }
 
+// skeleton_animation_get and skeleton_animation_get_ext: the animation on the track that the first
+// argument names, track 0 without one.
 BUILTIN(F_SkeletonAnimationGet)
 {
     CSkeletonInstance* state = StateOf(self);
-    SetText(result, state != nullptr ? state->GetAnimationName(0) : "");
+    SetText(result, state != nullptr ? state->GetAnimationName(argc >= 1 ? Arg_Nearest(args, 0) : 0) : "");
 }
 
 BUILTIN(F_SkeletonAnimationMix)
@@ -92,12 +94,6 @@ BUILTIN(F_SkeletonAnimationSetExt)
     if (state == nullptr) return;
     state->SetAnimationTrack(Arg_TextOrEmpty(args, 0), Arg_Nearest(args, 1));
     Value_SetReal(result, 1.0);
-}
-
-BUILTIN(F_SkeletonAnimationGetExt)
-{
-    CSkeletonInstance* state = StateOf(self);
-    SetText(result, state != nullptr && argc >= 1 ? state->GetAnimationName(Arg_Nearest(args, 0)) : "");
 }
 
 BUILTIN(F_SkeletonAnimationGetDuration)
@@ -288,7 +284,7 @@ const SBuiltinRecord SKELETON_BUILTINS[] = {
     {"skeleton_animation_get", F_SkeletonAnimationGet, 0},
     {"skeleton_animation_mix", F_SkeletonAnimationMix, 3},
     {"skeleton_animation_set_ext", F_SkeletonAnimationSetExt, 2},
-    {"skeleton_animation_get_ext", F_SkeletonAnimationGetExt, 1},
+    {"skeleton_animation_get_ext", F_SkeletonAnimationGet, 1},
     {"skeleton_animation_get_duration", F_SkeletonAnimationGetDuration, 1},
     {"skeleton_animation_clear", F_SkeletonAnimationClear, 1},
     {"skeleton_skin_set", F_SkeletonSkinSet, 2},

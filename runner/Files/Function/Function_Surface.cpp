@@ -36,16 +36,16 @@ SGLTexture* SurfaceTexture(int id)
     return surface != nullptr ? GR_Texture_GetGLTexture(surface->textureId) : nullptr;
 }
 
-// A size argument as the graphics core takes it: single precision, then truncated.
-
+// The sizes are tested in single precision and handed to the graphics core truncated, so a size
+// between 0 and 1 passes the test and the core answers -1 for it.
 void F_SurfaceCreate(Value* result, CInstance*, CInstance*, int, Value* a)
 {
-    int width = Real_TruncOrZero(Arg_Single(a, 0)), height = Real_TruncOrZero(Arg_Single(a, 1));
-    if (width <= 0 || height <= 0) {
+    float width = Arg_Single(a, 0), height = Arg_Single(a, 1);
+    if (!(width > 0 && height > 0)) {
         ShowErrorReport("Invalid surface dimensions", false);
         return;
     }
-    Value_SetReal(result, GR_Surface_Create(width, height, -1));
+    Value_SetReal(result, GR_Surface_Create(Real_TruncOrZero(width), Real_TruncOrZero(height), -1));
 }
 
 void F_SurfaceCreateExt(Value* result, CInstance*, CInstance*, int, Value*)

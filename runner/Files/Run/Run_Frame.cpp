@@ -17,6 +17,7 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/DebugOverlay.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IO/IO_Main.h"
@@ -439,8 +440,10 @@ void Run_Frame()
         return;
     }
 
+    // A display reset frees every surface (the room drawer makes the application surface again) and
+    // re-applies the device state.
     if (Run_DisplayResetRequest != 0) {
-        Graphics::ResetDisplay();
+        GR_D3D_Reset();
         Run_DisplayResetRequest = 0;
     }
     Graphics::BeginFrame();
