@@ -47,8 +47,8 @@ bool RunPass()
     while (Run_IsRunning) {
         Platform_PumpEvents();
         if (g_Dialog != nullptr && g_Dialog->shown) XDialog_Tick(g_Dialog);
-        // Closing the window ends the loop before another frame runs.
-        if (!Run_IsRunning) break;
+        // The running flag is tested only here at the top: a pass whose window was closed by the events
+        // above still runs this frame.
         Run_Frame();
         if (GLWindow.doubleBuffered && Run_FramePresented()) glXSwapBuffers(g_XDisplay, g_XWindow);
     }
@@ -58,11 +58,7 @@ bool RunPass()
     Runner_Shutdown();
     destroyGLWindow();
 
-    if (g_CommandLine.exitGame != nullptr) {
-        CommandLine_QueueGame(g_CommandLine.exitGame, nullptr);
-        MemoryManager::Free(g_CommandLine.exitGame);
-        g_CommandLine.exitGame = nullptr;
-    }
+    CommandLine_TakeExitGame();
     CommandLine_BuildRestart();
     Run_FreeGlobals();
     return started;

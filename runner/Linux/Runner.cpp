@@ -112,6 +112,8 @@ bool Runner_PreInit()
     Clock_Init();
     CRC32_BuildTable();
     Draw_Init();
+    // Before the game's options are read: a virtual button's key is named by a constant (VK_SPACE).
+    Code_Constant_Init();
     GR_Window_Init();
     Particle_ResetAll();
     Run_InitGlobals();
@@ -158,8 +160,6 @@ int InitRunner()
     Debug_InitRemoteInterface();
     g_Console.Output("VM Init\n");
     VM_Init();
-    // The data file's header has been read: a game that switches external calls off has no dll_ constants.
-    Code_Constant_Init(!g_LoadedGame.externalCallsOff);
     g_Console.Output("Create Score Form\n");
     g_Console.Output("Create Load Form\n");
     g_Console.Output("Create Error Form\n");

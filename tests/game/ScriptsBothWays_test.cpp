@@ -76,7 +76,6 @@ Value S(const char* text)
 TEST_F(ScriptsBothWays, TheGamesPureScriptsGiveTheSameResults)
 {
     ASSERT_TRUE(Start());
-    Code_Constant_Init();  // self, global, true ... as the runner's start makes them
     m_self = First(OBJ_gj_Object);
     ASSERT_NE(m_self, nullptr);
 

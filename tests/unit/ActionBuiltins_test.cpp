@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "BuiltinCall.h"
+#include "Files/Base/Common.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Object/Event_Class.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Global.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "ReportCapture.h"
 #include "RunnerWorld.h"
 
@@ -210,6 +214,8 @@ TEST_F(ActionBuiltins, SpritePropertiesAndWrap)
     Act("action_sprite_colour", {Real(0x123456), Real(0.5)});
     EXPECT_EQ(m_self->i_imageblend, 0x123456u);
     EXPECT_FLOAT_EQ(m_self->i_imagealpha, 0.5f);
+    Act("action_sprite_colour", {Real(-1), Real(1)});  // the whole word, as image_blend takes it
+    EXPECT_EQ(m_self->i_imageblend, 0xFFFFFFFFu);
     m_self->SetPosition(-10, -10);
     Act("action_wrap", {Real(3)});
     EXPECT_FLOAT_EQ(m_self->i_x, -10);
@@ -227,6 +233,11 @@ TEST_F(ActionBuiltins, Tests)
 {
     EXPECT_EQ(Act("action_if_dice", {Real(1)}).Real(), 1);
     EXPECT_EQ(Act("action_if_dice", {Real(0.5)}).Real(), 1);
+    // Three million sides: about one throw in 3000 is true.
+    Random_Seed(7);
+    int trues = 0;
+    for (int i = 0; i < 300; i++) trues += Act("action_if_dice", {Real(3000000)}).Real() != 0;
+    EXPECT_LT(trues, 10);
     AddInstance(m_object);
     AddInstance(m_object);
     EXPECT_EQ(Act("action_if_number", {Real(m_object), Real(3), Real(0)}).Real(), 1);
@@ -292,6 +303,40 @@ TEST_F(ActionBuiltins, CreatingAndDestroying)
     m_self->i_marked = false;
     Act("action_kill_object", {});
     EXPECT_FALSE(m_self->i_marked);  // an instance already destroyed is left alone
+}
+
+// A bounding box wider than the room still gives random places, from the low end upwards.
+TEST_F(ActionBuiltins, MoveRandomDrawsForABoxWiderThanTheRoom)
+{
+    m_room.width = 100;
+    m_room.height = 100;
+    int sprite = Sprite_CreateNew();
+    Sprite_Get(sprite)->SetFrames(200, 10, 0, 0, 1);
+    Sprite_Get(sprite)->SetBBoxMode(2);
+    const int32_t box[4] = {0, 0, 199, 9};
+    Sprite_Get(sprite)->SetBBox(box);
+    m_self->SetSpriteIndex(sprite);
+    Random_Seed(3);
+    bool moved = false;
+    for (int i = 0; i < 20; i++) {
+        m_self->SetPosition(0, 0);
+        Act("action_move_random", {Real(0), Real(0)});
+        EXPECT_TRUE(m_self->i_x >= 0 && m_self->i_x <= 98) << m_self->i_x;
+        moved = moved || m_self->i_x != 0;
+    }
+    EXPECT_TRUE(moved);
+    Sprite_FreeAll();
+}
+
+// The effect starts at the rounded point.
+TEST_F(ActionBuiltins, EffectStartsAtTheRoundedPoint)
+{
+    Act("action_effect", {Real(1), Real(10.4), Real(20.6), Real(1), Real(0), Real(1)});
+    const SParticleSystem* above = ParticleSystem_Get(Effect_AboveSystem());
+    ASSERT_TRUE(above != nullptr && above->particleCount == 1);
+    EXPECT_EQ(above->particles[0].x, 10.0f);
+    EXPECT_EQ(above->particles[0].y, 21.0f);
+    Particle_ResetAll();
 }
 
 TEST_F(ActionBuiltins, ParticleSlotsAndStubs)

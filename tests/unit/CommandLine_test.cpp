@@ -189,4 +189,14 @@ TEST_F(CommandLine, RestartLine)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "-game \"b.unx\" -exit \"a.unx\"");
     EXPECT_TRUE(Run_ChainedGame);
     EXPECT_EQ(Run_ReturnGame, nullptr);
+
+    // A pass given "-exit a.unx" whose game queued c.unx to return to first.unx: a.unx runs next, and the
+    // return game stays.
+    CommandLine_Parse("-game b.unx -exit a.unx");
+    CommandLine_QueueGame("c.unx", "first.unx");
+    CommandLine_TakeExitGame();
+    EXPECT_EQ(g_CommandLine.exitGame, nullptr);
+    testing::internal::CaptureStdout();
+    CommandLine_BuildRestart();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "-game \"a.unx\" -exit \"first.unx\"");
 }

@@ -181,8 +181,7 @@ TEST_F(Compiler, TheCallingConventionConstantsExistOnlyWithExternalCalls)
     EXPECT_EQ(Code_Constant_Count(), 414 + 82);
     ASSERT_NE(Code_Constant_Find("dll_stdcall"), nullptr);
     EXPECT_EQ(Code_Constant_Find("dll_stdcall")->real, 1.0);
-    Code_Constant_FreeAll();
-    Code_Constant_Init(false);
+    Code_Constant_DropCallingConventions();
     EXPECT_EQ(Code_Constant_Count(), 412 + 82);
     EXPECT_EQ(Code_Constant_Find("dll_cdecl"), nullptr);
     EXPECT_EQ(Code_Constant_Find("dll_stdcall"), nullptr);

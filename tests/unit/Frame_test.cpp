@@ -187,6 +187,24 @@ TEST_F(Frame, FramesArePacedByTheInjectedClock)
     EXPECT_EQ(s_Waits.size(), waits);
 }
 
+// While the profiler is on, the time it spent on itself in the last frame is taken off the elapsed time.
+TEST_F(Frame, TheWaitMakesUpForTheProfilersOwnTime)
+{
+    g_Profiler.Init(nullptr, 0);
+    g_Profiler.SetEnabled(true);
+    bool measured = false;
+    for (int i = 0; i < 500 && !measured; i++) {
+        s_Now = Run_FrameTime + 1000;
+        Run_Frame();
+        if (Profiler_PreviousOverhead > 0) {
+            measured = true;
+            EXPECT_EQ(s_Waits.back(), Run_FrameWait(60, 1000 - int64_t(Profiler_PreviousOverhead)));
+        }
+    }
+    g_Profiler.Shutdown();
+    if (!measured) GTEST_SKIP() << "the profiler's markers took less than a microsecond";
+}
+
 TEST_F(Frame, FpsChangesWhenTheFrameTimeCrossesASecond)
 {
     Run_FrameTime = s_Now = 7000000;

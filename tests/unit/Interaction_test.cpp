@@ -153,7 +153,7 @@ TEST_F(Interaction, HighScoreFileRoundTripsAndDamageKeepsTheTable)
     EXPECT_EQ(Table(), "abcde=900 (none)=800 <nobody>=0 <nobody>=0 <nobody>=0 <nobody>=0 <nobody>=0 <nobody>=0 "
                        "<nobody>=0 <nobody>=0 ");
 
-    // Damaged files: each leaves the table as it was, with no crash.
+    // Damaged files: each leaves the table as it was, with no crash and no message.
     std::string longName = bytes.substr(0, 8) + std::string("\x00\x10\0\0", 4) + bytes.substr(12);
     const std::string damaged[] = {
         "",
@@ -168,9 +168,19 @@ TEST_F(Interaction, HighScoreFileRoundTripsAndDamageKeepsTheTable)
         HighScore_Clear();
         HighScore_Add("keep", 5);
         std::string before = Table();
+        testing::internal::CaptureStdout();
         HighScore_LoadFile();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << file.size();
         EXPECT_EQ(Table(), before) << file.size();
     }
+
+    // A name over 256 bytes at place 2 stops the reading there: place 1 holds the file's entry.
+    WriteRaw(SaveDir() + "hiscore.dat", bytes.substr(0, 24) + std::string("\x00\x10\0\0", 4) + bytes.substr(28));
+    HighScore_Clear();
+    HighScore_Add("keep", 5);
+    HighScore_LoadFile();
+    EXPECT_EQ(Table(), "abcde=900 <nobody>=0 <nobody>=0 <nobody>=0 <nobody>=0 <nobody>=0 <nobody>=0 <nobody>=0 "
+                       "<nobody>=0 <nobody>=0 ");
 }
 
 // Collects the lines that the label painter would draw.

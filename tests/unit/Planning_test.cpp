@@ -129,7 +129,7 @@ TEST_F(Grids, BadSizesAreRefused)
 {
     struct Case {
         int hcells, vcells, w, h;
-    } cases[] = {{0, 4, 10, 10}, {4, -1, 10, 10}, {4, 4, 0, 10}, {4, 4, 10, -3}, {100000, 100000, 1, 1}};
+    } cases[] = {{4, -1, 10, 10}, {4, 4, 0, 10}, {4, 4, 10, 0}, {100000, 100000, 1, 1}};
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(MPGrid_Create(0, 0, c.hcells, c.vcells, c.w, c.h), -1);
@@ -137,6 +137,26 @@ TEST_F(Grids, BadSizesAreRefused)
     }
     MPGrid_AddCell(-1, 0, 0);  // an invalid id does nothing
     EXPECT_FALSE(MPGrid_Path(-1, m_path, 0, 0, 1, 1, false));
+}
+
+// A grid with no cells in one direction, or with cells of a negative size, is made without a message and
+// holds nothing: marks, searches and drawing find no cell inside it.
+TEST_F(Grids, EmptyAndNegativeCellGridsAreMade)
+{
+    struct Case {
+        int hcells, vcells, w, h;
+    } cases[] = {{0, 4, 10, 10}, {4, 0, 10, 10}, {4, 4, 10, -3}, {4, 4, -32, 32}};
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        int grid = MPGrid_Create(0, 0, c.hcells, c.vcells, c.w, c.h);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        ASSERT_GE(grid, 0);
+        MPGrid_AddRectangle(grid, -1000, -1000, 1000, 1000);
+        MPGrid_ClearRectangle(grid, 1000, 1000, -1000, -1000);
+        MPGrid_AddCell(grid, 0, 0);
+        EXPECT_FALSE(MPGrid_Path(grid, m_path, 1, 1, 2, 2, true));
+        MPGrid_Destroy(grid);
+    }
 }
 
 TEST_F(Grids, CopiesIntoADsGridOfTheSameSize)
@@ -243,6 +263,15 @@ TEST_F(Planning, LinearPathStopsAtAWall)
     EXPECT_EQ(Points(m_path), (PointList{{0, 0}, {10, 0}, {20, 0}, {25, 0}}));
     EXPECT_FALSE(MP_LinearPath(m_self, nullptr, 25.0f, 0.0f, 10.0f, -3, false));
     EXPECT_FALSE(MP_LinearPath(m_self, m_path, 25.0f, 0.0f, 0.0f, -3, false));
+}
+
+// A long open way at a small step is planned whole: both searches reach a goal 12000 pixels off.
+TEST_F(Planning, LongOpenRoutesAreFound)
+{
+    EXPECT_TRUE(MP_LinearPath(m_self, m_path, 12000.0f, 0.0f, 1.0f, -3, false));
+    EXPECT_EQ(m_path->GetCount(), 12001);
+    EXPECT_TRUE(MP_PotentialPath(m_self, m_path, 12000.0f, 0.0f, 1.0f, 2.0f, -3, false));
+    EXPECT_EQ(m_path->GetCount(), 12001);
 }
 
 TEST_F(Planning, PotentialStepsGoAroundAndTurnOnTheSpot)

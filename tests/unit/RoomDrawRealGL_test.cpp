@@ -3,7 +3,9 @@
 // surface stack.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Files/Code/Code_Error.h"
@@ -11,6 +13,7 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Object/Event_Names.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Room/Room_Draw.h"
@@ -18,6 +21,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "ObjectWorld.h"
 #include "RealGLFixture.h"
+#include "ReportCapture.h"
 
 namespace {
 
@@ -248,29 +252,60 @@ TEST_F(RoomDrawRealGL, AFrameDrawnStraightIntoTheWindowShowsWhatTheSurfaceShows)
     EXPECT_EQ(WindowPixels(), throughSurface);
 }
 
-TEST_F(RoomDrawRealGL, AnUnbalancedSurfaceStackSkipsTheGUILayer)
+// A target still set after the views, whether a Draw event set it or the step left it set before the draw,
+// is reported and skips the rest of the frame (the GUI layer among it); the stack and view_current stay as
+// they are, so the next frame reports again.
+TEST_F(RoomDrawRealGL, AnUnbalancedSurfaceStackSkipsTheRestOfTheFrame)
 {
     testing::internal::CaptureStdout();
     s_Surface = GR_Surface_Create(8, 8, -1);
     testing::internal::GetCapturedStdout();
     ASSERT_GE(s_Surface, 0);
+    m_room.enableviews = true;
+    SetView(0, 0, SIZE, 0, SIZE);
     int drawing = AddObject();
     Define(drawing, EVENT_DRAW, EVENT_DRAW_NORMAL, SetTargetAndForget);
-    AddInstance(drawing);
+    CInstance* setter = AddInstance(drawing);
     int gui = AddObject();
     Define(gui, EVENT_DRAW, EVENT_DRAW_GUI, DrawBlueInGUI);
     AddInstance(gui);
-    Code_ErrorEnded = false;
-    MemoryManager::Free(Code_LastErrorText);
-    Code_LastErrorText = nullptr;
-    testing::internal::CaptureStdout();
+    for (bool inTheDraw : {true, false}) {
+        setter->i_visible = inTheDraw;
+        if (!inTheDraw) ASSERT_TRUE(GR_Surface_SetTarget(0, s_Surface));
+        EXPECT_NE(ReportOf(DrawRoom).find("Unbalanced surface stack. You MUST use surface_reset_target() for each set."),
+                  std::string::npos)
+            << inTheDraw;
+        EXPECT_EQ(s_GUIEvents, 0);
+        EXPECT_EQ(GR_Surface_StackCount(), SURFACE_STACK_PUSH) << inTheDraw;
+        EXPECT_EQ(Run_ViewCurrent, 7) << inTheDraw;
+        GR_Surface_ResetTarget();
+    }
+}
+
+// A frame drawn straight into the window still leaves the room's picture (without the GUI layer) in the
+// application surface, for a script that reads it for the first time after the draw.
+TEST_F(RoomDrawRealGL, AFrameDrawnStraightIntoTheWindowFillsTheApplicationSurface)
+{
+    m_room.width = m_room.height = SIZE;
+    Room_UpdateWindowSize();  // the application surface is as large as the window
+    Place(m_green, 10, 10);
+    int gui = AddObject();
+    Define(gui, EVENT_DRAW, EVENT_DRAW_GUI, DrawBlueInGUI);
+    AddInstance(gui);
+    Run_ApplicationSurface.referenced = false;
     DrawRoom();
-    testing::internal::GetCapturedStdout();
-    ASSERT_NE(Code_LastErrorText, nullptr);
-    EXPECT_NE(std::string(Code_LastErrorText).find("Unbalanced surface stack. You MUST use surface_reset_target() for each set."),
-              std::string::npos);
-    EXPECT_EQ(s_GUIEvents, 0);
-    EXPECT_EQ(GR_Surface_StackCount(), 0);
+    Graphics::Flush();
+    ASSERT_EQ(WindowPixel(20, 20), BLUE);
+    SSurface* surface = GR_Surface_Get(Run_ApplicationSurface.id);
+    ASSERT_NE(surface, nullptr);
+    for (auto [x, y, colour] : {std::tuple{10, 10, GREEN}, std::tuple{20, 20, GREY}}) {
+        uint8_t* bytes = Graphics::ReadSurfacePixels(GR_Texture_GetGLTexture(surface->textureId), x, y, 1, 1);
+        ASSERT_NE(bytes, nullptr);
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, bytes, sizeof pixel);
+        MemoryManager::Free(bytes);
+        EXPECT_EQ(pixel, colour) << x;
+    }
 }
 
 // Views follow their target within the borders, clamped to the room and limited by their speed.

@@ -491,7 +491,6 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOnUnchanged)
         {"pending room", 12, 77, "pending room code 77 names no room"},
         {"room count", header, 0x7FFFFFF, "the room count is beyond the saved game"},
         {"room not in game", header, 3, "room 2 is not in the game"},
-        {"object", second + 8, 99, "object 99, which the game does not have"},
         {"flag count", header - 4 - size_t(Variable_GetGlobalFlagCount()) * 4, 100001, "global variables are damaged"},
     };
     for (const Case& c : cases) {
@@ -504,6 +503,24 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOnUnchanged)
         EXPECT_NE(console.find(c.message), std::string::npos) << c.name << ": " << console;
         EXPECT_NE(console.find("the game goes on unchanged"), std::string::npos) << c.name;
         EXPECT_EQ(Snapshot(), good) << c.name;
+    }
+
+    // An instance of an object the game does not have loads without an object.
+    {
+        std::vector<uint8_t> bytes = good;
+        PutS32(bytes, second + 8, 99);
+        bool applied = false;
+        ApplyBytes(bytes, &applied);
+        EXPECT_TRUE(applied);
+        CInstance* objectless = CInstance::FindByID(100002);
+        ASSERT_NE(objectless, nullptr);
+        EXPECT_EQ(objectless->GetObject(), nullptr);
+        EXPECT_EQ(objectless->i_objindex, 99);
+        testing::internal::CaptureStdout();
+        DoAStep();
+        testing::internal::GetCapturedStdout();
+        ApplyBytes(good, &applied);
+        ASSERT_TRUE(applied);
     }
 
     // Cut anywhere: refused, unchanged. The live instance of a staged id keeps its registry entry.
@@ -524,7 +541,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOnUnchanged)
     EXPECT_EQ(CInstance::FindByID(100001), a);
     EXPECT_EQ(Snapshot(), good);
 
-    // Virtual keys of another version: the rest loads and the keys stay as they are.
+    // Virtual keys of another version: the rest loads and the keys stay as they are, without a message.
     std::vector<uint8_t> keys = good;
     size_t keySection = good.size() - 8 - size_t(IO_VirtualKeyCount) * 44;
     PutS32(keys, keySection, 852);
@@ -533,6 +550,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOnUnchanged)
     bool applied = false;
     std::string console = ApplyBytes(keys, &applied);
     EXPECT_TRUE(applied);
+    EXPECT_EQ(console.find("virtual keys"), std::string::npos) << console;
     EXPECT_EQ(Run_Score, 42);
     EXPECT_EQ(IO_VirtualKeys[0].key, 66);
 

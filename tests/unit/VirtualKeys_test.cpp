@@ -8,11 +8,13 @@
 #include "DrawCapture.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Constant.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Room/Room_Draw.h"
 #include "InputFixture.h"
+#include "Linux/Runner.h"
 
 namespace {
 
@@ -39,6 +41,19 @@ protected:
 // ---------------------------------------------------------------------------------------------------
 // The layout of options.ini
 // ---------------------------------------------------------------------------------------------------
+
+// The pre-initialisation registers the compiler's constants before the game's options.ini is read, so
+// the keys and buttons it names by constant resolve.
+TEST_F(VirtualKeys, ConstantNamesResolveAfterThePreInitialisation)
+{
+    testing::internal::CaptureStdout();
+    Runner_PreInit();
+    testing::internal::GetCapturedStdout();
+    ReadLayout("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=2\n[IO_BUTTON_0]\nKEY=VK_SPACE\n[IO_BUTTON_1]\nBUTTON=MB_LEFT\n");
+    Code_Constant_FreeAll();
+    EXPECT_EQ(IO_VirtualKeys[0].key, 32);
+    EXPECT_EQ(IO_VirtualKeys[1].button, 1);
+}
 
 TEST_F(VirtualKeys, LayoutButtonsFillFreeEntries)
 {

@@ -209,6 +209,22 @@ int Code_Constant_Count()
     return s_Count;
 }
 
+void Code_Constant_DropCallingConventions()
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < s_Count; ++i) {
+        if (strcmp(s_Names[i], "dll_cdecl") == 0 || strcmp(s_Names[i], "dll_stdcall") == 0) {
+            MemoryManager::Free(s_Names[i]);
+            Value_Free(&s_Values[i]);
+            continue;
+        }
+        s_Names[kept] = s_Names[i];
+        s_Values[kept] = s_Values[i];
+        kept++;
+    }
+    s_Count = kept;
+}
+
 void Code_Constant_FreeAll()
 {
     for (int32_t i = 0; i < s_Count; ++i) {
@@ -222,7 +238,7 @@ void Code_Constant_FreeAll()
     s_Count = 0;
 }
 
-void Code_Constant_Init(bool externalCalls)
+void Code_Constant_Init()
 {
     AddAll({{"self", -1}, {"other", -2}, {"all", -3}, {"noone", -4}, {"global", -5}, {"local", -7}, {"true", 1},
             {"false", 0}, {"pi", PI_DOUBLE}});
@@ -279,7 +295,7 @@ void Code_Constant_Init(bool externalCalls)
             {"ev_user11", 21}, {"ev_user12", 22}, {"ev_user13", 23}, {"ev_user14", 24}, {"ev_user15", 25},
             {"ev_close_button", 30}, {"ev_step_normal", 0}, {"ev_step_begin", 1}, {"ev_step_end", 2}, {"ev_gui", 64}});
     AddAll({{"ty_real", 0}, {"ty_string", 1}});
-    if (externalCalls) AddAll({{"dll_cdecl", 0}, {"dll_stdcall", 1}});
+    AddAll({{"dll_cdecl", 0}, {"dll_stdcall", 1}});
     AddAll({{"fa_readonly", 1}, {"fa_hidden", 2}, {"fa_sysfile", 4}, {"fa_volumeid", 8}, {"fa_directory", 16},
             {"fa_archive", 32}});
     AddAll({{"cr_default", 0}, {"cr_none", -1}, {"cr_arrow", -2}, {"cr_cross", -3}, {"cr_beam", -4},

@@ -26,9 +26,11 @@ bool Code_Constant_Define(const char* name, const char* valueText);
 bool Code_Constant_Prepare();
 // Compiles and runs a constant text as an expression; false when it does not compile or fails to run.
 bool Code_Constant_Evaluate(const char* text, Value* result);
-// Registers the built-in constants (start-up) and empties the table (shut-down). A game that switches
-// external calls off has no calling-convention constants: dll_cdecl and dll_stdcall are left out and the
-// rest keep their order.
-void Code_Constant_Init(bool externalCalls = true);
+// Registers the built-in constants (pre-initialisation, before the game's options are read) and empties
+// the table (shut-down).
+void Code_Constant_Init();
+// A game that switches external calls off has no calling-convention constants: once its header is read,
+// dll_cdecl and dll_stdcall leave the table and the rest keep their order.
+void Code_Constant_DropCallingConventions();
 void Code_Constant_FreeAll();
 int Code_Constant_Count();

@@ -156,10 +156,12 @@ BUILTIN(F_ActionMoveStart)
     if (self != nullptr) self->SetPosition(self->i_xstart, self->i_ystart);
 }
 
-// A random whole number in [low, high); low when the range is empty.
-int RandomIn(int low, int high)
+// low + Random_Int(high - low). Random_Int draws below the range's size, so a range that runs backwards (a
+// bounding box larger than the room) still draws from low upwards; an empty range draws nothing and gives low.
+double RandomIn(int low, int high)
 {
-    return high > low ? low + int(Random_Int(high - low)) : low;
+    const int64_t range = std::clamp<int64_t>(int64_t(high) - low, -INT32_MAX, INT32_MAX);
+    return range != 0 ? double(low + int64_t(Random_Int(int(range)))) : double(low);
 }
 
 BUILTIN(F_ActionMoveRandom)
@@ -347,7 +349,7 @@ BUILTIN(F_ActionSpriteTransform)
 BUILTIN(F_ActionSpriteColour)
 {
     if (self == nullptr) return;
-    self->i_imageblend = uint32_t(Arg_NumberNearest(args, 0)) & 0xFFFFFFu;
+    self->i_imageblend = uint32_t(Arg_NumberNearest(args, 0));
     self->i_imagealpha = Arg_NumberSingle(args, 1);
 }
 
@@ -535,8 +537,9 @@ BUILTIN(F_ActionIfDice)
         TestResult(result, true);
         return;
     }
-    int range = Real_ToInt32(std::nearbyint(sides * 1000.0));
-    TestResult(result, range <= 0 || Random_Int(range) < 1001);
+    // The draw's range stops at the int range's end: past about 2.1 million sides the chance stays near 0.
+    const double scaled = std::nearbyint(sides * 1000.0);
+    TestResult(result, Random_Int(scaled < double(INT32_MAX) ? int(scaled) : INT32_MAX) < 1001);
 }
 
 BUILTIN(F_ActionIfMouse)
@@ -915,8 +918,9 @@ BUILTIN(F_ActionSnapshot)
 
 BUILTIN(F_ActionEffect)
 {
-    Effect_Create(!Arg_NumberBool(args, 5), Arg_NumberNearest(args, 0), PointX(self, args, 1), PointY(self, args, 2), Arg_NumberNearest(args, 3),
-                  Arg_NumberNearest(args, 4));
+    // The effect starts at the whole pixel nearest the point (after the relative offset).
+    Effect_Create(!Arg_NumberBool(args, 5), Arg_NumberNearest(args, 0), std::nearbyint(PointX(self, args, 1)),
+                  std::nearbyint(PointY(self, args, 2)), Arg_NumberNearest(args, 3), Arg_NumberNearest(args, 4));
 }
 
 // ---------------------------------------------------------------------------------------------------

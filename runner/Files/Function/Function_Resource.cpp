@@ -359,8 +359,8 @@ void AddFrameFromGrab(CSprite* sprite, IBitmap* grab, const Value* args, int fla
     bool removeBackground = Arg_Real(args, flags) > 0.5;
     if (!sprite->AddFrameFromBitmap(grab, removeBackground, Arg_Real(args, flags + 1) > 0.5, !removeBackground))
         g_Console.Output("Cannot add a frame to a sprite whose frames live on texture pages\n");
+    // The instances' boxes are not marked: they take the new frame's box when something next marks them.
     delete grab;
-    DirtyInstanceBoxes(sprite->GetIndex());
 }
 
 void F_SpriteAddFromScreen(Value*, CInstance*, CInstance*, int, Value* args)

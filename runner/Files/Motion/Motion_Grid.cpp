@@ -21,7 +21,7 @@ namespace {
 
 // A planned path holds at most this many points; a longer search fails, so that a tiny step size over a
 // long way cannot run for ever.
-constexpr int MP_MAX_PATH_POINTS = 10000;
+constexpr int MP_MAX_PATH_POINTS = 1 << 20;
 
 struct SPotentialSettings {
     float maxRotation = 30.0f;
@@ -271,8 +271,9 @@ CGrid::CGrid(int left, int top, int hcells, int vcells, int cellWidth, int cellH
     : m_left(left), m_top(top), m_cellWidth(cellWidth), m_cellHeight(cellHeight), m_hcells(hcells), m_vcells(vcells)
 {
     m_cellCount = hcells * vcells;
-    m_cells = static_cast<int32_t*>(
-        MemoryManager::Alloc(static_cast<uint32_t>(m_cellCount) * sizeof(int32_t), __FILE__, __LINE__, true));
+    m_cells = m_cellCount == 0 ? nullptr
+                               : static_cast<int32_t*>(MemoryManager::Alloc(
+                                     static_cast<uint32_t>(m_cellCount) * sizeof(int32_t), __FILE__, __LINE__, true));
     ClearAll();
 }
 
@@ -463,12 +464,14 @@ CGrid* GridOf(int id)
 
 int MPGrid_Create(int left, int top, int hcells, int vcells, int cellWidth, int cellHeight)
 {
-    if (cellWidth <= 0 || cellHeight <= 0) {
-        ShowErrorReport("mp_grid_create: the cell width and height must be greater than 0", false);
+    // Every operation divides by the cell size; a grid with no cells, or with cells of a negative size, is
+    // made and has nothing inside it.
+    if (cellWidth == 0 || cellHeight == 0) {
+        ShowErrorReport("mp_grid_create: the cell width and height must not be 0", false);
         return -1;
     }
-    if (hcells <= 0 || vcells <= 0 || static_cast<int64_t>(hcells) * vcells > MPGRID_MAX_CELLS) {
-        ShowErrorReport("mp_grid_create: the number of cells must be between 1 and 33554432", false);
+    if (hcells < 0 || vcells < 0 || static_cast<int64_t>(hcells) * vcells > MPGRID_MAX_CELLS) {
+        ShowErrorReport("mp_grid_create: the number of cells must be between 0 and 33554432", false);
         return -1;
     }
     int32_t slot = 0;

@@ -66,8 +66,8 @@ private:
 // The largest number of cells one grid may hold.
 constexpr int64_t MPGRID_MAX_CELLS = int64_t(1) << 25;
 
-// A grid with every cell free; its id. A size of 0 or less in any dimension, or more cells than
-// MPGRID_MAX_CELLS, is refused with a runtime error and gives -1.
+// A grid with every cell free; its id. A cell size of 0, a negative number of cells or more cells than
+// MPGRID_MAX_CELLS is refused with a runtime error and gives -1.
 int MPGrid_Create(int left, int top, int hcells, int vcells, int cellWidth, int cellHeight);
 void MPGrid_Destroy(int id);
 void MPGrid_ClearAll(int id);

@@ -177,7 +177,8 @@ void CPath::SetPrecision(int precision)
 void CPath::AddComputed(float x, float y, float speed)
 {
     if (m_computedCount == m_computedCapacity) {
-        m_computedCapacity += COMPUTED_GROWTH;
+        // Grows by half again (at least COMPUTED_GROWTH), so a long planned route is computed in linear time.
+        m_computedCapacity += std::max(COMPUTED_GROWTH, m_computedCapacity / 2);
         MemoryManager::ReAllocTyped(&m_computed, uint32_t(m_computedCapacity) * uint32_t(sizeof(SPathComputed)),
                                     __FILE__, __LINE__);
     }

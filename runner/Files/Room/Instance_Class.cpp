@@ -373,11 +373,8 @@ bool CInstance::Deserialise(IBuffer* b)
     i_deactivated = b->ReadBool();
     int32_t object = b->ReadS32();
     if (b->GetReadShort()) return false;
-    if (Object_FindByIndex(object) == nullptr) {
-        g_Console.Output("WARNING: Game load failed, instance %d is of object %d, which the game does not have\n",
-                         i_id, object);
-        return false;
-    }
+    // An object the game does not have (one a script added in an earlier run) leaves the instance without
+    // an object: it loads, and takes part in nothing that needs one.
     SetObjectIndex(object, false);
     i_spriteindex = b->ReadS32();
     for (float* f : {&i_imageindex, &i_imagespeed, &i_imagescalex, &i_imagescaley, &i_imageangle, &i_imagealpha})
@@ -411,7 +408,7 @@ bool CInstance::Deserialise(IBuffer* b)
     // Every value record takes at least its kind word: a count beyond the bytes left is damage.
     if (b->GetReadShort() || stored < 0 || stored > (b->GetSize() - b->GetPosition()) / MIN_VALUE_RECORD) return false;
     int count = SlotCount(this);
-    if (stored != count) g_Console.Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+    if (stored != count) g_Console.Output("WARNING! game_load variable mismatch - unpredictable results!");
     for (int32_t i = 0; i < stored; ++i) {
         // Values beyond the game's slots are read to stay in step and dropped.
         Value excess;

@@ -577,9 +577,7 @@ void DrawRoom()
     // The frame goes straight into the window when the surface's copy would only repeat its pixels there.
     s_DrawingDirect = active && CanDrawDirect(room, windowWidth, windowHeight);
     if (s_DrawingDirect) Graphics_SetWindowDrawnAsTarget(true);
-    int baseStack = GR_Surface_StackCount();
     bool pushed = active && !s_DrawingDirect && GR_Surface_SetTarget(0, app.id);
-    if (pushed) baseStack = GR_Surface_StackCount() - SURFACE_STACK_PUSH;
 
     if (room->enableviews) {
         DrawViews(room);
@@ -596,12 +594,10 @@ void DrawRoom()
     }
     if (pushed) GR_Surface_ResetTarget();
 
-    if (GR_Surface_StackCount() > baseStack) {
+    // Any target still set, in this frame's events or left over from the step, skips the rest of the frame;
+    // the script's targets and view_current stay as they are, so the next frame reports again.
+    if (GR_Surface_StackCount() > 0) {
         ShowErrorReport("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
-        // Back to the window, so that the next frame starts from a sound target.
-        while (GR_Surface_StackCount() > baseStack && GR_Surface_ResetTarget()) {
-        }
-        Run_ViewCurrent = 0;
         s_DrawingDirect = false;
         Graphics_SetWindowDrawnAsTarget(false);
         TimingStack_Pop();
@@ -635,7 +631,10 @@ void DrawRoom()
     Room_DrawState.portScaleY = scaleY;
 
     if (direct) {
-        // The frame is in the window already; the window's application area is set as the copy sets it.
+        // The frame is in the window already; the application surface takes it too, so that it holds the
+        // room's last picture for a first reference outside the draw, and the window's application area is
+        // set as the copy sets it.
+        FillApplicationSurfaceFromWindow();
         for (int state : SURFACE_DRAW_STATES) Graphics::SetRenderState(state, 0);
         g_WindowSize.appLeft = 0;
         g_WindowSize.appTop = 0;

@@ -218,6 +218,14 @@ void CommandLine_QueueGame(const char* nextGame, const char* returnGame)
     ReplaceText(&Run_ReturnGame, returnGame);
 }
 
+void CommandLine_TakeExitGame()
+{
+    if (g_CommandLine.exitGame == nullptr) return;
+    ReplaceText(&Run_NextGame, g_CommandLine.exitGame);
+    MemoryManager::Free(g_CommandLine.exitGame);
+    g_CommandLine.exitGame = nullptr;
+}
+
 void CommandLine_BuildRestart()
 {
     if (Run_NextGame == nullptr) return;

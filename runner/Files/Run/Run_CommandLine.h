@@ -72,6 +72,9 @@ char* CommandLine_Build(int argc, char** argv);
 
 // Queues a game to run after this one and, optionally, one to return to (copies are kept).
 void CommandLine_QueueGame(const char* nextGame, const char* returnGame);
+// At the end of a pass that was given "-exit": that game becomes the queued next game in place of one
+// the maker builtin queued (a queued return game stays), and the "-exit" name is cleared.
+void CommandLine_TakeExitGame();
 // When a next game is queued: replaces the command line with that game's switches and sets the
 // restart flag. Does nothing otherwise.
 void CommandLine_BuildRestart();

@@ -418,7 +418,10 @@ void Run_Frame()
         if (Run_Room->GetSpeed() <= 0) Run_Room->SetSpeed(1);
         speed = Run_Room->GetSpeed();
     }
-    Run_SleepTime = Run_FrameWait(speed, now - Run_FrameTime);
+    // The profiler's own time last frame is not the game's: the wait makes up for it.
+    int64_t elapsed = now - Run_FrameTime;
+    if (Profiler_Active) elapsed -= static_cast<int64_t>(Profiler_PreviousOverhead);
+    Run_SleepTime = Run_FrameWait(speed, elapsed);
     if (Run_FramePacing) {
         ProfileScope wait(PROFILE_SECTION_ROOM_SPEED_SYNC);
         Run_FrameClock.wait(Run_SleepTime);
@@ -462,14 +465,13 @@ void Run_Frame()
         if (Run_StepStages.async != nullptr) Run_StepStages.async();
     }
     Graphics::EndFrame();
-    g_Profiler.EndFrame();
     s_FramePresented = New_Room < 0 && Run_DrawEvents && Graphics::SwapFlag();
     MarkTestStop();
 
     if (Run_NextGame != nullptr) New_Room = -400;
 
-    // The debugger link is serviced once the frame has acted on the pending room; ending or leaving the
-    // game returns before it.
+    // The profiler's frame ends and the debugger link is serviced once the frame has acted on the pending
+    // room, so a room change is inside the profiled frame; ending or leaving the game returns before both.
     int code = New_Room;
     if (code == -100 && Run_Room == nullptr && s_TestFramesLeft > 1) {
         s_TestFramesLeft--;
@@ -488,6 +490,7 @@ void Run_Frame()
         Run_IsRunning = false;
         return;
     }
+    g_Profiler.EndFrame();
     TickDebugger();
 }
 

@@ -228,8 +228,8 @@ bool ReadKeys(IBuffer* b, SSavedGame* saved)
 {
     int result = IO_ReadVirtualKeys(b, saved->keys, &saved->keyCount);
     if (result < 0) return Refuse("the virtual key section is damaged or ends early");
+    // A section of another version is not damage: the load goes on and the keys stay as they are.
     saved->haveKeys = result == 1;
-    if (!saved->haveKeys) g_Console.Output("WARNING: Game load keeps the virtual keys: their section is of another version\n");
     return true;
 }
 

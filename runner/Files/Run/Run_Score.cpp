@@ -152,45 +152,29 @@ void HighScore_Load(const char* path)
     HighScore_Table.changed = false;
     if (data == nullptr) return;
     uint32_t length = 0, at = 4;
+    // A file that is not a table leaves the table as it is, without a message.
     if (size < 8 || std::memcmp(data, MAGIC, 4) != 0 || !GetWord(data, uint32_t(size), &at, &length) ||
         length > uint32_t(size) || length < 8) {
-        g_Console.Output("High-score file %s is damaged: the table is kept\n", path);
         MemoryManager::Free(data);
         return;
     }
-    // Entries are read into a copy first, so a damaged file changes nothing.
-    SHighScoreEntry read[HIGHSCORE_PLACES] = {};
-    bool good = true;
-    for (SHighScoreEntry& entry : read) {
+    // Places are taken in order until an entry is damaged (a name over 256 bytes, or an entry running past
+    // the length word); the places read before it keep the file's entries, the rest keep theirs.
+    for (SHighScoreEntry& place : HighScore_Table.entries) {
         uint32_t n = 0, value = 0;
-        if (!GetWord(data, length, &at, &n) || n > MAX_NAME) {
-            good = false;
-            break;
-        }
+        if (!GetWord(data, length, &at, &n) || n > MAX_NAME) break;
         uint32_t padded = n + uint32_t(HighScore_PadLength(int(n), 4));
-        if (length - at < padded) {
-            good = false;
-            break;
-        }
-        if (n > 0) {
-            entry.name = static_cast<char*>(MemoryManager::Alloc(n + 1, __FILE__, __LINE__, true));
-            std::memcpy(entry.name, data + at, n);
-        }
+        if (length - at < padded) break;
+        const uint8_t* name = data + at;
         at += padded;
-        if (!GetWord(data, length, &at, &value)) {
-            good = false;
-            break;
+        if (!GetWord(data, length, &at, &value)) break;
+        MemoryManager::Free(place.name);
+        place.name = nullptr;
+        if (n > 0) {
+            place.name = static_cast<char*>(MemoryManager::Alloc(n + 1, __FILE__, __LINE__, true));
+            std::memcpy(place.name, name, n);
         }
-        entry.value = int32_t(value);
+        place.value = int32_t(value);
     }
     MemoryManager::Free(data);
-    if (!good) {
-        g_Console.Output("High-score file %s is damaged: the table is kept\n", path);
-        for (SHighScoreEntry& entry : read) MemoryManager::Free(entry.name);
-        return;
-    }
-    for (int i = 0; i < HIGHSCORE_PLACES; ++i) {
-        MemoryManager::Free(HighScore_Table.entries[i].name);
-        HighScore_Table.entries[i] = read[i];
-    }
 }

@@ -150,6 +150,7 @@ bool ReadHeaderFirstPass(const uint8_t* body, uint32_t length)
     // The header's flag, a chained game and a store launch ("-steam") each switch external calls off.
     game.externalCallsOff = (version >= 8 && (DataFile_U32(body + 0x44) & OPTION_FLAG_NO_EXTERNAL_CALLS) != 0) ||
                             Run_ChainedGame || g_CommandLine.steam;
+    if (game.externalCallsOff) Code_Constant_DropCallingConventions();
     if (version >= 10) {
         const char* caption = DataFile_Text(DataFile_U32(body + 0x64), "caption");
         if (DataFile_HasFault()) return false;
