@@ -135,11 +135,12 @@ wait_runner 30
 export RUNNER_TEST_CALLS="show_error|Something broke|1"
 start_runner 100000 -noaudio
 dialog=$(find_dialog "Code Error..." 800x640) || fail "no code-error dialog"
-# The console has the report while the box is still open: nobody may be there to close it.
-grep -q "ERROR!!! :: .*Something broke\|Something broke" "$work/out.txt" || fail "the report is not on the console before the box"
+# The console gets the report once the box is answered.
+grep -q "ERROR!!! :: " "$work/out.txt" && fail "the report is on the console before the box is answered"
 click "$dialog" 80 610 || fail "cannot click Abort"
 wait_runner 30
 [ "$status" -eq 1 ] || fail "Abort: exit status $status, expected 1"
+grep -q "ERROR!!! :: .*Something broke" "$work/out.txt" || fail "the report is not on the console after the box"
 
 # "-noerrors": the same report shows no dialog and the game ends by itself.
 start_runner 100000 -noaudio -noerrors
