@@ -232,7 +232,7 @@ double Gamepad(CInstance* self, CInstance* other, int builtin, int code)
 
 bool Equal(double a, double b)
 {
-    return std::fabs(a - b) < g_MathEpsilon;
+    return std::fabs(a - b) <= g_MathEpsilon;
 }
 
 bool Greater(double a, double b)

@@ -80,7 +80,7 @@ constexpr int gp_axisrv = 32788;
 constexpr int c_black = 0x000000;
 constexpr int c_white = 0xFFFFFF;
 
-// Comparisons of reals within the runner's epsilon.
+// Comparisons of reals within the runner's epsilon: a difference of exactly the epsilon is still equal.
 bool Equal(double a, double b);
 bool Greater(double a, double b);
 bool Less(double a, double b);

@@ -391,10 +391,13 @@ TEST_F(Animation, EpsilonBoundsOfTheTests)
     Set(g, {1, 1, 1, 0, 1, 59, 58.5});
     Game::ShapeModel_Animate(g);
     EXPECT_EQ(Real(g, "frame"), 59);
-    // playdir 1.4 counts as forward.
-    Set(g, {1, 1, 1.4, 0, 1, 59, 10});
+    // playdir 1.5 counts as forward, and frame 0.5 as the start (both boundaries included).
+    Set(g, {1, 1, 1.5, 0, 1, 59, 10});
     Game::ShapeModel_Animate(g);
     EXPECT_EQ(Real(g, "frame"), 11);
+    Set(g, {1, 1, -1, 0, 1, 59, 0.5});
+    Game::ShapeModel_Animate(g);
+    EXPECT_EQ(Real(g, "frame"), 59);
     g_MathEpsilon = saved;
 }
 
