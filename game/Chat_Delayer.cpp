@@ -25,7 +25,8 @@ void qvl_Object_Chat_Delayer_Alarm_0(CInstance* self, CInstance* other)
         if (*end == '\0') object = parsed;
     }
     object = std::trunc(object);
-    if (object >= 0) Instance_Create(0, 0, static_cast<int>(object));
+    // An index past the int range names no object (and must not reach the conversion).
+    if (object >= 0 && object < 2147483648.0) Instance_Create(0, 0, static_cast<int>(object));
     Instance_Destroy(self);
     (void)other;
 }

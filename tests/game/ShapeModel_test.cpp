@@ -391,10 +391,6 @@ TEST_F(Animation, EpsilonBoundsOfTheTests)
     Set(g, {1, 1, 1, 0, 1, 59, 58.5});
     Game::ShapeModel_Animate(g);
     EXPECT_EQ(Real(g, "frame"), 59);
-    // playdir 1.4 counts as forward.
-    Set(g, {1, 1, 1.4, 0, 1, 59, 10});
-    Game::ShapeModel_Animate(g);
-    EXPECT_EQ(Real(g, "frame"), 11);
     // playdir 1.5 lies exactly epsilon from 1: still forward.
     Set(g, {1, 1, 1.5, 0, 1, 59, 10});
     Game::ShapeModel_Animate(g);

@@ -10,10 +10,12 @@
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Files/IO/Whitelist.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "RealGLFixture.h"
@@ -259,19 +261,54 @@ TEST_F(BufferBuiltins, AsyncGroupMisuseIsFatal)
     CallBuiltin("buffer_load_async", {Real(id), Text("x.bin"), Real(0), Real(-1)});
     RUNNER_EXPECT_EXIT(CallBuiltin("buffer_save_async", {Real(id), Text("y.bin"), Real(0), Real(-1)}), 1,
                        "mixing async save and loads in the same group");
+    // The arguments go through the readers: a number for the name is their fatal error.
+    RUNNER_EXPECT_EXIT(CallBuiltin("buffer_load_async", {Real(id), Real(5), Real(0), Real(-1)}), 1,
+                       "buffer_load_async argument 2 incorrect type expecting a String");
+}
+
+TEST_F(BufferBuiltins, AsyncGroupsTakeAnyNameWithoutASeparatorAndCloseAfterAReportThatReturns)
+{
+    double id = Create(4);
+    WriteBytes(id, "abcd");
+    // "." is the save directory itself; ".." opens too, and its files are refused by the save area.
+    CallBuiltin("buffer_async_group_begin", {Text(".")});
+    OwnedValue offset, size;
+    offset.v = Value_MakeInt64(1);
+    size.v = Value_MakeInt32(2);
+    CallBuiltin("buffer_save_async", {Real(id), Text("dot.bin"), offset, size});
+    CallBuiltin("buffer_async_group_end", {});
+    EXPECT_EQ(MapReal(RunNewestRequest(), "status"), 1);
+    EXPECT_EQ(ReadRaw(SaveDir() + "dot.bin"), "bc");
+    CallBuiltin("buffer_async_group_begin", {Text("..")});
+    CallBuiltin("buffer_save_async", {Real(id), Text("up.bin"), Real(0), Real(4)});
+    CallBuiltin("buffer_async_group_end", {});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(MapReal(RunNewestRequest(), "status"), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(std::filesystem::exists(SaveDir() + "../up.bin"));
+
+    // An empty group is closed even when its report returns, so the next group can open.
+    CallBuiltin("buffer_async_group_begin", {Text("g")});
+    Debug_ErrorCatchMode = true;
+    CallBuiltin("buffer_async_group_end", {});
+    Debug_ErrorCatchMode = false;
+    CallBuiltin("buffer_async_group_begin", {Text("h")});
+    CallBuiltin("buffer_save_async", {Real(id), Text("h.bin"), Real(0), Real(1)});
+    EXPECT_GE(CallBuiltin("buffer_async_group_end", {}).Real(), 0);
 }
 
 TEST_F(BufferBuiltins, AsyncGroupOptions)
 {
-    // A folder named by a script does not become a place outside the save area.
+    // "temprloc" makes the files of a folder usable where they are, outside the save area.
+    std::string outside = root + "/outside/";
+    std::filesystem::create_directories(outside);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(CallBuiltin("buffer_async_group_option", {Text("temprloc"), Text("/tmp/")}).Real(), 0);
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(CallBuiltin("buffer_async_group_option", {Text("temprloc"), Text(outside.c_str())}).Real(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     double id = Create(1);
-    testing::internal::CaptureStdout();
-    CallBuiltin("buffer_save", {Real(id), Text("/tmp/runner-temprloc-test.bin")});
-    testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(std::filesystem::exists("/tmp/runner-temprloc-test.bin"));
+    CallBuiltin("buffer_save", {Real(id), Text((outside + "x.bin").c_str())});
+    Whitelist_Clear(&File_Whitelist);
+    EXPECT_TRUE(std::filesystem::exists(outside + "x.bin"));
 
     EXPECT_EQ(CallBuiltin("buffer_async_group_option", {Text("showdialog"), Real(1)}).Real(), 1);
     EXPECT_EQ(CallBuiltin("buffer_async_group_option", {Text("subtitle"), Text("t")}).Real(), 1);
@@ -327,6 +364,19 @@ TEST_F(BufferSurface, GetSurfaceCopiesRowsWithTheirGapsAndRefusesASmallBuffer)
     EXPECT_EQ(d[10], 0x11);
     EXPECT_EQ(d[12], 0xFF);  // the second row starts after the gap
     EXPECT_EQ(d[19], 0x11);
+
+    // A negative gap overlaps the rows; rows that would start before byte 0 or end past the buffer are
+    // refused although the sum of the sizes fits.
+    std::memset(buffer.GetData(), 0x11, 20);
+    buffer.GetSurface(surface, 0, 4, -4);
+    EXPECT_EQ(d[3], 0x11);
+    EXPECT_EQ(d[4], 0x00);
+    EXPECT_EQ(d[15], 0xFF);
+    EXPECT_EQ(d[16], 0x11);
+    std::memset(buffer.GetData(), 0x11, 20);
+    buffer.GetSurface(surface, 0, 0, -12);
+    buffer.GetSurface(surface, 0, 16, -12);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(d[i], 0x11) << i;
 
     Buffer_Standard small(15, BUFFER_FIXED, 1);
     small.GetSurface(surface, 0, 0, 0);

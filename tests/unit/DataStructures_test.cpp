@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DeathTest.h"
 #include "ReportCapture.h"
 #include "Files/Base/Hash.h"
 #include "Files/Code/Code_Function.h"
@@ -395,6 +396,23 @@ TEST_F(Ds, NestedContainersDieWithTheirOwner)
     Call("ds_list_add", {R(0), R(3)});
     Call("ds_list_mark_as_list", {R(0), R(0)});
     EXPECT_EQ(Text("ds_list_write", {R(0)}), "2D0100000100000000000040");
+
+    // An element that carries both marks names its list when no map of that id lives, in a list; a map's
+    // entry so marked names only the map.
+    Call("ds_list_clear", {R(0)});
+    EXPECT_EQ(Real("ds_list_create", {}), 1);
+    Call("ds_list_add", {R(0), R(1)});
+    Call("ds_list_mark_as_list", {R(0), R(0)});
+    Call("ds_list_mark_as_map", {R(0), R(0)});
+    Call("ds_list_clear", {R(0)});
+    EXPECT_EQ(Real("ds_exists", {R(1), R(2)}), 0);
+    EXPECT_EQ(Real("ds_list_create", {}), 1);
+    EXPECT_EQ(Real("ds_map_create", {}), 0);
+    Value both = R(1);
+    both.kind |= DS_MARKS;
+    Call("ds_map_add", {R(0), S("k"), both});
+    Call("ds_map_clear", {R(0)});
+    EXPECT_EQ(Real("ds_exists", {R(1), R(2)}), 1);
 }
 
 TEST_F(Ds, ResultMapsAndQueueServices)
@@ -492,6 +510,23 @@ TEST_F(Ds, PriorityQueueOrder)
     Value none = Call("ds_priority_find_priority", {R(0), R(8)});
     EXPECT_TRUE(Value_IsUndefined(&none));
 
+    // The find builtins hand out whole copies, container marks included, as the delete builtins do.
+    Call("ds_priority_clear", {R(0)});
+    Value marked = R(3);
+    marked.kind |= DS_MARK_LIST;
+    Value markedPriority = R(4);
+    markedPriority.kind |= DS_MARK_MAP;
+    Call("ds_priority_add", {R(0), R(7), markedPriority});
+    Value priority = Call("ds_priority_find_priority", {R(0), R(7)});
+    EXPECT_EQ(priority.kind, VALUE_REAL | DS_MARK_MAP);
+    Call("ds_priority_clear", {R(0)});
+    Call("ds_priority_add", {R(0), marked, R(4)});
+    for (const char* name : {"ds_priority_find_min", "ds_priority_find_max", "ds_priority_delete_min"}) {
+        Value v = Call(name, {R(0)});
+        EXPECT_EQ(v.kind, VALUE_REAL | DS_MARK_LIST) << name;
+        EXPECT_EQ(v.real, 3) << name;
+    }
+
     // Empty: delete gives real 0, find gives undefined.
     Call("ds_priority_clear", {R(0)});
     EXPECT_EQ(Real("ds_priority_delete_min", {R(0)}), 0);
@@ -576,6 +611,11 @@ TEST_F(Ds, GridCellsAndBounds)
     EXPECT_EQ(Real("ds_grid_get", {R(1), R(0), R(0)}), 0);
     Call("ds_grid_resize", {R(0), R(100000), R(100000)});
     EXPECT_EQ(Real("ds_grid_width", {R(0)}), 2);
+    // A dimension of 0 or less is the fatal error that ends the game at once; 0.3 passes the test.
+    RUNNER_EXPECT_EXIT(Call("ds_grid_resize", {R(0), R(0), R(4)}), 1, "Can not resize a grid with a dimension of 0");
+    Call("ds_grid_resize", {R(0), R(0.3), R(4)});
+    EXPECT_EQ(Real("ds_grid_width", {R(0)}), 0);
+    Call("ds_grid_resize", {R(0), R(2), R(4)});
     EXPECT_EQ(Real("ds_grid_width", {R(9)}), 0);
 
     // Release mode binds the accessors that report nothing and back; they still never reach outside a grid.

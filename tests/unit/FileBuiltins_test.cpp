@@ -27,6 +27,7 @@ protected:
     void TearDown() override
     {
         CallBuiltin("ini_close", {});
+        CallBuiltin("file_close", {});
         File_Shutdown();
         Builtin_FreeAll();
         TempSaveArea::TearDown();
@@ -225,28 +226,49 @@ TEST_F(FileBuiltins, BinaryFileLeftOpenIsStoredAtShutDownATextFileIsNot)
 // The legacy single file
 // ---------------------------------------------------------------------------------------------------
 
-TEST_F(FileBuiltins, LegacyFileWritesPlainBytesAndReadsThemBack)
+TEST_F(FileBuiltins, LegacyFileWritesThroughToTheNameInTheWorkingDirectory)
 {
+    WriteRaw(root + "/legacy.txt", "old");
     CallBuiltin("file_open_write", {Text("legacy.txt")});
+    EXPECT_EQ(ReadRaw(root + "/legacy.txt"), "");  // emptied at the open
     CallBuiltin("file_write_string", {Text("a")});
     CallBuiltin("file_writeln", {});
     CallBuiltin("file_write_real", {Real(3.5)});
+    // A later game of the program goes on writing to the same file.
+    File_Shutdown();
+    CallBuiltin("file_write_string", {Text("!")});
     CallBuiltin("file_close", {});
-    EXPECT_EQ(Saved("legacy.txt"), "a\n    3.5000");
+    EXPECT_EQ(ReadRaw(root + "/legacy.txt"), "a\n    3.5000!");
+    EXPECT_FALSE(SavedExists("legacy.txt"));
+    CallBuiltin("file_open_append", {Text("legacy.txt")});
+    CallBuiltin("file_writeln", {});
+    CallBuiltin("file_close", {});
 
+    // Whether there is a file to read is asked of the save area and the bundle; the bytes come from the
+    // name in the working directory.
+    CallBuiltin("file_open_read", {Text("legacy.txt")});
+    EXPECT_NE(Output("file_read_string", {}).find("File not opened for reading."), std::string::npos);
+    WriteRaw(SaveDir() + "legacy.txt", "saved copy");
     CallBuiltin("file_open_read", {Text("legacy.txt")});
     EXPECT_EQ(CallBuiltin("file_read_string", {}).Text(), "a");
     EXPECT_EQ(CallBuiltin("file_eof", {}).Real(), 0);
-    EXPECT_EQ(CallBuiltin("file_read_string", {}).Text(), "    3.5000");
+    EXPECT_EQ(CallBuiltin("file_read_string", {}).Text(), "    3.5000!");
+    EXPECT_EQ(CallBuiltin("file_read_string", {}).Text(), "");
     EXPECT_EQ(CallBuiltin("file_eof", {}).Real(), 1);
     CallBuiltin("file_close", {});
     EXPECT_NE(Output("file_read_string", {}).find("File not opened for reading."), std::string::npos);
     EXPECT_NE(Output("file_writeln", {}).find("File not opened for writing."), std::string::npos);
+
+    // A file only in the save area is checked there but not read from there.
+    WriteRaw(SaveDir() + "only.txt", "x");
+    CallBuiltin("file_open_read", {Text("only.txt")});
+    EXPECT_NE(Output("file_read_string", {}).find("File not opened for reading."), std::string::npos);
 }
 
 TEST_F(FileBuiltins, LegacyReadStringReturnsLongLinesInPieces)
 {
-    WriteRaw(SaveDir() + "long.txt", std::string(2000, 'x'));
+    WriteRaw(root + "/long.txt", std::string(2000, 'x'));
+    WriteRaw(root + "/assets/long.txt", "");
     CallBuiltin("file_open_read", {Text("long.txt")});
     EXPECT_EQ(CallBuiltin("file_read_string", {}).Text().size(), 1024u);
     EXPECT_EQ(CallBuiltin("file_read_string", {}).Text().size(), 976u);
@@ -254,6 +276,16 @@ TEST_F(FileBuiltins, LegacyReadStringReturnsLongLinesInPieces)
     EXPECT_EQ(Output("file_open_write", {Text("")}), "");
     EXPECT_NE(Output("file_read_string", {}).find("File not opened for reading."), std::string::npos);
     EXPECT_NE(Output("file_open_append", {Real(4)}).find("Error opening file for appending."), std::string::npos);
+    // Absolute names and names that climb out of the working directory open nothing.
+    std::string climbing = "../" + std::filesystem::path(root).filename().string() + "-legacy.txt";
+    for (const std::string& name : {std::string("/tmp/runner-legacy-absolute.txt"), climbing}) {
+        testing::internal::CaptureStdout();
+        CallBuiltin("file_open_write", {Text(name.c_str())});
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("is refused"), std::string::npos) << name;
+        EXPECT_NE(Output("file_writeln", {}).find("File not opened for writing."), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists("/tmp/runner-legacy-absolute.txt"));
+    EXPECT_FALSE(std::filesystem::exists(root + "-legacy.txt"));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -273,7 +305,10 @@ TEST_F(FileBuiltins, ExistsDeleteRenameAndCopy)
 
     EXPECT_EQ(CallBuiltin("file_copy", {Text("bundled.txt"), Text("deep/er/copy.txt")}).Real(), 0);
     EXPECT_EQ(Saved("deep/er/copy.txt"), "B");
-    EXPECT_EQ(CallBuiltin("file_copy", {Text("none.txt"), Text("x.txt")}).Real(), -1);
+    // A missing source still leaves the destination's new folders made.
+    EXPECT_EQ(CallBuiltin("file_copy", {Text("none.txt"), Text("newdir/x.txt")}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("directory_exists", {Text("newdir")}).Real(), 1);
+    EXPECT_FALSE(SavedExists("newdir/x.txt"));
 
     EXPECT_EQ(CallBuiltin("file_rename", {Text("mine.txt"), Text("yours.txt")}).Real(), 1);
     EXPECT_EQ(Saved("yours.txt"), "M");

@@ -1,6 +1,6 @@
 // Http: the HTTP builtins over libcurl against a real server on 127.0.0.1 (a small Python script started
-// by the test): the async HTTP event's map for GET and POST, error statuses, replies cut short, time-outs,
-// redirects, large replies and many requests at once.
+// by the test, also over TLS): the async HTTP event's map for GET and POST, error statuses, replies cut short,
+// time-outs, redirects, certificates, large replies and many requests at once.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -31,7 +32,7 @@ namespace {
 
 // The server: prints its port, then answers by path.
 const char* SERVER = R"PY(
-import http.server, os, socketserver, sys, time
+import http.server, os, socketserver, ssl, sys, threading, time
 class H(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     def log_message(self, *a): pass
@@ -60,7 +61,13 @@ class H(http.server.BaseHTTPRequestHandler):
 class S(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
 s = S(("127.0.0.1", 0), H)
-print(s.server_address[1], os.getpid(), flush=True)
+# The same answers over TLS, with a certificate that no authority signed.
+t = S(("127.0.0.1", 0), H)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(sys.argv[1], sys.argv[2])
+t.socket = context.wrap_socket(t.socket, server_side=True)
+threading.Thread(target=t.serve_forever, daemon=True).start()
+print(s.server_address[1], t.server_address[1], os.getpid(), flush=True)
 s.serve_forever()
 )PY";
 
@@ -100,11 +107,17 @@ class Http : public ObjectWorld {
 protected:
     static void SetUpTestSuite()
     {
-        std::string script = ::testing::TempDir() + "http_test_server.py";
+        std::string dir = ::testing::TempDir();
+        std::string script = dir + "http_test_server.py";
         std::ofstream(script) << SERVER;
-        s_Server = popen(("exec python3 " + script).c_str(), "r");
+        std::string cert = dir + "http_test_cert.pem", key = dir + "http_test_key.pem";
+        std::string makeCert = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+                               " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " + key +
+                               " -out " + cert + " 2>/dev/null";
+        ASSERT_EQ(std::system(makeCert.c_str()), 0);
+        s_Server = popen(("exec python3 " + script + " " + cert + " " + key).c_str(), "r");
         ASSERT_NE(s_Server, nullptr);
-        ASSERT_EQ(std::fscanf(s_Server, "%d %d", &s_Port, &s_ServerPid), 2);
+        ASSERT_EQ(std::fscanf(s_Server, "%d %d %d", &s_Port, &s_TlsPort, &s_ServerPid), 3);
     }
 
     static void TearDownTestSuite()
@@ -123,7 +136,7 @@ protected:
         Define(object, 7, 62, OnHttp);
         AddInstance(object);
         Object_BuildEventLists();
-        LoadSave_HttpSetTimeout(60000);
+        LoadSave_HttpSetTimeout(0);
     }
 
     void TearDown() override
@@ -155,11 +168,13 @@ protected:
 
     static FILE* s_Server;
     static int s_Port;
+    static int s_TlsPort;
     static int s_ServerPid;
 };
 
 FILE* Http::s_Server = nullptr;
 int Http::s_Port = 0;
+int Http::s_TlsPort = 0;
 int Http::s_ServerPid = 0;
 
 Value Str(const std::string& text)
@@ -237,7 +252,7 @@ TEST_F(Http, TimeOutLargeReplyAndManyAtOnce)
     Wait(1);
     EXPECT_EQ(s_Replies[0].fields.at("status"), "-1");
     EXPECT_EQ(s_Replies[0].fields.at("http_status"), "0");
-    LoadSave_HttpSetTimeout(60000);
+    LoadSave_HttpSetTimeout(0);
 
     s_Replies.clear();
     Call(F_HttpGet, {Str(Url("/big"))});
@@ -254,6 +269,19 @@ TEST_F(Http, TimeOutLargeReplyAndManyAtOnce)
     for (const auto& reply : s_Replies) results.push_back(reply.fields.at("result"));
     for (int i = 0; i < 10; ++i) EXPECT_EQ(results[size_t(i)], std::to_string(i));
     EXPECT_FALSE(LoadSave_HttpBusy());
+}
+
+// A server on this machine gets libcurl's certificate checks like any other: one that no authority signed
+// fails like a server that cannot be reached, and a failed transfer writes nothing on the console.
+TEST_F(Http, CertificatesAreCheckedOnLoopbackToo)
+{
+    testing::internal::CaptureStdout();
+    Call(F_HttpGet, {Str("https://127.0.0.1:" + std::to_string(s_TlsPort) + "/get")});
+    Wait(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(s_Replies[0].fields.at("status"), "-1");
+    EXPECT_EQ(s_Replies[0].fields.at("http_status"), "0");
+    EXPECT_EQ(s_Replies[0].fields.at("result"), "");
 }
 
 TEST_F(Http, RefusedUrlsAndArguments)

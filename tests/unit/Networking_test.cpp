@@ -828,3 +828,23 @@ TEST_F(Networking, HexDumpAndNetworkDebugLines)
               "00000000 ::  41 62 31 20 00 ff 78 79 7a 77 76 75 74 73 72 71\t A b 1 . . . x y z w v u t s r q\n"
               "00000010 ::  39 2d\t 9 .\n");
 }
+
+// The handshake's wait for the greeting, past its time: only a stream with nothing in it says the time
+// is up; part of a greeting fails without that line.
+TEST_F(Networking, HandshakeGreetingPastItsTime)
+{
+    Network_ConnectTimeout = 0;
+    for (int waiting : {0, 5}) {
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        kjSocket socket(ends[0], SOCKET_TYPE_TCP, false);
+        socket.handshakePhase = 1;
+        socket.handshakeStart = 0;
+        if (waiting > 0) ASSERT_EQ(send(ends[1], "greet", size_t(waiting), MSG_NOSIGNAL), waiting);
+        size_t before = Console().size();
+        EXPECT_EQ(socket.HandshakeStep(), 0) << waiting;
+        std::string printed = Console().substr(before);
+        EXPECT_EQ(printed.find("time_expired") != std::string::npos, waiting == 0) << printed;
+        close(ends[1]);
+    }
+}

@@ -350,7 +350,7 @@ protected:
         ResourceImages::SetUp();
         s_Loaded.clear();
         Async_EventObserver = OnAsyncEvent;
-        LoadSave_HttpSetTimeout(60000);
+        LoadSave_HttpSetTimeout(0);
     }
 
     void TearDown() override

@@ -1,6 +1,7 @@
 // IBuffer: byte buffers with a position, a type, an alignment and typed access, and the pool of buffer ids.
 #include "Files/Buffer/IBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Base/Common.h"
@@ -743,16 +744,18 @@ void IBuffer::Fill(int offset, int size, int type, const Value* value)
 }
 
 // Row i of the surface's RGBA pixels goes to offset + i * (width * 4 + row gap); the gaps keep their bytes.
+// A negative gap overlaps the rows; every row must still lie inside the buffer.
 void IBuffer::GetSurface(int surface, int mode, int offset, int rowGap)
 {
     (void)mode;
     SSurface* found = GR_Surface_Get(surface);
-    if (found == nullptr || !Graphics::IsInitialised() || offset < 0 || rowGap < 0) return;
+    if (found == nullptr || !Graphics::IsInitialised() || offset < 0) return;
     int64_t width = found->width;
     int64_t height = found->height;
     if (width < 1 || height < 1) return;
     int64_t needed = int64_t(offset) + height * (width * 4) + (height - 1) * int64_t(rowGap);
-    if (needed > m_size) return;
+    int64_t lastRow = int64_t(offset) + (height - 1) * (width * 4 + rowGap);
+    if (needed > m_size || lastRow < 0 || std::max<int64_t>(offset, lastRow) + width * 4 > m_size) return;
     SGLTexture* texture = GR_Texture_GetGLTexture(found->textureId);
     if (texture == nullptr) return;
     Graphics::Flush();

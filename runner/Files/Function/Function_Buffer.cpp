@@ -17,6 +17,7 @@
 #include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/IO/Linux/LoadSave.h"
+#include "Files/IO/Whitelist.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
@@ -602,15 +603,26 @@ double StartUngrouped(bool save)
     return AsyncSaveLoad_Start(save, save ? s_Pending.saves : s_Pending.loads, "default", false);
 }
 
-// The buffer and the file name of an async call; null after a report when either is unusable.
-IBuffer* AsyncArgs(int argc, Value* args)
+// The arguments of an async save or load: buffer, file name, offset and size through the argument
+// readers (a wrong kind is their fatal error). False when the name holds no text or no buffer has the id.
+struct SAsyncArgs {
+    IBuffer* buffer;
+    int32_t bufferId;
+    const char* name;
+    int32_t offset;
+    int32_t size;
+};
+
+bool ReadAsyncArgs(const Value* args, SAsyncArgs* out)
 {
-    if (!CheckArgs(argc, args, "rsrr")) return nullptr;
-    if (args[1].str == nullptr) {
-        Report("", "Illegal argument type");
-        return nullptr;
-    }
-    return GetBuffer(&args[0]);
+    out->bufferId = Arg_GetInt32(args, 0);
+    out->name = Arg_GetString(args, 1);
+    out->offset = Arg_GetInt32(args, 2);
+    out->size = Arg_GetInt32(args, 3);
+    if (out->name == nullptr) return false;
+    out->buffer = BufferPool_Get(out->bufferId);
+    if (out->buffer == nullptr) Report("", "Illegal Buffer Index");
+    return out->buffer != nullptr;
 }
 
 static BUILTIN(F_BufferSaveAsync)
@@ -620,14 +632,14 @@ static BUILTIN(F_BufferSaveAsync)
         RuntimeError("mixing async save and loads in the same group");
         return;
     }
-    IBuffer* buffer = AsyncArgs(argc, args);
-    if (buffer == nullptr) return;
+    SAsyncArgs a;
+    if (!ReadAsyncArgs(args, &a)) return;
     int length = 0;
-    uint8_t* bytes = buffer->CopyOutRange(Arg_TruncOrMin(args, 2), Arg_TruncOrMin(args, 3), &length);
-    SAsyncSaveLoadEntry* entry = NewEntry(&s_Pending.saves, args[1].str);
+    uint8_t* bytes = a.buffer->CopyOutRange(a.offset, a.size, &length);
+    SAsyncSaveLoadEntry* entry = NewEntry(&s_Pending.saves, a.name);
     entry->data = bytes;
     entry->size = length;
-    entry->offset = Arg_TruncOrMin(args, 2);
+    entry->offset = a.offset;
     SetReal(result, StartUngrouped(true));
 }
 
@@ -638,11 +650,12 @@ static BUILTIN(F_BufferLoadAsync)
         RuntimeError("mixing async save and loads in the same group");
         return;
     }
-    if (AsyncArgs(argc, args) == nullptr) return;
-    SAsyncSaveLoadEntry* entry = NewEntry(&s_Pending.loads, args[1].str);
-    entry->bufferId = Arg_TruncOrMin(args, 0);
-    entry->offset = Arg_TruncOrMin(args, 2);
-    entry->size = Arg_TruncOrMin(args, 3);
+    SAsyncArgs a;
+    if (!ReadAsyncArgs(args, &a)) return;
+    SAsyncSaveLoadEntry* entry = NewEntry(&s_Pending.loads, a.name);
+    entry->bufferId = a.bufferId;
+    entry->offset = a.offset;
+    entry->size = a.size;
     SetReal(result, StartUngrouped(false));
 }
 
@@ -652,12 +665,9 @@ static BUILTIN(F_BufferAsyncGroupBegin)
         RuntimeError("only one buffer group at a time");
         return;
     }
-    const char* name = Value_GetText(&args[0]);
-    if (argc != 1 || name == nullptr) {
-        Report("", "Illegal argument type");
-        return;
-    }
-    if (strpbrk(name, " \t\r\n\\/") != nullptr || strcmp(name, "..") == 0 || strcmp(name, ".") == 0) {
+    const char* name = Arg_GetString(args, 0);
+    if (name == nullptr) return;
+    if (strpbrk(name, " \t\r\n\\/") != nullptr) {
         RuntimeError("Group name should not contain whitespace or slash characters.");
         return;
     }
@@ -671,16 +681,16 @@ static BUILTIN(F_BufferAsyncGroupEnd)
         RuntimeError("no matching buffer_group_begin");
         return;
     }
+    bool empty = s_Pending.loads == nullptr && s_Pending.saves == nullptr;
     if (s_Pending.loads != nullptr) {
         SetReal(result, AsyncSaveLoad_Start(false, s_Pending.loads, s_Pending.group, true));
     } else if (s_Pending.saves != nullptr) {
         SetReal(result, AsyncSaveLoad_Start(true, s_Pending.saves, s_Pending.group, true));
-    } else {
-        RuntimeError("no content in group to save");
-        return;
     }
+    // The group closes whatever follows, so that a report that returns leaves none open.
     MemoryManager::Free(s_Pending.group);
     s_Pending.group = nullptr;
+    if (empty) RuntimeError("no content in group to save");
 }
 
 void KeepText(char** slot, const Value* value)
@@ -689,8 +699,8 @@ void KeepText(char** slot, const Value* value)
     *slot = String_Duplicate(Value_GetText(value) != nullptr ? Value_GetText(value) : "");
 }
 
-// "temprloc" would let a script name any folder as a place outside the save area to write to; the folder
-// is not added to the whitelist, so the sandbox stays whole.
+// "temprloc" names a folder whose files the file functions then use where they are, outside the save
+// area (a prefix entry of the file whitelist).
 static BUILTIN(F_BUFFER_Async_Group_Option)
 {
     SetReal(result, 0.0);
@@ -707,7 +717,7 @@ static BUILTIN(F_BUFFER_Async_Group_Option)
         s_Pending.showDialog = Value_ToReal(&args[1]) > 0.0;
         SetReal(result, 1.0);
     } else if (strcmp(option, "temprloc") == 0) {
-        g_Console.Output("temprloc is not supported: files stay in the save area\n");
+        Whitelist_Add(&File_Whitelist, Value_GetText(&args[1]), true);
     } else if (strcmp(option, "savepadindex") == 0) {
         s_Pending.savePadIndex = Real_ToInt32(Value_ToReal(&args[1]));
     } else if (strcmp(option, "saveslotsize") == 0) {

@@ -42,15 +42,21 @@ void CopyOrZero(Value* result, const Value* v)
     }
 }
 
-// A copy without the container marks, or undefined when there is nothing.
-void CopyUnmarked(Value* result, const Value* v)
+// A whole copy (marks kept), or undefined when there is nothing.
+void CopyOrUndefined(Value* result, const Value* v)
 {
     if (v == nullptr) {
         Value_Free(result);
         return;
     }
     Value_Copy(result, v);
-    result->kind &= VALUE_KIND_MASK;
+}
+
+// A copy without the container marks, or undefined when there is nothing.
+void CopyUnmarked(Value* result, const Value* v)
+{
+    CopyOrUndefined(result, v);
+    if (v != nullptr) result->kind &= VALUE_KIND_MASK;
 }
 
 // The arguments of the read builtins: id and legacy through the integer reader, text through the string
@@ -575,7 +581,7 @@ BUILTIN(F_DsPriorityChangePriority)
 
 BUILTIN(F_DsPriorityFindPriority)
 {
-    if (CDS_Priority* p = LookupPriority(args)) CopyUnmarked(result, p->FindPriority(&args[1]));
+    if (CDS_Priority* p = LookupPriority(args)) CopyOrUndefined(result, p->FindPriority(&args[1]));
 }
 
 BUILTIN(F_DsPriorityDeleteValue)
@@ -590,7 +596,7 @@ BUILTIN(F_DsPriorityDeleteMin)
 
 BUILTIN(F_DsPriorityFindMin)
 {
-    if (CDS_Priority* p = LookupPriority(args)) CopyUnmarked(result, p->FindMin());
+    if (CDS_Priority* p = LookupPriority(args)) CopyOrUndefined(result, p->FindMin());
 }
 
 BUILTIN(F_DsPriorityDeleteMax)
@@ -600,7 +606,7 @@ BUILTIN(F_DsPriorityDeleteMax)
 
 BUILTIN(F_DsPriorityFindMax)
 {
-    if (CDS_Priority* p = LookupPriority(args)) CopyUnmarked(result, p->FindMax());
+    if (CDS_Priority* p = LookupPriority(args)) CopyOrUndefined(result, p->FindMax());
 }
 
 BUILTIN(F_DsPriorityWrite)
@@ -770,7 +776,7 @@ BUILTIN(F_DsGridResize)
     CDS_Grid* g = LookupGrid(&args[0]);
     if (g == nullptr) return;
     if (!(args[1].real > 0.0) || !(args[2].real > 0.0)) {
-        ShowErrorReport("Error: Can not resize a grid with a dimension of 0\n", true);
+        RuntimeError("%s", "Error: Can not resize a grid with a dimension of 0\n");
         return;
     }
     int64_t width = Real_ToInt64(std::nearbyint(args[1].real));

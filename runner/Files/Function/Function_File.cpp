@@ -1,6 +1,7 @@
 // Function_File: the file builtins, their registration and their shut-down. Every name a script gives is
-// resolved through the save area (reads also through the bundle); a name that would leave them is refused
-// by the name mapping and the builtin answers as for a file that cannot be opened.
+// resolved through the save area (reads also through the bundle), except the legacy single file's, which
+// stands relative to the working directory; a name that would leave them is refused and the builtin
+// answers as for a file that cannot be opened.
 #include "Files/Function/Function_File.h"
 
 #include <glob.h>
@@ -46,11 +47,11 @@ bool s_BinInUse[FILE_SLOTS];
 SFileSlot s_TextFiles[FILE_SLOTS];
 int32_t s_TextState[FILE_SLOTS];
 
-// The legacy single file: read through stdio, written through the file layer (stored at its close).
+// The legacy single file: a stdio stream on the name relative to the process's working directory, read
+// and written through as the script goes.
 struct SLegacyFile {
     char* name;
     FILE* stream;
-    SFileHandle* writer;
     int32_t state;
 };
 SLegacyFile s_Legacy;
@@ -492,27 +493,36 @@ static BUILTIN(F_FileTextWriteLn)
 void CloseLegacy()
 {
     if (s_Legacy.state == 0) return;
-    if (s_Legacy.stream != nullptr) fclose(s_Legacy.stream);
-    if (s_Legacy.writer != nullptr && !LoadSave_FClose(s_Legacy.writer)) {
+    bool failed = ferror(s_Legacy.stream) != 0;
+    failed = fclose(s_Legacy.stream) != 0 || failed;
+    // A write that did not reach the file is reported as a failure.
+    if (failed && s_Legacy.state == 2) {
         g_Console.Output("ERROR!!! :: Failed to write file: %s\n", s_Legacy.name != nullptr ? s_Legacy.name : "");
     }
     MemoryManager::Free(s_Legacy.name);
     s_Legacy = SLegacyFile{};
 }
 
+// Opens the name itself with stdio; a name that is absolute or climbs out of the working directory opens
+// nothing.
+void OpenLegacy(const char* name, const char* mode, int32_t state)
+{
+    if (!LoadSave_LocalFileName(name)) return;
+    s_Legacy.stream = fopen(name, mode);
+    if (s_Legacy.stream == nullptr) return;
+    s_Legacy.name = String_Duplicate(name);
+    s_Legacy.state = state;
+}
+
+// Whether the file exists is asked of the save area and the bundle; the file opened is the plain name.
 static BUILTIN(F_FileOpenRead)
 {
     CloseLegacy();
     const char* name = Arg_Text(args, 0);
-    char path[LOADSAVE_PATH_SIZE];
-    if (name == nullptr || !ExistingPath(path, name)) return;
-    s_Legacy.stream = fopen(path, "rb");
-    if (s_Legacy.stream == nullptr) return;
-    s_Legacy.name = String_Duplicate(name);
-    s_Legacy.state = 1;
+    if (name == nullptr || !File_Exists(name)) return;
+    OpenLegacy(name, "rt", 1);
 }
 
-// Writes collect in the file layer and are stored, through the safe writer, when the file is closed.
 void OpenLegacyForWriting(const Value* arg, const char* mode, const char* message)
 {
     const char* name = Value_GetText(arg);
@@ -521,24 +531,17 @@ void OpenLegacyForWriting(const Value* arg, const char* mode, const char* messag
         return;
     }
     CloseLegacy();
-    // An empty name (or one that has no place in the save area) opens nothing, like a failed open.
-    char path[LOADSAVE_PATH_SIZE];
-    if (name[0] == '\0' || !LoadSave_SaveFileName(path, sizeof(path), name)) return;
-    File_CreateParentDirectory(path);
-    s_Legacy.writer = LoadSave_FOpen(path, mode);
-    if (s_Legacy.writer == nullptr) return;
-    s_Legacy.name = String_Duplicate(name);
-    s_Legacy.state = 2;
+    OpenLegacy(name, mode, 2);
 }
 
 static BUILTIN(F_FileOpenWrite)
 {
-    OpenLegacyForWriting(&args[0], "w", "Error opening file for writing.");
+    OpenLegacyForWriting(&args[0], "w+", "Error opening file for writing.");
 }
 
 static BUILTIN(F_FileOpenAppend)
 {
-    OpenLegacyForWriting(&args[0], "a", "Error opening file for appending.");
+    OpenLegacyForWriting(&args[0], "a+", "Error opening file for appending.");
 }
 
 static BUILTIN(F_FileClose)
@@ -607,7 +610,7 @@ bool LegacyWriting()
 
 void LegacyWrite(const char* text)
 {
-    LoadSave_FWrite(text, 1, int(strlen(text)), s_Legacy.writer);
+    fputs(text, s_Legacy.stream);
 }
 
 static BUILTIN(F_FileWriteString)
@@ -662,13 +665,17 @@ static BUILTIN(F_FileRename)
     Value_SetReal(result, moved ? 1.0 : 0.0);
 }
 
-// The copy is written through the safe writer, so a failed copy leaves no half file.
+// The destination's folders are made before the source is looked at; the copy is written through the safe
+// writer, so a failed copy leaves no half file.
 static BUILTIN(F_FileCopy)
 {
     Value_SetReal(result, -1.0);
     const char* source = Arg_Text(args, 0);
     const char* destination = Arg_Text(args, 1);
     char path[LOADSAVE_PATH_SIZE];
+    if (destination != nullptr && LoadSave_SaveFileName(path, sizeof(path), destination)) {
+        File_CreateParentDirectory(path);
+    }
     int size = 0;
     void* bytes = source != nullptr && ExistingPath(path, source) ? LoadSave_ReadFile(path, &size) : nullptr;
     if (bytes == nullptr) {
@@ -1302,8 +1309,8 @@ void File_Shutdown()
         slot = SFileSlot{};
         s_TextState[id] = 0;
     }
-    // The legacy file's writes would otherwise be lost: its stream stands for stdio's flush at exit.
-    CloseLegacy();
+    // The legacy file stays as it is: a later game of the program goes on with it, and stdio flushes it at
+    // exit.
     // Requests of the ended game deliver nothing any more.
     while (Async_RequestList != nullptr) {
         HTTP_REQ_CONTEXT* request = Async_RequestList;

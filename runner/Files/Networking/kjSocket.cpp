@@ -493,16 +493,16 @@ int kjSocket::HandshakeStep()
     case 1: {
         int available = Available();
         g_Console.Output("handshake wait1 peek %d\n", available);
-        // A greeting that has not come in full when the time is up fails, as a missing one does.
-        if (expired && available < HANDSHAKE_GREETING_SIZE) {
+        if (expired && available == 0) {
             g_Console.Output("handshake wait1 time_expired %lld %lld\n", (long long)handshakeStart, (long long)now);
             Close();
             return 0;
         }
-        if (available < HANDSHAKE_GREETING_SIZE) {
+        if (!expired && available < HANDSHAKE_GREETING_SIZE) {
             g_Console.Output("handshake wait1 %d < %d\n", available, HANDSHAKE_GREETING_SIZE);
             return 1;
         }
+        // A greeting that has not come in full when the time is up fails silently, as a longer one does.
         if (available != HANDSHAKE_GREETING_SIZE) {
             Close();
             return 0;

@@ -89,19 +89,22 @@ struct SNestedIds {
             capacity = capacity * 2 + 8;
             MemoryManager::ReAllocTyped(&ids, uint32_t(capacity) * sizeof(int32_t) * 2, DS_FILE, __LINE__);
         }
-        // The id and which table it names: the map mark wins over the list mark.
+        // The id and both of its marks.
         ids[2 * count] = Real_ToInt32(v->real);
-        ids[2 * count + 1] = (v->kind & DS_MARK_MAP) ? DS_KIND_MAP : DS_KIND_LIST;
+        ids[2 * count + 1] = int32_t((v->kind & DS_MARKS) >> 30);
         ++count;
     }
 
-    void DestroyAll()
+    // A map mark naming a live map destroys that map. A list mark destroys its list when there is no map
+    // mark or, with listAfterDeadMap, when the map mark names no live map.
+    void DestroyAll(bool listAfterDeadMap)
     {
+        constexpr int32_t LIST = int32_t(DS_MARK_LIST >> 30), MAP = int32_t(DS_MARK_MAP >> 30);
         for (int32_t i = 0; i < count; ++i) {
-            int32_t id = ids[2 * i];
-            if (ids[2 * i + 1] == DS_KIND_MAP) {
+            int32_t id = ids[2 * i], marks = ids[2 * i + 1];
+            if ((marks & MAP) != 0 && g_DsMaps.Get(id) != nullptr) {
                 g_DsMaps.Destroy(id);
-            } else {
+            } else if ((marks & LIST) != 0 && ((marks & MAP) == 0 || listAfterDeadMap)) {
                 g_DsLists.Destroy(id);
             }
         }
@@ -683,7 +686,7 @@ void CDS_List::Clear()
         Value_Free(v);
     }
     m_count = 0;
-    nested.DestroyAll();
+    nested.DestroyAll(true);
 }
 
 void CDS_List::Copy(const CDS_List* source)
@@ -1443,7 +1446,7 @@ void CDS_Map::Clear(bool keepIndex)
     CDS_MapIterator it;
     for (SMapEntry* e = it.First(this); e != nullptr; e = it.Next()) nested.Note(&e->value);
     RemoveAll(keepIndex);
-    nested.DestroyAll();
+    nested.DestroyAll(false);
 }
 
 void CDS_Map::Copy(const CDS_Map* source)

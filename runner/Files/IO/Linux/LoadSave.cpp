@@ -149,6 +149,16 @@ bool LoadSave_BundleFileName(char* out, int outSize, const char* name)
     return true;
 }
 
+bool LoadSave_LocalFileName(const char* name)
+{
+    if (name == nullptr) return false;
+    if (IsSeparator(name[0]) || LeavesFolder(name)) {
+        Refuse(name);
+        return false;
+    }
+    return true;
+}
+
 void* LoadSave_ReadFile(const char* path, int* outSize)
 {
     if (path == nullptr || path[0] == '\0') return nullptr;

@@ -12,6 +12,10 @@ constexpr int LOADSAVE_PATH_SIZE = 2048;
 bool LoadSave_SaveFileName(char* out, int outSize, const char* name);
 bool LoadSave_BundleFileName(char* out, int outSize, const char* name);
 
+// True when name can be used as it stands, relative to the process's working directory: it is not absolute
+// and its ".." components stay below that directory. Otherwise the same refusal line as above and false.
+bool LoadSave_LocalFileName(const char* name);
+
 // Whole-file reads: a new block of the memory manager (at least one byte, zero after the data) that the
 // caller frees, with the byte count in *outSize; null, with errno saying why, when the file cannot be read
 // (EISDIR for a folder).

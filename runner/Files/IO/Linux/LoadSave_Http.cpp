@@ -17,7 +17,7 @@ namespace {
 // The libcurl functions this transport calls, looked up in the library when it is loaded.
 #define CURL_FUNCTIONS(X)                                                                                    \
     X(global_init) X(global_cleanup) X(easy_init) X(easy_cleanup) X(easy_reset) X(easy_setopt)              \
-    X(easy_getinfo) X(easy_strerror) X(multi_init) X(multi_cleanup) X(multi_add_handle)                     \
+    X(easy_getinfo) X(multi_init) X(multi_cleanup) X(multi_add_handle)                                       \
     X(multi_remove_handle) X(multi_perform) X(multi_info_read) X(slist_append) X(slist_free_all) X(url)     \
     X(url_cleanup) X(url_set) X(url_get) X(free)
 
@@ -50,8 +50,7 @@ bool s_CurlInitialised = false;
 CURLM* s_Multi = nullptr;
 CURL* s_Easy = nullptr;
 HTTP_REQ_CONTEXT_LINUX* s_Current = nullptr;
-long s_TimeoutMs = 60000;
-constexpr long CONNECT_TIMEOUT_MS = 15000;
+long s_TimeoutMs = 0;
 
 char* CopyText(const char* text)
 {
@@ -165,15 +164,9 @@ void Start(HTTP_REQ_CONTEXT_LINUX* request)
     s_Curl.easy_setopt(s_Easy, CURLOPT_HEADERFUNCTION, WriteHeader);
     s_Curl.easy_setopt(s_Easy, CURLOPT_HEADERDATA, request);
     s_Curl.easy_setopt(s_Easy, CURLOPT_USERAGENT, "libcurl-agent/1.0");
-    // Only web addresses are fetched; no redirect is followed.
-    s_Curl.easy_setopt(s_Easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    s_Curl.easy_setopt(s_Easy, CURLOPT_NOSIGNAL, 1L);
-    s_Curl.easy_setopt(s_Easy, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
-    s_Curl.easy_setopt(s_Easy, CURLOPT_TIMEOUT_MS, s_TimeoutMs);
-    // Certificates are checked for every server but one on this machine's loopback range.
-    bool loopback = LoadSave_IsLoopbackUrl(request->url);
-    s_Curl.easy_setopt(s_Easy, CURLOPT_SSL_VERIFYPEER, loopback ? 0L : 1L);
-    s_Curl.easy_setopt(s_Easy, CURLOPT_SSL_VERIFYHOST, loopback ? 0L : 2L);
+    // Everything else stays at libcurl's defaults (certificate checks included); a time-out only when one
+    // was set.
+    if (s_TimeoutMs > 0) s_Curl.easy_setopt(s_Easy, CURLOPT_TIMEOUT_MS, s_TimeoutMs);
     if (request->bodyLength > 0) {
         s_Curl.easy_setopt(s_Easy, CURLOPT_POSTFIELDSIZE, long(request->bodyLength));
         s_Curl.easy_setopt(s_Easy, CURLOPT_COPYPOSTFIELDS, reinterpret_cast<const char*>(request->data));
@@ -203,7 +196,6 @@ void Finish(HTTP_REQ_CONTEXT_LINUX* request, CURLcode result)
         // A failed or refused transfer delivers no body: what arrived may be cut anywhere.
         request->failed = true;
         request->dataLength = 0;
-        g_Console.Output("HTTP request %d failed: %s\n", request->id, s_Curl.easy_strerror(result));
     }
     if (request->responseHeaders != nullptr && request->responseHeaderLength > 0) {
         Async_ParseResponseHeaders(request, request->responseHeaders);

@@ -8,9 +8,9 @@
 
 // The size of a new request's data buffer; the body of a request is copied into it, at most this much.
 constexpr int HTTP_BUFFER_SIZE = 131072;
-// Replies are bounded: a body above this many bytes, or response header text above
-// HTTP_MAX_HEADER_BYTES, ends the transfer as failed.
-constexpr int HTTP_MAX_BODY_BYTES = 64 * 1024 * 1024;
+// Replies are bounded: a body whose byte count (with the growth step) would pass the int range, or
+// response header text above HTTP_MAX_HEADER_BYTES, ends the transfer as failed.
+constexpr int HTTP_MAX_BODY_BYTES = INT32_MAX - 2 * HTTP_BUFFER_SIZE;
 constexpr int HTTP_MAX_HEADER_BYTES = 256 * 1024;
 
 // A request of the HTTP transport.
@@ -46,7 +46,8 @@ void LoadSave_HttpRequest(const char* url, const char* method, char* headerText,
 void LoadSave_HttpPoll();
 // Ends any transfer and releases libcurl.
 void LoadSave_HttpShutdown();
-// The longest a transfer may take, in milliseconds (0: no limit); a transfer that takes longer fails.
+// The longest a transfer may take, in milliseconds (for tests; 0, the default: no limit, as libcurl has
+// it); a transfer that takes longer fails.
 void LoadSave_HttpSetTimeout(long milliseconds);
 // True when the URL's host is in this machine's loopback range (localhost, 127.0.0.0/8, ::1).
 // LoadSave_IsLoopbackUrl: a direct entry declared in Code_GameLink.h.
