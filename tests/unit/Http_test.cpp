@@ -110,11 +110,8 @@ protected:
         std::string dir = ::testing::TempDir();
         std::string script = dir + "http_test_server.py";
         std::ofstream(script) << SERVER;
-        std::string cert = dir + "http_test_cert.pem", key = dir + "http_test_key.pem";
-        std::string makeCert = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                               " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " + key +
-                               " -out " + cert + " 2>/dev/null";
-        ASSERT_EQ(std::system(makeCert.c_str()), 0);
+        // A self-signed certificate for 127.0.0.1 that no client trusts, made once for these tests.
+        std::string cert = UNIT_DATA_DIR "/http_test_cert.pem", key = UNIT_DATA_DIR "/http_test_key.pem";
         s_Server = popen(("exec python3 " + script + " " + cert + " " + key).c_str(), "r");
         ASSERT_NE(s_Server, nullptr);
         ASSERT_EQ(std::fscanf(s_Server, "%d %d %d", &s_Port, &s_TlsPort, &s_ServerPid), 3);
