@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The dialog kit driven from outside with xdotool: the modal question, the asynchronous text input and
 # message answered in turn with their async events, the question that no key answers and its place, the
-# code-error dialog whose "Abort" ends the game with status 1 (its report on the console before it opens),
+# code-error dialog whose "Abort" ends the game with status 1 (its report on the console once it is closed),
 # and the modal message of action_message.
 set -uo pipefail
 source "$(dirname "$0")/window.bash"
@@ -135,12 +135,12 @@ wait_runner 30
 export RUNNER_TEST_CALLS="show_error|Something broke|1"
 start_runner 100000 -noaudio
 dialog=$(find_dialog "Code Error..." 800x640) || fail "no code-error dialog"
-# The console gets the report once the box is answered.
-grep -q "ERROR!!! :: " "$work/out.txt" && fail "the report is on the console before the box is answered"
+# The report reaches the console once the box is closed, as the last step of showing it.
+grep -q "Something broke" "$work/out.txt" && fail "the report is on the console while the box is open"
 click "$dialog" 80 610 || fail "cannot click Abort"
 wait_runner 30
 [ "$status" -eq 1 ] || fail "Abort: exit status $status, expected 1"
-grep -q "ERROR!!! :: .*Something broke" "$work/out.txt" || fail "the report is not on the console after the box"
+grep -q "Something broke" "$work/out.txt" || fail "the report is not on the console after the box"
 
 # "-noerrors": the same report shows no dialog and the game ends by itself.
 start_runner 100000 -noaudio -noerrors

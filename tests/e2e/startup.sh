@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Start-up of the real runner: the console lines of every start-up step in order on a data file written
 # by mkgame, the game ending by itself, the one clear line and status 1 without an X display, and status 1
-# with the unknown chunk named (a tag of control bytes escaped) when the data file cannot be loaded, and
-# status 1 with a clear message for damaged files: no header, an unknown version, a room order naming no
-# room, a damaged object, two chunks of one tag, sprites the objects name and the file lacks; none of them
-# leaves memory behind.
+# with the unknown chunk named (a tag of control bytes escaped) and "Failed to load the game" when the data
+# file holds a chunk it does not know, and status 1 with a clear message for damaged files: no header, a
+# room order naming no room, a damaged object, two chunks of one tag, sprites the objects name and the file
+# lacks; none of them leaves memory behind.
 set -uo pipefail
 runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
@@ -72,8 +72,8 @@ status=$?
 tail -n 1 "$work/out.txt" | grep -q -i "display" || fail "without DISPLAY: the last line does not name the display"
 
 # An unknown chunk appended (tag given as printf text, four bytes of body), the frame's length rewritten:
-# the chunk is named, the file is refused as damaged, the game does not start, and the process ends with
-# status 1.
+# the chunk is named, the load fails without a damage report, the game does not start, and the process
+# ends with status 1.
 append_chunk() {
   local file="$1" tag="$2"
   printf "$tag"'\004\000\000\000abcd' >>"$file"
@@ -82,22 +82,23 @@ append_chunk() {
     $((length >> 16 & 255)) $((length >> 24 & 255)))" | dd of="$file" bs=1 seek=4 conv=notrunc status=none
 }
 cases=(
-  'ZZZZ|unknown Chunk ZZZZ:1515870810|Damaged data file: unknown chunk ZZZZ at '
-  '\001Z\033\\|unknown Chunk \x01Z\x1B\x5C:1545296385|Damaged data file: unknown chunk \x01Z\x1B\x5C at '
+  'ZZZZ|unknown Chunk ZZZZ:1515870810'
+  '\001Z\033\\|unknown Chunk \x01Z\x1B\x5C:1545296385'
 )
 for entry in "${cases[@]}"; do
   tag="${entry%%|*}"
-  rest="${entry#*|}"
-  line="${rest%%|*}"
-  damaged="${rest#*|}"
+  line="${entry#*|}"
   "$bindir/mkgame" "$work/game/game.unx" || { echo "FAIL: mkgame"; exit 1; }
   append_chunk "$work/game/game.unx" "$tag"
-  (cd / && timeout 120 "$work/game/runner" -noaudio -headless >"$work/out.txt" 2>&1)
+  (cd / && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 timeout 120 "$work/game/runner" -noaudio -headless \
+    >"$work/out.txt" 2>&1)
   status=$?
   [ "$status" -eq 1 ] || fail "tag $tag: exit status $status, expected 1"
   grep -q -F -x -- "$line" "$work/out.txt" || fail "tag $tag: no line \"$line\""
-  grep -q -F -- "$damaged" "$work/out.txt" || fail "tag $tag: no line \"$damaged\""
+  grep -q -F -x "Failed to load the game" "$work/out.txt" || fail "tag $tag: no line \"Failed to load the game\""
+  grep -q -F "ERROR!!!" "$work/out.txt" && fail "tag $tag: an error was reported"
   grep -q -F "Run_Start" "$work/out.txt" && fail "tag $tag: the game was started"
+  grep -q "LeakSanitizer" "$work/out.txt" && fail "tag $tag: memory of the failed load was left behind"
   LC_ALL=C grep -q $'[\001\033]' "$work/out.txt" && fail "tag $tag: a control byte reached the console"
 done
 
@@ -118,8 +119,6 @@ def body(tag):
     raise SystemExit("no chunk " + tag.decode())
 if kind == "empty":
     data = bytearray(b"FORM\0\0\0\0")
-elif kind == "version":
-    data[body(b"GEN8") + 1] = 0
 elif kind == "order":
     struct.pack_into("<I", data, body(b"GEN8") + 0x84, 9999)
 elif kind in ("twocode", "nosprites"):
@@ -140,7 +139,6 @@ PY
 # chunk's cases the real game.
 cases=(
   'empty|mkgame|Damaged data file: the file has no general header chunk (GEN8)'
-  'version|mkgame|Unknown bytecode version 0 in the data file: this runner reads versions 1 to 14'
   'order|mkviewsgame|Damaged data file: entry 0 of the room order names room 9999, which does not exist'
   'object|mkviewsgame|Damaged data file: the OBJT chunk could not be read'
   'twocode|game.unx|Damaged data file: chunk CODE appears twice, at '

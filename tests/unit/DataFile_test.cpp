@@ -207,7 +207,9 @@ TEST(DataFile, HeaderVersionPlacesTheRoomOrder)
         uint8_t version;
         uint32_t roomOrderAt;
     };
-    const Case cases[] = {{5, 0x24}, {7, 0x24}, {8, 0x64}, {9, 0x64}, {10, 0x68}, {11, 0x70}, {12, 0x78}, {13, 0x7C}, {14, 0x80}};
+    // Versions above 14 keep 14's layout.
+    const Case cases[] = {{0, 0x24},  {5, 0x24},  {7, 0x24},  {8, 0x64},  {9, 0x64},  {10, 0x68},
+                          {11, 0x70}, {12, 0x78}, {13, 0x7C}, {14, 0x80}, {15, 0x80}, {255, 0x80}};
     for (const Case& c : cases) {
         Game game;
         game.header.bytecodeVersion = c.version;
@@ -221,14 +223,6 @@ TEST(DataFile, HeaderVersionPlacesTheRoomOrder)
         if (c.version >= 10) {
             EXPECT_EQ(file.U32(h + 0x64), 0u) << "no caption is offset 0";
         }
-    }
-    for (uint8_t version : {0, 15}) {
-        Game game;
-        game.header.bytecodeVersion = version;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_FALSE(Write(game, bytes, error));
-        EXPECT_NE(error.find("bytecode version"), std::string::npos) << error;
     }
 }
 

@@ -26,6 +26,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
@@ -77,6 +78,19 @@ void AppendChunk(std::vector<uint8_t>& bytes, const char* tag, uint32_t length)
     bytes.resize(bytes.size() + 4 + length, 0);
     Put32(bytes, bytes.size() - 4 - length, length);
     Put32(bytes, 4, uint32_t(bytes.size() - 8));
+}
+
+// The small game as a game without bytecode: only these scripts, carried as text.
+Game TextGame(decltype(Game::scripts) scripts)
+{
+    Game game = SmallGame();
+    game.options.constants.clear();
+    game.code.clear();
+    game.variables.clear();
+    game.functions.clear();
+    game.rooms.clear();  // rooms of a text game carry their code as text; these scripts need none
+    game.scripts = std::move(scripts);
+    return game;
 }
 
 // A memory-manager copy, as the loader keeps the file in memory.
@@ -137,13 +151,7 @@ protected:
     template <class Check>
     static void WithScriptsInBothEngines(decltype(Game::scripts) scripts, Check check)
     {
-        Game game = SmallGame();
-        game.options.constants.clear();
-        game.code.clear();
-        game.variables.clear();
-        game.functions.clear();
-        game.rooms.clear();
-        game.scripts = std::move(scripts);
+        Game game = TextGame(std::move(scripts));
         Code_CompiledGameMode = false;
         InitBuiltinVariables();
         Variable_Init();
@@ -283,9 +291,18 @@ TEST_F(DataLoad, AnUnknownChunkIsNamedAndTheLoadFailsAfterTheRest)
     std::memcpy(&tag, "ZZZZ", 4);
     EXPECT_NE(console.find("unknown Chunk ZZZZ:" + std::to_string(int32_t(tag)) + "\n"), std::string::npos);
     EXPECT_EQ(Script_Find("scr_add"), 0);
-    // After the walk the file is refused as damaged, the chunk named as text.
-    EXPECT_EQ(DataFile_FaultText(),
-              "Damaged data file: unknown chunk ZZZZ at " + std::to_string(renamed));
+    // The file is not damaged: the load only reports failure, and its caller says so.
+    EXPECT_FALSE(DataFile_HasFault());
+    Unload();
+    Load(bytes);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(ProcessHeaderChunks(g_LoadedGame.data, g_LoadedGame.size));
+    EXPECT_FALSE(DoTheWork());
+    console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("unknown Chunk ZZZZ:"), std::string::npos);
+    EXPECT_NE(console.find("Failed to load the game\n"), std::string::npos);
+    EXPECT_EQ(console.find("ERROR!!!"), std::string::npos) << console;
+    EXPECT_EQ(console.find("Run_Start"), std::string::npos);
 }
 
 TEST_F(DataLoad, ATagOfControlBytesIsPrintedEscaped)
@@ -314,7 +331,9 @@ TEST_F(DataLoad, ATagOfControlBytesIsPrintedEscaped)
     EXPECT_EQ(console.find('\x1b'), std::string::npos);
 }
 
-TEST_F(DataLoad, OlderHeadersKeepTheDefaultWindowAndCaption)
+// Every bytecode version reads: the older ones keep the default window and caption, and versions above
+// 14 are read as 14. The room order is found where each version keeps it.
+TEST_F(DataLoad, HeadersOfEveryVersionReadWithTheirRoomOrder)
 {
     struct Case {
         uint8_t version;
@@ -322,15 +341,20 @@ TEST_F(DataLoad, OlderHeadersKeepTheDefaultWindowAndCaption)
         int32_t width;
         const char* display;
     };
-    const Case cases[] = {{7, true, 800, OPTION_DEFAULT_CAPTION}, {9, true, 640, OPTION_DEFAULT_CAPTION},
-                          {10, false, 640, OPTION_DEFAULT_CAPTION}, {12, true, 640, "Small Game"}};
+    const Case cases[] = {{0, true, 800, OPTION_DEFAULT_CAPTION},  {7, true, 800, OPTION_DEFAULT_CAPTION},
+                          {9, true, 640, OPTION_DEFAULT_CAPTION},  {10, false, 640, OPTION_DEFAULT_CAPTION},
+                          {12, true, 640, "Small Game"},           {14, true, 640, "Small Game"},
+                          {15, true, 640, "Small Game"},           {255, true, 640, "Small Game"}};
     for (const Case& c : cases) {
         Game game = SmallGame();
         game.header.bytecodeVersion = c.version;
+        game.header.roomOrder = {1, 0};
         if (!c.caption) game.header.caption.reset();
-        ASSERT_TRUE(LoadBoth(Bytes(game))) << int(c.version);
+        std::string console;
+        ASSERT_TRUE(LoadBoth(Bytes(game), &console)) << int(c.version) << console;
         EXPECT_EQ(g_GameOptions.windowWidth, c.width) << int(c.version);
         EXPECT_STREQ(g_GameOptions.displayName, c.display) << int(c.version);
+        EXPECT_EQ(Room_First(), 1) << int(c.version);
         Unload();
     }
 }
@@ -422,6 +446,25 @@ TEST_F(DataLoad, UnknownFunctionOrVariableNamesEndTheLoad)
     ASSERT_TRUE(first);
     RUNNER_EXPECT_EXIT(LoadGameData(), 1,
                        "Error on load\nUnable to find function no_such_function\n");
+    // A chained game ends in order: the message reaches the console once, as the error report's line, the
+    // end of the game is requested, and the name's occurrences get -1 while the rest is linked.
+    Run_ChainedGame = true;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(LoadGameData());
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console.find("Unable to find function"),
+              console.find("ERROR!!! :: Error on load\nUnable to find function no_such_function\n") + 26)
+        << console;
+    EXPECT_EQ(console.find("Unable to find function"), console.rfind("Unable to find function")) << console;
+    EXPECT_EQ(New_Room, -100);
+    size_t code = Get32(bytes, ChunkBody(bytes, "CODE") + 4);
+    EXPECT_EQ(Get32(std::vector<uint8_t>(g_LoadedGame.data, g_LoadedGame.data + g_LoadedGame.size), code + 8 + 12),
+              0xFFFFFFFFu);
+    Run_ChainedGame = false;
+    Code_ErrorEnded = false;
+    Code_ErrorOccurred = false;
+    New_Room = -1;
+    Unload();
 
     // A record without a name is a damaged chunk, not an unknown name.
     std::vector<uint8_t> nameless = Bytes(SmallGame());
@@ -455,13 +498,6 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
     std::vector<uint8_t> headerless = Bytes(SmallGame());
     std::memcpy(&headerless[ChunkBody(headerless, "GEN8") - 8], "DAFL", 4);
     cases.push_back({"no general header", headerless, true, "Damaged data file: the file has no general header"});
-    for (uint8_t version : {0, 15, 255}) {
-        std::vector<uint8_t> bytes = Bytes(SmallGame());
-        bytes[ChunkBody(bytes, "GEN8") + 1] = version;
-        cases.push_back({"version", bytes, true,
-                         "Unknown bytecode version " + std::to_string(version) +
-                             " in the data file: this runner reads versions 1 to 14"});
-    }
     Game strayOrder = SmallGame();
     strayOrder.header.roomOrder = {0, 7};
     cases.push_back({"room order", Bytes(strayOrder), false,
@@ -480,9 +516,6 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
     std::vector<uint8_t> twoCode = Bytes(SmallGame());
     std::memcpy(&twoCode[ChunkBody(twoCode, "OPTN") - 8], "CODE", 4);
     cases.push_back({"two CODE chunks", twoCode, true, "Damaged data file: chunk CODE appears twice, at [0-9]+ and at"});
-    std::vector<uint8_t> unknown = Bytes(SmallGame());
-    std::memcpy(&unknown[ChunkBody(unknown, "OPTN") - 8], "ZZZZ", 4);
-    cases.push_back({"unknown chunk", unknown, false, "Damaged data file: unknown chunk ZZZZ at [0-9]+"});
     std::vector<uint8_t> namelessFunction = Bytes(SmallGame());
     Put32(namelessFunction, ChunkBody(namelessFunction, "FUNC"), 0);
     cases.push_back({"nameless function", namelessFunction, false,
@@ -582,10 +615,11 @@ TEST_F(DataLoad, StartUpReadsTheFileAndOptionsIniBesideIt)
     ASSERT_TRUE(WriteFile(SmallGame(), folder + "/game.unx", error)) << error;
     std::ofstream(folder + "/options.ini") << "[Linux]\nDisplayName=Shown Title\nOrientPortrait=0\nDebug=1\n";
 
-    // The loader makes its own link block for this run. "-steam" turns the store platform on and switches
-    // external calls off.
+    // The loader makes its own link block for this run. "-steam" turns the store platform on and nothing
+    // else: external calls stay on.
     Code_GameLink = nullptr;
     g_CommandLine.steam = true;
+    Physics_RemoveAssertHook();
     Runner_SetGameFileName((folder + "/game.unx").c_str());
     testing::internal::CaptureStdout();
     RunnerLoadGame();
@@ -595,14 +629,19 @@ TEST_F(DataLoad, StartUpReadsTheFileAndOptionsIniBesideIt)
     EXPECT_TRUE(loaded) << console;
     std::string path = folder + "/game.unx";
     ExpectInOrder(console, {"RunnerLoadGame: " + path + "\n", "RunnerLoadGame() - " + path + "\n",
-                            "Checking if INIFile " + folder + "/options.ini Exists\n", "INI DisplayName=Shown Title\n",
+                            "Checking if INIFile " + folder + "/options.ini Exists\n",
+                            folder + "/options.ini file contents: [Linux]\nDisplayName=Shown Title\n",
+                            "INI DisplayName=Shown Title\n",
                             "Reading File " + path + "\n", "Loaded File " + path + "(", "IFF wad found\n",
                             "Get Header Information\n", "LoadGameData()\n", "initialise everything!\n"});
     EXPECT_STREQ(g_GameOptions.iniDisplayName, "Shown Title");
     EXPECT_FALSE(g_GameOptions.orientPortrait);
     EXPECT_TRUE(g_GameOptions.orientLandscape);
+    // Debug=1 is the "-debug" switch: the flag, the overlay's frame-rate display and the physics hook.
     EXPECT_TRUE(g_CommandLine.debug);
-    EXPECT_TRUE(g_LoadedGame.externalCallsOff);
+    EXPECT_EQ(g_CommandLine.debugFlags, 2u);
+    EXPECT_TRUE(Physics_AssertHookInstalled());
+    EXPECT_FALSE(g_LoadedGame.externalCallsOff);
     EXPECT_EQ(Script_Find("scr_add"), 0);
 
     // The file is mapped, as the process's own copy: a write into the image never reaches the file.
@@ -615,6 +654,8 @@ TEST_F(DataLoad, StartUpReadsTheFileAndOptionsIniBesideIt)
     EXPECT_EQ(after, before);
 
     g_CommandLine.debug = false;
+    g_CommandLine.debugFlags = 0;
+    Physics_RemoveAssertHook();
     g_CommandLine.steam = false;
     g_GameOptions.orientPortrait = true;
     GameOptions_SetIniDisplayName(nullptr);
@@ -631,18 +672,12 @@ namespace {
 // interpreter alike.
 TEST_F(DataLoad, ATextGamesScriptsCompileAndCallEachOtherInBothEngines)
 {
-    Game game = SmallGame();
-    game.options.constants.clear();
-    game.code.clear();
-    game.variables.clear();
-    game.functions.clear();
-    game.rooms.clear();  // rooms of a text game carry their code as text; these scripts need none
-    game.scripts = {
+    Game game = TextGame({
         Script{"scr_add", -1, std::string("return argument0 + argument1")},
         Script{"scr_twice", -1, std::string("var a; a = scr_add(argument0, argument0); return a * 2")},
         Script{"scr_sum", -1, std::string("if (argument0 <= 0) return 0; return argument0 + scr_sum(argument0 - 1)")},
         Script{"scr_words", -1, std::string("var s; s = ''; repeat (argument0) s += argument1; return s")},
-    };
+    });
     Code_CompiledGameMode = false;
     InitBuiltinVariables();
     Variable_Init();
@@ -673,6 +708,23 @@ TEST_F(DataLoad, ATextGamesScriptsCompileAndCallEachOtherInBothEngines)
         Value_Free(&args[1]);
     }
     Code_BytecodeFlag = true;
+
+    // A script that does not compile stops the preparation: its message is the error report's whole text,
+    // shown as a fatal message without the runtime report's header around it.
+    Unload();
+    ASSERT_TRUE(LoadBoth(Bytes(TextGame({Script{"scr_bad", -1, std::string("return (")}}))));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(PrepareGame());
+    console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("ERROR!!! :: COMPILATION ERROR in Script: scr_bad\nError in code at line 1:"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("FATAL ERROR"), std::string::npos) << console;
+    EXPECT_TRUE(Code_ErrorEnded);
+    Code_ErrorEnded = false;
+    Code_ErrorOccurred = false;
+    New_Room = -1;
+
     Code_CompiledGameMode = true;
     VM_Shutdown();
     Variable_Shutdown();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BuiltinCall.h"
+#include "ReportCapture.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/IO/Gamepad.h"
 #include "Files/IO/Linux/Joystick.h"
@@ -167,6 +168,10 @@ TEST_F(Gamepad, DeadZoneScalesAxesAndInvertedCodesFlipTheSign)
     EXPECT_EQ(CallBuiltin("gamepad_axis_count", {Real(0)}).Real(), 2);
     EXPECT_EQ(CallBuiltin("gamepad_button_count", {Real(0)}).Real(), 4);
     EXPECT_EQ(CallBuiltin("gamepad_get_description", {Real(0)}).Text(), "Plain pad");
+    // An argument that is not a number reads as 0 and ends nothing: pad 0 here.
+    OwnedValue undefined;
+    undefined.v = Value_MakeUndefined();
+    EXPECT_EQ(ReportOf([&] { EXPECT_EQ(CallBuiltin("gamepad_is_connected", {undefined}).Real(), 1); }), "");
     CallBuiltin("gamepad_set_axis_deadzone", {Real(0), Real(0.2)});
 
     struct Case {

@@ -75,10 +75,14 @@ TEST_F(MiscBuiltins, EventUserRoundsHalvesToEvenAndInheritedRunsTheParent)
     Define(child, 7, 14, [](CInstance*, CInstance*) { s_LastUserEvent = 4; });
     Define(parent, 3, 0, [](CInstance*, CInstance*) { ++s_ParentRuns; });
 
+    Define(child, 7, 10, [](CInstance*, CInstance*) { s_LastUserEvent = 0; });
     CallOn(inst, "event_user", {Real(2.5)});
     EXPECT_EQ(s_LastUserEvent, 2);
     CallOn(inst, "event_user", {Real(3.5)});
     EXPECT_EQ(s_LastUserEvent, 4);
+    // The number is the real payload whatever the kind: a string's text is not read.
+    CallOn(inst, "event_user", {Text("4")});
+    EXPECT_EQ(s_LastUserEvent, 0);
 
     // Inherited from inside the child's step: the parent's step runs.
     s_ParentRuns = 0;
@@ -113,6 +117,12 @@ TEST_F(MiscBuiltins, VariablesByNameOnGlobalsAndSelf)
     EXPECT_EQ(CallBuiltin("variable_global_array2_get", {Text("mb_grid"), Real(1), Real(2)}).Real(), 7.0);
     std::string console = Captured({Text("mb_grid"), Real(31999.5), Real(0)}, "variable_global_array2_get");
     EXPECT_NE(console.find("Array index >= 32000"), std::string::npos);
+    console = Captured({Text("mb_grid"), Real(1e10)}, "variable_global_array_get");
+    EXPECT_NE(console.find("Array index >= 32000"), std::string::npos);
+    // An index given as a string reads as 0: element 0, no report.
+    CallBuiltin("variable_global_array_set", {Text("mb_grid"), Real(0), Real(5)});
+    EXPECT_EQ(Captured({Text("mb_grid"), Text("40000")}, "variable_global_array_get"), "");
+    EXPECT_EQ(CallBuiltin("variable_global_array_get", {Text("mb_grid"), Text("40000")}).Real(), 5.0);
 
     // On self a builtin name reaches its getter and setter; a read-only one stays.
     CallOn(inst, "variable_local_set", {Text("x"), Real(40)});
@@ -155,16 +165,33 @@ TEST_F(MiscBuiltins, VariablesByNameReachTheCompiledGameSlots)
 
 TEST_F(MiscBuiltins, ExternalDefinitionsReportTheirErrors)
 {
-    // Argument count that does not match n, too many arguments, strings beyond 4, and a library that
-    // cannot be opened.
-    EXPECT_NE(Captured({Text("lib.so"), Text("f"), Real(0), Real(0), Real(2), Real(0)}, "external_define")
-                  .find("Wrong number of arguments to external_define()"),
-              std::string::npos);
-    EXPECT_NE(Captured({Text("lib.so"), Text("f"), Real(0), Real(0), Real(5), Real(0), Real(0), Real(1), Real(0),
-                        Real(0)},
-                       "external_define")
-                  .find("DLL functions with more than 4 arguments cannot have string arguments"),
-              std::string::npos);
+    // Argument count that does not match n (a count given as a string reads as 0), too many arguments,
+    // and any type but 0 beyond 4 arguments (a type 2, which would be taken as a real, too). The result
+    // is left unwritten.
+    const std::string wrongCount = "Wrong number of arguments to external_define()";
+    const std::string strings = "DLL functions with more than 4 arguments cannot have string arguments";
+    struct Case {
+        std::vector<OwnedValue> args;
+        const std::string& message;
+    } cases[] = {
+        {{Text("lib.so"), Text("f"), Real(0), Real(0), Real(2), Real(0)}, wrongCount},
+        {{Text("lib.so"), Text("f"), Real(0), Real(0), Text("1"), Real(0)}, wrongCount},
+        {{Text("lib.so"), Text("f"), Real(0), Real(0), Real(5), Real(0), Real(0), Real(1), Real(0), Real(0)}, strings},
+        {{Text("lib.so"), Text("f"), Real(0), Real(0), Real(5), Real(0), Real(0), Real(0), Real(0), Real(2)}, strings},
+    };
+    for (const Case& c : cases) {
+        int id = -1;
+        ASSERT_TRUE(Function_FindId("external_define", &id));
+        std::vector<Value> args(c.args.size());
+        for (size_t i = 0; i < args.size(); ++i) Value_Copy(&args[i], &c.args[i].v);
+        Value result = Value_MakeString("untouched");
+        testing::internal::CaptureStdout();
+        Builtin_GetFunction(id)->routine(&result, nullptr, nullptr, int(args.size()), args.data());
+        EXPECT_NE(testing::internal::GetCapturedStdout().find(c.message), std::string::npos) << c.message;
+        EXPECT_STREQ(Value_GetText(&result), "untouched");
+        Value_Free(&result);
+        for (Value& a : args) Value_Free(&a);
+    }
     std::string console;
     {
         testing::internal::CaptureStdout();

@@ -1179,6 +1179,14 @@ TEST_F(Physics, EveryPhyVariableReadsAndTheSettableOnesWriteBack)
     // The speed per step follows from the velocity set last: (2, -1) pixels a step.
     EXPECT_NEAR(Var(inst, "phy_linear_velocity_x"), 120.0, 1e-3);
     EXPECT_NEAR(Var(inst, "phy_speed"), std::sqrt(5.0), 1e-3);
+    // To the last bit, phy_speed is the length of the two speeds as their own getters give them.
+    for (int k = 1; k <= 24; ++k) {
+        Value vx = Value_MakeReal(13.7 * k), vy = Value_MakeReal(-7.3 * k * k);
+        ASSERT_TRUE(SetVar(inst, "phy_linear_velocity_x", &vx));
+        ASSERT_TRUE(SetVar(inst, "phy_linear_velocity_y", &vy));
+        float x = float(Var(inst, "phy_speed_x")), y = float(Var(inst, "phy_speed_y"));
+        EXPECT_EQ(Var(inst, "phy_speed"), double(std::sqrt(x * x + y * y))) << k;
+    }
     struct SRead {
         const char* name;
         double expected;  // NAN: only that it reads

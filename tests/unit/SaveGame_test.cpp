@@ -180,6 +180,8 @@ protected:
         ASSERT_NE(globals, nullptr);
         Value story = Array2({Value_MakeReal(1.0), Value_MakeReal(0.0)}, {});
         Value_Copy(&globals[0], &story);
+        // Declared as code compiled at run time declares it ("globalvar"): the value stays in its slot.
+        Variable_DeclareGlobal(GameLink_GlobalVariableId(0));
         globals[1] = Value_MakeString("secret-token");
         Variable_MarkSecret(GameLink_GlobalVariableId(1));
         int user = Code_Variable_FindOrAdd("sg_userglobal");

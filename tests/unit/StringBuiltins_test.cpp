@@ -24,6 +24,9 @@ protected:
 
 // "aé€" is a (1 byte), é (2 bytes), € (3 bytes).
 const char* const MIXED = "a\xC3\xA9\xE2\x82\xAC";
+// The empty string of a default or failed result: a string value without any text, unlike "" (a text of
+// no characters), which is what a result built from no characters holds.
+const char* const NO_TEXT = "<no text>";
 
 TEST_F(StringGroup, TextResults)
 {
@@ -40,7 +43,9 @@ TEST_F(StringGroup, TextResults)
         {"string_copy", Text("abc"), Real(2), Real(-1), 3, ""},
         {"string_copy", Text(MIXED), Real(2), Real(2), 3, "\xC3\xA9\xE2\x82\xAC"},
         {"string_char_at", Text("abc"), Real(0), Real(0), 2, "a"},
-        {"string_char_at", Text("abc"), Real(4), Real(0), 2, ""},
+        {"string_char_at", Text("abc"), Real(4), Real(0), 2, NO_TEXT},
+        {"string_char_at", Real(1), Real(1), Real(0), 2, NO_TEXT},
+        {"string_copy", Real(1), Real(1), Real(1), 3, NO_TEXT},
         {"string_char_at", Text("abc"), Real(2.5), Real(0), 2, "b"},
         {"string_char_at", Text(MIXED), Real(3), Real(0), 2, "\xE2\x82\xAC"},
         {"string_delete", Text("abcdef"), Real(3), Real(0), 3, "abcdef"},
@@ -48,31 +53,42 @@ TEST_F(StringGroup, TextResults)
         {"string_delete", Text("abcdef"), Real(3), Real(100), 3, "ab"},
         {"string_delete", Text("abc"), Real(0), Real(1), 3, "abc"},
         {"string_delete", Text(MIXED), Real(2), Real(1), 3, "a\xE2\x82\xAC"},
+        {"string_delete", Real(7), Real(1), Real(1), 3, NO_TEXT},
+        {"string_set_byte_at", Real(7), Real(1), Real(65), 3, NO_TEXT},
         {"string_insert", Text("X"), Text("abc"), Real(1), 3, "Xabc"},
         {"string_insert", Text("X"), Text("abc"), Real(99), 3, "abcX"},
         {"string_insert", Text("X"), Text("abc"), Real(-5), 3, "Xabc"},
         {"string_insert", Text("X"), Text(MIXED), Real(3), 3, "a\xC3\xA9X\xE2\x82\xAC"},
+        {"string_insert", Real(1), Text("abc"), Real(1), 3, NO_TEXT},
+        {"string_insert", Text(""), Text("abc"), Real(2), 3, "abc"},
         {"string_replace_all", Text("aaa"), Text("a"), Text("aa"), 3, "aaaaaa"},
         {"string_replace_all", Text("abc"), Text(""), Text("x"), 3, "abc"},
         {"string_replace_all", Text("aaa"), Text("a"), Text(""), 3, ""},
+        {"string_replace", Real(3), Text("a"), Text("b"), 3, NO_TEXT},
         {"string_replace", Text("abab"), Text("b"), Text("\xC3\xA9"), 3, "a\xC3\xA9" "ab"},
         {"string_replace_all", Text(MIXED), Text("\xC3\xA9"), Text("e"), 3, "ae\xE2\x82\xAC"},
-        {"string_repeat", Text("ab"), Real(0), Real(0), 2, ""},
+        {"string_repeat", Text("ab"), Real(0), Real(0), 2, NO_TEXT},
         {"string_repeat", Text("ab"), Real(3), Real(0), 2, "ababab"},
         {"string_letters", Text("a1\xC3\xA9Z-9"), Real(0), Real(0), 1, "aZ"},
         {"string_digits", Text("a1\xC3\xA9Z-9"), Real(0), Real(0), 1, "19"},
         {"string_lettersdigits", Text("a1\xC3\xA9Z-9"), Real(0), Real(0), 1, "a1Z9"},
+        {"string_letters", Text(""), Real(0), Real(0), 1, NO_TEXT},
+        {"string_digits", Real(12), Real(0), Real(0), 1, NO_TEXT},
+        {"string_digits", Text("abc"), Real(0), Real(0), 1, ""},
         {"string_upper", Text("abc\xE2\x82\xAC"), Real(0), Real(0), 1, "ABC\xE2\x82\xAC"},
         {"string_lower", Text("ABC"), Real(0), Real(0), 1, "abc"},
+        {"string_upper", Real(1), Real(0), Real(0), 1, NO_TEXT},
         {"chr", Real(233), Real(0), Real(0), 1, "\xC3\xA9"},
         {"chr", Real(0x20AC), Real(0), Real(0), 1, "\xE2\x82\xAC"},
-        {"chr", Real(0), Real(0), Real(0), 1, ""},
+        {"chr", Real(0), Real(0), Real(0), 1, NO_TEXT},
+        {"chr", Real(-128), Real(0), Real(0), 1, NO_TEXT},
         {"chr", Real(-191), Real(0), Real(0), 1, "A"},
         {"chr", Real(65), Real(0), Real(0), 1, "A"},
         {"chr", Real(2047), Real(0), Real(0), 1, "\xDF\xBF"},
         {"chr", Real(2048), Real(0), Real(0), 1, "\xE0\xA0\x80"},
         {"ansi_char", Real(65), Real(0), Real(0), 1, "A"},
-        {"ansi_char", Real(0), Real(0), Real(0), 1, ""},
+        {"ansi_char", Real(0), Real(0), Real(0), 1, NO_TEXT},
+        {"ansi_char", Real(256), Real(0), Real(0), 1, NO_TEXT},
         {"string_format", Real(3.14159), Real(4), Real(2), 3, "  3.14"},
         {"string_format", Real(1), Real(3), Real(0), 3, "  1"},
         {"string_format", Text("kept"), Real(3), Real(0), 3, "kept"},
@@ -122,7 +138,7 @@ TEST_F(StringGroup, NumberResults)
 TEST_F(StringGroup, OutOfBoundsWritesAndCopiesAreReported)
 {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(CallBuiltin("string_copy", {Text("abc"), Real(5), Real(1)}).Text(), "");
+    EXPECT_EQ(CallBuiltin("string_copy", {Text("abc"), Real(5), Real(1)}).Text(), NO_TEXT);
     EXPECT_EQ(CallBuiltin("string_set_byte_at", {Text("abc"), Real(4), Real(65)}).Text(), "abc");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("string_copy(abc, 5, 1): Index is out of bounds"), std::string::npos) << out;
@@ -272,7 +288,7 @@ TEST_F(StringGroup, CaseChangesOverEveryLengthAndPlace)
 
 // Copies and single characters of an ASCII text at every start and count around its ends: positions from 1,
 // a start below 1 read from the first character, a count past the end stops there, and a start past the
-// end gives the empty text (string_copy reports it as out of bounds).
+// end gives the empty string, a string without text (string_copy reports it as out of bounds).
 TEST_F(StringGroup, AsciiCopiesAndCharactersAtEveryPlace)
 {
     const std::string text = "The quick brown fox";
@@ -282,12 +298,12 @@ TEST_F(StringGroup, AsciiCopiesAndCharactersAtEveryPlace)
         int start = (index > 1 ? index : 1) - 1;
         for (int count = -1; count <= length + 2; ++count) {
             int n = std::min(count > 0 ? count : 0, length - start);
-            std::string expected = n < 0 ? "" : text.substr(size_t(start), size_t(n));
+            std::string expected = n < 0 ? NO_TEXT : text.substr(size_t(start), size_t(n));
             EXPECT_EQ(CallBuiltin("string_copy", {Text(text.c_str()), Real(index), Real(count)}).Text(), expected)
                 << index << " " << count;
         }
         int at = index - 1 > 0 ? index - 1 : 0;
-        std::string character = at < length ? text.substr(size_t(at), 1) : "";
+        std::string character = at < length ? text.substr(size_t(at), 1) : NO_TEXT;
         EXPECT_EQ(CallBuiltin("string_char_at", {Text(text.c_str()), Real(index)}).Text(), character) << index;
         EXPECT_EQ(CallBuiltin("string_ord_at", {Text(text.c_str()), Real(index)}).Real(),
                   at < length ? double(text[size_t(at)]) : -1.0) << index;

@@ -5,8 +5,6 @@ namespace DataFile {
 
 namespace {
 
-constexpr uint8_t NEWEST_BYTECODE_VERSION = 14;
-
 // The word of the old OPTN layout that holds each bit of the new layout's flags word (bits 0..23).
 constexpr int OLD_FLAG_WORD[24] = {0, 1, 2, 3, 4, 6, 7, 9, 13, 15, 16, 17, 18, 19, 20, 22, 23, 27, 29, 30, 31, 32, 33, 34};
 constexpr int OLD_WORD_COUNT = 36;
@@ -25,10 +23,6 @@ bool WriteGEN8(const Game& game, ChunkBuilder& chunk)
 {
     const Header& header = game.header;
     const uint8_t version = header.bytecodeVersion;
-    if (version < 1 || version > NEWEST_BYTECODE_VERSION) {
-        chunk.Fail("bytecode version " + std::to_string(version) + " is not written (1 to 14 are)");
-        return true;
-    }
     chunk.U8(header.flags);
     chunk.U8(version);
     chunk.U16(0);
@@ -52,6 +46,7 @@ bool WriteGEN8(const Game& game, ChunkBuilder& chunk)
         if (version >= 11) chunk.Zeros(8);
         if (version >= 12) chunk.Zeros(8);
         if (version >= 13) chunk.U32(header.steamAppId);
+        // Versions above 14 keep 14's tail.
         if (version >= 14) chunk.U32(header.debuggerPort);
     }
     chunk.U32(uint32_t(header.roomOrder.size()));

@@ -64,7 +64,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, Value* result)
 {
     bool ok = Code_Run(self, other, code, result);
     if (!ok) {
-        ShowErrorReport(code != nullptr ? code->GetCompileError() : nullptr, false);
+        ShowErrorReport(Code_ErrorText, false);
         Code_ErrorHappened = false;
     }
     return ok;

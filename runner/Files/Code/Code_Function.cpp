@@ -14,7 +14,6 @@
 #include "Files/Code/Value.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Script/Script_Main.h"
-#include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
 // ---------------------------------------------------------------------------------------------------
@@ -287,8 +286,6 @@ uint32_t Real_TruncUnsigned(double d)
     if (!(d > -4294967296.0 && d < 4294967296.0)) return 0;
     return d < 0 ? static_cast<uint32_t>(static_cast<int64_t>(d)) : static_cast<uint32_t>(d);
 }
-
-double Arg_Parsed(const Value* args, int i) { return Variable_SetterReal(&args[i]); }
 
 const char* Arg_TextOrError(const Value* args, int i, const char* builtinName)
 {

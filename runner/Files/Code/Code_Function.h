@@ -250,11 +250,6 @@ inline int32_t Arg_ConvertedId(const Value* args, int i)
 inline float Arg_ConvertedSingle(const Value* args, int i) { return static_cast<float>(Value_ToReal(&args[i])); }
 // The converted number toward zero, clamped to the int range; NaN gives 0.
 inline int32_t Arg_ConvertedTrunc(const Value* args, int i) { return Real_TruncClamped(Value_ToReal(&args[i])); }
-// Parsed numbers: the number of a real, int32 or int64 argument, a string's text read as a number by atof
-// (0 when it has none), 0 for any other kind; without an error. The nearest whole number (halves to even);
-// outside int32 (and NaN) INT32_MIN.
-double Arg_Parsed(const Value* args, int i);
-inline int32_t Arg_ParsedNearest(const Value* args, int i) { return Real_ToInt32(std::nearbyint(Arg_Parsed(args, i))); }
 
 // ---------------------------------------------------------------------------------------------------
 // The code-entry table: rooms and the debugger reach code objects by entry id

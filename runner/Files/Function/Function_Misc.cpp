@@ -29,6 +29,9 @@ namespace {
 constexpr int MAX_EXTERNAL_ARGS = 16;
 constexpr int OVERLAY_FRAME_RATE_BIT = 2;
 
+// The numbers of this group are the arguments' real payloads, whatever their kind (a string's reads as
+// 0), rounded to the nearest with halves to even.
+
 // ---------------------------------------------------------------------------------------------------
 // Events
 // ---------------------------------------------------------------------------------------------------
@@ -43,27 +46,30 @@ void F_EventInherited(Value*, CInstance* self, CInstance* other, int, Value*)
 
 void F_EventPerform(Value*, CInstance* self, CInstance* other, int, Value* args)
 {
-    PerformInstanceEvent(self, other, Arg_ParsedNearest(args, 0), Arg_ParsedNearest(args, 1));
+    PerformInstanceEvent(self, other, Arg_NearestClamped(args, 0), Arg_NearestClamped(args, 1));
 }
 
 // User event n is the other-event subtype 10 + n.
 void F_EventUser(Value*, CInstance* self, CInstance* other, int, Value* args)
 {
-    PerformInstanceEvent(self, other, 7, Arg_ParsedNearest(args, 0) + 10);
+    int64_t subtype = int64_t(Arg_NearestClamped(args, 0)) + 10;
+    PerformInstanceEvent(self, other, 7, int(std::min<int64_t>(subtype, INT32_MAX)));
 }
 
 void F_EventPerformObject(Value*, CInstance* self, CInstance* other, int, Value* args)
 {
-    PerformEventChecked(self, other, Arg_ParsedNearest(args, 0), Arg_ParsedNearest(args, 1), Arg_ParsedNearest(args, 2));
+    PerformEventChecked(self, other, Arg_NearestClamped(args, 0), Arg_NearestClamped(args, 1), Arg_NearestClamped(args, 2));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Native library calls
 // ---------------------------------------------------------------------------------------------------
 
-// Checks the argument types and makes the definition; the result is written only once the types pass.
+// Checks the argument types as the script gave them (any code other than 0 is a string argument here),
+// then makes the definition with each code taken as its kind: 1 a string, anything else a real. The
+// result is written only once the checks pass.
 void DefineExternal(Value* result, const char* library, const char* function, int callType, int count,
-                    const int* types, int resultType)
+                    int* types, int resultType)
 {
     if (count > MAX_EXTERNAL_ARGS) {
         ShowErrorReport("DLL functions can have at most 16 arguments", false);
@@ -77,27 +83,23 @@ void DefineExternal(Value* result, const char* library, const char* function, in
             }
         }
     }
+    for (int i = 0; i < count; ++i) types[i] = types[i] == 1 ? 1 : 0;
     int id = DLL_Define(library, function, callType, count, types, resultType == 1);
     Value_SetReal(result, id);
     if (id == -1) ShowErrorReport("Error defining an external function.", false);
 }
 
-// An external function's argument or result kind: 1 (a string) or 0 (a real, for any other code).
-int ExternalKind(int code)
-{
-    return code == 1 ? 1 : 0;
-}
-
 void F_ExternalDefine(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
-    int count = argc >= 5 ? Arg_ParsedNearest(args, 4) : -1;
+    int count = argc >= 5 ? Arg_NearestClamped(args, 4) : -1;
     if (argc < 5 || count < 0 || count != argc - 5) {
         ShowErrorReport("Wrong number of arguments to external_define()", false);
         return;
     }
     int types[MAX_EXTERNAL_ARGS] = {};
-    for (int i = 0; i < count && i < MAX_EXTERNAL_ARGS; ++i) types[i] = ExternalKind(Arg_ParsedNearest(args, 5 + i));
-    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), Arg_ParsedNearest(args, 2), count, types, ExternalKind(Arg_ParsedNearest(args, 3)));
+    for (int i = 0; i < count && i < MAX_EXTERNAL_ARGS; ++i) types[i] = Arg_NearestClamped(args, 5 + i);
+    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), Arg_NearestClamped(args, 2), count, types,
+                   Arg_NearestClamped(args, 3));
 }
 
 // external_define0 .. 4: (library, function, argument types..., result type), call type 0.
@@ -105,8 +107,8 @@ template <int N>
 void F_ExternalDefineN(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     int types[MAX_EXTERNAL_ARGS] = {};
-    for (int i = 0; i < N; ++i) types[i] = ExternalKind(Arg_ParsedNearest(args, 2 + i));
-    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), 0, N, types, ExternalKind(Arg_ParsedNearest(args, 2 + N)));
+    for (int i = 0; i < N; ++i) types[i] = Arg_NearestClamped(args, 2 + i);
+    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), 0, N, types, Arg_NearestClamped(args, 2 + N));
 }
 
 // external_define5 .. 8: (library, function, result type), every argument real.
@@ -114,7 +116,7 @@ template <int N>
 void F_ExternalDefineReals(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     int types[MAX_EXTERNAL_ARGS] = {};
-    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), 0, N, types, ExternalKind(Arg_ParsedNearest(args, 2)));
+    DefineExternal(result, Arg_TextOrEmpty(args, 0), Arg_TextOrEmpty(args, 1), 0, N, types, Arg_NearestClamped(args, 2));
 }
 
 void F_ExternalCall(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -122,13 +124,13 @@ void F_ExternalCall(Value* result, CInstance*, CInstance*, int argc, Value* args
     Value block[MAX_EXTERNAL_ARGS + 1] = {};
     int count = argc - 1;
     for (int i = 0; i < count && i < MAX_EXTERNAL_ARGS; ++i) block[i] = args[1 + i];
-    DLL_Call(argc >= 1 ? Arg_ParsedNearest(args, 0) : -1, count, block, result);
+    DLL_Call(argc >= 1 ? Arg_NearestClamped(args, 0) : -1, count, block, result);
 }
 
 template <int N>
 void F_ExternalCallN(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    DLL_Call(Arg_ParsedNearest(args, 0), N, args + 1, result);
+    DLL_Call(Arg_NearestClamped(args, 0), N, args + 1, result);
 }
 
 void F_ExternalFree(Value*, CInstance*, CInstance*, int, Value* args)
@@ -190,8 +192,8 @@ bool NameId(const Value* args, int* id)
 // The element index of (i) or (i, j); false after reporting an index of 32000 or more.
 bool ElementIndex(const Value* args, int first, int dimensions, int* index)
 {
-    int32_t i = Arg_ParsedNearest(args, first);
-    int32_t j = dimensions == 2 ? Arg_ParsedNearest(args, first + 1) : 0;
+    int32_t i = Arg_NearestClamped(args, first);
+    int32_t j = dimensions == 2 ? Arg_NearestClamped(args, first + 1) : 0;
     if (i >= 32000 || j >= 32000) {
         ShowErrorReport("Array index >= 32000", false);
         return false;

@@ -42,7 +42,7 @@ static char* NewText(const char* bytes, size_t length)
     return text;
 }
 
-// Every string result, the empty one included, holds a text of its own, so that it compares equal to "".
+// A string result built from characters holds a text of its own, even when no character was taken.
 static void SetText(Value* result, const char* bytes, size_t length)
 {
     Value_SetStringOwned(result, NewText(bytes, length));
@@ -51,6 +51,22 @@ static void SetText(Value* result, const char* bytes, size_t length)
 static void SetText(Value* result, const char* text)
 {
     SetText(result, text, std::strlen(text));
+}
+
+// The empty string that the builtins give by default and on failure: a string value without text.
+static void SetNoText(Value* result)
+{
+    Value_SetStringOwned(result, nullptr);
+}
+
+// A copy of a string argument: its text, or no text when it has none, is not a string or is missing.
+static void SetCopy(Value* result, const Value* v)
+{
+    if (v != nullptr && HasText(v)) {
+        SetText(result, v->str);
+    } else {
+        SetNoText(result);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -138,7 +154,7 @@ struct STextBuilder {
 void String_Replace(Value* result, const char* text, const char* pattern, const char* replacement, bool all)
 {
     if (text == nullptr) {
-        SetText(result, "");
+        SetNoText(result);
         return;
     }
     STextBuilder out;
@@ -199,7 +215,7 @@ void F_StringCount(Value* result, CInstance*, CInstance*, int argc, Value* args)
 void F_StringCopy(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     if (argc != 3 || !HasText(&args[0]) || !Value_IsReal(&args[1]) || !Value_IsReal(&args[2])) {
-        SetText(result, "");
+        SetNoText(result);
         return;
     }
     const char* text = args[0].str;
@@ -213,7 +229,7 @@ void F_StringCopy(Value* result, CInstance*, CInstance*, int argc, Value* args)
     if (n < 0) {
         char message[1024];
         std::snprintf(message, sizeof message, "string_copy(%s, %d, %d): Index is out of bounds", text, index, count);
-        SetText(result, "");
+        SetNoText(result);
         ShowErrorReport(message, false);
         return;
     }
@@ -248,7 +264,7 @@ void F_StringCharAt(Value* result, CInstance*, CInstance*, int argc, Value* args
 {
     const char* at = nullptr;
     if (!CharAccess(argc, args, &at)) {
-        SetText(result, "");
+        SetNoText(result);
         return;
     }
     const char* next = at;
@@ -278,7 +294,7 @@ void F_StringByteAt(Value* result, CInstance*, CInstance*, int argc, Value* args
 // Writing a zero byte shortens the text there.
 void F_StringSetByteAt(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
-    SetText(result, argc >= 1 ? TextOf(&args[0]) : "");
+    SetCopy(result, argc >= 1 ? &args[0] : nullptr);
     if (argc != 3 || !HasText(&args[0]) || !Value_IsReal(&args[1]) || !Value_IsReal(&args[2])) return;
     int64_t pos = static_cast<int64_t>(Math_RoundInt32(Arg_Real(args, 1))) - 1;
     if (pos < 0 || pos >= static_cast<int64_t>(std::strlen(result->str))) {
@@ -294,7 +310,7 @@ void F_StringSetByteAt(Value* result, CInstance*, CInstance*, int argc, Value* a
 
 void F_StringDelete(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
-    SetText(result, argc >= 1 ? TextOf(&args[0]) : "");
+    SetCopy(result, argc >= 1 ? &args[0] : nullptr);
     if (argc < 3) return;
     // From a position counted from 1 to an index from 0 without overflow: a far-out one deletes nothing.
     int64_t index = int64_t(Math_RoundInt32(Arg_Real(args, 1))) - 1;
@@ -305,7 +321,7 @@ void F_StringDelete(Value* result, CInstance*, CInstance*, int argc, Value* args
 void F_StringInsert(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     if (argc < 3 || !HasText(&args[0]) || !HasText(&args[1])) {
-        SetText(result, "");
+        SetNoText(result);
         return;
     }
     const char* insert = args[0].str;
@@ -415,7 +431,7 @@ static char* FlipCaseText(const char* text, size_t length, bool upper)
 static void MapCase(Value* result, int argc, Value* args, bool upper)
 {
     if (argc < 1 || !HasText(&args[0])) {
-        SetText(result, "");
+        SetNoText(result);
         return;
     }
     const char* text = args[0].str;
@@ -455,7 +471,7 @@ void F_StringUpper(Value* result, CInstance*, CInstance*, int argc, Value* args)
 
 void F_StringRepeat(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
-    SetText(result, "");
+    SetNoText(result);
     if (argc < 2 || !HasText(&args[0]) || *args[0].str == 0) return;
     int32_t count = Math_RoundInt32(Arg_Real(args, 1));
     if (count < 1) return;
@@ -475,6 +491,10 @@ void F_StringRepeat(Value* result, CInstance*, CInstance*, int argc, Value* args
 static void KeepClass(Value* result, int argc, Value* args, bool letters, bool digits)
 {
     const char* text = argc >= 1 ? TextOf(&args[0]) : "";
+    if (*text == 0) {
+        SetNoText(result);
+        return;
+    }
     char* kept = NewText(text, std::strlen(text));
     char* out = kept;
     for (const char* p = text; *p != 0;) {
@@ -492,7 +512,7 @@ void F_StringLettersDigits(Value* result, CInstance*, CInstance*, int argc, Valu
 void F_StringDigits(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     if (argc != 1) {
-        SetText(result, "");
+        SetNoText(result);
         return;
     }
     KeepClass(result, argc, args, false, true);
@@ -501,7 +521,7 @@ void F_StringDigits(Value* result, CInstance*, CInstance*, int argc, Value* args
 void F_StringReplace(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     if (argc < 3 || !HasText(&args[0])) {
-        SetText(result, "");
+        SetNoText(result);
         return;
     }
     String_Replace(result, args[0].str, TextOf(&args[1]), TextOf(&args[2]), false);
@@ -510,7 +530,7 @@ void F_StringReplace(Value* result, CInstance*, CInstance*, int argc, Value* arg
 void F_StringReplaceAll(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     if (argc < 3 || !HasText(&args[0])) {
-        SetText(result, "");
+        SetNoText(result);
         return;
     }
     String_Replace(result, args[0].str, TextOf(&args[1]), TextOf(&args[2]), true);
@@ -525,11 +545,11 @@ void F_StringReplaceAll(Value* result, CInstance*, CInstance*, int argc, Value* 
 void F_StringFormat(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     if (argc >= 1 && Value_IsString(&args[0])) {
-        SetText(result, TextOf(&args[0]));
+        SetCopy(result, &args[0]);
         return;
     }
     if (argc < 3) {
-        SetText(result, "");
+        SetNoText(result);
         return;
     }
     double x = Arg_GetReal(args, 0);
@@ -563,8 +583,12 @@ void F_Chr(Value* result, CInstance*, CInstance*, int argc, Value* args)
         bytes[0] = static_cast<char>(0xC0 | ((c >> 6) & 0x1F));
         bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
     }
-    // The bytes up to the first zero (code 0 gives the empty text), written in place.
+    // The bytes up to the first zero, written in place; code 0 gives the empty string.
     size_t length = bytes[0] == 0 ? 0 : bytes[1] == 0 ? 1 : bytes[2] == 0 ? 2 : 3;
+    if (length == 0) {
+        SetNoText(result);
+        return;
+    }
     char* text = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(length + 1), FUNCTION_STRING, __LINE__, false));
     text[0] = bytes[0];
     if (length > 1) text[1] = bytes[1];
@@ -577,5 +601,9 @@ void F_AnsiChar(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     char bytes[2] = {0, 0};
     if (argc >= 1) bytes[0] = static_cast<char>(Math_RoundInt32(args[0].real) & 0xFF);
+    if (bytes[0] == 0) {
+        SetNoText(result);
+        return;
+    }
     SetText(result, bytes);
 }

@@ -204,8 +204,8 @@ bool Object_Prepare()
         compiled = object->Compile();
         return compiled;
     });
-    if (!compiled) return false;
     flush();
+    if (!compiled) return false;
     Object_LinkParents();
     return true;
 }

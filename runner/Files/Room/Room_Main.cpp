@@ -148,12 +148,13 @@ uint32_t Room_OrderOffset(int version)
 {
     if (version < 8) return 36;
     switch (version) {
+    case 8:
+    case 9: return 100;
     case 10: return 104;
     case 11: return 112;
     case 12: return 120;
     case 13: return 124;
-    case 14: return 128;
-    default: return 100;
+    default: return 128;
     }
 }
 

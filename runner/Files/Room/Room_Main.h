@@ -16,7 +16,7 @@ bool Room_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
 // after the first failed room creation code.
 bool Room_Prepare();
 // The byte offset of the room order {u32 count, count i32 room indices} in the general header of that
-// data version.
+// data version. Versions above 14 are read as 14: the same tail fields, then the order.
 uint32_t Room_OrderOffset(int version);
 // Reads the room order from the general header at the place its own version byte gives (bytecodeVersion
 // is not used); the header reader has checked that the order lies inside the header.

@@ -101,6 +101,13 @@ const char* CommandLine_Token()
     return s_Token;
 }
 
+void CommandLine_SetDebugMode()
+{
+    g_CommandLine.debug = true;
+    g_CommandLine.debugFlags = 2;
+    Physics_InitAssertHook();
+}
+
 void CommandLine_Parse(const char* text)
 {
     g_CommandLine.debug = false;
@@ -127,11 +134,7 @@ void CommandLine_Parse(const char* text)
         memcpy(token, s_Token, sizeof token);
 
         if (strcmp(token, "-debug") == 0) {
-            if (!gameGiven) {
-                g_CommandLine.debug = true;
-                g_CommandLine.debugFlags = 2;
-                Physics_InitAssertHook();
-            }
+            if (!gameGiven) CommandLine_SetDebugMode();
         } else if (strcmp(token, "-trace") == 0) {
             g_CommandLine.trace = true;
         } else if (strcmp(token, "-ext") == 0) {

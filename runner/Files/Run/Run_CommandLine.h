@@ -65,6 +65,9 @@ const char* CommandLine_Token();
 
 // Applies the whole command line; unknown tokens are ignored.
 void CommandLine_Parse(const char* text);
+// Debug mode, as "-debug" and the options file's Debug key set it: the debug flag, the overlay's
+// frame-rate display (the whole flags word becomes 2) and the physics assertion hook.
+void CommandLine_SetDebugMode();
 
 // Builds the first pass's line from the program arguments (argv[1] on, each followed by a blank) with
 // "-game game.unx" appended; arguments that would not fit are dropped with a console line.

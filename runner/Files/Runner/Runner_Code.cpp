@@ -2,13 +2,16 @@
 // to runtime ids, and the binding of the compiled game's link block by name.
 #include "Files/Runner/Runner_Code.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/Value.h"
+#include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"
 
@@ -65,7 +68,15 @@ bool LinkNames(const char* kind, const uint8_t* body, uint32_t length, bool vari
         }
         int32_t id = resolve(name);
         if (id < 0) {
-            return DataFile_LoadError("Error on load\nUnable to find %s %s\n", variable ? "variable" : "function", name);
+            const char* what = variable ? "variable" : "function";
+            if (!Run_ChainedGame) return DataFile_LoadError("Error on load\nUnable to find %s %s\n", what, name);
+            // A chained game ends in order: the message, the end requested, and the name's occurrences get
+            // -1 while the rest is linked.
+            char message[1024];
+            snprintf(message, sizeof message, "Error on load\nUnable to find %s %s\n", what, name);
+            ShowErrorMessage(message, true);
+            Game_End();
+            id = -1;
         }
         if (!PatchChain(kind, name, DataFile_U32(body + at + 4), DataFile_U32(body + at + 8), id, variable)) {
             return false;

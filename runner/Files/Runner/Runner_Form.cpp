@@ -56,6 +56,9 @@ char* s_Caption = nullptr;
 SGameLink* s_OwnLink = nullptr;  // the link block that this unit allocated
 char s_Fault[1024] = "";
 bool s_HasFault = false;
+// Set while a start-up step runs that shows its fault through EndLoad: the text is then shown there once,
+// not also on the console when it is recorded.
+bool s_FaultShownAtEnd = false;
 void (*s_BuiltinRegistrar)() = nullptr;
 
 char* CopyText(const char* text)
@@ -79,7 +82,17 @@ void RecordFault(const char* prefix, const char* format, va_list args)
     s_HasFault = true;
     int used = snprintf(s_Fault, sizeof s_Fault, "%s", prefix);
     vsnprintf(s_Fault + used, sizeof s_Fault - size_t(used), format, args);
-    g_Console.Output("%s\n", s_Fault);
+    if (!s_FaultShownAtEnd) g_Console.Output("%s\n", s_Fault);
+}
+
+// Runs a start-up step whose fault ends the load through EndLoad.
+template <typename Step>
+bool WithFaultShownAtEnd(Step step)
+{
+    s_FaultShownAtEnd = true;
+    bool result = step();
+    s_FaultShownAtEnd = false;
+    return result;
 }
 
 // Ends a failed load: the message is shown, then the process ends with status 1, or, while another game
@@ -87,6 +100,9 @@ void RecordFault(const char* prefix, const char* format, va_list args)
 // data file's, not a running object's: it is shown without the runtime report around it.
 void EndLoad(const char* text)
 {
+    // After a fatal report no report is shown any more (an earlier game of the process ended with one):
+    // the console still says why the load failed.
+    if (Code_ErrorEnded) g_Console.Output("%s\n", text);
     ShowErrorMessage(text, true);
     if (Run_ChainedGame) {
         Game_End();
@@ -115,12 +131,7 @@ bool CheckHeader(const uint8_t* body, uint32_t length)
     if (body == nullptr || length < HEADER_MINIMUM) {
         return DataFile_Damaged("the general header of %u bytes is too short", length);
     }
-    // Every later field and chunk layout depends on the version: one not known cannot be read safely.
     int version = body[1];
-    if (version < DATAFILE_OLDEST_VERSION || version > DATAFILE_NEWEST_VERSION) {
-        return DataFile_LoadError("Unknown bytecode version %d in the data file: this runner reads versions %d to %d",
-                                  version, DATAFILE_OLDEST_VERSION, DATAFILE_NEWEST_VERSION);
-    }
     uint32_t orderAt = Room_OrderOffset(version);
     if (length < orderAt + 4) return DataFile_Damaged("the general header of %u bytes is too short", length);
     uint32_t rooms = DataFile_U32(body + orderAt);
@@ -147,9 +158,9 @@ bool ReadHeaderFirstPass(const uint8_t* body, uint32_t length)
     Replace(&game.configName, config);
     Runner_SetProjectName(project);
     game.gameId = DataFile_U32(body + 0x14);
-    // The header's flag, a chained game and a store launch ("-steam") each switch external calls off.
+    // The header's flag and a chained game switch external calls off.
     game.externalCallsOff = (version >= 8 && (DataFile_U32(body + 0x44) & OPTION_FLAG_NO_EXTERNAL_CALLS) != 0) ||
-                            Run_ChainedGame || g_CommandLine.steam;
+                            Run_ChainedGame;
     if (game.externalCallsOff) Code_Constant_DropCallingConventions();
     if (version >= 10) {
         const char* caption = DataFile_Text(DataFile_U32(body + 0x64), "caption");
@@ -264,6 +275,7 @@ void ReadOptionsIni(const char* dataPath)
         g_Console.Output("!!!!No INI File %s\n", game.iniPath);
         return;
     }
+    g_Console.Output("%s file contents: %.*s\n", game.iniPath, size, text);
     delete game.ini;
     game.ini = new IniFile();
     game.ini->OpenFromString(text);
@@ -598,7 +610,9 @@ bool ProcessHeaderChunks(uint8_t* data, uint32_t size)
 
 void Runner_GetResolution()
 {
-    if (!ProcessHeaderChunks(g_LoadedGame.data, g_LoadedGame.size)) EndLoad(DataFile_FaultText());
+    if (!WithFaultShownAtEnd([] { return ProcessHeaderChunks(g_LoadedGame.data, g_LoadedGame.size); })) {
+        EndLoad(DataFile_FaultText());
+    }
 }
 
 bool GEN8_Load(const uint8_t* body, uint32_t length, const uint8_t*)
@@ -702,22 +716,15 @@ bool ProcessChunks(uint8_t* data, uint32_t size)
 
     bool result = true;
     if (!CheckFrame(data, size)) return false;
-    // The first unknown chunk: the walk goes on past it, and the file is refused as damaged at its end.
-    char unknownTag[DATAFILE_TAG_TEXT_SIZE] = "";
-    uint32_t unknownAt = 0;
-    bool walked = WalkChunks(data, size, [&](const char* tag, const uint8_t* header, const uint8_t* body, uint32_t length) {
+    // An unknown chunk is named and passed over: the walk goes on, and the load reports failure at its end.
+    bool walked = WalkChunks(data, size, [&](const char*, const uint8_t* header, const uint8_t* body, uint32_t length) {
         bool unknown = false;
         bool loaded = ProcessChunk(header, body, length, &unknown);
-        if (unknown && result) {
-            result = false;
-            snprintf(unknownTag, sizeof unknownTag, "%s", tag);
-            unknownAt = uint32_t(header - data);
-        }
+        if (unknown) result = false;
         return loaded;
     });
     if (!walked) return false;
     GameLink_Bind();
-    if (!result) return DataFile_Damaged("unknown chunk %s at %u", unknownTag, unknownAt);
     return result;
 }
 
@@ -750,10 +757,13 @@ bool CheckCodeResources()
 bool LoadGameData()
 {
     g_Console.Output("LoadGameData()\n");
-    bool result = ProcessChunks(g_LoadedGame.data, g_LoadedGame.size);
-    if (!DataFile_HasFault()) Room_CheckOrder();
-    if (!DataFile_HasFault()) Object_CheckSprites();
-    if (!DataFile_HasFault()) CheckCodeResources();
+    bool result = WithFaultShownAtEnd([] {
+        bool loaded = ProcessChunks(g_LoadedGame.data, g_LoadedGame.size);
+        if (!DataFile_HasFault()) Room_CheckOrder();
+        if (!DataFile_HasFault()) Object_CheckSprites();
+        if (!DataFile_HasFault()) CheckCodeResources();
+        return loaded;
+    });
     if (DataFile_HasFault()) {
         EndLoad(DataFile_FaultText());
         return false;
@@ -783,7 +793,7 @@ void INI_ReadLinuxOptions(IniFile* ini)
     options.orientLandscapeFlipped = ini->ReadInt("Linux", "OrientLandscapeFlipped", 1) != 0;
     options.orientPortrait = ini->ReadInt("Linux", "OrientPortrait", 1) != 0;
     options.orientPortraitFlipped = ini->ReadInt("Linux", "OrientPortraitFlipped", 1) != 0;
-    if (ini->ReadInt("Linux", "Debug", 0) != 0) g_CommandLine.debug = true;
+    if (ini->ReadInt("Linux", "Debug", 0) != 0) CommandLine_SetDebugMode();
     if (ini->ReadInt("Linux", "Trace", 0) != 0) g_CommandLine.trace = true;
 }
 

@@ -69,10 +69,6 @@ void Runner_SetGameData(uint8_t* data, uint32_t size);
 // cannot be read.
 bool Runner_ReadGameFile(const char* path);
 
-// The bytecode versions whose general header and chunk layouts this runner reads.
-constexpr int DATAFILE_OLDEST_VERSION = 1;
-constexpr int DATAFILE_NEWEST_VERSION = 14;
-
 // First pass ("Get Resolution"): header, builtin registration, VARI, STRG, CODE. False when the file is
 // damaged (a file without a general header is, and so is one with two chunks of one tag), its bytecode
 // version is not one of those above, or a variable name cannot be linked.

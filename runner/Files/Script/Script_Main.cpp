@@ -134,7 +134,7 @@ bool Script_Prepare()
         const char* error = script->GetCode() != nullptr ? script->GetCode()->GetCompileError() : nullptr;
         snprintf(message, sizeof message, "COMPILATION ERROR in Script: %s\n%s", Script_GetName(i),
                  error != nullptr ? error : "");
-        ShowErrorReport(message, true);
+        ShowErrorMessage(message, true);
         return false;
     }
     return true;

@@ -351,7 +351,9 @@ void Variable_DeclareGlobal(int id)
     }
     s_GlobalFlags.Set(index, true);
     ++Variable_SlotEpoch;
-    Variable_GetGlobalList()->Ensure(id);
+    // A global of the compiled game lives in its slot: an entry in the list would be a second copy that
+    // nothing updates, saved beside the slot's value.
+    if (Variable_GlobalSlotOf(id) == nullptr) Variable_GetGlobalList()->Ensure(id);
 }
 
 bool Variable_IsGlobal(int id)

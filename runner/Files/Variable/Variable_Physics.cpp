@@ -117,8 +117,9 @@ bool GV_Speed(CInstance* self, int, Value* out)
 {
     b2Body* b = BodyOf(self);
     if (b == nullptr || Physics_CurrentWorld() == nullptr) return false;
-    float k = 1.0f / (Scale() * static_cast<float>(Run_Room->GetSpeed()));
-    float x = b->GetLinearVelocity().x * k, y = b->GetLinearVelocity().y * k;
+    // The length of (phy_speed_x, phy_speed_y), each worked out as its own getter does.
+    float speed = static_cast<float>(Run_Room->GetSpeed());
+    float x = b->GetLinearVelocity().x / Scale() / speed, y = b->GetLinearVelocity().y / Scale() / speed;
     return Out(out, std::sqrt(x * x + y * y));
 }
 

@@ -153,7 +153,7 @@ bool LoadSave_LocalFileName(const char* name)
 {
     if (name == nullptr) return false;
     if (IsSeparator(name[0]) || LeavesFolder(name)) {
-        Refuse(name);
+        Refuse(name, "save area");
         return false;
     }
     return true;
