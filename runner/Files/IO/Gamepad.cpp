@@ -228,7 +228,7 @@ CGamepad* PadOf(int argc, const Value* args, int needed, int* index = nullptr)
         ShowErrorMessage("Wrong number of arguments to function or script.", false);
         return nullptr;
     }
-    int pad = Arg_ParsedNearest(args, 0);
+    int pad = Arg_NumberNearest(args, 0);
     if (index != nullptr) *index = pad;
     if (pad < 0 || pad >= s_PadCount) return nullptr;
     return s_Pads[pad];
@@ -267,7 +267,7 @@ void F_GamepadSetButtonThreshold(Value* result, CInstance*, CInstance*, int argc
     Value_SetReal(result, 0.0);
     CGamepad* pad = PadOf(argc, args, 2);
     if (pad == nullptr) return;
-    double value = Arg_Parsed(args, 1);
+    double value = Arg_Number(args, 1);
     if (value >= 0.0 && value <= 1.0)
         pad->SetButtonThreshold(float(value));
     else
@@ -285,7 +285,7 @@ void F_GamepadSetAxisDeadzone(Value* result, CInstance*, CInstance*, int argc, V
     Value_SetReal(result, 0.0);
     CGamepad* pad = PadOf(argc, args, 2);
     if (pad == nullptr) return;
-    double value = Arg_Parsed(args, 1);
+    double value = Arg_Number(args, 1);
     if (value >= 0.0 && value <= 1.0)
         pad->SetAxisDeadZone(float(value));
     else
@@ -312,7 +312,7 @@ void ButtonQuery(Value* result, int argc, Value* args, EButtonQuery query)
     int index = 0;
     CGamepad* pad = PadOf(argc, args, 2, &index);
     if (pad == nullptr) return;
-    int code = Joystick_MapButton(index, Arg_ParsedNearest(args, 1));
+    int code = Joystick_MapButton(index, Arg_NumberNearest(args, 1));
     switch (query) {
     case QUERY_DOWN: Value_SetReal(result, pad->IsDown(code) ? 1.0 : 0.0); break;
     case QUERY_PRESSED: Value_SetReal(result, pad->IsPressed(code) ? 1.0 : 0.0); break;
@@ -347,14 +347,14 @@ void F_GamepadAxisValue(Value* result, CInstance*, CInstance*, int argc, Value* 
     int index = 0;
     CGamepad* pad = PadOf(argc, args, 2, &index);
     if (pad == nullptr) return;
-    Value_SetReal(result, pad->GetAxisValue(Joystick_MapAxis(index, Arg_ParsedNearest(args, 1))));
+    Value_SetReal(result, pad->GetAxisValue(Joystick_MapAxis(index, Arg_NumberNearest(args, 1))));
 }
 
 void F_GamepadSetVibration(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     Value_SetReal(result, 0.0);
     if (CGamepad* pad = PadOf(argc, args, 3))
-        pad->SetVibration(float(Arg_Parsed(args, 1)), float(Arg_Parsed(args, 2)));
+        pad->SetVibration(float(Arg_Number(args, 1)), float(Arg_Number(args, 2)));
 }
 
 void F_GamepadSetColour(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -363,7 +363,7 @@ void F_GamepadSetColour(Value* result, CInstance*, CInstance*, int argc, Value* 
     int index = 0;
     CGamepad* pad = PadOf(argc, args, 2, &index);
     if (pad == nullptr) return;
-    int colour = Arg_ParsedNearest(args, 1);
+    int colour = Arg_NumberNearest(args, 1);
     g_Console.Output("setting pad color to 0x%x\n", unsigned((1 << 24) | (colour & 0xFFFFFF)));
     pad->SetColour(index, colour);
 }
