@@ -12,7 +12,9 @@ port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
 export RUNNER_DEBUGGER=1 RUNNER_DEBUGGER_PORT="$port"
 start_game -noaudio -profiledump "$work/profile.txt" 0
 wait_steps 20 60
-grep -q "Debugger listening on 127.0.0.1 port $port" "$work/out.txt" || fail "the debugger does not listen on loopback"
+grep -q "Creating Debugger server port:$port" "$work/out.txt" || fail "the debugger server does not start"
+# The listening socket is bound to 127.0.0.1 (0100007F) on that port, state LISTEN (0A).
+grep -qi "^ *[0-9]*: 0100007F:$(printf '%04X' "$port") 00000000:0000 0A" /proc/net/tcp || fail "the debugger does not listen on loopback"
 
 # The client: greeting, login, the structure (command 2), pause (3), an update (1) while paused, resume (4).
 python3 - "$port" "$log" >"$work/client.txt" 2>&1 <<'PY' || fail "client: $(cat "$work/client.txt")"

@@ -10,6 +10,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Exec.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Phase1.h"
 #include "Files/Code/Code_Phase2.h"
@@ -137,6 +138,9 @@ TEST_F(Compiler, NumberValues)
 
 TEST_F(Compiler, CompileErrors)
 {
+    Builtin_FreeAll();
+    Builtin_Add("pair", [](Value* result, CInstance*, CInstance*, int, Value*) { *result = Value_MakeReal(0); }, 2);
+    Builtin_Add("any", [](Value* result, CInstance*, CInstance*, int, Value*) { *result = Value_MakeReal(0); }, -1);
     struct Case {
         const char* text;
         const char* message;
@@ -160,6 +164,15 @@ TEST_F(Compiler, CompileErrors)
         {"var x", "Cannot redeclare a builtin variable."},
         {"var q", ""},
         {"x = 1;;;", ""},
+        // A call's argument list: the end of the text anywhere in it misses the closing parenthesis, and a
+        // comma may stand before the parenthesis, as in an index list.
+        {"x = any(", "Symbol ) expected."},
+        {"x = pair(1,", "Symbol ) expected."},
+        {"x = pair(1", "Symbol ) expected."},
+        {"x = pair(1 2)", "Symbol , or ) expected."},
+        {"x = pair(1,)", "Wrong number of arguments to function or script."},
+        {"x = pair(1, 2,)", ""},
+        {"x = any()", ""},
     };
     for (const Case& c : cases) {
         std::string error = ErrorOf(c.text);
@@ -172,6 +185,7 @@ TEST_F(Compiler, CompileErrors)
     // Nesting beyond the parser's depth is refused, not a crash.
     std::string deep = "x = " + std::string(5000, '(') + "1" + std::string(5000, ')');
     EXPECT_NE(ErrorOf(deep.c_str()), "");
+    Builtin_FreeAll();
 }
 
 // The built-in constants and the platform's; a game that switches external calls off has no

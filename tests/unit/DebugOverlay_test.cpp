@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "DrawCapture.h"
+#include "Files/Base/Matrix.h"
 #include "Files/Graphics/DebugOverlay.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
 #include "Files/Platform/EmbeddedData.h"
@@ -214,3 +217,29 @@ TEST_F(DebugOverlayServices, MemoryBarsShowTheDataFileAndTheTotalsAgainstATripli
 }
 
 }  // namespace
+
+// The line height is the "@" glyph's height plus 2: 15.
+TEST_F(DebugOverlayServices, LineHeightIsFifteen)
+{
+    EXPECT_EQ(DebugOverlay_LineHeight, 15.0f);
+}
+
+// The frame end enters and leaves the drawing mode also with nothing to draw: alpha blending is on and the
+// world matrix is identity for the next frame, whatever the game left.
+TEST_F(DebugOverlayServices, TheFrameEndLeavesBlendingOnAndTheWorldAtIdentity)
+{
+    uint32_t savedFlags = DebugOverlay_Flags();
+    DebugOverlay_Flags() = 0;
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 0);
+    float moved[16];
+    Matrix_Identity(moved);
+    moved[12] = 40.0f;
+    GR_SetMatrix(MATRIX_WORLD, moved);
+    TimingStack_BeginFrame();
+    DebugOverlay_EndFrame();
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(RS_ALPHABLENDENABLE), 1);
+    float world[16];
+    Graphics::GetMatrix(MATRIX_WORLD, world);
+    EXPECT_EQ(world[12], 0.0f);
+    DebugOverlay_Flags() = savedFlags;
+}

@@ -25,6 +25,7 @@
 #include "Files/Code/Code_VMBuffer.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Debug/Debug_GameData.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Debug_Values.h"
 #include "Files/Object/Event_Class.h"
@@ -690,3 +691,30 @@ TEST_F(Debugger, WrongLoginIsDroppedAndTheThreadKeepsTheLinkDuringADialog)
 }
 
 }  // namespace
+
+// The structure packet lists the objects in the registry's order: bucket by bucket of 512, so object 512
+// comes right after object 0.
+TEST_F(Debugger, StructureObjectsFollowTheRegistryBuckets)
+{
+    while (Object_GetTableSize() < 514) AddObject();
+    Buffer_Standard reply(64, BUFFER_GROW, 1);
+    Debug_WriteObjects(&reply);
+    Bytes bytes(reply.GetData(), reply.GetData() + reply.GetPosition());
+    Reader r{bytes};
+    EXPECT_EQ(r.U32(), 514u);
+    std::vector<uint32_t> order;
+    for (int k = 0; k < 4; ++k) {
+        order.push_back(r.U32());
+        r.Skip(5 * 4);
+        r.String();
+        for (int type = 0; type < 11; ++type) {
+            uint32_t events = r.U32();
+            for (uint32_t e = 0; e < events; ++e) {
+                r.Skip(16);
+                r.String();
+            }
+        }
+    }
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(order, (std::vector<uint32_t>{0, 512, 1, 513}));
+}

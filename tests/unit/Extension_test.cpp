@@ -204,7 +204,7 @@ TEST_F(Extension, DefinitionsAreNumberedAndFreedByLibrary)
     EXPECT_EQ(Define("no_such_function", 0, 0, {}), -1.0);
     std::string console = testing::internal::GetCapturedStdout();
     EXPECT_NE(console.find("Error defining an external function."), std::string::npos);
-    EXPECT_NE(console.find("error finding no_such_function"), std::string::npos);
+    EXPECT_EQ(console.find("no_such_function"), std::string::npos);
     EXPECT_EQ(Define("ext_add", 0, 0, {0, 0}), b + 1);
 
     // After freeing, every function of the library gives real 0; defining again opens it anew.
@@ -669,12 +669,21 @@ TEST_F(Extension, ScriptFunctionsRunWithTheirOwnArguments)
     ASSERT_NE(Extension_GetFunctionCode(10), nullptr);
 
     // The caller's argument slots are back after the call.
+    auto call = [this](int extId, std::vector<OwnedValue> arguments) {
+        std::vector<Value> values;
+        for (OwnedValue& a : arguments) values.push_back(a.v);
+        OwnedValue result;
+        Extension_Call(extId, m_self, m_self, int(values.size()), values.data(), &result.v);
+        return result;
+    };
     Value_SetReal(&Variable_Arguments[2], 99);
-    EXPECT_EQ(CallCompiled(10, {Real(4)}).Real(), 8.0);
+    EXPECT_EQ(call(10, {Real(4)}).Real(), 8.0);
     EXPECT_EQ(Variable_Arguments[2].real, 99.0);
     Value_SetReal(&Variable_Arguments[2], 0);
-    EXPECT_EQ(CallCompiled(12, {Real(1), Real(5)}).Real(), 11.0);
+    EXPECT_EQ(call(12, {Real(1), Real(5)}).Real(), 11.0);
     EXPECT_EQ(CallCompiled(13, {}).Real(), 0.0);
+    // Compiled game code runs native functions only: a script function gives real 0.
+    EXPECT_EQ(CallCompiled(10, {Real(4)}).Real(), 0.0);
     for (bool bytecode : {true, false}) {
         ASSERT_TRUE(Run("r = outer(2, 3); s = join(\"a\", \"b\");", bytecode));
         EXPECT_EQ(Variable("r").Real(), 8.0);

@@ -199,6 +199,15 @@ TEST_F(Profiler, DumpFileListsEachCallOnceSortedByTime)
     std::remove(path.c_str());
     g_Profiler.Init(path.c_str(), 0);
     Frame();
+    // A debugger asking for its block meanwhile gets the counts so far with no records, and resets nothing.
+    Buffer_Standard block(64, BUFFER_GROW, 1);
+    g_Profiler.WriteDebuggerData(&block);
+    block.Seek(0, 0);
+    EXPECT_EQ(block.ReadS32(), 1);
+    block.Seek(1, 12);
+    int entries = block.ReadS32();
+    block.Seek(1, entries > 1 ? entries * 20 : 0);
+    EXPECT_EQ(block.ReadU32(), 0u);
     Frame();
     g_Profiler.Finish();
     std::ifstream in(path);

@@ -808,3 +808,57 @@ TEST_F(VMDifferential, RandomLocalOperandsGiveTheSameResultThroughBoth)
 }
 
 }  // namespace
+
+// The tree interpreter's with over all and over an object visits the instances in list order: the
+// room's active list, and the object's recursive list (its own instances, then its descendants').
+TEST_F(VMDifferential, TreeWithVisitsInstancesInListOrder)
+{
+    int parent = AddObject();
+    int child = AddObject(parent);
+    AddInstance(child);
+    AddInstance(parent);
+    AddInstance(child);
+    auto digits = [](auto walk) {
+        double s = 0;
+        for (CInstance* inst = walk.Current(); inst != nullptr; inst = walk.Next()) s = s * 10 + (inst->i_id - 100000);
+        char number[64];
+        std::snprintf(number, sizeof number, "%.17g", s);
+        return std::string(number);
+    };
+    std::string all = digits(InstanceListIterator{m_room.GetActiveList()->GetHead()});
+    std::string objects = digits(CObject_GetRecursiveInstanceIterator(Object_FindByIndex(parent)));
+    EXPECT_EQ(all.size(), 4u);
+    EXPECT_EQ(objects.size(), 3u);
+    EXPECT_EQ(Run("var s; s = 0; with (all) s = s * 10 + id - 100000; return s;", false), all);
+    EXPECT_EQ(Run("var s; s = 0; with (" + std::to_string(parent) + ") s = s * 10 + id - 100000; return s;", false),
+              objects);
+}
+
+// do ... until ends only on a condition of 0.5 or more, so a NaN condition runs the body again.
+TEST_F(VMDifferential, TreeDoUntilGoesOnWhileTheConditionIsNaN)
+{
+    std::string text = "var n; n = 0; do { n += 1; if (n > 3) break } until (power(-1, 0.5)); return n;";
+    EXPECT_EQ(Run(text, false), "4");
+}
+
+// A run started from inside a builtin leaves no running context behind it, also inside the outer run.
+TEST_F(VMDifferential, ANestedRunLeavesNoRunningContext)
+{
+    static bool seen = false;
+    static VMExec* after = nullptr;
+    Builtin_Add("nested_run", [](Value* result, CInstance* self, CInstance*, int, Value*) {
+        seen = VM_CurrentContext != nullptr;
+        CCode* inner = CCode::CCodeFromText("var a; a = 1;", false);
+        if (inner->Compile("inner")) {
+            Value scratch;
+            Code_Execute(self, self, inner, &scratch);
+            Value_Free(&scratch);
+        }
+        delete inner;
+        after = VM_CurrentContext;
+        *result = Value_MakeReal(2);
+    }, 0);
+    EXPECT_EQ(Run("return nested_run() + 1;", true), "3");
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(after, nullptr);
+}

@@ -16,6 +16,7 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Instance_Class.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
@@ -260,7 +261,8 @@ int Loop(SCodeExecContext* context, SCodeNode* node, Value* result)
             Temporary condition;
             if (Code_Exec_Expression(context, &children[1], &condition.value) != EXEC_OK) return EXEC_ERROR;
             if (!Value_IsReal(&condition.value)) return Fail(context, children[1].position, "bool expression expected");
-            if (LoopTruth(condition.value.real)) return EXEC_OK;
+            // Only 0.5 or more ends the loop, so a NaN condition goes on.
+            if (float(condition.value.real) >= 0.5f) return EXEC_OK;
         }
     case 18: {
         Temporary scratch;
@@ -332,22 +334,14 @@ int With(SCodeExecContext* context, SCodeNode* node, Value* result)
         return status == EXEC_CONTINUE ? EXEC_OK : status;
     }
     if (value < 0 && value != -3) return EXEC_OK;
-    // All instances, or those of an object and its descendants, through the with-iterator, which keeps its
-    // own copy of the list so that the body may destroy instances.
-    SWithIterator it;
-    CInstance* current = context->self;
-    CInstance* previous = context->other;
-    int count = WithIterator_Begin(&it, &current, &previous, value);
+    // All instances of the room's active list, or those of an object and its descendants, in list order;
+    // the walk moves on before the body runs, so that the body may destroy the instance it runs for.
     int status = EXEC_OK;
-    if (count > 0) {
-        do {
-            if (!current->IsLive()) continue;
-            status = WithBody(context, current, body, result);
-            if (status == EXEC_CONTINUE) status = EXEC_OK;
-            if (status != EXEC_OK) break;
-        } while (WithIterator_Next(&it, &current));
-    }
-    WithIterator_End(&it, &current, &previous);
+    Command_FindInTarget(value, [&](CInstance* instance) {
+        status = WithBody(context, instance, body, result);
+        if (status == EXEC_CONTINUE) status = EXEC_OK;
+        return status != EXEC_OK;
+    });
     return status == EXEC_BREAK ? EXEC_OK : status;
 }
 

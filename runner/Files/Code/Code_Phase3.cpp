@@ -283,17 +283,16 @@ struct Parser {
         Reset(node, NODE_CALL, Pos(i));
         node->id = Sym(i).id;
         i += 2;
-        if (Kind(i) != 107) {
-            for (;;) {
-                i = Expression(i, Code_AddChild(node, Pos(i)));
-                if (Failed()) return i;
-                if (Kind(i) == 109) {
-                    i++;
-                    continue;
-                }
-                if (Kind(i) == 107) break;
-                if (Kind(i) == TOKEN_END) return Fail(i, "Symbol ) expected.");
-                return Fail(i, "Symbol , or ) expected.");
+        // Arguments up to the closing parenthesis, as the index list does: a comma before it is allowed,
+        // and the end of the text anywhere in the list misses the parenthesis.
+        while (Kind(i) != 107) {
+            if (Kind(i) == TOKEN_END) return Fail(i, "Symbol ) expected.");
+            i = Expression(i, Code_AddChild(node, Pos(i)));
+            if (Failed()) return i;
+            if (Kind(i) == 109) {
+                i++;
+            } else if (Kind(i) != 107) {
+                return Fail(i, Kind(i) == TOKEN_END ? "Symbol ) expected." : "Symbol , or ) expected.");
             }
         }
         int expected = Function_GetArgCount(node->id);

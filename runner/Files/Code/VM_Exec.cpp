@@ -877,12 +877,12 @@ bool VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* c
     context.codeData = code->GetData();
     context.entry = SVMCodeInfo{name, debugInfo, sourceText};
 
-    VMExec* outer = VM_CurrentContext;
+    // After the run no context is running: an outer run publishes its own again after each handler.
     VM_CurrentContext = &context;
     char message[160];
     if (!VM_Verify(code, message, sizeof message)) {
         VMError(&context, "%s (%s)", message, name != nullptr ? name : "");
-        VM_CurrentContext = outer;
+        VM_CurrentContext = nullptr;
         return false;
     }
     context.locals = VM_AllocLocals();
@@ -890,7 +890,7 @@ bool VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* c
     VM_FreeLocals(context.locals);
     if (context.stackOnHeap) MemoryManager::Free(context.stackBase);
     MemoryManager::Free(context.withBlocks);
-    VM_CurrentContext = outer;
+    VM_CurrentContext = nullptr;
     return true;
 }
 
@@ -1005,13 +1005,14 @@ uint32_t VM_OriginalWord(const uint8_t* address)
 // Extension calls from compiled code
 // ---------------------------------------------------------------------------------------------------
 
-Value* Extension_CallByIndex(CInstance* self, CInstance* other, Value* result, int argc, int id, Value** args)
+Value* Extension_CallByIndex(CInstance*, CInstance*, Value* result, int argc, int id, Value** args)
 {
     if (argc < 0) argc = 0;
     Value* copies = static_cast<Value*>(
         MemoryManager::Alloc(uint32_t((argc > 0 ? argc : 1) * sizeof(Value)), __FILE__, __LINE__, true));
     for (int i = 0; i < argc; ++i) Value_Copy(&copies[i], args[i]);
-    Extension_Call(id - FUNCTION_ID_EXTENSION, self, other, argc, copies, result);
+    // Only native functions run here; a script function of a package is not run.
+    Extension_CallNative(id - FUNCTION_ID_EXTENSION, argc, copies, result);
     for (int i = 0; i < argc; ++i) Value_Free(&copies[i]);
     MemoryManager::Free(copies);
     return result;

@@ -169,9 +169,7 @@ void Debug_WriteObjects(IBuffer* reply)
     int at = reply->GetPosition();
     reply->WriteU32(0);
     uint32_t count = 0;
-    for (int o = 0; o < Object_GetTableSize(); ++o) {
-        CObject* object = Object_FindByIndex(o);
-        if (object == nullptr) continue;
+    for (CObject* object : Object_InRegistryOrder()) {
         reply->WriteU32(uint32_t(object->GetIndex()));
         reply->WriteU32(object->GetFlags());
         reply->WriteU32(uint32_t(object->GetSpriteIndex()));

@@ -184,7 +184,6 @@ bool Debug_StartServer()
     if (s_Server == nullptr) return false;
     g_Console.Output("Creating Debugger server port:%d\n", Debug_Settings.port);
     if (s_Server->Init(SOCKET_TYPE_TCP, Debug_Settings.port, 1, true, Debug_Settings.address) != 0) return false;
-    g_Console.Output("Debugger listening on %s port %d\n", Debug_Settings.address, Debug_GetServerPort());
     return true;
 }
 

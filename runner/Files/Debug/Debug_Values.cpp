@@ -71,14 +71,15 @@ void WritePhysicsFields(IBuffer* reply, CInstance* inst)
         for (int k = 0; k < 18; ++k) reply->WriteU32(0);
         return;
     }
-    constexpr float DEGREES_PER_RADIAN = 180.0f / 3.1415927f;
+    // Times 180, then divided by pi, in single precision (a premultiplied factor differs in the last bit).
+    auto degrees = [](float radians) { return radians * 180.0f / 3.1415927f; };
     WriteBool(reply, body->IsEnabled());
     WriteBool(reply, body->IsFixedRotation());
-    reply->WriteF32(body->GetAngularVelocity() * DEGREES_PER_RADIAN);
+    reply->WriteF32(degrees(body->GetAngularVelocity()));
     for (const char* name : {"phy_linear_velocity_x", "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y",
                              "phy_position_x", "phy_position_y"})
         reply->WriteF32(PhysicsVariable(inst, name));
-    reply->WriteF32(body->GetAngle() * DEGREES_PER_RADIAN);
+    reply->WriteF32(degrees(body->GetAngle()));
     WriteBool(reply, body->IsBullet());
     reply->WriteF32(PhysicsVariable(inst, "phy_com_x"));
     reply->WriteF32(PhysicsVariable(inst, "phy_com_y"));

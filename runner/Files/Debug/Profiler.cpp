@@ -319,9 +319,7 @@ void CProfiler::AddSample(int kind, int id, uint64_t microseconds)
 
 void CProfiler::WriteDebuggerData(IBuffer* buffer)
 {
-    // The counts of a profile written to a file belong to the file: the debugger gets no block and they
-    // are not reset.
-    if (m_inFrame || m_frameCount == 0 || m_fileMode) {
+    if (m_inFrame || m_frameCount == 0) {
         buffer->WriteS32(0);
         return;
     }
@@ -346,6 +344,9 @@ void CProfiler::WriteDebuggerData(IBuffer* buffer)
         buffer->CopyFromMemory(m_records, bytes, 0, bytes, buffer->GetPosition(), true, false, false);
         buffer->Seek(1, bytes);
     }
+    // The counts of a profile written to a file belong to the file: the debugger sees them, and they are
+    // not reset, so the dump still holds the totals since start-up.
+    if (m_fileMode) return;
     m_recordCount = 0;
     Reset();
 }

@@ -82,6 +82,8 @@ void BuildGlyphTable()
         s_Glyphs[i * 4 + 2] = uint8_t(c == ' ' ? SPACE_WIDTH : EMBEDDED_FONT_GLYPH_WIDTH + 1);
         s_Glyphs[i * 4 + 3] = uint8_t(EMBEDDED_FONT_GLYPH_HEIGHT);
     }
+    // "@" is drawn in four rows of dots and two pixels shorter, so that the line height comes to 15.
+    s_Glyphs[('@' - FIRST_GLYPH) * 4 + 3] = uint8_t(EMBEDDED_FONT_GLYPH_HEIGHT - 2);
 }
 
 // The two triangles of a quad from (x0, y0) to (x1, y1), laid like the timing bars.
@@ -116,7 +118,8 @@ void DrawBanner()
     DebugOverlay_PrintCentred(40, width, WHITE, "Brommet Games Runner v%d.%d(%d)[%s]%c", 99999, 99998, 99997,
                               "r99996", Object_SpriteMarker ? '*' : ' ');
     if (g_LoadedGame.header != nullptr)
-        DebugOverlay_PrintCentred(54, width, WHITE, "Game : %s v%d.%d", Runner_GetProjectName(),
+        DebugOverlay_PrintCentred(54, width, WHITE, "Game : %s v%d.%d",
+                                  g_LoadedGame.gameName != nullptr ? g_LoadedGame.gameName : "",
                                   g_GameOptions.versionMajor, g_GameOptions.versionMinor);
     DebugOverlay_Print(width - 80, 80, WHITE, "CLOSE");
     if (flags & 8) {
@@ -226,8 +229,9 @@ void DebugOverlay_EndFrame()
     s_FrameCounter++;
     DebugOverlay_HandleTaps();
     uint32_t flags = DebugOverlay_Flags();
-    // Nothing to draw: the drawing mode is not entered, so the frame's states stay as the game left them.
-    if ((flags & (1 | 2 | AUDIO_DEBUG_SOURCES | AUDIO_DEBUG_SYNC_GROUP)) != 0 && Overlay_FontTexture != nullptr) {
+    // The drawing mode is entered every frame, with or without anything to draw: leaving it turns alpha
+    // blending on and leaves the world matrix at identity for the next frame.
+    if (Overlay_FontTexture != nullptr) {
         Overlay_BeginDraw();
         if (flags & 2) DrawFrameRateLine();
         if (flags & 1) DrawBanner();
@@ -609,12 +613,14 @@ void Overlay_BeginDraw()
     float world[16];
     Matrix_Identity(world);
     GR_SetMatrix(MATRIX_WORLD, world);
+    Graphics::SetTexture(0, Overlay_FontTexture);
 }
 
 void Overlay_EndDraw()
 {
     // The matrix setters draw what the batch holds first, so the overlay's vertices keep its states.
     Graphics::Flush();
+    Graphics::SetTexture(0, nullptr);
     CRenderStateManager& rs = g_RenderStateManager;
     rs.SetRenderState(RS_CULLMODE, s_Saved.cullMode);
     rs.SetRenderState(RS_ZENABLE, s_Saved.depthTest);

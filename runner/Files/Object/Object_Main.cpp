@@ -220,6 +220,16 @@ int Object_GetTableSize()
     return int(s_Objects.size());
 }
 
+std::vector<CObject*> Object_InRegistryOrder()
+{
+    std::vector<CObject*> objects;
+    ForEachInRegistryOrder([&](CObject* object) {
+        objects.push_back(object);
+        return true;
+    });
+    return objects;
+}
+
 CObject* Object_FindByIndex(int index)
 {
     return (index >= 0 && size_t(index) < s_Objects.size()) ? s_Objects[size_t(index)] : nullptr;

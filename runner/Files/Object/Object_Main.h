@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CObject;
 
@@ -28,6 +29,8 @@ int Object_GetCount();
 CObject* Object_FindByIndex(int index);
 // One more than the highest object index the registry has a slot for (empty slots included).
 int Object_GetTableSize();
+// The objects in the registry's iteration order: bucket by bucket of a hash of 512 buckets keyed by index.
+std::vector<CObject*> Object_InRegistryOrder();
 bool Object_Exists(int index);
 // The name, "<undefined>" for a missing object (or one without a name).
 const char* Object_GetName(int index);

@@ -152,9 +152,11 @@ bool ReadHeaderFirstPass(const uint8_t* body, uint32_t length)
     game.headerLength = length;
     game.headerFlags = body[0];
     int version = body[1];
+    const char* name = DataFile_Text(DataFile_U32(body + 0x04), "game name");
     const char* config = DataFile_Text(DataFile_U32(body + 0x08), "configuration name");
     const char* project = version >= 8 ? DataFile_Text(DataFile_U32(body + 0x28), "project name") : nullptr;
     if (DataFile_HasFault()) return false;
+    Replace(&game.gameName, name);
     Replace(&game.configName, config);
     Runner_SetProjectName(project);
     game.gameId = DataFile_U32(body + 0x14);
@@ -853,6 +855,7 @@ void FreeGameData()
     MemoryManager::Free(game.debugData);
     DebugFile_Clear();
     delete game.ini;
+    MemoryManager::Free(game.gameName);
     MemoryManager::Free(game.configName);
     MemoryManager::Free(game.fileName);
     MemoryManager::Free(game.iniPath);

@@ -24,6 +24,7 @@ struct SLoadedGame {
     uint8_t reserved[16];   // header bytes 0x18 .. 0x27, kept and not used
     int64_t unusedWords[2]; // the version 11 and 12 words, kept and not used
     char* configName;
+    char* gameName;         // the header's game name text, shown by the debug overlay's banner
     uint32_t steamAppId;
     int32_t debuggerPort;   // 6502 unless the header names another
     bool externalCallsOff;

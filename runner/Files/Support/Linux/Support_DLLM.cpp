@@ -122,8 +122,7 @@ int DLL_Define(const char* library, const char* function, int callType, int argC
     dlerror();
     void* address = dlsym(handle, function);
     if (address == nullptr) {
-        const char* error = dlerror();
-        g_Console.Output("error finding %s in %s - %s\n", function, path, error != nullptr ? error : "not found");
+        dlerror();
         return -1;
     }
 
