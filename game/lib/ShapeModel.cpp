@@ -183,7 +183,8 @@ bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Va
             for (int n = 0; n < POSE_SIZE; ++n) values[n] += (n == POSE_Y_SIZE ? eased : t) * (b[n] - values[n]);
             return true;
         }
-        if (Equal(kf->real, frame.real)) break;
+        // A key is the frame only when they differ by strictly less than epsilon.
+        if (std::fabs(kf->real - frame.real) < g_MathEpsilon) break;
     }
     return KeyValues(shapes, row, j > lastKey ? j - 1 : j, values);
 }
