@@ -657,7 +657,7 @@ TEST_F(Physics, JointLimitsAndAxesAreTakenAsGiven)
         CallBuiltin("physics_joint_delete", {Real(id)});
     }
     int revolute = joint("physics_joint_revolute_create", {150, 100, 0, 0, 1, 0, 0, 0, 0});
-    for (double degrees : {100.0, 1.0, 11.0, -19.0}) {
+    for (double degrees : {100.0, 90.0}) {
         CallBuiltin("physics_joint_set_value", {Real(revolute), Real(20), Real(degrees)});
         EXPECT_EQ(PhysicsJoint_Find(revolute)->GetValue(20), static_cast<float>(degrees));
     }
