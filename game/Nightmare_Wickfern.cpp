@@ -1,8 +1,10 @@
 // Nightmare_Wickfern: rises when the player comes near, holding the player still, slides up to it and
-// opens its conversation once. It slides towards the player wherever she stands, re-aimed every step:
-// a creature that slid along one fixed line would never come within talking range of a player held still
-// to the side of that line or behind it, and would hold her for ever.
+// opens its conversation once. Once risen it sets off once, at speed 1, towards where the player stands
+// (she is held still, so one aim is enough): a creature that slid along one fixed line would never come
+// within talking range of a player held to the side of that line or behind it, and would hold her for
+// ever. Its moddir is never written.
 #include "lib/Nightmares.h"
+#include "lib/StorySupport.h"
 
 using namespace Game;
 
@@ -38,9 +40,10 @@ void qvl_Object_Nightmare_Wickfern_Step_0(CInstance* self, CInstance* other)
             SetSlot(self, SLOT_rise, 0);
             SetSlot(self, SLOT_risen, 1);
         }
-        if (Equal(Slot(self, SLOT_risen), 1)) {
+        if (Equal(Slot(self, SLOT_risen), 1) && Equal(Slot(self, SLOT_active), 0)) {
             SetSlot(self, SLOT_active, 1);
-            AimAtPlayer(self, 0);
+            if (CInstance* player = First(OBJ_obj_player))
+                SetVar(self, VAR_direction, DirectionTo(self, Var(player, VAR_x), Var(player, VAR_y)));
             SetVar(self, VAR_speed, SLIDE_SPEED);
         }
     }

@@ -380,6 +380,7 @@ TEST_F(Nightmares, WickfernSlidesUpToAPlayerHeldBesideOrBehindItsLine)
         }
         EXPECT_EQ(Count(OBJ_Nightmare_Wickfern_Chat), 1u) << "after " << steps << " steps";
         EXPECT_EQ(Real(wick, "speed"), 0);
+        EXPECT_EQ(Real(wick, "moddir"), 0) << "never written";
         // It stopped short of the player: no catch.
         EXPECT_EQ(Count(OBJ_Death_Chat), 0u);
         TalkThrough(OBJ_Nightmare_Wickfern_Chat);

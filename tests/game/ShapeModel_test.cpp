@@ -193,6 +193,15 @@ TEST_F(ShapeModel, PoseBetweenKeysIsInterpolatedColumnByColumn)
         EXPECT_EQ(made[8], "d3d_transform_add_translation(" + c.offset + ")") << c.frame;
         EXPECT_EQ(made[11].rfind("d3d_draw_cone(" + c.cone + ",", 0), 0u) << made[11] << " at " << c.frame;
     }
+    // A frame exactly epsilon past key 0 is not that key (the test is strict): it lies between keys 0 and 1.
+    double saved = g_MathEpsilon;
+    g_MathEpsilon = 0.5;
+    SetReal(g, "frame", 0.5);
+    auto made = DrawCalls(g, qvl_Object_Orsolin_2_Draw_0);
+    g_MathEpsilon = saved;
+    ASSERT_EQ(made.size(), 13u);
+    EXPECT_NE(made[8], "d3d_transform_add_translation(0,-5.5,11.6)");
+    EXPECT_NE(made[7], "d3d_transform_add_rotation_z(0)");
 }
 
 TEST_F(ShapeModel, AStyleWithoutTheShapesOwnTurnLeavesOutThatRotation)

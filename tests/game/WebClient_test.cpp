@@ -637,9 +637,9 @@ TEST_F(WebClient, WithoutSettingsTheClientStaysOfflineAndQuiet)
     ASSERT_TRUE(StartStill()) << Console();
     EXPECT_FALSE(Called("http_get"));
     EXPECT_FALSE(Contains(Console(), "Web service"));
-    EXPECT_EQ(GlobalText("gj_user"), "") << "no service, nobody logged in";
-    EXPECT_EQ(RunScriptReal(SCRIPT_gj_user_isloggedin), 0);
-    SetGlobalText("gj_user", "bob");
+    EXPECT_EQ(GlobalText("gj_user"), "bob") << "the launch parameters are read without a service";
+    EXPECT_EQ(GlobalText("gj_token"), "t");
+    EXPECT_EQ(RunScriptReal(SCRIPT_gj_user_isloggedin), 1);
     EXPECT_EQ(RunScriptReal(SCRIPT_gj_trophy_add, {Value_MakeString("33714")}), -1);
     EXPECT_EQ(RunScriptReal(SCRIPT_gj_datastore_set_global, {Value_MakeString("k"), Value_MakeString("d")}), -1);
     EXPECT_EQ(MapText(GlobalReal("gj_handletypemap")), "-1=2;") << "recorded as a refused request";

@@ -581,8 +581,9 @@ TEST_F(Physics, EachJointHoldsItsConstraint)
     }
 }
 
-// A distance joint given a frequency is a spring about its length: a ball hanging under a static anchor
-// stretches it and bounces; without a frequency the joint holds its length.
+// A distance joint given a frequency is a spring about its length, and stays one when its length is
+// written: a ball hanging under a static anchor stretches it and bounces; without a frequency the joint
+// holds its length.
 TEST_F(Physics, ADistanceJointWithAFrequencyIsASpring)
 {
     int obj = AddObject();
@@ -601,6 +602,7 @@ TEST_F(Physics, ADistanceJointWithAFrequencyIsASpring)
         ASSERT_GT(id, 0);
         CallBuiltin("physics_joint_set_value", {Real(id), Real(18), Real(frequency)});
         CallBuiltin("physics_joint_set_value", {Real(id), Real(17), Real(0.1)});
+        CallBuiltin("physics_joint_set_value", {Real(id), Real(15), Real(10)});
         double stretch = 0.0;
         for (int i = 0; i < 300; ++i) {
             Frames(1);
@@ -613,6 +615,60 @@ TEST_F(Physics, ADistanceJointWithAFrequencyIsASpring)
         }
         column += 400.0f;
     }
+}
+
+// A script moves a revolute range one limit at a time, through crossed limits; each limit reads back the
+// degrees written. Crossed prismatic limits with the limit off, and a zero axis, still make a joint.
+TEST_F(Physics, JointLimitsAndAxesAreTakenAsGiven)
+{
+    int obj = AddObject();
+    MakeWorld(0.1);
+    // a is static, b hangs free of it.
+    CInstance *a = Place(obj, 100.0f, 100.0f), *b = Place(obj, 200.0f, 100.0f);
+    BindShape(a, 5.0f, 0.0f, 0.0f);
+    BindShape(b, 5.0f, 0.0f, 1.0f);
+    auto joint = [&](const char* name, std::initializer_list<double> rest) {
+        std::vector<Value> raw = {Value_MakeReal(a->GetID()), Value_MakeReal(b->GetID())};
+        for (double v : rest) raw.push_back(Value_MakeReal(v));
+        int id = -1;
+        EXPECT_TRUE(Function_FindId(name, &id));
+        OwnedValue result;
+        Builtin_GetFunction(id)->routine(&result.v, a, a, static_cast<int>(raw.size()), raw.data());
+        for (Value& v : raw) Value_Free(&v);
+        return static_cast<int>(result.Real());
+    };
+    struct SMove {
+        double lower, upper;   // the limits to start from
+        int first, second;     // the values written, in this order
+        double firstTo, secondTo;
+        double endLower, endUpper;
+    };
+    const SMove moves[] = {{-10, 10, 19, 20, 20, 40, 20, 40}, {-10, 10, 20, 19, -20, -40, -40, -20}};
+    for (const SMove& m : moves) {
+        int id = joint("physics_joint_revolute_create", {150, 100, m.lower, m.upper, 1, 0, 0, 0, 0});
+        ASSERT_GT(id, 0);
+        CallBuiltin("physics_joint_set_value", {Real(id), Real(m.first), Real(m.firstTo)});
+        CallBuiltin("physics_joint_set_value", {Real(id), Real(m.second), Real(m.secondTo)});
+        CPhysicsJoint* j = PhysicsJoint_Find(id);
+        EXPECT_EQ(j->GetValue(19), static_cast<float>(m.endLower)) << m.firstTo;
+        EXPECT_EQ(j->GetValue(20), static_cast<float>(m.endUpper)) << m.firstTo;
+        auto* kit = static_cast<b2RevoluteJoint*>(j->GetJoint());
+        EXPECT_LE(kit->GetLowerLimit(), kit->GetUpperLimit());
+        CallBuiltin("physics_joint_delete", {Real(id)});
+    }
+    int revolute = joint("physics_joint_revolute_create", {150, 100, 0, 0, 1, 0, 0, 0, 0});
+    for (double degrees : {100.0, 90.0}) {
+        CallBuiltin("physics_joint_set_value", {Real(revolute), Real(20), Real(degrees)});
+        EXPECT_EQ(PhysicsJoint_Find(revolute)->GetValue(20), static_cast<float>(degrees));
+    }
+    EXPECT_GT(joint("physics_joint_prismatic_create", {150, 100, 1, 0, 10, 5, 0, 0, 0, 0, 0}), 0) << "limit off";
+    EXPECT_EQ(joint("physics_joint_prismatic_create", {150, 100, 1, 0, 10, 5, 1, 0, 0, 0, 0}), -1) << "limit on";
+    testing::internal::CaptureStdout();
+    EXPECT_GT(joint("physics_joint_wheel_create", {150, 100, 0, 0, 0, 0, 0, 0, 0, 0}), 0);
+    EXPECT_GT(joint("physics_joint_prismatic_create", {150, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 0);
+    Frames(30);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(std::isfinite(b->i_x) && std::isfinite(b->i_y));
 }
 
 TEST_F(Physics, JointsGoWithTheirBodiesAndBadIdsAreReported)
@@ -692,6 +748,39 @@ TEST_F(Physics, AGearWhoseJointsBothEndOnOneBodyGoesWithThatBodyAndWithTheWorld)
         for (int id : {joints[0], joints[1], gear}) EXPECT_EQ(PhysicsJoint_Find(id), nullptr) << id;
         m_room.SetPhysicsWorld(nullptr);
     }
+}
+
+// What Box2D refuses only in the form it is given is still taken: a negative damping reaches the body,
+// and a closed outline that repeats its first point at the end, or any point twice, makes a loop.
+TEST_F(Physics, NegativeDampingsAndRepeatedChainPointsStillMakeABody)
+{
+    int obj = AddObject();
+    MakeWorld(0.1);
+    auto bind = [&](CInstance* inst, std::function<void(int)> describe) {
+        int f = static_cast<int>(CallBuiltin("physics_fixture_create", {}).Real());
+        describe(f);
+        int index = static_cast<int>(As(inst, "physics_fixture_bind", {Real(f), Real(-1)}).Real());
+        CallBuiltin("physics_fixture_delete", {Real(f)});
+        return index;
+    };
+    CInstance* ball = Place(obj, 100.0f, 100.0f);
+    ASSERT_EQ(bind(ball, [](int f) {
+                  CallBuiltin("physics_fixture_set_circle_shape", {Real(f), Real(5)});
+                  CallBuiltin("physics_fixture_set_linear_damping", {Real(f), Real(-0.1)});
+                  CallBuiltin("physics_fixture_set_angular_damping", {Real(f), Real(-0.2)});
+              }),
+              0);
+    EXPECT_FLOAT_EQ(ball->i_physicsobject->GetBody()->GetLinearDamping(), -0.1f);
+    EXPECT_FLOAT_EQ(ball->i_physicsobject->GetBody()->GetAngularDamping(), -0.2f);
+    CInstance* room = Place(obj, 0.0f, 0.0f);
+    ASSERT_EQ(bind(room, [](int f) {
+                  CallBuiltin("physics_fixture_set_chain_shape", {Real(f), Real(1)});
+                  for (auto [x, y] : {std::pair{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 0}})
+                      CallBuiltin("physics_fixture_add_point", {Real(f), Real(x), Real(y)});
+              }),
+              0);
+    auto* chain = static_cast<b2ChainShape*>(room->i_physicsobject->GetBody()->GetFixtureList()->GetShape());
+    EXPECT_EQ(chain->m_count, 4) << "three corners, closed on the first";
 }
 
 TEST_F(Physics, FixturesAndBodiesFollowTheirRules)
@@ -819,7 +908,7 @@ TEST_F(Physics, ValuesBox2DCannotTakeAreRefused)
     EXPECT_FALSE(SetVar(a, "phy_position_x", &nan));
     CallBuiltin("physics_particle_create", {Real(0), Real(1e300), Real(0), Real(0), Real(0), Real(0), Real(1), Real(0)});
     std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_NE(console.find("physics_world_gravity: argument is not a finite number"), std::string::npos);
+    EXPECT_EQ(console.find("physics_"), std::string::npos) << "refused silently: " << console;
     Frames(10);
     EXPECT_TRUE(std::isfinite(a->i_y));
     EXPECT_GT(a->i_y, 10.0f) << "gravity still pulls";
@@ -886,20 +975,16 @@ TEST_F(Physics, CallsThatBox2DWouldAssertOnAreReportedAndRefused)
         std::function<void(int)> describe;
     };
     const SCase cases[] = {
-        {"physics_joint_set_value lower limit 90 above the upper 60", "lower <= upper",
-         [&] { CallBuiltin("physics_joint_set_value", {Real(revolute), Real(19), Real(90)}); }},
-        {"physics_joint_set_value upper limit -90 below the lower -45", "lower <= upper",
-         [&] { CallBuiltin("physics_joint_set_value", {Real(revolute), Real(20), Real(-90)}); }},
-        {"physics_joint_set_value upper limit past the float range", "lower <= upper",
+        {"physics_joint_set_value upper limit past the float range", "b2IsValid(limit)",
          [&] { CallBuiltin("physics_joint_set_value", {Real(revolute), Real(20), Real(3e38)}); }},
         {"physics_joint_set_value friction force -1", "force >= 0.0f",
          [&] { CallBuiltin("physics_joint_set_value", {Real(friction), Real(24), Real(-1)}); }},
         {"physics_joint_set_value friction torque -1", "torque >= 0.0f",
          [&] { CallBuiltin("physics_joint_set_value", {Real(friction), Real(23), Real(-1)}); }},
-        {"physics_joint_prismatic_create lower 10 above upper 5", "m_lowerTranslation <= m_upperTranslation",
+        {"physics_joint_prismatic_create lower 10 above upper 5, limit on", "m_lowerTranslation <= m_upperTranslation",
          [&] {
              EXPECT_EQ(joint("physics_joint_prismatic_create", {Real(150), Real(100), Real(1), Real(0), Real(10), Real(5),
-                                                                Real(0), Real(0), Real(0), Real(0), Real(0)}),
+                                                                Real(1), Real(0), Real(0), Real(0), Real(0)}),
                        -1);
          }},
         {"physics_mass_properties(10, -20, 3) with inertia 3", "m_I > 0.0f",
@@ -925,20 +1010,10 @@ TEST_F(Physics, CallsThatBox2DWouldAssertOnAreReportedAndRefused)
              CallBuiltin("physics_fixture_set_polygon_shape", {Real(f)});
              points(f, {{0, 0}, {10, 0}, {20, 0}});
          }},
-        {"a chain of points closer than the linear slop", "b2_linearSlop",
+        {"a chain of points closer than the linear slop", "count >= 2",
          nullptr, [&](int f) {
              CallBuiltin("physics_fixture_set_chain_shape", {Real(f), Real(0)});
              points(f, {{0, 0}, {0.01, 0}});
-         }},
-        {"a closed chain whose last point is its first", "b2_linearSlop",
-         nullptr, [&](int f) {
-             CallBuiltin("physics_fixture_set_chain_shape", {Real(f), Real(1)});
-             points(f, {{0, 0}, {10, 0}, {10, 10}, {0, 0}});
-         }},
-        {"a fixture with a negative linear damping", "linearDamping >= 0.0f",
-         nullptr, [&](int f) {
-             CallBuiltin("physics_fixture_set_circle_shape", {Real(f), Real(5)});
-             CallBuiltin("physics_fixture_set_linear_damping", {Real(f), Real(-1)});
          }},
         {"an instance at an infinite x", "bd->position.IsValid()",
          [&] {
@@ -987,7 +1062,7 @@ TEST_F(Physics, CallsThatBox2DWouldAssertOnAreReportedAndRefused)
     EXPECT_GT(a->i_physicsobject->GetBody()->GetInertia(), 0.0f);
     EXPECT_EQ(c->i_physicsobject, nullptr) << "no refused fixture made a body";
     Physics_RemoveAssertHook();
-    EXPECT_EQ(ReportOf([&] { CallBuiltin("physics_joint_set_value", {Real(revolute), Real(19), Real(90)}); }), "");
+    EXPECT_EQ(ReportOf([&] { CallBuiltin("physics_joint_set_value", {Real(revolute), Real(19), Real(3e38)}); }), "");
     EXPECT_NEAR(PhysicsJoint_Find(revolute)->GetValue(19), -45.0, 1e-4);
     CallBuiltin("physics_joint_set_value", {Real(revolute), Real(19), Real(30)});
     EXPECT_NEAR(PhysicsJoint_Find(revolute)->GetValue(19), 30.0, 1e-4) << "a lower limit below the upper is taken";

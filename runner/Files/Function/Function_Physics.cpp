@@ -58,12 +58,13 @@ uint32_t FlagWord(double v)
     return static_cast<uint32_t>(static_cast<int64_t>(v));
 }
 
-// Box2D takes no NaN or infinity: such a value from a script is refused with a console line.
+// Box2D takes no NaN or infinity: such a value from a script is refused, reported only through the
+// physics check hook.
 bool Finite(std::initializer_list<float> values)
 {
     for (float v : values) {
         if (!std::isfinite(v)) {
-            g_Console.Output("%s: argument is not a finite number\n", Builtin_CurrentName());
+            Physics_Assert(false, L"b2IsValid(value)");
             return false;
         }
     }
@@ -142,10 +143,7 @@ BUILTIN(F_PhysicsWorldCreate)
     if (Run_Room == nullptr) return Report(M1);
     float scale = Arg_GetFloat(args, 0);
     // The scale divides every length on the way back: zero, negative or not finite would poison the world.
-    if (!Finite({scale}) || !(scale > 0.0f)) {
-        g_Console.Output("physics_world_create: the pixel-to-metre scale must be above 0\n");
-        return;
-    }
+    if (!Finite({scale}) || !(scale > 0.0f)) return Physics_Assert(false, L"scale > 0");
     if (CPhysicsWorld* world = Run_Room->GetPhysicsWorld()) {
         world->SetPixelToMetreScale(scale);
         world->SetUpdateSpeed(Run_Room->GetSpeed());
@@ -548,8 +546,7 @@ bool JointWorld(CPhysicsObject* a, CPhysicsObject* b)
     }
     b2World* kit = World()->GetB2World();
     if (a->GetBody()->GetWorld() != kit || b->GetBody()->GetWorld() != kit || a == b) {
-        g_Console.Output("%s: the two instances must be different bodies of the current room's world\n",
-                         Builtin_CurrentName());
+        Physics_Assert(false, L"bodyA != bodyB");
         return false;
     }
     return true;
@@ -592,11 +589,6 @@ BUILTIN(F_PhysicsJointPrismaticCreate)
     float x = Arg_GetFloat(args, 2), y = Arg_GetFloat(args, 3), ax = Arg_GetFloat(args, 4), ay = Arg_GetFloat(args, 5);
     float lower = Arg_GetFloat(args, 6), upper = Arg_GetFloat(args, 7), force = Arg_GetFloat(args, 9), speed = Arg_GetFloat(args, 10);
     if (!Finite({x, y, ax, ay, lower, upper, force, speed})) return;
-    // Box2D normalises the axis: a zero axis has no direction.
-    if (ax == 0.0f && ay == 0.0f) {
-        g_Console.Output("%s: the axis must not be zero\n", Builtin_CurrentName());
-        return;
-    }
     Value_SetReal(result, World()->CreatePrismaticJoint(a, b, x, y, ax, ay, lower, upper, Arg_GetNearestOrMin(args, 8) > 0, force, speed,
                                                         (Arg_GetNearestOrMin(args, 11) > 0), Arg_GetNearestOrMin(args, 12) > 0));
 }
@@ -610,7 +602,6 @@ BUILTIN(F_PhysicsJointPulleyCreate)
     // Box2D divides by the ratio: it must be above zero.
     if (!(v[8] > FLT_EPSILON)) {
         Physics_Assert(false, L"ratio > b2_epsilon");
-        g_Console.Output("physics_joint_pulley_create: the ratio must be above 0\n");
         return;
     }
     Value_SetReal(result, World()->CreatePulleyJoint(a, b, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8],
@@ -623,10 +614,6 @@ BUILTIN(F_PhysicsJointWheelCreate)
     float x = Arg_GetFloat(args, 2), y = Arg_GetFloat(args, 3), ax = Arg_GetFloat(args, 4), ay = Arg_GetFloat(args, 5);
     float torque = Arg_GetFloat(args, 7), speed = Arg_GetFloat(args, 8), freq = Arg_GetFloat(args, 9), damping = Arg_GetFloat(args, 10);
     if (!Finite({x, y, ax, ay, torque, speed, freq, damping})) return;
-    if (ax == 0.0f && ay == 0.0f) {
-        g_Console.Output("%s: the axis must not be zero\n", Builtin_CurrentName());
-        return;
-    }
     Value_SetReal(result, World()->CreateWheelJoint(a, b, x, y, ax, ay, Arg_GetNearestOrMin(args, 6) > 0, torque, speed, freq, damping,
                                                     (Arg_GetNearestOrMin(args, 11) > 0)));
 }
@@ -785,7 +772,6 @@ BUILTIN(F_PhysicsParticleDrawExt)
     CSprite* sprite = Sprite_Get(Arg_GetNearestOrMin(args, 2));
     if (sprite == nullptr) return;
     float xs = Arg_GetFloat(args, 4), ys = Arg_GetFloat(args, 5), angle = Arg_GetFloat(args, 6) * PI_SINGLE / 180.0f, alpha = Arg_GetFloat(args, 8);
-    if (!Finite({xs, ys, angle, alpha})) return;
     world->DrawParticlesExt(FlagWord(Arg_GetReal(args, 0)), Arg_GetNearestOrMin(args, 1), sprite, Arg_GetNearestOrMin(args, 3), xs, ys, angle, Arg_GetNearestOrMin(args, 7), alpha);
 }
 
@@ -891,7 +877,8 @@ BUILTIN(F_PhysicsParticleGroupGetData)
     if (IBuffer* buffer = BufferArg(args, 1)) world->GetParticleGroupData(Arg_GetNearestOrMin(args, 0), buffer, FlagWord(Arg_GetReal(args, 2)));
 }
 
-// The ten group readers: the group argument truncated; an empty slot reads 0.
+// The ten group readers: the group argument truncated; an empty slot reads 0. Lengths are divided by
+// the world's scale s.
 template <typename Read>
 void GroupReader(const char* name, Value* result, const Value* args, Read read)
 {
@@ -899,11 +886,9 @@ void GroupReader(const char* name, Value* result, const Value* args, Read read)
     CPhysicsWorld* world = ParticleWorld(name);
     if (world == nullptr) return;
     TParticleGroup* g = world->GetParticleGroup(Arg_GetTruncOrMin(args, 0));
-    float k = 1.0f / world->GetPixelToMetreScale();
-    Value_SetReal(result, g != nullptr ? static_cast<double>(read(g, k)) : 0.0);
+    float s = world->GetPixelToMetreScale();
+    Value_SetReal(result, g != nullptr ? static_cast<double>(read(g, s)) : 0.0);
 }
-
-constexpr float TO_DEGREES = 180.0f / PI_SINGLE;
 
 BUILTIN(F_PhysicsParticleGroupGetMass)
 {
@@ -915,39 +900,39 @@ BUILTIN(F_PhysicsParticleGroupGetInertia)
 }
 BUILTIN(F_PhysicsParticleGroupGetCentreX)
 {
-    GroupReader("physics_particle_group_get_centre_x", result, args, [](TParticleGroup* g, float k) { return g->GetCenter().x * k; });
+    GroupReader("physics_particle_group_get_centre_x", result, args, [](TParticleGroup* g, float s) { return g->GetCenter().x / s; });
 }
 BUILTIN(F_PhysicsParticleGroupGetCentreY)
 {
-    GroupReader("physics_particle_group_get_centre_y", result, args, [](TParticleGroup* g, float k) { return g->GetCenter().y * k; });
+    GroupReader("physics_particle_group_get_centre_y", result, args, [](TParticleGroup* g, float s) { return g->GetCenter().y / s; });
 }
 BUILTIN(F_PhysicsParticleGroupGetVelX)
 {
     GroupReader("physics_particle_group_get_vel_x", result, args,
-                [](TParticleGroup* g, float k) { return g->GetLinearVelocity().x * k; });
+                [](TParticleGroup* g, float s) { return g->GetLinearVelocity().x / s; });
 }
 BUILTIN(F_PhysicsParticleGroupGetVelY)
 {
     GroupReader("physics_particle_group_get_vel_y", result, args,
-                [](TParticleGroup* g, float k) { return g->GetLinearVelocity().y * k; });
+                [](TParticleGroup* g, float s) { return g->GetLinearVelocity().y / s; });
 }
 BUILTIN(F_PhysicsParticleGroupGetAngVel)
 {
     GroupReader("physics_particle_group_get_ang_vel", result, args,
-                [](TParticleGroup* g, float) { return g->GetAngularVelocity() * TO_DEGREES; });
+                [](TParticleGroup* g, float) { return g->GetAngularVelocity() * 180.0f / PI_SINGLE; });
 }
 BUILTIN(F_PhysicsParticleGroupGetX)
 {
-    GroupReader("physics_particle_group_get_x", result, args, [](TParticleGroup* g, float k) { return g->GetPosition().x * k; });
+    GroupReader("physics_particle_group_get_x", result, args, [](TParticleGroup* g, float s) { return g->GetPosition().x / s; });
 }
 BUILTIN(F_PhysicsParticleGroupGetY)
 {
-    GroupReader("physics_particle_group_get_y", result, args, [](TParticleGroup* g, float k) { return g->GetPosition().y * k; });
+    GroupReader("physics_particle_group_get_y", result, args, [](TParticleGroup* g, float s) { return g->GetPosition().y / s; });
 }
 BUILTIN(F_PhysicsParticleGroupGetAngle)
 {
     GroupReader("physics_particle_group_get_angle", result, args,
-                [](TParticleGroup* g, float) { return g->GetAngle() * TO_DEGREES; });
+                [](TParticleGroup* g, float) { return g->GetAngle() * 180.0f / PI_SINGLE; });
 }
 
 BUILTIN(F_PhysicsParticleSetGroupFlags)

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <unordered_map>
+#include <vector>
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Object/Object_Class.h"
@@ -268,14 +269,26 @@ bool CPhysicsFixture::FinaliseShape(CInstance* instance)
     } else if (m_shape->GetType() == b2Shape::e_chain) {
         auto* chain = static_cast<b2ChainShape*>(m_shape);
         chain->Clear();
+        // A point repeated (within the linear slop) would only add an edge of no length, which Box2D
+        // refuses: it is left out, and so is a loop's last point that closes on its first.
+        std::vector<b2Vec2> points;
+        points.reserve(static_cast<size_t>(m_pointCount));
+        for (int32_t i = 0; i < m_pointCount; ++i) {
+            if (!points.empty() && b2DistanceSquared(points.back(), m_points[i]) <= b2_linearSlop * b2_linearSlop) continue;
+            points.push_back(m_points[i]);
+        }
+        while (m_chainLoop && points.size() > 1 &&
+               b2DistanceSquared(points.back(), points.front()) <= b2_linearSlop * b2_linearSlop)
+            points.pop_back();
         // Points that Box2D cannot make a chain of make no chain at all.
-        if (!PhysicsShape_ChainAccepted(m_points, m_pointCount, m_chainLoop)) return false;
+        auto count = static_cast<int32_t>(points.size());
+        if (!PhysicsShape_ChainAccepted(points.data(), count, m_chainLoop)) return false;
         if (m_chainLoop) {
-            chain->CreateLoop(m_points, m_pointCount);
+            chain->CreateLoop(points.data(), count);
         } else {
-            b2Vec2 before = 2.0f * m_points[0] - m_points[1];
-            b2Vec2 after = 2.0f * m_points[m_pointCount - 1] - m_points[m_pointCount - 2];
-            chain->CreateChain(m_points, m_pointCount, before, after);
+            b2Vec2 before = 2.0f * points[0] - points[1];
+            b2Vec2 after = 2.0f * points[count - 1] - points[count - 2];
+            chain->CreateChain(points.data(), count, before, after);
         }
     }
     return true;

@@ -1,6 +1,7 @@
 // PhysicsJoint: the joint registry, the joint records and the world's joint constructors.
 #include "Files/Physics/PhysicsJoint.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "Files/Physics/PhysicsWorld_Class.h"
@@ -28,8 +29,6 @@ float StepTime(const CPhysicsWorld* world)
 {
     return world != nullptr && world->GetUpdateSpeed() != 0 ? 1.0f / static_cast<float>(world->GetUpdateSpeed()) : 0.0f;
 }
-
-constexpr float DEGREES = 180.0f / PI_SINGLE;
 
 }  // namespace
 
@@ -235,8 +234,12 @@ float CPhysicsJoint::GetValue(int32_t which) const
         return k == PHYSICS_JOINT_DISTANCE || k == PHYSICS_JOINT_WHEEL || k == PHYSICS_JOINT_WELD ? m_dampingRatio : 0.0f;
     case 18:
         return k == PHYSICS_JOINT_DISTANCE || k == PHYSICS_JOINT_WHEEL || k == PHYSICS_JOINT_WELD ? m_frequency : 0.0f;
-    case 19: return k == PHYSICS_JOINT_REVOLUTE ? revolute()->GetLowerLimit() * DEGREES : 0.0f;
-    case 20: return k == PHYSICS_JOINT_REVOLUTE ? revolute()->GetUpperLimit() * DEGREES : 0.0f;
+    case 19:
+        if (k != PHYSICS_JOINT_REVOLUTE) return 0.0f;
+        return (m_haveLimits ? m_lowerLimit : revolute()->GetLowerLimit()) * 180.0f / PI_SINGLE;
+    case 20:
+        if (k != PHYSICS_JOINT_REVOLUTE) return 0.0f;
+        return (m_haveLimits ? m_upperLimit : revolute()->GetUpperLimit()) * 180.0f / PI_SINGLE;
     case 21: return k == PHYSICS_JOINT_REVOLUTE ? (revolute()->IsLimitEnabled() ? 1.0f : 0.0f) : 0.0f;
     case 22: return k == PHYSICS_JOINT_ROPE ? distance()->GetMaxLength() : 0.0f;
     case 23: return k == PHYSICS_JOINT_FRICTION ? friction()->GetMaxTorque() : 0.0f;
@@ -268,8 +271,10 @@ void CPhysicsJoint::SetValue(int32_t which, float value)
         return;
     case 15:
         if (k != PHYSICS_JOINT_DISTANCE) return;
-        // A distance joint keeps its length between equal limits: they move with it.
+        // A rigid distance joint keeps its length between equal limits: they move with it. A soft one
+        // keeps its open limits and springs about the new length.
         distance()->SetLength(value);
+        if (m_frequency > 0.0f) return;
         if (value >= distance()->GetMaxLength()) {
             distance()->SetMaxLength(value);
             distance()->SetMinLength(value);
@@ -288,14 +293,16 @@ void CPhysicsJoint::SetValue(int32_t which, float value)
     case 20:
         if (k != PHYSICS_JOINT_REVOLUTE) return;
         {
-            float lower = which == 19 ? value * PI_SINGLE / 180.0f : revolute()->GetLowerLimit();
-            float upper = which == 20 ? value * PI_SINGLE / 180.0f : revolute()->GetUpperLimit();
-            // Box2D asserts the order; limits it cannot take leave the joint's limits as they were.
-            if (!(b2IsValid(lower) && b2IsValid(upper) && lower <= upper)) {
-                Physics_Assert(false, L"lower <= upper");
-                return;
+            if (!m_haveLimits) {
+                m_lowerLimit = revolute()->GetLowerLimit();
+                m_upperLimit = revolute()->GetUpperLimit();
+                m_haveLimits = true;
             }
-            revolute()->SetLimits(lower, upper);
+            float limit = value * PI_SINGLE / 180.0f;
+            if (!b2IsValid(limit)) return Physics_Assert(false, L"b2IsValid(limit)");
+            (which == 19 ? m_lowerLimit : m_upperLimit) = limit;
+            // Box2D asserts the order: while the range is crossed the kit holds it closed at the lower limit.
+            revolute()->SetLimits(m_lowerLimit, std::max(m_lowerLimit, m_upperLimit));
         }
         return;
     case 21:
@@ -383,16 +390,21 @@ int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b
                                             float axisY, float lower, float upper, bool enableLimit, float maxMotorForce,
                                             float motorSpeed, bool enableMotor, bool collide)
 {
-    // b2PrismaticJoint's constructor asserts the order of the translations, the limit on or off.
-    if (!(lower * m_scale <= upper * m_scale)) {
-        Physics_Assert(false, L"m_lowerTranslation <= m_upperTranslation");
-        return -1;
+    // b2PrismaticJoint's constructor asserts the order of the translations, the limit on or off. With
+    // the limit off they are never used, so they are handed over in order; with it on they are refused.
+    float lowerTranslation = lower * m_scale, upperTranslation = upper * m_scale;
+    if (!(lowerTranslation <= upperTranslation)) {
+        if (enableLimit || !(b2IsValid(lowerTranslation) && b2IsValid(upperTranslation))) {
+            Physics_Assert(false, L"m_lowerTranslation <= m_upperTranslation");
+            return -1;
+        }
+        std::swap(lowerTranslation, upperTranslation);
     }
     WakePair(a, b);
     b2PrismaticJointDef def;
     def.Initialize(a->GetBody(), b->GetBody(), b2Vec2(x * m_scale, y * m_scale), b2Vec2(axisX, axisY));
-    def.lowerTranslation = lower * m_scale;
-    def.upperTranslation = upper * m_scale;
+    def.lowerTranslation = lowerTranslation;
+    def.upperTranslation = upperTranslation;
     def.enableLimit = enableLimit;
     def.maxMotorForce = maxMotorForce;
     def.motorSpeed = motorSpeed;

@@ -43,6 +43,12 @@ private:
     int32_t m_kind;
     float m_frequency = 0.0f;
     float m_dampingRatio = 0.0f;
+    // A revolute joint's limits as the script last gave them (radians). Box2D refuses a lower limit
+    // above the upper one, so the kit is handed an ordered pair while a script moves the range one
+    // limit at a time; the limits read back are these.
+    bool m_haveLimits = false;
+    float m_lowerLimit = 0.0f;
+    float m_upperLimit = 0.0f;
 };
 
 // A rope is a distance joint of Box2D with a free range from 0 to its maximum length.

@@ -1,6 +1,7 @@
 // PhysicsWorld_Class: the room's physics world, instance bodies, contacts and debug drawing (see the header).
 #include "Files/Physics/PhysicsWorld_Class.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -707,17 +708,24 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
         refused = L"bd->position.IsValid()";
     else if (!b2IsValid(bodyDef.angle))
         refused = L"b2IsValid(bd->angle)";
-    else if (!(b2IsValid(bodyDef.linearDamping) && bodyDef.linearDamping >= 0.0f))
-        refused = L"b2IsValid(bd->linearDamping) && bd->linearDamping >= 0.0f";
-    else if (!(b2IsValid(bodyDef.angularDamping) && bodyDef.angularDamping >= 0.0f))
-        refused = L"b2IsValid(bd->angularDamping) && bd->angularDamping >= 0.0f";
+    else if (!b2IsValid(bodyDef.linearDamping))
+        refused = L"b2IsValid(bd->linearDamping)";
+    else if (!b2IsValid(bodyDef.angularDamping))
+        refused = L"b2IsValid(bd->angularDamping)";
     if (refused != nullptr) {
         Physics_Assert(false, refused);
         return -1;
     }
     SPhysicsMassPart part{def->shape, def->density};
     if (bodyDef.type == b2_dynamicBody && !Physics_MassAccepted(&part, 1, false)) return -1;
+    // b2Body's constructor asserts a damping of 0 or more; its setters take any: a negative damping is
+    // given after the body is made.
+    float linearDamping = bodyDef.linearDamping, angularDamping = bodyDef.angularDamping;
+    bodyDef.linearDamping = std::max(linearDamping, 0.0f);
+    bodyDef.angularDamping = std::max(angularDamping, 0.0f);
     b2Body* body = m_world->CreateBody(&bodyDef);
+    body->SetLinearDamping(linearDamping);
+    body->SetAngularDamping(angularDamping);
     b2Fixture* kitFixture = body->CreateFixture(def);
     auto* object = new CPhysicsObject(body, slot, offsetX, offsetY);
     instance->i_physicsobject = object;
