@@ -92,13 +92,13 @@ void JPEG_SetMemorySource(j_decompress_ptr cinfo, const void* data, int size)
     source->bytes_in_buffer = size_t(size);
 }
 
-// A fatal decoding error ends this decode only: the message goes to the console and control returns to the
-// loader, which cleans up.
+// A fatal decoding error prints the library's message as its standard error manager does, but ends this
+// decode only (not the program: a damaged image must not end the game); the loader then cleans up.
 void JPEG_ErrorExit(j_common_ptr cinfo)
 {
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
-    g_Console.Output("JPEG error: %s\n", message);
+    std::fprintf(stderr, "%s\n", message);
     longjmp(reinterpret_cast<SJPEGError*>(cinfo->err)->jump, 1);
 }
 
@@ -106,7 +106,7 @@ void JPEG_OutputMessage(j_common_ptr cinfo)
 {
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
-    g_Console.Output("JPEG warning: %s\n", message);
+    std::fprintf(stderr, "%s\n", message);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -194,22 +194,20 @@ void PNG_ReadFromMemory(png_structp png, png_bytep out, size_t count)
     image->cursor += uint32_t(count);
 }
 
-// The library's errors: the message is kept for the console line of the failed pass (instead of the
-// library's own line on the error stream), and the pass is left through its jump buffer.
+// The library's errors: its own line goes to the error stream as with its default handler, the message is
+// kept with the image, and the pass is left through its jump buffer.
 void PNG_Fail(png_structp png, png_const_charp message)
 {
     auto* image = static_cast<SPNGImage*>(png_get_error_ptr(png));
     snprintf(image->reason, sizeof image->reason, "%s", message != nullptr ? message : "");
+    std::fprintf(stderr, "libpng error: %s\n", image->reason);
     png_longjmp(png, 1);
 }
 
-// The console line of a failed pass, with the library's reason when it gave one.
-void PNG_ReportFailure(const SPNGImage* image, const char* failText)
+// The console text of a failed pass, with no line end: the next console text joins it.
+void PNG_ReportFailure(const char* failText)
 {
-    if (image->reason[0] != '\0')
-        g_Console.Output("%s (%s)\n", failText, image->reason);
-    else
-        g_Console.Output("%s\n", failText);
+    g_Console.Output("%s", failText);
 }
 
 void PNG_DestroyStructures(SPNGImage* image)
@@ -255,7 +253,7 @@ void PNG_SetConversions(png_structp png, png_infop info)
 bool PNG_Pass(SPNGImage* image, bool convert, bool decode, const char* failText)
 {
     if (image->data == nullptr || image->dataSize < 8 || png_sig_cmp(image->data, 0, 8) != 0) {
-        g_Console.Output("Not a PNG\n");
+        g_Console.Output("Not a PNG");
         image->error = true;
         return false;
     }
@@ -267,13 +265,13 @@ bool PNG_Pass(SPNGImage* image, bool convert, bool decode, const char* failText)
     if (image->png == nullptr || image->info == nullptr || image->endInfo == nullptr) {
         PNG_DestroyStructures(image);
         image->error = true;
-        PNG_ReportFailure(image, failText);
+        PNG_ReportFailure(failText);
         return false;
     }
     if (setjmp(png_jmpbuf(image->png)) != 0) {
         PNG_DestroyStructures(image);
         image->error = true;
-        PNG_ReportFailure(image, failText);
+        PNG_ReportFailure(failText);
         return false;
     }
 
