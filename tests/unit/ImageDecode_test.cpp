@@ -312,6 +312,11 @@ TEST(ImageDecode, GifExactColoursAndTransparency)
     ASSERT_NE(pixels, nullptr);
     for (int i = 0; i < 8; i++) EXPECT_EQ(At(pixels, 4, i % 4, i / 4).a, 255) << i;
     MemoryManager::Free(pixels);
+
+    // The whole file is read: one that ends without its trailer, after a whole first image, gives nothing.
+    ASSERT_EQ(gif.back(), ';');
+    std::string untrailed = gif.substr(0, gif.size() - 1);
+    EXPECT_EQ(LoadGIFFromMemory(untrailed.data(), int(untrailed.size()), &width, &height, true), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // report errors by long jumps; the functions that set the jump points hold no objects with destructors.
 #include "Files/Graphics_API/JPEG_Main.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -175,6 +176,35 @@ uint8_t* GIF_ReadFirstImage(GifFileType* gif, int* transparent)
             }
         }
         return raster;
+    }
+}
+
+// Reads the records after the first image up to the end of the stream, decoding every later image, so that
+// a file damaged anywhere fails as a whole-file read fails; false on any error.
+bool GIF_ReadRest(GifFileType* gif)
+{
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+        if (type == TERMINATE_RECORD_TYPE) return true;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+            while (block != nullptr) {
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+            }
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
+        int width = gif->Image.Width, height = gif->Image.Height;
+        if (!Image_SizeAllowed(width, height)) return false;
+        auto* row = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(std::max(width, 1)), __FILE__, __LINE__, false));
+        bool read = true;
+        for (int y = 0; y < height && read; y++) read = DGifGetLine(gif, row, width) != GIF_ERROR;
+        MemoryManager::Free(row);
+        if (!read) return false;
     }
 }
 
@@ -468,6 +498,10 @@ uint8_t* LoadGIFFromMemory(const void* data, int size, int* width, int* height, 
         ReportSize(width, height, w, h);
     }
     MemoryManager::Free(raster);
+    if (result != nullptr && !GIF_ReadRest(gif)) {
+        MemoryManager::Free(result);
+        result = nullptr;
+    }
     int closeError = 0;
     DGifCloseFile(gif, &closeError);
     return result;
