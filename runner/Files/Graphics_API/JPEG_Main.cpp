@@ -132,6 +132,23 @@ int GIF_ReadFromMemory(GifFileType* gif, GifByteType* out, int count)
     return count;
 }
 
+// Reads an extension record with all its sub-blocks; a graphic-control block with its transparency flag set
+// gives its transparent index. False on a read error.
+bool GIF_ReadExtension(GifFileType* gif, int* transparent)
+{
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+    // giflib hands each sub-block with its length byte first.
+    if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] == 4 && (block[1] & 1) != 0) {
+        *transparent = block[4];
+    }
+    while (block != nullptr) {
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+    }
+    return true;
+}
+
 // Reads the records up to the first image: the transparent index of the graphic-control blocks before it
 // (the last one with its transparency flag set wins) and its raster, de-interlaced, in a new block.
 uint8_t* GIF_ReadFirstImage(GifFileType* gif, int* transparent)
@@ -142,16 +159,7 @@ uint8_t* GIF_ReadFirstImage(GifFileType* gif, int* transparent)
         if (DGifGetRecordType(gif, &type) == GIF_ERROR) return nullptr;
         if (type == TERMINATE_RECORD_TYPE) return nullptr;
         if (type == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return nullptr;
-            // giflib hands each sub-block with its length byte first.
-            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] == 4 && (block[1] & 1) != 0) {
-                *transparent = block[4];
-            }
-            while (block != nullptr) {
-                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return nullptr;
-            }
+            if (!GIF_ReadExtension(gif, transparent)) return nullptr;
             continue;
         }
         if (type != IMAGE_DESC_RECORD_TYPE) continue;
@@ -188,12 +196,8 @@ bool GIF_ReadRest(GifFileType* gif)
         if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
         if (type == TERMINATE_RECORD_TYPE) return true;
         if (type == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
-            while (block != nullptr) {
-                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
-            }
+            int unused = -1;
+            if (!GIF_ReadExtension(gif, &unused)) return false;
             continue;
         }
         if (type != IMAGE_DESC_RECORD_TYPE) continue;
