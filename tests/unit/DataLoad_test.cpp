@@ -369,6 +369,12 @@ TEST_F(DataLoad, NewOptionsOfAnotherVersionChangeNothing)
     EXPECT_TRUE(g_GameOptions.showCursor);
     EXPECT_EQ(g_GameOptions.constantCount, 0);
 
+    // However short: two words are enough to know the layout and its version.
+    const uint32_t shortChunk[2] = {0x80000000u, 3};
+    EXPECT_FALSE(Option_Load(reinterpret_cast<const uint8_t*>(shortChunk), 8, nullptr));
+    EXPECT_FALSE(DataFile_HasFault()) << DataFile_FaultText();
+    EXPECT_FALSE(g_GameOptions.newAudio);
+
     Unload();
     game.options.layoutVersion = 2;
     game.options.oldLayout = true;

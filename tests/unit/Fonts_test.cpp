@@ -136,8 +136,6 @@ TEST_F(Fonts, DamagedRecordsAreRefusedWithAClearMessage)
         {"glyph offset past the file", [](auto& b, size_t r) { Put32(b, r + 44, uint32_t(b.size()) - 4); },
          "font glyph at offset"},
         {"glyph offset of zero", [](auto& b, size_t r) { Put32(b, r + 44, 0); }, "has no record"},
-        {"glyph on an odd offset", [](auto& b, size_t r) { Put32(b, r + 44, Get32(b, r + 44) + 1); },
-         "16-bit boundary"},
         {"glyphs out of order",
          [](auto& b, size_t r) {
              uint32_t first = Get32(b, r + 44);
@@ -145,10 +143,6 @@ TEST_F(Fonts, DamagedRecordsAreRefusedWithAClearMessage)
              Put32(b, r + 48, first);
          },
          "ascending order"},
-        {"glyph wider than its entry", [](auto& b, size_t r) { Put16(b, Get32(b, r + 48) + 6, 40); },
-         "outside its texture-page entry"},
-        {"negative glyph height", [](auto& b, size_t r) { Put16(b, Get32(b, r + 48) + 8, 0xFFFF); },
-         "outside its texture-page entry"},
         {"kerning pairs past the file", [](auto& b, size_t r) { Put16(b, Get32(b, r + 48) + 14, 0xFFFF); },
          "font kerning pairs"},
         {"texture-page entry past the file", [](auto& b, size_t r) { Put32(b, r + 28, uint32_t(b.size()) - 2); },
@@ -172,6 +166,55 @@ TEST_F(Fonts, DamagedRecordsAreRefusedWithAClearMessage)
         std::string text = DataFile_FaultText();
         EXPECT_EQ(text.rfind("Damaged data file: ", 0), 0u) << c.what << ": " << text;
         EXPECT_NE(text.find(c.message), std::string::npos) << c.what << ": " << text;
+        UnloadFonts();
+    }
+
+    // Glyph records on odd offsets read as they do on even ones: here copies of them at the end of the
+    // file's last chunk.
+    std::vector<uint8_t> bytes = Written(DialogueGame());
+    ASSERT_TRUE(LoadFontBytes(bytes));
+    std::vector<std::vector<int>> aligned;
+    for (int i = 0; i < Font_Get(0)->GetGlyphCount(); i++) {
+        const SFontGlyph* g = Font_Get(0)->GetGlyphAt(i);
+        aligned.push_back({g->ch, g->x, g->y, g->w, g->h, g->shift, g->offset});
+    }
+    UnloadFonts();
+    size_t last = 8;
+    while (last + 8 + Get32(bytes, last + 4) < bytes.size()) last += 8 + Get32(bytes, last + 4);
+    size_t before = bytes.size();
+    if (bytes.size() % 2 == 0) bytes.push_back(0);
+    size_t record = Get32(bytes, FontBody(bytes) + 4);
+    for (uint32_t i = 0; i < Get32(bytes, record + 40); i++) {
+        size_t at = Get32(bytes, record + 44 + 4 * i);
+        size_t size = 16 + 4 * size_t(bytes[at + 14] | bytes[at + 15] << 8);
+        Put32(bytes, record + 44 + 4 * i, uint32_t(bytes.size()));
+        bytes.insert(bytes.end(), bytes.begin() + long(at), bytes.begin() + long(at + size));
+    }
+    Put32(bytes, last + 4, Get32(bytes, last + 4) + uint32_t(bytes.size() - before));
+    Put32(bytes, 4, Get32(bytes, 4) + uint32_t(bytes.size() - before));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(LoadFontBytes(bytes)) << DataFile_FaultText();
+    testing::internal::GetCapturedStdout();
+    for (int i = 0; i < Font_Get(0)->GetGlyphCount(); i++) {
+        SFontGlyph g;
+        std::memcpy(&g, Font_Get(0)->GetGlyphAt(i), sizeof g);
+        EXPECT_EQ((std::vector<int>{g.ch, g.x, g.y, g.w, g.h, g.shift, g.offset}), aligned[size_t(i)]) << i;
+    }
+    UnloadFonts();
+
+    // What only changes what is drawn loads: a glyph reaching past its entry, and equal neighbours.
+    const Case accepted[] = {
+        {"glyph wider than its entry", [](auto& b, size_t r) { Put16(b, Get32(b, r + 48) + 6, 40); }, ""},
+        {"negative glyph height", [](auto& b, size_t r) { Put16(b, Get32(b, r + 48) + 8, 0xFFFF); }, ""},
+        {"equal neighbours", [](auto& b, size_t r) { Put16(b, Get32(b, r + 48), b[Get32(b, r + 44)]); }, ""},
+    };
+    for (const Case& c : accepted) {
+        std::vector<uint8_t> bytes = Written(DialogueGame());
+        c.damage(bytes, Get32(bytes, FontBody(bytes) + 4));
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(LoadFontBytes(bytes)) << c.what;
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(DataFile_HasFault()) << c.what << ": " << DataFile_FaultText();
         UnloadFonts();
     }
 }

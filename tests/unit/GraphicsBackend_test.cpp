@@ -902,6 +902,14 @@ TEST_F(GraphicsBackend, SamplerUnitsCountFromTheBaseTexture)
         EXPECT_EQ(Shader_GetSamplerIndex(&shader, "s_two"), c.firstUnit + 1);
         EXPECT_EQ(Shader_GetSamplerIndex(&shader, "s_cube"), -1);
         EXPECT_EQ(shader.baseTextureSampler, c.baseTexture ? 0 : -1);
+        // Draws bind their texture to the base-texture stage; without one they bind none, so a texture the
+        // game set on unit 0 stays there.
+        Shader_SetPending(&shader);
+        Shader_ApplyPending();
+        EXPECT_EQ(g_BaseTextureStage, c.baseTexture ? 0 : -1);
+        Shader_SetPending(nullptr);
+        Shader_ApplyPending();
+        EXPECT_EQ(g_BaseTextureStage, 0);
         SShader* program = Shader_Get(shader.program);
         EXPECT_EQ(program->samplerCount, c.baseTexture ? 3 : 2);
         ASSERT_EQ(program->uniformCount, 1);

@@ -23,6 +23,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
 #include "Files/Run/Run_Async.h"
@@ -214,14 +215,34 @@ TEST_F(ResourceImages, BackgroundsFromFilesAndGradientsRoundTripThroughPNG)
     int count = Background_GetCount();
     EXPECT_EQ(Call("background_add", {Text("missing.png"), Real(0), Real(0)}), -1.0);
     EXPECT_EQ(Background_GetCount(), count);
-    // A file that is there but no image says so on the console.
-    WriteRaw(SaveDir() + "junk.png", "not an image");
+    // A file that is there but no image says so on the console, naming the file's path, in one line:
+    // no decoder is tried on data without its signature, and a ".json" name is no skeleton here.
+    for (const char* name : {"junk.png", "junk.json"}) {
+        WriteRaw(SaveDir() + name, "not an image");
+        testing::internal::CaptureStdout();
+        double junk = CallBuiltin("background_add", {Text(name), Real(0), Real(0)}).Real();
+        std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(junk, -1.0);
+        EXPECT_EQ(console, "Failed to decode background data in " + SaveDir() + name + "\n");
+        EXPECT_EQ(Background_GetCount(), count);
+    }
+    // An image larger than any texture becomes an opaque red stand-in of the largest size.
+    const int savedMax = GetMaxTextureSize();
+    SetMaxTextureSize(4);
+    WritePNG("wide.png", 5, {GREEN, GREEN, GREEN, GREEN, GREEN});
     testing::internal::CaptureStdout();
-    double junk = CallBuiltin("background_add", {Text("junk.png"), Real(0), Real(0)}).Real();
-    std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(junk, -1.0);
-    EXPECT_NE(console.find("Failed to decode background data in "), std::string::npos) << console;
-    EXPECT_EQ(Background_GetCount(), count);
+    int wide = int(CallBuiltin("background_add", {Text("wide.png"), Real(0), Real(0)}).Real());
+    std::string message = testing::internal::GetCapturedStdout();
+    SetMaxTextureSize(savedMax);
+    ASSERT_GE(wide, 0);
+    EXPECT_EQ(message.rfind("Error creating background: image width or height exceeds maximum texture size of 4\n", 0),
+              0u)
+        << message;
+    EXPECT_EQ(Call("background_get_width", {Real(wide)}), 4.0);
+    EXPECT_EQ(Call("background_get_height", {Real(wide)}), 1.0);
+    Call("background_save", {Real(wide), Text("wide-out.png")});
+    EXPECT_EQ(ReadPNG("wide-out.png").rgba, (std::vector<uint32_t>(4, RED)));
+    count = Background_GetCount();
 
     // A horizontal gradient from black to white: opaque, black at the left, near white at the right.
     int gradient = int(Call("background_create_gradient", {Real(8), Real(1), Real(0), Real(0xFFFFFF), Real(0)}));
@@ -419,14 +440,19 @@ TEST_F(ResourceImagesFromUrls, FailedDownloadsReportTheirStatusAndLeaveTheSlotEm
     double junk = Call("sprite_add", {Text(Url("/junk").c_str()), Real(1), Real(0), Real(0), Real(0), Real(0)});
     Wait(2);
     EXPECT_EQ(s_Loaded[1]["http_status"], "200");
-    EXPECT_NE(s_Console.find("Failed to decode data in Sprite_Add " + Url("/junk")), std::string::npos);
+    // A reply with none of the image signatures is tried by no decoder: the one line says so.
+    EXPECT_EQ(s_Console, "Failed to decode data in Sprite_Add " + Url("/junk") + "\n");
     EXPECT_EQ(Call("sprite_get_number", {Real(junk)}), 0.0);
+    double junkBackground = Call("background_add", {Text(Url("/junk").c_str()), Real(0), Real(0)});
+    Wait(3);
+    EXPECT_EQ(s_Console, "Failed to decode data in Sprite_Add " + Url("/junk") + "\n");
+    EXPECT_EQ(Call("background_get_width", {Real(junkBackground)}), 0.0);
 
     // No server at all: the event still comes, with the failure status.
     double nowhere = Call("background_add", {Text("http://127.0.0.1:1/none.png"), Real(0), Real(0)});
-    Wait(3);
-    EXPECT_EQ(s_Loaded[2]["status"], "-1");
-    EXPECT_EQ(s_Loaded[2]["id"], Number(nowhere));
+    Wait(4);
+    EXPECT_EQ(s_Loaded[3]["status"], "-1");
+    EXPECT_EQ(s_Loaded[3]["id"], Number(nowhere));
     EXPECT_EQ(Call("background_get_width", {Real(nowhere)}), 0.0);
 }
 

@@ -182,6 +182,28 @@ TEST_F(ShaderResources, BuiltinsRefuseBadHandlesCountsAndKinds)
     EXPECT_NE(ReportOf([] { CallBuiltin("shader_set_uniform_f_array", {Real(0), Real(1)}); })
                   .find("Illegal argument type"),
               std::string::npos);
+    // The array and matrix setters check no argument count, and read an array element of any kind:
+    // numbers as they are, anything else as 0, never ending the game.
+    Value array = Value_MakeUndefined();
+    for (int i = 15; i >= 0; i--) {
+        Value element = i == 1 ? Value_MakeUndefined() : i == 2 ? Value_MakeString("2") : Value_MakeReal(1.5);
+        ValueArray_SetElement(&array, &element, i);
+        Value_Free(&element);
+    }
+    const std::pair<const char*, int> calls[] = {{"shader_set_uniform_i_array", 3},
+                                                 {"shader_set_uniform_f_array", 3},
+                                                 {"shader_set_uniform_matrix", 3},
+                                                 {"shader_set_uniform_matrix_array", 2}};
+    for (const auto& call : calls) {
+        const char* name = call.first;
+        Value args[3] = {Value_MakeReal(0.0), array, Value_MakeReal(1.0)};
+        Value result = Value_MakeReal(0.0);
+        std::string report = ReportOf([&] { CallBuiltinOn(name, &result, call.second, args); });
+        EXPECT_EQ(report.find("argument count"), std::string::npos) << name << ": " << report;
+        EXPECT_EQ(report.find("incorrect type"), std::string::npos) << name << ": " << report;
+        EXPECT_EQ(result.real, -1.0) << name;
+    }
+    Value_Free(&array);
     // No pending shader: shader_set(-1) only sets its result.
     EXPECT_EQ(ReportOf([] { EXPECT_EQ(CallBuiltin("shader_set", {Real(-1)}).Real(), -1.0); }), "");
     EXPECT_EQ(Shader_Pending(), nullptr);

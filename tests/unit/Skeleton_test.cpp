@@ -17,6 +17,8 @@
 #include "datafile/DataFile.h"
 #include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Font/Font_Class.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Run/Run_Global.h"
@@ -302,7 +304,6 @@ TEST_F(SkeletonSprites, DamagedPayloadsAreRefusedByName)
          "skeleton sprite spr_skeleton: its texts and texture do not fit"},
         {"skeleton text damaged", [](std::vector<uint8_t>& b) { b[Record(b, 0) + 92] ^= 0x55; },
          "a skeleton sprite does not read"},
-        {"unknown kind", [](std::vector<uint8_t>& b) { Put32(b, Record(b, 0) + 64, 7); }, "unknown kind 7"},
         {"vector definition count past the payload",
          [](std::vector<uint8_t>& b) { Put32(b, Record(b, 1) + 72 + 8, 0x10000000u); },
          "vector sprite spr_square: a count runs past the payload"},
@@ -323,6 +324,13 @@ TEST_F(SkeletonSprites, DamagedPayloadsAreRefusedByName)
         EXPECT_NE(console.find(c.message), std::string::npos) << c.what << "\n" << console;
         Unload();
     }
+
+    // A kind of no known form is kept, with no frames.
+    std::vector<uint8_t> unknown = good;
+    Put32(unknown, Record(unknown, 0) + 64, 7);
+    ASSERT_TRUE(Load(unknown));
+    EXPECT_EQ(Sprite_Get(0)->GetKind(), 7);
+    EXPECT_EQ(Sprite_Get(0)->GetNumFrames(), 0);
 }
 
 TEST_F(SkeletonSprites, AnInstanceStateSwitchesAnimationsSkinsAndAttachments)
@@ -575,4 +583,39 @@ TEST_F(VectorFiles, AddedKjsFilesAreVectorSprites)
     EXPECT_EQ(sprite->GetWidth(), 20);
     EXPECT_EQ(sprite->GetXOrigin(), 3);
     EXPECT_EQ(sprite->GetYOrigin(), 4);
+}
+
+// A skeleton file added at run time is found beside its atlas and page wherever the image reader would
+// find it: in the save area, else in the bundle.
+TEST_F(VectorFiles, AddedSkeletonFilesAreFoundInTheSaveAreaAndTheBundle)
+{
+    std::vector<uint8_t> page = SkeletonFixture::PagePNG();
+    for (const std::string& dir : {SaveDir(), root + "/assets/"}) {
+        const char* base = dir == SaveDir() ? "saved" : "bundled";
+        WriteRaw(dir + base + ".json", SkeletonFixture::JSON);
+        WriteRaw(dir + base + ".atlas", SkeletonFixture::ATLAS);
+        WriteRaw(dir + "skel.png", std::string(page.begin(), page.end()));
+    }
+    testing::internal::CaptureStdout();
+    int saved = Sprite_Add("saved.json", 1, false, false, false, true, 0, 0);
+    int bundled = Sprite_Add("bundled.json", 1, false, false, false, true, 0, 0);
+    bool replaced = Sprite_Replace(saved, "bundled.json", 1, false, false, false, true, 0, 0);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("First region name: body"), std::string::npos) << console;
+    EXPECT_EQ(console.find("cannot read"), std::string::npos) << console;
+    for (int index : {saved, bundled}) {
+        const CSprite* sprite = Sprite_Get(index);
+        ASSERT_NE(sprite, nullptr) << index;
+        EXPECT_EQ(sprite->GetKind(), 2) << index;
+        ASSERT_NE(sprite->GetSkeleton(), nullptr);
+        EXPECT_TRUE(sprite->GetSkeleton()->IsValid());
+    }
+    EXPECT_TRUE(replaced);
+
+    // A font made from a skeleton sprite has no frame images to take characters from.
+    int font = Font_AddSprite(saved, 32, false, 0);
+    ASSERT_NE(Font_Get(font), nullptr);
+    EXPECT_LE(Font_Get(font)->GetGlyphCount(), 1);
+    EXPECT_TRUE(Font_ReplaceSprite(font, bundled, 65, true, 0));
+    Font_FreeAll();
 }

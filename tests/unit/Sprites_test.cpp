@@ -334,6 +334,20 @@ TEST_F(SpriteData, RegistryAddsDeletesDuplicatesAndAssigns)
     EXPECT_FALSE(Sprite_Assign(2, 1));
 }
 
+// A frame the data file leaves without an image (offset 0) cannot be read back: the duplicate stays on the
+// pages, as the data file's sprite is.
+TEST_F(SpriteData, ADuplicateOfAFrameWithoutAnImageStaysOnThePages)
+{
+    Game game = SpriteGame();
+    game.sprites[2]->frames = {1, -1};
+    game.sprites[2]->masks = {};
+    ASSERT_TRUE(Load(Bytes(game)));
+    int copy = Sprite_Duplicate(2);
+    ASSERT_GE(copy, 0);
+    EXPECT_TRUE(Sprite_Get(copy)->OnSharedPages());
+    EXPECT_EQ(Sprite_Get(copy)->GetNumFrames(), 2);
+}
+
 // Frame boxes come from the page entries; a duplicate reads its frames back from the page and owns them.
 TEST_F(SpriteData, FrameBoxesAndDuplicatesThatOwnTheirPixels)
 {
@@ -395,6 +409,17 @@ TEST_F(SpriteData, FrameBoxesAndDuplicatesThatOwnTheirPixels)
     };
     for (const Refusal& r : refusals) EXPECT_NE(ReportOf(r.call).find(r.message), std::string::npos) << r.message;
     EXPECT_EQ(twin->GetNumFrames(), 3);
+
+    // A sprite with no bitmap array at all is refused on either side; a sprite merged with itself doubles.
+    CSprite* empty = Sprite_Get(Sprite_CreateNew());
+    EXPECT_NE(ReportOf([&] { twin->Merge(empty); }).find("requires the source sprite"), std::string::npos);
+    EXPECT_NE(ReportOf([&] { empty->Merge(twin); }).find("requires the destination sprite"), std::string::npos);
+    EXPECT_EQ(empty->GetNumFrames(), 0);
+    twin->Merge(twin);
+    ASSERT_EQ(twin->GetNumFrames(), 6);
+    EXPECT_EQ(twin->GetBitmap(4)->GetData()->pixels[0], 0xFF000004u);  // frame 1 again
+    twin->Merge(twin);
+    EXPECT_EQ(twin->GetNumFrames(), 12);
 
     // So does a duplicate of a background on the page: its bitmap is the packed rectangle, its texture its
     // own, and its size that of the whole image.

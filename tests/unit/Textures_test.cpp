@@ -584,7 +584,7 @@ TEST_F(Textures, ADamagedPagePngIsTriedAgainAtEveryBind)
     }
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(Occurrences(out, "Texture #3 2,1\n"), 3u) << out;
-    EXPECT_EQ(Occurrences(out, "ReadPNG :: a PNG error occured (IDAT: "), 3u) << out;
+    EXPECT_EQ(Occurrences(out, "ReadPNG :: a PNG error occuredLoadTextureFromPNG :: a PNG error occured"), 3u) << out;
     EXPECT_EQ(Occurrences(out, "LoadTextureFromPNG :: a PNG error occured"), 3u) << out;
     EXPECT_EQ(out.find("Damaged data file"), std::string::npos) << out;
     EXPECT_EQ(texture->texture, GL_NAME_NONE);

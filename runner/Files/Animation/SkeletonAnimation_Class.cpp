@@ -67,6 +67,9 @@ void SkeletonAtlasPage_CreateTexture(SkelAtlasPage* page, const char* path)
         file = LoadSave_ReadSaveFile(path, &size);
     } else if (LoadSave_BundleFileExists(path)) {
         file = LoadSave_ReadBundleFile(path, &size);
+    } else {
+        // A page beside a skeleton file added at run time: its path is already resolved.
+        file = LoadSave_ReadFile(path, &size);
     }
     if (file == nullptr) return;
     MakePageTexture(page, file, size, false);

@@ -15,6 +15,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/TexturePage.h"
@@ -145,34 +146,51 @@ void CBackground::CreateGradient(int width, int height, int colour1, int colour2
 
 bool CBackground::LoadFromFile(const char* name, bool transparent, bool smooth, bool preload)
 {
-    // The sprite loader decodes the file and removes the background as a one-frame sprite would.
-    CSprite image;
-    if (!image.LoadFromFile(name, 1, false, transparent, smooth, false, 0, 0, !transparent)) {
-        if (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name))
-            g_Console.Output("Failed to decode background data in %s\n", name);
-        return false;
-    }
-    return TakeFrame(image, transparent, smooth, preload);
+    char path[LOADSAVE_PATH_SIZE];
+    bool resolved = LoadSave_SaveFileExists(name) ? LoadSave_SaveFileName(path, sizeof(path), name)
+                                                  : LoadSave_BundleFileExists(name) &&
+                                                        LoadSave_BundleFileName(path, sizeof(path), name);
+    if (!resolved) return false;
+    int size = 0;
+    void* data = LoadSave_ReadFile(path, &size);
+    if (data == nullptr) return false;
+    bool loaded = LoadFromData(data, size, transparent, smooth, preload);
+    MemoryManager::Free(data);
+    if (!loaded) g_Console.Output("Failed to decode background data in %s\n", path);
+    return loaded;
 }
 
 bool CBackground::LoadFromData(const void* data, int size, bool transparent, bool smooth, bool preload)
 {
-    CSprite image;
-    if (!image.LoadFromMemory(data, size, 1, false, transparent, smooth, 0, 0, !transparent)) return false;
-    return TakeFrame(image, transparent, smooth, preload);
-}
-
-bool CBackground::TakeFrame(const CSprite& image, bool transparent, bool smooth, bool preload)
-{
-    CBitmap32* frame = image.GetFrameBitmap(0);
-    if (frame == nullptr) return false;
-    Clear();
-    m_transparent = transparent;
-    m_smooth = smooth;
-    m_preload = preload;
-    TakeImage(frame, &m_bitmap, &m_width, &m_height);
-    CreateTexture();
-    return true;
+    // Each format is tried only on its own signature, so data of another kind prints no decoder message.
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    int width = 0, height = 0;
+    uint8_t* pixels = nullptr;
+    bool heldPNG = false;
+    if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        pixels = LoadJPEGFromMemory(data, size, &width, &height, false);
+    if (pixels == nullptr && size >= 4 && std::memcmp(bytes, "GIF8", 4) == 0)
+        pixels = LoadGIFFromMemory(data, size, &width, &height, false);
+    if (pixels == nullptr && size >= 4 && bytes[0] == 0x89 && std::memcmp(bytes + 1, "PNG", 3) == 0) {
+        pixels = LoadPNGFromMemory(data, size, &width, &height, false);
+        heldPNG = true;
+    }
+    if (pixels == nullptr) {
+        if (heldPNG) FreeLoadedPNG();
+        return false;
+    }
+    // Built through CreateFromBitmap, so that an image larger than any texture becomes the red stand-in.
+    IBitmapLoader* loader = BitmapLoader::Create(reinterpret_cast<const uint32_t*>(pixels), width, height);
+    if (heldPNG) {
+        FreeLoadedPNG();
+    } else {
+        MemoryManager::Free(pixels);
+    }
+    IBitmap* frame = loader->GetFrame(0);
+    bool built = frame != nullptr && CreateFromBitmap(frame, transparent, smooth, preload, !transparent);
+    delete frame;
+    delete loader;
+    return built;
 }
 
 bool CBackground::SetAlphaFromBackground(const CBackground* other)

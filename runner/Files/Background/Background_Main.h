@@ -6,7 +6,6 @@
 
 class CBitmap32;
 class IBitmap;
-class CSprite;
 struct STexturePageEntry;
 
 class CBackground {
@@ -69,9 +68,6 @@ public:
                    float clipTop, float clipWidth, float clipHeight, uint32_t colour, float alpha);
 
 private:
-    // The first frame of a decoded image becomes the background's image.
-    bool TakeFrame(const CSprite& image, bool transparent, bool smooth, bool preload);
-
     int32_t m_width = 0;
     int32_t m_height = 0;
     bool m_transparent = false;

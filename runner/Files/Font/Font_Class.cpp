@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "Files/Base/Colour.h"
@@ -45,12 +46,6 @@ void CornerWords(int colour, float alpha, uint32_t out[4])
     if (!Draw_CornerIdFlag) return;
     static const uint32_t IDS[4] = {0x00000u, 0x00001u, 0x10000u, 0x10001u};
     for (int k = 0; k < 4; k++) out[k] = (word & ~0x10001u) | IDS[k];
-}
-
-// A glyph's image must lie inside the texture-page entry's source rectangle.
-bool GlyphInside(const SFontGlyph* g, const STexturePageEntry* entry)
-{
-    return g->x >= 0 && g->y >= 0 && g->w >= 0 && g->h >= 0 && g->x + g->w <= entry->w && g->y + g->h <= entry->h;
 }
 
 }  // namespace
@@ -158,6 +153,11 @@ bool CFontQV::LoadFromChunk(const uint8_t* record, const uint8_t* fileBase)
 
     m_Glyphs = static_cast<SFontGlyph**>(
         MemoryManager::Alloc(uint32_t(sizeof(SFontGlyph*)) * std::max(count, 1u), __FILE__, __LINE__, true));
+    // The records are used in place; when one lies on an odd offset, where its 16-bit fields cannot be read
+    // in place, every record is copied (with its kerning pairs) into a block of the font's own.
+    bool copied = false;
+    for (uint32_t i = 0; i < count && !copied; i++) copied = (DataFile_U32(list + 4 * i) & 1) != 0;
+    m_OwnGlyphs = copied;
     for (uint32_t i = 0; i < count; i++) {
         uint32_t offset = DataFile_U32(list + 4 * i);
         const uint8_t* bytes = DataFile_At(offset, sizeof(SFontGlyph), "font glyph");
@@ -165,19 +165,24 @@ bool CFontQV::LoadFromChunk(const uint8_t* record, const uint8_t* fileBase)
             if (offset == 0) DataFile_Damaged("font record at offset %u: glyph %u has no record", recordOffset, i);
             return false;
         }
-        if ((offset & 1) != 0)
-            return DataFile_Damaged("font glyph at offset %u is not on a 16-bit boundary", offset);
-        auto* glyph = reinterpret_cast<SFontGlyph*>(const_cast<uint8_t*>(bytes));
-        if (glyph->kerningCount != 0 &&
-            DataFile_At(offset + uint32_t(sizeof(SFontGlyph)), 4u * glyph->kerningCount, "font kerning pairs") ==
-                nullptr)
+        uint16_t ch = 0, kerningCount = 0;
+        std::memcpy(&ch, bytes + offsetof(SFontGlyph, ch), 2);
+        std::memcpy(&kerningCount, bytes + offsetof(SFontGlyph, kerningCount), 2);
+        uint32_t size = uint32_t(sizeof(SFontGlyph)) + 4u * kerningCount;
+        if (kerningCount != 0 &&
+            DataFile_At(offset + uint32_t(sizeof(SFontGlyph)), 4u * kerningCount, "font kerning pairs") == nullptr)
             return false;
-        // The table is searched by halving, so the records must come in ascending character order.
-        if (i > 0 && glyph->ch <= m_Glyphs[i - 1]->ch)
-            return DataFile_Damaged("font glyph %u (character %u) at offset %u is out of ascending order", i,
-                                    glyph->ch, offset);
-        if (m_PageEntry != nullptr && !GlyphInside(glyph, m_PageEntry))
-            return DataFile_Damaged("font glyph %u (character %u) lies outside its texture-page entry", i, glyph->ch);
+        // The table is searched by halving, so the records must come in ascending character order (equal
+        // neighbours are still found). A glyph's rectangle is only ever drawn from the page, so one that
+        // reaches past its entry shows other texels of the page and is taken as it is.
+        if (i > 0 && ch < m_Glyphs[i - 1]->ch)
+            return DataFile_Damaged("font glyph %u (character %u) at offset %u is out of ascending order", i, ch,
+                                    offset);
+        SFontGlyph* glyph = reinterpret_cast<SFontGlyph*>(const_cast<uint8_t*>(bytes));
+        if (copied) {
+            glyph = static_cast<SFontGlyph*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+            std::memcpy(glyph, bytes, size);
+        }
         m_Glyphs[i] = glyph;
         m_GlyphCount = int(i + 1);
         m_LineHeight = std::max(m_LineHeight, int(glyph->h));

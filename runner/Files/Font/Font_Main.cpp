@@ -81,7 +81,9 @@ bool Replace(int index, CFontQV* font)
 char* SpriteCharacters(int sprite, int first, bool fromTable)
 {
     CSprite* frameSource = Sprite_Get(sprite);
-    int frames = frameSource != nullptr ? frameSource->GetNumFrames() : 0;
+    // A skeleton sprite's frame count only stands for "any frame": it has no frame images to make
+    // characters of, and 2^31 characters would not fit in memory.
+    int frames = frameSource != nullptr && frameSource->GetKind() != 2 ? frameSource->GetNumFrames() : 0;
     if (frames < 0) frames = 0;
     auto* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(frames) * 4u + 1u, __FILE__, __LINE__, true));
     char* cursor = text;

@@ -140,10 +140,10 @@ void F_ShaderSetUniformF(Value* result, CInstance*, CInstance*, int argc, Value*
 }
 
 // The first row of an array argument after the common checks; null after the report. The batch is
-// drawn and the pending shader applied before the row is looked at.
-const ValueArrayRow* UniformArrayRow(int argc, const Value* args, const char* countMessage)
+// drawn and the pending shader applied before the row is looked at. The argument count is not checked:
+// callers always pass the two registered arguments (compiled code has missing ones read as 0).
+const ValueArrayRow* UniformArrayRow(const Value* args)
 {
-    if (!CountIs(argc, 2, countMessage)) return nullptr;
     const ValueArray* array = Value_GetArray(&args[1]);
     if (!Arg_IsReal(args, 0) || array == nullptr) return Refuse("Illegal argument type"), nullptr;
     ApplyForUniforms();
@@ -152,30 +152,29 @@ const ValueArrayRow* UniformArrayRow(int argc, const Value* args, const char* co
     return row;
 }
 
-void F_ShaderSetUniformIArray(Value* result, CInstance*, CInstance*, int argc, Value* args)
+void F_ShaderSetUniformIArray(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, -1.0);
-    const ValueArrayRow* row = UniformArrayRow(argc, args, "shader_set_uniform_i_array: Illegal argument count");
+    const ValueArrayRow* row = UniformArrayRow(args);
     if (row == nullptr) return;
     std::vector<int> values(static_cast<std::size_t>(row->length));
-    for (int i = 0; i < row->length; i++) values[std::size_t(i)] = int(Value_ToReal(&row->values[i]));
+    for (int i = 0; i < row->length; i++) values[std::size_t(i)] = Real_ToInt32(Value_NumberOrZero(&row->values[i]));
     Shader_SetUniformIntArray(Arg_NumberTrunc(args, 0), row->length, values.data());
 }
 
-void F_ShaderSetUniformFArray(Value* result, CInstance*, CInstance*, int argc, Value* args)
+void F_ShaderSetUniformFArray(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, -1.0);
-    const ValueArrayRow* row = UniformArrayRow(argc, args, "shader_set_uniform_f_array: Illegal argument count");
+    const ValueArrayRow* row = UniformArrayRow(args);
     if (row == nullptr) return;
     std::vector<float> values(static_cast<std::size_t>(row->length));
-    for (int i = 0; i < row->length; i++) values[std::size_t(i)] = float(Value_ToReal(&row->values[i]));
+    for (int i = 0; i < row->length; i++) values[std::size_t(i)] = float(Value_NumberOrZero(&row->values[i]));
     Shader_SetUniformFloatArray(Arg_NumberTrunc(args, 0), row->length, values.data());
 }
 
-void F_ShaderSetUniformMatrix(Value* result, CInstance*, CInstance*, int argc, Value* args)
+void F_ShaderSetUniformMatrix(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, -1.0);
-    if (!CountIs(argc, 1, "shader_set_uniform_matrix: Illegal argument count")) return;
     if (!Arg_IsReal(args, 0)) {
         Refuse("Illegal argument type");
         return;
@@ -202,7 +201,7 @@ void F_ShaderSetUniformMatrixArray(Value* result, CInstance*, CInstance*, int ar
         return;
     }
     std::vector<float> values(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; i++) values[std::size_t(i)] = float(Value_ToReal(&array->rows[0].values[i]));
+    for (int i = 0; i < n; i++) values[std::size_t(i)] = float(Value_NumberOrZero(&array->rows[0].values[i]));
     Shader_SetUniformMatrix(Arg_NumberTrunc(args, 0), n / MATRIX_VALUES, values.data());
 }
 

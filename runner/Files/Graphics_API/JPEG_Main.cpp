@@ -5,6 +5,7 @@
 // report errors by long jumps; the functions that set the jump points hold no objects with destructors.
 #include "Files/Graphics_API/JPEG_Main.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -92,13 +93,13 @@ void JPEG_SetMemorySource(j_decompress_ptr cinfo, const void* data, int size)
     source->bytes_in_buffer = size_t(size);
 }
 
-// A fatal decoding error ends this decode only: the message goes to the console and control returns to the
-// loader, which cleans up.
+// A fatal decoding error prints the library's message as its standard error manager does, but ends this
+// decode only (not the program: a damaged image must not end the game); the loader then cleans up.
 void JPEG_ErrorExit(j_common_ptr cinfo)
 {
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
-    g_Console.Output("JPEG error: %s\n", message);
+    std::fprintf(stderr, "%s\n", message);
     longjmp(reinterpret_cast<SJPEGError*>(cinfo->err)->jump, 1);
 }
 
@@ -106,7 +107,7 @@ void JPEG_OutputMessage(j_common_ptr cinfo)
 {
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
-    g_Console.Output("JPEG warning: %s\n", message);
+    std::fprintf(stderr, "%s\n", message);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -131,6 +132,23 @@ int GIF_ReadFromMemory(GifFileType* gif, GifByteType* out, int count)
     return count;
 }
 
+// Reads an extension record with all its sub-blocks; a graphic-control block with its transparency flag set
+// gives its transparent index. False on a read error.
+bool GIF_ReadExtension(GifFileType* gif, int* transparent)
+{
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+    // giflib hands each sub-block with its length byte first.
+    if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] == 4 && (block[1] & 1) != 0) {
+        *transparent = block[4];
+    }
+    while (block != nullptr) {
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+    }
+    return true;
+}
+
 // Reads the records up to the first image: the transparent index of the graphic-control blocks before it
 // (the last one with its transparency flag set wins) and its raster, de-interlaced, in a new block.
 uint8_t* GIF_ReadFirstImage(GifFileType* gif, int* transparent)
@@ -141,16 +159,7 @@ uint8_t* GIF_ReadFirstImage(GifFileType* gif, int* transparent)
         if (DGifGetRecordType(gif, &type) == GIF_ERROR) return nullptr;
         if (type == TERMINATE_RECORD_TYPE) return nullptr;
         if (type == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return nullptr;
-            // giflib hands each sub-block with its length byte first.
-            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] == 4 && (block[1] & 1) != 0) {
-                *transparent = block[4];
-            }
-            while (block != nullptr) {
-                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return nullptr;
-            }
+            if (!GIF_ReadExtension(gif, transparent)) return nullptr;
             continue;
         }
         if (type != IMAGE_DESC_RECORD_TYPE) continue;
@@ -178,6 +187,31 @@ uint8_t* GIF_ReadFirstImage(GifFileType* gif, int* transparent)
     }
 }
 
+// Reads the records after the first image up to the end of the stream, decoding every later image, so that
+// a file damaged anywhere fails as a whole-file read fails; false on any error.
+bool GIF_ReadRest(GifFileType* gif)
+{
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+        if (type == TERMINATE_RECORD_TYPE) return true;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int unused = -1;
+            if (!GIF_ReadExtension(gif, &unused)) return false;
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
+        int width = gif->Image.Width, height = gif->Image.Height;
+        if (!Image_SizeAllowed(width, height)) return false;
+        auto* row = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(std::max(width, 1)), __FILE__, __LINE__, false));
+        bool read = true;
+        for (int y = 0; y < height && read; y++) read = DGifGetLine(gif, row, width) != GIF_ERROR;
+        MemoryManager::Free(row);
+        if (!read) return false;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // PNG: memory reader and the passes
 // ---------------------------------------------------------------------------------------------------
@@ -194,22 +228,20 @@ void PNG_ReadFromMemory(png_structp png, png_bytep out, size_t count)
     image->cursor += uint32_t(count);
 }
 
-// The library's errors: the message is kept for the console line of the failed pass (instead of the
-// library's own line on the error stream), and the pass is left through its jump buffer.
+// The library's errors: its own line goes to the error stream as with its default handler, the message is
+// kept with the image, and the pass is left through its jump buffer.
 void PNG_Fail(png_structp png, png_const_charp message)
 {
     auto* image = static_cast<SPNGImage*>(png_get_error_ptr(png));
     snprintf(image->reason, sizeof image->reason, "%s", message != nullptr ? message : "");
+    std::fprintf(stderr, "libpng error: %s\n", image->reason);
     png_longjmp(png, 1);
 }
 
-// The console line of a failed pass, with the library's reason when it gave one.
-void PNG_ReportFailure(const SPNGImage* image, const char* failText)
+// The console text of a failed pass, with no line end: the next console text joins it.
+void PNG_ReportFailure(const char* failText)
 {
-    if (image->reason[0] != '\0')
-        g_Console.Output("%s (%s)\n", failText, image->reason);
-    else
-        g_Console.Output("%s\n", failText);
+    g_Console.Output("%s", failText);
 }
 
 void PNG_DestroyStructures(SPNGImage* image)
@@ -255,7 +287,7 @@ void PNG_SetConversions(png_structp png, png_infop info)
 bool PNG_Pass(SPNGImage* image, bool convert, bool decode, const char* failText)
 {
     if (image->data == nullptr || image->dataSize < 8 || png_sig_cmp(image->data, 0, 8) != 0) {
-        g_Console.Output("Not a PNG\n");
+        g_Console.Output("Not a PNG");
         image->error = true;
         return false;
     }
@@ -267,13 +299,13 @@ bool PNG_Pass(SPNGImage* image, bool convert, bool decode, const char* failText)
     if (image->png == nullptr || image->info == nullptr || image->endInfo == nullptr) {
         PNG_DestroyStructures(image);
         image->error = true;
-        PNG_ReportFailure(image, failText);
+        PNG_ReportFailure(failText);
         return false;
     }
     if (setjmp(png_jmpbuf(image->png)) != 0) {
         PNG_DestroyStructures(image);
         image->error = true;
-        PNG_ReportFailure(image, failText);
+        PNG_ReportFailure(failText);
         return false;
     }
 
@@ -470,6 +502,10 @@ uint8_t* LoadGIFFromMemory(const void* data, int size, int* width, int* height, 
         ReportSize(width, height, w, h);
     }
     MemoryManager::Free(raster);
+    if (result != nullptr && !GIF_ReadRest(gif)) {
+        MemoryManager::Free(result);
+        result = nullptr;
+    }
     int closeError = 0;
     DGifCloseFile(gif, &closeError);
     return result;

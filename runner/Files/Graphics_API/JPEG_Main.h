@@ -81,8 +81,8 @@ bool ReadPNG(SPNGImage* image);
 bool ReadPNGImage(SPNGImage* image);
 
 // The header pass of a texture's encoded PNG, without conversions: the stored width and height. Writes
-// "Not a PNG" and "getTextureInfo :: a PNG error occured" (with the library's reason) on failure, as the
-// texture loader reports them, each on its own line.
+// "Not a PNG" or "getTextureInfo :: a PNG error occured" on failure, as the texture loader reports them,
+// with no line end (the next console text joins them).
 bool PNG_ReadTextureInfo(const void* data, int size, int* width, int* height);
 
 // The header pass over a texture's kept PNG: its width, height and pixel format 6; left as they were

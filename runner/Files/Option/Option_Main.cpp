@@ -104,13 +104,15 @@ bool Option_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
     uint32_t first = 0;
     if (!Chunk_U32(body, length, 0, &first, "OPTN")) return false;
     bool newLayout = (first & NEW_LAYOUT_BIT) != 0;
+    // The new layout of another version is left unread (the defaults stay), however short it is.
+    uint32_t version = 0;
+    if (newLayout && (!Chunk_U32(body, length, 4, &version, "OPTN") || version != 2)) return false;
     uint32_t constantsAt = newLayout ? NEW_LAYOUT_HEADER : OLD_LAYOUT_WORDS * 4;
     if (length < constantsAt) return DataFile_Damaged("OPTN chunk of %u bytes is too short", length);
     auto word = [&](uint32_t at) { return DataFile_U32(body + at); };
     uint32_t count = 0;
 
     if (newLayout) {
-        if (word(4) != 2) return false;
         uint32_t flags = word(8);
         for (const SFlagPlace& place : FLAGS) o.*place.option = ((flags >> place.bit) & 1) != 0;
         for (int i = 0; i < 6; i++) o.flags9to14[i] = ((flags >> (9 + i)) & 1) != 0;

@@ -61,7 +61,8 @@ void Shader_ApplyPending()
     if (Shader_Current != nullptr) {
         Shader_SetUniformMatrix(Shader_Current->builtinUniforms[SHADER_UNIFORM_MATRICES], 5, Graphics::GetMatrices());
         UploadLights(Shader_Current);
-        g_BaseTextureStage = Shader_Current->baseTextureSampler < 0 ? 0 : Shader_Current->baseTextureSampler;
+        // -1 without a qv_BaseTexture sampler: draws then bind no texture, and the stages stay as the game set them.
+        g_BaseTextureStage = Shader_Current->baseTextureSampler;
     } else {
         g_BaseTextureStage = 0;
     }

@@ -138,7 +138,7 @@ bool CSprite::LoadFromChunk(uint32_t recordOffset)
         m_kind = int32_t(DataFile_U32(kind + 4));
         if (m_kind == 1) return LoadVectorFromRecord(recordOffset);
         if (m_kind == 2) return LoadSkeletonFromRecord(recordOffset);
-        if (m_kind != 0) return DataFile_Damaged("sprite record at %u has the unknown kind %d", recordOffset, m_kind);
+        // Any other kind keeps its number and gives a sprite with no frames.
         frames = 0;
     } else {
         // Each frame word must name an entry of the TPAG chunk (its page index becomes a texture id).
@@ -248,8 +248,13 @@ bool CSprite::LoadFromFile(const char* name, int frames, bool precise, bool tran
     // A skeleton file: the sprite takes it only when it reads completely; otherwise it is an image.
     size_t length = std::strlen(name);
     if (length >= 5 && strcasecmp(name + length - 5, ".json") == 0) {
+        // The skeleton reader opens its files by path: the name is resolved into the save area when the
+        // file is there, else into the bundle, as the image read below does.
+        char path[LOADSAVE_PATH_SIZE];
+        bool resolved = LoadSave_SaveFileExists(name) ? LoadSave_SaveFileName(path, sizeof(path), name)
+                                                      : LoadSave_BundleFileName(path, sizeof(path), name);
         auto* skeleton = new CSkeletonSprite();
-        skeleton->LoadFromFile(name);
+        if (resolved) skeleton->LoadFromFile(path);
         if (skeleton->IsValid()) {
             delete m_skeleton;
             m_skeleton = skeleton;
@@ -269,7 +274,7 @@ bool CSprite::LoadFromFile(const char* name, int frames, bool precise, bool tran
 }
 
 bool CSprite::LoadFromMemory(const void* data, int size, int frames, bool precise, bool transparent, bool smooth,
-                             int xorig, int yorig, bool direct)
+                             int xorig, int yorig, bool direct, bool pngBySignature)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
     bool loaded = false;
@@ -277,7 +282,8 @@ bool CSprite::LoadFromMemory(const void* data, int size, int frames, bool precis
         loaded = LoadFromJPEG(data, size, frames, precise, transparent, smooth, xorig, yorig, direct);
     if (!loaded && size >= 4 && std::memcmp(bytes, "GIF8", 4) == 0)
         loaded = LoadFromGIF(data, size, frames, precise, transparent, smooth, xorig, yorig, direct);
-    if (!loaded) loaded = LoadFromPNG(data, size, frames, precise, transparent, smooth, xorig, yorig, direct);
+    bool png = !pngBySignature || (size >= 4 && bytes[0] == 0x89 && std::memcmp(bytes + 1, "PNG", 3) == 0);
+    if (!loaded && png) loaded = LoadFromPNG(data, size, frames, precise, transparent, smooth, xorig, yorig, direct);
     return loaded;
 }
 
@@ -406,20 +412,24 @@ bool CSprite::AddFrameFromBitmap(IBitmap* bitmap, bool transparent, bool smooth,
 
 bool CSprite::Merge(const CSprite* src)
 {
-    if (src == nullptr || src == this || m_kind != 0 || src->m_kind != 0) return false;
-    // Frames that live only on texture pages (not read back by a duplicate) cannot be merged.
-    if (OnSharedPages() || m_bitmapCount != m_numFrames) {
+    // A sprite merged with itself doubles its frames: the copies are read from the old array, and the
+    // source's count is the one from before the merge.
+    if (src == nullptr || m_kind != 0 || src->m_kind != 0) return false;
+    // Frames that live only on texture pages (not read back by a duplicate), and a sprite with no bitmap
+    // array at all, cannot be merged.
+    if (m_bitmaps == nullptr || OnSharedPages() || m_bitmapCount != m_numFrames) {
         ShowErrorReport("sprite_merge() requires the destination sprite to have been duplicated", false);
         return false;
     }
-    if (src->OnSharedPages() || src->m_bitmapCount != src->m_numFrames) {
+    if (src->m_bitmaps == nullptr || src->OnSharedPages() || src->m_bitmapCount != src->m_numFrames) {
         ShowErrorReport("sprite_merge() requires the source sprite to have been duplicated", false);
         return false;
     }
     if (src->m_bitmapCount == 0) return true;
-    auto** bitmaps = AllocArray<CBitmap32*>(m_bitmapCount + src->m_bitmapCount);
+    const int added = src->m_bitmapCount;
+    auto** bitmaps = AllocArray<CBitmap32*>(m_bitmapCount + added);
     std::copy(m_bitmaps, m_bitmaps + m_bitmapCount, bitmaps);
-    for (int i = 0; i < src->m_bitmapCount; i++) {
+    for (int i = 0; i < added; i++) {
         CBitmap32* frame = CBitmap32::CBitmap32Copy(*src->m_bitmaps[i]);
         if (m_bitmapCount > 0 && (frame->GetWidth() != m_width || frame->GetHeight() != m_height))
             frame->Stretch(m_width, m_height);
@@ -431,7 +441,7 @@ bool CSprite::Merge(const CSprite* src)
     }
     MemoryManager::Free(m_bitmaps);
     m_bitmaps = bitmaps;
-    m_bitmapCount += src->m_bitmapCount;
+    m_bitmapCount += added;
     m_numFrames = m_bitmapCount;
     FinishFromBitmaps();
     return true;
@@ -445,7 +455,7 @@ bool CSprite::SetAlphaFromSprite(const CSprite* src)
                         false);
         return false;
     }
-    if (src->OnSharedPages() || src->m_bitmapCount != src->m_numFrames) {
+    if (src->m_bitmaps == nullptr || src->OnSharedPages() || src->m_bitmapCount != src->m_numFrames) {
         ShowErrorReport("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated", false);
         return false;
     }
@@ -503,6 +513,7 @@ bool CSprite::LoadFramesFromTextures()
     m_bitmapCount = 0;
     for (int frame = 0; frame < m_numFrames; frame++) {
         const STexturePageEntry* entry = m_entries[frame];
+        if (entry == nullptr) return false;  // a frame the data file left without an image
         uint8_t* rect = Graphics::ReadTexturePixels(GR_Texture_GetGLTexture(entry->texture), entry->x, entry->y,
                                                     entry->w, entry->h);
         if (rect == nullptr) return false;
@@ -763,7 +774,7 @@ void CSprite::SetCollisionMask(bool separate, int bboxMode, const int rect[4], i
 {
     if (m_kind != 0) return;
     FreeMasks();
-    if (OnSharedPages() || m_numFrames <= 0 || m_width < 1 || m_height < 1) return;
+    if (OnSharedPages() || m_width < 1 || m_height < 1) return;
     if (bboxMode == 2) {
         m_bbox[0] = std::clamp(rect[0], 0, m_width - 1);
         m_bbox[1] = std::clamp(rect[1], 0, m_height - 1);
@@ -774,7 +785,8 @@ void CSprite::SetCollisionMask(bool separate, int bboxMode, const int rect[4], i
         m_bbox[2] = m_width - 1;
         m_bbox[3] = m_height - 1;
     }
-    m_maskCount = m_numFrames;
+    // A sprite without frames gets no masks, but has them present: its shape tests then find nothing.
+    m_maskCount = std::max(m_numFrames, 0);
     m_masks = AllocArray<SSpriteMask>(m_maskCount);
     for (int i = 0; i < m_maskCount; i++) {
         m_masks[i].size = uint32_t(m_width) * uint32_t(m_height);

@@ -44,9 +44,10 @@ public:
     // from the bundle) cut into frames as CreateFromPixels does; false when nothing was read or decoded.
     bool LoadFromFile(const char* name, int frames, bool precise, bool transparent, bool smooth, bool preload,
                       int xorig, int yorig, bool direct);
-    // An image file's bytes (JPEG, GIF or PNG by their first bytes) as a strip of frames.
+    // An image file's bytes as a strip of frames: JPEG and GIF by their first bytes, then PNG whatever its
+    // first bytes, or, with pngBySignature (a download), only on the PNG signature.
     bool LoadFromMemory(const void* data, int size, int frames, bool precise, bool transparent, bool smooth,
-                        int xorig, int yorig, bool direct);
+                        int xorig, int yorig, bool direct, bool pngBySignature = false);
     bool LoadFromJPEG(const void* data, int size, int frames, bool precise, bool transparent, bool smooth, int xorig,
                       int yorig, bool direct);
     bool LoadFromGIF(const void* data, int size, int frames, bool precise, bool transparent, bool smooth, int xorig,

@@ -226,7 +226,7 @@ int Sprite_HttpLoaded(HTTP_REQ_CONTEXT* request, void* userData, int* mapIdOut)
     CSprite* sprite = s_Sprites.Get(wanted->index);
     if (request->httpStatus == 200 && length > 0 && sprite != nullptr) {
         if (!sprite->LoadFromMemory(request->data, length, wanted->frames, wanted->precise, wanted->transparent,
-                                    wanted->smooth, wanted->xorig, wanted->yorig, !wanted->transparent))
+                                    wanted->smooth, wanted->xorig, wanted->yorig, !wanted->transparent, true))
             g_Console.Output("Failed to decode data in Sprite_Add %s\n", url);
         Bind(wanted->index);
     }
