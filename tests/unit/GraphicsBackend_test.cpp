@@ -849,6 +849,37 @@ TEST_F(GraphicsBackend, ClearLeavesDepthAndStencilThatHoldTheClearValues)
     EXPECT_EQ(clearMask(), GL_COLOR_BUFFER_BIT);
 }
 
+// A draw with the depth test on changes the depth of the target it goes to and of no other: the window's
+// depth and stencil, cleared before, need no second clear after a 3-D frame drawn into a render target.
+TEST_F(GraphicsBackend, ADepthTestedDrawIntoATargetLeavesTheWindowsClear)
+{
+    RenderTarget_ResetStack();
+    SGLTexture* target = CreateTexture(32, 16, 1, 1, 6);
+    auto clearsDepth = [] {
+        Calls().clear();
+        Graphics::Clear(0, 1.0f, 0, 6);
+        return CountOf("Clear") == 1;
+    };
+    auto drawDepthTested = [] {
+        g_RenderStateManager.SetRenderState(RS_ZENABLE, 1);
+        ReserveColoured(PR_TRIANGLELIST, 3);
+        Graphics::Flush();
+        g_RenderStateManager.SetRenderState(RS_ZENABLE, 0);
+    };
+    EXPECT_TRUE(clearsDepth()) << "the window's first clear";
+    EXPECT_FALSE(clearsDepth()) << "the window holds its clear";
+    ASSERT_TRUE(PushRenderTarget());
+    ASSERT_TRUE(SetRenderTarget(0, target));
+    drawDepthTested();
+    EXPECT_TRUE(clearsDepth()) << "the target was drawn into";
+    ASSERT_TRUE(RestoreRenderTarget());
+    EXPECT_FALSE(clearsDepth()) << "the window still holds its clear";
+    drawDepthTested();
+    EXPECT_TRUE(clearsDepth()) << "the window was drawn into";
+    FreeTexture(target);
+    RenderTarget_ResetStack();
+}
+
 TEST_F(GraphicsBackend, ClearDrawsWhatWasBatchedBeforeClearing)
 {
     ReserveColoured(PR_TRIANGLELIST, 3);

@@ -140,10 +140,11 @@ bool s_Blend = false;
 // without turning it off and on around each one. A draw that blends turns it back on.
 bool s_BlendHeldOff = false;
 
-// A draw with the depth or the stencil test on may change the depth or stencil of the target it goes to.
+// A draw with the depth or the stencil test on may change the depth or stencil of the target it goes to,
+// and of no other.
 void NoteDepthStencilDraw()
 {
-    if (s_State.depthTest || s_StencilTest) DepthStencil_Forget();
+    if (s_State.depthTest || s_StencilTest) DepthStencil_ForgetBound();
 }
 
 const float IDENTITY_MATRIX[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

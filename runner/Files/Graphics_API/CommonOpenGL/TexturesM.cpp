@@ -104,6 +104,12 @@ void DepthStencil_Forget()
     for (int i = 0; i < s_DepthStencilCount; i++) s_DepthStencil[i].clear = false;
 }
 
+void DepthStencil_ForgetBound()
+{
+    SDepthStencilRecord* record = DepthStencilRecord(s_BoundFramebuffer);
+    if (record != nullptr) record->clear = false;
+}
+
 
 namespace {
 
