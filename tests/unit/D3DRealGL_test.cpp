@@ -479,9 +479,9 @@ TEST_F(D3DRealGL, VerticesOfTheDrawWhiteDrawTheSamePixelsAsTheirOwnColours)
     GR_Texture_Free(texture);
 }
 
-// A shape wholly out of view (behind the camera, beyond the far plane or past an edge of the screen) never
-// reaches the batch: between two shapes in view, shapes of another texture out of view leave the batch
-// whole. Shapes across an edge, or around the camera, are drawn.
+// A shape or a picture wholly out of view (behind the camera, beyond the far plane or past an edge of the
+// screen) never reaches the batch: between two shapes in view, shapes and pictures of another texture out of
+// view leave the batch whole. Shapes across an edge, or around the camera, are drawn.
 TEST_F(D3DRealGL, ShapesWhollyOutOfViewReachNoDrawAndShapesAcrossAnEdgeDraw)
 {
     std::vector<uint32_t> texels(16);
@@ -500,7 +500,8 @@ TEST_F(D3DRealGL, ShapesWhollyOutOfViewReachNoDrawAndShapesAcrossAnEdgeDraw)
         case 2: GR_D3D_DrawCone(-6, -6, -6, 6, 6, 6, texture, 1, 1, true, 8); break;
         case 3: GR_D3D_DrawEllipsoid(-6, -6, -6, 6, 6, 6, texture, 1, 1, 8); break;
         case 4: GR_D3D_DrawWall(-6, 0, -6, 6, 0, 6, texture, 1, 1); break;
-        default: GR_D3D_DrawFloor(-6, -6, 0, 6, 6, 0, texture, 1, 1); break;
+        case 5: GR_D3D_DrawFloor(-6, -6, 0, 6, 6, 0, texture, 1, 1); break;
+        default: GR_Texture_DrawExt(texture, 0, 0, -6, -6, 3, 3, 0, 0xFFFFFF, 1); break;
         }
         GR_D3D_TransformSetIdentity();
     };
@@ -511,7 +512,7 @@ TEST_F(D3DRealGL, ShapesWhollyOutOfViewReachNoDrawAndShapesAcrossAnEdgeDraw)
         shape(0, -20, 0, 0, seen);
         if (withHidden) {
             const float places[6][3] = {{0, 0, 120}, {0, 0, -1500}, {-90, 0, 0}, {90, 0, 0}, {0, -90, 0}, {0, 90, 0}};
-            for (int kind = 0; kind < 6; kind++)
+            for (int kind = 0; kind < 7; kind++)
                 for (const auto& p : places) shape(kind, p[0], p[1], p[2], other);
         }
         shape(3, 20, 0, 0, seen);

@@ -2,6 +2,7 @@
 // texture-page entries, and the surfaces with their surface stack.
 #include "Files/Graphics/Graphics_Texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -108,12 +109,29 @@ inline void PutVertex(SVertex* v, float x, float y, float z, uint32_t colour, fl
 // The four corners TL, TR, BR, BL of a quad with per-corner colours (TL, TR, BR, BL), drawn as the
 // triangles the pattern makes of them.
 // opaqueTexels: the quad samples only texels of full alpha (an opaque texture-page entry).
+// In a 3-D scene a quad that lies wholly outside the view (a picture stood up behind the eye) goes to no
+// draw, as a 3-D primitive there does: it makes no fragment, and the renderer need not place it. It is
+// counted all the same.
 bool EmitCorners(SGLTexture* texture, const SQuadCorners& q, float u0, float v0, float u1, float v1,
                  const uint32_t colours[4], int pattern = QUAD_FOLLOWING, bool opaqueTexels = false)
 {
+    float z = GR_D3D_GetDepth();
+    if (g_GraphicsDisplay.mode3D) {
+        float lo[3] = {q.x[0], q.y[0], z}, hi[3] = {q.x[0], q.y[0], z};
+        for (int i = 1; i < 4; i++) {
+            lo[0] = std::min(lo[0], q.x[i]);
+            hi[0] = std::max(hi[0], q.x[i]);
+            lo[1] = std::min(lo[1], q.y[i]);
+            hi[1] = std::max(hi[1], q.y[i]);
+        }
+        // A position that is not finite leaves the box unknown.
+        if (std::isfinite(lo[0] + lo[1] + hi[0] + hi[1] + z) && Graphics::BoxOutsideView(lo, hi)) {
+            Graphics::CountReservation(PR_TRIANGLELIST, texture, sizeof(SVertex), 6);
+            return true;
+        }
+    }
     auto* v = static_cast<SVertex*>(Graphics::ReserveQuads(pattern, texture, sizeof(SVertex), 1, opaqueTexels));
     if (v == nullptr) return false;
-    float z = GR_D3D_GetDepth();
     PutVertex(&v[0], q.x[0], q.y[0], z, colours[0], u0, v0);
     PutVertex(&v[1], q.x[1], q.y[1], z, colours[1], u1, v0);
     PutVertex(&v[2], q.x[2], q.y[2], z, colours[2], u1, v1);
