@@ -783,6 +783,69 @@ TEST_F(Physics, NegativeDampingsAndRepeatedChainPointsStillMakeABody)
     EXPECT_EQ(chain->m_count, 4) << "three corners, closed on the first";
 }
 
+TEST_F(Physics, ChainsHoldBodiesOnEitherSideWhateverTheirPointOrder)
+{
+    int body, wall;
+    CollidingPair(&body, &wall);
+    MakeWorld(0.1);
+    using SPoints = std::vector<std::pair<float, float>>;
+    const SPoints rightward = {{40, 400}, {600, 400}}, leftward = {{600, 400}, {40, 400}};
+    const SPoints clockwise = {{100, 100}, {300, 100}, {300, 300}, {100, 300}};
+    const SPoints anticlockwise = {{100, 100}, {100, 300}, {300, 300}, {300, 100}};
+    struct SCase {
+        const char* name;
+        const SPoints* points;
+        bool loop;
+        float x, y;  // where the body starts
+        bool box;
+        float restY;
+    };
+    // Each case in its own stretch of the room, 1000 pixels from the last.
+    const SCase cases[] = {
+        {"a floor given left to right, a ball", &rightward, false, 320, 300, false, 390},
+        {"a floor given right to left, a ball", &leftward, false, 320, 300, false, 390},
+        {"a floor given right to left, a box", &leftward, false, 320, 300, true, 390},
+        {"a clockwise loop, a ball inside", &clockwise, true, 200, 200, false, 290},
+        {"an anticlockwise loop, a ball inside", &anticlockwise, true, 200, 200, false, 290},
+        {"a clockwise loop, a ball on its top", &clockwise, true, 200, 40, false, 90},
+        {"an anticlockwise loop, a ball on its top", &anticlockwise, true, 200, 40, false, 90},
+    };
+    std::vector<CInstance*> bodies;
+    float dx = 0.0f;
+    for (const SCase& c : cases) {
+        int f = static_cast<int>(CallBuiltin("physics_fixture_create", {}).Real());
+        CallBuiltin("physics_fixture_set_chain_shape", {Real(f), Real(c.loop ? 1 : 0)});
+        for (auto [x, y] : *c.points) CallBuiltin("physics_fixture_add_point", {Real(f), Real(x + dx), Real(y)});
+        ASSERT_EQ(As(Place(wall, 0.0f, 0.0f), "physics_fixture_bind", {Real(f), Real(-1)}).Real(), 0.0) << c.name;
+        CallBuiltin("physics_fixture_delete", {Real(f)});
+        CInstance* b = Place(body, c.x + dx, c.y);
+        BindShape(b, 10.0f, c.box ? 10.0f : 0.0f, 1.0f);
+        bodies.push_back(b);
+        dx += 1000.0f;
+    }
+    // While a body touches its chain, each frame has one record for the pair: its two events, each seeing
+    // the points of that one contact.
+    std::vector<int> touchingFrames(bodies.size(), 0);
+    for (int frame = 0; frame < 180; ++frame) {
+        s_Collisions.clear();
+        Frames(1);
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            int events = 0;
+            for (const SCollisionSeen& seen : s_Collisions) {
+                if (seen.self != bodies[i]->GetID() && seen.other != bodies[i]->GetID()) continue;
+                ++events;
+                EXPECT_EQ(seen.points, cases[i].box ? 2 : 1) << cases[i].name << ", frame " << frame;
+            }
+            EXPECT_TRUE(events == 0 || events == 2) << cases[i].name << ", frame " << frame << ": " << events;
+            if (events > 0) ++touchingFrames[i];
+        }
+    }
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        EXPECT_NEAR(bodies[i]->i_y, cases[i].restY, 1.0f) << cases[i].name;
+        EXPECT_GT(touchingFrames[i], 0) << cases[i].name;
+    }
+}
+
 TEST_F(Physics, FixturesAndBodiesFollowTheirRules)
 {
     int obj = AddObject();
