@@ -1253,6 +1253,45 @@ TEST_F(PhysicsParticles, DataBuffersRegionsAndGroupSlots)
     BufferPool_Delete(buffer);
 }
 
+TEST_F(PhysicsParticles, AGroupWithoutParticlesTakesItsSlotUntilTheNextStep)
+{
+    Tank();
+    auto end = [] { return static_cast<int>(CallBuiltin("physics_particle_group_end", {}).Real()); };
+    auto count = [](int g) { return CallBuiltin("physics_particle_group_count", {Real(g)}).Real(); };
+    CallBuiltin("physics_particle_group_begin", {Real(0), Real(0), Real(100), Real(50), Real(0), Real(0), Real(0),
+                                                 Real(0), Real(0xFF), Real(1), Real(1), Real(0)});
+    EXPECT_EQ(end(), 0) << "no shape yet";
+    // Particles sit on a grid 4.5 pixels apart from the group's position; this triangle holds none of it.
+    auto polygon = [](std::initializer_list<std::pair<int, int>> points) {
+        CallBuiltin("physics_particle_group_polygon", {Real(0)});
+        for (auto [x, y] : points) CallBuiltin("physics_particle_group_add_point", {Real(x), Real(y), Real(0)});
+    };
+    polygon({{1, 1}, {2, 1}, {2, 2}});
+    EXPECT_EQ(end(), 1) << "a shape too small for a particle";
+    polygon({{0, 0}, {10, 0}, {20, 0}});
+    EXPECT_EQ(end(), 2) << "points in one line";
+    for (int g = 0; g < 3; ++g) EXPECT_EQ(count(g), 0.0) << g;
+    EXPECT_NEAR(CallBuiltin("physics_particle_group_get_x", {Real(0)}).Real(), 100.0, 1e-3);
+    EXPECT_EQ(System()->GetParticleCount(), 0);
+
+    // An empty group joined with a full one takes its particles, none lost.
+    int full = Group(0, 0, 100.0f, 200.0f, 12.0f);
+    EXPECT_EQ(full, 3);
+    double particles = CallBuiltin("physics_particle_count", {}).Real();
+    ASSERT_GT(particles, 0.0);
+    CallBuiltin("physics_particle_group_join", {Real(0), Real(full)});
+    EXPECT_EQ(count(0), particles);
+    EXPECT_EQ(count(full), 0.0);
+    EXPECT_EQ(CallBuiltin("physics_particle_count", {}).Real(), particles);
+
+    // The step deletes the groups still empty and frees their slots; slot 0 keeps its particles.
+    Frames(1);
+    EXPECT_EQ(count(0), particles);
+    EXPECT_EQ(m_room.GetPhysicsWorld()->GetParticleGroup(1), nullptr);
+    EXPECT_EQ(m_room.GetPhysicsWorld()->GetParticleGroup(2), nullptr);
+    EXPECT_EQ(end(), 1) << "the first free slot";
+}
+
 TEST_F(PhysicsParticles, FarOutShapesAndParticlesNeitherOverflowTheGridNorHang)
 {
     Tank();
