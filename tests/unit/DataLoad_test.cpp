@@ -820,6 +820,28 @@ TEST_F(DataLoad, ArgumentCountIsTheCalleesOwnInBothEngines)
     });
 }
 
+// A script that calls itself a thousand deep returns the same in both engines; under the tree
+// interpreter, recursion without end is refused instead of exhausting the stack.
+TEST_F(DataLoad, DeepRecursionGivesTheSameResultInBothEngines)
+{
+    WithScriptsInBothEngines({
+        Script{"scr_sum", -1, std::string("if (argument0 <= 0) return 0; return argument0 + scr_sum(argument0 - 1)")},
+        Script{"scr_endless", -1, std::string("return 1 + scr_endless(argument0 + 1)")},
+    }, [&](const char* engine, CInstance* self) {
+        Value args[1] = {Value_MakeReal(1000.0)};
+        Value result;
+        ASSERT_TRUE(Script_Execute(Script_Find("scr_sum"), self, self, 1, &result, args)) << engine;
+        EXPECT_EQ(result.real, 500500.0) << engine;
+        if (std::strcmp(engine, "tree") != 0) return;
+        args[0] = Value_MakeReal(0.0);
+        EXPECT_FALSE(Script_Execute(Script_Find("scr_endless"), self, self, 1, &result, args));
+        ASSERT_NE(Code_ErrorText, nullptr);
+        EXPECT_EQ(std::string(Code_ErrorText).rfind("In script scr_endless:\n", 0), 0u) << Code_ErrorText;
+        Code_ErrorHappened = false;
+        Value_Free(&result);
+    });
+}
+
 // script_execute in a game without bytecode calls the script its first argument names with the rest, in
 // both engines; with no arguments it gives 0.
 TEST_F(DataLoad, ScriptExecuteCallsTheNamedScriptInBothEngines)
