@@ -23,6 +23,8 @@
 #include "Files/Room/Instance_Class.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/Value.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Debug/Debug_GameData.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
@@ -268,6 +270,38 @@ TEST_F(DataLoad, ScriptsRunWithTheirArgumentsAndPutTheCallersBack)
     EXPECT_DOUBLE_EQ(Variable_Arguments[5].real, 55.0);
     EXPECT_FALSE(Script_Execute(1, nullptr, nullptr, 0, &result, nullptr));
     Variable_Arguments[5] = Value();
+}
+
+// The debugger's structure packet names each room by its record: the data file's name for a room read
+// from it, the source's for an assigned room, none ("<null>") for rooms added or duplicated at run time.
+TEST_F(DataLoad, TheStructurePacketNamesRoomsByTheirRecords)
+{
+    ASSERT_TRUE(LoadBoth(Bytes(SmallGame())));
+    int added = Room_Add();
+    int copy = Room_Duplicate(0);
+    ASSERT_TRUE(Room_Assign(1, 0));
+    ASSERT_EQ(Room_Count(), 4);
+    Buffer_Standard reply(64, BUFFER_GROW, 1);
+    Debug_WriteRoomCode(&reply);
+    const uint8_t* at = reply.GetData();
+    auto u32 = [&at]() {
+        uint32_t v;
+        std::memcpy(&v, at, 4);
+        at += 4;
+        return v;
+    };
+    ASSERT_EQ(u32(), 4u);
+    std::vector<std::string> names;
+    for (int r = 0; r < 4; ++r) {
+        uint32_t length = u32();
+        names.emplace_back(reinterpret_cast<const char*>(at), length - 1);
+        at += length;
+        if (u32() != 0xFFFFFFFFu) at += 8;
+        EXPECT_EQ(u32(), 0u);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"rm_first", "rm_first", "<null>", "<null>"}));
+    EXPECT_EQ(std::string(Room_GetName(added)), "__newroom" + std::to_string(added));
+    EXPECT_EQ(std::string(Room_GetName(copy)), "__newroom" + std::to_string(copy));
 }
 
 TEST_F(DataLoad, AZeroLengthChunkIsPrintedAndPassedOver)
@@ -783,6 +817,28 @@ TEST_F(DataLoad, ArgumentCountIsTheCalleesOwnInBothEngines)
         ASSERT_TRUE(Script_Execute(Script_Find("scr_counts"), &scratch, &scratch, 2, &result, args));
         EXPECT_EQ(result.real, 200.0 + 30.0 + 0.0 + 1000.0 + 20000.0) << engine;
         EXPECT_EQ(Variable_ArgumentCount, before) << engine;
+    });
+}
+
+// A script that calls itself a thousand deep returns the same in both engines; under the tree
+// interpreter, recursion without end is refused instead of exhausting the stack.
+TEST_F(DataLoad, DeepRecursionGivesTheSameResultInBothEngines)
+{
+    WithScriptsInBothEngines({
+        Script{"scr_sum", -1, std::string("if (argument0 <= 0) return 0; return argument0 + scr_sum(argument0 - 1)")},
+        Script{"scr_endless", -1, std::string("return 1 + scr_endless(argument0 + 1)")},
+    }, [&](const char* engine, CInstance* self) {
+        Value args[1] = {Value_MakeReal(1000.0)};
+        Value result;
+        ASSERT_TRUE(Script_Execute(Script_Find("scr_sum"), self, self, 1, &result, args)) << engine;
+        EXPECT_EQ(result.real, 500500.0) << engine;
+        if (std::strcmp(engine, "tree") != 0) return;
+        args[0] = Value_MakeReal(0.0);
+        EXPECT_FALSE(Script_Execute(Script_Find("scr_endless"), self, self, 1, &result, args));
+        ASSERT_NE(Code_ErrorText, nullptr);
+        EXPECT_EQ(std::string(Code_ErrorText).rfind("In script scr_endless:\n", 0), 0u) << Code_ErrorText;
+        Code_ErrorHappened = false;
+        Value_Free(&result);
     });
 }
 
