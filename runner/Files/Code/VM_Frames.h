@@ -23,6 +23,11 @@ extern CVariableList** VM_LocalsPool;
 extern int VM_LocalsCapacity;
 extern int VM_LocalsCount;
 
+// The locals of a frame whose code names no local variable: one list for all of them, which stays empty
+// unless the debugger's watch writes into it. Such a frame takes no list of the pool; one entered while
+// this list holds something takes a pooled list, so that no frame sees another's variables.
+extern CVariableList VM_NoLocals;
+
 // VM_AllocLocals where the next list of the pool is empty. The lists below the capacity are all made
 // (VM_AllocLocals makes each as it grows the pool).
 inline CVariableList* VMFrame_AllocLocals()
@@ -45,7 +50,7 @@ inline void VMFrame_FreeLocals(CVariableList* list)
         VM_FreeLocals(list);
         return;
     }
-    if (VM_LocalsCount > 0) VM_LocalsCount--;
+    if (list != &VM_NoLocals && VM_LocalsCount > 0) VM_LocalsCount--;
 }
 
 // Releases a value item that is about to be dropped or overwritten; a real holds nothing to release.
@@ -142,9 +147,11 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Leave(VMExec* context, co
     return slot;
 }
 
-// Opens the frame of a script call whose count arguments lie at sp. The record's fields of the threaded form
-// (slotMark, resumeOp, resumeForm) are left for the caller to set.
-__attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* bytecode, int count)
+// Opens the frame of a script call whose count arguments lie at sp; usesLocals false when its code names no
+// local variable. The record's fields of the threaded form (slotMark, resumeOp, resumeForm) are left for the
+// caller to set.
+__attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* bytecode, int count,
+                                                            bool usesLocals)
 {
     // The record takes the place of the arguments, which lie in its last saved-argument places. The
     // caller's slots in use go into its first places and the arguments into the slots, bit for bit; only
@@ -182,7 +189,7 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, ui
     context->info = code->GetInfo();
     context->framePointer = sp;
     Variable_ArgumentCount = count;
-    context->locals = VMFrame_AllocLocals();
+    context->locals = usesLocals || VM_NoLocals.GetCount() != 0 ? VMFrame_AllocLocals() : &VM_NoLocals;
     context->callDepth++;
     // Closed when the script's frame is left.
     if (Profiler_Active) g_Profiler.BeginMarker(PROFILE_KIND_CODE, code->GetIndex());
