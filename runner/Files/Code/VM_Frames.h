@@ -102,14 +102,21 @@ __attribute__((always_inline)) inline void VMFrame_RestoreArguments(const SVMCal
 {
     int used = VMFrame_ArgumentsInUse();
     int saved = record->argumentsSaved;
-    // Reals hold nothing to release (a real's kind is 0): one test of all the kinds together.
-    uint32_t kinds = 0;
-    for (int i = 0; i < used; ++i) kinds |= Variable_Arguments[i].kind;
-    if ((kinds & VALUE_KIND_MASK) != VALUE_REAL) {
-        for (int i = 0; i < used; ++i) VMFrame_FreeItem(&Variable_Arguments[i]);
+    if (used == 1 && saved == 1) {
+        // One slot each way, the most common case (a script of one argument called from one): its steps
+        // with the count known.
+        VMFrame_FreeItem(&Variable_Arguments[0]);
+        VMFrame_CopyValues(Variable_Arguments, record->savedArguments, 1);
+    } else {
+        // Reals hold nothing to release (a real's kind is 0): one test of all the kinds together.
+        uint32_t kinds = 0;
+        for (int i = 0; i < used; ++i) kinds |= Variable_Arguments[i].kind;
+        if ((kinds & VALUE_KIND_MASK) != VALUE_REAL) {
+            for (int i = 0; i < used; ++i) VMFrame_FreeItem(&Variable_Arguments[i]);
+        }
+        VMFrame_CopyValues(Variable_Arguments, record->savedArguments, saved);
+        if (used > saved) VMFrame_ClearValues(&Variable_Arguments[saved], used - saved);
     }
-    VMFrame_CopyValues(Variable_Arguments, record->savedArguments, saved);
-    if (used > saved) VMFrame_ClearValues(&Variable_Arguments[saved], used - saved);
     Variable_ArgumentCount = record->argumentCount;
     Variable_ArgumentsUsed = saved;
 }
@@ -160,18 +167,24 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, ui
                   "the saved arguments end the record");
     int used = VMFrame_ArgumentsInUse();
     uint8_t* arguments = sp;
-    alignas(Value) uint8_t moved[SCRIPT_ARGUMENT_SLOTS * sizeof(Value)];
-    if (used + count > SCRIPT_ARGUMENT_SLOTS) {
-        VMFrame_CopyValues(moved, sp, count);
-        arguments = moved;
-    }
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(SVMCallRecord);
     auto* record = reinterpret_cast<SVMCallRecord*>(sp);
     record->argumentsSaved = used;
-    VMFrame_CopyValues(record->savedArguments, Variable_Arguments, used);
-    VMFrame_CopyValues(Variable_Arguments, arguments, count);
-    if (used > count) VMFrame_ClearValues(&Variable_Arguments[count], used - count);
+    if (used == 1 && count == 1) {
+        // One slot each way, as in VMFrame_RestoreArguments.
+        VMFrame_CopyValues(record->savedArguments, Variable_Arguments, 1);
+        VMFrame_CopyValues(Variable_Arguments, arguments, 1);
+    } else {
+        alignas(Value) uint8_t moved[SCRIPT_ARGUMENT_SLOTS * sizeof(Value)];
+        if (used + count > SCRIPT_ARGUMENT_SLOTS) {
+            VMFrame_CopyValues(moved, arguments, count);
+            arguments = moved;
+        }
+        VMFrame_CopyValues(record->savedArguments, Variable_Arguments, used);
+        VMFrame_CopyValues(Variable_Arguments, arguments, count);
+        if (used > count) VMFrame_ClearValues(&Variable_Arguments[count], used - count);
+    }
     record->returnPc = context->pc;
     record->argumentCount = Variable_ArgumentCount;
     record->link = int32_t(context->stackBase + context->stackSize - context->framePointer);
