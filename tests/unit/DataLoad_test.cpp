@@ -842,6 +842,50 @@ TEST_F(DataLoad, DeepRecursionGivesTheSameResultInBothEngines)
     });
 }
 
+// A script's tests of its argument against constants (each comparison, jumping where it holds and where it
+// fails), its steps of the argument and its return of the argument alone give the same results in both
+// engines: for reals at and just beside the constants, and for a string, which the general steps take. Scripts that name no local variable call and are called by scripts that do.
+TEST_F(DataLoad, ArgumentTestsStepsAndReturnsGiveTheSameResultsInBothEngines)
+{
+    std::vector<std::string> results[2];
+    WithScriptsInBothEngines({
+        Script{"scr_fib", -1, std::string("if (argument0 < 2) return argument0; return scr_fib(argument0 - 1) + "
+                                          "scr_fib(argument0 - 2)")},
+        Script{"scr_tests", -1, std::string("var t; t = 0; if (argument0 < 3) t += 1; if (argument0 <= 3) t += 2; "
+                                            "if (argument0 == 3) t += 4; if (argument0 != 3) t += 8; "
+                                            "if (argument0 >= 3) t += 16; if (argument0 > 3) t += 32; "
+                                            "if (argument0 < 1 || argument0 > 5) t += 64; "
+                                            "if (argument0 == 2 || argument0 >= 4) t += 128; "
+                                            "while (argument0 <= 4) argument0 += 1; return t + argument0 * 1000")},
+        Script{"scr_steps", -1, std::string("return (argument0 + 2) * 100 + (argument0 - 3) * 10 + argument0 * 5")},
+        Script{"scr_same", -1, std::string("return argument0")},
+        Script{"scr_mixed", -1, std::string("var k; k = scr_same(argument0); "
+                                            "return scr_steps(k) + scr_tests(scr_same(argument0)) + scr_fib(k mod 8)")},
+    }, [&](const char* engine, CInstance* self) {
+        std::vector<std::string>& out = results[std::strcmp(engine, "bytecode") == 0 ? 0 : 1];
+        auto run = [&](const char* name, Value argument) {
+            Value result;
+            bool ran = Script_Execute(Script_Find(name), self, self, 1, &result, &argument);
+            char text[64];
+            std::snprintf(text, sizeof text, "%.17g", Value_NumberOrZero(&result));
+            out.push_back(std::string(name) + " " + (!ran ? "failed" : Value_IsString(&result) ? result.str : text));
+            Value_Free(&result);
+            Value_Free(&argument);
+        };
+        for (double a : {-1.0, 0.0, 1.0, 1.5, 2.0, 2.5, 3.0 - 1e-9, 3.0, 3.0 + 1e-9, 3.5, 4.0, 6.0, 1e300}) {
+            for (const char* name : {"scr_tests", "scr_steps", "scr_same", "scr_mixed"}) run(name, Value_MakeReal(a));
+        }
+        run("scr_fib", Value_MakeReal(15.0));
+        run("scr_same", Value_MakeString("ab"));
+    });
+    EXPECT_EQ(results[0], results[1]);
+    ASSERT_EQ(results[0].size(), 13u * 4u + 2u);
+    EXPECT_EQ(results[0][13 * 4], "scr_fib 610");
+    EXPECT_EQ(results[0][13 * 4 + 1], "scr_same ab");
+    // 3 passes <=, ==, >= and goes round the loop twice.
+    EXPECT_EQ(results[0][7 * 4], "scr_tests 5022");
+}
+
 // script_execute in a game without bytecode calls the script its first argument names with the rest, in
 // both engines; with no arguments it gives 0.
 TEST_F(DataLoad, ScriptExecuteCallsTheNamedScriptInBothEngines)
