@@ -1,7 +1,11 @@
 // EmbeddedData: the runner's built-in images (particle shapes, the overlay's glyph sheet) and their table.
 //
-// Every image is drawn here in code at the first request: the shapes from distance fields and a little
-// value noise, the glyph sheet from a 3 x 5 dot font, the PNG through zlib.
+// Every image is drawn here in code: the shapes from distance fields and a little value noise, the glyph
+// sheet from a 3 x 5 dot font, the PNG through zlib. They are drawn on a thread of their own, started with
+// the table at the beginning of the start-up, while the window and its OpenGL context are made: the
+// sixteen-fold sampled shapes take tens of milliseconds, which the start-up would otherwise wait for at
+// "Part Create Textures". The first blob query waits for that thread; without it each image is drawn at
+// its first request.
 #include "Files/Platform/EmbeddedData.h"
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 
 #include "Files/Base/MathConstants.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Platform/Thread.h"
 
 namespace {
 
@@ -316,7 +321,7 @@ int DrawPNG(uint8_t* out)
 }
 
 // The header only: every blob's place is fixed by the sizes of those before it, and the PNG, whose
-// size is known once it is written, comes last. The images are drawn by DrawBlob at their first request.
+// size is known once it is written, comes last. The images are drawn by PaintBlob.
 void BuildTable()
 {
     uint8_t* table = s_BuiltIn;
@@ -331,10 +336,10 @@ void BuildTable()
     }
 }
 
-// Draws a blob of the built-in table the first time it is asked for.
-void DrawBlob(int index)
+// Draws a blob of the built-in table unless it is drawn.
+void PaintBlob(int index)
 {
-    if (s_Table != s_BuiltIn || s_BlobDrawn[index]) return;
+    if (s_BlobDrawn[index]) return;
     uint8_t* blob = s_BuiltIn + Get32LE(s_BuiltIn + 8 + 8 * index);
     if (index < SHAPE_BLOBS) {
         DrawShape(blob, index);
@@ -344,6 +349,24 @@ void DrawBlob(int index)
         Put32LE(s_BuiltIn + 4 + 8 * index, uint32_t(DrawPNG(blob)));
     }
     s_BlobDrawn[index] = true;
+}
+
+// The thread that draws every image of the built-in table. Only the start-up's thread queries blobs; it
+// joins the painter before its first look at the table, so nothing is read while it is written.
+CThread s_Painter;
+
+int PaintAll(CThread*)
+{
+    for (int index = 0; index < EMBEDDED_BLOB_COUNT; index++) PaintBlob(index);
+    return 0;
+}
+
+// Ready for a query of blob index of the installed table: the painter is done, and a built-in image it did
+// not draw is drawn now.
+void PrepareBlob(int index)
+{
+    s_Painter.Join();
+    if (s_Table == s_BuiltIn) PaintBlob(index);
 }
 
 }  // namespace
@@ -357,6 +380,7 @@ const void* EmbeddedData_BuiltInTable()
     if (!s_BuiltInReady) {
         BuildTable();
         s_BuiltInReady = true;
+        s_Painter.Start(PaintAll, nullptr);
     }
     return s_BuiltIn;
 }
@@ -369,14 +393,14 @@ void EmbeddedData_SetTable(const void* table)
 const uint8_t* EmbeddedData_GetBlob(int index)
 {
     if (s_Table == nullptr || index < 0 || uint32_t(index) >= Get32LE(s_Table)) return nullptr;
-    DrawBlob(index);
+    PrepareBlob(index);
     return s_Table + Get32LE(s_Table + 8 + 8 * index);
 }
 
 int EmbeddedData_GetSize(int index)
 {
     if (s_Table == nullptr || index < 0 || uint32_t(index) >= Get32LE(s_Table)) return 0;
-    DrawBlob(index);
+    PrepareBlob(index);
     return int(Get32LE(s_Table + 4 + 8 * index));
 }
 
