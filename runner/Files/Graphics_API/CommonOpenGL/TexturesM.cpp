@@ -297,13 +297,16 @@ void DeleteGLObjects(SGLTexture* texture)
     }
 }
 
-// Colour storage of a render target on the bound name, then its framebuffer and depth-stencil buffer.
+// Colour storage of a render target on the bound name, then its framebuffer and depth-stencil buffer. The
+// colour is given as BGRA bytes with the unsized format, which lets the driver keep it in that order, the
+// window's: a target copied into the window (the application surface, every frame) is then a copy of bytes
+// for the driver, where a target kept in RGBA order is converted pixel by pixel through a shaded pass.
 void MakeRenderTargetStorage(SGLTexture* texture)
 {
     texture->flags &= ~TEXTURE_FLAG_OPAQUE;
     int width = GLTexture_GetWidth(texture);
     int height = GLTexture_GetHeight(texture);
-    g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     GL_CHECK_ERROR("glTexImage2D");
     CreateRenderTargetBuffers(texture, width, height);
 }
