@@ -127,9 +127,9 @@ float SegmentDistance(float px, float py, float ax, float ay, float bx, float by
 // The corners, rays and strokes of the star, spark and snowflake shapes, worked out once: each shape is
 // sampled sixteen times a pixel.
 struct SShapeGeometry {
-    float starX[10], starY[10];          // the star's corners, from the top point round
-    float rayCos[8], raySin[8];          // the spark's eight rays
-    float strokes[18][4];                // the snowflake's arms and side branches: from x, y to x, y
+    float starX[10], starY[10];  // the star's corners, from the top point round
+    float rayCos[8], raySin[8];  // the spark's eight rays
+    float strokes[18][4];        // the snowflake's arms and side branches: from x, y to x, y
 };
 
 SShapeGeometry MakeShapeGeometry()
