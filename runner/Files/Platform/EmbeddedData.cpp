@@ -124,17 +124,64 @@ float SegmentDistance(float px, float py, float ax, float ay, float bx, float by
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// Inside test of a five-pointed star (outer radius 25, inner 10, one point upwards) by its ten edges.
-bool InStar(float x, float y)
+// The corners, rays and strokes of the star, spark and snowflake shapes, worked out once: each shape is
+// sampled sixteen times a pixel.
+struct SShapeGeometry {
+    float starX[10], starY[10];  // the star's corners, from the top point round
+    float rayCos[8], raySin[8];  // the spark's eight rays
+    float strokes[18][4];        // the snowflake's arms and side branches: from x, y to x, y
+};
+
+SShapeGeometry MakeShapeGeometry()
 {
-    float vx[10];
-    float vy[10];
+    SShapeGeometry g{};
     for (int i = 0; i < 10; i++) {
         float radius = i % 2 == 0 ? 25.0f : 10.0f;
         float angle = -PI_SINGLE / 2 + float(i) * PI_SINGLE / 5;
-        vx[i] = radius * std::cos(angle);
-        vy[i] = radius * std::sin(angle);
+        g.starX[i] = radius * std::cos(angle);
+        g.starY[i] = radius * std::sin(angle);
     }
+    for (int ray = 0; ray < 8; ray++) {
+        float angle = float(ray) * PI_SINGLE / 4;
+        g.rayCos[ray] = std::cos(angle);
+        g.raySin[ray] = std::sin(angle);
+    }
+    int stroke = 0;
+    for (int arm = 0; arm < 6; arm++) {
+        float angle = float(arm) * PI_SINGLE / 3;
+        float cx = std::cos(angle);
+        float cy = std::sin(angle);
+        float* line = g.strokes[stroke++];
+        line[0] = 0;
+        line[1] = 0;
+        line[2] = 26 * cx;
+        line[3] = 26 * cy;
+        // Two side branches at 60 percent of the arm.
+        float bx = 15.6f * cx;
+        float by = 15.6f * cy;
+        for (int side = -1; side <= 1; side += 2) {
+            float branch = angle + float(side) * PI_SINGLE / 3;
+            line = g.strokes[stroke++];
+            line[0] = bx;
+            line[1] = by;
+            line[2] = bx + 7 * std::cos(branch);
+            line[3] = by + 7 * std::sin(branch);
+        }
+    }
+    return g;
+}
+
+const SShapeGeometry& ShapeGeometry()
+{
+    static const SShapeGeometry geometry = MakeShapeGeometry();
+    return geometry;
+}
+
+// Inside test of a five-pointed star (outer radius 25, inner 10, one point upwards) by its ten edges.
+bool InStar(float x, float y)
+{
+    const float* vx = ShapeGeometry().starX;
+    const float* vy = ShapeGeometry().starY;
     bool inside = false;
     for (int i = 0, j = 9; i < 10; j = i++) {
         if ((vy[i] > y) != (vy[j] > y) && x < (vx[j] - vx[i]) * (y - vy[i]) / (vy[j] - vy[i]) + vx[i]) inside = !inside;
@@ -145,19 +192,8 @@ bool InStar(float x, float y)
 float Snowflake(float x, float y)
 {
     float best = 1e9f;
-    for (int arm = 0; arm < 6; arm++) {
-        float angle = float(arm) * PI_SINGLE / 3;
-        float cx = std::cos(angle);
-        float cy = std::sin(angle);
-        best = std::min(best, SegmentDistance(x, y, 0, 0, 26 * cx, 26 * cy));
-        // Two side branches at 60 percent of the arm.
-        float bx = 15.6f * cx;
-        float by = 15.6f * cy;
-        for (int side = -1; side <= 1; side += 2) {
-            float branch = angle + float(side) * PI_SINGLE / 3;
-            best = std::min(best, SegmentDistance(x, y, bx, by, bx + 7 * std::cos(branch), by + 7 * std::sin(branch)));
-        }
-    }
+    for (const float* line : ShapeGeometry().strokes)
+        best = std::min(best, SegmentDistance(x, y, line[0], line[1], line[2], line[3]));
     return Edge(1.2f - best);
 }
 
@@ -185,10 +221,10 @@ float ShapeAlpha(int index, float x, float y)
     }
     case 10: {
         float sum = std::exp(-(d / 3.0f) * (d / 3.0f));
+        const SShapeGeometry& g = ShapeGeometry();
         for (int ray = 0; ray < 8; ray++) {
-            float angle = float(ray) * PI_SINGLE / 4;
-            float along = x * std::cos(angle) + y * std::sin(angle);
-            float across = -x * std::sin(angle) + y * std::cos(angle);
+            float along = x * g.rayCos[ray] + y * g.raySin[ray];
+            float across = -x * g.raySin[ray] + y * g.rayCos[ray];
             if (along > 0) sum += std::exp(-across * across) * Clamp01(1.0f - along / 31.0f);
         }
         return Clamp01(sum);
