@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace Game {
 
@@ -137,12 +138,16 @@ bool KeyValues(Value* shapes, int row, int key, PoseValues& values)
 }
 
 // Where ysize stands on a segment whose linear fraction is t, as the earlier key's easing flags say: the
-// flags' payload truncated to a 64-bit integer, bit 1024 a sine ease-out, else bit 2048 a sine ease-in,
-// else linear. The sines go through the script builtin, which rounds results below 1e-5 to 0.
+// flags' payload read as a real whatever the cell's kind (an integer's bits make a tiny real) and
+// truncated to a 64-bit integer, bit 1024 a sine ease-out, else bit 2048 a sine ease-in, else linear; a
+// payload that does not fit 64 bits has neither bit. The sines go through the script builtin, which
+// rounds results below 1e-5 to 0.
 double EasedFraction(CInstance* self, CInstance* other, const Value* flags, double t)
 {
-    double payload = Number(flags);
-    int64_t m = std::isfinite(payload) && std::fabs(payload) < 9.2e18 ? static_cast<int64_t>(payload) : 0;
+    double payload;
+    std::memcpy(&payload, &flags->real, sizeof payload);
+    constexpr double TWO_TO_63 = 9223372036854775808.0;
+    int64_t m = payload >= -TWO_TO_63 && payload < TWO_TO_63 ? static_cast<int64_t>(payload) : 0;
     // Pi and 3 pi / 2 to 15 digits, as the models were made with.
     constexpr double PI = 3.14159265358979;
     constexpr double THREE_HALVES_PI = 4.71238898038469;

@@ -260,32 +260,39 @@ int32_t TParticleSystem::DestroyParticlesInShape(const b2Shape& shape, const b2T
 
 TParticleGroup* TParticleSystem::CreateParticleGroup(const SParticleGroupDef& def)
 {
-    if (def.shape == nullptr) return nullptr;
+    auto* group = new TParticleGroup();
+    group->m_system = this;
+    group->m_groupFlags = def.groupFlags;
+    group->m_transform = b2Transform(def.position, b2Rot(def.angle));
+    group->m_angle = def.angle;
+    group->m_destroyAutomatically = def.destroyAutomatically;
+    group->m_first = GetParticleCount();
+    m_groups.push_back(group);
+    FillGroup(group, def);
+    // A group that got no particle goes at the next step, as one whose last particle was removed.
+    if (group->m_count == 0) m_anyRemove = true;
+    return group;
+}
+
+void TParticleSystem::FillGroup(TParticleGroup* group, const SParticleGroupDef& def)
+{
+    if (def.shape == nullptr) return;
     b2Shape::Type type = def.shape->GetType();
-    if (type != b2Shape::e_circle && type != b2Shape::e_polygon) return nullptr;
+    if (type != b2Shape::e_circle && type != b2Shape::e_polygon) return;
     b2Transform identity;
     identity.SetIdentity();
     b2AABB box;
     def.shape->ComputeAABB(&box, identity, 0);
     float stride = PARTICLE_STRIDE * 2.0f * m_radius;
-    b2Transform xf(def.position, b2Rot(def.angle));
     // Grid points of the shape's frame, from the first multiple of the stride inside its box.
     float y0 = std::floor(box.lowerBound.y / stride) * stride;
     float x0 = std::floor(box.lowerBound.x / stride) * stride;
     // A box too wide for the stride, or so far out that adding the stride no longer moves a coordinate
-    // (the walk below would never end), makes no group.
+    // (the walk below would never end), gets no particles.
     double columns = (static_cast<double>(box.upperBound.x) - x0) / stride;
     double rows = (static_cast<double>(box.upperBound.y) - y0) / stride;
     float farthest = std::max({std::fabs(x0), std::fabs(y0), std::fabs(box.upperBound.x), std::fabs(box.upperBound.y)});
-    if (!(columns * rows <= MAX_GROUP_GRID_POINTS) || !(farthest < stride * 4194304.0f)) return nullptr;
-
-    auto* group = new TParticleGroup();
-    group->m_system = this;
-    group->m_groupFlags = def.groupFlags;
-    group->m_transform = xf;
-    group->m_angle = def.angle;
-    group->m_destroyAutomatically = def.destroyAutomatically;
-    group->m_first = GetParticleCount();
+    if (!(columns * rows <= MAX_GROUP_GRID_POINTS) || !(farthest < stride * 4194304.0f)) return;
 
     for (float y = y0; y < box.upperBound.y; y += stride) {
         for (float x = x0; x < box.upperBound.x; x += stride) {
@@ -293,22 +300,16 @@ TParticleGroup* TParticleSystem::CreateParticleGroup(const SParticleGroupDef& de
             if (!def.shape->TestPoint(identity, local)) continue;
             SParticleDef p;
             p.flags = def.flags;
-            p.position = b2Mul(xf, local);
+            p.position = b2Mul(group->m_transform, local);
             p.velocity = def.linearVelocity + b2Cross(def.angularVelocity, p.position - def.position);
             p.colour = def.colour;
             p.userData = def.userData;
             int32_t index = CreateParticle(p);
-            if (index < 0) break;
+            if (index < 0) return;
             m_groupOf[index] = group;
             group->m_count++;
         }
     }
-    if (group->m_count == 0) {
-        delete group;
-        return nullptr;
-    }
-    m_groups.push_back(group);
-    return group;
 }
 
 void TParticleSystem::DestroyParticlesInGroup(TParticleGroup* group)
@@ -321,17 +322,21 @@ void TParticleSystem::DestroyParticlesInGroup(TParticleGroup* group)
 void TParticleSystem::JoinParticleGroups(TParticleGroup* a, TParticleGroup* b)
 {
     if (a == nullptr || b == nullptr || a == b) return;
-    // B's run moves right behind A's; everything else keeps its order.
-    std::vector<int32_t> order;
-    order.reserve(m_position.size());
-    for (int32_t i = 0; i < GetParticleCount(); ++i) {
-        if (m_groupOf[i] == b) continue;
-        order.push_back(i);
-        if (i == a->m_first + a->m_count - 1)
-            for (int32_t j = b->m_first; j < b->m_first + b->m_count; ++j) order.push_back(j);
+    // B's run moves right behind A's; everything else keeps its order. An empty A takes B's run where it is.
+    if (a->m_count > 0) {
+        std::vector<int32_t> order;
+        order.reserve(m_position.size());
+        for (int32_t i = 0; i < GetParticleCount(); ++i) {
+            if (m_groupOf[i] == b) continue;
+            order.push_back(i);
+            if (i == a->m_first + a->m_count - 1)
+                for (int32_t j = b->m_first; j < b->m_first + b->m_count; ++j) order.push_back(j);
+        }
+        for (int32_t j = b->m_first; j < b->m_first + b->m_count; ++j) m_groupOf[j] = a;
+        Reorder(order);
+    } else {
+        for (int32_t j = b->m_first; j < b->m_first + b->m_count; ++j) m_groupOf[j] = a;
     }
-    for (int32_t j = b->m_first; j < b->m_first + b->m_count; ++j) m_groupOf[j] = a;
-    Reorder(order);
     m_groups.erase(std::find(m_groups.begin(), m_groups.end(), b));
     delete b;
     RefreshGroupRanges();

@@ -98,7 +98,8 @@ public:
     void DestroyParticle(int32_t index);
     // Marks every particle inside the shape placed by the transform; the number marked.
     int32_t DestroyParticlesInShape(const b2Shape& shape, const b2Transform& xf);
-    // Null when the shape holds no grid point.
+    // Never null: without a shape, or when the shape holds no grid point (or no particle fits), the group
+    // has no particles and is deleted at the next step, as an emptied group is.
     TParticleGroup* CreateParticleGroup(const SParticleGroupDef& def);
     // B's particles join A (made contiguous with it) and B is deleted.
     void JoinParticleGroups(TParticleGroup* a, TParticleGroup* b);
@@ -146,6 +147,7 @@ private:
         b2Vec2 normal; // from a to b
     };
 
+    void FillGroup(TParticleGroup* group, const SParticleGroupDef& def);
     void RemoveMarked();
     void RefreshGroupRanges();
     void Reorder(const std::vector<int32_t>& order);

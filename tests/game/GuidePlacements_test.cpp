@@ -105,19 +105,41 @@ TEST_F(GuidePlacements, EachMarkerGivesItsStepAndFacingAndGoes)
         EXPECT_FALSE(Alive(marker, c.object)) << c.object;
     }
 
-    // Two markers under her in one step: Right acts after Up; both go. The player touching a marker
-    // changes nothing.
-    CInstance* other = Make(OBJ_Orsolin_Guidance, 300, 300);
-    CInstance* up = Make(OBJ_Orsolin_NPC_Up, 300, 300);
-    CInstance* right = Make(OBJ_Orsolin_NPC_Right, 310, 300);
+    // The player touching a marker changes nothing.
     CInstance* touched = Make(OBJ_Orsolin_NPC_Left, 100, 100);
     Step();
-    EXPECT_FALSE(Alive(up, OBJ_Orsolin_NPC_Up));
-    EXPECT_FALSE(Alive(right, OBJ_Orsolin_NPC_Right));
-    EXPECT_EQ(Real(other, "xmove"), 3);
-    EXPECT_EQ(Real(other, "ymove"), 0);
-    EXPECT_EQ(Real(other, "moddir"), 270);
     EXPECT_TRUE(Alive(touched, OBJ_Orsolin_NPC_Left));
+}
+
+TEST_F(GuidePlacements, TwoMarkersUnderHerInOneStepActInTheTablesOrder)
+{
+    // Markers act in the order Up, Down, Right, Left, Right_Up, Left_Up, whatever the placing order;
+    // the later one's values stay and both go.
+    struct Case {
+        int first, second;
+        double xmove, ymove, moddir;
+    };
+    const Case cases[] = {
+        {OBJ_Orsolin_NPC_Up, OBJ_Orsolin_NPC_Right, 3, 0, 270},
+        {OBJ_Orsolin_NPC_Left, OBJ_Orsolin_NPC_Up, -3, 0, 90},
+        {OBJ_Orsolin_NPC_Left_Up, OBJ_Orsolin_NPC_Right_Up, -3, -3, 45},
+        {OBJ_Orsolin_NPC_Right_Up, OBJ_Orsolin_NPC_Down, 3, -3, -45},
+    };
+    PlacePlayer(100, 100);
+    double x = 300;
+    for (const Case& c : cases) {
+        CInstance* guide = Make(OBJ_Orsolin_Guidance, x, 300);
+        CInstance* a = Make(c.first, x, 300);
+        CInstance* b = Make(c.second, x + 10, 300);
+        Step();
+        EXPECT_FALSE(Alive(a, c.first)) << c.first << "+" << c.second;
+        EXPECT_FALSE(Alive(b, c.second)) << c.first << "+" << c.second;
+        EXPECT_EQ(Real(guide, "xmove"), c.xmove) << c.first << "+" << c.second;
+        EXPECT_EQ(Real(guide, "ymove"), c.ymove) << c.first << "+" << c.second;
+        EXPECT_EQ(Real(guide, "moddir"), c.moddir) << c.first << "+" << c.second;
+        Instance_Destroy(guide);
+        x += 400;
+    }
 }
 
 TEST_F(GuidePlacements, TheLightBringerPassesX5344AndMakesTheBrightLight)

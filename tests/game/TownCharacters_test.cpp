@@ -336,7 +336,7 @@ TEST_F(TownCharacters, TheEasedStyleShapesYSizeBetweenKeysByTheEarlierKeysFlags)
         CInstance* figureInst = Make(figure.object, 0, 0);
         SetReal(figureInst, "direction", 0);
         // Row 10 ("pony hair 2") gets a second key at frame 10: ysize 2 -> 6, xsize 2 -> 6, zsize 5 -> 9.
-        auto secondKey = [&](double flags) {
+        auto secondKey = [&](Value flags) {
             Put(figureInst, 10, 8, 1);
             for (int column = 16; column < 32; ++column) Put(figureInst, 10, column + 16, CellReal(figureInst, 10, column));
             Put(figureInst, 10, 32, 10);
@@ -344,22 +344,44 @@ TEST_F(TownCharacters, TheEasedStyleShapesYSizeBetweenKeysByTheEarlierKeysFlags)
             Put(figureInst, 10, 38, 6);
             Put(figureInst, 10, 39, 6);
             Put(figureInst, 10, 40, 9);
-            Put(figureInst, 10, 28, flags);
+            Value* cell = Value_ArrayWriteSlot(Shapes(figureInst), 10 * STRIDE + 28);
+            Value_Free(cell);
+            *cell = flags;
         };
         SetReal(figureInst, "frame", 5);
         struct Case {
-            double flags, ysize;
+            Value flags;
+            double ysize;
         };
         const double out = 2 + 4 * std::sin(0.25 * 3.14159265358979);
         const double in = 2 + 4 * (1 - std::cos(0.25 * 3.14159265358979));
-        const Case cases[] = {{0, 4},    {1024, out},   {2048, in},   {3072, out}, {-1, out},
-                              {1023.9, 4}, {1024.9, out}, {2048.7, in}, {4096, 4},   {6144, in}};
+        const Case cases[] = {
+            {Value_MakeReal(0), 4},
+            {Value_MakeReal(1024), out},
+            {Value_MakeReal(2048), in},
+            {Value_MakeReal(3072), out},
+            {Value_MakeReal(-1), out},
+            {Value_MakeReal(1023.9), 4},
+            {Value_MakeReal(1024.9), out},
+            {Value_MakeReal(2048.7), in},
+            {Value_MakeReal(4096), 4},
+            {Value_MakeReal(6144), in},
+            // Every value truncates to 64 bits up to the type's own bounds; near them reals lie 1024 apart.
+            {Value_MakeReal(9200000000000001024.0), out},
+            {Value_MakeReal(-9200000000000001024.0), out},
+            {Value_MakeReal(9223372036854774784.0), out},
+            {Value_MakeReal(9223372036854775808.0), 4},
+            // The payload is read as a real whatever the kind: the integer 1024's bits are a tiny real.
+            {Value_MakeInt64(1024), 4},
+            {Value_MakeInt32(2048), 4},
+        };
         for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "kind " << c.flags.kind << " payload " << c.flags.real);
             secondKey(c.flags);
             auto made = DrawCalls(figureInst, figure.draw);
             // The eased fraction takes one call of the script's sine.
             bool eased = c.ysize != 4;
-            ASSERT_EQ(made.size(), 2 + CALLS_PER_ROW * 13 + (eased ? 1 : 0)) << c.flags;
+            ASSERT_EQ(made.size(), 2 + CALLS_PER_ROW * 13 + (eased ? 1 : 0));
             std::vector<std::string> blocks;
             for (const std::string& call : made) {
                 if (call.rfind("d3d_draw_block(", 0) == 0) blocks.push_back(call);
@@ -368,11 +390,11 @@ TEST_F(TownCharacters, TheEasedStyleShapesYSizeBetweenKeysByTheEarlierKeysFlags)
             double x1, y1, z1, x2, y2;
             ASSERT_EQ(std::sscanf(blocks[9].c_str(), "d3d_draw_block(%lf,%lf,%lf,%lf,%lf", &x1, &y1, &z1, &x2, &y2), 5)
                 << blocks[9];
-            EXPECT_NEAR(y2, c.ysize / 2, 1e-5) << c.flags;
-            EXPECT_NEAR(y1, -c.ysize / 2, 1e-5) << c.flags;
+            EXPECT_NEAR(y2, c.ysize / 2, 1e-5);
+            EXPECT_NEAR(y1, -c.ysize / 2, 1e-5);
             // The other sizes stay linear: halfway.
-            EXPECT_EQ(x2, 2) << c.flags;
-            EXPECT_EQ(z1, 7) << c.flags;
+            EXPECT_EQ(x2, 2);
+            EXPECT_EQ(z1, 7);
         }
         Instance_Destroy(figureInst);
     }

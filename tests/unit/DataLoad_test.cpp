@@ -23,6 +23,8 @@
 #include "Files/Room/Instance_Class.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/Value.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Debug/Debug_GameData.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
@@ -268,6 +270,38 @@ TEST_F(DataLoad, ScriptsRunWithTheirArgumentsAndPutTheCallersBack)
     EXPECT_DOUBLE_EQ(Variable_Arguments[5].real, 55.0);
     EXPECT_FALSE(Script_Execute(1, nullptr, nullptr, 0, &result, nullptr));
     Variable_Arguments[5] = Value();
+}
+
+// The debugger's structure packet names each room by its record: the data file's name for a room read
+// from it, the source's for an assigned room, none ("<null>") for rooms added or duplicated at run time.
+TEST_F(DataLoad, TheStructurePacketNamesRoomsByTheirRecords)
+{
+    ASSERT_TRUE(LoadBoth(Bytes(SmallGame())));
+    int added = Room_Add();
+    int copy = Room_Duplicate(0);
+    ASSERT_TRUE(Room_Assign(1, 0));
+    ASSERT_EQ(Room_Count(), 4);
+    Buffer_Standard reply(64, BUFFER_GROW, 1);
+    Debug_WriteRoomCode(&reply);
+    const uint8_t* at = reply.GetData();
+    auto u32 = [&at]() {
+        uint32_t v;
+        std::memcpy(&v, at, 4);
+        at += 4;
+        return v;
+    };
+    ASSERT_EQ(u32(), 4u);
+    std::vector<std::string> names;
+    for (int r = 0; r < 4; ++r) {
+        uint32_t length = u32();
+        names.emplace_back(reinterpret_cast<const char*>(at), length - 1);
+        at += length;
+        if (u32() != 0xFFFFFFFFu) at += 8;
+        EXPECT_EQ(u32(), 0u);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"rm_first", "rm_first", "<null>", "<null>"}));
+    EXPECT_EQ(std::string(Room_GetName(added)), "__newroom" + std::to_string(added));
+    EXPECT_EQ(std::string(Room_GetName(copy)), "__newroom" + std::to_string(copy));
 }
 
 TEST_F(DataLoad, AZeroLengthChunkIsPrintedAndPassedOver)
@@ -784,6 +818,72 @@ TEST_F(DataLoad, ArgumentCountIsTheCalleesOwnInBothEngines)
         EXPECT_EQ(result.real, 200.0 + 30.0 + 0.0 + 1000.0 + 20000.0) << engine;
         EXPECT_EQ(Variable_ArgumentCount, before) << engine;
     });
+}
+
+// A script that calls itself a thousand deep returns the same in both engines; under the tree
+// interpreter, recursion without end is refused instead of exhausting the stack.
+TEST_F(DataLoad, DeepRecursionGivesTheSameResultInBothEngines)
+{
+    WithScriptsInBothEngines({
+        Script{"scr_sum", -1, std::string("if (argument0 <= 0) return 0; return argument0 + scr_sum(argument0 - 1)")},
+        Script{"scr_endless", -1, std::string("return 1 + scr_endless(argument0 + 1)")},
+    }, [&](const char* engine, CInstance* self) {
+        Value args[1] = {Value_MakeReal(1000.0)};
+        Value result;
+        ASSERT_TRUE(Script_Execute(Script_Find("scr_sum"), self, self, 1, &result, args)) << engine;
+        EXPECT_EQ(result.real, 500500.0) << engine;
+        if (std::strcmp(engine, "tree") != 0) return;
+        args[0] = Value_MakeReal(0.0);
+        EXPECT_FALSE(Script_Execute(Script_Find("scr_endless"), self, self, 1, &result, args));
+        ASSERT_NE(Code_ErrorText, nullptr);
+        EXPECT_EQ(std::string(Code_ErrorText).rfind("In script scr_endless:\n", 0), 0u) << Code_ErrorText;
+        Code_ErrorHappened = false;
+        Value_Free(&result);
+    });
+}
+
+// A script's tests of its argument against constants (each comparison, jumping where it holds and where it
+// fails), its steps of the argument and its return of the argument alone give the same results in both
+// engines: for reals at and just beside the constants, and for a string, which the general steps take. Scripts that name no local variable call and are called by scripts that do.
+TEST_F(DataLoad, ArgumentTestsStepsAndReturnsGiveTheSameResultsInBothEngines)
+{
+    std::vector<std::string> results[2];
+    WithScriptsInBothEngines({
+        Script{"scr_fib", -1, std::string("if (argument0 < 2) return argument0; return scr_fib(argument0 - 1) + "
+                                          "scr_fib(argument0 - 2)")},
+        Script{"scr_tests", -1, std::string("var t; t = 0; if (argument0 < 3) t += 1; if (argument0 <= 3) t += 2; "
+                                            "if (argument0 == 3) t += 4; if (argument0 != 3) t += 8; "
+                                            "if (argument0 >= 3) t += 16; if (argument0 > 3) t += 32; "
+                                            "if (argument0 < 1 || argument0 > 5) t += 64; "
+                                            "if (argument0 == 2 || argument0 >= 4) t += 128; "
+                                            "while (argument0 <= 4) argument0 += 1; return t + argument0 * 1000")},
+        Script{"scr_steps", -1, std::string("return (argument0 + 2) * 100 + (argument0 - 3) * 10 + argument0 * 5")},
+        Script{"scr_same", -1, std::string("return argument0")},
+        Script{"scr_mixed", -1, std::string("var k; k = scr_same(argument0); "
+                                            "return scr_steps(k) + scr_tests(scr_same(argument0)) + scr_fib(k mod 8)")},
+    }, [&](const char* engine, CInstance* self) {
+        std::vector<std::string>& out = results[std::strcmp(engine, "bytecode") == 0 ? 0 : 1];
+        auto run = [&](const char* name, Value argument) {
+            Value result;
+            bool ran = Script_Execute(Script_Find(name), self, self, 1, &result, &argument);
+            char text[64];
+            std::snprintf(text, sizeof text, "%.17g", Value_NumberOrZero(&result));
+            out.push_back(std::string(name) + " " + (!ran ? "failed" : Value_IsString(&result) ? result.str : text));
+            Value_Free(&result);
+            Value_Free(&argument);
+        };
+        for (double a : {-1.0, 0.0, 1.0, 1.5, 2.0, 2.5, 3.0 - 1e-9, 3.0, 3.0 + 1e-9, 3.5, 4.0, 6.0, 1e300}) {
+            for (const char* name : {"scr_tests", "scr_steps", "scr_same", "scr_mixed"}) run(name, Value_MakeReal(a));
+        }
+        run("scr_fib", Value_MakeReal(15.0));
+        run("scr_same", Value_MakeString("ab"));
+    });
+    EXPECT_EQ(results[0], results[1]);
+    ASSERT_EQ(results[0].size(), 13u * 4u + 2u);
+    EXPECT_EQ(results[0][13 * 4], "scr_fib 610");
+    EXPECT_EQ(results[0][13 * 4 + 1], "scr_same ab");
+    // 3 passes <=, ==, >= and goes round the loop twice.
+    EXPECT_EQ(results[0][7 * 4], "scr_tests 5022");
 }
 
 // script_execute in a game without bytecode calls the script its first argument names with the rest, in

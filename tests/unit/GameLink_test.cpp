@@ -11,8 +11,11 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Main.h"
 #include "RunnerWorld.h"
 #include "TestGameLink.h"
 
@@ -232,6 +235,25 @@ TEST_F(GameLink, WithInstanceIdSkipsDestroyedInstances)
     b->i_marked = true;
     EXPECT_TRUE(Visit(b->GetID(), a, a, &count).empty());
     EXPECT_EQ(count, 0);
+}
+
+// A read past the end of an array held in one of the compiled game's instance slots fails as it does for any
+// other variable: the push reports "Variable Index ... out of range" rather than reading 0.
+TEST_F(GameLink, ReadPastAnArrayInASlotFailsWithTheIndexError)
+{
+    CInstance* inst = AddInstance(AddObject());
+    int counter = Variable_NameToId("counter");
+    Value one = Value_MakeReal(1.0);
+    ASSERT_TRUE(Variable_SetValue(inst, counter, 0, &one));
+    Value out = Value_MakeReal(7.0);
+    Variable_IndexError = false;
+    EXPECT_TRUE(Variable_GetValue(inst, counter, 0, &out));
+    EXPECT_EQ(out.real, 1.0);
+    EXPECT_FALSE(Variable_IndexError);
+    EXPECT_FALSE(Variable_GetValue(inst, counter, 5, &out));
+    EXPECT_TRUE(Variable_IndexError);
+    EXPECT_EQ(out.real, 0.0);
+    Variable_IndexError = false;
 }
 
 TEST(WithSet, TestAndAddTellsWhetherPresent)

@@ -1240,32 +1240,65 @@ TEST_F(GraphicsBackend, StartUpReportsGLErrorsWithTheirTagsAndGoesOn)
     EXPECT_EQ(CallsOf("DepthFunc")[0].args[0], GL_LEQUAL);
     EXPECT_TRUE(g_GraphicsDisplay.interpolationOption);
     EXPECT_EQ(GR_Window_GetScreenWidth(), 320);
-    // The screen texture is made at once: a render target of the screen size with its framebuffer.
+    // The screen texture is made at once, a render target of the screen size; its GL storage and
+    // framebuffer wait for its first use, which makes them as for any render target.
     SGLTexture* screen = Display_GetScreenTexture();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(GLTexture_GetWidth(screen), 320);
     EXPECT_EQ(GLTexture_GetHeight(screen), 200);
-    bool stored = false;
-    for (const auto& call : CallsOf("TexImage2D")) stored = stored || (call.args[3] == 320 && call.args[4] == 200);
-    EXPECT_TRUE(stored);
+    auto storedAtScreenSize = [] {
+        bool stored = false;
+        for (const auto& call : CallsOf("TexImage2D")) stored = stored || (call.args[3] == 320 && call.args[4] == 200);
+        return stored;
+    };
+    EXPECT_FALSE(storedAtScreenSize());
+    EXPECT_EQ(CountOf("GenFramebuffers"), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(SetRenderTarget(0, screen));
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Creating render target\n", 0), 0u);
+    EXPECT_TRUE(storedAtScreenSize());
     EXPECT_EQ(CountOf("GenFramebuffers"), 1);
+    EXPECT_EQ(CountOf("RenderbufferStorage"), 1);
+    RenderTarget_ResetStack();
     Graphics::Shutdown();
     EXPECT_EQ(Display_GetScreenTexture(), nullptr);
     MemoryManager::Free(g_GraphicsCapabilities.glslVersion);
     g_GraphicsCapabilities = SGraphicsCapabilities{};
 }
 
-// The device's resources build the textured, lit and colour families at once, 28 programs; the other
-// variants are built at their first request, and a variant whose build failed is not built again.
+// The device's resources place the textured, lit and colour families in the shader table at once, 28
+// programs, and compile none of them: each is compiled and linked at its first request, once, and a
+// context restore passes over those not asked for yet. The other variants enter the table at their first
+// request, and a variant whose build failed is not built again.
 TEST_F(GraphicsBackend, DeviceResourcesBuildTheBuiltinFamiliesAtOnce)
 {
     ResetBuiltinShaders();
     Shader_DeleteAll();
+    Calls().clear();
     Graphics::CreateDeviceResources();
     EXPECT_EQ(Shader_Count(), 28);
-    EXPECT_GE(BuiltinShader_GetIndex(BUILTIN_LIT, 15), 0);
+    EXPECT_EQ(CountOf("CompileShader"), 0);
+    EXPECT_EQ(CountOf("LinkProgram"), 0);
+    int lit = BuiltinShader_GetIndex(BUILTIN_LIT, 15);
+    EXPECT_GE(lit, 0);
+    EXPECT_GT(Shader_Get(lit)->program, 0);
+    EXPECT_EQ(BuiltinShader_GetIndex(BUILTIN_LIT, 15), lit);
+    EXPECT_EQ(CountOf("LinkProgram"), 1);
+    FreeShaderManagerResources();
+    Shader_RestoreAll();
+    EXPECT_EQ(CountOf("LinkProgram"), 2);  // the one built before, not the 27 still waiting
     EXPECT_GE(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PLAIN, 0), 0);
     EXPECT_EQ(Shader_Count(), 29);
+
+    // A device variant the driver refuses at its first request reads as not built from then on.
+    RecordingGL::State().linkStatus = 0;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; i++) EXPECT_EQ(BuiltinShader_GetIndex(BUILTIN_COLOUR, 2), -1);
+    testing::internal::GetCapturedStdout();
+    RecordingGL::State().linkStatus = 1;
+    EXPECT_EQ(CountOf("LinkProgram"), 4);
+    EXPECT_EQ(Shader_Get(26)->program, -1);  // after 4 textured, 4 without normals, 16 lit and 2 colour
+    EXPECT_EQ(BuiltinShader_GetIndex(BUILTIN_COLOUR, 2), -1);
 
     auto& driver = RecordingGL::State();
     driver.linkStatus = 0;

@@ -783,6 +783,69 @@ TEST_F(Physics, NegativeDampingsAndRepeatedChainPointsStillMakeABody)
     EXPECT_EQ(chain->m_count, 4) << "three corners, closed on the first";
 }
 
+TEST_F(Physics, ChainsHoldBodiesOnEitherSideWhateverTheirPointOrder)
+{
+    int body, wall;
+    CollidingPair(&body, &wall);
+    MakeWorld(0.1);
+    using SPoints = std::vector<std::pair<float, float>>;
+    const SPoints rightward = {{40, 400}, {600, 400}}, leftward = {{600, 400}, {40, 400}};
+    const SPoints clockwise = {{100, 100}, {300, 100}, {300, 300}, {100, 300}};
+    const SPoints anticlockwise = {{100, 100}, {100, 300}, {300, 300}, {300, 100}};
+    struct SCase {
+        const char* name;
+        const SPoints* points;
+        bool loop;
+        float x, y;  // where the body starts
+        bool box;
+        float restY;
+    };
+    // Each case in its own stretch of the room, 1000 pixels from the last.
+    const SCase cases[] = {
+        {"a floor given left to right, a ball", &rightward, false, 320, 300, false, 390},
+        {"a floor given right to left, a ball", &leftward, false, 320, 300, false, 390},
+        {"a floor given right to left, a box", &leftward, false, 320, 300, true, 390},
+        {"a clockwise loop, a ball inside", &clockwise, true, 200, 200, false, 290},
+        {"an anticlockwise loop, a ball inside", &anticlockwise, true, 200, 200, false, 290},
+        {"a clockwise loop, a ball on its top", &clockwise, true, 200, 40, false, 90},
+        {"an anticlockwise loop, a ball on its top", &anticlockwise, true, 200, 40, false, 90},
+    };
+    std::vector<CInstance*> bodies;
+    float dx = 0.0f;
+    for (const SCase& c : cases) {
+        int f = static_cast<int>(CallBuiltin("physics_fixture_create", {}).Real());
+        CallBuiltin("physics_fixture_set_chain_shape", {Real(f), Real(c.loop ? 1 : 0)});
+        for (auto [x, y] : *c.points) CallBuiltin("physics_fixture_add_point", {Real(f), Real(x + dx), Real(y)});
+        ASSERT_EQ(As(Place(wall, 0.0f, 0.0f), "physics_fixture_bind", {Real(f), Real(-1)}).Real(), 0.0) << c.name;
+        CallBuiltin("physics_fixture_delete", {Real(f)});
+        CInstance* b = Place(body, c.x + dx, c.y);
+        BindShape(b, 10.0f, c.box ? 10.0f : 0.0f, 1.0f);
+        bodies.push_back(b);
+        dx += 1000.0f;
+    }
+    // While a body touches its chain, each frame has one record for the pair: its two events, each seeing
+    // the points of that one contact.
+    std::vector<int> touchingFrames(bodies.size(), 0);
+    for (int frame = 0; frame < 180; ++frame) {
+        s_Collisions.clear();
+        Frames(1);
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            int events = 0;
+            for (const SCollisionSeen& seen : s_Collisions) {
+                if (seen.self != bodies[i]->GetID() && seen.other != bodies[i]->GetID()) continue;
+                ++events;
+                EXPECT_EQ(seen.points, cases[i].box ? 2 : 1) << cases[i].name << ", frame " << frame;
+            }
+            EXPECT_TRUE(events == 0 || events == 2) << cases[i].name << ", frame " << frame << ": " << events;
+            if (events > 0) ++touchingFrames[i];
+        }
+    }
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        EXPECT_NEAR(bodies[i]->i_y, cases[i].restY, 1.0f) << cases[i].name;
+        EXPECT_GT(touchingFrames[i], 0) << cases[i].name;
+    }
+}
+
 TEST_F(Physics, FixturesAndBodiesFollowTheirRules)
 {
     int obj = AddObject();
@@ -1188,6 +1251,45 @@ TEST_F(PhysicsParticles, DataBuffersRegionsAndGroupSlots)
                   .find("Data structure with index does not exist."),
               std::string::npos);
     BufferPool_Delete(buffer);
+}
+
+TEST_F(PhysicsParticles, AGroupWithoutParticlesTakesItsSlotUntilTheNextStep)
+{
+    Tank();
+    auto end = [] { return static_cast<int>(CallBuiltin("physics_particle_group_end", {}).Real()); };
+    auto count = [](int g) { return CallBuiltin("physics_particle_group_count", {Real(g)}).Real(); };
+    CallBuiltin("physics_particle_group_begin", {Real(0), Real(0), Real(100), Real(50), Real(0), Real(0), Real(0),
+                                                 Real(0), Real(0xFF), Real(1), Real(1), Real(0)});
+    EXPECT_EQ(end(), 0) << "no shape yet";
+    // Particles sit on a grid 4.5 pixels apart from the group's position; this triangle holds none of it.
+    auto polygon = [](std::initializer_list<std::pair<int, int>> points) {
+        CallBuiltin("physics_particle_group_polygon", {Real(0)});
+        for (auto [x, y] : points) CallBuiltin("physics_particle_group_add_point", {Real(x), Real(y), Real(0)});
+    };
+    polygon({{1, 1}, {2, 1}, {2, 2}});
+    EXPECT_EQ(end(), 1) << "a shape too small for a particle";
+    polygon({{0, 0}, {10, 0}, {20, 0}});
+    EXPECT_EQ(end(), 2) << "points in one line";
+    for (int g = 0; g < 3; ++g) EXPECT_EQ(count(g), 0.0) << g;
+    EXPECT_NEAR(CallBuiltin("physics_particle_group_get_x", {Real(0)}).Real(), 100.0, 1e-3);
+    EXPECT_EQ(System()->GetParticleCount(), 0);
+
+    // An empty group joined with a full one takes its particles, none lost.
+    int full = Group(0, 0, 100.0f, 200.0f, 12.0f);
+    EXPECT_EQ(full, 3);
+    double particles = CallBuiltin("physics_particle_count", {}).Real();
+    ASSERT_GT(particles, 0.0);
+    CallBuiltin("physics_particle_group_join", {Real(0), Real(full)});
+    EXPECT_EQ(count(0), particles);
+    EXPECT_EQ(count(full), 0.0);
+    EXPECT_EQ(CallBuiltin("physics_particle_count", {}).Real(), particles);
+
+    // The step deletes the groups still empty and frees their slots; slot 0 keeps its particles.
+    Frames(1);
+    EXPECT_EQ(count(0), particles);
+    EXPECT_EQ(m_room.GetPhysicsWorld()->GetParticleGroup(1), nullptr);
+    EXPECT_EQ(m_room.GetPhysicsWorld()->GetParticleGroup(2), nullptr);
+    EXPECT_EQ(end(), 1) << "the first free slot";
 }
 
 TEST_F(PhysicsParticles, FarOutShapesAndParticlesNeitherOverflowTheGridNorHang)

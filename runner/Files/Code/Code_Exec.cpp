@@ -13,8 +13,7 @@
 int Code_Interpret(CInstance* self, CInstance* other, CCode* code, Value* result)
 {
     SCodeExecContext context{self, other, nullptr, code};
-    int status = code->GetKind() == CODE_KIND_EXPRESSION ? Code_Exec_Expression(&context, code->GetRootNode(), result)
-                                                          : Code_Exec_Program(&context, code->GetRootNode(), result);
+    int status = Code_Exec_Root(&context, result);
     delete context.locals;
     return status == EXEC_ERROR ? -1 : 0;
 }

@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Interpreter.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -23,14 +24,42 @@
 
 namespace {
 
-// Deeper trees are refused rather than allowed to exhaust the machine stack.
+// Every level of a tree's nesting and every run of code inside another (a script call, an event that
+// code triggers) takes machine stack, so both are bounded rather than allowed to exhaust it. The nesting
+// of one tree counts from 0 in each run, so that a script's depth does not add to its caller's. The runs
+// together may take STACK_BUDGET bytes of stack below the outermost one: recursion well over a thousand
+// calls deep, and still short of the end of the 8 MiB stack of the program's thread by room enough to
+// report the error. Past it a run is refused with the bytecode machine's words for its own full stack.
 constexpr int MAX_DEPTH = 2000;
+constexpr uintptr_t STACK_BUDGET = 6 << 20;
+const char* const TOO_DEEP = "Code nests too deeply.";
+const char* const CALLS_TOO_DEEP = "Stack overflow: script calls nest too deeply";
 int s_Depth = 0;
+int s_Runs = 0;
+uintptr_t s_StackBase = 0;  // the frame of the outermost run; the stack grows down from it
+
+uintptr_t StackHere()
+{
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+}
+
+bool StackBudgetSpent()
+{
+    uintptr_t here = StackHere();
+    return here < s_StackBase && s_StackBase - here > STACK_BUDGET;
+}
 
 struct DepthGuard {
-    bool ok;
-    DepthGuard() : ok(++s_Depth <= MAX_DEPTH) {}
-    ~DepthGuard() { s_Depth--; }
+    const char* refusal = nullptr;
+    DepthGuard()
+    {
+        if (++s_Depth > MAX_DEPTH) {
+            refusal = TOO_DEEP;
+        } else if (StackBudgetSpent()) {
+            refusal = CALLS_TOO_DEEP;
+        }
+    }
+    ~DepthGuard() { --s_Depth; }
 };
 
 int Fail(SCodeExecContext* context, int position, const char* message)
@@ -381,6 +410,20 @@ int Switch(SCodeExecContext* context, SCodeNode* node, Value* result)
 
 }  // namespace
 
+int Code_Exec_Root(SCodeExecContext* context, Value* result)
+{
+    SCodeNode* root = context->code->GetRootNode();
+    if (s_Runs == 0) s_StackBase = StackHere();
+    int depth = s_Depth;
+    s_Depth = 0;
+    ++s_Runs;
+    int status = context->code->GetKind() == CODE_KIND_EXPRESSION ? Code_Exec_Expression(context, root, result)
+                                                                   : Code_Exec_Program(context, root, result);
+    --s_Runs;
+    s_Depth = depth;
+    return status;
+}
+
 int Code_Exec_Program(SCodeExecContext* context, SCodeNode* root, Value* result)
 {
     if (root->kind == NODE_EMPTY_PROGRAM) return EXEC_OK;
@@ -391,7 +434,7 @@ int Code_Exec_Program(SCodeExecContext* context, SCodeNode* root, Value* result)
 int Code_Exec_Expression(SCodeExecContext* context, SCodeNode* node, Value* result)
 {
     DepthGuard guard;
-    if (!guard.ok) return Fail(context, node->position, "Code nests too deeply.");
+    if (guard.refusal != nullptr) return Fail(context, node->position, guard.refusal);
     switch (node->kind) {
     case NODE_CONSTANT: CopyConstant(result, &node->value); return EXEC_OK;
     case NODE_CALL: return Call(context, node, result);
@@ -414,7 +457,7 @@ int Code_Exec_Expression(SCodeExecContext* context, SCodeNode* node, Value* resu
 int Code_Exec_Statement(SCodeExecContext* context, SCodeNode* node, Value* result)
 {
     DepthGuard guard;
-    if (!guard.ok) return Fail(context, node->position, "Code nests too deeply.");
+    if (guard.refusal != nullptr) return Fail(context, node->position, guard.refusal);
     switch (node->kind) {
     case NODE_CALL: return Call(context, node, result);
     case 13: {

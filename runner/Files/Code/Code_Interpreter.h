@@ -21,6 +21,9 @@ constexpr int EXEC_EXIT = -2;
 constexpr int EXEC_BREAK = -3;
 constexpr int EXEC_CONTINUE = -4;
 
+// Runs the context's code object: its tree as an expression or as a program. The tree's nesting counts
+// from 0 here, whatever run this one is nested in.
+int Code_Exec_Root(SCodeExecContext* context, Value* result);
 int Code_Exec_Program(SCodeExecContext* context, SCodeNode* root, Value* result);
 int Code_Exec_Expression(SCodeExecContext* context, SCodeNode* node, Value* result);
 int Code_Exec_Statement(SCodeExecContext* context, SCodeNode* node, Value* result);

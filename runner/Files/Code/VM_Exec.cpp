@@ -559,7 +559,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
 
 uint8_t* VM_EnterScript(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* bytecode, int count)
 {
-    sp = VMFrame_Enter(context, sp, code, bytecode, count);
+    sp = VMFrame_Enter(context, sp, code, bytecode, count, true);
     auto* record = reinterpret_cast<SVMCallRecord*>(sp);
     record->slotMark = 0;
     record->resumeOp = nullptr;
@@ -798,10 +798,12 @@ CVariableList* VM_AllocLocals()
     return list;
 }
 
+CVariableList VM_NoLocals;
+
 void VM_FreeLocals(CVariableList* list)
 {
     if (list != nullptr) list->Clear();
-    if (VM_LocalsCount > 0) VM_LocalsCount--;
+    if (list != &VM_NoLocals && VM_LocalsCount > 0) VM_LocalsCount--;
 }
 
 // ---------------------------------------------------------------------------------------------------

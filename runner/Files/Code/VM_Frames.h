@@ -23,6 +23,11 @@ extern CVariableList** VM_LocalsPool;
 extern int VM_LocalsCapacity;
 extern int VM_LocalsCount;
 
+// The locals of a frame whose code names no local variable: one list for all of them, which stays empty
+// unless the debugger's watch writes into it. Such a frame takes no list of the pool; one entered while
+// this list holds something takes a pooled list, so that no frame sees another's variables.
+extern CVariableList VM_NoLocals;
+
 // VM_AllocLocals where the next list of the pool is empty. The lists below the capacity are all made
 // (VM_AllocLocals makes each as it grows the pool).
 inline CVariableList* VMFrame_AllocLocals()
@@ -45,7 +50,7 @@ inline void VMFrame_FreeLocals(CVariableList* list)
         VM_FreeLocals(list);
         return;
     }
-    if (VM_LocalsCount > 0) VM_LocalsCount--;
+    if (list != &VM_NoLocals && VM_LocalsCount > 0) VM_LocalsCount--;
 }
 
 // Releases a value item that is about to be dropped or overwritten; a real holds nothing to release.
@@ -97,14 +102,21 @@ __attribute__((always_inline)) inline void VMFrame_RestoreArguments(const SVMCal
 {
     int used = VMFrame_ArgumentsInUse();
     int saved = record->argumentsSaved;
-    // Reals hold nothing to release (a real's kind is 0): one test of all the kinds together.
-    uint32_t kinds = 0;
-    for (int i = 0; i < used; ++i) kinds |= Variable_Arguments[i].kind;
-    if ((kinds & VALUE_KIND_MASK) != VALUE_REAL) {
-        for (int i = 0; i < used; ++i) VMFrame_FreeItem(&Variable_Arguments[i]);
+    if (used == 1 && saved == 1) {
+        // One slot each way, the most common case (a script of one argument called from one): its steps
+        // with the count known.
+        VMFrame_FreeItem(&Variable_Arguments[0]);
+        VMFrame_CopyValues(Variable_Arguments, record->savedArguments, 1);
+    } else {
+        // Reals hold nothing to release (a real's kind is 0): one test of all the kinds together.
+        uint32_t kinds = 0;
+        for (int i = 0; i < used; ++i) kinds |= Variable_Arguments[i].kind;
+        if ((kinds & VALUE_KIND_MASK) != VALUE_REAL) {
+            for (int i = 0; i < used; ++i) VMFrame_FreeItem(&Variable_Arguments[i]);
+        }
+        VMFrame_CopyValues(Variable_Arguments, record->savedArguments, saved);
+        if (used > saved) VMFrame_ClearValues(&Variable_Arguments[saved], used - saved);
     }
-    VMFrame_CopyValues(Variable_Arguments, record->savedArguments, saved);
-    if (used > saved) VMFrame_ClearValues(&Variable_Arguments[saved], used - saved);
     Variable_ArgumentCount = record->argumentCount;
     Variable_ArgumentsUsed = saved;
 }
@@ -142,9 +154,11 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Leave(VMExec* context, co
     return slot;
 }
 
-// Opens the frame of a script call whose count arguments lie at sp. The record's fields of the threaded form
-// (slotMark, resumeOp, resumeForm) are left for the caller to set.
-__attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* bytecode, int count)
+// Opens the frame of a script call whose count arguments lie at sp; usesLocals false when its code names no
+// local variable. The record's fields of the threaded form (slotMark, resumeOp, resumeForm) are left for the
+// caller to set.
+__attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* bytecode, int count,
+                                                            bool usesLocals)
 {
     // The record takes the place of the arguments, which lie in its last saved-argument places. The
     // caller's slots in use go into its first places and the arguments into the slots, bit for bit; only
@@ -153,18 +167,24 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, ui
                   "the saved arguments end the record");
     int used = VMFrame_ArgumentsInUse();
     uint8_t* arguments = sp;
-    alignas(Value) uint8_t moved[SCRIPT_ARGUMENT_SLOTS * sizeof(Value)];
-    if (used + count > SCRIPT_ARGUMENT_SLOTS) {
-        VMFrame_CopyValues(moved, sp, count);
-        arguments = moved;
-    }
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(SVMCallRecord);
     auto* record = reinterpret_cast<SVMCallRecord*>(sp);
     record->argumentsSaved = used;
-    VMFrame_CopyValues(record->savedArguments, Variable_Arguments, used);
-    VMFrame_CopyValues(Variable_Arguments, arguments, count);
-    if (used > count) VMFrame_ClearValues(&Variable_Arguments[count], used - count);
+    if (used == 1 && count == 1) {
+        // One slot each way, as in VMFrame_RestoreArguments.
+        VMFrame_CopyValues(record->savedArguments, Variable_Arguments, 1);
+        VMFrame_CopyValues(Variable_Arguments, arguments, 1);
+    } else {
+        alignas(Value) uint8_t moved[SCRIPT_ARGUMENT_SLOTS * sizeof(Value)];
+        if (used + count > SCRIPT_ARGUMENT_SLOTS) {
+            VMFrame_CopyValues(moved, arguments, count);
+            arguments = moved;
+        }
+        VMFrame_CopyValues(record->savedArguments, Variable_Arguments, used);
+        VMFrame_CopyValues(Variable_Arguments, arguments, count);
+        if (used > count) VMFrame_ClearValues(&Variable_Arguments[count], used - count);
+    }
     record->returnPc = context->pc;
     record->argumentCount = Variable_ArgumentCount;
     record->link = int32_t(context->stackBase + context->stackSize - context->framePointer);
@@ -182,7 +202,7 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, ui
     context->info = code->GetInfo();
     context->framePointer = sp;
     Variable_ArgumentCount = count;
-    context->locals = VMFrame_AllocLocals();
+    context->locals = usesLocals || VM_NoLocals.GetCount() != 0 ? VMFrame_AllocLocals() : &VM_NoLocals;
     context->callDepth++;
     // Closed when the script's frame is left.
     if (Profiler_Active) g_Profiler.BeginMarker(PROFILE_KIND_CODE, code->GetIndex());

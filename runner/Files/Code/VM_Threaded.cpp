@@ -74,6 +74,7 @@ enum EKind : uint8_t {
     K_CALLSCRIPT,   // a call of a script by its id: the frame opens here and the callee runs on in this loop
     K_CALLEXECUTE,  // a call of script_execute: the same for the script its first argument names
     K_RET,          // ret: the frame closes here and the caller runs on in this loop
+    K_RETARG,       // push.v of an argument and the ret after it
     K_CALLBUILTIN,  // a call of a builtin by its id
     K_PUSHCONSTVAR, // push an integer constant and its conversion to a variable
     K_PUSHLOCALINT, // push.v local and its conversion to a 32-bit integer (an array index)
@@ -180,8 +181,14 @@ enum EKind : uint8_t {
     K_LLLDIVADD, K_LLLDIVSUB, K_LLLDIVMUL,  // the same taken div a local and stored
     K_LLLRADD, K_LLLRSUB, K_LLLRMUL,        // a op (b op c), pushed
     K_LLLRSADD, K_LLLRSSUB, K_LLLRSMUL,     // the same stored into a local (q += h div d)
+    // Specialised forms of K_ARGCCJUMP and K_ARGCARITH (a script's test and step of its argument: n < 2,
+    // n - 1), as those of K_LCCJUMP and K_LCARITH are.
+    K_ARGJLT, K_ARGJLE, K_ARGJEQ, K_ARGJNE, K_ARGJGE, K_ARGJGT,        // jumping when the test holds
+    K_ARGJLTF, K_ARGJLEF, K_ARGJEQF, K_ARGJNEF, K_ARGJGEF, K_ARGJGTF,  // the same, jumping when it fails
+    K_ARGCADD, K_ARGCSUB, K_ARGCMUL,
     K_COUNT
 };
+static_assert(K_ARGJLTF - K_ARGJLT == K_LCJLTF - K_LCJLT, "the compare-and-jump groups have one layout");
 
 struct SVMOp {
     const void* label;
@@ -225,6 +232,9 @@ struct SVMPrepared {
     SSlotCache* caches;   // one per op: the slot of the variable of a self, other or element access
     int32_t* index;       // per code word: the op that starts there, or -1
     int32_t localCount;
+    // Some instruction may read or write a local variable (target -7 or -8, or a target from the stack);
+    // a frame of code that cannot runs with the shared empty list (VM_NoLocals).
+    bool usesLocals;
 };
 
 void VM_FreePrepared(SVMPrepared* prepared)
@@ -465,11 +475,20 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
             jumpForm(op, i + 3, K_LLJLT + t, K_LLJLTF + t);
             break;
         }
-        case K_LCCJUMP: {
+        case K_LCCJUMP:
+        case K_ARGCCJUMP: {
             int t = compare(ops[i + 2].opcode);
             if (t < 0) break;
             op.k.d = double(ops[i + 1].k.i);
-            jumpForm(op, i + 3, K_LCJLT + t, K_LCJLTF + t);
+            int first = op.kind == K_LCCJUMP ? K_LCJLT : K_ARGJLT;
+            jumpForm(op, i + 3, first + t, first + (K_LCJLTF - K_LCJLT) + t);
+            break;
+        }
+        case K_ARGCARITH: {
+            int a = arith(ops[i + 2].opcode);
+            if (a < 0 || a > 2) break;
+            op.k.d = double(ops[i + 1].k.i);
+            op.label = labels[K_ARGCADD + a];
             break;
         }
         case K_DUPCJUMP: {
@@ -779,6 +798,11 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
         op.kind = K_SLOW;
         uint32_t reference = 0;
         if (op.opcode & 0x40) std::memcpy(&reference, op.operand, 4);
+        bool variable = (op.opcode == VMO_PUSH && op.rightType == VMT_VARIABLE) ||
+                        (op.opcode == VMO_POP && (op.rightType == VMT_VARIABLE || op.rightType == VMT_INT));
+        if (variable && (!(reference & VM_VAR_TARGET_IMMEDIATE) || VMWord_Immediate(word) == -7 || VMWord_Immediate(word) == -8)) {
+            prepared->usesLocals = true;
+        }
         bool simpleReference = (reference & VM_VAR_TARGET_IMMEDIATE) && (reference & VM_VAR_NO_INDEX) &&
                                !(reference & VM_VAR_INSTANCE_ID);
         int32_t immediateTarget = VMWord_Immediate(word);
@@ -1016,6 +1040,10 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
             op.kind = K_POPENV;
             op.target = prepared->index[target / 4];
         }
+    }
+    // An argument pushed and returned.
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        if (ops[i].kind == K_PUSHARG && ops[i + 1].kind == K_RET) ops[i].kind = K_RETARG;
     }
     // Two arguments and the arithmetic on them.
     for (int32_t i = 0; i + 2 < count; ++i) {
@@ -1331,7 +1359,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_arith, &&op_iarith, &&op_compare, &&op_comparejump, &&op_b, &&op_bt, &&op_bf, &&op_convtoint,
         &&op_convtovar, &&op_popz, &&op_end, &&op_dupv, &&op_pushelem, &&op_popelem, &&op_pusharg,
         &&op_lcarith, &&op_lcarithstore, &&op_lccjump, &&op_dupcjump, &&op_carith, &&op_arithvv,
-        &&op_arithvvstore, &&op_callscript, &&op_callexecute, &&op_ret, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
+        &&op_arithvvstore, &&op_callscript, &&op_callexecute, &&op_ret, &&op_retarg, &&op_callbuiltin, &&op_pushconstvar, &&op_pushlocalint, &&op_ciarith, &&op_elemlocal,
         &&op_pushstr, &&op_argcarith, &&op_argccjump, &&op_elem2d, &&op_llarith, &&op_larith, &&op_elem2dt,
         &&op_pushstrvar, &&op_pushlocalcall,
         &&op_lcadd, &&op_lcsub, &&op_lcmul, &&op_lcdiv, &&op_lcmod, &&op_lcrem,
@@ -1375,6 +1403,9 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_llladd, &&op_lllsub, &&op_lllmul, &&op_lllsadd, &&op_lllssub, &&op_lllsmul,
         &&op_lllmodadd, &&op_lllmodsub, &&op_lllmodmul, &&op_llldivadd, &&op_llldivsub, &&op_llldivmul,
         &&op_lllradd, &&op_lllrsub, &&op_lllrmul, &&op_lllrsadd, &&op_lllrssub, &&op_lllrsmul,
+        &&op_argjlt, &&op_argjle, &&op_argjeq, &&op_argjne, &&op_argjge, &&op_argjgt,
+        &&op_argjltf, &&op_argjlef, &&op_argjeqf, &&op_argjnef, &&op_argjgef, &&op_argjgtf,
+        &&op_argcadd, &&op_argcsub, &&op_argcmul,
     };
     static_assert(sizeof labels / sizeof labels[0] == K_COUNT, "one label per kind");
     const TVMHandler* handlers = VM_HandlerTable();
@@ -1427,6 +1458,8 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         return RealElementOf<false, false>(context, locals, caches + (access - ops), access->id, e->k.i,
                                            rowSlot->value.real, columnSlot->value.real);
     };
+    // The value that a return gives back.
+    const Value* returned = nullptr;
     // The script that a script call enters and its argument count.
     CCode* callee = nullptr;
     VMBuffer* bytecode = nullptr;
@@ -1861,15 +1894,16 @@ op_callscript: {
 enter_script: {
     context->currentPc = ip->pc;
     context->pc = ip->next;
-    sp = VMFrame_Enter(context, sp, callee, bytecode, count);
+    // A script that calls itself runs on in the prepared form it runs in.
+    SVMPrepared* form = bytecode == code ? prepared : PreparedFor(bytecode, labels);
+    sp = VMFrame_Enter(context, sp, callee, bytecode, count, form->usesLocals);
     auto* record = reinterpret_cast<SVMCallRecord*>(context->framePointer);
     record->slotMark = s_SlotMark;
     record->resumeOp = ip + 1;
     record->resumeForm = prepared;
-    // A script that calls itself runs on in the prepared form it runs in.
-    if (bytecode != code) {
+    if (form != prepared) {
         code = bytecode;
-        prepared = PreparedFor(code, labels);
+        prepared = form;
         ops = prepared->ops;
         caches = prepared->caches;
     }
@@ -1922,22 +1956,42 @@ op_callbuiltin: {
     VM_AFTER_HANDLER();
 }
 
-op_ret: {
+op_retarg:
+    // A real argument pushed and returned: the frame's result is read from the argument's slot, which the
+    // frame's close then gives back to the caller. The items beneath lie at sp.
+    returned = &Variable_Arguments[ip->target];
+    if (Value_GetKind(returned) != VALUE_REAL || context->callDepth == 0) goto op_pusharg;
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    ++ip;
+    goto ret_body;
+
+op_ret:
     if (context->callDepth == 0) goto op_slow;
+    returned = VM_ValueAt(sp);
+    sp += sizeof(Value);
+ret_body: {
     context->currentPc = ip->pc;
     context->pc = ip->next;
-    if (code->m_exitItems != nullptr) VM_ReleaseExitItems(context, sp + sizeof(Value));
+    if (code->m_exitItems != nullptr) VM_ReleaseExitItems(context, sp);
     const auto* record = reinterpret_cast<const SVMCallRecord*>(context->framePointer);
+    sp = VMFrame_Leave(context, returned);
+    // The record's own fields are read after the close, which writes only the value at its end: fewer values
+    // are held across it.
     bool slotsKept = record->slotMark == s_SlotMark;
     const SVMOp* resume = static_cast<const SVMOp*>(record->resumeOp);
     const SVMPrepared* resumeForm = record->resumeForm;
-    sp = VMFrame_Leave(context, VM_ValueAt(sp));
     code = context->code;
     // A call made here goes on at the op after it, in the caller's prepared form while that is still the
     // code's own; otherwise the op is found from the return offset.
-    // (A script that called itself returns into the form it runs in.)
-    if (resume != nullptr &&
-        (resumeForm == prepared || (code->m_prepared == resumeForm && resumeForm->data == context->codeData))) {
+    // (A script that called itself returns into the form it runs in, whose ops and caches are at hand.)
+    if (resume != nullptr && resumeForm == prepared) {
+        ip = const_cast<SVMOp*>(resume);
+        locals = context->locals;
+        if (!slotsKept) goto ret_slots;
+        VM_NEXT();
+    }
+    if (resume != nullptr && code->m_prepared == resumeForm && resumeForm->data == context->codeData) {
         prepared = const_cast<SVMPrepared*>(resumeForm);
         ip = const_cast<SVMOp*>(resume);
     } else {
@@ -1952,10 +2006,10 @@ op_ret: {
     ops = prepared->ops;
     caches = prepared->caches;
     locals = context->locals;
-    if (!slotsKept) {
-        ++s_SlotMark;
-        for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
-    }
+    if (slotsKept) VM_NEXT();
+ret_slots:
+    ++s_SlotMark;
+    for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
     VM_NEXT();
 }
 
@@ -2446,6 +2500,34 @@ op_vvdiv: {
         VM_BRANCH(TEST, SENSE);                                               \
     }
     VM_JUMP_FORMS(VM_LLCJUMP_FORM, ll)
+
+// A script's argument against a constant.
+#define VM_ARGCJUMP_FORM(name, TEST, SENSE)                                   \
+    name: {                                                                   \
+        const Value* argument = &Variable_Arguments[ip->target];              \
+        if (Value_GetKind(argument) != VALUE_REAL) goto op_argccjump;         \
+        Variable_NotFound = false;                                            \
+        Variable_IndexError = false;                                          \
+        double a = argument->real, c = ip->k.d, e = g_MathEpsilon;            \
+        VM_BRANCH(TEST, SENSE);                                               \
+    }
+    VM_JUMP_FORMS(VM_ARGCJUMP_FORM, arg)
+
+// A script's argument and a constant under + - *, pushed.
+#define VM_ARGCARITH_FORM(name, OP)                                           \
+    name: {                                                                   \
+        const Value* argument = &Variable_Arguments[ip->target];              \
+        if (Value_GetKind(argument) != VALUE_REAL) goto op_argcarith;         \
+        Variable_NotFound = false;                                            \
+        Variable_IndexError = false;                                          \
+        sp -= sizeof(Value);                                                  \
+        SetNumberItem(VM_ValueAt(sp), argument->real OP ip->k.d, VALUE_REAL); \
+        ip += 3;                                                              \
+        VM_NEXT();                                                            \
+    }
+    VM_ARGCARITH_FORM(op_argcadd, +)
+    VM_ARGCARITH_FORM(op_argcsub, -)
+    VM_ARGCARITH_FORM(op_argcmul, *)
 
 #define VM_DUPCJUMP_FORM(name, TEST, SENSE)                      \
     name: {                                                      \

@@ -247,7 +247,7 @@ void Debug_WriteRoomCode(IBuffer* reply)
     int named = 0;
     for (int r = 0; r < rooms; ++r) {
         CRoom* room = Room_Get(r);
-        Debug_WriteString(reply, room != nullptr ? Room_GetName(r) : nullptr);
+        Debug_WriteString(reply, room != nullptr ? room->GetRecordName() : nullptr);
         CCode* code = room != nullptr ? room->GetCode() : nullptr;
         if (code != nullptr) {
             reply->WriteU32(uint32_t(code->GetIndex()));

@@ -151,16 +151,22 @@ void CPhysicsWorld::AddParticleGroupPoint(float x, float y)
 
 int32_t CPhysicsWorld::EndParticleGroup()
 {
+    SParticleGroupDef def = m_groupDef;
     if (m_groupShape != nullptr && m_groupShape->GetType() == b2Shape::e_polygon) {
         auto* polygon = static_cast<b2PolygonShape*>(m_groupShape);
         b2Vec2 copy[GROUP_POLYGON_POINTS];
         int32_t count = polygon->m_count;
         std::copy(polygon->m_vertices, polygon->m_vertices + count, copy);
-        // Box2D's hull needs three corners apart and not in one line; other points make no group.
-        if (!PhysicsShape_PolygonAccepted(copy, count)) return AllocParticleGroupIndex();
-        polygon->Set(copy, count);
+        // Box2D's hull needs three corners apart and not in one line; other points make a group of no
+        // particles, which still takes its slot.
+        if (PhysicsShape_PolygonAccepted(copy, count))
+            polygon->Set(copy, count);
+        else
+            def.shape = nullptr;
     }
-    TParticleGroup* group = m_particles->CreateParticleGroup(m_groupDef);
+    // A group that gets no particles is made all the same; the system deletes it at the next step and
+    // the slot is freed then (ParticleGroupGone).
+    TParticleGroup* group = m_particles->CreateParticleGroup(def);
     int32_t slot = AllocParticleGroupIndex();
     m_groups[slot] = group;
     return slot;

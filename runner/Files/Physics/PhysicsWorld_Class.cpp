@@ -1,11 +1,14 @@
 // PhysicsWorld_Class: the room's physics world, instance bodies, contacts and debug drawing (see the header).
 #include "Files/Physics/PhysicsWorld_Class.h"
 
+#include <box2d/b2_block_allocator.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <new>
 #include <vector>
 
 #include "Files/Base/Common.h"
@@ -60,6 +63,67 @@ public:
 
 private:
     CPhysicsWorld* m_world;
+};
+
+// Box2D 2.4 collides a chain on the right of its edges only; a chain here is solid on both sides, so that
+// a floor or a room's outline holds bodies whatever order its points were given in. For each contact the
+// chain's edge is turned to face the other shape's centre and then collided one-sided, with its
+// neighbours as ghosts in the same order, so a body slides over the joins smoothly on either side. The
+// chain stays one kit fixture: contacts, events and everything read back about it are as before.
+class TTwoSidedChainContact : public b2Contact {
+public:
+    // Takes the place of Box2D's own chain contacts for circles and polygons, for every world.
+    static void Install()
+    {
+        static bool installed = false;
+        if (installed) return;
+        installed = true;
+        // Box2D fills its table on first use; filled now, the entries below are not overwritten later.
+        if (!b2Contact::s_initialized) {
+            b2Contact::InitializeRegisters();
+            b2Contact::s_initialized = true;
+        }
+        b2Contact::AddType(&Create, &Destroy, b2Shape::e_chain, b2Shape::e_circle);
+        b2Contact::AddType(&Create, &Destroy, b2Shape::e_chain, b2Shape::e_polygon);
+    }
+
+    TTwoSidedChainContact(b2Fixture* chain, int32 index, b2Fixture* other, int32 otherIndex)
+        : b2Contact(chain, index, other, otherIndex) {}
+
+    void Evaluate(b2Manifold* manifold, const b2Transform& xfA, const b2Transform& xfB) override
+    {
+        b2EdgeShape edge;
+        static_cast<const b2ChainShape*>(m_fixtureA->GetShape())->GetChildEdge(&edge, m_indexA);
+        const b2Shape* other = m_fixtureB->GetShape();
+        // The other shape's centre in the chain's frame, reckoned as Box2D's edge collision reckons it.
+        b2Vec2 centre = other->GetType() == b2Shape::e_circle
+                            ? b2MulT(xfA, b2Mul(xfB, static_cast<const b2CircleShape*>(other)->m_p))
+                            : b2Mul(b2MulT(xfA, xfB), static_cast<const b2PolygonShape*>(other)->m_centroid);
+        b2Vec2 along = edge.m_vertex2 - edge.m_vertex1;
+        b2Vec2 right(along.y, -along.x);
+        if (b2Dot(right, centre - edge.m_vertex1) < 0.0f) {
+            const b2EdgeShape forward = edge;  // SetOneSided takes its points by reference
+            edge.SetOneSided(forward.m_vertex3, forward.m_vertex2, forward.m_vertex1, forward.m_vertex0);
+        }
+        if (other->GetType() == b2Shape::e_circle)
+            b2CollideEdgeAndCircle(manifold, &edge, xfA, static_cast<const b2CircleShape*>(other), xfB);
+        else
+            b2CollideEdgeAndPolygon(manifold, &edge, xfA, static_cast<const b2PolygonShape*>(other), xfB);
+    }
+
+private:
+    static b2Contact* Create(b2Fixture* chain, int32 index, b2Fixture* other, int32 otherIndex,
+                             b2BlockAllocator* allocator)
+    {
+        void* memory = allocator->Allocate(sizeof(TTwoSidedChainContact));
+        return new (memory) TTwoSidedChainContact(chain, index, other, otherIndex);
+    }
+
+    static void Destroy(b2Contact* contact, b2BlockAllocator* allocator)
+    {
+        static_cast<TTwoSidedChainContact*>(contact)->~TTwoSidedChainContact();
+        allocator->Free(contact, sizeof(TTwoSidedChainContact));
+    }
 };
 
 }  // namespace
@@ -492,6 +556,7 @@ CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld& other)
 
 void CPhysicsWorld::Init()
 {
+    TTwoSidedChainContact::Install();
     std::memset(static_cast<void*>(&m_dispatching), 0, sizeof m_dispatching);
     m_paused = false;
     m_currentContact = nullptr;

@@ -1,7 +1,11 @@
 // EmbeddedData: the runner's built-in images (particle shapes, the overlay's glyph sheet) and their table.
 //
-// Every image is drawn here in code at the first request: the shapes from distance fields and a little
-// value noise, the glyph sheet from a 3 x 5 dot font, the PNG through zlib.
+// Every image is drawn here in code: the shapes from distance fields and a little value noise, the glyph
+// sheet from a 3 x 5 dot font, the PNG through zlib. They are drawn on a thread of their own, started with
+// the table at the beginning of the start-up, while the window and its OpenGL context are made: the
+// sixteen-fold sampled shapes take tens of milliseconds, which the start-up would otherwise wait for at
+// "Part Create Textures". The first blob query waits for that thread; without it each image is drawn at
+// its first request.
 #include "Files/Platform/EmbeddedData.h"
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 
 #include "Files/Base/MathConstants.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Platform/Thread.h"
 
 namespace {
 
@@ -119,17 +124,64 @@ float SegmentDistance(float px, float py, float ax, float ay, float bx, float by
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// Inside test of a five-pointed star (outer radius 25, inner 10, one point upwards) by its ten edges.
-bool InStar(float x, float y)
+// The corners, rays and strokes of the star, spark and snowflake shapes, worked out once: each shape is
+// sampled sixteen times a pixel.
+struct SShapeGeometry {
+    float starX[10], starY[10];  // the star's corners, from the top point round
+    float rayCos[8], raySin[8];  // the spark's eight rays
+    float strokes[18][4];        // the snowflake's arms and side branches: from x, y to x, y
+};
+
+SShapeGeometry MakeShapeGeometry()
 {
-    float vx[10];
-    float vy[10];
+    SShapeGeometry g{};
     for (int i = 0; i < 10; i++) {
         float radius = i % 2 == 0 ? 25.0f : 10.0f;
         float angle = -PI_SINGLE / 2 + float(i) * PI_SINGLE / 5;
-        vx[i] = radius * std::cos(angle);
-        vy[i] = radius * std::sin(angle);
+        g.starX[i] = radius * std::cos(angle);
+        g.starY[i] = radius * std::sin(angle);
     }
+    for (int ray = 0; ray < 8; ray++) {
+        float angle = float(ray) * PI_SINGLE / 4;
+        g.rayCos[ray] = std::cos(angle);
+        g.raySin[ray] = std::sin(angle);
+    }
+    int stroke = 0;
+    for (int arm = 0; arm < 6; arm++) {
+        float angle = float(arm) * PI_SINGLE / 3;
+        float cx = std::cos(angle);
+        float cy = std::sin(angle);
+        float* line = g.strokes[stroke++];
+        line[0] = 0;
+        line[1] = 0;
+        line[2] = 26 * cx;
+        line[3] = 26 * cy;
+        // Two side branches at 60 percent of the arm.
+        float bx = 15.6f * cx;
+        float by = 15.6f * cy;
+        for (int side = -1; side <= 1; side += 2) {
+            float branch = angle + float(side) * PI_SINGLE / 3;
+            line = g.strokes[stroke++];
+            line[0] = bx;
+            line[1] = by;
+            line[2] = bx + 7 * std::cos(branch);
+            line[3] = by + 7 * std::sin(branch);
+        }
+    }
+    return g;
+}
+
+const SShapeGeometry& ShapeGeometry()
+{
+    static const SShapeGeometry geometry = MakeShapeGeometry();
+    return geometry;
+}
+
+// Inside test of a five-pointed star (outer radius 25, inner 10, one point upwards) by its ten edges.
+bool InStar(float x, float y)
+{
+    const float* vx = ShapeGeometry().starX;
+    const float* vy = ShapeGeometry().starY;
     bool inside = false;
     for (int i = 0, j = 9; i < 10; j = i++) {
         if ((vy[i] > y) != (vy[j] > y) && x < (vx[j] - vx[i]) * (y - vy[i]) / (vy[j] - vy[i]) + vx[i]) inside = !inside;
@@ -140,19 +192,8 @@ bool InStar(float x, float y)
 float Snowflake(float x, float y)
 {
     float best = 1e9f;
-    for (int arm = 0; arm < 6; arm++) {
-        float angle = float(arm) * PI_SINGLE / 3;
-        float cx = std::cos(angle);
-        float cy = std::sin(angle);
-        best = std::min(best, SegmentDistance(x, y, 0, 0, 26 * cx, 26 * cy));
-        // Two side branches at 60 percent of the arm.
-        float bx = 15.6f * cx;
-        float by = 15.6f * cy;
-        for (int side = -1; side <= 1; side += 2) {
-            float branch = angle + float(side) * PI_SINGLE / 3;
-            best = std::min(best, SegmentDistance(x, y, bx, by, bx + 7 * std::cos(branch), by + 7 * std::sin(branch)));
-        }
-    }
+    for (const float* line : ShapeGeometry().strokes)
+        best = std::min(best, SegmentDistance(x, y, line[0], line[1], line[2], line[3]));
     return Edge(1.2f - best);
 }
 
@@ -180,10 +221,10 @@ float ShapeAlpha(int index, float x, float y)
     }
     case 10: {
         float sum = std::exp(-(d / 3.0f) * (d / 3.0f));
+        const SShapeGeometry& g = ShapeGeometry();
         for (int ray = 0; ray < 8; ray++) {
-            float angle = float(ray) * PI_SINGLE / 4;
-            float along = x * std::cos(angle) + y * std::sin(angle);
-            float across = -x * std::sin(angle) + y * std::cos(angle);
+            float along = x * g.rayCos[ray] + y * g.raySin[ray];
+            float across = -x * g.raySin[ray] + y * g.rayCos[ray];
             if (along > 0) sum += std::exp(-across * across) * Clamp01(1.0f - along / 31.0f);
         }
         return Clamp01(sum);
@@ -316,7 +357,7 @@ int DrawPNG(uint8_t* out)
 }
 
 // The header only: every blob's place is fixed by the sizes of those before it, and the PNG, whose
-// size is known once it is written, comes last. The images are drawn by DrawBlob at their first request.
+// size is known once it is written, comes last. The images are drawn by PaintBlob.
 void BuildTable()
 {
     uint8_t* table = s_BuiltIn;
@@ -331,10 +372,10 @@ void BuildTable()
     }
 }
 
-// Draws a blob of the built-in table the first time it is asked for.
-void DrawBlob(int index)
+// Draws a blob of the built-in table unless it is drawn.
+void PaintBlob(int index)
 {
-    if (s_Table != s_BuiltIn || s_BlobDrawn[index]) return;
+    if (s_BlobDrawn[index]) return;
     uint8_t* blob = s_BuiltIn + Get32LE(s_BuiltIn + 8 + 8 * index);
     if (index < SHAPE_BLOBS) {
         DrawShape(blob, index);
@@ -344,6 +385,24 @@ void DrawBlob(int index)
         Put32LE(s_BuiltIn + 4 + 8 * index, uint32_t(DrawPNG(blob)));
     }
     s_BlobDrawn[index] = true;
+}
+
+// The thread that draws every image of the built-in table. Only the start-up's thread queries blobs; it
+// joins the painter before its first look at the table, so nothing is read while it is written.
+CThread s_Painter;
+
+int PaintAll(CThread*)
+{
+    for (int index = 0; index < EMBEDDED_BLOB_COUNT; index++) PaintBlob(index);
+    return 0;
+}
+
+// Ready for a query of blob index of the installed table: the painter is done, and a built-in image it did
+// not draw is drawn now.
+void PrepareBlob(int index)
+{
+    s_Painter.Join();
+    if (s_Table == s_BuiltIn) PaintBlob(index);
 }
 
 }  // namespace
@@ -357,6 +416,7 @@ const void* EmbeddedData_BuiltInTable()
     if (!s_BuiltInReady) {
         BuildTable();
         s_BuiltInReady = true;
+        s_Painter.Start(PaintAll, nullptr);
     }
     return s_BuiltIn;
 }
@@ -369,14 +429,14 @@ void EmbeddedData_SetTable(const void* table)
 const uint8_t* EmbeddedData_GetBlob(int index)
 {
     if (s_Table == nullptr || index < 0 || uint32_t(index) >= Get32LE(s_Table)) return nullptr;
-    DrawBlob(index);
+    PrepareBlob(index);
     return s_Table + Get32LE(s_Table + 8 + 8 * index);
 }
 
 int EmbeddedData_GetSize(int index)
 {
     if (s_Table == nullptr || index < 0 || uint32_t(index) >= Get32LE(s_Table)) return 0;
-    DrawBlob(index);
+    PrepareBlob(index);
     return int(Get32LE(s_Table + 4 + 8 * index));
 }
 

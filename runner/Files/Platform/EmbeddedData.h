@@ -21,8 +21,9 @@ constexpr int EMBEDDED_FONT_CELL = 16;
 constexpr int EMBEDDED_FONT_GLYPH_WIDTH = 9;
 constexpr int EMBEDDED_FONT_GLYPH_HEIGHT = 15;
 
-// The runner's own table, its header written on the first call; each image is drawn when the blob
-// queries first ask for it. It stays valid for the whole run.
+// The runner's own table, its header written on the first call, which also starts drawing its images on a
+// thread of their own; the blob queries wait for them. It stays valid for the whole run. The blob queries
+// are made on one thread, the one that asked for the table.
 const void* EmbeddedData_BuiltInTable();
 
 // Installs the table that the blob queries read; the first step of every start.

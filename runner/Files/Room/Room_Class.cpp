@@ -375,6 +375,17 @@ void CRoom::CreateRecord()
     tilerecords = NewBlock(0, 0);
 }
 
+const char* CRoom::GetRecordName() const
+{
+    return record != nullptr ? DataFile_Text(RoomRecord_U32(record, ROOM_NAME), "room name") : nullptr;
+}
+
+void CRoom::TakeRecordName(const CRoom* source)
+{
+    if (ownedrecord != nullptr && source->record != nullptr)
+        PutU32(ownedrecord, ROOM_NAME, RoomRecord_U32(source->record, ROOM_NAME));
+}
+
 void CRoom::CopyRecordsFrom(const CRoom* source)
 {
     ownedrecord = NewOwnRecord(source->record != nullptr ? RoomRecord_I32(source->record, ROOM_SPEED) : 30);

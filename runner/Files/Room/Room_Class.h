@@ -144,6 +144,11 @@ public:
 
     void SetName(const char* name);
     const char* GetName() const { return name; }
+    // The name that the room's record carries: the data file's text for a room read from it, null for a
+    // record made at run time (room_add, room_duplicate).
+    const char* GetRecordName() const;
+    // An assigned room's own copy of the definition names what the source's record names.
+    void TakeRecordName(const CRoom* source);
     const char* GetCaption() const { return caption; }
     // A copy; null frees the caption.
     void SetCaption(const char* text);

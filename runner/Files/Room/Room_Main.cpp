@@ -277,6 +277,8 @@ bool Room_Assign(int index, int source)
     CRoom* room = new CRoom();
     room->SetOwnsRecords(true);
     room->CreateFromRoom(from, false);
+    // The definition stays the source's, its name included; the slot keeps its own name.
+    room->TakeRecordName(from);
     room->SetName(s_Names[index]);
     delete s_Rooms[index];
     s_Rooms[index] = room;

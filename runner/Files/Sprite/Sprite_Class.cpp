@@ -41,6 +41,21 @@ T* AllocArray(int count)
     return static_cast<T*>(MemoryManager::Alloc(uint32_t(count) * uint32_t(sizeof(T)), __FILE__, __LINE__, true));
 }
 
+// The eight mask pixels (0 or 1, the leftmost first) of each byte of a packed mask row.
+struct SMaskByteTable {
+    uint8_t pixels[256][8];
+};
+
+constexpr SMaskByteTable MakeMaskByteTable()
+{
+    SMaskByteTable table{};
+    for (int byte = 0; byte < 256; byte++)
+        for (int bit = 0; bit < 8; bit++) table.pixels[byte][bit] = uint8_t((byte >> (7 - bit)) & 1);
+    return table;
+}
+
+constexpr SMaskByteTable MASK_BYTE_PIXELS = MakeMaskByteTable();
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -229,8 +244,11 @@ bool CSprite::ReadMasks(const uint8_t* at, uint32_t count)
         m_masks[k].data = AllocBytes(size);
         for (int32_t y = 0; y < m_height; y++) {
             const uint8_t* row = at + rowBytes * uint64_t(y);
-            for (int32_t x = 0; x < m_width; x++)
-                m_masks[k].data[y * m_width + x] = (row[x / 8] >> (7 - x % 8)) & 1;
+            uint8_t* pixels = m_masks[k].data + size_t(y) * size_t(m_width);
+            // Whole bytes of the row eight pixels at a time, then the pixels the last byte holds.
+            int32_t x = 0;
+            for (; x + 8 <= m_width; x += 8) std::memcpy(pixels + x, MASK_BYTE_PIXELS.pixels[row[x / 8]], 8);
+            for (; x < m_width; x++) pixels[x] = (row[x / 8] >> (7 - x % 8)) & 1;
         }
         at += maskBytes;
     }

@@ -154,10 +154,7 @@ bool Variable_GetValue(CInstance* inst, int id, int arrayIndex, Value* out)
         }
         return entry->getter(inst, arrayIndex, out);
     }
-    if (Value* slot = Variable_InstanceSlotOf(inst, id)) {
-        Value_GetArrayElement(out, slot, arrayIndex);
-        return true;
-    }
+    if (Value* slot = Variable_InstanceSlotOf(inst, id)) return Value_GetArrayElement(out, slot, arrayIndex);
     CVariableList* list = inst != nullptr ? inst->GetVariables() : nullptr;
     if (list == nullptr) {
         *out = Value_MakeReal(0.0);
@@ -388,10 +385,7 @@ void Variable_SetGlobal(int id, int arrayIndex, const Value* in)
 
 bool Variable_GetGlobal(int id, int arrayIndex, Value* out)
 {
-    if (Value* slot = Variable_GlobalSlotOf(id)) {
-        Value_GetArrayElement(out, slot, arrayIndex);
-        return true;
-    }
+    if (Value* slot = Variable_GlobalSlotOf(id)) return Value_GetArrayElement(out, slot, arrayIndex);
     return Variable_GetGlobalList()->GetValue(id, arrayIndex, out);
 }
 

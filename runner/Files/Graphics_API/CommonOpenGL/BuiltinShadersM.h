@@ -33,13 +33,14 @@ extern const char* const BuiltinShader_FragmentHeader;
 
 // Builds every variant not built yet (a variant whose build failed is not built again).
 void BuildBuiltinShaders();
-// The device's resources: builds the textured, lit and colour families and the textured family without
-// normals (its fog and alpha-test variants), each variant not built yet; from now on BuiltinShader_GetIndex
-// builds the other variants at their first request.
+// The device's resources: adds the textured, lit and colour families and the textured family without
+// normals (its fog and alpha-test variants) to the shader table, each variant not there yet, their GL
+// programs to be compiled at their first request; from now on BuiltinShader_GetIndex builds the other
+// variants at their first request too.
 void BuildDeviceBuiltinShaders();
 void ResetBuiltinShaders();
-// The shader-table index of a variant, -1 when it is not built (and not built on demand), its build failed
-// or the variant does not exist.
+// The shader-table index of a variant with its GL program made (now, when this is its first request), -1
+// when it is not built (and not built on demand), its build failed or the variant does not exist.
 int BuiltinShader_GetIndex(int family, int variant);
 // The number of variants of a family (16 for the lit family, 1 for the plain textured one, 3 for the
 // palette one, 5 for the textured one without normals, else 4).

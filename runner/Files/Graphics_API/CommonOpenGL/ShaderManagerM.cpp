@@ -357,16 +357,51 @@ SShader* Shader_Create(const char* vertexSource, const char* fragmentSource, cha
     return shader;
 }
 
+namespace {
+
+int AppendRecord(SShader* shader)
+{
+    MemoryManager::ReAllocTyped(&s_Shaders, static_cast<uint32_t>(sizeof(SShader*) * (s_ShaderCount + 1)),
+                                __FILE__, __LINE__);
+    s_Shaders[s_ShaderCount] = shader;
+    return s_ShaderCount++;
+}
+
+}  // namespace
+
 int Shader_Add(const char* vertexSource, const char* fragmentSource, char** error, bool* fragmentFailed,
                int attributeCount, const char* const* attributeNames)
 {
     SShader* shader = Shader_Create(vertexSource, fragmentSource, error, fragmentFailed, attributeCount,
                                     attributeNames);
     if (shader == nullptr) return -1;
-    MemoryManager::ReAllocTyped(&s_Shaders, static_cast<uint32_t>(sizeof(SShader*) * (s_ShaderCount + 1)),
-                                __FILE__, __LINE__);
-    s_Shaders[s_ShaderCount] = shader;
-    return s_ShaderCount++;
+    return AppendRecord(shader);
+}
+
+int Shader_AddPending(const char* vertexSource, const char* fragmentSource)
+{
+    if (vertexSource == nullptr || fragmentSource == nullptr) return -1;
+    void* block = MemoryManager::Alloc(sizeof(SShader), __FILE__, __LINE__, true);
+    SShader* shader = new (block) SShader();
+    shader->vertexSource = CopyText(vertexSource);
+    shader->fragmentSource = CopyText(fragmentSource);
+    shader->vertexShader = shader->fragmentShader = shader->program = -1;
+    shader->build = SHADER_PENDING;
+    return AppendRecord(shader);
+}
+
+bool Shader_BuildPending(int index)
+{
+    SShader* shader = Shader_Get(index);
+    if (shader == nullptr || shader->build == SHADER_FAILED) return false;
+    if (shader->build == SHADER_BUILT) return true;
+    if (Shader_Build(shader, nullptr, nullptr, 0, nullptr)) {
+        shader->build = SHADER_BUILT;
+        return true;
+    }
+    DeleteGLObjects(shader);
+    shader->build = SHADER_FAILED;
+    return false;
 }
 
 namespace {
@@ -537,7 +572,8 @@ void FreeShaderManagerResources()
 void Shader_RestoreAll()
 {
     for (int i = 0; i < s_ShaderCount; i++)
-        if (s_Shaders[i] != nullptr && s_Shaders[i]->program == -1) Shader_Rebuild(i);
+        if (s_Shaders[i] != nullptr && s_Shaders[i]->program == -1 && s_Shaders[i]->build == SHADER_BUILT)
+            Shader_Rebuild(i);
     if (s_CurrentShader != -1) {
         SShader* shader = Shader_Get(s_CurrentShader);
         if (shader != nullptr)

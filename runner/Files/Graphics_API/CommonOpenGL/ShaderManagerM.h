@@ -23,7 +23,11 @@ struct SShaderUniform {
     int32_t arraySize = 1;
 };
 
-// One compiled program. GL names are -1 after the program's GL objects were freed.
+// Where a record's GL program stands: made, waiting for its first use, or refused by the driver at it.
+enum EShaderBuild { SHADER_BUILT, SHADER_PENDING, SHADER_FAILED };
+
+// One compiled program. GL names are -1 after the program's GL objects were freed, and while the program
+// waits for its first use.
 struct SShader {
     int32_t vertexShader = 0;
     int32_t fragmentShader = 0;
@@ -59,6 +63,7 @@ struct SShader {
     int32_t pointLightColourUniform = -1;
     SShaderUniform* uniforms = nullptr;
     int32_t uniformCount = 0;
+    EShaderBuild build = SHADER_BUILT;
 };
 
 // Vertex usage codes of named attributes and vertex-format elements.
@@ -70,6 +75,14 @@ int Shader_Add(const char* vertexSource, const char* fragmentSource, char** erro
 // and each given the built-in shaders' version prefix and shared header in front. The index, or -1 when
 // a name is null or a file is missing (or the program does not build).
 int Shader_LoadFromFiles(const char* vertexName, const char* fragmentName);
+// A record of the two sources at the next index, as Shader_Add would place it, whose GL program is made
+// only at its first use (Shader_BuildPending): compiling and linking cost milliseconds a program on a
+// software rasteriser, and most programs a table holds may never draw. The index.
+int Shader_AddPending(const char* vertexSource, const char* fragmentSource);
+// Makes the GL program of a record still waiting for it; true when the record's program is ready. A
+// build that fails prints as Shader_Add's would and leaves the record without GL objects for good: this
+// and every later call return false, and the GL context's restore passes it by.
+bool Shader_BuildPending(int index);
 SShader* Shader_Create(const char* vertexSource, const char* fragmentSource, char** error, bool* fragmentFailed,
                        int attributeCount, const char* const* attributeNames);
 bool Shader_Build(SShader* shader, char** error, bool* fragmentFailed, int attributeCount,
