@@ -1,7 +1,7 @@
--- Two-dimensional arrays: fills a 100 x 200 grid twenty times and sums it.
+-- Two-dimensional arrays: fills a 100 x 200 grid 100 times and sums it.
 local grid = {}
 local s = 0
-for pass = 0, 19 do
+for pass = 0, 99 do
     for i = 0, 99 do
         local row = grid[i]
         if row == nil then row = {}; grid[i] = row end

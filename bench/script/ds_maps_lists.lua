@@ -1,6 +1,6 @@
--- Lists and maps: a list of 2000 numbers and a map of 2000 keys, filled and read 20 times.
+-- Lists and maps: a list of 2000 numbers and a map of 2000 keys, filled and read 200 times.
 local s = 0
-for pass = 0, 19 do
+for pass = 0, 199 do
     local list, map = {}, {}
     for i = 0, 1999 do
         list[#list + 1] = i * 2

@@ -862,3 +862,44 @@ TEST_F(VMDifferential, ANestedRunLeavesNoRunningContext)
     EXPECT_TRUE(seen);
     EXPECT_EQ(after, nullptr);
 }
+
+// The builtins of one number that the machine answers without their routine: arguments from a local and
+// from an expression, answers kept or dropped, a local that holds a string, and sqrt of a negative
+// number, which goes to the routine for its report in both engines.
+TEST_F(VMDifferential, BuiltinsOfOneNumberGiveTheSameResultThroughBoth)
+{
+    const char* programs[] = {
+        "var s, i, v; s = 0; for (i = -3; i < 3; i += 0.375) { v = i * 1.7; s += floor(v) + ceil(v) * 2 + "
+        "frac(v) * 3 + sign(v) * 5 + round(v) * 7 + abs(v) * 11 + sqr(v) * 13 + sin(v) * 17 + cos(v) * 19; "
+        "if (v >= 0) s += sqrt(v) * 23; s += round(i + 0.5) + sqrt(i * i) + floor(-v); } return s;",
+        "var v, s; v = 2.5; sqrt(v); floor(v + 1); s = sqrt(v + 1.5); v = \"t\"; return s + is_string(v) + "
+        "string_length(string(v));",
+        "var v, s; v = -4; s = sqrt(v) + 10; s += sqrt(v - 5) * 2; return s + sign(v);",
+    };
+    for (const char* text : programs) {
+        testing::internal::CaptureStdout();
+        std::string machine = Run(text, true);
+        std::string machineOut = testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        std::string tree = Run(text, false);
+        std::string treeOut = testing::internal::GetCapturedStdout();
+        EXPECT_NE(machine, "error") << text;
+        EXPECT_EQ(machine, tree) << text;
+        EXPECT_EQ(machineOut.find("Cannot apply sqrt to negative number.") != std::string::npos,
+                  treeOut.find("Cannot apply sqrt to negative number.") != std::string::npos) << text;
+    }
+    EXPECT_EQ(Run("var v; v = -4; return sqrt(v) + 10;", true), "10");
+}
+
+// A builtin whose routine is replaced answers through the new routine in the machine, not through the
+// real form of the old one.
+TEST_F(VMDifferential, AReplacedBuiltinOfOneNumberRunsItsNewRoutine)
+{
+    const char* text = "var v, s; v = 2.25; s = floor(v) + floor(v * 2); return s;";
+    EXPECT_EQ(Run(text, true), "6");
+    Builtin_Replace("floor", [](Value* result, CInstance*, CInstance*, int, Value* args) {
+        Value_SetReal(result, args[0].real * 100);
+    });
+    EXPECT_EQ(Run(text, true), "675");
+    EXPECT_EQ(Run(text, false), "675");
+}

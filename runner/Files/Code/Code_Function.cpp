@@ -32,7 +32,7 @@ SBuiltinFunction* g_Builtins = nullptr;
 int g_BuiltinCount = 0;
 SBuiltinFunction* g_CurrentBuiltin = nullptr;
 
-void Builtin_Add(const char* name, TRoutine routine, int argCount, bool flag)
+void Builtin_Add(const char* name, TRoutine routine, int argCount, bool flag, TRealForm real)
 {
     if (name == nullptr) return;
     size_t length = strlen(name);
@@ -54,11 +54,12 @@ void Builtin_Add(const char* name, TRoutine routine, int argCount, bool flag)
     entry->argCount = argCount;
     entry->callCount = -1;
     entry->flag = flag;
+    entry->real = real;
 }
 
 void Builtin_AddTable(const SBuiltinRecord* table, int count)
 {
-    for (int i = 0; i < count; i++) Builtin_Add(table[i].name, table[i].routine, table[i].argCount, table[i].flag);
+    for (int i = 0; i < count; i++) Builtin_Add(table[i].name, table[i].routine, table[i].argCount, table[i].flag, table[i].real);
 }
 
 void Builtin_Replace(const char* name, TRoutine routine)
@@ -67,6 +68,7 @@ void Builtin_Replace(const char* name, TRoutine routine)
     for (int i = 0; i < g_BuiltinCount; ++i) {
         if (strcmp(g_Builtins[i].name, name) == 0) {
             g_Builtins[i].routine = routine;
+            g_Builtins[i].real = nullptr;
             return;
         }
     }

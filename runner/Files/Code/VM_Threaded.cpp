@@ -186,6 +186,10 @@ enum EKind : uint8_t {
     K_ARGJLT, K_ARGJLE, K_ARGJEQ, K_ARGJNE, K_ARGJGE, K_ARGJGT,        // jumping when the test holds
     K_ARGJLTF, K_ARGJLEF, K_ARGJEQF, K_ARGJNEF, K_ARGJGEF, K_ARGJGTF,  // the same, jumping when it fails
     K_ARGCADD, K_ARGCSUB, K_ARGCMUL,
+    // A call of a builtin of one number that has a real form (sqrt, floor, sin, ...), as a label of
+    // K_CALLBUILTIN, and the push of a local right before it as a label of K_PUSHLOCALCALL: with a real
+    // argument the answer replaces it on the stack without a call of the routine.
+    K_CALLREAL, K_LOCALREAL,
     K_COUNT
 };
 static_assert(K_ARGJLTF - K_ARGJLT == K_LCJLTF - K_LCJLT, "the compare-and-jump groups have one layout");
@@ -445,6 +449,16 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
             int a = arith(ops[i + 1].opcode);
             bool store = i + 2 < count && ops[i + 2].kind == K_POPLOCAL && ops[i + 2].leftType == VMT_VARIABLE;
             op.label = labels[(store ? K_RSADD : K_RADD) + a];
+            break;
+        }
+        case K_CALLBUILTIN: {
+            // A result that the popz after the call drops stays with the general call, which skips it.
+            const SBuiltinFunction* function = Builtin_GetFunction(op.id);
+            bool real = int32_t(op.word & 0xFFFF) == 1 && function != nullptr && function->real != nullptr &&
+                        ops[i + 1].kind != K_POPZ;
+            if (!real) break;
+            op.label = labels[K_CALLREAL];
+            if (i > 0 && ops[i - 1].kind == K_PUSHLOCALCALL && ops[i - 1].k.i == 1) ops[i - 1].label = labels[K_LOCALREAL];
             break;
         }
         case K_ARITHVV:
@@ -1406,6 +1420,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_argjlt, &&op_argjle, &&op_argjeq, &&op_argjne, &&op_argjge, &&op_argjgt,
         &&op_argjltf, &&op_argjlef, &&op_argjeqf, &&op_argjnef, &&op_argjgef, &&op_argjgtf,
         &&op_argcadd, &&op_argcsub, &&op_argcmul,
+        &&op_callreal, &&op_localreal,
     };
     static_assert(sizeof labels / sizeof labels[0] == K_COUNT, "one label per kind");
     const TVMHandler* handlers = VM_HandlerTable();
@@ -1954,6 +1969,44 @@ op_callbuiltin: {
     sp -= sizeof(Value);
     StoreBuiltinResult(sp, result);
     VM_AFTER_HANDLER();
+}
+
+op_callreal: {
+    // The argument is a real: the builtin's real form answers in place of its routine, and the answer takes
+    // the argument's place. The routine runs for any other argument, where the form declines (an error to
+    // report), and under the profiler or the trace, which count and print calls.
+    Value* argument = VM_ValueAt(sp);
+    SBuiltinFunction* function = Builtin_GetFunction(ip->id);
+    double answer;
+    if (Value_GetKind(argument) != VALUE_REAL || function == nullptr || function->real == nullptr ||
+        Profiler_Active || g_CommandLine.trace || !function->real(argument->real, &answer)) {
+        goto op_callbuiltin;
+    }
+    Builtin_SetCurrent(function);
+    SetNumberItem(argument, answer, VALUE_REAL);
+    ++ip;
+    VM_NEXT();
+}
+
+op_localreal: {
+    // The same with the argument read from a local holding a real: its answer is pushed, and the call op
+    // after the push is passed over.
+    SVariableSlot*& slot = slots[ip->target];
+    if (slot == nullptr) slot = locals->Find(ip->id);
+    SBuiltinFunction* function = Builtin_GetFunction(ip[1].id);
+    double answer;
+    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL || function == nullptr ||
+        function->real == nullptr || Profiler_Active || g_CommandLine.trace ||
+        !function->real(slot->value.real, &answer)) {
+        goto op_pushlocalcall;
+    }
+    Variable_NotFound = false;
+    Variable_IndexError = false;
+    Builtin_SetCurrent(function);
+    sp -= sizeof(Value);
+    SetNumberItem(VM_ValueAt(sp), answer, VALUE_REAL);
+    ip += 2;
+    VM_NEXT();
 }
 
 op_retarg:

@@ -347,81 +347,12 @@ bool Deserialise(Value* v, IBuffer* buffer, int depth)
 // Makers and stores
 // ---------------------------------------------------------------------------------------------------
 
-Value Value_MakeReal(double d)
-{
-    Value v;
-    v.real = d;
-    return v;
-}
-
-Value Value_MakeInt32(int32_t n)
-{
-    Value v;
-    v.i64 = 0;
-    v.i32 = n;
-    v.kind = VALUE_INT32;
-    return v;
-}
-
-Value Value_MakeInt64(int64_t n)
-{
-    Value v;
-    v.i64 = n;
-    v.kind = VALUE_INT64;
-    return v;
-}
-
-Value Value_MakePointer(void* p)
-{
-    Value v;
-    v.ptr = p;
-    v.kind = VALUE_PTR;
-    return v;
-}
-
-Value Value_MakeUndefined()
-{
-    Value v;
-    v.i64 = 0;
-    v.kind = VALUE_UNDEFINED;
-    return v;
-}
-
 Value Value_MakeString(const char* text)
 {
     Value v;
     v.str = String_Duplicate(text);
     v.kind = VALUE_STRING;
     return v;
-}
-
-void Value_SetReal(Value* v, double d)
-{
-    Value_Release(v);
-    v->real = d;
-    v->kind = VALUE_REAL;
-}
-
-void Value_SetInt32(Value* v, int32_t n)
-{
-    Value_Release(v);
-    v->i64 = 0;
-    v->i32 = n;
-    v->kind = VALUE_INT32;
-}
-
-void Value_SetInt64(Value* v, int64_t n)
-{
-    Value_Release(v);
-    v->i64 = n;
-    v->kind = VALUE_INT64;
-}
-
-void Value_SetPointer(Value* v, void* p)
-{
-    Value_Release(v);
-    v->ptr = p;
-    v->kind = VALUE_PTR;
 }
 
 void Value_SetString(Value* v, const char* text)
@@ -469,12 +400,6 @@ void Value_Release(Value* v)
     default:
         break;
     }
-}
-
-void Value_ReleaseIfOwning(Value* v)
-{
-    uint32_t kind = Value_GetKind(v);
-    if (kind == VALUE_STRING || kind == VALUE_ARRAY) Value_Release(v);
 }
 
 // src is copied before dest is released, so assigning a value to itself or to the array that holds it

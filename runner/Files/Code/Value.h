@@ -91,19 +91,79 @@ inline const char* Value_GetText(const Value* v) { return Value_IsString(v) ? v-
 // The block of an array value, null for any other kind.
 inline ValueArray* Value_GetArray(const Value* v) { return Value_IsArray(v) ? v->arr : nullptr; }
 
-// Fresh values; a string value made here owns a copy of the text (release it with Value_Free).
-Value Value_MakeReal(double d);
-Value Value_MakeInt32(int32_t n);
-Value Value_MakeInt64(int64_t n);
-Value Value_MakePointer(void* p);
-Value Value_MakeUndefined();
+// Releases what a string or array value holds (the payload cleared); every other kind holds nothing.
+void Value_Release(Value* v);
+inline void Value_ReleaseIfOwning(Value* v)
+{
+    uint32_t kind = Value_GetKind(v);
+    if (kind == VALUE_STRING || kind == VALUE_ARRAY) Value_Release(v);
+}
+
+// Fresh values; a string value made here owns a copy of the text (release it with Value_Free). The makers
+// and stores of numbers and pointers are in line: builtins give most of their results through them.
+inline Value Value_MakeReal(double d)
+{
+    Value v;
+    v.real = d;
+    return v;
+}
+inline Value Value_MakeInt32(int32_t n)
+{
+    Value v;
+    v.i64 = 0;
+    v.i32 = n;
+    v.kind = VALUE_INT32;
+    return v;
+}
+inline Value Value_MakeInt64(int64_t n)
+{
+    Value v;
+    v.i64 = n;
+    v.kind = VALUE_INT64;
+    return v;
+}
+inline Value Value_MakePointer(void* p)
+{
+    Value v;
+    v.ptr = p;
+    v.kind = VALUE_PTR;
+    return v;
+}
+inline Value Value_MakeUndefined()
+{
+    Value v;
+    v.i64 = 0;
+    v.kind = VALUE_UNDEFINED;
+    return v;
+}
 Value Value_MakeString(const char* text);
 
 // Stores into a value that may own something: what it held is released first.
-void Value_SetReal(Value* v, double d);
-void Value_SetInt32(Value* v, int32_t n);
-void Value_SetInt64(Value* v, int64_t n);
-void Value_SetPointer(Value* v, void* p);
+inline void Value_SetReal(Value* v, double d)
+{
+    Value_ReleaseIfOwning(v);
+    v->real = d;
+    v->kind = VALUE_REAL;
+}
+inline void Value_SetInt32(Value* v, int32_t n)
+{
+    Value_ReleaseIfOwning(v);
+    v->i64 = 0;
+    v->i32 = n;
+    v->kind = VALUE_INT32;
+}
+inline void Value_SetInt64(Value* v, int64_t n)
+{
+    Value_ReleaseIfOwning(v);
+    v->i64 = n;
+    v->kind = VALUE_INT64;
+}
+inline void Value_SetPointer(Value* v, void* p)
+{
+    Value_ReleaseIfOwning(v);
+    v->ptr = p;
+    v->kind = VALUE_PTR;
+}
 void Value_SetString(Value* v, const char* text);  // stores a copy
 void Value_SetStringOwned(Value* v, char* text);   // takes a memory-manager text over
 
@@ -122,8 +182,6 @@ inline Value* Value_Free(Value* v)
     }
     return Value_FreeGeneral(v);
 }
-void Value_Release(Value* v);
-void Value_ReleaseIfOwning(Value* v);
 // dest takes a copy of src after releasing what it held. Two plain reals copy in line; everything else
 // goes through Value_CopyGeneral.
 void Value_CopyGeneral(Value* dest, const Value* src);

@@ -21,24 +21,13 @@
 
 namespace {
 
-// Value_SetReal with a result that holds a real (as the machine passes it) written in line.
-inline void SetReal(Value* result, double d)
-{
-    if ((result->kind & VALUE_KIND_MASK) == VALUE_REAL) {
-        result->real = d;
-        result->kind = VALUE_REAL;
-        return;
-    }
-    Value_SetReal(result, d);
-}
-
 // A copy handed to a script, or real 0 when there is nothing.
 void CopyOrZero(Value* result, const Value* v)
 {
     if (v != nullptr) {
         Value_Copy(result, v);
     } else {
-        SetReal(result, 0.0);
+        Value_SetReal(result, 0.0);
     }
 }
 
@@ -88,7 +77,7 @@ BUILTIN(F_DsSetPrecision)
 BUILTIN(F_DsExists)
 {
     int32_t kind = DsRoundId(&args[1]);
-    SetReal(result, DsExists(DsRoundId(&args[0]), kind) ? 1.0 : 0.0);
+    Value_SetReal(result, DsExists(DsRoundId(&args[0]), kind) ? 1.0 : 0.0);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -97,7 +86,7 @@ BUILTIN(F_DsExists)
 
 BUILTIN(F_DsStackCreate)
 {
-    SetReal(result, g_DsStacks.Add(new CDS_Stack()));
+    Value_SetReal(result, g_DsStacks.Add(new CDS_Stack()));
 }
 
 BUILTIN(F_DsStackDestroy)
@@ -120,12 +109,12 @@ BUILTIN(F_DsStackCopy)
 
 BUILTIN(F_DsStackSize)
 {
-    if (CDS_Stack* s = g_DsStacks.GetOrReport(DsRoundId(&args[0]))) SetReal(result, s->Size());
+    if (CDS_Stack* s = g_DsStacks.GetOrReport(DsRoundId(&args[0]))) Value_SetReal(result, s->Size());
 }
 
 BUILTIN(F_DsStackEmpty)
 {
-    if (CDS_Stack* s = g_DsStacks.GetOrReport(DsRoundId(&args[0]))) SetReal(result, s->Empty() ? 1.0 : 0.0);
+    if (CDS_Stack* s = g_DsStacks.GetOrReport(DsRoundId(&args[0]))) Value_SetReal(result, s->Empty() ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsStackPush)
@@ -167,7 +156,7 @@ BUILTIN(F_DsStackRead)
 
 BUILTIN(F_DsQueueCreate)
 {
-    SetReal(result, CreateDsQueue());
+    Value_SetReal(result, CreateDsQueue());
 }
 
 BUILTIN(F_DsQueueDestroy)
@@ -190,12 +179,12 @@ BUILTIN(F_DsQueueCopy)
 
 BUILTIN(F_DsQueueSize)
 {
-    if (CDS_Queue* q = g_DsQueues.GetOrReport(DsRoundId(&args[0]))) SetReal(result, q->Size());
+    if (CDS_Queue* q = g_DsQueues.GetOrReport(DsRoundId(&args[0]))) Value_SetReal(result, q->Size());
 }
 
 BUILTIN(F_DsQueueEmpty)
 {
-    if (CDS_Queue* q = g_DsQueues.GetOrReport(DsRoundId(&args[0]))) SetReal(result, q->Empty() ? 1.0 : 0.0);
+    if (CDS_Queue* q = g_DsQueues.GetOrReport(DsRoundId(&args[0]))) Value_SetReal(result, q->Empty() ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsQueueEnqueue)
@@ -239,7 +228,7 @@ BUILTIN(F_DsQueueRead)
 
 BUILTIN(F_DsListCreate)
 {
-    SetReal(result, DsListCreate());
+    Value_SetReal(result, DsListCreate());
 }
 
 BUILTIN(F_DsListDestroy)
@@ -266,12 +255,12 @@ BUILTIN(F_DsListCopy)
 
 BUILTIN(F_DsListSize)
 {
-    if (CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]))) SetReal(result, l->Size());
+    if (CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]))) Value_SetReal(result, l->Size());
 }
 
 BUILTIN(F_DsListEmpty)
 {
-    if (CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]))) SetReal(result, l->Empty() ? 1.0 : 0.0);
+    if (CDS_List* l = g_DsLists.GetOrReport(DsRoundId(&args[0]))) Value_SetReal(result, l->Empty() ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsListAdd)
@@ -302,7 +291,7 @@ BUILTIN(F_DsListDelete)
 
 BUILTIN(F_DsListFindIndex)
 {
-    if (CDS_List* l = g_DsLists.GetOrReport(DsTruncId(&args[0]))) SetReal(result, l->FindIndex(&args[1]));
+    if (CDS_List* l = g_DsLists.GetOrReport(DsTruncId(&args[0]))) Value_SetReal(result, l->FindIndex(&args[1]));
 }
 
 BUILTIN(F_DsListFindValue)
@@ -380,7 +369,7 @@ CDS_Map* LookupMap(Value* args) { return g_DsMaps.GetOrReport(DsRoundId(&args[0]
 BUILTIN(F_DsMapCreate)
 {
     int32_t buckets = argc == 1 ? DsTruncId(&args[0]) : CDS_Map::DEFAULT_BUCKETS;
-    SetReal(result, g_DsMaps.Add(new CDS_Map(buckets)));
+    Value_SetReal(result, g_DsMaps.Add(new CDS_Map(buckets)));
 }
 
 BUILTIN(F_DsMapDestroy)
@@ -402,18 +391,18 @@ BUILTIN(F_DsMapCopy)
 
 BUILTIN(F_DsMapSize)
 {
-    if (CDS_Map* m = LookupMap(args)) SetReal(result, m->Size());
+    if (CDS_Map* m = LookupMap(args)) Value_SetReal(result, m->Size());
 }
 
 BUILTIN(F_DsMapEmpty)
 {
-    if (CDS_Map* m = LookupMap(args)) SetReal(result, m->Empty() ? 1.0 : 0.0);
+    if (CDS_Map* m = LookupMap(args)) Value_SetReal(result, m->Empty() ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsMapAdd)
 {
     CDS_Map* m = LookupMap(args);
-    SetReal(result, m != nullptr && m->Add(&args[1], &args[2]) ? 1.0 : 0.0);
+    Value_SetReal(result, m != nullptr && m->Add(&args[1], &args[2]) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsMapSet)
@@ -435,10 +424,10 @@ BUILTIN(F_DsMapSetPost)
 // The third argument of the _list and _map builtins names the container that the map is to own.
 void AddMarked(Value* result, Value* args, bool replace, bool isMap)
 {
-    SetReal(result, 0.0);
+    Value_SetReal(result, 0.0);
     CDS_Map* m = LookupMap(args);
     if (m == nullptr) return;
-    SetReal(result, DsMapAddNested(m, &args[1], &args[2], isMap ? DS_MARK_MAP : DS_MARK_LIST, replace) ? 1.0 : 0.0);
+    Value_SetReal(result, DsMapAddNested(m, &args[1], &args[2], isMap ? DS_MARK_MAP : DS_MARK_LIST, replace) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsMapAddList)
@@ -453,8 +442,8 @@ BUILTIN(F_DsMapAddMap)
 
 BUILTIN(F_DsMapReplace)
 {
-    SetReal(result, 0.0);
-    if (CDS_Map* m = LookupMap(args)) SetReal(result, m->Replace(&args[1], &args[2]) ? 1.0 : 0.0);
+    Value_SetReal(result, 0.0);
+    if (CDS_Map* m = LookupMap(args)) Value_SetReal(result, m->Replace(&args[1], &args[2]) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsMapReplaceList)
@@ -474,7 +463,7 @@ BUILTIN(F_DsMapDelete)
 
 BUILTIN(F_DsMapExists)
 {
-    if (CDS_Map* m = LookupMap(args)) SetReal(result, m->Exists(&args[1]) ? 1.0 : 0.0);
+    if (CDS_Map* m = LookupMap(args)) Value_SetReal(result, m->Exists(&args[1]) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsMapFindValue)
@@ -538,7 +527,7 @@ CDS_Priority* LookupPriority(Value* args) { return g_DsPriorities.GetOrReport(Ds
 
 BUILTIN(F_DsPriorityCreate)
 {
-    SetReal(result, g_DsPriorities.Add(new CDS_Priority()));
+    Value_SetReal(result, g_DsPriorities.Add(new CDS_Priority()));
 }
 
 BUILTIN(F_DsPriorityDestroy)
@@ -561,12 +550,12 @@ BUILTIN(F_DsPriorityCopy)
 
 BUILTIN(F_DsPrioritySize)
 {
-    if (CDS_Priority* p = LookupPriority(args)) SetReal(result, p->Size());
+    if (CDS_Priority* p = LookupPriority(args)) Value_SetReal(result, p->Size());
 }
 
 BUILTIN(F_DsPriorityEmpty)
 {
-    if (CDS_Priority* p = LookupPriority(args)) SetReal(result, p->Empty() ? 1.0 : 0.0);
+    if (CDS_Priority* p = LookupPriority(args)) Value_SetReal(result, p->Empty() ? 1.0 : 0.0);
 }
 
 BUILTIN(F_DsPriorityAdd)
@@ -710,7 +699,7 @@ void SumOrMean(Value* result, CDS_Grid* g, const SCellRange& range, bool mean)
         }
         return true;
     });
-    SetReal(result, mean ? (count > 0 ? sum / double(count) : 0.0) : sum);
+    Value_SetReal(result, mean ? (count > 0 ? sum / double(count) : 0.0) : sum);
 }
 
 // The largest (sign 1) or smallest (sign -1) cell among those of the first visited cell's kind.
@@ -743,7 +732,7 @@ void Search(Value* result, CDS_Grid* g, const SCellRange& range, const Value* va
         found = what == 0 ? 1.0 : double(what == 1 ? x : y);
         return false;
     });
-    SetReal(result, found);
+    Value_SetReal(result, found);
 }
 
 BUILTIN(F_DsGridCreate)
@@ -752,10 +741,10 @@ BUILTIN(F_DsGridCreate)
     int64_t height = std::max<int64_t>(Real_ToInt64(std::nearbyint(args[1].real)), 0);
     if (!DsGridSizeFits(width, height)) {
         ShowErrorReport("ds_grid_create: the grid is too large", false);
-        SetReal(result, -1.0);
+        Value_SetReal(result, -1.0);
         return;
     }
-    SetReal(result, g_DsGrids.Add(new CDS_Grid(int(width), int(height))));
+    Value_SetReal(result, g_DsGrids.Add(new CDS_Grid(int(width), int(height))));
 }
 
 BUILTIN(F_DsGridDestroy)
@@ -788,14 +777,14 @@ BUILTIN(F_DsGridResize)
 
 BUILTIN(F_DsGridWidth)
 {
-    SetReal(result, 0.0);
-    if (CDS_Grid* g = LookupGrid(&args[0])) SetReal(result, g->Width());
+    Value_SetReal(result, 0.0);
+    if (CDS_Grid* g = LookupGrid(&args[0])) Value_SetReal(result, g->Width());
 }
 
 BUILTIN(F_DsGridHeight)
 {
-    SetReal(result, 0.0);
-    if (CDS_Grid* g = LookupGrid(&args[0])) SetReal(result, g->Height());
+    Value_SetReal(result, 0.0);
+    if (CDS_Grid* g = LookupGrid(&args[0])) Value_SetReal(result, g->Height());
 }
 
 BUILTIN(F_DsGridClear)
@@ -1130,7 +1119,7 @@ namespace {
 
 BUILTIN(F_DsMapSecureSave)
 {
-    SetReal(result, 0.0);
+    Value_SetReal(result, 0.0);
     const char* name = Value_GetText(&args[1]);
     if (name == nullptr) return;
     char* key = DsMapSecureKey();
@@ -1154,7 +1143,7 @@ BUILTIN(F_DsMapSecureSave)
 
 BUILTIN(F_DsMapSecureLoad)
 {
-    SetReal(result, -1.0);
+    Value_SetReal(result, -1.0);
     const char* name = Value_GetText(&args[0]);
     if (name == nullptr) return;
     int size = 0;
@@ -1170,7 +1159,7 @@ BUILTIN(F_DsMapSecureLoad)
         MemoryManager::Free(decoded);
     }
     if (id < 0) g_Console.Output("ds_map_secure_load: \"%s\" is not a valid secure map file\n", name);
-    SetReal(result, id);
+    Value_SetReal(result, id);
     MemoryManager::Free(bytes);
 }
 

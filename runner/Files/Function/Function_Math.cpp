@@ -194,36 +194,50 @@ double Math_DegToRad(double x)
     return PI_DOUBLE * x / 180.0;
 }
 
-static void F_Abs(Value* result, CInstance*, CInstance*, int, Value* args)
+// The builtins of one number whose answer is that number's alone: each answer is one function, which the
+// routine applies to the argument's payload read as a real (as every math builtin reads it) and which is
+// also the builtin's real form, so the bytecode machine and the routine answer alike.
+template <double (*Answer)(double)>
+static void F_OfOne(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Value_SetReal(result, std::fabs(Arg_Single(args, 0)));
+    Value_SetReal(result, Answer(args[0].real));
 }
 
-static void F_Round(Value* result, CInstance*, CInstance*, int, Value* args)
+template <double (*Answer)(double)>
+static bool RealFormOf(double x, double* answer)
 {
-    Value_SetReal(result, Math_RoundInt32(args[0].real));
+    *answer = Answer(x);
+    return true;
 }
 
-static void F_Floor(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, std::floor(args[0].real)); }
-static void F_Ceil(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, std::ceil(args[0].real)); }
-static void F_Sign(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Math_Sign(args[0].real)); }
-static void F_Frac(Value* result, CInstance*, CInstance*, int, Value* args)
+static double AbsOf(double x) { return std::fabs(static_cast<float>(x)); }
+static double RoundOf(double x) { return Math_RoundInt32(x); }
+static double FloorOf(double x) { return std::floor(x); }
+static double CeilOf(double x) { return std::ceil(x); }
+static double FracOf(double x) { return x - std::trunc(x); }
+static double SqrOf(double x) { return x * x; }
+static double SinOf(double x) { return Snap(std::sin(static_cast<float>(x))); }
+static double CosOf(double x) { return Snap(std::cos(static_cast<float>(x))); }
+
+// The square root of a number not below 0; the routine reports the others.
+static bool SqrtOf(double x, double* answer)
 {
-    Value_SetReal(result, args[0].real - std::trunc(args[0].real));
+    if (!(x >= 0)) return false;
+    *answer = std::sqrt(x);
+    return true;
 }
 
 static void F_Sqrt(Value* result, CInstance*, CInstance*, int, Value* args)
 {
     Value_SetReal(result, 0.0);
-    double x = args[0].real;
-    if (!(x >= 0)) {
+    double answer;
+    if (!SqrtOf(args[0].real, &answer)) {
         ShowErrorReport("Cannot apply sqrt to negative number.", false);
         return;
     }
-    Value_SetReal(result, std::sqrt(x));
+    Value_SetReal(result, answer);
 }
 
-static void F_Sqr(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, args[0].real * args[0].real); }
 static void F_Exp(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, std::exp(args[0].real)); }
 static void F_Ln(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, std::log(args[0].real)); }
 static void F_Log2(Value* result, CInstance*, CInstance*, int, Value* args)
@@ -241,8 +255,6 @@ static void F_Logn(Value* result, CInstance*, CInstance*, int, Value* args)
     Value_SetReal(result, std::log(args[1].real) / std::log(args[0].real));
 }
 
-static void F_Sin(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::sin(Arg_Single(args, 0)))); }
-static void F_Cos(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::cos(Arg_Single(args, 0)))); }
 static void F_Tan(Value* result, CInstance*, CInstance*, int, Value* args) { Value_SetReal(result, Snap(std::tan(Arg_Single(args, 0)))); }
 
 // The inverse sine or cosine of a float in -1 to 1; false (after the report) outside it or for NaN.
@@ -469,20 +481,20 @@ const SBuiltinRecord MATH_BUILTINS[] = {
     {"random_set_seed", F_RandomSetSeed, 1},
     {"random_get_seed", F_RandomGetSeed, 0},
     {"randomize", F_Randomize, 0},
-    {"abs", F_Abs, 1},
-    {"round", F_Round, 1},
-    {"floor", F_Floor, 1},
-    {"ceil", F_Ceil, 1},
-    {"sign", F_Sign, 1},
-    {"frac", F_Frac, 1},
-    {"sqrt", F_Sqrt, 1},
-    {"sqr", F_Sqr, 1},
+    {"abs", F_OfOne<AbsOf>, 1, false, RealFormOf<AbsOf>},
+    {"round", F_OfOne<RoundOf>, 1, false, RealFormOf<RoundOf>},
+    {"floor", F_OfOne<FloorOf>, 1, false, RealFormOf<FloorOf>},
+    {"ceil", F_OfOne<CeilOf>, 1, false, RealFormOf<CeilOf>},
+    {"sign", F_OfOne<Math_Sign>, 1, false, RealFormOf<Math_Sign>},
+    {"frac", F_OfOne<FracOf>, 1, false, RealFormOf<FracOf>},
+    {"sqrt", F_Sqrt, 1, false, SqrtOf},
+    {"sqr", F_OfOne<SqrOf>, 1, false, RealFormOf<SqrOf>},
     {"exp", F_Exp, 1},
     {"ln", F_Ln, 1},
     {"log2", F_Log2, 1},
     {"log10", F_Log10, 1},
-    {"sin", F_Sin, 1},
-    {"cos", F_Cos, 1},
+    {"sin", F_OfOne<SinOf>, 1, false, RealFormOf<SinOf>},
+    {"cos", F_OfOne<CosOf>, 1, false, RealFormOf<CosOf>},
     {"tan", F_Tan, 1},
     {"arcsin", F_Arcsin, 1},
     {"arccos", F_Arccos, 1},
