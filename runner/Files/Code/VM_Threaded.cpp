@@ -186,6 +186,7 @@ enum EKind : uint8_t {
     K_ARGJLT, K_ARGJLE, K_ARGJEQ, K_ARGJNE, K_ARGJGE, K_ARGJGT,        // jumping when the test holds
     K_ARGJLTF, K_ARGJLEF, K_ARGJEQF, K_ARGJNEF, K_ARGJGEF, K_ARGJGTF,  // the same, jumping when it fails
     K_ARGCADD, K_ARGCSUB, K_ARGCMUL,
+    K_CALLSCRIPT1, K_CALLSCRIPT3,  // K_CALLSCRIPT of one and of three arguments
     K_COUNT
 };
 static_assert(K_ARGJLTF - K_ARGJLT == K_LCJLTF - K_LCJLT, "the compare-and-jump groups have one layout");
@@ -482,6 +483,12 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
             op.k.d = double(ops[i + 1].k.i);
             int first = op.kind == K_LCCJUMP ? K_LCJLT : K_ARGJLT;
             jumpForm(op, i + 3, first + t, first + (K_LCJLTF - K_LCJLT) + t);
+            break;
+        }
+        case K_CALLSCRIPT: {
+            int32_t arguments = int32_t(op.word & 0xFFFF);
+            if (arguments == 1) op.label = labels[K_CALLSCRIPT1];
+            if (arguments == 3) op.label = labels[K_CALLSCRIPT3];
             break;
         }
         case K_ARGCARITH: {
@@ -1406,6 +1413,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_argjlt, &&op_argjle, &&op_argjeq, &&op_argjne, &&op_argjge, &&op_argjgt,
         &&op_argjltf, &&op_argjlef, &&op_argjeqf, &&op_argjnef, &&op_argjgef, &&op_argjgtf,
         &&op_argcadd, &&op_argcsub, &&op_argcmul,
+        &&op_callscript1, &&op_callscript3,
     };
     static_assert(sizeof labels / sizeof labels[0] == K_COUNT, "one label per kind");
     const TVMHandler* handlers = VM_HandlerTable();
@@ -1882,39 +1890,64 @@ op_callexecute: {
     goto enter_script;
 }
 
-op_callscript: {
-    // The checks of the general call; anything it would report, trace or profile goes through it.
+// The checks of the general call before a script call by id; anything it would report, trace or profile
+// goes through it.
+#define VM_CALLSCRIPT_CHECKS()                                                    \
+    do {                                                                          \
+        if (Profiler_Active || g_CommandLine.trace) goto op_slow;                 \
+        CScript* script = Script_Get(ip->id);                                     \
+        callee = script != nullptr ? script->GetCode() : nullptr;                 \
+        bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;           \
+        if (bytecode == nullptr || bytecode->m_verdict <= 0) goto op_slow;        \
+    } while (0)
+// Opens the callee's frame through the given form of VMFrame_Enter and goes on at its first op.
+#define VM_ENTER_SCRIPT(ENTER)                                                    \
+    do {                                                                          \
+        context->currentPc = ip->pc;                                              \
+        context->pc = ip->next;                                                   \
+        /* A script that calls itself runs on in the prepared form it runs in. */ \
+        SVMPrepared* form = bytecode == code ? prepared : PreparedFor(bytecode, labels); \
+        bool usesLocals = form->usesLocals;                                       \
+        sp = ENTER;                                                               \
+        auto* record = reinterpret_cast<SVMCallRecord*>(context->framePointer);   \
+        record->slotMark = s_SlotMark;                                            \
+        record->resumeOp = ip + 1;                                                \
+        record->resumeForm = prepared;                                            \
+        if (form != prepared) {                                                   \
+            code = bytecode;                                                      \
+            prepared = form;                                                      \
+            ops = prepared->ops;                                                  \
+            caches = prepared->caches;                                            \
+        }                                                                         \
+        locals = context->locals;                                                 \
+        if (prepared->localCount > 0) {                                           \
+            ++s_SlotMark;                                                         \
+            for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr; \
+        }                                                                         \
+        ip = ops;                                                                 \
+        VM_NEXT();                                                                \
+    } while (0)
+
+op_callscript:
     count = int(ip->word & 0xFFFF);
-    if (Profiler_Active || g_CommandLine.trace) goto op_slow;
-    CScript* script = Script_Get(ip->id);
-    callee = script != nullptr ? script->GetCode() : nullptr;
-    bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
-    if (bytecode == nullptr || bytecode->m_verdict <= 0) goto op_slow;
-}
-enter_script: {
-    context->currentPc = ip->pc;
-    context->pc = ip->next;
-    // A script that calls itself runs on in the prepared form it runs in.
-    SVMPrepared* form = bytecode == code ? prepared : PreparedFor(bytecode, labels);
-    sp = VMFrame_Enter(context, sp, callee, bytecode, count, form->usesLocals);
-    auto* record = reinterpret_cast<SVMCallRecord*>(context->framePointer);
-    record->slotMark = s_SlotMark;
-    record->resumeOp = ip + 1;
-    record->resumeForm = prepared;
-    if (form != prepared) {
-        code = bytecode;
-        prepared = form;
-        ops = prepared->ops;
-        caches = prepared->caches;
+    VM_CALLSCRIPT_CHECKS();
+enter_script:
+    switch (count) {
+    case 0: VM_ENTER_SCRIPT(VMFrame_Enter<0>(context, sp, callee, bytecode, 0, usesLocals));
+    case 1: VM_ENTER_SCRIPT(VMFrame_Enter<1>(context, sp, callee, bytecode, 1, usesLocals));
+    case 2: VM_ENTER_SCRIPT(VMFrame_Enter<2>(context, sp, callee, bytecode, 2, usesLocals));
+    case 3: VM_ENTER_SCRIPT(VMFrame_Enter<3>(context, sp, callee, bytecode, 3, usesLocals));
+    default: VM_ENTER_SCRIPT(VMFrame_Enter(context, sp, callee, bytecode, count, usesLocals));
     }
-    locals = context->locals;
-    if (prepared->localCount > 0) {
-        ++s_SlotMark;
-        for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
-    }
-    ip = ops;
-    VM_NEXT();
-}
+
+// Calls of one and of three arguments, the count known by the label.
+op_callscript1:
+    VM_CALLSCRIPT_CHECKS();
+    VM_ENTER_SCRIPT(VMFrame_Enter<1>(context, sp, callee, bytecode, 1, usesLocals));
+
+op_callscript3:
+    VM_CALLSCRIPT_CHECKS();
+    VM_ENTER_SCRIPT(VMFrame_Enter<3>(context, sp, callee, bytecode, 3, usesLocals));
 
 op_callbuiltin: {
     // The general call's builtin path and the general step's checks after it, without the handler.
