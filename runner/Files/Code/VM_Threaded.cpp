@@ -208,6 +208,7 @@ struct SVMOp {
         int64_t l;
         int32_t i;
         uint8_t bytes[8];
+        CCode* callee;  // a script call's: the code it found last, under the scripts' generation in target
     } k;
     const uint8_t* operand;
     // Where a specialised op goes on: a compare-and-jump's jump target (else it goes on after its jump), the
@@ -898,9 +899,11 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 int32_t(word & 0xFFFF) <= SCRIPT_ARGUMENT_SLOTS) {
                 op.kind = K_CALLSCRIPT;
                 op.id = function - FUNCTION_ID_SCRIPT;
+                op.target = 0;  // no script found yet: the scripts' generation is never 0
             } else if (function == FUNCTION_ID_SCRIPT_EXECUTE && int32_t(word & 0xFFFF) >= 1 &&
                        int32_t(word & 0xFFFF) <= SCRIPT_ARGUMENT_SLOTS + 1) {
                 op.kind = K_CALLEXECUTE;
+                op.target = 0;
             } else if (function >= 0 && function < FUNCTION_ID_SCRIPT && Builtin_GetFunction(function) != nullptr &&
                        Builtin_ArgumentsSuffice(Builtin_GetFunction(function), int32_t(word & 0xFFFF))) {
                 // A call with too few arguments stays with the general call, which reports it.
@@ -1139,6 +1142,16 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
     Chains(ops, count, labels);
     prepared->localCount = localCount;
     return prepared;
+}
+
+// The code object of the script of that index when the machine can call it here: it has bytecode that passed
+// its check. Null otherwise (the general call reports or runs what is left).
+CCode* FindCallee(int32_t index)
+{
+    CScript* script = Script_Get(index);
+    CCode* callee = script != nullptr ? script->GetCode() : nullptr;
+    VMBuffer* bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
+    return bytecode != nullptr && bytecode->m_verdict > 0 ? callee : nullptr;
 }
 
 // The code's prepared form, made anew when the code changed; out of line, as the calls and returns of
@@ -1881,24 +1894,39 @@ op_callexecute: {
     // holds nothing to release); anything else goes through the general call.
     const Value* first = VM_ValueAt(sp);
     if (Profiler_Active || g_CommandLine.trace || Value_GetKind(first) != VALUE_REAL) goto op_slow;
-    CScript* script = Script_Get(VM_RealToInt32(first->real));
-    callee = script != nullptr ? script->GetCode() : nullptr;
-    bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
-    if (bytecode == nullptr || bytecode->m_verdict <= 0) goto op_slow;
+    // The script last called here is kept with its index, as for a call by id.
+    int32_t index = VM_RealToInt32(first->real);
+    if (uint32_t(ip->target) == Script_Generation && index == ip->id) {
+        callee = ip->k.callee;
+    } else {
+        callee = FindCallee(index);
+        if (callee == nullptr) goto op_slow;
+        ip->k.callee = callee;
+        ip->id = index;
+        ip->target = int32_t(Script_Generation);
+    }
+    bytecode = callee->GetVMBuffer();
     count = int(ip->word & 0xFFFF) - 1;
     sp += sizeof(Value);
     goto enter_script;
 }
 
 // The checks of the general call before a script call by id; anything it would report, trace or profile
-// goes through it.
+// goes through it. The script's code is found once and kept in the op while the scripts stay as they were
+// (a code object's bytecode, once checked, stays).
 #define VM_CALLSCRIPT_CHECKS()                                                    \
     do {                                                                          \
         if (Profiler_Active || g_CommandLine.trace) goto op_slow;                 \
-        CScript* script = Script_Get(ip->id);                                     \
-        callee = script != nullptr ? script->GetCode() : nullptr;                 \
-        bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;           \
-        if (bytecode == nullptr || bytecode->m_verdict <= 0) goto op_slow;        \
+        if (uint32_t(ip->target) == Script_Generation) {                          \
+            callee = ip->k.callee;                                                \
+            bytecode = callee->GetVMBuffer();                                     \
+        } else {                                                                  \
+            callee = FindCallee(ip->id);                                          \
+            if (callee == nullptr) goto op_slow;                                  \
+            bytecode = callee->GetVMBuffer();                                     \
+            ip->k.callee = callee;                                                \
+            ip->target = int32_t(Script_Generation);                              \
+        }                                                                         \
     } while (0)
 // Opens the callee's frame through the given form of VMFrame_Enter and goes on at its first op.
 #define VM_ENTER_SCRIPT(ENTER)                                                    \
