@@ -886,6 +886,31 @@ TEST_F(DataLoad, ArgumentTestsStepsAndReturnsGiveTheSameResultsInBothEngines)
     EXPECT_EQ(results[0][7 * 4], "scr_tests 5022");
 }
 
+// Calls of zero to three arguments from callers holding none, one or two: each frame sees its own arguments,
+// slots that a callee writes past its count are gone when it returns, and strings among the arguments are
+// released; the same in both engines.
+TEST_F(DataLoad, ArgumentSlotsBelongToEachFrameWhateverTheCounts)
+{
+    WithScriptsInBothEngines({
+        Script{"scr_three", -1, std::string("argument5 = 'w'; argument1 = argument1 + 'z'; "
+                                            "return string(argument0 + argument2) + argument1 + string(argument_count)")},
+        Script{"scr_two", -1, std::string("return scr_three(argument1, argument0, 10) + string(argument0) + "
+                                          "string(argument1) + string(argument5)")},
+        Script{"scr_one", -1, std::string("return scr_three(argument0, 'c', 1) + string(argument0) + string(argument1)")},
+        Script{"scr_none", -1, std::string("argument3 = 9; return string(argument_count)")},
+        Script{"scr_top", -1, std::string("var a; a = scr_three(1, 'b', 3) + string(argument0) + string(argument5) + "
+                                          "string(argument_count); a += scr_two('q', 7) + scr_one(5) + "
+                                          "script_execute(scr_three, 2, 'e', 2) + string(argument1) + scr_none() + "
+                                          "string(argument3); return a")},
+    }, [&](const char* engine, CInstance* self) {
+        Value result;
+        ASSERT_TRUE(Script_Execute(Script_Find("scr_top"), self, self, 0, &result, nullptr));
+        ASSERT_TRUE(Value_IsString(&result)) << engine;
+        EXPECT_STREQ(result.str, "4bz3000" "17qz3q70" "6cz350" "4ez3" "0" "0" "0") << engine;
+        Value_Free(&result);
+    });
+}
+
 // script_execute in a game without bytecode calls the script its first argument names with the rest, in
 // both engines; with no arguments it gives 0.
 TEST_F(DataLoad, ScriptExecuteCallsTheNamedScriptInBothEngines)

@@ -60,32 +60,71 @@ inline void VMFrame_FreeItem(Value* v)
 }
 
 // Moves and clears of a few values at a time, as plain 8-byte moves: the counts are small, and a library
-// call for each costs more than the copy. The empty statements keep the compiler from making the loops
-// library calls again.
-inline void VMFrame_CopyValues(void* to, const void* from, int count)
+// call for each costs more than the copy. Up to four values go straight through without a loop (a call
+// rarely has more arguments); the empty statements keep the compiler from making the loop a library call
+// again. The regions never overlap.
+__attribute__((always_inline)) inline void VMFrame_MoveValue(uint64_t* d, const uint64_t* s)
+{
+    uint64_t a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + 1, 8);
+    __asm__("" : "+r"(a), "+r"(b));
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + 1, &b, 8);
+}
+
+__attribute__((always_inline)) inline void VMFrame_CopyValues(void* to, const void* from, int count)
 {
     auto* d = static_cast<uint64_t*>(to);
     const auto* s = static_cast<const uint64_t*>(from);
-    for (int i = 0; i < 2 * count; i += 2) {
-        uint64_t a, b;
-        std::memcpy(&a, s + i, 8);
-        std::memcpy(&b, s + i + 1, 8);
-        __asm__("" : "+r"(a), "+r"(b));
-        std::memcpy(d + i, &a, 8);
-        std::memcpy(d + i + 1, &b, 8);
+    switch (count) {
+    case 4: VMFrame_MoveValue(d + 6, s + 6); [[fallthrough]];
+    case 3: VMFrame_MoveValue(d + 4, s + 4); [[fallthrough]];
+    case 2: VMFrame_MoveValue(d + 2, s + 2); [[fallthrough]];
+    case 1: VMFrame_MoveValue(d, s); [[fallthrough]];
+    case 0: return;
+    default:
+        for (int i = 0; i < 2 * count; i += 2) VMFrame_MoveValue(d + i, s + i);
     }
 }
 
 // A value's 16 bytes as one store; a later narrower read of either half is served from it.
 typedef uint64_t VMFrame_Pair __attribute__((vector_size(16), aligned(8), may_alias));
 
-inline void VMFrame_ClearValues(void* to, int count)
+__attribute__((always_inline)) inline void VMFrame_ClearValues(void* to, int count)
 {
     auto* d = static_cast<VMFrame_Pair*>(to);
-    for (int i = 0; i < count; ++i) {
-        *d = VMFrame_Pair{0, 0};
-        ++d;
-        __asm__("" : "+r"(d));
+    switch (count) {
+    case 4: d[3] = VMFrame_Pair{0, 0}; [[fallthrough]];
+    case 3: d[2] = VMFrame_Pair{0, 0}; [[fallthrough]];
+    case 2: d[1] = VMFrame_Pair{0, 0}; [[fallthrough]];
+    case 1: d[0] = VMFrame_Pair{0, 0}; [[fallthrough]];
+    case 0: return;
+    default:
+        for (int i = 0; i < count; ++i) {
+            *d = VMFrame_Pair{0, 0};
+            ++d;
+            __asm__("" : "+r"(d));
+        }
+    }
+}
+
+// The kinds of the first count argument slots or'ed together: reals (kind 0) hold nothing to release, so
+// one test of all of them tells whether any needs it.
+__attribute__((always_inline)) inline uint32_t VMFrame_ArgumentKinds(int count)
+{
+    const Value* a = Variable_Arguments;
+    switch (count) {
+    case 0: return 0;
+    case 1: return a[0].kind;
+    case 2: return a[0].kind | a[1].kind;
+    case 3: return a[0].kind | a[1].kind | a[2].kind;
+    case 4: return a[0].kind | a[1].kind | a[2].kind | a[3].kind;
+    default: {
+        uint32_t kinds = 0;
+        for (int i = 0; i < count; ++i) kinds |= a[i].kind;
+        return kinds;
+    }
     }
 }
 
@@ -107,11 +146,15 @@ __attribute__((always_inline)) inline void VMFrame_RestoreArguments(const SVMCal
         // with the count known.
         VMFrame_FreeItem(&Variable_Arguments[0]);
         VMFrame_CopyValues(Variable_Arguments, record->savedArguments, 1);
+    } else if (saved == 0) {
+        // The caller held no arguments (event code, or a script called with none): the frame's slots are
+        // released and cleared, nothing comes back.
+        if ((VMFrame_ArgumentKinds(used) & VALUE_KIND_MASK) != VALUE_REAL) {
+            for (int i = 0; i < used; ++i) VMFrame_FreeItem(&Variable_Arguments[i]);
+        }
+        VMFrame_ClearValues(Variable_Arguments, used);
     } else {
-        // Reals hold nothing to release (a real's kind is 0): one test of all the kinds together.
-        uint32_t kinds = 0;
-        for (int i = 0; i < used; ++i) kinds |= Variable_Arguments[i].kind;
-        if ((kinds & VALUE_KIND_MASK) != VALUE_REAL) {
+        if ((VMFrame_ArgumentKinds(used) & VALUE_KIND_MASK) != VALUE_REAL) {
             for (int i = 0; i < used; ++i) VMFrame_FreeItem(&Variable_Arguments[i]);
         }
         VMFrame_CopyValues(Variable_Arguments, record->savedArguments, saved);
@@ -156,10 +199,13 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Leave(VMExec* context, co
 
 // Opens the frame of a script call whose count arguments lie at sp; usesLocals false when its code names no
 // local variable. The record's fields of the threaded form (slotMark, resumeOp, resumeForm) are left for the
-// caller to set.
+// caller to set. Known, when not negative, is the count known where the call is made, so that the moves of
+// the arguments are made without a loop or a test of the count.
+template <int Known = -1>
 __attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* bytecode, int count,
                                                             bool usesLocals)
 {
+    if (Known >= 0) count = Known;
     // The record takes the place of the arguments, which lie in its last saved-argument places. The
     // caller's slots in use go into its first places and the arguments into the slots, bit for bit; only
     // when the two overlap are the arguments set aside first. Raw bytes: a Value array would be cleared.
@@ -175,6 +221,9 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, ui
         // One slot each way, as in VMFrame_RestoreArguments.
         VMFrame_CopyValues(record->savedArguments, Variable_Arguments, 1);
         VMFrame_CopyValues(Variable_Arguments, arguments, 1);
+    } else if (used == 0) {
+        // The caller holds no arguments: they go straight into the slots, with nothing to save or clear.
+        VMFrame_CopyValues(Variable_Arguments, arguments, count);
     } else {
         alignas(Value) uint8_t moved[SCRIPT_ARGUMENT_SLOTS * sizeof(Value)];
         if (used + count > SCRIPT_ARGUMENT_SLOTS) {

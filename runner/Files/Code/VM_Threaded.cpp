@@ -190,6 +190,7 @@ enum EKind : uint8_t {
     // K_CALLBUILTIN, and the push of a local right before it as a label of K_PUSHLOCALCALL: with a real
     // argument the answer replaces it on the stack without a call of the routine.
     K_CALLREAL, K_LOCALREAL,
+    K_CALLSCRIPT1, K_CALLSCRIPT3,  // K_CALLSCRIPT of one and of three arguments
     K_COUNT
 };
 static_assert(K_ARGJLTF - K_ARGJLT == K_LCJLTF - K_LCJLT, "the compare-and-jump groups have one layout");
@@ -211,6 +212,7 @@ struct SVMOp {
         int64_t l;
         int32_t i;
         uint8_t bytes[8];
+        CCode* callee;  // a script call's: the code it found last, under the scripts' generation in target
     } k;
     const uint8_t* operand;
     // Where a specialised op goes on: a compare-and-jump's jump target (else it goes on after its jump), the
@@ -496,6 +498,12 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
             op.k.d = double(ops[i + 1].k.i);
             int first = op.kind == K_LCCJUMP ? K_LCJLT : K_ARGJLT;
             jumpForm(op, i + 3, first + t, first + (K_LCJLTF - K_LCJLT) + t);
+            break;
+        }
+        case K_CALLSCRIPT: {
+            int32_t arguments = int32_t(op.word & 0xFFFF);
+            if (arguments == 1) op.label = labels[K_CALLSCRIPT1];
+            if (arguments == 3) op.label = labels[K_CALLSCRIPT3];
             break;
         }
         case K_ARGCARITH: {
@@ -905,9 +913,11 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 int32_t(word & 0xFFFF) <= SCRIPT_ARGUMENT_SLOTS) {
                 op.kind = K_CALLSCRIPT;
                 op.id = function - FUNCTION_ID_SCRIPT;
+                op.target = 0;  // no script found yet: the scripts' generation is never 0
             } else if (function == FUNCTION_ID_SCRIPT_EXECUTE && int32_t(word & 0xFFFF) >= 1 &&
                        int32_t(word & 0xFFFF) <= SCRIPT_ARGUMENT_SLOTS + 1) {
                 op.kind = K_CALLEXECUTE;
+                op.target = 0;
             } else if (function >= 0 && function < FUNCTION_ID_SCRIPT && Builtin_GetFunction(function) != nullptr &&
                        Builtin_ArgumentsSuffice(Builtin_GetFunction(function), int32_t(word & 0xFFFF))) {
                 // A call with too few arguments stays with the general call, which reports it.
@@ -1146,6 +1156,16 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
     Chains(ops, count, labels);
     prepared->localCount = localCount;
     return prepared;
+}
+
+// The code object of the script of that index when the machine can call it here: it has bytecode that passed
+// its check. Null otherwise (the general call reports or runs what is left).
+CCode* FindCallee(int32_t index)
+{
+    CScript* script = Script_Get(index);
+    CCode* callee = script != nullptr ? script->GetCode() : nullptr;
+    VMBuffer* bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
+    return bytecode != nullptr && bytecode->m_verdict > 0 ? callee : nullptr;
 }
 
 // The code's prepared form, made anew when the code changed; out of line, as the calls and returns of
@@ -1421,6 +1441,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_argjltf, &&op_argjlef, &&op_argjeqf, &&op_argjnef, &&op_argjgef, &&op_argjgtf,
         &&op_argcadd, &&op_argcsub, &&op_argcmul,
         &&op_callreal, &&op_localreal,
+        &&op_callscript1, &&op_callscript3,
     };
     static_assert(sizeof labels / sizeof labels[0] == K_COUNT, "one label per kind");
     const TVMHandler* handlers = VM_HandlerTable();
@@ -1888,48 +1909,88 @@ op_callexecute: {
     // holds nothing to release); anything else goes through the general call.
     const Value* first = VM_ValueAt(sp);
     if (Profiler_Active || g_CommandLine.trace || Value_GetKind(first) != VALUE_REAL) goto op_slow;
-    CScript* script = Script_Get(VM_RealToInt32(first->real));
-    callee = script != nullptr ? script->GetCode() : nullptr;
-    bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
-    if (bytecode == nullptr || bytecode->m_verdict <= 0) goto op_slow;
+    // The script last called here is kept with its index, as for a call by id.
+    int32_t index = VM_RealToInt32(first->real);
+    if (uint32_t(ip->target) == Script_Generation && index == ip->id) {
+        callee = ip->k.callee;
+    } else {
+        callee = FindCallee(index);
+        if (callee == nullptr) goto op_slow;
+        ip->k.callee = callee;
+        ip->id = index;
+        ip->target = int32_t(Script_Generation);
+    }
+    bytecode = callee->GetVMBuffer();
     count = int(ip->word & 0xFFFF) - 1;
     sp += sizeof(Value);
     goto enter_script;
 }
 
-op_callscript: {
-    // The checks of the general call; anything it would report, trace or profile goes through it.
+// The checks of the general call before a script call by id; anything it would report, trace or profile
+// goes through it. The script's code is found once and kept in the op while the scripts stay as they were
+// (a code object's bytecode, once checked, stays).
+#define VM_CALLSCRIPT_CHECKS()                                                    \
+    do {                                                                          \
+        if (Profiler_Active || g_CommandLine.trace) goto op_slow;                 \
+        if (uint32_t(ip->target) == Script_Generation) {                          \
+            callee = ip->k.callee;                                                \
+            bytecode = callee->GetVMBuffer();                                     \
+        } else {                                                                  \
+            callee = FindCallee(ip->id);                                          \
+            if (callee == nullptr) goto op_slow;                                  \
+            bytecode = callee->GetVMBuffer();                                     \
+            ip->k.callee = callee;                                                \
+            ip->target = int32_t(Script_Generation);                              \
+        }                                                                         \
+    } while (0)
+// Opens the callee's frame through the given form of VMFrame_Enter and goes on at its first op.
+#define VM_ENTER_SCRIPT(ENTER)                                                    \
+    do {                                                                          \
+        context->currentPc = ip->pc;                                              \
+        context->pc = ip->next;                                                   \
+        /* A script that calls itself runs on in the prepared form it runs in. */ \
+        SVMPrepared* form = bytecode == code ? prepared : PreparedFor(bytecode, labels); \
+        bool usesLocals = form->usesLocals;                                       \
+        sp = ENTER;                                                               \
+        auto* record = reinterpret_cast<SVMCallRecord*>(context->framePointer);   \
+        record->slotMark = s_SlotMark;                                            \
+        record->resumeOp = ip + 1;                                                \
+        record->resumeForm = prepared;                                            \
+        if (form != prepared) {                                                   \
+            code = bytecode;                                                      \
+            prepared = form;                                                      \
+            ops = prepared->ops;                                                  \
+            caches = prepared->caches;                                            \
+        }                                                                         \
+        locals = context->locals;                                                 \
+        if (prepared->localCount > 0) {                                           \
+            ++s_SlotMark;                                                         \
+            for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr; \
+        }                                                                         \
+        ip = ops;                                                                 \
+        VM_NEXT();                                                                \
+    } while (0)
+
+op_callscript:
     count = int(ip->word & 0xFFFF);
-    if (Profiler_Active || g_CommandLine.trace) goto op_slow;
-    CScript* script = Script_Get(ip->id);
-    callee = script != nullptr ? script->GetCode() : nullptr;
-    bytecode = callee != nullptr ? callee->GetVMBuffer() : nullptr;
-    if (bytecode == nullptr || bytecode->m_verdict <= 0) goto op_slow;
-}
-enter_script: {
-    context->currentPc = ip->pc;
-    context->pc = ip->next;
-    // A script that calls itself runs on in the prepared form it runs in.
-    SVMPrepared* form = bytecode == code ? prepared : PreparedFor(bytecode, labels);
-    sp = VMFrame_Enter(context, sp, callee, bytecode, count, form->usesLocals);
-    auto* record = reinterpret_cast<SVMCallRecord*>(context->framePointer);
-    record->slotMark = s_SlotMark;
-    record->resumeOp = ip + 1;
-    record->resumeForm = prepared;
-    if (form != prepared) {
-        code = bytecode;
-        prepared = form;
-        ops = prepared->ops;
-        caches = prepared->caches;
+    VM_CALLSCRIPT_CHECKS();
+enter_script:
+    switch (count) {
+    case 0: VM_ENTER_SCRIPT(VMFrame_Enter<0>(context, sp, callee, bytecode, 0, usesLocals));
+    case 1: VM_ENTER_SCRIPT(VMFrame_Enter<1>(context, sp, callee, bytecode, 1, usesLocals));
+    case 2: VM_ENTER_SCRIPT(VMFrame_Enter<2>(context, sp, callee, bytecode, 2, usesLocals));
+    case 3: VM_ENTER_SCRIPT(VMFrame_Enter<3>(context, sp, callee, bytecode, 3, usesLocals));
+    default: VM_ENTER_SCRIPT(VMFrame_Enter(context, sp, callee, bytecode, count, usesLocals));
     }
-    locals = context->locals;
-    if (prepared->localCount > 0) {
-        ++s_SlotMark;
-        for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
-    }
-    ip = ops;
-    VM_NEXT();
-}
+
+// Calls of one and of three arguments, the count known by the label.
+op_callscript1:
+    VM_CALLSCRIPT_CHECKS();
+    VM_ENTER_SCRIPT(VMFrame_Enter<1>(context, sp, callee, bytecode, 1, usesLocals));
+
+op_callscript3:
+    VM_CALLSCRIPT_CHECKS();
+    VM_ENTER_SCRIPT(VMFrame_Enter<3>(context, sp, callee, bytecode, 3, usesLocals));
 
 op_callbuiltin: {
     // The general call's builtin path and the general step's checks after it, without the handler.

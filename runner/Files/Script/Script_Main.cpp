@@ -15,8 +15,14 @@
 
 int Script_TableCount = 0;
 CScript** Script_Table = nullptr;
+uint32_t Script_Generation = 1;
 
 namespace {
+
+void ScriptsChanged()
+{
+    if (++Script_Generation == 0) Script_Generation = 1;
+}
 
 int& s_Count = Script_TableCount;
 int s_Capacity = 0;
@@ -44,6 +50,7 @@ void Resize(int count)
         }
     }
     s_Count = s_Capacity = count;
+    ScriptsChanged();
 }
 
 }  // namespace
@@ -61,6 +68,7 @@ void CScript::Clear()
 {
     delete m_code;
     m_code = nullptr;
+    ScriptsChanged();
     MemoryManager::Free(m_text);
     m_text = nullptr;
     m_codeIndex = -1;
@@ -83,6 +91,7 @@ bool CScript::LoadFromChunk(const uint8_t* record)
 
 bool CScript::Compile()
 {
+    ScriptsChanged();
     if (Code_CompiledGameMode) {
         m_compiledRow = GameLink_GetFunction(m_codeIndex);
         return true;
@@ -118,6 +127,7 @@ bool Script_Load(const uint8_t* body, uint32_t length, const uint8_t*)
         bool loaded = script->LoadFromChunk(record);
         delete s_Scripts[i];
         s_Scripts[i] = script;
+        ScriptsChanged();
         MemoryManager::Free(s_Names[i]);
         s_Names[i] = String_Duplicate(script->GetName());
         if (!loaded) return false;
@@ -220,6 +230,7 @@ void Script_Init()
     s_Scripts = nullptr;
     s_Names = nullptr;
     s_Count = s_Capacity = 0;
+    ScriptsChanged();
 }
 
 void Script_FreeAll()

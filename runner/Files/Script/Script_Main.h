@@ -59,6 +59,9 @@ bool Script_Exists(int index);
 // script calls run.
 extern int Script_TableCount;
 extern CScript** Script_Table;
+// Changes (never to 0) whenever the table or any script's code object changes, so that a caller may keep
+// the code it found for an index while the number stays the same.
+extern uint32_t Script_Generation;
 // The script of that index, null when none.
 inline CScript* Script_Get(int index)
 {
