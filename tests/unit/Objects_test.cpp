@@ -200,6 +200,29 @@ TEST_F(Objects, EventListsHoldObjectsWithOwnOrInheritedEventsInAscendingOrder)
     EXPECT_EQ(Listed(EVENT_STEP, 0), (std::vector<int>{other, k}));
 }
 
+TEST_F(Objects, ADrawEventThatNoObjectAnswersIsKnownOnlyFromBuiltLists)
+{
+    int p = AddObject(), k = AddObject(p), plain = AddObject();
+    Define(p, EVENT_DRAW, EVENT_DRAW_GUI, Nothing);
+    // Before the lists are built nothing is known, and the room's walks must look at every instance.
+    EXPECT_FALSE(Object_NoneAnswers(EVENT_DRAW, EVENT_DRAW_PRE));
+    Object_BuildEventLists();
+    EXPECT_EQ(Listed(EVENT_DRAW, EVENT_DRAW_GUI), (std::vector<int>{p, k})) << "own and inherited";
+    EXPECT_FALSE(Object_NoneAnswers(EVENT_DRAW, EVENT_DRAW_GUI));
+    EXPECT_TRUE(Object_NoneAnswers(EVENT_DRAW, EVENT_DRAW_PRE));
+    EXPECT_TRUE(Object_NoneAnswers(EVENT_DRAW, EVENT_DRAW_POST));
+    EXPECT_FALSE(Object_NoneAnswers(EVENT_DRAW, EVENT_DRAW_POST + 1)) << "past the listed subtypes";
+    EXPECT_FALSE(Object_NoneAnswers(EVENT_KEYBOARD, 200)) << "past the listed key codes";
+    // A new parent brings its events once the lists are built again (object_set_parent rebuilds them).
+    Define(plain, EVENT_DRAW, EVENT_DRAW_PRE, Nothing);
+    Object_FindByIndex(p)->SetParent(Object_FindByIndex(plain));
+    Object_BuildEventLists();
+    EXPECT_EQ(Listed(EVENT_DRAW, EVENT_DRAW_PRE), (std::vector<int>{p, k, plain}));
+    EXPECT_FALSE(Object_NoneAnswers(EVENT_DRAW, EVENT_DRAW_PRE));
+    Object_FreeEventLists();
+    EXPECT_FALSE(Object_NoneAnswers(EVENT_DRAW, EVENT_DRAW_POST));
+}
+
 TEST_F(Objects, CollisionPairsAreStoredOncePerUnorderedPair)
 {
     std::vector<int> o;

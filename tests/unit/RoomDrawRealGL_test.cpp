@@ -153,6 +153,9 @@ TEST_F(RoomDrawRealGL, TwoViewsAndTheGUILayer)
     Define(gui, EVENT_DRAW, EVENT_DRAW_GUI, DrawBlueInGUI);
     AddInstance(gui);
     Room_GUI.width = Room_GUI.height = SIZE / 2;  // GUI units are two window pixels
+    // Built as the game's start builds them: the draw events that no object answers are passed over, and
+    // the GUI event still runs.
+    Object_BuildEventLists();
 
     DrawRoom();
     Graphics::Flush();

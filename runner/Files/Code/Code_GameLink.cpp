@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -88,14 +89,17 @@ Value* Builtin_CallByIndex(CInstance* self, CInstance* other, Value* result, int
     // what it was given.
     constexpr int LOCAL_ARGS = 16;
     int slots = entry->argCount > argc ? entry->argCount : argc;
-    Value local[LOCAL_ARGS];
+    // Raw room: every slot the call uses is written below, so the array is not cleared first (the game makes
+    // thousands of these calls a frame).
+    alignas(Value) unsigned char localRoom[LOCAL_ARGS * sizeof(Value)];
+    Value* local = reinterpret_cast<Value*>(localRoom);
     Value* copies = local;
     if (slots > LOCAL_ARGS) {
         copies = static_cast<Value*>(
             MemoryManager::Alloc(static_cast<uint32_t>(slots * sizeof(Value)), __FILE__, __LINE__, false));
     }
     for (int i = 0; i < argc; ++i) memcpy(&copies[i], args[i], sizeof(Value));
-    for (int i = argc; i < slots; ++i) copies[i] = Value_MakeReal(0.0);
+    for (int i = argc; i < slots; ++i) new (&copies[i]) Value(Value_MakeReal(0.0));
     Builtin_SetCurrent(entry);
     entry->routine(result, self, other, argc, copies);
     if (copies != local) MemoryManager::Free(copies);

@@ -25,6 +25,8 @@ namespace {
 constexpr int32_t GROWTH = 5;
 
 int32_t s_PairCapacity = 0;
+// How many subtypes of each type (0, 1, ...) have a current list; none while the type's lists are not built.
+int s_ListedSubtypes[EVENT_TYPE_COUNT] = {};
 // The most pairs one allocation holds.
 constexpr int32_t MAX_PAIRS = int32_t(0x7FFFFFFFu / sizeof(SCollisionPair));
 // Pair arrays replaced by a rebuild: a collision stage may still be walking one, so they are kept until
@@ -201,6 +203,7 @@ void Object_BuildEventList(int type, int lastSubtype)
     if (type < 0 || type >= EVENT_TYPE_COUNT) return;
     for (int subtype = 0; subtype < EVENT_LIST_SUBTYPES; ++subtype) Object_EventListCounts[type][subtype] = 0;
     if (lastSubtype >= EVENT_LIST_SUBTYPES) lastSubtype = EVENT_LIST_SUBTYPES - 1;
+    s_ListedSubtypes[type] = std::max(lastSubtype + 1, 0);
     if (lastSubtype < 0) return;
     int count = Object_GetCount();
     if (type == EVENT_COLLISION) {
@@ -259,17 +262,24 @@ void Object_BuildEventLists()
     };
     static constexpr SListed LISTED[] = {{EVENT_CREATE, 0},     {EVENT_DESTROY, 0},  {EVENT_ALARM, 12},
                                           {EVENT_STEP, 16},      {EVENT_KEYBOARD, 128}, {EVENT_MOUSE, 128},
-                                          {EVENT_OTHER, 128},    {EVENT_DRAW, 0},      {EVENT_KEYPRESS, 128},
+                                          {EVENT_OTHER, 128},    {EVENT_DRAW, EVENT_DRAW_POST}, {EVENT_KEYPRESS, 128},
                                           {EVENT_KEYRELEASE, 128}};
     int last[EVENT_TYPE_COUNT] = {};
     uint32_t types = 0;
     for (const SListed& listed : LISTED) {
         for (int subtype = 0; subtype < EVENT_LIST_SUBTYPES; ++subtype) Object_EventListCounts[listed.type][subtype] = 0;
         last[listed.type] = listed.lastSubtype;
+        s_ListedSubtypes[listed.type] = listed.lastSubtype + 1;
         types |= 1u << listed.type;
     }
     BuildChainLists(types, last);
     Object_BuildCollisionList();
+}
+
+bool Object_NoneAnswers(int type, int subtype)
+{
+    return type >= 0 && type < EVENT_TYPE_COUNT && subtype >= 0 && subtype < s_ListedSubtypes[type] &&
+           Object_EventListCounts[type][subtype] == 0;
 }
 
 void Object_FreeEventLists()
@@ -282,6 +292,7 @@ void Object_FreeEventLists()
             list.items = nullptr;
             Object_EventListCounts[type][subtype] = 0;
         }
+        s_ListedSubtypes[type] = 0;
     }
     ObjectArena::FreeLarge(Object_CollisionPairs);
     Object_CollisionPairs = nullptr;

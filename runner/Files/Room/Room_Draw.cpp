@@ -28,6 +28,7 @@
 #include "Files/Object/Event_Class.h"
 #include "Files/Object/Event_Names.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Room/Room_Class.h"
@@ -335,7 +336,9 @@ bool PerformDrawEventAllClear(const int32_t rect[4], int type, int subtype, bool
 {
     SetViewBounds(rect);
     bool cleared = false;
-    if (Run_Room == nullptr) return false;
+    // Most draw events (pre, begin, end, the GUI's, post) are answered by no object at all: the walk over
+    // every instance of the room, a few times a frame, would find none.
+    if (Run_Room == nullptr || Object_NoneAnswers(type, subtype)) return false;
     for (CInstance* inst = Run_Room->GetActiveList()->GetTail(); inst != nullptr;) {
         CInstance* prev = inst->GetListPrev();
         const CObject* object = inst->GetObject();
@@ -361,7 +364,7 @@ namespace {
 // Whether a visible live instance of the room has the draw event of that subtype.
 bool AnyDrawEvent(int subtype)
 {
-    if (Run_Room == nullptr) return false;
+    if (Run_Room == nullptr || Object_NoneAnswers(EVENT_DRAW, subtype)) return false;
     for (CInstance* inst = Run_Room->GetActiveList()->GetHead(); inst != nullptr; inst = inst->GetListNext()) {
         const CObject* object = inst->GetObject();
         if (Drawable(inst) && object != nullptr && object->HasEvent(EVENT_DRAW, subtype)) return true;
