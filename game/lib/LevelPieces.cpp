@@ -83,8 +83,11 @@ void DrawPicture(CInstance* self, CInstance* other)
     // The see-through pixels of a picture (around leaves, between grass blades) must not write depth,
     // or they hide whatever is drawn behind them later.
     BeginSeeThrough(self, other);
+    // Most of a tree's quad is clear air around the crown and trunk: cover only the part that shows.
+    Draw_SetOutlinedPictures(true);
     Draw_SpriteExt(self, Real_ToInt32(Slot(self, SLOT_my_sprite)), frame, 0, 0, 0.5f, 0.5f, 0,
                    static_cast<int>(Real_ToInt64(Var(self, VAR_image_blend))), 1);
+    Draw_SetOutlinedPictures(false);
     EndSeeThrough(self, other);
     Call(self, other, BI_d3d_transform_set_identity);
     Draw_SetColour(c_white);

@@ -15,6 +15,7 @@
 #include "Files/Function/Function_GraphicsArgs.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Room/Instance_Class.h"
@@ -600,6 +601,11 @@ void Draw_SpriteExt(CInstance* self, int sprite, int frame, float x, float y, fl
     // A sprite that does not exist draws nothing.
     CSprite* s = Sprite_Exists(sprite) ? Sprite_Get(sprite) : nullptr;
     if (s != nullptr) s->Draw(frame, x, y, xscale, yscale, angle, static_cast<uint32_t>(colour), alpha);
+}
+
+void Draw_SetOutlinedPictures(bool on)
+{
+    GR_Texture_SetOutlined(on);
 }
 
 

@@ -42,6 +42,8 @@ int s_SurfaceStackCount = 0;
 
 constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 
+bool s_Outlined = false;
+
 // ---------------------------------------------------------------------------------------------------
 // Module-local helpers
 // ---------------------------------------------------------------------------------------------------
@@ -106,6 +108,24 @@ inline void PutVertex(SVertex* v, float x, float y, float z, uint32_t colour, fl
     v->z = z;
 }
 
+// In a 3-D scene, whether the quad q at depth z lies wholly outside the view; its quads (q or the bands
+// that stand for it) are then counted as drawn, and none goes to a draw.
+bool SkippedOutsideView(SGLTexture* texture, const SQuadCorners& q, float z, int quads)
+{
+    if (!g_GraphicsDisplay.mode3D) return false;
+    float lo[3] = {q.x[0], q.y[0], z}, hi[3] = {q.x[0], q.y[0], z};
+    for (int i = 1; i < 4; i++) {
+        lo[0] = std::min(lo[0], q.x[i]);
+        hi[0] = std::max(hi[0], q.x[i]);
+        lo[1] = std::min(lo[1], q.y[i]);
+        hi[1] = std::max(hi[1], q.y[i]);
+    }
+    // A position that is not finite leaves the box unknown.
+    if (!std::isfinite(lo[0] + lo[1] + hi[0] + hi[1] + z) || !Graphics::BoxOutsideView(lo, hi)) return false;
+    Graphics::CountReservation(PR_TRIANGLELIST, texture, sizeof(SVertex), 6 * quads);
+    return true;
+}
+
 // The four corners TL, TR, BR, BL of a quad with per-corner colours (TL, TR, BR, BL), drawn as the
 // triangles the pattern makes of them.
 // opaqueTexels: the quad samples only texels of full alpha (an opaque texture-page entry).
@@ -116,26 +136,44 @@ bool EmitCorners(SGLTexture* texture, const SQuadCorners& q, float u0, float v0,
                  const uint32_t colours[4], int pattern = QUAD_FOLLOWING, bool opaqueTexels = false)
 {
     float z = GR_D3D_GetDepth();
-    if (g_GraphicsDisplay.mode3D) {
-        float lo[3] = {q.x[0], q.y[0], z}, hi[3] = {q.x[0], q.y[0], z};
-        for (int i = 1; i < 4; i++) {
-            lo[0] = std::min(lo[0], q.x[i]);
-            hi[0] = std::max(hi[0], q.x[i]);
-            lo[1] = std::min(lo[1], q.y[i]);
-            hi[1] = std::max(hi[1], q.y[i]);
-        }
-        // A position that is not finite leaves the box unknown.
-        if (std::isfinite(lo[0] + lo[1] + hi[0] + hi[1] + z) && Graphics::BoxOutsideView(lo, hi)) {
-            Graphics::CountReservation(PR_TRIANGLELIST, texture, sizeof(SVertex), 6);
-            return true;
-        }
-    }
+    if (SkippedOutsideView(texture, q, z, 1)) return true;
     auto* v = static_cast<SVertex*>(Graphics::ReserveQuads(pattern, texture, sizeof(SVertex), 1, opaqueTexels));
     if (v == nullptr) return false;
     PutVertex(&v[0], q.x[0], q.y[0], z, colours[0], u0, v0);
     PutVertex(&v[1], q.x[1], q.y[1], z, colours[1], u1, v0);
     PutVertex(&v[2], q.x[2], q.y[2], z, colours[2], u1, v1);
     PutVertex(&v[3], q.x[3], q.y[3], z, colours[3], u0, v1);
+    return true;
+}
+
+// The bands of an entry's outline, in place of its whole quad q: each band a quad of the same plane whose
+// corners sit on the outline's texel positions (xscale, yscale and the turn of the quad about (x, y) apply as
+// to q), with the texture coordinates of those texels.
+bool EmitOutline(SGLTexture* texture, const SQuadCorners& q, const SEntryOutline& outline, float x, float y,
+                 float left, float top, float xscale, float yscale, float angle, float threshold, int pageX, int pageY,
+                 float texelWidth, float texelHeight, uint32_t colour, bool opaqueTexels)
+{
+    float z = GR_D3D_GetDepth();
+    if (SkippedOutsideView(texture, q, z, outline.bands)) return true;
+    auto* v = static_cast<SVertex*>(Graphics::ReserveQuads(QUAD_FOLLOWING, texture, sizeof(SVertex), outline.bands,
+                                                             opaqueTexels));
+    if (v == nullptr) return false;
+    bool rotated = std::fabs(angle) >= threshold;
+    float s = rotated ? std::sin(angle) : 0.0f;
+    float c = rotated ? std::cos(angle) : 1.0f;
+    // One corner at texel (tx, ty) of the entry's image, placed as PlaceQuad places the whole quad's.
+    auto put = [&](SVertex* at, int tx, int ty) {
+        float dx = left + xscale * float(tx), dy = top + yscale * float(ty);
+        float px = rotated ? x + dx * c + dy * s : x + dx;
+        float py = rotated ? y - dx * s + dy * c : y + dy;
+        PutVertex(at, px, py, z, colour, float(pageX + tx) * texelWidth, float(pageY + ty) * texelHeight);
+    };
+    for (int k = 0; k < outline.bands; k++, v += 4) {
+        put(&v[0], outline.left[k], outline.row[k]);
+        put(&v[1], outline.right[k], outline.row[k]);
+        put(&v[2], outline.right[k + 1], outline.row[k + 1]);
+        put(&v[3], outline.left[k + 1], outline.row[k + 1]);
+    }
     return true;
 }
 
@@ -497,7 +535,17 @@ bool GR_Texture_DrawExtTPE(STexturePageEntry* entry, float xorig, float yorig, f
     EntryUVs(entry, page, &u0, &v0, &u1, &v1);
     uint32_t colours[4];
     CornerColours(WithAlpha(colour, alpha), Draw_CornerIdFlag, colours);
+    const SEntryOutline* outline = s_Outlined && !Draw_CornerIdFlag ? TexturePage_EntryOutline(entry) : nullptr;
+    if (outline != nullptr) {
+        return EmitOutline(page->texture, q, *outline, x, y, left, top, xscale, yscale, angle, 0.001f, entry->x, entry->y,
+                           page->texelWidth, page->texelHeight, colours[0], TexturePage_EntryOpaque(entry));
+    }
     return EmitCorners(page->texture, q, u0, v0, u1, v1, colours, QUAD_FOLLOWING, TexturePage_EntryOpaque(entry));
+}
+
+void GR_Texture_SetOutlined(bool on)
+{
+    s_Outlined = on;
 }
 
 bool GR_Texture_DrawPart(int id, float left, float top, float width, float height, float x, float y, float xscale,
