@@ -1,7 +1,8 @@
 // The still scenery of the 3-D rooms: floors, paths, grass, walls, doors, windows, pictures, fences, the
-// two-layer clubhouse floor and the trees, and the grass beyond the rooms' edges drawn as one block. Every piece has the same three events (Create, user event 0,
-// Draw); what sets the pieces apart is one row of the table below: its form, its background (or tree
-// sprite) and the size, height and texture repeats of its quad.
+// two-layer clubhouse floor and the trees, and the grass beyond the rooms' edges drawn as one block. Every
+// piece has the same three events (Create, user event 0, Draw); what sets the pieces apart is one row of
+// the table below: its form, its background (or tree sprite) and the size, height and texture repeats of
+// its quad.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

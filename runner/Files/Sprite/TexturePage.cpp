@@ -349,10 +349,13 @@ bool TexturePage_MakeOutline(const STexturePageEntry* entry, const void* pixels,
     // Each boundary's span holds the needs of both bands that meet there, so a trapezoid between two
     // boundaries holds every row of its band. The boundaries are picked among every eighth row for the least
     // area, each band past the first counted as four more rows of the full width: the rasteriser shades in
-    // small blocks, and the blocks along a boundary are shaded once for each band.
-    constexpr int STEP = 8, MAX_CUTS = SEntryOutline::MAX_BANDS - 1;
-    int steps = (h + STEP - 1) / STEP;
-    auto rowOf = [&](int k) { return std::min(k * STEP, h); };
+    // small blocks, and the blocks along a boundary are shaded once for each band. A tall entry takes its
+    // boundaries among fewer rows (at most 16 candidates), so that the search over every choice of cuts stays
+    // small when its page is sent.
+    constexpr int MAX_STEPS = 16, MAX_CUTS = SEntryOutline::MAX_BANDS - 1;
+    const int step = std::max(8, (h + MAX_STEPS - 1) / MAX_STEPS);
+    int steps = (h + step - 1) / step;
+    auto rowOf = [&](int k) { return std::min(k * step, h); };
     auto bandSpan = [&](int from, int to, int* l, int* r) {
         *l = w;
         *r = 0;
