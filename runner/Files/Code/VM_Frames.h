@@ -109,11 +109,10 @@ __attribute__((always_inline)) inline void VMFrame_ClearValues(void* to, int cou
     }
 }
 
-// The kinds of the first count argument slots or'ed together: reals (kind 0) hold nothing to release, so
-// one test of all of them tells whether any needs it.
-__attribute__((always_inline)) inline uint32_t VMFrame_ArgumentKinds(int count)
+// The kinds of count values or'ed together: reals (kind 0) hold nothing to release, so one test of all of
+// them tells whether any needs it. Up to four without a loop (a call rarely has more).
+__attribute__((always_inline)) inline uint32_t VMFrame_KindsOf(const Value* a, int count)
 {
-    const Value* a = Variable_Arguments;
     switch (count) {
     case 0: return 0;
     case 1: return a[0].kind;
@@ -149,12 +148,12 @@ __attribute__((always_inline)) inline void VMFrame_RestoreArguments(const SVMCal
     } else if (saved == 0) {
         // The caller held no arguments (event code, or a script called with none): the frame's slots are
         // released and cleared, nothing comes back.
-        if ((VMFrame_ArgumentKinds(used) & VALUE_KIND_MASK) != VALUE_REAL) {
+        if ((VMFrame_KindsOf(Variable_Arguments, used) & VALUE_KIND_MASK) != VALUE_REAL) {
             for (int i = 0; i < used; ++i) VMFrame_FreeItem(&Variable_Arguments[i]);
         }
         VMFrame_ClearValues(Variable_Arguments, used);
     } else {
-        if ((VMFrame_ArgumentKinds(used) & VALUE_KIND_MASK) != VALUE_REAL) {
+        if ((VMFrame_KindsOf(Variable_Arguments, used) & VALUE_KIND_MASK) != VALUE_REAL) {
             for (int i = 0; i < used; ++i) VMFrame_FreeItem(&Variable_Arguments[i]);
         }
         VMFrame_CopyValues(Variable_Arguments, record->savedArguments, saved);

@@ -2007,18 +2007,7 @@ op_callbuiltin: {
     VM_CurrentContext = context;
     // Reals hold nothing to release: one test of all the arguments' kinds together (a real's kind is 0), and
     // the release out of line when any is something else.
-    uint32_t kinds;
-    switch (count) {
-    case 0: kinds = 0; break;
-    case 1: kinds = args[0].kind; break;
-    case 2: kinds = args[0].kind | args[1].kind; break;
-    case 3: kinds = args[0].kind | args[1].kind | args[2].kind; break;
-    default:
-        kinds = 0;
-        for (int i = 0; i < count; ++i) kinds |= args[i].kind;
-        break;
-    }
-    if ((kinds & VALUE_KIND_MASK) != VALUE_REAL) ReleaseArguments(args, count);
+    if ((VMFrame_KindsOf(args, count) & VALUE_KIND_MASK) != VALUE_REAL) ReleaseArguments(args, count);
     sp += size_t(count) * sizeof(Value);
     if (ip[1].kind == K_POPZ && ip[1].rightType == VMT_VARIABLE && Value_GetKind(&result) == VALUE_REAL &&
         context->pc == ip->next && context->code == code && context->locals == locals && !VM_DebugHooksActive()) {
@@ -2256,17 +2245,8 @@ op_pushlocalcall: {
     // which is lent or a number): their kinds tested together, and the release out of line when any holds
     // something.
     int owned = lent + 1;
-    uint32_t kinds;
-    switch (count - owned) {
-    case 0: kinds = 0; break;
-    case 1: kinds = args[owned].kind; break;
-    case 2: kinds = args[owned].kind | args[owned + 1].kind; break;
-    default:
-        kinds = 0;
-        for (int i = owned; i < count; ++i) kinds |= args[i].kind;
-        break;
-    }
-    if ((kinds & VALUE_KIND_MASK) != VALUE_REAL) ReleaseArguments(args + owned, count - owned);
+    if ((VMFrame_KindsOf(args + owned, count - owned) & VALUE_KIND_MASK) != VALUE_REAL)
+        ReleaseArguments(args + owned, count - owned);
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(Value);
     StoreBuiltinResult(sp, result);
