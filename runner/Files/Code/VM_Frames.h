@@ -46,6 +46,9 @@ inline CVariableList* VMFrame_AllocLocals()
 // VM_FreeLocals where the list is empty.
 inline void VMFrame_FreeLocals(CVariableList* list)
 {
+    // The shared list of a frame without locals, left empty: nothing to give back (tested first, as most
+    // called scripts name no local).
+    if (list == &VM_NoLocals && list->GetCount() == 0) return;
     if (list == nullptr || list->GetCount() != 0) {
         VM_FreeLocals(list);
         return;
@@ -145,9 +148,16 @@ __attribute__((always_inline)) inline void VMFrame_RestoreArguments(const SVMCal
         // with the count known.
         VMFrame_FreeItem(&Variable_Arguments[0]);
         VMFrame_CopyValues(Variable_Arguments, record->savedArguments, 1);
+    } else if (saved == 0 && used <= 4) {
+        // The caller held no arguments (event code, or a script called with none) and the frame used a few
+        // slots: the first four are released and cleared whatever the count, as the slots past it hold zero
+        // bytes (a real, nothing to release) already. No test or jump on the count.
+        if ((VMFrame_KindsOf(Variable_Arguments, 4) & VALUE_KIND_MASK) != VALUE_REAL) {
+            for (int i = 0; i < 4; ++i) VMFrame_FreeItem(&Variable_Arguments[i]);
+        }
+        VMFrame_ClearValues(Variable_Arguments, 4);
     } else if (saved == 0) {
-        // The caller held no arguments (event code, or a script called with none): the frame's slots are
-        // released and cleared, nothing comes back.
+        // The same with more slots used: the frame's slots are released and cleared, nothing comes back.
         if ((VMFrame_KindsOf(Variable_Arguments, used) & VALUE_KIND_MASK) != VALUE_REAL) {
             for (int i = 0; i < used; ++i) VMFrame_FreeItem(&Variable_Arguments[i]);
         }

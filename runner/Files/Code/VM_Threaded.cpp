@@ -215,9 +215,14 @@ struct SVMOp {
         CCode* callee;  // a script call's: the code it found last, under the scripts' generation in target
     } k;
     const uint8_t* operand;
-    // Where a specialised op goes on: a compare-and-jump's jump target (else it goes on after its jump), the
-    // op after a store (or the target of the jump there), the op after a switch chain.
-    SVMOp* jump;
+    union {
+        // Where a specialised op goes on: a compare-and-jump's jump target (else it goes on after its jump),
+        // the op after a store (or the target of the jump there), the op after a switch chain.
+        SVMOp* jump;
+        // A script call's: the prepared form of the code it found last (null until its first call), good while
+        // it is still that code's form.
+        SVMPrepared* calleeForm;
+    };
 };
 
 }  // namespace
@@ -914,10 +919,12 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 op.kind = K_CALLSCRIPT;
                 op.id = function - FUNCTION_ID_SCRIPT;
                 op.target = 0;  // no script found yet: the scripts' generation is never 0
+                op.calleeForm = nullptr;
             } else if (function == FUNCTION_ID_SCRIPT_EXECUTE && int32_t(word & 0xFFFF) >= 1 &&
                        int32_t(word & 0xFFFF) <= SCRIPT_ARGUMENT_SLOTS + 1) {
                 op.kind = K_CALLEXECUTE;
                 op.target = 0;
+                op.calleeForm = nullptr;
             } else if (function >= 0 && function < FUNCTION_ID_SCRIPT && Builtin_GetFunction(function) != nullptr &&
                        Builtin_ArgumentsSuffice(Builtin_GetFunction(function), int32_t(word & 0xFFFF))) {
                 // A call with too few arguments stays with the general call, which reports it.
@@ -1919,6 +1926,7 @@ op_callexecute: {
         ip->k.callee = callee;
         ip->id = index;
         ip->target = int32_t(Script_Generation);
+        ip->calleeForm = nullptr;
     }
     bytecode = callee->GetVMBuffer();
     count = int(ip->word & 0xFFFF) - 1;
@@ -1941,6 +1949,7 @@ op_callexecute: {
             bytecode = callee->GetVMBuffer();                                     \
             ip->k.callee = callee;                                                \
             ip->target = int32_t(Script_Generation);                              \
+            ip->calleeForm = nullptr;                                             \
         }                                                                         \
     } while (0)
 // Opens the callee's frame through the given form of VMFrame_Enter and goes on at its first op.
@@ -1948,8 +1957,16 @@ op_callexecute: {
     do {                                                                          \
         context->currentPc = ip->pc;                                              \
         context->pc = ip->next;                                                   \
-        /* A script that calls itself runs on in the prepared form it runs in. */ \
-        SVMPrepared* form = bytecode == code ? prepared : PreparedFor(bytecode, labels); \
+        /* A script that calls itself runs on in the prepared form it runs in;   \
+           another's form is kept in the op while it is its code's form. */       \
+        SVMPrepared* form = prepared;                                             \
+        if (bytecode != code) {                                                   \
+            form = ip->calleeForm;                                                \
+            if (form == nullptr || bytecode->m_prepared != form) {                \
+                form = PreparedFor(bytecode, labels);                             \
+                ip->calleeForm = form;                                            \
+            }                                                                     \
+        }                                                                         \
         bool usesLocals = form->usesLocals;                                       \
         sp = ENTER;                                                               \
         auto* record = reinterpret_cast<SVMCallRecord*>(context->framePointer);   \
@@ -2078,6 +2095,8 @@ ret_body: {
     context->pc = ip->next;
     if (code->m_exitItems != nullptr) VM_ReleaseExitItems(context, sp);
     const auto* record = reinterpret_cast<const SVMCallRecord*>(context->framePointer);
+    // Both ways here return a value (the close's test for none is left out).
+    if (returned == nullptr) __builtin_unreachable();
     sp = VMFrame_Leave(context, returned);
     // The record's own fields are read after the close, which writes only the value at its end: fewer values
     // are held across it.
@@ -3203,7 +3222,9 @@ op_argargarith: {
         // The next op takes the value beneath and the result: done in place of the value beneath.
         Value* beneath = VM_ValueAt(sp);
         double total;
-        if (Value_GetKind(beneath) == VALUE_REAL && VM_RealArithmetic(ip[3].opcode, beneath->real, r, &total)) {
+        // + - * in line, as for the pair above; the rest through the general routine.
+        if (Value_GetKind(beneath) == VALUE_REAL && (VM_CommonArithmetic(ip[3].opcode, beneath->real, r, &total) ||
+                                                     VM_RealArithmetic(ip[3].opcode, beneath->real, r, &total))) {
             SetNumberItem(beneath, total, VALUE_REAL);
             ip += 4;
             VM_NEXT();
