@@ -130,25 +130,30 @@ __attribute__((always_inline)) inline uint32_t VMFrame_KindsOf(const Value* a, i
     }
 }
 
-// The argument slots that may hold something: the others are zero bytes.
-inline int VMFrame_ArgumentsInUse()
+// The argument slots that may hold something (the others are zero bytes), before the bound of the slots is
+// applied: the one-slot cases test it unbounded, as it is 1 exactly when the bounded count is.
+inline int VMFrame_ArgumentsHeld()
 {
-    int used = Variable_ArgumentsUsed > Variable_ArgumentCount ? Variable_ArgumentsUsed : Variable_ArgumentCount;
-    return used < SCRIPT_ARGUMENT_SLOTS ? used : SCRIPT_ARGUMENT_SLOTS;
+    return Variable_ArgumentsUsed > Variable_ArgumentCount ? Variable_ArgumentsUsed : Variable_ArgumentCount;
 }
 
 // Gives the caller of a closing frame its argument slots back: the frame's slots are released, the saved
 // ones come back and the rest are cleared to zero bytes.
 __attribute__((always_inline)) inline void VMFrame_RestoreArguments(const SVMCallRecord* record)
 {
-    int used = VMFrame_ArgumentsInUse();
+    int held = VMFrame_ArgumentsHeld();
     int saved = record->argumentsSaved;
-    if (used == 1 && saved == 1) {
+    if (held == 1 && saved == 1) {
         // One slot each way, the most common case (a script of one argument called from one): its steps
         // with the count known.
         VMFrame_FreeItem(&Variable_Arguments[0]);
         VMFrame_CopyValues(Variable_Arguments, record->savedArguments, 1);
-    } else if (saved == 0 && used <= 4) {
+        Variable_ArgumentCount = record->argumentCount;
+        Variable_ArgumentsUsed = 1;
+        return;
+    }
+    int used = held < SCRIPT_ARGUMENT_SLOTS ? held : SCRIPT_ARGUMENT_SLOTS;
+    if (saved == 0 && used <= 4) {
         // The caller held no arguments (event code, or a script called with none) and the frame used a few
         // slots: the first four are released and cleared whatever the count, as the slots past it hold zero
         // bytes (a real, nothing to release) already. No test or jump on the count.
@@ -192,13 +197,14 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Leave(VMExec* context, co
     context->self = record->self;
     context->other = record->other;
     context->pc = record->returnPc;
-    context->code = record->code;
+    VMBuffer* code = record->code;
+    context->code = code;
     context->info = record->info;
     context->framePointer = context->stackBase + context->stackSize - record->link;
     VMFrame_FreeLocals(context->locals);
     context->locals = record->locals;
-    context->codeData = context->code->GetData();
-    context->codeEnd = context->code->GetSize();
+    context->codeData = code->GetData();
+    context->codeEnd = code->GetSize();
     VMFrame_RestoreArguments(record);
     uint8_t* slot = reinterpret_cast<uint8_t*>(record) + sizeof(SVMCallRecord) - sizeof(Value);
     std::memcpy(slot, &returned[0], 8);
@@ -209,8 +215,9 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Leave(VMExec* context, co
 // Opens the frame of a script call whose count arguments lie at sp; usesLocals false when its code names no
 // local variable. The record's fields of the threaded form (slotMark, resumeOp, resumeForm) are left for the
 // caller to set. Known, when not negative, is the count known where the call is made, so that the moves of
-// the arguments are made without a loop or a test of the count.
-template <int Known = -1>
+// the arguments are made without a loop or a test of the count. Profiled false where the caller has just
+// found the profiler off (nothing runs between), so that it is not tested again.
+template <int Known = -1, bool Profiled = true>
 __attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, uint8_t* sp, CCode* code, VMBuffer* bytecode, int count,
                                                             bool usesLocals)
 {
@@ -220,20 +227,23 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, ui
     // when the two overlap are the arguments set aside first. Raw bytes: a Value array would be cleared.
     static_assert(offsetof(SVMCallRecord, savedArguments) + sizeof(SVMCallRecord::savedArguments) == sizeof(SVMCallRecord),
                   "the saved arguments end the record");
-    int used = VMFrame_ArgumentsInUse();
+    int held = VMFrame_ArgumentsHeld();
     uint8_t* arguments = sp;
     sp += size_t(count) * sizeof(Value);
     sp -= sizeof(SVMCallRecord);
     auto* record = reinterpret_cast<SVMCallRecord*>(sp);
-    record->argumentsSaved = used;
-    if (used == 1 && count == 1) {
+    int used = held < SCRIPT_ARGUMENT_SLOTS ? held : SCRIPT_ARGUMENT_SLOTS;
+    if (held == 1 && count == 1) {
         // One slot each way, as in VMFrame_RestoreArguments.
+        record->argumentsSaved = 1;
         VMFrame_CopyValues(record->savedArguments, Variable_Arguments, 1);
         VMFrame_CopyValues(Variable_Arguments, arguments, 1);
     } else if (used == 0) {
         // The caller holds no arguments: they go straight into the slots, with nothing to save or clear.
+        record->argumentsSaved = 0;
         VMFrame_CopyValues(Variable_Arguments, arguments, count);
     } else {
+        record->argumentsSaved = used;
         alignas(Value) uint8_t moved[SCRIPT_ARGUMENT_SLOTS * sizeof(Value)];
         if (used + count > SCRIPT_ARGUMENT_SLOTS) {
             VMFrame_CopyValues(moved, arguments, count);
@@ -263,6 +273,6 @@ __attribute__((always_inline)) inline uint8_t* VMFrame_Enter(VMExec* context, ui
     context->locals = usesLocals || VM_NoLocals.GetCount() != 0 ? VMFrame_AllocLocals() : &VM_NoLocals;
     context->callDepth++;
     // Closed when the script's frame is left.
-    if (Profiler_Active) g_Profiler.BeginMarker(PROFILE_KIND_CODE, code->GetIndex());
+    if (Profiled && Profiler_Active) g_Profiler.BeginMarker(PROFILE_KIND_CODE, code->GetIndex());
     return sp;
 }

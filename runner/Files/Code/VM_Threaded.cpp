@@ -1953,7 +1953,7 @@ op_callexecute: {
         }                                                                         \
     } while (0)
 // Opens the callee's frame through the given form of VMFrame_Enter and goes on at its first op.
-#define VM_ENTER_SCRIPT(ENTER)                                                    \
+#define VM_ENTER_SCRIPT(...)                                                      \
     do {                                                                          \
         context->currentPc = ip->pc;                                              \
         context->pc = ip->next;                                                   \
@@ -1968,7 +1968,7 @@ op_callexecute: {
             }                                                                     \
         }                                                                         \
         bool usesLocals = form->usesLocals;                                       \
-        sp = ENTER;                                                               \
+        sp = __VA_ARGS__;                                                         \
         auto* record = reinterpret_cast<SVMCallRecord*>(context->framePointer);   \
         record->slotMark = s_SlotMark;                                            \
         record->resumeOp = ip + 1;                                                \
@@ -1993,21 +1993,21 @@ op_callscript:
     VM_CALLSCRIPT_CHECKS();
 enter_script:
     switch (count) {
-    case 0: VM_ENTER_SCRIPT(VMFrame_Enter<0>(context, sp, callee, bytecode, 0, usesLocals));
-    case 1: VM_ENTER_SCRIPT(VMFrame_Enter<1>(context, sp, callee, bytecode, 1, usesLocals));
-    case 2: VM_ENTER_SCRIPT(VMFrame_Enter<2>(context, sp, callee, bytecode, 2, usesLocals));
-    case 3: VM_ENTER_SCRIPT(VMFrame_Enter<3>(context, sp, callee, bytecode, 3, usesLocals));
-    default: VM_ENTER_SCRIPT(VMFrame_Enter(context, sp, callee, bytecode, count, usesLocals));
+    case 0: VM_ENTER_SCRIPT(VMFrame_Enter<0, false>(context, sp, callee, bytecode, 0, usesLocals));
+    case 1: VM_ENTER_SCRIPT(VMFrame_Enter<1, false>(context, sp, callee, bytecode, 1, usesLocals));
+    case 2: VM_ENTER_SCRIPT(VMFrame_Enter<2, false>(context, sp, callee, bytecode, 2, usesLocals));
+    case 3: VM_ENTER_SCRIPT(VMFrame_Enter<3, false>(context, sp, callee, bytecode, 3, usesLocals));
+    default: VM_ENTER_SCRIPT(VMFrame_Enter<-1, false>(context, sp, callee, bytecode, count, usesLocals));
     }
 
 // Calls of one and of three arguments, the count known by the label.
 op_callscript1:
     VM_CALLSCRIPT_CHECKS();
-    VM_ENTER_SCRIPT(VMFrame_Enter<1>(context, sp, callee, bytecode, 1, usesLocals));
+    VM_ENTER_SCRIPT(VMFrame_Enter<1, false>(context, sp, callee, bytecode, 1, usesLocals));
 
 op_callscript3:
     VM_CALLSCRIPT_CHECKS();
-    VM_ENTER_SCRIPT(VMFrame_Enter<3>(context, sp, callee, bytecode, 3, usesLocals));
+    VM_ENTER_SCRIPT(VMFrame_Enter<3, false>(context, sp, callee, bytecode, 3, usesLocals));
 
 op_callbuiltin: {
     // The general call's builtin path and the general step's checks after it, without the handler.
