@@ -73,6 +73,22 @@ protected:
         return out;
     }
 
+    // A program's results and printed output through the machine and through the interpreter.
+    struct SBothWays {
+        std::string machine, machineOut, tree, treeOut;
+    };
+    SBothWays RunBothWays(const char* text)
+    {
+        SBothWays r;
+        testing::internal::CaptureStdout();
+        r.machine = Run(text, true);
+        r.machineOut = testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        r.tree = Run(text, false);
+        r.treeOut = testing::internal::GetCapturedStdout();
+        return r;
+    }
+
     CInstance* m_self = nullptr;
 };
 
@@ -877,18 +893,76 @@ TEST_F(VMDifferential, BuiltinsOfOneNumberGiveTheSameResultThroughBoth)
         "var v, s; v = -4; s = sqrt(v) + 10; s += sqrt(v - 5) * 2; return s + sign(v);",
     };
     for (const char* text : programs) {
-        testing::internal::CaptureStdout();
-        std::string machine = Run(text, true);
-        std::string machineOut = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        std::string tree = Run(text, false);
-        std::string treeOut = testing::internal::GetCapturedStdout();
-        EXPECT_NE(machine, "error") << text;
-        EXPECT_EQ(machine, tree) << text;
-        EXPECT_EQ(machineOut.find("Cannot apply sqrt to negative number.") != std::string::npos,
-                  treeOut.find("Cannot apply sqrt to negative number.") != std::string::npos) << text;
+        SBothWays r = RunBothWays(text);
+        EXPECT_NE(r.machine, "error") << text;
+        EXPECT_EQ(r.machine, r.tree) << text;
+        EXPECT_EQ(r.machineOut.find("Cannot apply sqrt to negative number.") != std::string::npos,
+                  r.treeOut.find("Cannot apply sqrt to negative number.") != std::string::npos) << text;
     }
     EXPECT_EQ(Run("var v; v = -4; return sqrt(v) + 10;", true), "10");
+}
+
+// The number of bad-id reports in a run's output.
+int Reports(const std::string& out)
+{
+    const std::string report = "Data structure with index does not exist.";
+    int count = 0;
+    for (size_t at = out.find(report); at != std::string::npos; at = out.find(report, at + 1)) ++count;
+    return count;
+}
+
+// The list and map builtins that the machine answers through their forms for reals: ids and arguments
+// from locals (one or two of them pushed right before the call) and from expressions, answers kept and
+// dropped, a key added twice, missing positions and keys (undefined), halves rounded to even, a real key 1
+// beside a string "1", values that are strings, a marked element, another count of arguments, locals that
+// hold strings, and ids that name nothing, which both engines report.
+TEST_F(VMDifferential, ListAndMapBuiltinsOfRealsGiveTheSameResultThroughBoth)
+{
+    const char* programs[] = {
+        "var l, m, i, s; l = ds_list_create(); m = ds_map_create(); s = 0; for (i = 0; i < 40; i += 1) { "
+        "ds_list_add(l, i * 3); ds_map_add(m, i, i + 0.5); s += ds_map_add(m, i, 7) * 1000 + ds_map_add(m + 0, -i - 1, i); } "
+        "for (i = 0; i < 40; i += 1) s += ds_list_find_value(l, i) + ds_map_find_value(m, i) * 2 + "
+        "ds_list_find_value(l + 0, i * 0.5) * 3 + ds_map_find_value(m, -i - 1) * 5; "
+        "ds_list_destroy(l); ds_map_destroy(m); return s;",
+        "var l, m, s, k, v; l = ds_list_create(); m = ds_map_create(); ds_list_add(l, 5); k = 3; "
+        "s = is_undefined(ds_list_find_value(l, k)) + is_undefined(ds_list_find_value(l, -1)) * 2 + ds_list_find_value(l, 0.5); "
+        "ds_map_add(m, 1, 10); ds_map_add(m, \"1\", \"ten\"); k = 1; "
+        "s += ds_map_find_value(m, k) * 4 + is_undefined(ds_map_find_value(m, 2)) * 100 + string_length(ds_map_find_value(m, \"1\")) * 1000; "
+        "ds_map_add(m, 2, \"two\"); k = 2; v = ds_map_find_value(m, k); s += string_length(v) * 10000; "
+        "k = \"1\"; s += string_length(ds_map_find_value(m, k)) * 100000; "
+        "v = \"x\"; ds_list_add(l, v); ds_list_add(l, 6, 7); s += string_length(ds_list_find_value(l, 1)) * 1000000; "
+        "s += ds_list_find_value(l, 2) * 10000000 + ds_list_find_value(l, 3) * 100000000; "
+        "ds_list_add(l, ds_list_create()); ds_list_mark_as_list(l, 4); k = 4; s += is_real(ds_list_find_value(l, k)); "
+        "ds_list_destroy(l); ds_map_destroy(m); return s;",
+        "var l, s, b; l = ds_list_create(); s = 0; b = l + 7; ds_list_add(b, 1); ds_map_add(b, 1, 2); "
+        "s += ds_list_find_value(b, 0) + ds_map_find_value(b, 1) + ds_list_size(l); ds_list_destroy(l); return s;",
+    };
+    for (const char* text : programs) {
+        SBothWays r = RunBothWays(text);
+        EXPECT_NE(r.machine, "error") << text;
+        EXPECT_EQ(r.machine, r.tree) << text;
+        EXPECT_EQ(Reports(r.machineOut), Reports(r.treeOut)) << text;
+    }
+    // Each call on the id that names nothing reports, and the machine's report names the line.
+    testing::internal::CaptureStdout();
+    Run(programs[2], true);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Reports(out), 4);
+    EXPECT_NE(out.find("at differential (line 1)"), std::string::npos);
+}
+
+// A list or map builtin whose routine is replaced answers through the new routine in the machine, not
+// through the form for reals of the old one.
+TEST_F(VMDifferential, AReplacedListBuiltinRunsItsNewRoutine)
+{
+    const char* text = "var l, i, s; l = ds_list_create(); ds_list_add(l, 4); i = 0; s = ds_list_find_value(l, i); "
+                       "s += ds_list_find_value(l + 0, 0); ds_list_destroy(l); return s;";
+    EXPECT_EQ(Run(text, true), "8");
+    Builtin_Replace("ds_list_find_value", [](Value* result, CInstance*, CInstance*, int, Value* args) {
+        Value_SetReal(result, args[1].real + 100);
+    });
+    EXPECT_EQ(Run(text, true), "200");
+    EXPECT_EQ(Run(text, false), "200");
 }
 
 // A builtin whose routine is replaced answers through the new routine in the machine, not through the

@@ -32,7 +32,7 @@ SBuiltinFunction* g_Builtins = nullptr;
 int g_BuiltinCount = 0;
 SBuiltinFunction* g_CurrentBuiltin = nullptr;
 
-void Builtin_Add(const char* name, TRoutine routine, int argCount, bool flag, TRealForm real)
+void Builtin_Add(const char* name, TRoutine routine, int argCount, bool flag, TRealForm real, TRealsForm reals)
 {
     if (name == nullptr) return;
     size_t length = strlen(name);
@@ -55,11 +55,15 @@ void Builtin_Add(const char* name, TRoutine routine, int argCount, bool flag, TR
     entry->callCount = -1;
     entry->flag = flag;
     entry->real = real;
+    entry->reals = reals;
 }
 
 void Builtin_AddTable(const SBuiltinRecord* table, int count)
 {
-    for (int i = 0; i < count; i++) Builtin_Add(table[i].name, table[i].routine, table[i].argCount, table[i].flag, table[i].real);
+    for (int i = 0; i < count; i++) {
+        const SBuiltinRecord& row = table[i];
+        Builtin_Add(row.name, row.routine, row.argCount, row.flag, row.real, row.reals);
+    }
 }
 
 void Builtin_Replace(const char* name, TRoutine routine)
@@ -69,6 +73,7 @@ void Builtin_Replace(const char* name, TRoutine routine)
         if (strcmp(g_Builtins[i].name, name) == 0) {
             g_Builtins[i].routine = routine;
             g_Builtins[i].real = nullptr;
+            g_Builtins[i].reals = nullptr;
             return;
         }
     }

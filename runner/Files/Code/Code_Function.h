@@ -16,6 +16,11 @@ typedef void (*TRoutine)(Value* result, CInstance* self, CInstance* other, int a
 // effect: the answer the routine gives for a real argument, which the bytecode machine takes without a
 // call of the routine. False where the routine has more to do (an error report): the routine then runs.
 typedef bool (*TRealForm)(double x, double* answer);
+// The form of a builtin for a call whose arguments are all reals: it does what the routine does and gives
+// the routine's answer, when that answer holds nothing (a real or undefined) and the call reports nothing
+// and runs no code. It returns false, having done nothing, wherever the routine has more to do (another
+// count or kind of arguments, an error to report, an answer to copy): the routine then runs.
+typedef bool (*TRealsForm)(const Value* args, int argc, Value* answer);
 
 // One entry of the builtin table; its position in the table is the builtin id.
 struct SBuiltinFunction {
@@ -25,6 +30,7 @@ struct SBuiltinFunction {
     int32_t callCount;  // -1 at registration; the tree interpreter counts its calls here
     bool flag;          // the registration flag that the group's list gives the builtin
     TRealForm real;     // null for most; cleared when the routine is replaced
+    TRealsForm reals;   // the same
 };
 
 // One row of a builtin group's table. A group is one table at file scope, in the order its registrar
@@ -35,6 +41,7 @@ struct SBuiltinRecord {
     int32_t argCount;  // -1: any number
     bool flag = false;  // the registration flag; rows that set it say true
     TRealForm real = nullptr;
+    TRealsForm reals = nullptr;
 };
 
 // Every builtin routine is declared and defined with this signature; a routine reads only the parameters
@@ -56,7 +63,8 @@ constexpr int32_t FUNCTION_ID_EXTENSION = 500000;
 // Appends a builtin (the name copied) with its registration flag; the table starts with room for 500
 // entries and doubles when full. A name longer than 63 characters is refused with a console line and
 // nothing is added.
-void Builtin_Add(const char* name, TRoutine routine, int argCount, bool flag = false, TRealForm real = nullptr);
+void Builtin_Add(const char* name, TRoutine routine, int argCount, bool flag = false, TRealForm real = nullptr,
+                 TRealsForm reals = nullptr);
 // Appends every row of a group's table in order.
 void Builtin_AddTable(const SBuiltinRecord* table, int count);
 template <int N>
@@ -64,7 +72,7 @@ inline void Builtin_AddTable(const SBuiltinRecord (&table)[N])
 {
     Builtin_AddTable(table, N);
 }
-// Gives the first entry of that name the new routine (and no real form); nothing when there is none.
+// Gives the first entry of that name the new routine (and no real forms); nothing when there is none.
 void Builtin_Replace(const char* name, TRoutine routine);
 // Fills the outputs (any may be null) for a valid index; leaves them alone otherwise.
 void Builtin_GetEntry(int index, const char** name, TRoutine* routine, int* argCount);

@@ -191,6 +191,14 @@ enum EKind : uint8_t {
     // argument the answer replaces it on the stack without a call of the routine.
     K_CALLREAL, K_LOCALREAL,
     K_CALLSCRIPT1, K_CALLSCRIPT3,  // K_CALLSCRIPT of one and of three arguments
+    // A call of a builtin that has a form for real arguments (ds_list_add, ds_map_find_value, ...), as a label
+    // of K_CALLBUILTIN: with every argument a real the form answers without a call of the routine. The second
+    // is the same call whose answer the popz after it drops.
+    K_CALLREALS, K_CALLREALSDROP,
+    // The pushes of locals right before such a call, as a label of the first: the push of its first argument
+    // (a K_PUSHLOCALCALL), or the pushes of its first two (a K_PUSHLOCAL and that K_PUSHLOCALCALL). With the
+    // locals reals the call follows in the same op.
+    K_LOCALREALS1, K_LOCALREALS2,
     K_COUNT
 };
 static_assert(K_ARGJLTF - K_ARGJLT == K_LCJLTF - K_LCJLT, "the compare-and-jump groups have one layout");
@@ -461,6 +469,18 @@ void Specialise(SVMOp* ops, int32_t count, const void* const* labels)
         case K_CALLBUILTIN: {
             // A result that the popz after the call drops stays with the general call, which skips it.
             const SBuiltinFunction* function = Builtin_GetFunction(op.id);
+            if (function != nullptr && function->reals != nullptr) {
+                bool dropped = ops[i + 1].kind == K_POPZ && ops[i + 1].rightType == VMT_VARIABLE;
+                op.label = labels[dropped ? K_CALLREALSDROP : K_CALLREALS];
+                if (i < 1 || ops[i - 1].kind != K_PUSHLOCALCALL || ops[i - 1].k.i != 1) break;
+                bool two = i >= 2 && ops[i - 2].kind == K_PUSHLOCAL && int32_t(op.word & 0xFFFF) >= 2;
+                if (two) {
+                    ops[i - 2].label = labels[K_LOCALREALS2];
+                } else {
+                    ops[i - 1].label = labels[K_LOCALREALS1];
+                }
+                break;
+            }
             bool real = int32_t(op.word & 0xFFFF) == 1 && function != nullptr && function->real != nullptr &&
                         ops[i + 1].kind != K_POPZ;
             if (!real) break;
@@ -1449,6 +1469,8 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         &&op_argcadd, &&op_argcsub, &&op_argcmul,
         &&op_callreal, &&op_localreal,
         &&op_callscript1, &&op_callscript3,
+        &&op_callreals, &&op_callrealsdrop,
+        &&op_localreals1, &&op_localreals2,
     };
     static_assert(sizeof labels / sizeof labels[0] == K_COUNT, "one label per kind");
     const TVMHandler* handlers = VM_HandlerTable();
@@ -2075,6 +2097,80 @@ op_localreal: {
     ip += 2;
     VM_NEXT();
 }
+
+// The arguments are reals and the builtin's form for them answers: the answer takes the arguments' place, or
+// goes when the popz after the call drops it (it holds nothing to release). The routine runs where the form
+// declines (another kind of argument, an error to report) and under the profiler or the trace, which count
+// and print calls.
+#define VM_CALLREALS_FORM(NAME, DROPPED)                                                                   \
+    NAME: {                                                                                                \
+        SBuiltinFunction* function = Builtin_GetFunction(ip->id);                                          \
+        int count = int(ip->word & 0xFFFF);                                                                \
+        Value answer;                                                                                      \
+        if (function == nullptr || function->reals == nullptr || Profiler_Active || g_CommandLine.trace || \
+            !function->reals(VM_ValueAt(sp), count, &answer)) {                                            \
+            goto op_callbuiltin;                                                                           \
+        }                                                                                                  \
+        Builtin_SetCurrent(function);                                                                      \
+        sp += size_t(count) * sizeof(Value);                                                               \
+        if (DROPPED) {                                                                                     \
+            ip += 2;                                                                                       \
+            VM_NEXT();                                                                                     \
+        }                                                                                                  \
+        sp -= sizeof(Value);                                                                               \
+        StoreBuiltinResult(sp, answer);                                                                    \
+        ++ip;                                                                                              \
+        VM_NEXT();                                                                                         \
+    }
+
+VM_CALLREALS_FORM(op_callreals, false)
+VM_CALLREALS_FORM(op_callrealsdrop, true)
+#undef VM_CALLREALS_FORM
+
+// The same call with its first LOCALS arguments read from locals that hold reals: they are written where
+// their pushes would put them, and the pushes and the call are one step. Anything else (a local that is not
+// a real, a form that declines) runs the pushes one at a time from BASE.
+#define VM_LOCALREALS_FORM(NAME, LOCALS, BASE)                                                             \
+    NAME: {                                                                                                \
+        const SVMOp* call = ip + LOCALS;                                                                   \
+        SVariableSlot*& last = slots[call[-1].target];                                                     \
+        if (last == nullptr) last = locals->Find(call[-1].id);                                             \
+        SVariableSlot* first = last;                                                                       \
+        if (LOCALS == 2) {                                                                                 \
+            SVariableSlot*& slot = slots[ip->target];                                                      \
+            if (slot == nullptr) slot = locals->Find(ip->id);                                              \
+            first = slot;                                                                                  \
+        }                                                                                                  \
+        SBuiltinFunction* function = Builtin_GetFunction(call->id);                                        \
+        if (first == nullptr || last == nullptr ||                                                         \
+            ((first->value.kind | last->value.kind) & VALUE_KIND_MASK) != VALUE_REAL || function == nullptr || \
+            function->reals == nullptr || Profiler_Active || g_CommandLine.trace) {                        \
+            goto BASE;                                                                                     \
+        }                                                                                                  \
+        int count = int(call->word & 0xFFFF);                                                              \
+        uint8_t* base = sp - LOCALS * sizeof(Value);                                                       \
+        Value* args = VM_ValueAt(base);                                                                    \
+        SetNumberItem(&args[0], last->value.real, last->value.kind);                                       \
+        if (LOCALS == 2) SetNumberItem(&args[1], first->value.real, first->value.kind);                    \
+        Value answer;                                                                                      \
+        if (!function->reals(args, count, &answer)) goto BASE;                                             \
+        Variable_NotFound = false;                                                                         \
+        Variable_IndexError = false;                                                                       \
+        Builtin_SetCurrent(function);                                                                      \
+        sp = base + size_t(count) * sizeof(Value);                                                         \
+        ip = const_cast<SVMOp*>(call) + 1;                                                                 \
+        if (call->label == labels[K_CALLREALSDROP]) {                                                      \
+            ++ip;                                                                                          \
+            VM_NEXT();                                                                                     \
+        }                                                                                                  \
+        sp -= sizeof(Value);                                                                               \
+        StoreBuiltinResult(sp, answer);                                                                    \
+        VM_NEXT();                                                                                         \
+    }
+
+VM_LOCALREALS_FORM(op_localreals1, 1, op_pushlocalcall)
+VM_LOCALREALS_FORM(op_localreals2, 2, op_pushlocal)
+#undef VM_LOCALREALS_FORM
 
 op_retarg:
     // A real argument pushed and returned: the frame's result is read from the argument's slot, which the

@@ -360,6 +360,48 @@ BUILTIN(F_DsListSetPre)
     Value_Copy(result, &args[2]);
 }
 
+// The forms of the commonest list and map builtins for real arguments, which the bytecode machine calls in
+// place of the routines: the same effect and answer where the container exists and the answer is a real or
+// undefined; they decline where the routine would report a bad id or copy more than a real.
+
+bool AllReals(const Value* args, int argc)
+{
+    uint32_t kinds = 0;
+    for (int i = 0; i < argc; ++i) kinds |= args[i].kind;
+    return (kinds & VALUE_KIND_MASK) == VALUE_REAL;
+}
+
+// The answer of the read builtins (CopyUnmarked) for an element or value that is a real or missing.
+bool AnswerUnmarked(const Value* v, Value* answer)
+{
+    if (v == nullptr) {
+        answer->i64 = 0;
+        answer->kind = VALUE_UNDEFINED;
+        return true;
+    }
+    if ((v->kind & VALUE_KIND_MASK) != VALUE_REAL) return false;
+    answer->i64 = v->i64;
+    answer->kind = VALUE_REAL;
+    return true;
+}
+
+// ds_list_add of one value; the answer stays the fresh value's real 0, as the routine leaves it.
+bool DsListAddOfReals(const Value* args, int argc, [[maybe_unused]] Value* answer)
+{
+    if (argc != 2 || !AllReals(args, 2)) return false;
+    CDS_List* l = g_DsLists.Get(DsRoundId(&args[0]));
+    if (l == nullptr) return false;
+    l->Add(&args[1]);
+    return true;
+}
+
+bool DsListFindValueOfReals(const Value* args, int argc, Value* answer)
+{
+    if (argc != 2 || !AllReals(args, 2)) return false;
+    CDS_List* l = g_DsLists.Get(DsRoundId(&args[0]));
+    return l != nullptr && AnswerUnmarked(l->Get(DsRoundId(&args[1])), answer);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Map
 // ---------------------------------------------------------------------------------------------------
@@ -472,6 +514,24 @@ BUILTIN(F_DsMapFindValue)
         SMapEntry* e = m->Find(&args[1]);
         CopyUnmarked(result, e != nullptr ? &e->value : nullptr);
     }
+}
+
+bool DsMapAddOfReals(const Value* args, int argc, Value* answer)
+{
+    if (argc != 3 || !AllReals(args, 3)) return false;
+    CDS_Map* m = g_DsMaps.Get(DsRoundId(&args[0]));
+    if (m == nullptr) return false;
+    Value_SetReal(answer, m->Add(&args[1], &args[2]) ? 1.0 : 0.0);
+    return true;
+}
+
+bool DsMapFindValueOfReals(const Value* args, int argc, Value* answer)
+{
+    if (argc != 2 || !AllReals(args, 2)) return false;
+    CDS_Map* m = g_DsMaps.Get(DsRoundId(&args[0]));
+    if (m == nullptr) return false;
+    SMapEntry* e = m->Find(&args[1]);
+    return AnswerUnmarked(e != nullptr ? &e->value : nullptr, answer);
 }
 
 void CopyKey(Value* result, const SMapEntry* e)
@@ -1196,12 +1256,12 @@ const SBuiltinRecord DS_BUILTINS[] = {
     {"ds_list_copy", F_DsListCopy, 2, true},
     {"ds_list_size", F_DsListSize, 1, true},
     {"ds_list_empty", F_DsListEmpty, 1, true},
-    {"ds_list_add", F_DsListAdd, -1, true},
+    {"ds_list_add", F_DsListAdd, -1, true, nullptr, DsListAddOfReals},
     {"ds_list_insert", F_DsListInsert, 3, true},
     {"ds_list_replace", F_DsListReplace, 3, true},
     {"ds_list_delete", F_DsListDelete, 2, true},
     {"ds_list_find_index", F_DsListFindIndex, 2, true},
-    {"ds_list_find_value", F_DsListFindValue, 2, true},
+    {"ds_list_find_value", F_DsListFindValue, 2, true, nullptr, DsListFindValueOfReals},
     {"ds_list_mark_as_list", F_DsListMarkAsList, 2, true},
     {"ds_list_mark_as_map", F_DsListMarkAsMap, 2, true},
     {"ds_list_sort", F_DsListSort, 2, true},
@@ -1217,7 +1277,7 @@ const SBuiltinRecord DS_BUILTINS[] = {
     {"ds_map_copy", F_DsMapCopy, 2, true},
     {"ds_map_size", F_DsMapSize, 1, true},
     {"ds_map_empty", F_DsMapEmpty, 1, true},
-    {"ds_map_add", F_DsMapAdd, 3, true},
+    {"ds_map_add", F_DsMapAdd, 3, true, nullptr, DsMapAddOfReals},
     {"ds_map_set", F_DsMapSet, 3, true},
     {"ds_map_set_pre", F_DsMapSetPre, 3, true},
     {"ds_map_set_post", F_DsMapSetPost, 3, true},
@@ -1228,7 +1288,7 @@ const SBuiltinRecord DS_BUILTINS[] = {
     {"ds_map_replace_map", F_DsMapReplaceMap, 3, true},
     {"ds_map_delete", F_DsMapDelete, 2, true},
     {"ds_map_exists", F_DsMapExists, 2, true},
-    {"ds_map_find_value", F_DsMapFindValue, 2, true},
+    {"ds_map_find_value", F_DsMapFindValue, 2, true, nullptr, DsMapFindValueOfReals},
     {"ds_map_find_previous", F_DsMapFindPrevious, 2, true},
     {"ds_map_find_next", F_DsMapFindNext, 2, true},
     {"ds_map_find_first", F_DsMapFindFirst, 1, true},
