@@ -285,6 +285,29 @@ TEST_F(VMDifferential, ElementStatementsGiveTheSameResultThroughBoth)
     Code_ErrorHappened = false;
 }
 
+// Locals that a loop's fused forms read before they are first set (declared ones read as the engines read
+// them unset) and locals first set part way through the loop, after the forms have run without them.
+TEST_F(VMDifferential, LocalsSetPartWayThroughALoopGiveTheSameResultThroughBoth)
+{
+    const char* programs[] = {
+        "var i, s, t, n; s = 0; n = 6; for (i = 0; i < n; i += 1) { if (i == 3) t = 2; if (i > 3) s += t * i; s += i; } "
+        "return s * 100 + t;",
+        "var g, a, i, j, s, n; n = 4; s = 0; for (i = 0; i < n; i += 1) for (j = 0; j < 3; j += 1) if (i >= 2) { "
+        "g[i, j] = i * j + n; a[j] = g[i, j] - j; s += g[i, j]; s += a[j]; } return s;",
+        "var h, q, i, m, p; h = 7; q = 0; for (i = 0; i < 40; i += 1) { if (i == 5) { m = 31; p = 1009; } "
+        "if (i >= 5) { h = (h * m + i) mod p; q += h div m; } } return h * 1000 + q;",
+        "var i, s, t; s = 0; for (i = 0; i < 4; i += 1) s += t; return s;",
+        "var i, s, n; s = 0; for (i = 0; i < n; i += 1) s += i; return s + 1;",
+        "var g, i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) s += g[i, j]; return s + 1;",
+        "var h, i, m; h = 1; for (i = 0; i < 3; i += 1) h = (h * m + i) mod 7; return h;",
+    };
+    for (const char* text : programs) {
+        std::string machine = Run(text, true);
+        EXPECT_NE(machine, "error") << text;
+        EXPECT_EQ(machine, Run(text, false)) << text;
+    }
+}
+
 // A fractional array index: the machine converts the index to an integer as any conversion of a real to
 // a 32-bit integer does, truncating toward zero; the tree interpreter rounds it to the nearest integer,
 // halves to even. Reads and writes of one- and two-index elements, and a negative fraction that becomes 0.

@@ -203,6 +203,12 @@ enum EKind : uint8_t {
 };
 static_assert(K_ARGJLTF - K_ARGJLT == K_LCJLTF - K_LCJLT, "the compare-and-jump groups have one layout");
 
+}  // namespace
+
+struct SSlotCache;
+
+namespace {
+
 struct SVMOp {
     const void* label;
     uint32_t word;
@@ -230,6 +236,8 @@ struct SVMOp {
         // A script call's: the prepared form of the code it found last (null until its first call), good while
         // it is still that code's form.
         SVMPrepared* calleeForm;
+        // An element push or pop's: its own entry among the caches, for the element statements.
+        SSlotCache* cache;
     };
 };
 
@@ -1181,6 +1189,9 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
     for (int32_t i = 0; i <= count; ++i) prepared->ops[i].label = labels[prepared->ops[i].kind];
     Specialise(ops, count, labels);
     Chains(ops, count, labels);
+    for (int32_t i = 0; i < count; ++i) {
+        if (ops[i].kind == K_PUSHELEM || ops[i].kind == K_POPELEM) ops[i].cache = prepared->caches + i;
+    }
     prepared->localCount = localCount;
     return prepared;
 }
@@ -1288,10 +1299,10 @@ inline bool StoreReal(SVariableSlot* slot, const uint8_t* sp, int type, int* siz
                                                            SSlotCache* cache, int32_t id, int32_t target)
 {
     SVariableSlot* slot;
-    if (target == -7) {
-        slot = locals != nullptr ? CachedFind(cache, locals, id) : nullptr;
-    } else if (target == -1 || target == -6) {
+    if (target == -6 || target == -1) {
         slot = SelfSlot(context, cache, id, target == -6 ? 1 : 0);
+    } else if (target == -7) {
+        slot = locals != nullptr ? CachedFind(cache, locals, id) : nullptr;
     } else {
         return nullptr;
     }
@@ -1350,8 +1361,7 @@ template <bool Single, bool Store>
 [[gnu::always_inline]] inline Value* RealElementOf(VMExec* context, CVariableList* locals, SSlotCache* cache,
                                                  int32_t id, int32_t target, double rowReal, double columnReal)
 {
-    const ValueArray* block = OwnedBlock(context, locals, cache, id, target);
-    if (block == nullptr) return nullptr;
+    // The indices first: kept in integer registers across the look-up of the array.
     int32_t row, column;
     if (Single) {
         int32_t index = IndexOfReal(rowReal);
@@ -1366,7 +1376,7 @@ template <bool Single, bool Store>
     } else {
         row = IndexOfReal(rowReal);
         column = IndexOfReal(columnReal);
-        if (!(uint32_t(row) < 65536u && uint32_t(column) < uint32_t(ARRAY_ROW_STRIDE))) {
+        if (!(uint32_t(row) < 65536u && uint32_t(column) < uint32_t(ARRAY_ROW_STRIDE))) [[unlikely]] {
             // The integer steps wrap as the machine's 32-bit integer arithmetic does; in range, row * stride
             // + column splits back into the same two.
             int32_t index = int32_t(uint32_t(row) * uint32_t(ARRAY_ROW_STRIDE) + uint32_t(column));
@@ -1374,8 +1384,13 @@ template <bool Single, bool Store>
             column = index % ARRAY_ROW_STRIDE;
         }
     }
-    Value* element = ElementIn(block, row, column);
-    if (element == nullptr) return Store ? AppendedElement(block, row, column) : nullptr;
+    const ValueArray* block = OwnedBlock(context, locals, cache, id, target);
+    if (block == nullptr) return nullptr;
+    // As ElementIn, each index's two bounds in one unsigned test.
+    if (uint32_t(row) >= uint32_t(block->rowCount)) return nullptr;
+    const ValueArrayRow& r = block->rows[row];
+    if (uint32_t(column) >= uint32_t(r.length)) [[unlikely]] return Store ? AppendedElement(block, row, column) : nullptr;
+    Value* element = &r.values[column];
     return Value_GetKind(element) == VALUE_REAL ? element : nullptr;
 }
 
@@ -1409,6 +1424,43 @@ inline Value* FindElement(VMExec* context, CVariableList* locals, SSlotCache* ca
         *popped = 2 * VM_SLOT;
     }
     return ElementAt(context, locals, cache, ip->id, target, index);
+}
+
+// The entry of a local that this frame has not found yet: its value is never a real (nor anything a form
+// stores over), so a form's test of the local's kind fails on it as on a local holding something else, and
+// the form's general path looks the local up. The fast forms then need no separate test for a local not
+// found. Nothing writes into it: every store into a local's entry follows a test of the kind it holds. Its
+// id is one that no variable has.
+constexpr int32_t NOT_FOUND_ID = -1;
+SVariableSlot s_NotFound = [] {
+    SVariableSlot slot{};
+    slot.value.kind = VALUE_UNDEFINED;
+    slot.id = NOT_FOUND_ID;
+    return slot;
+}();
+
+// Marks the first count locals as not found in this frame.
+inline void ForgetLocals(SVariableSlot** slots, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) slots[i] = &s_NotFound;
+}
+
+// Looks a local up for its entry; out of line, as a frame does it once per local.
+[[gnu::noinline]] SVariableSlot* FindLocal(SVariableSlot** entry, CVariableList* locals, int32_t id)
+{
+    SVariableSlot* slot = locals->Find(id);
+    if (slot != nullptr) *entry = slot;
+    return slot;
+}
+
+// The slot of a local through the frame's entry for it, found on first use; null when the locals have no
+// such variable (the entry then stays not found).
+inline SVariableSlot* FoundLocal(SVariableSlot*& entry, CVariableList* locals, int32_t id)
+{
+    // A real is the common case, which the caller tests for again: the one test serves both.
+    SVariableSlot* slot = entry;
+    if (Value_GetKind(&slot->value) == VALUE_REAL || slot->id != NOT_FOUND_ID) [[likely]] return slot;
+    return FindLocal(&entry, locals, id);
 }
 
 }  // namespace
@@ -1483,14 +1535,15 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
     SVMOp* ip = ops + prepared->index[context->pc / 4];
     CVariableList* locals = context->locals;
     SVariableSlot* slots[CACHED_LOCALS];
-    std::memset(slots, 0, sizeof(SVariableSlot*) * size_t(prepared->localCount));
+    ForgetLocals(slots, prepared->localCount);
     ++s_SlotMark;
     uint8_t* limit = context->stackBase + HEADROOM;
     VM_CurrentContext = context;
     // The slot of the local that an op names when it holds a real, found once per frame; null otherwise.
     auto RealLocal = [&slots, &locals](const SVMOp& op) -> SVariableSlot* {
-        SVariableSlot*& slot = slots[op.target];
-        if (slot == nullptr) slot = locals->Find(op.id);
+        SVariableSlot* slot = slots[op.target];
+        if (Value_GetKind(&slot->value) == VALUE_REAL) [[likely]] return slot;
+        slot = FoundLocal(slots[op.target], locals, op.id);
         return slot != nullptr && Value_GetKind(&slot->value) == VALUE_REAL ? slot : nullptr;
     };
     // An operand of a chain's test: an integer constant, or a local's real when this frame has found it and
@@ -1501,7 +1554,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
             return true;
         }
         const SVariableSlot* slot = slots[push.target];
-        if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) return false;
+        if (Value_GetKind(&slot->value) != VALUE_REAL) return false;
         *out = slot->value.real;
         return true;
     };
@@ -1511,7 +1564,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         SVariableSlot* index = RealLocal(e[1]);
         if (index == nullptr) return nullptr;
         const SVMOp* access = e + 3;
-        return RealElementOf<true, false>(context, locals, caches + (access - ops), access->id, e->k.i,
+        return RealElementOf<true, false>(context, locals, access->cache, access->id, e->k.i,
                                           index->value.real, 0.0);
     };
     // The same for the steps of K_ELEM2DT at e.
@@ -1520,7 +1573,7 @@ uint8_t* VM_RunThreaded(VMExec* context, uint8_t* sp)
         SVariableSlot* columnSlot = RealLocal(e[5]);
         if (rowSlot == nullptr || columnSlot == nullptr) return nullptr;
         const SVMOp* access = e + 8;
-        return RealElementOf<false, false>(context, locals, caches + (access - ops), access->id, e->k.i,
+        return RealElementOf<false, false>(context, locals, access->cache, access->id, e->k.i,
                                            rowSlot->value.real, columnSlot->value.real);
     };
     // The value that a return gives back.
@@ -1585,7 +1638,7 @@ resync: {
         locals = context->locals;
         if (locals == nullptr) return sp;
         ++s_SlotMark;
-        std::memset(slots, 0, sizeof(SVariableSlot*) * size_t(prepared->localCount));
+        ForgetLocals(slots, prepared->localCount);
     }
     if (context->pc > prepared->size || prepared->index[context->pc / 4] < 0) return sp;
     ip = ops + prepared->index[context->pc / 4];
@@ -1610,8 +1663,7 @@ op_push4:
     VM_NEXT();
 
 op_pushlocal: {
-    SVariableSlot*& slot = slots[ip->target];
-    if (slot == nullptr) slot = locals->Find(ip->id);
+    SVariableSlot* slot = FoundLocal(slots[ip->target], locals, ip->id);
     if (slot == nullptr) goto op_slow;
     uint32_t held = Value_GetKind(&slot->value);
     if (held == VALUE_REAL) {
@@ -1645,8 +1697,7 @@ op_pushself: {
 }
 
 op_poplocal: {
-    SVariableSlot*& slot = slots[ip->target];
-    if (slot == nullptr) slot = locals->Find(ip->id);
+    SVariableSlot* slot = FoundLocal(slots[ip->target], locals, ip->id);
     int size;
     if (StoreReal(slot, sp, ip->leftType, &size)) {
         sp += size;
@@ -1832,8 +1883,7 @@ op_pusharg: {
 
 op_lcarith:
 op_lcarithstore: {
-    SVariableSlot*& slot = slots[ip->target];
-    if (slot == nullptr) slot = locals->Find(ip->id);
+    SVariableSlot* slot = FoundLocal(slots[ip->target], locals, ip->id);
     double r;
     if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL ||
         !VM_RealArithmetic(ip[2].opcode, slot->value.real, double(ip[1].k.i), &r)) {
@@ -1864,8 +1914,7 @@ op_lcarithstore: {
 }
 
 op_lccjump: {
-    SVariableSlot*& slot = slots[ip->target];
-    if (slot == nullptr) slot = locals->Find(ip->id);
+    SVariableSlot* slot = FoundLocal(slots[ip->target], locals, ip->id);
     if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto* labels[ip->baseKind];
     Variable_NotFound = false;
     Variable_IndexError = false;
@@ -2004,7 +2053,7 @@ op_callexecute: {
         locals = context->locals;                                                 \
         if (prepared->localCount > 0) {                                           \
             ++s_SlotMark;                                                         \
-            for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr; \
+            ForgetLocals(slots, prepared->localCount);                            \
         }                                                                         \
         ip = ops;                                                                 \
         VM_NEXT();                                                                \
@@ -2080,8 +2129,7 @@ op_callreal: {
 op_localreal: {
     // The same with the argument read from a local holding a real: its answer is pushed, and the call op
     // after the push is passed over.
-    SVariableSlot*& slot = slots[ip->target];
-    if (slot == nullptr) slot = locals->Find(ip->id);
+    SVariableSlot* slot = FoundLocal(slots[ip->target], locals, ip->id);
     SBuiltinFunction* function = Builtin_GetFunction(ip[1].id);
     double answer;
     if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL || function == nullptr ||
@@ -2133,17 +2181,11 @@ VM_CALLREALS_FORM(op_callrealsdrop, true)
 #define VM_LOCALREALS_FORM(NAME, LOCALS, BASE)                                                             \
     NAME: {                                                                                                \
         const SVMOp* call = ip + LOCALS;                                                                   \
-        SVariableSlot*& last = slots[call[-1].target];                                                     \
-        if (last == nullptr) last = locals->Find(call[-1].id);                                             \
-        SVariableSlot* first = last;                                                                       \
-        if (LOCALS == 2) {                                                                                 \
-            SVariableSlot*& slot = slots[ip->target];                                                      \
-            if (slot == nullptr) slot = locals->Find(ip->id);                                              \
-            first = slot;                                                                                  \
-        }                                                                                                  \
+        /* A local not found yet is the shared entry that holds no real: the pushes find it. */             \
+        SVariableSlot* last = slots[call[-1].target];                                                      \
+        SVariableSlot* first = LOCALS == 2 ? slots[ip->target] : last;                                     \
         SBuiltinFunction* function = Builtin_GetFunction(call->id);                                        \
-        if (first == nullptr || last == nullptr ||                                                         \
-            ((first->value.kind | last->value.kind) & VALUE_KIND_MASK) != VALUE_REAL || function == nullptr || \
+        if (((first->value.kind | last->value.kind) & VALUE_KIND_MASK) != VALUE_REAL || function == nullptr || \
             function->reals == nullptr || Profiler_Active || g_CommandLine.trace) {                        \
             goto BASE;                                                                                     \
         }                                                                                                  \
@@ -2227,7 +2269,7 @@ ret_body: {
     if (slotsKept) VM_NEXT();
 ret_slots:
     ++s_SlotMark;
-    for (int32_t i = 0; i < prepared->localCount; ++i) slots[i] = nullptr;
+    ForgetLocals(slots, prepared->localCount);
     VM_NEXT();
 }
 
@@ -2238,8 +2280,7 @@ op_pushconstvar:
     VM_NEXT();
 
 op_pushlocalint: {
-    SVariableSlot*& slot = slots[ip->target];
-    if (slot == nullptr) slot = locals->Find(ip->id);
+    SVariableSlot* slot = FoundLocal(slots[ip->target], locals, ip->id);
     if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto* labels[ip->baseKind];
     Variable_NotFound = false;
     Variable_IndexError = false;
@@ -2259,11 +2300,10 @@ op_ciarith: {
 }
 
 op_elemlocal: {
-    SVariableSlot*& slot = slots[ip[1].target];
-    if (slot == nullptr) slot = locals->Find(ip[1].id);
+    SVariableSlot* slot = FoundLocal(slots[ip[1].target], locals, ip[1].id);
     if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto* labels[ip->baseKind];
     const SVMOp* access = ip + 3;
-    Value* element = ElementAt(context, locals, caches + (access - ops), access->id, ip->k.i, VM_RealToInt32(slot->value.real));
+    Value* element = ElementAt(context, locals, access->cache, access->id, ip->k.i, VM_RealToInt32(slot->value.real));
     if (element == nullptr || Value_GetKind(element) != VALUE_REAL) goto* labels[ip->baseKind];
     if (access->kind == K_PUSHELEM) {
         Variable_NotFound = false;
@@ -2310,8 +2350,7 @@ op_pushlocalcall: {
     // The general steps make the argument a copy of the local's text and release it after the call. Here
     // the argument shares the text for the length of the call and is not released: the builtin only reads
     // its arguments, and no code that it runs reaches this frame's locals.
-    SVariableSlot*& slot = slots[ip->target];
-    if (slot == nullptr) slot = locals->Find(ip->id);
+    SVariableSlot* slot = FoundLocal(slots[ip->target], locals, ip->id);
     if (slot != nullptr && Value_GetKind(&slot->value) == VALUE_REAL) {
         // A number is pushed as the plain push pushes it.
         Variable_NotFound = false;
@@ -2404,10 +2443,8 @@ op_elem2d:
     elem2d = ip;
     elem2dFixed = false;
 elem2d_body: {
-    SVariableSlot*& rowSlot = slots[elem2d->target];
-    if (rowSlot == nullptr) rowSlot = locals->Find(elem2d->id);
-    SVariableSlot*& columnSlot = slots[elem2d[4].target];
-    if (columnSlot == nullptr) columnSlot = locals->Find(elem2d[4].id);
+    SVariableSlot* rowSlot = FoundLocal(slots[elem2d->target], locals, elem2d->id);
+    SVariableSlot* columnSlot = FoundLocal(slots[elem2d[4].target], locals, elem2d[4].id);
     if (rowSlot == nullptr || Value_GetKind(&rowSlot->value) != VALUE_REAL || columnSlot == nullptr ||
         Value_GetKind(&columnSlot->value) != VALUE_REAL) {
         goto* labels[ip->baseKind];
@@ -2423,7 +2460,7 @@ elem2d_body: {
         target = VM_Load<int32_t>(sp);
         popped = VM_SLOT;
     }
-    const ValueArray* block = OwnedBlock(context, locals, caches + (access - ops), access->id, target);
+    const ValueArray* block = OwnedBlock(context, locals, access->cache, access->id, target);
     if (block == nullptr) goto* labels[ip->baseKind];
     Value* element;
     if (uint32_t(row) < 65536u && uint32_t(column) < uint32_t(ARRAY_ROW_STRIDE)) {
@@ -2512,7 +2549,7 @@ static_assert(VALUE_REAL == 0, "the specialised forms test two kinds at once");
 // form runs (and finds it).
 #define VM_REAL_LOCAL(slot, op, general)                                               \
     SVariableSlot* slot = slots[(op).target];                                          \
-    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto general
+    if (Value_GetKind(&slot->value) != VALUE_REAL) goto general
 
 // The end of every form that stores its result into a local holding a real, as the pop.v.v would store
 // it: the items it read leave the stack and it goes on at next.
@@ -3059,7 +3096,7 @@ chain_fallback:
     } while (0)
 #define VM_CHAIN_LOCAL(a)                                                                         \
     SVariableSlot* slot = slots[ip->target];                                                      \
-    if (slot == nullptr || Value_GetKind(&slot->value) != VALUE_REAL) goto chain_fallback;        \
+    if (Value_GetKind(&slot->value) != VALUE_REAL) goto chain_fallback;                           \
     double a = slot->value.real
 
 #define VM_TEST_FORM(name, TEST, SENSE)                 \
@@ -3129,7 +3166,7 @@ chain_fallback:
 // divisor the constant forms would not take runs the general steps.
 #define VM_CHAIN_OTHER(name)                                                                          \
     const SVariableSlot* name = slots[ip->word];                                                      \
-    if (name == nullptr || Value_GetKind(&name->value) != VALUE_REAL) goto chain_fallback
+    if (Value_GetKind(&name->value) != VALUE_REAL) goto chain_fallback
 #define VM_TEST_LL_FORM(name, TEST, SENSE)                       \
     name: {                                                      \
         VM_CHAIN_LOCAL(a);                                       \
@@ -3235,7 +3272,7 @@ op_elem2dacc:
         SVariableSlot* columnSlot = SINGLE ? rowSlot : RealLocal(ip[(AT) + 5]);                                \
         if (rowSlot == nullptr || columnSlot == nullptr) goto* labels[FALLBACK];                               \
         SVMOp* access = ip + (AT) + (SINGLE ? 3 : 8);                                                          \
-        Value* element = RealElementOf<SINGLE, true>(context, locals, caches + (access - ops), access->id,     \
+        Value* element = RealElementOf<SINGLE, true>(context, locals, access->cache, access->id,     \
                                                      ip[AT].k.i, rowSlot->value.real, columnSlot->value.real); \
         if (element == nullptr) goto* labels[FALLBACK];                                                        \
         Variable_NotFound = false;                                                                             \
