@@ -393,8 +393,8 @@ bool GR_D3D_LowerFloorHidden(float x1, float y1, float x2, float y2, float upper
     Graphics::GetMatrix(MATRIX_WORLD, world);
     Graphics::GetMatrix(MATRIX_VIEW, view);
     Graphics::GetMatrix(MATRIX_PROJECTION, p);
-    float identity[16] = {};
-    for (int i = 0; i < 4; i++) identity[i * 5] = 1.0f;
+    float identity[16];
+    Matrix_Identity(identity);
     if (std::memcmp(world, identity, sizeof identity) != 0) return false;
     // A perspective projection as d3d_set_projection_ext makes it: the eye is a point, and view depth z
     // goes to depth p10 + p14 / z.
