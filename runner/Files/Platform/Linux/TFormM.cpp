@@ -18,6 +18,7 @@
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Platform/Linux/InputQuery.h"
+#include "Files/Platform/Linux/LeakCheckM.h"
 #include "Files/Platform/Linux/XDialog.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Option/Option_Main.h"
@@ -334,6 +335,7 @@ void destroyGLWindow()
         if (g_DialogWindow != 0) XDestroyWindow(display, g_DialogWindow);
         if (GLWindow.window != 0) XDestroyWindow(display, GLWindow.window);
         if (GLWindow.attributes.colormap != 0) XFreeColormap(display, GLWindow.attributes.colormap);
+        LeakCheck_KeepLoadedLibraries();
         XCloseDisplay(display);
     }
     GLWindow = SGLWindow{};
