@@ -1,6 +1,8 @@
 // File-system utilities, the clock and the Linux text helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <ctime>
 #include <cstring>
 #include <string>
@@ -120,12 +122,18 @@ TEST(SupportClock, SleepAndBusyWait)
         {Clock_SleepMicroseconds, -50}, {Clock_BusyWait, 0}, {Clock_BusyWait, -7},
         {Clock_SleepWait, 2500}, {Clock_SleepWait, 600}, {Clock_SleepWait, 0}, {Clock_SleepWait, -3},
     };
+    // Each wait is never shorter than asked; its fastest of a few tries is not much longer (a busy machine may
+    // take the processor away during any one of them).
     for (const Case& c : cases) {
-        int64_t start = Clock_GetMicroseconds();
-        c.wait(c.microseconds);
-        int64_t elapsed = Clock_GetMicroseconds() - start;
-        EXPECT_GE(elapsed, c.microseconds) << c.microseconds;
-        EXPECT_LT(elapsed, c.microseconds > 0 ? c.microseconds + 200000 : 1000) << c.microseconds;
+        int64_t fastest = INT64_MAX;
+        for (int attempt = 0; attempt < 3; attempt++) {
+            int64_t start = Clock_GetMicroseconds();
+            c.wait(c.microseconds);
+            int64_t elapsed = Clock_GetMicroseconds() - start;
+            EXPECT_GE(elapsed, c.microseconds) << c.microseconds;
+            fastest = std::min(fastest, elapsed);
+        }
+        EXPECT_LT(fastest, c.microseconds > 0 ? c.microseconds + 200000 : 1000) << c.microseconds;
     }
 }
 

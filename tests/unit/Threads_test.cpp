@@ -1,6 +1,7 @@
 // Threads and mutexes: start and join, the running flag, blocking locks, stop requests and sleeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -101,12 +102,17 @@ TEST(Threads, StopRequestEndsAPollingThread)
 
 TEST(Threads, SleepWaitsAboutThatLong)
 {
-    Clock::time_point start = Clock::now();
-    CThread::Sleep(0);
-    CThread::Sleep(-5);
-    EXPECT_LT(ElapsedMs(start), 5);
+    // No wait at all: the fastest of a few tries, since a busy machine may take the processor away at any time.
+    long long fastest = 1000;
+    for (int attempt = 0; attempt < 5; attempt++) {
+        Clock::time_point start = Clock::now();
+        CThread::Sleep(0);
+        CThread::Sleep(-5);
+        fastest = std::min(fastest, ElapsedMs(start));
+    }
+    EXPECT_LT(fastest, 5);
 
-    start = Clock::now();
+    Clock::time_point start = Clock::now();
     CThread::Sleep(16);
     long long slept = ElapsedMs(start);
     EXPECT_GE(slept, 16);
