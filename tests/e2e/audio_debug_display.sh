@@ -15,8 +15,12 @@ runner_folder
 calls="buffer_create|882000|1|1;buffer_fill|0|0|4|1000|882000;audio_create_buffer_sound|0|4|44100|0|0|0"
 calls+=";audio_sound_set_track_position|100000|5;audio_sound_gain|100000|0.5|0;audio_sound_pitch|100000|0.0039"
 calls+=";audio_play_sound|100000|10|0;audio_play_sound|100000|10|0"
+started=$(date +%s%N)
 ALSOFT_DRIVERS=null RUNNER_TEST_CALLS="$calls" RUNNER_TEST_STOP_STEPS=30 start_game -audiodebug
 wait_stop 30 240
+# At the lowest pitch the play position moves one pixel of the bar (4410 sample frames) in about 25.6 s of
+# real time: on a busy machine the frame may come that late, and the marker that many pixels further.
+drift=$(( ($(date +%s%N) - started) / 25600000000 ))
 grep -q "call audio_create_buffer_sound = 100000" "$log" || fail "the buffer sound is not sound 100000"
 [ "$(grep -c "call audio_play_sound = 4" "$log")" -eq 2 ] || fail "the sound did not start twice"
 window=$(find_window)
@@ -34,10 +38,15 @@ red=255,0,0
 [ "$(pixels 360 130 110 40 near $white)" -eq 0 ] || fail "a third row is drawn"
 [ "$(pixels 360 90 110 10 near $white)" -eq 0 ] || fail "something is drawn above the first row"
 [ "$(pixels 460 100 10 30 near $white)" -eq 0 ] || fail "a bar is wider than 100 pixels"
-# The markers: the column 50 pixels into the bars is red over both rows, the columns beside it are not.
-[ "$(pixels 410 100 1 30 near $red 60)" -eq 30 ] || fail "no marker 50 pixels into the bars"
-[ "$(pixels 413 100 7 30 near $red 60)" -eq 0 ] || fail "the marker is not at 50 pixels"
-[ "$(pixels 410 130 1 20 near $red 60)" -eq 0 ] || fail "a marker below the second row"
+# The markers: the column 50 pixels into the bars (or as far past it as the time taken allows) is red over
+# both rows, the columns beside it are not.
+marker=410
+while [ "$marker" -lt $((410 + drift)) ] && [ "$(pixels "$marker" 100 1 30 near $red 60)" -ne 30 ]; do
+  marker=$((marker + 1))
+done
+[ "$(pixels "$marker" 100 1 30 near $red 60)" -eq 30 ] || fail "no marker 50 pixels into the bars"
+[ "$(pixels $((marker + 3)) 100 7 30 near $red 60)" -eq 0 ] || fail "the marker is not at 50 pixels"
+[ "$(pixels "$marker" 130 1 20 near $red 60)" -eq 0 ] || fail "a marker below the second row"
 # The rows' text: the gain column of each row starts with the same glyph as the offset's fourth digit.
 for y in 100 115; do
   [ "$(pixels 230 "$y" 10 15 bright 200)" -gt 5 ] || fail "no gain printed in the row at y $y"
