@@ -110,6 +110,7 @@ bool Runner_PreInit()
     Runner_SetBuiltinRegistrar(InitQVLFunctions);
     EmbeddedData_SetTable(EmbeddedData_BuiltInTable());
     Clock_Init();
+    FileSystem_Init();
     CRC32_BuildTable();
     Draw_Init();
     // Before the game's options are read: a virtual button's key is named by a constant (VK_SPACE).
@@ -210,6 +211,7 @@ void Runner_Shutdown()
     GameLoad_Reset();
     Sound_FreeAll();
     File_Shutdown();
+    FileSystem_Shutdown();
     AsyncSaveLoad_Reset();
     HighScore_SaveIfChanged();
     Builtin_FreeAll();

@@ -307,10 +307,8 @@ void* Grow(void* block, uint32_t size, const char* file, int line, bool written)
         MemoryManager::Prefault(made, size);
         return std::memset(made, 0, size);
     }
-    if (!HasGuards(block)) {
-        std::fprintf(stderr, "MemoryManager::ReAlloc of a block it does not own (%s:%d)\n", file ? file : "?", line);
-        std::abort();
-    }
+    // A block the manager does not own is a caller's error: stop before touching it (nothing is reported).
+    if (!HasGuards(block)) std::abort();
     uint32_t old = MemoryManager::GetSize(block);
     if (old >= size) return block;
     using MemoryManager::Lock;

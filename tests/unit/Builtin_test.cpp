@@ -27,16 +27,15 @@ protected:
     }
 };
 
-TEST_F(Builtin, IdsFollowRegistrationAndTheTableDoublesFrom500)
+TEST_F(Builtin, IdsFollowRegistrationAndTheTableGrowsBy500)
 {
     char name[32];
     for (int i = 0; i < 2001; ++i) {
         snprintf(name, sizeof name, "f%d", i);
         Builtin_Add(name, RoutineA, i % 3 - 1);
-        int expected = i < 500 ? 500 : i < 1000 ? 1000 : i < 2000 ? 2000 : 4000;
-        EXPECT_EQ(Builtin_Capacity(), expected) << i;
+        EXPECT_EQ(Builtin_Capacity(), (i / 500 + 1) * 500) << i;
     }
-    EXPECT_EQ(Builtin_Capacity(), 4000);
+    EXPECT_EQ(Builtin_Capacity(), 2500);
     EXPECT_EQ(Builtin_Count(), 2001);
     int id = -2;
     ASSERT_TRUE(Function_FindId("f500", &id));

@@ -784,7 +784,7 @@ TEST_F(Fonts, StreamFontsAndCopiesOfThem)
     CFontQV font;
     testing::internal::CaptureStdout();
     EXPECT_TRUE(font.LoadFromStream(&cut));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("damaged length"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     ASSERT_NE(font.GetBitmap(), nullptr);
     EXPECT_EQ(font.GetBitmap()[11], 0);
     MemoryStream_Delete(stream);

@@ -126,6 +126,12 @@ TEST_F(Graphics3D, AddedTransformsApplyAfterWhatWasThere)
         Transformed(0, 1, 2, p);
         for (int i = 0; i < 3; i++) EXPECT_NEAR(p[i], fixed[i], 1e-5) << angle;
     }
+    // A zero axis cannot be normalised: the transform stays finite (the cosine on the diagonal).
+    GR_D3D_TransformSetRotationAxis(0, 0, 0, 60);
+    Transformed(2, 4, 6, p);
+    EXPECT_NEAR(p[0], 1, 1e-5);
+    EXPECT_NEAR(p[1], 2, 1e-5);
+    EXPECT_NEAR(p[2], 3, 1e-5);
 }
 
 TEST_F(Graphics3D, ProjectionsSetCullingAndMirrorUnderATarget)

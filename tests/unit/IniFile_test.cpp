@@ -352,7 +352,7 @@ TEST_F(IniFileArea, FileBytesAreParsedByLength)
     EXPECT_EQ(FlushText(ini), "[A]\r\nlast=\"2\"\r\nx=\"1\"\r\nk=\"a\"\r\n");
 }
 
-TEST_F(IniFileArea, FailedWriteIsReportedAndKeepsTheChange)
+TEST_F(IniFileArea, FailedWriteIsSilentAndClearsTheChangeMark)
 {
     std::filesystem::create_directories(SaveDir() + "taken.ini/inner");
     IniFile ini;
@@ -360,18 +360,20 @@ TEST_F(IniFileArea, FailedWriteIsReportedAndKeepsTheChange)
     ini.WriteString("A", "a", "1");
     testing::internal::CaptureStdout();
     std::string text = FlushText(ini);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "INI file \"taken.ini\" could not be written\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(text, "[A]\r\na=\"1\"\r\n");
-    EXPECT_TRUE(ini.IsDirty());
+    EXPECT_FALSE(ini.IsDirty());
+    EXPECT_STREQ(ini.ReadString("A", "a", "?"), "1");
 
-    // A name that leaves the save area is refused the same way.
+    // A name that leaves the save area is refused the same way: only the save area's own refusal is
+    // printed, nothing of the INI file's.
     IniFile outside;
     EXPECT_FALSE(outside.OpenFromFile("../outside.ini", false));
     outside.WriteString("A", "a", "1");
     testing::internal::CaptureStdout();
     FlushText(outside);
-    std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_NE(output.find("could not be written"), std::string::npos) << output;
-    EXPECT_TRUE(outside.IsDirty());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "File name \"../outside.ini\" leaves the save area and is refused\n");
+    EXPECT_FALSE(outside.IsDirty());
     EXPECT_FALSE(std::filesystem::exists(root + "/home/.config/outside.ini"));
 }

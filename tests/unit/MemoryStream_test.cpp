@@ -168,7 +168,7 @@ TEST(MemoryStream, DamagedLengthsEndTheReading)
         stream.SetPosition(0);
         stream.SkipBlock();
         EXPECT_EQ(stream.GetPosition(), stream.GetSize()) << c.what;
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("damaged length"), std::string::npos);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
     }
     // A length word cut short gives no string.
     MemoryStream cut(0);

@@ -216,16 +216,25 @@ TEST_F(ResourceImages, BackgroundsFromFilesAndGradientsRoundTripThroughPNG)
     EXPECT_EQ(Call("background_add", {Text("missing.png"), Real(0), Real(0)}), -1.0);
     EXPECT_EQ(Background_GetCount(), count);
     // A file that is there but no image says so on the console, naming the file's path, in one line:
-    // no decoder is tried on data without its signature, and a ".json" name is no skeleton here.
+    // no decoder is tried on data without its signature, and a ".json" name is no skeleton here. The
+    // background is added all the same, empty (0 x 0, no texture), and a replace by it succeeds.
     for (const char* name : {"junk.png", "junk.json"}) {
         WriteRaw(SaveDir() + name, "not an image");
         testing::internal::CaptureStdout();
         double junk = CallBuiltin("background_add", {Text(name), Real(0), Real(0)}).Real();
         std::string console = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(junk, -1.0);
+        EXPECT_EQ(junk, double(count));
         EXPECT_EQ(console, "Failed to decode background data in " + SaveDir() + name + "\n");
-        EXPECT_EQ(Background_GetCount(), count);
+        EXPECT_EQ(Background_GetCount(), ++count);
+        EXPECT_EQ(Call("background_get_width", {Real(junk)}), 0.0);
+        EXPECT_EQ(Call("background_get_height", {Real(junk)}), 0.0);
+        EXPECT_EQ(Background_Get(int(junk))->GetTextureId(), -1);
     }
+    testing::internal::CaptureStdout();
+    double replaced = CallBuiltin("background_replace", {Real(background), Text("junk.png"), Real(0), Real(0)}).Real();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Failed to decode background data in"), std::string::npos);
+    EXPECT_EQ(replaced, 1.0);
+    EXPECT_EQ(Background_Get(background)->GetTextureId(), -1);
     // An image larger than any texture becomes an opaque red stand-in of the largest size.
     const int savedMax = GetMaxTextureSize();
     SetMaxTextureSize(4);

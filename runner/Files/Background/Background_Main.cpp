@@ -151,13 +151,16 @@ bool CBackground::LoadFromFile(const char* name, bool transparent, bool smooth, 
                                                   : LoadSave_BundleFileExists(name) &&
                                                         LoadSave_BundleFileName(path, sizeof(path), name);
     if (!resolved) return false;
+    // From here the file counts as loaded: data that does not decode leaves the background without an
+    // image (the console says so), and the caller keeps its slot.
+    FreeTexture();
     int size = 0;
     void* data = LoadSave_ReadFile(path, &size);
-    if (data == nullptr) return false;
+    if (data == nullptr) return true;
     bool loaded = LoadFromData(data, size, transparent, smooth, preload);
     MemoryManager::Free(data);
     if (!loaded) g_Console.Output("Failed to decode background data in %s\n", path);
-    return loaded;
+    return true;
 }
 
 bool CBackground::LoadFromData(const void* data, int size, bool transparent, bool smooth, bool preload)

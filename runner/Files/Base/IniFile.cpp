@@ -438,12 +438,11 @@ char* IniFile::Flush()
     }
     *cursor = '\0';
 
+    // A write that fails (or a name the save area refuses) is not reported; the object counts as clean
+    // either way and keeps its contents.
     if (m_dirty) {
-        if (m_fileName == nullptr || (s_FileAccess.write != nullptr && s_FileAccess.write(m_fileName, text, int(size)))) {
-            m_dirty = false;
-        } else {
-            g_Console.Output("INI file \"%s\" could not be written\n", m_fileName);
-        }
+        if (m_fileName != nullptr && s_FileAccess.write != nullptr) s_FileAccess.write(m_fileName, text, int(size));
+        m_dirty = false;
     }
     return text;
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int BUILTIN_FIRST_CAPACITY = 500;
+constexpr int BUILTIN_GROWTH = 500;
 
 int s_BuiltinCapacity = 0;
 
@@ -40,9 +40,8 @@ void Builtin_Add(const char* name, TRoutine routine, int argCount, bool flag, TR
         g_Console.Output("Builtin name too long, not registered: %s\n", name);
         return;
     }
-    // Doubling keeps a full registration at a handful of copies, however many groups there are.
     if (g_BuiltinCount >= s_BuiltinCapacity) {
-        s_BuiltinCapacity = s_BuiltinCapacity == 0 ? BUILTIN_FIRST_CAPACITY : s_BuiltinCapacity * 2;
+        s_BuiltinCapacity += BUILTIN_GROWTH;
         g_Builtins = static_cast<SBuiltinFunction*>(MemoryManager::ReAlloc(
             g_Builtins, static_cast<uint32_t>(s_BuiltinCapacity * sizeof(SBuiltinFunction)),
             "Files/Code/Code_Function", __LINE__));

@@ -89,24 +89,17 @@ void Scaling(float m[16], float x, float y, float z)
     m[10] = z;
 }
 
+// The rotation of the matrix unit; a zero axis from a script cannot be normalised, so it keeps the
+// matrix that the formula gives for (0, 0, 0) instead of one made of NaNs.
 void RotationAxis(float m[16], const float axis[3], float degrees)
 {
-    float v[3] = {axis[0], axis[1], axis[2]};
-    Normalise(v);
-    float a = degrees * DEGREES_TO_RADIANS;
-    float c = std::cos(a), s = std::sin(a), t = 1.0f - c;
-    float x = v[0], y = v[1], z = v[2];
-    std::memset(m, 0, sizeof(float) * 16);
-    m[0] = t * x * x + c;
-    m[1] = t * x * y + s * z;
-    m[2] = t * x * z - s * y;
-    m[4] = t * x * y - s * z;
-    m[5] = t * y * y + c;
-    m[6] = t * y * z + s * x;
-    m[8] = t * x * z + s * y;
-    m[9] = t * y * z - s * x;
-    m[10] = t * z * z + c;
-    m[15] = 1.0f;
+    Vec3 v{axis[0], axis[1], axis[2]};
+    if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f) {
+        Matrix_Identity(m);
+        m[0] = m[5] = m[10] = std::cos(degrees * DEGREES_TO_RADIANS);
+        return;
+    }
+    Matrix_RotationAxis(m, &v, degrees);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -864,10 +864,7 @@ namespace {
 // In line in the map's own finds and adds.
 [[gnu::always_inline]] inline uint32_t KeyHash(const Value* key)
 {
-    if (key->kind == VALUE_STRING) {
-        if (key->str == nullptr) return 0xFFFFFFFFu;
-        return CRC32_Buffer(reinterpret_cast<const uint8_t*>(key->str), static_cast<int>(std::strlen(key->str)));
-    }
+    if (key->kind == VALUE_STRING) return CRC32_SafeString(key->str);
     return WordCrc(uint64_t(key->i64));
 }
 

@@ -156,11 +156,11 @@ bool MemoryStream::ReadBoolean()
     return ReadInteger() != 0;
 }
 
-// A length word read from the data must fit in what follows it; a damaged one ends the reading there.
+// A length word read from the data must fit in what follows it; a damaged one ends the reading there,
+// without a word: the reader's own result tells its caller.
 int64_t MemoryStream::CheckedLength(int32_t length)
 {
     if (length >= 0 && length <= Remaining()) return length;
-    g_Console.Output("MemoryStream: damaged length %d at offset %lld\n", length, (long long)m_Position);
     if (m_Position < m_Size) m_Position = m_Size;
     return -1;
 }

@@ -12,6 +12,7 @@
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
@@ -76,7 +77,7 @@ void ReplaceText(char** field, const Value* in)
 // Arguments and value constants
 // ---------------------------------------------------------------------------------------------------
 
-bool GV_ArgumentRelative(CInstance*, int, Value* out) { return Real(out, Action_RelativeFlag ? 1.0 : 0.0); }
+bool GV_ArgumentRelative(CInstance*, int, Value* out) { return Real(out, Code_GetArgumentRelative() ? 1.0 : 0.0); }
 
 bool GV_Argument(CInstance*, int index, Value* out)
 {
