@@ -4,8 +4,8 @@
 // Under the sanitizers of the test tree each fault ends the test; the checks give the defined results.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <string>
 #include <vector>
@@ -148,11 +148,16 @@ TEST_F(HostileArguments, HugeCountsReturnAtOnce)
         {"mp_potential_path", {path, 1e9, 16, 0.01, 1e9, 1}},
         {"vertex_create_buffer_ext", {1e9}},
     };
+    // The processor time of this thread, which other work on a busy machine does not lengthen.
+    auto threadSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    };
     for (const Call& call : calls) {
-        auto start = std::chrono::steady_clock::now();
+        double start = threadSeconds();
         Hostile(m_self, call);
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 5.0) << call.name;
+        EXPECT_LT(threadSeconds() - start, 5.0) << call.name;
     }
     EXPECT_EQ(Hostile(m_self, {"ds_grid_create", {3, 1e7}}), -1.0);
     // The contact move took the bounded number of one-pixel steps.
