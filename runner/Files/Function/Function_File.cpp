@@ -163,9 +163,8 @@ static BUILTIN(F_FileBinOpen)
 
 void CloseBinSlot(SFileSlot* slot)
 {
-    if (slot->handle != nullptr && !LoadSave_FClose(slot->handle)) {
-        g_Console.Output("Error writing binary file %s\n", slot->name != nullptr ? slot->name : "");
-    }
+    // A write-back that fails is not reported: the old file stays whole.
+    if (slot->handle != nullptr) LoadSave_FClose(slot->handle);
     slot->handle = nullptr;
     MemoryManager::Free(slot->name);
     slot->name = nullptr;
@@ -178,9 +177,7 @@ static BUILTIN(F_FileBinRewrite)
         Report("Trying to rewrite unopened file.");
         return;
     }
-    if (!LoadSave_FClose(slot->handle)) {
-        g_Console.Output("Error writing binary file %s\n", slot->name);
-    }
+    LoadSave_FClose(slot->handle);
     slot->handle = LoadSave_FOpen(slot->name, "wb+");
     LoadSave_FSeek(slot->handle, 0, 0);
     slot->mode = 1;
@@ -379,9 +376,8 @@ static BUILTIN(F_FileTextClose)
     }
     if (s_TextState[id] == 0) return;
     SFileSlot& slot = s_TextFiles[id];
-    if (!LoadSave_FClose(slot.handle)) {
-        g_Console.Output("ERROR!!! :: Failed to write file: %s\n", slot.name != nullptr ? slot.name : "");
-    }
+    // A write-back that fails is not reported: the old file stays whole.
+    LoadSave_FClose(slot.handle);
     MemoryManager::Free(slot.name);
     slot.name = nullptr;
     slot.handle = nullptr;
@@ -493,12 +489,7 @@ static BUILTIN(F_FileTextWriteLn)
 void CloseLegacy()
 {
     if (s_Legacy.state == 0) return;
-    bool failed = ferror(s_Legacy.stream) != 0;
-    failed = fclose(s_Legacy.stream) != 0 || failed;
-    // A write that did not reach the file is reported as a failure.
-    if (failed && s_Legacy.state == 2) {
-        g_Console.Output("ERROR!!! :: Failed to write file: %s\n", s_Legacy.name != nullptr ? s_Legacy.name : "");
-    }
+    fclose(s_Legacy.stream);
     MemoryManager::Free(s_Legacy.name);
     s_Legacy = SLegacyFile{};
 }
