@@ -26,6 +26,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Support/Linux/Support_FileM.h"
+#include "Files/Support/Linux/Support_StubsM.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -880,12 +881,19 @@ static BUILTIN(F_FilenameChangeExt)
 // Programs, the command line and the environment
 // ---------------------------------------------------------------------------------------------------
 
-// Running other programs is not supported on this platform: every request fails.
+// Both go through the platform's services, which refuse every request on this platform.
 static BUILTIN(F_ExecuteProgram)
 {
+    Value_SetReal(result, 0.0);
     const char* program = Arg_Text(args, 0);
-    Value_SetReal(result, -1.0);
-    g_Console.Output("Cannot execute %s\n", program != nullptr ? program : "");
+    const char* arguments = Arg_Text(args, 1);
+    char* directory = File_GetCurrentDirectory();
+    bool wait = Value_ToReal(&args[2]) >= 0.5;
+    if (!Support_ExecuteProgram(program, arguments, directory, wait)) {
+        Value_SetReal(result, -1.0);
+        g_Console.Output("Cannot execute %s\n", program != nullptr ? program : "");
+    }
+    MemoryManager::Free(directory);
 }
 
 static BUILTIN(F_ExecuteShell)
@@ -893,8 +901,12 @@ static BUILTIN(F_ExecuteShell)
     Value_SetReal(result, 0.0);
     const char* program = Arg_Text(args, 0);
     if (program == nullptr) return;
-    Value_SetReal(result, -1.0);
-    g_Console.Output("Cannot execute %s\n", program);
+    char* directory = File_GetCurrentDirectory();
+    if (!Support_ShellExecute(program, Arg_Text(args, 1), directory)) {
+        Value_SetReal(result, -1.0);
+        g_Console.Output("Cannot execute %s\n", program);
+    }
+    MemoryManager::Free(directory);
 }
 
 static BUILTIN(F_ParameterCount)
