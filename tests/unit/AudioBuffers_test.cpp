@@ -958,6 +958,8 @@ TEST_F(SoundLegacy, TheSoundGroupRegistersAllItsNamesInOrder)
     const SCase cases[] = {{22, "sound_3d_set_sound_cone"}, {23, "cd_init"}, {41, "MCI_command"},
                            {42, "audio_listener_position"}, {105, "audio_create_buffer_sound"}, {112, "audio_get_recorder_count"}};
     for (const SCase& c : cases) EXPECT_STREQ(Builtin_GetFunction(first + c.offset)->name, c.name);
+    // Every name of the group has its routine once the group is registered.
+    for (int i = first; i <= last; i++) EXPECT_NE(Builtin_GetFunction(i)->routine, nullptr) << Builtin_GetFunction(i)->name;
 }
 
 }  // namespace

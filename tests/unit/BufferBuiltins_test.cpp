@@ -264,6 +264,13 @@ TEST_F(BufferBuiltins, AsyncGroupMisuseIsFatal)
     // The arguments go through the readers: a number for the name is their fatal error.
     RUNNER_EXPECT_EXIT(CallBuiltin("buffer_load_async", {Real(id), Real(5), Real(0), Real(-1)}), 1,
                        "buffer_load_async argument 2 incorrect type expecting a String");
+    // So do the option's name and value.
+    RUNNER_EXPECT_EXIT(CallBuiltin("buffer_async_group_option", {Real(1), Real(1)}), 1,
+                       "buffer_async_group_option argument 1 incorrect type expecting a String");
+    RUNNER_EXPECT_EXIT(CallBuiltin("buffer_async_group_option", {Text("subtitle"), Real(1)}), 1,
+                       "buffer_async_group_option argument 2 incorrect type expecting a String");
+    RUNNER_EXPECT_EXIT(CallBuiltin("buffer_async_group_option", {Text("showdialog"), Text("1")}), 1,
+                       "buffer_async_group_option argument 2 incorrect type expecting a Number");
 }
 
 TEST_F(BufferBuiltins, AsyncGroupsTakeAnyNameWithoutASeparatorAndCloseAfterAReportThatReturns)

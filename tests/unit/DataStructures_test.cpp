@@ -801,7 +801,7 @@ TEST_F(DsSecure, FilesCarryTheDeviceKeyAndATamperedKeyIsRefused)
     Run("ds_map_secure_save", {R(0), S("b.dat")});
     EXPECT_EQ(ReadSaved("b.dat").substr(0, 80), saved.substr(0, 80));
 
-    // Refused with -1 and a message: a changed key character, a file shorter than the key, a map text.
+    // Refused with -1 and no message: a changed key character, a file shorter than the key, a map text.
     std::string tampered = saved;
     tampered[17] = tampered[17] == '0' ? '1' : '0';
     WriteSaved("t.dat", tampered);
@@ -810,13 +810,18 @@ TEST_F(DsSecure, FilesCarryTheDeviceKeyAndATamperedKeyIsRefused)
     for (const char* file : {"t.dat", "short.dat", "map.dat"}) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(Load(file), -1) << file;
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("not a valid secure map file"), std::string::npos);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << file;
     }
     EXPECT_EQ(g_DsMaps.count, 0);
     // A missing file and a name that is not a string give -1; a name leaving the save area writes nothing.
     EXPECT_EQ(Load("missing.dat"), -1);
     Value notText = Run("ds_map_secure_load", {R(1)});
     EXPECT_EQ(notText.real, -1);
+    // A write that fails is not reported either.
+    std::filesystem::create_directories(SaveDir() + "taken.dat/x");
+    testing::internal::CaptureStdout();
+    Run("ds_map_secure_save", {R(0), S("taken.dat")});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     Run("ds_map_secure_save", {R(0), S("../escape.dat")});
     EXPECT_FALSE(std::filesystem::exists(root + "/home/.config/escape.dat"));
 }

@@ -211,6 +211,23 @@ TEST_F(FileBuiltins, MissingTextFileAndWrongKindsPrintTheirLines)
     EXPECT_EQ(r.Real(), -1);
 }
 
+// A write-back that fails at close is not reported, by the binary, text or legacy file.
+TEST_F(FileBuiltins, FailedWriteBackAtCloseIsSilent)
+{
+    double bin = CallBuiltin("file_bin_open", {Text("taken.bin"), Real(1)}).Real();
+    CallBuiltin("file_bin_write_byte", {Real(bin), Real(65)});
+    double text = CallBuiltin("file_text_open_write", {Text("taken.txt")}).Real();
+    CallBuiltin("file_text_write_string", {Real(text), Text("lost")});
+    // A folder where the files would go makes both stores fail.
+    std::filesystem::create_directories(SaveDir() + "taken.bin/x");
+    std::filesystem::create_directories(SaveDir() + "taken.txt/x");
+    EXPECT_EQ(Output("file_bin_close", {Real(bin)}), "");
+    EXPECT_EQ(Output("file_text_close", {Real(text)}), "");
+    bin = CallBuiltin("file_bin_open", {Text("taken.bin"), Real(1)}).Real();
+    EXPECT_EQ(Output("file_bin_rewrite", {Real(bin)}), "");
+    CallBuiltin("file_bin_close", {Real(bin)});
+}
+
 TEST_F(FileBuiltins, BinaryFileLeftOpenIsStoredAtShutDownATextFileIsNot)
 {
     double id = CallBuiltin("file_bin_open", {Text("left.bin"), Real(1)}).Real();

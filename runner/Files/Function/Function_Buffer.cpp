@@ -693,35 +693,38 @@ static BUILTIN(F_BufferAsyncGroupEnd)
     if (empty) RuntimeError("no content in group to save");
 }
 
-void KeepText(char** slot, const Value* value)
+void KeepText(char** slot, const Value* args)
 {
+    const char* text = Arg_GetString(args, 1);
     MemoryManager::Free(*slot);
-    *slot = String_Duplicate(Value_GetText(value) != nullptr ? Value_GetText(value) : "");
+    *slot = String_Duplicate(text != nullptr ? text : "");
 }
 
 // "temprloc" names a folder whose files the file functions then use where they are, outside the save
-// area (a prefix entry of the file whitelist).
+// area (a prefix entry of the file whitelist). Names and values go through the argument readers: a
+// number where a text is due, or the reverse, is their fatal error.
 static BUILTIN(F_BUFFER_Async_Group_Option)
 {
     SetReal(result, 0.0);
     if (argc != 2) return;
-    const char* option = Value_GetText(&args[0]);
+    const char* option = Arg_GetString(args, 0);
     if (option == nullptr) return;
     if (strcmp(option, "subtitle") == 0) {
-        KeepText(&s_Pending.subtitle, &args[1]);
+        KeepText(&s_Pending.subtitle, args);
         SetReal(result, 1.0);
     } else if (strcmp(option, "slottitle") == 0) {
-        KeepText(&s_Pending.slotTitle, &args[1]);
+        KeepText(&s_Pending.slotTitle, args);
         SetReal(result, 1.0);
     } else if (strcmp(option, "showdialog") == 0) {
-        s_Pending.showDialog = Value_ToReal(&args[1]) > 0.0;
+        s_Pending.showDialog = Arg_GetReal(args, 1) > 0.0;
         SetReal(result, 1.0);
     } else if (strcmp(option, "temprloc") == 0) {
-        Whitelist_Add(&File_Whitelist, Value_GetText(&args[1]), true);
+        const char* folder = Arg_GetString(args, 1);
+        if (folder != nullptr) Whitelist_Add(&File_Whitelist, folder, true);
     } else if (strcmp(option, "savepadindex") == 0) {
-        s_Pending.savePadIndex = Real_ToInt32(Value_ToReal(&args[1]));
+        s_Pending.savePadIndex = Real_ToInt32(Arg_GetReal(args, 1));
     } else if (strcmp(option, "saveslotsize") == 0) {
-        s_Pending.saveSlotSize = Real_ToInt32(Value_ToReal(&args[1]));
+        s_Pending.saveSlotSize = Real_ToInt32(Arg_GetReal(args, 1));
     } else {
         g_Console.Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", option);
     }

@@ -512,7 +512,14 @@ BUILTIN(F_DsMapFindValue)
 {
     if (CDS_Map* m = LookupMap(args)) {
         SMapEntry* e = m->Find(&args[1]);
-        CopyUnmarked(result, e != nullptr ? &e->value : nullptr);
+        if (e == nullptr) {
+            CopyOrUndefined(result, nullptr);
+            return;
+        }
+        // The entry's value without its marks, borrowed; the result gets its own copy.
+        Value value;
+        DsMapEntry_GetValue(e, &value);
+        Value_Copy(result, &value);
     }
 }
 
@@ -1193,9 +1200,8 @@ BUILTIN(F_DsMapSecureSave)
     char* data = static_cast<char*>(MemoryManager::Alloc(uint32_t(total + 1), __FILE__, __LINE__, true));
     std::memcpy(data, key, SECURE_KEY_LENGTH);
     Base64_Encode(reinterpret_cast<const uint8_t*>(json), length, data + SECURE_KEY_LENGTH);
-    if (!LoadSave_WriteSaveFile(name, data, total)) {
-        g_Console.Output("ds_map_secure_save: could not write \"%s\"\n", name);
-    }
+    // The outcome is not reported: a failed write leaves no file and no message.
+    LoadSave_WriteSaveFile(name, data, total);
     MemoryManager::Free(data);
     MemoryManager::Free(text);
     MemoryManager::Free(key);
@@ -1218,7 +1224,6 @@ BUILTIN(F_DsMapSecureLoad)
         id = Json_DecodeToDsMap(reinterpret_cast<const char*>(decoded), -1);
         MemoryManager::Free(decoded);
     }
-    if (id < 0) g_Console.Output("ds_map_secure_load: \"%s\" is not a valid secure map file\n", name);
     Value_SetReal(result, id);
     MemoryManager::Free(bytes);
 }

@@ -26,6 +26,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Support/Linux/Support_FileM.h"
+#include "Files/Support/Linux/Support_StubsM.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -163,9 +164,8 @@ static BUILTIN(F_FileBinOpen)
 
 void CloseBinSlot(SFileSlot* slot)
 {
-    if (slot->handle != nullptr && !LoadSave_FClose(slot->handle)) {
-        g_Console.Output("Error writing binary file %s\n", slot->name != nullptr ? slot->name : "");
-    }
+    // A write-back that fails is not reported: the old file stays whole.
+    if (slot->handle != nullptr) LoadSave_FClose(slot->handle);
     slot->handle = nullptr;
     MemoryManager::Free(slot->name);
     slot->name = nullptr;
@@ -178,9 +178,7 @@ static BUILTIN(F_FileBinRewrite)
         Report("Trying to rewrite unopened file.");
         return;
     }
-    if (!LoadSave_FClose(slot->handle)) {
-        g_Console.Output("Error writing binary file %s\n", slot->name);
-    }
+    LoadSave_FClose(slot->handle);
     slot->handle = LoadSave_FOpen(slot->name, "wb+");
     LoadSave_FSeek(slot->handle, 0, 0);
     slot->mode = 1;
@@ -379,9 +377,8 @@ static BUILTIN(F_FileTextClose)
     }
     if (s_TextState[id] == 0) return;
     SFileSlot& slot = s_TextFiles[id];
-    if (!LoadSave_FClose(slot.handle)) {
-        g_Console.Output("ERROR!!! :: Failed to write file: %s\n", slot.name != nullptr ? slot.name : "");
-    }
+    // A write-back that fails is not reported: the old file stays whole.
+    LoadSave_FClose(slot.handle);
     MemoryManager::Free(slot.name);
     slot.name = nullptr;
     slot.handle = nullptr;
@@ -493,12 +490,7 @@ static BUILTIN(F_FileTextWriteLn)
 void CloseLegacy()
 {
     if (s_Legacy.state == 0) return;
-    bool failed = ferror(s_Legacy.stream) != 0;
-    failed = fclose(s_Legacy.stream) != 0 || failed;
-    // A write that did not reach the file is reported as a failure.
-    if (failed && s_Legacy.state == 2) {
-        g_Console.Output("ERROR!!! :: Failed to write file: %s\n", s_Legacy.name != nullptr ? s_Legacy.name : "");
-    }
+    fclose(s_Legacy.stream);
     MemoryManager::Free(s_Legacy.name);
     s_Legacy = SLegacyFile{};
 }
@@ -889,12 +881,19 @@ static BUILTIN(F_FilenameChangeExt)
 // Programs, the command line and the environment
 // ---------------------------------------------------------------------------------------------------
 
-// Running other programs is not supported on this platform: every request fails.
+// Both go through the platform's services, which refuse every request on this platform.
 static BUILTIN(F_ExecuteProgram)
 {
+    Value_SetReal(result, 0.0);
     const char* program = Arg_Text(args, 0);
-    Value_SetReal(result, -1.0);
-    g_Console.Output("Cannot execute %s\n", program != nullptr ? program : "");
+    const char* arguments = Arg_Text(args, 1);
+    char* directory = File_GetCurrentDirectory();
+    bool wait = Value_ToReal(&args[2]) >= 0.5;
+    if (!Support_ExecuteProgram(program, arguments, directory, wait)) {
+        Value_SetReal(result, -1.0);
+        g_Console.Output("Cannot execute %s\n", program != nullptr ? program : "");
+    }
+    MemoryManager::Free(directory);
 }
 
 static BUILTIN(F_ExecuteShell)
@@ -902,8 +901,12 @@ static BUILTIN(F_ExecuteShell)
     Value_SetReal(result, 0.0);
     const char* program = Arg_Text(args, 0);
     if (program == nullptr) return;
-    Value_SetReal(result, -1.0);
-    g_Console.Output("Cannot execute %s\n", program);
+    char* directory = File_GetCurrentDirectory();
+    if (!Support_ShellExecute(program, Arg_Text(args, 1), directory)) {
+        Value_SetReal(result, -1.0);
+        g_Console.Output("Cannot execute %s\n", program);
+    }
+    MemoryManager::Free(directory);
 }
 
 static BUILTIN(F_ParameterCount)

@@ -251,37 +251,6 @@ BUILTIN(F_AudioMusicIsPlaying)
     Value_SetReal(result, 0);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Families whose engine side is not built yet (buffer sounds and play queues, recording, sync groups,
-// the debug displays): they keep their places in the table, check their arguments as their
-// strict rows ask and then report that they are not available.
-// ---------------------------------------------------------------------------------------------------
-
-void NotAvailable()
-{
-    g_Console.Output("%s: not available in this build\n", Builtin_CurrentName());
-}
-
-// Strict, result first -1.
-template <int Count>
-BUILTIN(F_AudioUnbuiltFirstMinusOne)
-{
-    Value_SetReal(result, -1.0);
-    if (StrictReals(argc, args, Count)) NotAvailable();
-}
-
-// Strict, kind only on a failed check, -1 otherwise.
-template <int Count>
-BUILTIN(F_AudioUnbuiltStrict)
-{
-    if (!StrictReals(argc, args, Count)) {
-        KindOnly(result);
-        return;
-    }
-    NotAvailable();
-    Value_SetReal(result, -1.0);
-}
-
 BUILTIN(F_AudioCreateStream)
 {
     if (!Arg_CheckTypes(argc, args, 1, VALUE_STRING)) {
@@ -368,15 +337,15 @@ const SBuiltinRecord AUDIO_BUILTINS[] = {
     {"audio_group_name", F_AudioGroupName, 1},
     {"audio_group_stop_all", F_AudioGroupStopAll, 1},
     {"audio_group_set_gain", F_AudioGroupSetGain, 3},
-    {"audio_create_buffer_sound", F_AudioUnbuiltFirstMinusOne<6>, 6},
+    {"audio_create_buffer_sound", nullptr, 6},
     {"audio_free_buffer_sound", F_AudioFreeBufferSound, 1},
-    {"audio_create_play_queue", F_AudioUnbuiltFirstMinusOne<3>, 3},
-    {"audio_free_play_queue", F_AudioUnbuiltStrict<1>, 1},
-    {"audio_queue_sound", F_AudioUnbuiltStrict<4>, 4},
-    {"audio_start_recording", F_AudioUnbuiltStrict<1>, 1},
-    {"audio_stop_recording", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_create_play_queue", nullptr, 3},
+    {"audio_free_play_queue", nullptr, 1},
+    {"audio_queue_sound", nullptr, 4},
+    {"audio_start_recording", nullptr, 1},
+    {"audio_stop_recording", nullptr, 1},
     {"audio_get_recorder_count", F_AudioGetRecorderCount, 0},
-    {"audio_get_recorder_info", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_get_recorder_info", nullptr, 1},
     {"audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1},
     {"audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2},
     {"audio_emitter_get_listener_mask", F_AudioEmitterGetListenerMask, 1},
@@ -385,19 +354,19 @@ const SBuiltinRecord AUDIO_BUILTINS[] = {
     {"audio_set_listener_mask", F_AudioSetListenerMask, 1},
     {"audio_get_listener_info", F_AudioGetListenerInfo, 1},
     {"audio_get_listener_count", F_AudioGetListenerCount, 0},
-    {"audio_create_sync_group", F_AudioUnbuiltStrict<1>, 1},
-    {"audio_destroy_sync_group", F_AudioUnbuiltStrict<1>, 1},
-    {"audio_play_in_sync_group", F_AudioUnbuiltStrict<2>, 2},
-    {"audio_start_sync_group", F_AudioUnbuiltStrict<1>, 1},
-    {"audio_pause_sync_group", F_AudioUnbuiltStrict<1>, 1},
-    {"audio_resume_sync_group", F_AudioUnbuiltStrict<1>, 1},
-    {"audio_stop_sync_group", F_AudioUnbuiltStrict<1>, 1},
-    {"audio_sync_group_get_track_pos", F_AudioUnbuiltStrict<1>, 1},
-    {"audio_sync_group_debug", F_AudioUnbuiltStrict<1>, 1},
-    {"audio_sync_group_is_playing", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_create_sync_group", nullptr, 1},
+    {"audio_destroy_sync_group", nullptr, 1},
+    {"audio_play_in_sync_group", nullptr, 2},
+    {"audio_start_sync_group", nullptr, 1},
+    {"audio_pause_sync_group", nullptr, 1},
+    {"audio_resume_sync_group", nullptr, 1},
+    {"audio_stop_sync_group", nullptr, 1},
+    {"audio_sync_group_get_track_pos", nullptr, 1},
+    {"audio_sync_group_debug", nullptr, 1},
+    {"audio_sync_group_is_playing", nullptr, 1},
     {"audio_create_stream", F_AudioCreateStream, 1},
     {"audio_destroy_stream", F_AudioDestroyStream, 1},
-    {"audio_debug", F_AudioUnbuiltStrict<1>, 1},
+    {"audio_debug", nullptr, 1},
 };
 
 }  // namespace
@@ -408,6 +377,7 @@ void InitSoundFunctions()
     // system is built.
     InitSoundLegacyFunctions();
     Builtin_AddTable(AUDIO_BUILTINS);
-    // Buffer sounds, play queues, recording, sync groups and the debug displays take their own routines.
+    // Buffer sounds, play queues, recording, sync groups and the debug displays keep their places in the
+    // table above, without a routine; their own routines are given to them here.
     InitSoundEngineFunctions();
 }

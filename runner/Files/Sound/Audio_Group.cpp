@@ -120,6 +120,7 @@ void SAudioGroup::Release()
     soundList = nullptr;
     MemoryManager::Free(fileImage);
     fileImage = nullptr;
+    fileImageSize = 0;
     MemoryManager::Free(name);
     name = nullptr;
 }
@@ -197,10 +198,11 @@ bool CAudioGroupManager::LoadGroup(int index)
         return false;
     }
     group->fileImage = image;
+    group->fileImageSize = imageSize;
     group->SetState(SAudioGroup::LOADING);
     group->soundsPrepared = 0;
     group->progress = 0;
-    Audio_WAVsInImage(image + GROUP_FILE_HEADER, chunkLength, image, imageSize, index);
+    Audio_WAVs(image + GROUP_FILE_HEADER, chunkLength, image, index);
     group->StartLoaderThread();
     return true;
 }
@@ -244,6 +246,7 @@ void CAudioGroupManager::Tick()
             group->FreeSoundBuffers();
             MemoryManager::Free(group->fileImage);
             group->fileImage = nullptr;
+            group->fileImageSize = 0;
             group->SetState(SAudioGroup::UNLOADED);
         } else if (group->state == SAudioGroup::LOADING) {
             if (group->loaderThread == nullptr || group->loaderThread->IsRunning()) continue;

@@ -18,6 +18,7 @@ struct SAudioGroup {
     int32_t soundsPrepared = 0;
     int32_t progress = 0;  // 0..100, under the loader thread's mutex
     uint8_t* fileImage = nullptr;
+    uint32_t fileImageSize = 0;  // bytes of the file image
     char* name = nullptr;
     CThread* loaderThread = nullptr;
     CAudioSound** soundList = nullptr;

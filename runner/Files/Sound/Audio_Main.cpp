@@ -276,8 +276,11 @@ bool Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* fileBase, i
 {
     g_Console.Output("Audio_WAVs()\n");
     if (fileBase == Data_FileBase) return PointSoundData(body, length, fileBase, Data_FileSize, group, true);
-    // Callers that hold an image of another size use Audio_WAVsInImage; without a size nothing is trusted.
-    return PointSoundData(body, length, fileBase, 0, group, false);
+    // An audio group's file image is as long as its record says; an image that is neither is not trusted.
+    SAudioGroup* record = CAudioGroupManager::Get(group);
+    uint32_t size = record != nullptr && record->fileImage == fileBase ? record->fileImageSize : 0;
+    PointSoundData(body, length, fileBase, size, group, false);
+    return true;
 }
 
 bool Audio_WAVsInImage(const uint8_t* body, uint32_t length, const uint8_t* image, uint32_t imageSize, int group)

@@ -128,7 +128,9 @@ struct SAudioListener {
 
 // The SOND chunk with the new audio system.
 bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
-// The AUDO chunk: points the data of the sounds of the group into the image.
+// The AUDO chunk: points the data of the sounds of the group into the image: the data file's, or the file
+// image of the group's record (entries outside it are refused with a console line and leave their sounds
+// without data).
 bool Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* fileBase, int group);
 // The same over a file image of imageSize bytes that is not the data file (an audio-group file): entries
 // outside the image are refused with a console line and leave their sounds without data.

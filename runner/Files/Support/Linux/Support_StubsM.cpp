@@ -81,6 +81,8 @@ bool Video_Play(const char*, bool) { return true; }
 
 bool Support_ShellExecute(const char*, const char*, const char*) { return false; }
 
+bool Support_ExecuteProgram(const char*, const char*, const char*, bool) { return false; }
+
 void CD_Play(int, int) {}
 void CD_Stop() {}
 void CD_Pause() {}

@@ -20,6 +20,8 @@ void Clock_SleepWait(int64_t microseconds);
 bool Video_Play(const char* file, bool loop);
 // Opening files and addresses through the shell is not offered on this platform: always false.
 bool Support_ShellExecute(const char* file, const char* parameters, const char* directory);
+// Running other programs is not offered on this platform either: always false.
+bool Support_ExecuteProgram(const char* program, const char* parameters, const char* directory, bool wait);
 // There is no CD drive: present, never playing, and the commands do nothing.
 void CD_Play(int first, int last);
 void CD_Stop();
