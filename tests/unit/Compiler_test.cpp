@@ -215,6 +215,27 @@ TEST_F(Compiler, ConstantExpressionsBecomeConstantCode)
     EXPECT_EQ(value.real, 256.0);
 }
 
+// A game constant is registered under its trimmed name; a value text that is no constant expression
+// leaves 0 without a word on the console.
+TEST_F(Compiler, GameConstantsTakeConstantValuesQuietly)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* key;
+        double expected;
+    } cases[] = {{"  two_c  ", "1 + 1", "two_c", 2.0}, {"moving_c", "x + 1", "moving_c", 0.0},
+                 {"broken_c", "1 +", "broken_c", 0.0}};
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(Code_Constant_Define(c.name, c.value)) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+        Value* found = Code_Constant_Find(c.key);
+        ASSERT_NE(found, nullptr) << c.name;
+        EXPECT_EQ(found->real, c.expected) << c.name;
+    }
+}
+
 struct ProgramCase {
     const char* text;
     double x;

@@ -549,6 +549,34 @@ SHandled Handle(const Bytes& packet)
     return {bytes, sent};
 }
 
+// Refused debugger settings are named on the console only when the link is switched on; either way the
+// defaults stand in for them.
+TEST_F(Debugger, RefusedSettingsAreReportedOnlyWhenTheLinkIsOn)
+{
+    struct Case {
+        const char* enabled;
+        bool lines;
+    } cases[] = {{nullptr, false}, {"0", false}, {"1", true}};
+    setenv("RUNNER_DEBUGGER_PORT", "70000", 1);
+    setenv("RUNNER_DEBUGGER_LOGIN", "short", 1);
+    for (const Case& c : cases) {
+        if (c.enabled != nullptr) setenv("RUNNER_DEBUGGER", c.enabled, 1);
+        else unsetenv("RUNNER_DEBUGGER");
+        testing::internal::CaptureStdout();
+        Debug_ReadSettings();
+        std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(console.find("is not a port") != std::string::npos, c.lines) << console;
+        EXPECT_EQ(console.find("login setting") != std::string::npos, c.lines) << console;
+        EXPECT_GE(Debug_Settings.port, 0);
+        EXPECT_LE(Debug_Settings.port, 65535);
+        EXPECT_STREQ(Debug_Settings.login, SDebugSettings().login);
+    }
+    unsetenv("RUNNER_DEBUGGER");
+    unsetenv("RUNNER_DEBUGGER_PORT");
+    unsetenv("RUNNER_DEBUGGER_LOGIN");
+    Debug_Settings = SDebugSettings();
+}
+
 TEST_F(Debugger, DamagedRequestsAreRefusedWithoutHarm)
 {
     auto huge = [](uint32_t command, std::initializer_list<uint32_t> words) {

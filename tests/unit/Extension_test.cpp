@@ -290,14 +290,13 @@ TEST_F(Extension, CallsThatDoNotFitTheDefinitionCallNothing)
     struct Case {
         double id;
         std::vector<OwnedValue> args;
-        bool message;  // a wrong kind is named on the console; a wrong count or id is silent
     } cases[] = {
-        {add, {Real(1)}, false},
-        {add, {Real(1), Real(2), Real(3)}, false},
-        {add + 1000, {Real(1), Real(2)}, false},
-        {-1, {}, false},
-        {length, {Real(4)}, true},
-        {add, {Text("1"), Real(2)}, true},
+        {add, {Real(1)}},
+        {add, {Real(1), Real(2), Real(3)}},
+        {add + 1000, {Real(1), Real(2)}},
+        {-1, {}},
+        {length, {Real(4)}},
+        {add, {Text("1"), Real(2)}},
     };
     for (Case& c : cases) {
         std::vector<OwnedValue> call = {Real(c.id)};
@@ -307,16 +306,17 @@ TEST_F(Extension, CallsThatDoNotFitTheDefinitionCallNothing)
         std::string console = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(Value_IsReal(&result.v));
         EXPECT_EQ(result.Real(), 0.0);
-        EXPECT_EQ(!console.empty(), c.message) << console;
+        EXPECT_EQ(console, "");
     }
     EXPECT_EQ(Calls(), calls);
 
-    // An undefined value or an array where a real is declared is refused too.
+    // An undefined value where a real is declared is refused too, as quietly.
     OwnedValue undefined;
     undefined.v = Value_MakeUndefined();
     testing::internal::CaptureStdout();
     OwnedValue result = CallVector("external_call", {Real(add), undefined, Real(1)});
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("argument 1 is not a real"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(result.Real(), 0.0);
     EXPECT_EQ(Calls(), calls);
 
     // More than 16 arguments after the id: nothing happens.

@@ -172,11 +172,7 @@ bool Code_Constant_Define(const char* name, const char* valueText)
         CCode* code = CCode::CCodeFromText(valueText, true);
         char codeName[32];
         std::snprintf(codeName, sizeof codeName, "Constant.%d", s_EvaluateCounter++);
-        if (code->Compile(codeName) && code->GetKind() == CODE_KIND_CONSTANT) {
-            Value_Copy(&value, code->GetConstant());
-        } else {
-            g_Console.Output("Constant %s: its value \"%s\" is not a constant expression; it is 0\n", trimmed, valueText);
-        }
+        if (code->Compile(codeName) && code->GetKind() == CODE_KIND_CONSTANT) Value_Copy(&value, code->GetConstant());
         delete code;
     }
     Code_Constant_Add(trimmed, &value);

@@ -20,11 +20,6 @@ struct SDLLCallShape {
 
 namespace {
 
-const char* TypeName(int type)
-{
-    return type == DLL_TYPE_STRING ? "string" : "real";
-}
-
 // The native form of one argument: a double for a real (integers converted), the text pointer for a string
 // (a string without text passes as the empty text). Any other kind fits no declared type.
 bool Marshal(const Value* arg, int type, double* real, const char** text)
@@ -77,11 +72,8 @@ void DLL_Call(int id, int argCount, Value* args, Value* result)
     void* slots[DLL_MAX_ARGS + 1] = {};
     for (int i = 0; i < argCount; ++i) {
         int type = definition->argTypes[i];
-        if (!Marshal(&args[i], type, &reals[i], &texts[i])) {
-            g_Console.Output("external call %s: argument %d is not a %s\n", definition->functionName, i + 1,
-                             TypeName(type));
-            return;
-        }
+        // A value of another kind fits no native argument: the call is not made, and nothing is said.
+        if (!Marshal(&args[i], type, &reals[i], &texts[i])) return;
         slots[i] = type == DLL_TYPE_STRING ? static_cast<void*>(&texts[i]) : static_cast<void*>(&reals[i]);
     }
     // "-ext": libraries are opened and bound, but no native function runs.

@@ -136,7 +136,6 @@ int DLL_Define(const char* library, const char* function, int callType, int argC
     for (int i = 0; i < argCount; ++i) definition->argTypes[i] = argTypes[i] == DLL_TYPE_STRING ? 1 : 0;
     definition->resultType = resultType == DLL_TYPE_STRING ? 1 : 0;
     if (!DLL_PrepareShape(definition)) {
-        g_Console.Output("error preparing the call of %s in %s\n", function, path);
         delete definition;
         return -1;
     }
