@@ -40,6 +40,7 @@
 #include "Files/IO/Gamepad.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Networking/Networking_Manager.h"
 #include "Files/Platform/EmbeddedData.h"
@@ -228,6 +229,7 @@ void Runner_Shutdown()
     Room_Shutdown();
     CInstance::DeleteAll();
     Run_FreePersistentCarry();
+    Object_FreeEventLists();
     Object_FreeAll();
     Particle_Shutdown();
     VertexFormat_FreeAll();

@@ -437,9 +437,9 @@ TEST_F(SaveGame, FilesAreWrittenWholeAndQueuedOneAtATime)
     Value_Free(&name);
 }
 
-// A save that cannot be written names the system's reason: a file where the save folder should be, and
-// (where permissions bind, not for root) a read-only save folder.
-TEST_F(SaveGame, AFailedSaveNamesTheReason)
+// A save that cannot be written gives false and prints nothing: a file where the save folder should be,
+// and (where permissions bind, not for root) a read-only save folder.
+TEST_F(SaveGame, AFailedSaveIsSilent)
 {
     struct Case {
         bool readOnly;
@@ -456,10 +456,11 @@ TEST_F(SaveGame, AFailedSaveNamesTheReason)
             WriteRaw(root + "/home/.config/testgame", "a file");
         }
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(GameSave_ToFile("story.sav"));
-        EXPECT_NE(testing::internal::GetCapturedStdout().find(
-                      std::string("WARNING: Game save failed, story.sav not written: ") + c.reason + "\n"),
-                  std::string::npos);
+        EXPECT_FALSE(GameSave_ToFile("story.sav")) << c.reason;
+        // Only the save area's own line may show (its folder is made again); nothing about the save.
+        std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(console.find("story.sav"), std::string::npos) << c.reason << ": " << console;
+        EXPECT_EQ(console.find("WARNING"), std::string::npos) << c.reason << ": " << console;
         if (c.readOnly) std::filesystem::permissions(SaveDir(), std::filesystem::perms::owner_all);
     }
     std::filesystem::remove_all(root + "/home/.config");
@@ -488,7 +489,6 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOnUnchanged)
         const char* message;
     };
     const Case cases[] = {
-        {"version", 0, 850, "version 850 is not 851"},
         {"current room", 8, 5, "the current room 5 was not saved"},
         {"pending room", 12, 77, "pending room code 77 names no room"},
         {"room count", header, 0x7FFFFFF, "the room count is beyond the saved game"},
@@ -523,6 +523,17 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOnUnchanged)
         testing::internal::GetCapturedStdout();
         ApplyBytes(good, &applied);
         ASSERT_TRUE(applied);
+    }
+
+    // Another version changes nothing and prints nothing.
+    {
+        std::vector<uint8_t> bytes = good;
+        PutS32(bytes, 0, 850);
+        bool applied = true;
+        std::string console = ApplyBytes(bytes, &applied);
+        EXPECT_FALSE(applied);
+        EXPECT_EQ(console, "");
+        EXPECT_EQ(Snapshot(), good);
     }
 
     // Cut anywhere: refused, unchanged. The live instance of a staged id keeps its registry entry.

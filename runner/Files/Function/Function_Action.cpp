@@ -241,8 +241,8 @@ BUILTIN(F_ActionPathSpeed)
 
 BUILTIN(F_ActionLinearStep)
 {
-    if (self != nullptr)
-        MP_LinearStep(self, PointX(self, args, 0), PointY(self, args, 1), Arg_NumberSingle(args, 2), -3, Arg_NumberBool(args, 3));
+    // The reached flag is not the action's result.
+    if (self != nullptr) Action_LinearStep(self, Arg_NumberSingle(args, 0), Arg_NumberSingle(args, 1), Arg_NumberSingle(args, 2), Arg_NumberBool(args, 3));
 }
 
 BUILTIN(F_ActionPotentialStep)
@@ -284,13 +284,13 @@ BUILTIN(F_ActionKillObject)
 
 BUILTIN(F_ActionCreateObject)
 {
-    CreateInstance(Arg_NumberTrunc(args, 0), PointX(self, args, 1), PointY(self, args, 2), false, 0, 0);
+    Action_CreateObject(self, Arg_NumberTrunc(args, 0), Arg_NumberSingle(args, 1), Arg_NumberSingle(args, 2));
 }
 
 BUILTIN(F_ActionCreateObjectMotion)
 {
-    CreateInstance(Arg_NumberTrunc(args, 0), PointX(self, args, 1), PointY(self, args, 2), true, Arg_NumberSingle(args, 3),
-                   Arg_NumberSingle(args, 4));
+    Action_CreateObjectMotion(self, Arg_NumberTrunc(args, 0), Arg_NumberSingle(args, 1), Arg_NumberSingle(args, 2),
+                              Arg_NumberSingle(args, 3), Arg_NumberSingle(args, 4));
 }
 
 BUILTIN(F_ActionCreateObjectRandom)
@@ -307,7 +307,7 @@ BUILTIN(F_ActionCreateObjectRandom)
 
 BUILTIN(F_ActionChangeObject)
 {
-    if (self != nullptr) Command_InstanceChange(self, Arg_NumberTrunc(args, 0), Arg_NumberSingle(args, 1) >= 0.5f);
+    if (self != nullptr) Action_ChangeObject(self, Arg_NumberTrunc(args, 0), Arg_NumberSingle(args, 1) >= 0.5f);
 }
 
 BUILTIN(F_ActionKillPosition)

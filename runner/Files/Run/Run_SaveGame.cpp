@@ -3,7 +3,6 @@
 // read and found sound.
 #include "Files/Run/Run_SaveGame.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,11 +122,8 @@ bool ReadHeader(IBuffer* b, SSavedHeader* h)
 {
     int32_t version = b->ReadS32();
     if (!RefuseShort(b, "header")) return false;
-    if (version != SAVEGAME_VERSION) {
-        char reason[64];
-        snprintf(reason, sizeof reason, "version %d is not %d", version, SAVEGAME_VERSION);
-        return Refuse(reason);
-    }
+    // Another version is not damage: the load changes nothing, and says nothing.
+    if (version != SAVEGAME_VERSION) return false;
     h->gameId = b->ReadS32();
     h->roomIndex = b->ReadS32();
     h->newRoom = b->ReadS32();
@@ -365,10 +361,9 @@ bool GameSave_ToFile(const char* name)
     IBuffer* b = BufferPool_Get(id);
     if (b == nullptr) return false;
     GameSave_ToBuffer(id);
+    // A failed write leaves the old file whole and prints nothing; the caller gets false.
     bool written = LoadSave_WriteSaveFile(name, b->GetData(), b->GetPosition());
-    int reason = errno;
     BufferPool_Delete(id);
-    if (!written) g_Console.Output("WARNING: Game save failed, %s not written: %s\n", name, strerror(reason));
     return written;
 }
 
