@@ -140,13 +140,23 @@ void ViewpointProjection(CInstance* viewer, CInstance* other, double raise)
     double lookY = y + Math_LengthdirY(LOOK_AHEAD, static_cast<float>(direction));
     double lookZ = z + Math_LengthdirY(LOOK_AHEAD, static_cast<float>(ztilt)) + zdelta;
     double eyeX = Var(camera, VAR_x), eyeY = Var(camera, VAR_y);
-    // The houses' walls stand on their rooms' edges (768 x 768): the eye stays inside them, or the
-    // trailing camera of a pony near a wall would look at the house from outside, into the sky.
+    // The eye stays inside the walls of a house, or the trailing camera of a pony near a wall would look
+    // at the house from outside: into the sky, or over the floor that runs on past the secret house's walls.
+    struct Interior {
+        int room;
+        double left, top, right, bottom;  // the walls' lines
+    };
+    static constexpr Interior INTERIORS[] = {
+        {ROOM_Barrok_House, 0, 0, 768, 768},
+        {ROOM_Abandoned_House, 0, 0, 768, 768},
+        {ROOM_Secret_House, 0, 320, 640, 1024},
+    };
+    constexpr double WALL_CLEARANCE = 4;
     double room = Var(viewer, VAR_room);
-    if (Equal(room, ROOM_Barrok_House) || Equal(room, ROOM_Abandoned_House)) {
-        constexpr double HOUSE_SIZE = 768, WALL_CLEARANCE = 4;
-        eyeX = std::clamp(eyeX, WALL_CLEARANCE, HOUSE_SIZE - WALL_CLEARANCE);
-        eyeY = std::clamp(eyeY, WALL_CLEARANCE, HOUSE_SIZE - WALL_CLEARANCE);
+    for (const Interior& house : INTERIORS) {
+        if (!Equal(room, house.room)) continue;
+        eyeX = std::clamp(eyeX, house.left + WALL_CLEARANCE, house.right - WALL_CLEARANCE);
+        eyeY = std::clamp(eyeY, house.top + WALL_CLEARANCE, house.bottom - WALL_CLEARANCE);
     }
     Call(viewer, other, BI_d3d_set_projection_ext,
          {eyeX, eyeY, z + raise + zdelta, lookX, lookY, lookZ, 0, 0, 1, FIELD_OF_VIEW, ASPECT, NEAR_PLANE, FAR_PLANE});

@@ -237,7 +237,6 @@ void Platform_ModalEventLoop()
             } else if (IsDeleteMessage(event)) {
                 CloseWindowMessage();
             } else if (event.type == Expose && event.xexpose.count == 0) {
-                IO_ReadPointer();
                 SwapIfDoubleBuffered();
             }
         }
@@ -249,4 +248,7 @@ void Platform_ModalEventLoop()
         // The dialog waits for a person: about 60 ticks a second, without spinning the processor.
         if (open) Clock_SleepMicroseconds(16000);
     }
+    // The loop dropped the game window's pointer events: the way the pointer went to the dialog's buttons
+    // is not the game's motion, so the next step (and its warp) starts from where the pointer stands.
+    IO_TakePointerAsItStands();
 }

@@ -5,6 +5,7 @@
 # degrees to the right, whether it comes as one move or as many small ones, at whatever moment of the
 # step, and when the move carries the pointer out of the window before the game puts it back. Her heading
 # is read from the camera's (the global cameradirection, her direction - 90) in the per-step test log.
+# The pointer's trip to the Escape question's button, made while the box waits, does not turn her.
 set -uo pipefail
 source "$(dirname "$0")/window.bash"
 
@@ -76,5 +77,30 @@ start=$(heading)
 xdotool mousemove_relative -- -490 0 || fail "cannot move the pointer"
 wait_still
 turned "$start" "$(heading)" 169.867 "one move of 490 pixels past the left edge"
+
+# The Escape question: the pointer's way to its NO button (the box, 480 x 240, centred on the window, puts
+# NO 120 pixels right of the window's middle) is no motion of the game's, and the step after the box does
+# not turn her.
+start=$(heading)
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key --window "$window" Escape || fail "cannot press Escape"
+deadline=$((SECONDS + 30))
+dialog=
+while [ -z "$dialog" ]; do
+  runner_alive || fail "the runner ended"
+  [ "$SECONDS" -lt "$deadline" ] || fail "no question after Escape"
+  for w in $(xdotool search --onlyvisible --name "^Dunhollow$" 2>/dev/null); do
+    xdotool getwindowgeometry "$w" 2>/dev/null | grep -q "Geometry: 480x240$" && dialog=$w
+  done
+  sleep 0.2
+done
+xdotool mousemove --window "$dialog" 300 150 && sleep 0.2 && xdotool mousemove --window "$dialog" 360 200 &&
+  sleep 0.3 && xdotool click 1 || fail "cannot click NO"
+while xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$dialog"; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "the question stayed open"
+  sleep 0.2
+done
+wait_still
+turned "$start" "$(heading)" 0 "the way to the question's button"
 
 close_and_pass "$window"

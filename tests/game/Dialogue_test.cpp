@@ -569,8 +569,8 @@ TEST_F(Dialogues, TheDeathMessageRaisesItsTrophyOnceAndTypesTheThreatSlowly)
     EXPECT_EQ(InstancesOf(OBJ_Ach_You_Died_Object).size(), 1u);
 }
 
-// The discovery: the trophy only while horsebones is 0, and the dark box from the first picture on.
-TEST_F(Dialogues, TheDiscoveryRaisesNoSecondTrophyAndDarkensTheBox)
+// The discovery: the trophy only while horsebones is 0, and the cold grey box from the first picture on.
+TEST_F(Dialogues, TheDiscoveryRaisesNoSecondTrophyAndChangesTheBox)
 {
     StartIn();
     SetGlobal("horsebones", 1);
@@ -584,6 +584,38 @@ TEST_F(Dialogues, TheDiscoveryRaisesNoSecondTrophyAndDarkensTheBox)
     EXPECT_EQ(Real(chat, "sprite_index"), 57);
     EXPECT_EQ(Of(Calls(), "draw_sprite").at(0)[0], 57);
     EXPECT_EQ(Of(Calls(), "audio_stop_sound").at(0)[0], 109);
+}
+
+// Every box picture a conversation draws (its object's sprite, and the discovery's second box) reads with
+// every text colour the conversations draw on it: black, dark red and red (as RGB here), at a contrast of
+// 3 to 1 or more.
+TEST_F(Dialogues, EveryTextColourReadsOnEveryBoxPicture)
+{
+    ASSERT_TRUE(Load());
+    std::vector<int> boxes = {57};
+    for (const auto& object : Data().objects) {
+        bool talks = object.name.size() > 5 && object.name.compare(object.name.size() - 5, 5, "_Chat") == 0;
+        if (talks && object.sprite >= 0 && std::find(boxes.begin(), boxes.end(), object.sprite) == boxes.end())
+            boxes.push_back(object.sprite);
+    }
+    auto luminance = [](uint32_t rgb) {
+        double sum = 0;
+        const double weights[] = {0.2126, 0.7152, 0.0722};
+        for (int k = 0; k < 3; ++k) {
+            double c = double((rgb >> (16 - 8 * k)) & 0xFF) / 255;
+            sum += weights[k] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        return sum;
+    };
+    for (int box : boxes) {
+        ASSERT_LT(size_t(box), Data().sprites.size());
+        uint32_t fill = uint32_t(std::strtoul(Data().sprites[box].Field("colour").c_str(), nullptr, 16));
+        for (uint32_t text : {0x000000u, 0x800000u, 0xFF0000u}) {
+            double a = luminance(fill), b = luminance(text);
+            double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+            EXPECT_GE(contrast, 3.0) << "sprite " << box << " under text colour " << std::hex << text;
+        }
+    }
 }
 
 // The town gate zone: the pony turns west and the welcome opens, once; the zone is gone afterwards.

@@ -612,3 +612,55 @@ TEST_F(Rooms, TheGroundReachesPastAllTheCameraSeesInEveryOutdoorRoom)
                                   << bare.begin()->first * CELL << ", " << bare.begin()->second * CELL << ")";
     }
 }
+
+// Zoomed out as far as the wheel goes, the trailing eye of a pony standing by a wall of a house would lie
+// behind that wall and show the house from outside: in every interior it stays inside the walls.
+TEST_F(Rooms, TheEyeStaysInsideTheWallsOfEveryInterior)
+{
+    struct ByAWall {
+        int room;
+        double x, y;                      // where the pony stands
+        double towardX, towardY;          // the way to the wall, where the eye trails
+        double left, top, right, bottom;  // the walls' lines
+    };
+    const ByAWall spots[] = {
+        {ROOM_Barrok_House, 384, 12, 0, -1, 0, 0, 768, 768},
+        {ROOM_Barrok_House, 756, 300, 1, 0, 0, 0, 768, 768},
+        {ROOM_Abandoned_House, 12, 300, -1, 0, 0, 0, 768, 768},
+        {ROOM_Secret_House, 304, 332, 0, -1, 0, 320, 640, 1024},
+        {ROOM_Secret_House, 12, 700, -1, 0, 0, 320, 640, 1024},
+        {ROOM_Secret_House, 628, 700, 1, 0, 0, 320, 640, 1024},
+        {ROOM_Secret_House, 600, 1012, 0, 1, 0, 320, 640, 1024},
+    };
+    for (const ByAWall& s : spots) {
+        const std::string where = "room " + std::to_string(s.room) + " at (" + std::to_string(int(s.x)) + ", " +
+                                  std::to_string(int(s.y)) + ")";
+        CInstance* player = Enter(s.room);
+        ASSERT_NE(player, nullptr) << where;
+        CInstance* camera = First(OBJ_obj_camera);
+        ASSERT_NE(camera, nullptr) << where;
+        SetGlobal("zoom", 40);
+        for (const char* name : {"x", "xprevious"}) SetReal(player, name, s.x);
+        for (const char* name : {"y", "yprevious"}) SetReal(player, name, s.y);
+        const double pi = std::acos(-1.0);
+        SetReal(camera, "x", s.x);
+        SetReal(camera, "y", s.y);
+        SetReal(camera, "direction", std::atan2(-s.towardY, s.towardX) * 180 / pi);
+        for (int step = 0; step < 5; ++step) {
+            Step();
+            for (const BuiltinCall& call : Calls()) {
+                if (call.name != "d3d_set_projection_ext" || call.args.size() < 2) continue;
+                double eyeX = std::atof(call.args[0].c_str()), eyeY = std::atof(call.args[1].c_str());
+                EXPECT_GT(eyeX, s.left) << where << ", step " << step;
+                EXPECT_LT(eyeX, s.right) << where << ", step " << step;
+                EXPECT_GT(eyeY, s.top) << where << ", step " << step;
+                EXPECT_LT(eyeY, s.bottom) << where << ", step " << step;
+                break;
+            }
+        }
+        // The camera does trail toward the wall (zoom units along its heading, past the wall): the case
+        // shows the eye held inside, not a camera that looked elsewhere.
+        const double heading = Real(camera, "direction") * pi / 180;
+        EXPECT_GT(std::cos(heading) * s.towardX - std::sin(heading) * s.towardY, 0.9) << where;
+    }
+}

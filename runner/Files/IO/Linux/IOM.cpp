@@ -295,6 +295,25 @@ void IO_ReadPointer()
     if (QueryPointer(&x, &y, &serial)) IO_OnPointerQuery(x, y, serial);
 }
 
+void IO_OnPointerRebase(int x, int y, unsigned long serial)
+{
+    // The game's position stays; the server's becomes the point that later motion is measured from, and
+    // the events made before the query, and the warps they would show, are passed over.
+    s_PointerKnown = true;
+    s_ServerX = x;
+    s_ServerY = y;
+    s_WarpCount = 0;
+    s_Queried = true;
+    s_QuerySerial = serial;
+}
+
+void IO_TakePointerAsItStands()
+{
+    int x, y;
+    unsigned long serial;
+    if (QueryPointer(&x, &y, &serial)) IO_OnPointerRebase(x, y, serial);
+}
+
 void IO_WarpPointer(unsigned long destination, int x, int y, int windowX, int windowY)
 {
     // A move that carries the pointer out of the window makes no event of the window, and the warp would

@@ -36,6 +36,11 @@ void IO_OnPointerWarp(int x, int y, unsigned long serial);
 void IO_OnPointerQuery(int x, int y, unsigned long serial);
 // Asks the server where the pointer is (nothing without a window).
 void IO_ReadPointer();
+// The server's answer to a query of the pointer, taken as where the pointer stands without moving the
+// game's position: the motion made since the last event (a trip to a dialog's button) is not the game's.
+void IO_OnPointerRebase(int x, int y, unsigned long serial);
+// Asks the server where the pointer is and takes it as it stands (IO_OnPointerRebase).
+void IO_TakePointerAsItStands();
 // The game moves the pointer: to (x, y) of the destination window, which is window pixel (windowX, windowY)
 // of the game's window. The motion made since the last event, out of the window too, still counts.
 void IO_WarpPointer(unsigned long destination, int x, int y, int windowX, int windowY);
