@@ -478,16 +478,6 @@ SGLTexture* CreateTexture(int width, int height, int count, int flags, int forma
     return texture;
 }
 
-SGLTexture* CreateRenderTargetOnFirstUse(int width, int height, int format)
-{
-    if (width == 0 || height == 0) return CreateTexture(width, height, 1, 1, format);
-    SGLTexture* texture = NewRecord();
-    texture->format = static_cast<uint32_t>(format);
-    SetPackedSize(texture, width, height, 1);
-    MarkPowerOfTwo(texture);
-    return texture;
-}
-
 SGLTexture* CreateTextureFromImageData(const void* image, int size, STextureInfo* info, int format, bool allowScaling)
 {
     SGLTexture* texture = NewRecord();
