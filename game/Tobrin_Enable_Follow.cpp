@@ -1,5 +1,5 @@
 // Tobrin_Enable_Follow: touched by the player or by Tobrin's nightmare, the creature shows itself and
-// chases the player again; the marker goes.
+// chases the player again; the marker goes. Without the creature, showing it is a runtime error.
 #include "lib/GameSupport.h"
 
 using namespace Game;
@@ -8,7 +8,7 @@ namespace {
 void EnableFollow(CInstance* self, CInstance* other)
 {
     SetSlotOfAll(self, other, OBJ_Nightmare_Tobrin, SLOT_follow, 1);
-    SetVarOfAll(self, other, OBJ_Nightmare_Tobrin, VAR_visible, 1);
+    SetVarOf(OBJ_Nightmare_Tobrin, VAR_visible, 1);
     Instance_Destroy(self);
 }
 }  // namespace

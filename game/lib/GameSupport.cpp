@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <new>
-#include <set>
 #include <vector>
 
 namespace Game {
@@ -109,16 +107,10 @@ void SetGlobal(int global, double value)
 
 Value CallValue(CInstance* self, CInstance* other, int builtin, std::initializer_list<Arg> args)
 {
-    // A builtin that this runner does not have yet is skipped (and named once on the console), so the
-    // game keeps running while the runner grows; a linked builtin is always called.
-    SGameLinkBuiltin& row = GameLink_Builtins[builtin];
+    // A slot that the linker left unlinked is the runner's runtime error.
+    const int slot = GameLink_Builtins[builtin].slot;
     return CallWithValue(args, [&](Value* result, int argc, Value** argv) {
-        if (row.slot >= 0) {
-            Builtin_CallByIndex(self, other, result, argc, row.slot, argv);
-            return;
-        }
-        static std::set<int> named;
-        if (named.insert(builtin).second) std::printf("Game: builtin %s is not in this runner; call skipped\n", row.name);
+        Builtin_CallByIndex(self, other, result, argc, slot, argv);
     });
 }
 

@@ -2,7 +2,7 @@
 # The dialog kit driven from outside with xdotool: the modal question, the asynchronous text input and
 # message answered in turn with their async events, the question that no key answers and its place, the
 # code-error dialog whose "Abort" ends the game with status 1 (its report on the console once it is closed),
-# and the modal message of action_message.
+# and the modal messages of action_message and show_message, also under "-headless".
 set -uo pipefail
 source "$(dirname "$0")/window.bash"
 
@@ -126,6 +126,21 @@ dialog=$(find_dialog "$title" 480x240) || fail "no message box"
 click "$dialog" 240 210 || fail "cannot click OK"
 wait_line "^call action_message = 1$"
 grep -q "ShowMessage: Hello there" "$work/out.txt" && fail "the message went to the console instead of a dialog"
+window=$(find_dialog "$title" 800x480) || fail "no game window"
+send_delete_window "$window" || fail "cannot close the game window"
+wait_runner 30
+[ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
+
+# "-headless" turns off only the error dialogs: show_message and action_message still show their box,
+# and nothing of either reaches the console.
+export RUNNER_TEST_CALLS="show_message|Hi there;action_message|Hello there"
+start_runner 100000 -noaudio -headless
+for call in show_message action_message; do
+  dialog=$(find_dialog "$title" 480x240) || fail "-headless: no message box for $call"
+  click "$dialog" 240 210 || fail "-headless: cannot click OK"
+  wait_line "^call $call = 1$"
+done
+grep -q "ShowMessage: " "$work/out.txt" && fail "-headless: a message went to the console instead of a dialog"
 window=$(find_dialog "$title" 800x480) || fail "no game window"
 send_delete_window "$window" || fail "cannot close the game window"
 wait_runner 30

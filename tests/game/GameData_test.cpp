@@ -17,6 +17,8 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "GameHarness.h"
+#include "../unit/DeathTest.h"
+#include "lib/GameSupport.h"
 
 namespace {
 
@@ -128,6 +130,14 @@ TEST(GameData, TablesHaveTheCompiledGameShape)
     EXPECT_STREQ(GameLink_Variables[25 + SLOT_z].name, "z");
     EXPECT_STREQ(GameLink_Variables[25 + GAME_INSTANCE_VARIABLE_COUNT + GLOBAL_pastaon].name, "pastaon");
     EXPECT_STREQ(GameLink_Builtins[BI_d3d_start].name, "d3d_start");
+}
+
+// Every builtin of the game's table is called through its slot; a slot the linker left unlinked is the
+// runner's runtime error, not a call passed over.
+TEST(GameData, AnUnlinkedBuiltinSlotIsARuntimeError)
+{
+    RUNNER_EXPECT_EXIT((GameLink_Builtins[BI_d3d_start].slot = -1, Game::Call(nullptr, nullptr, BI_d3d_start)), 1,
+                       "Call to an unlinked builtin slot -1");
 }
 
 class GameDataLoaded : public GameHarness {};

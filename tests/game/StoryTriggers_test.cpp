@@ -7,6 +7,7 @@
 
 #include "Files/Code/Code_GameLink.h"
 #include "Fixtures.h"
+#include "../unit/DeathTest.h"
 
 class StoryTriggers : public GameFixture {
 protected:
@@ -225,10 +226,6 @@ TEST_F(StoryTriggers, TheDisableMarkerTurnsTobrinAwayAndLaysTheTurnMarkers)
 {
     Enter();
     CInstance* marker = Make(OBJ_Tobrin_Disable_Follow, 400, 600);
-    qvl_Object_Tobrin_Disable_Follow_Collision_5(marker, player);  // no creature: nothing at all
-    EXPECT_EQ(Count(OBJ_Tobrin_Turn_Right), 0u);
-    EXPECT_EQ(Count(OBJ_Tobrin_Disable_Follow), 1u);
-
     CInstance* tobrin = Make(OBJ_Nightmare_Tobrin, 300, 2500);
     for (double markerX : {400.0, 2080.0}) {
         SetReal(tobrin, "follow", 1);
@@ -292,6 +289,27 @@ TEST_F(StoryTriggers, EnableMarkersWakeTheCreatures)
     qvl_Object_Tobrin_Enable_Follow_Tobrin_Collision_84(marker, tobrin);
     EXPECT_EQ(Real(tobrin, "follow"), 1);
     EXPECT_FALSE(Alive(marker, OBJ_Tobrin_Enable_Follow_Tobrin));
+}
+
+// Turning or showing a creature that is not there is the runtime error that ends the game.
+TEST_F(StoryTriggers, MarkersWithoutTheirCreatureEndTheGame)
+{
+    Enter();
+    const struct {
+        int marker;
+        TCompiledEvent touch;
+        int creature;
+    } cases[] = {
+        {OBJ_Tobrin_Disable_Follow, qvl_Object_Tobrin_Disable_Follow_Collision_5, OBJ_Nightmare_Tobrin},
+        {OBJ_Tobrin_Enable_Follow, qvl_Object_Tobrin_Enable_Follow_Collision_5, OBJ_Nightmare_Tobrin},
+        {OBJ_Tobrin_Enable_Follow_Tobrin, qvl_Object_Tobrin_Enable_Follow_Tobrin_Collision_5, OBJ_Nightmare_Nivella},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Count(c.creature), 0u);
+        CInstance* marker = Make(c.marker, 200, 200);
+        std::string message = "Unable to find any instance for object index '" + std::to_string(c.creature) + "'";
+        RUNNER_EXPECT_EXIT(c.touch(marker, player), 1, message);
+    }
 }
 
 TEST_F(StoryTriggers, TheClubhouseCorrectionLowersOnlyTheGrassOfItsFirstStep)

@@ -207,9 +207,9 @@ TEST(DataFile, HeaderVersionPlacesTheRoomOrder)
         uint8_t version;
         uint32_t roomOrderAt;
     };
-    // Versions above 14 keep 14's layout.
+    // Versions above 14 put the order where 8 and 9 do.
     const Case cases[] = {{0, 0x24},  {5, 0x24},  {7, 0x24},  {8, 0x64},  {9, 0x64},  {10, 0x68},
-                          {11, 0x70}, {12, 0x78}, {13, 0x7C}, {14, 0x80}, {15, 0x80}, {255, 0x80}};
+                          {11, 0x70}, {12, 0x78}, {13, 0x7C}, {14, 0x80}, {15, 0x64}, {255, 0x64}};
     for (const Case& c : cases) {
         Game game;
         game.header.bytecodeVersion = c.version;
@@ -220,7 +220,7 @@ TEST(DataFile, HeaderVersionPlacesTheRoomOrder)
         EXPECT_EQ(file.Length("GEN8"), c.roomOrderAt + 12) << int(c.version);
         EXPECT_EQ(file.U32(h + c.roomOrderAt), 2u) << int(c.version);
         EXPECT_EQ(file.U32(h + c.roomOrderAt + 8), 8u) << int(c.version);
-        if (c.version >= 10) {
+        if (c.version >= 10 && c.version <= 14) {
             EXPECT_EQ(file.U32(h + 0x64), 0u) << "no caption is offset 0";
         }
     }

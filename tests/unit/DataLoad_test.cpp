@@ -378,7 +378,7 @@ TEST_F(DataLoad, HeadersOfEveryVersionReadWithTheirRoomOrder)
     const Case cases[] = {{0, true, 800, OPTION_DEFAULT_CAPTION},  {7, true, 800, OPTION_DEFAULT_CAPTION},
                           {9, true, 640, OPTION_DEFAULT_CAPTION},  {10, false, 640, OPTION_DEFAULT_CAPTION},
                           {12, true, 640, "Small Game"},           {14, true, 640, "Small Game"},
-                          {15, true, 640, "Small Game"},           {255, true, 640, "Small Game"}};
+                          {15, true, 640, OPTION_DEFAULT_CAPTION}, {255, true, 640, OPTION_DEFAULT_CAPTION}};
     for (const Case& c : cases) {
         Game game = SmallGame();
         game.header.bytecodeVersion = c.version;

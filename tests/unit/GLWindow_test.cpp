@@ -127,13 +127,13 @@ TEST(GLWindow, OpensATitledWindowThatTheBackEndDrawsInto)
     EXPECT_TRUE(Graphics::SwapFlag());
     if (GLWindow.doubleBuffered) glXSwapBuffers(g_XDisplay, g_XWindow);
 
-    // The screen texture is made at start-up: a render target of the screen size, whose GL storage waits
-    // for its first use.
+    // The screen texture is made at start-up: a render target of the screen size with its GL storage.
     SGLTexture* screen = Display_GetScreenTexture();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(GLTexture_GetWidth(screen), 320);
     EXPECT_EQ(GLTexture_GetHeight(screen), 200);
-    EXPECT_EQ(screen->texture, GL_NAME_NONE);
+    EXPECT_NE(screen->texture, GL_NAME_NONE);
+    EXPECT_NE(screen->framebuffer, 0u);
 
     // A warp inside the window moves the game's pointer at once; one outside the window leaves it where it
     // was, as the window gets no motion from it.

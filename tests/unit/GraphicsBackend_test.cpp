@@ -1240,8 +1240,8 @@ TEST_F(GraphicsBackend, StartUpReportsGLErrorsWithTheirTagsAndGoesOn)
     EXPECT_EQ(CallsOf("DepthFunc")[0].args[0], GL_LEQUAL);
     EXPECT_TRUE(g_GraphicsDisplay.interpolationOption);
     EXPECT_EQ(GR_Window_GetScreenWidth(), 320);
-    // The screen texture is made at once, a render target of the screen size; its GL storage and
-    // framebuffer wait for its first use, which makes them as for any render target.
+    // The screen texture is made at once with its GL storage and framebuffer, a render target of the
+    // screen size.
     SGLTexture* screen = Display_GetScreenTexture();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(GLTexture_GetWidth(screen), 320);
@@ -1251,14 +1251,13 @@ TEST_F(GraphicsBackend, StartUpReportsGLErrorsWithTheirTagsAndGoesOn)
         for (const auto& call : CallsOf("TexImage2D")) stored = stored || (call.args[3] == 320 && call.args[4] == 200);
         return stored;
     };
-    EXPECT_FALSE(storedAtScreenSize());
-    EXPECT_EQ(CountOf("GenFramebuffers"), 0);
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(SetRenderTarget(0, screen));
-    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Creating render target\n", 0), 0u);
     EXPECT_TRUE(storedAtScreenSize());
     EXPECT_EQ(CountOf("GenFramebuffers"), 1);
     EXPECT_EQ(CountOf("RenderbufferStorage"), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(SetRenderTarget(0, screen));
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("Creating render target\n"), std::string::npos);
+    EXPECT_EQ(CountOf("GenFramebuffers"), 1);
     RenderTarget_ResetStack();
     Graphics::Shutdown();
     EXPECT_EQ(Display_GetScreenTexture(), nullptr);

@@ -201,6 +201,19 @@ TEST_F(Http, GetAndPostRoundTrips)
     EXPECT_FALSE(LoadSave_HttpBusy());
 }
 
+// A body is sent whole, however long: the request's buffer is at least as large as the body.
+TEST_F(Http, LongBodiesAreSentWhole)
+{
+    for (size_t length : {size_t(131072), size_t(300000)}) {
+        s_Replies.clear();
+        std::string body(length - 1, 'b');
+        body += 'z';
+        Call(F_HttpPostString, {Str(Url("/echo")), Str(body)});
+        Wait(1);
+        EXPECT_EQ(s_Replies[0].fields.at("result"), "got " + body) << length;
+    }
+}
+
 TEST_F(Http, ErrorStatusesAndFailures)
 {
     // A closed port: refused.

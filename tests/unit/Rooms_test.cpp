@@ -425,6 +425,22 @@ TEST(RoomOrder, NeighboursFollowTheOrder)
     EXPECT_EQ(Room_First(), -1);
 }
 
+TEST(RoomOrder, ItsPlaceFollowsTheDataVersion)
+{
+    const std::pair<uint8_t, size_t> cases[] = {{7, 36},   {8, 100},  {9, 100}, {10, 104},
+                                                {13, 124}, {14, 128}, {15, 100}, {200, 100}};
+    for (const auto& [version, at] : cases) {
+        std::vector<uint8_t> header(160, 0);
+        header[1] = version;
+        const uint32_t words[] = {2, 5, 6};
+        std::memcpy(&header[at], words, sizeof words);
+        Room_ReadOrder(header.data(), 0);
+        EXPECT_EQ(Room_First(), 5) << int(version);
+        EXPECT_EQ(Room_Last(), 6) << int(version);
+        Room_FreeAll();
+    }
+}
+
 TEST(RoomTable, AddAndDuplicate)
 {
     Room_FreeAll();

@@ -302,8 +302,6 @@ TEST_F(SkeletonSprites, DamagedPayloadsAreRefusedByName)
     const Case cases[] = {
         {"skeleton lengths past the file", [](std::vector<uint8_t>& b) { Put32(b, Record(b, 0) + 72, 0x7FFFFF00u); },
          "skeleton sprite spr_skeleton: its texts and texture do not fit"},
-        {"skeleton text damaged", [](std::vector<uint8_t>& b) { b[Record(b, 0) + 92] ^= 0x55; },
-         "a skeleton sprite does not read"},
         {"vector definition count past the payload",
          [](std::vector<uint8_t>& b) { Put32(b, Record(b, 1) + 72 + 8, 0x10000000u); },
          "vector sprite spr_square: a count runs past the payload"},
@@ -324,6 +322,19 @@ TEST_F(SkeletonSprites, DamagedPayloadsAreRefusedByName)
         EXPECT_NE(console.find(c.message), std::string::npos) << c.what << "\n" << console;
         Unload();
     }
+
+    // Skeleton texts that do not parse still give the sprite, without a usable skeleton; the game loads.
+    std::vector<uint8_t> unparsed = good;
+    unparsed[Record(unparsed, 0) + 92] ^= 0x55;
+    std::string console;
+    ASSERT_TRUE(Load(unparsed, &console)) << console;
+    EXPECT_EQ(console.find("Damaged data file"), std::string::npos) << console;
+    EXPECT_EQ(Sprite_Get(0)->GetKind(), 2);
+    ASSERT_NE(Skeleton0(), nullptr);
+    EXPECT_FALSE(Skeleton0()->IsValid());
+    CSkeletonInstance empty(Skeleton0());
+    EXPECT_STREQ(empty.GetSkinName(), "");
+    Unload();
 
     // A kind of no known form is kept, with no frames.
     std::vector<uint8_t> unknown = good;

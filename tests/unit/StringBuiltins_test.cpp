@@ -39,8 +39,9 @@ TEST_F(StringGroup, TextResults)
     const Case cases[] = {
         {"string_copy", Text("hello"), Real(0), Real(2), 3, "he"},
         {"string_copy", Text("hello"), Real(4), Real(10), 3, "lo"},
-        {"string_copy", Text("abc"), Real(4), Real(1), 3, ""},
-        {"string_copy", Text("abc"), Real(2), Real(-1), 3, ""},
+        {"string_copy", Text("abc"), Real(4), Real(1), 3, NO_TEXT},
+        {"string_copy", Text("abc"), Real(2), Real(-1), 3, NO_TEXT},
+        {"string_copy", Text("abc"), Real(2), Real(0), 3, NO_TEXT},
         {"string_copy", Text(MIXED), Real(2), Real(2), 3, "\xC3\xA9\xE2\x82\xAC"},
         {"string_char_at", Text("abc"), Real(0), Real(0), 2, "a"},
         {"string_char_at", Text("abc"), Real(4), Real(0), 2, NO_TEXT},
@@ -140,8 +141,12 @@ TEST_F(StringGroup, OutOfBoundsWritesAndCopiesAreReported)
     testing::internal::CaptureStdout();
     EXPECT_EQ(CallBuiltin("string_copy", {Text("abc"), Real(5), Real(1)}).Text(), NO_TEXT);
     EXPECT_EQ(CallBuiltin("string_set_byte_at", {Text("abc"), Real(4), Real(65)}).Text(), "abc");
+    // An empty copy holds no text, so copying from it again is no report.
+    OwnedValue empty = CallBuiltin("string_copy", {Text("abc"), Real(4), Real(1)});
+    EXPECT_EQ(CallBuiltin("string_copy", {empty, Real(2), Real(1)}).Text(), NO_TEXT);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("string_copy(abc, 5, 1): Index is out of bounds"), std::string::npos) << out;
+    EXPECT_EQ(out.find("string_copy(, 2, 1)"), std::string::npos) << out;
     EXPECT_NE(out.find("string_set_byte_at : index beyond end of string"), std::string::npos) << out;
 
     // Huge widths and precisions stay inside the formatting area.
@@ -288,7 +293,8 @@ TEST_F(StringGroup, CaseChangesOverEveryLengthAndPlace)
 
 // Copies and single characters of an ASCII text at every start and count around its ends: positions from 1,
 // a start below 1 read from the first character, a count past the end stops there, and a start past the
-// end gives the empty string, a string without text (string_copy reports it as out of bounds).
+// end gives the empty string, a string without text (string_copy reports it as out of bounds), as does an
+// empty copy.
 TEST_F(StringGroup, AsciiCopiesAndCharactersAtEveryPlace)
 {
     const std::string text = "The quick brown fox";
@@ -298,7 +304,7 @@ TEST_F(StringGroup, AsciiCopiesAndCharactersAtEveryPlace)
         int start = (index > 1 ? index : 1) - 1;
         for (int count = -1; count <= length + 2; ++count) {
             int n = std::min(count > 0 ? count : 0, length - start);
-            std::string expected = n < 0 ? NO_TEXT : text.substr(size_t(start), size_t(n));
+            std::string expected = n <= 0 ? NO_TEXT : text.substr(size_t(start), size_t(n));
             EXPECT_EQ(CallBuiltin("string_copy", {Text(text.c_str()), Real(index), Real(count)}).Text(), expected)
                 << index << " " << count;
         }

@@ -42,12 +42,14 @@ bool WriteGEN8(const Game& game, ChunkBuilder& chunk)
         chunk.U32(header.windowHeight);
         chunk.U32(header.windowFlags);
         chunk.Zeros(0x64 - chunk.Here());  // fields the runner keeps but does not use
-        if (version >= 10) chunk.TextOrNone(header.caption);
-        if (version >= 11) chunk.Zeros(8);
-        if (version >= 12) chunk.Zeros(8);
-        if (version >= 13) chunk.U32(header.steamAppId);
-        // Versions above 14 keep 14's tail.
-        if (version >= 14) chunk.U32(header.debuggerPort);
+        // Versions above 14 have no tail: their room order follows at 0x64, as for 8 and 9.
+        if (version <= 14) {
+            if (version >= 10) chunk.TextOrNone(header.caption);
+            if (version >= 11) chunk.Zeros(8);
+            if (version >= 12) chunk.Zeros(8);
+            if (version >= 13) chunk.U32(header.steamAppId);
+            if (version >= 14) chunk.U32(header.debuggerPort);
+        }
     }
     chunk.U32(uint32_t(header.roomOrder.size()));
     for (uint32_t room : header.roomOrder) chunk.U32(room);

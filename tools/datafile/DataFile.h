@@ -29,7 +29,7 @@ constexpr uint8_t HEADER_NO_DEBUG = 0x01;
 // The general header (GEN8). The bytecode version decides which fields exist: below 8 the header ends
 // with the room order at 0x24 (no project name, game version or window fields); 8 and 9 put the room
 // order at 0x64; 10 adds the caption, 11 and 12 one 8-byte word each, 13 the Steam application id and
-// 14 the debugger port, each before the room order. It also decides the object record's physics block
+// 14 the debugger port, each before the room order; above 14 the order is at 0x64 again. It also decides the object record's physics block
 // (6 or more; friction, awake and kinematic from 9). Versions 1 to 14 are written.
 struct Header {
     uint8_t flags = 0;

@@ -180,8 +180,8 @@ bool CSkeletonSprite::LoadFromChunk(const uint8_t* data, int J, int A, int T, in
     if (m_atlas != nullptr) m_data = SkelData_Read(reinterpret_cast<const char*>(texts), J, m_atlas, &error);
     s_Embedded = SEmbeddedTexture{};
     MemoryManager::Free(texts);
-    if (!IsValid()) return DataFile_Damaged("a skeleton sprite does not read: %s", error.c_str());
-    return true;
+    // Texts that do not parse leave the sprite incomplete (IsValid false); it draws and collides as nothing.
+    return IsValid();
 }
 
 void CSkeletonSprite::LoadFromFile(const char* path)

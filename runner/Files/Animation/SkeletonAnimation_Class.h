@@ -27,8 +27,8 @@ public:
     CSkeletonSprite& operator=(const CSkeletonSprite&) = delete;
 
     // Reads the payload of a data file's sprite record (data at record offset 92): the scrambled skeleton
-    // text (J bytes), the scrambled atlas text (A bytes), the PNG of the atlas pages (T bytes). False, with
-    // the damage recorded, when the texts do not read.
+    // text (J bytes), the scrambled atlas text (A bytes), the PNG of the atlas pages (T bytes). False when
+    // the texts do not read, which leaves the sprite incomplete.
     bool LoadFromChunk(const uint8_t* data, int J, int A, int T, int textureWidth, int textureHeight);
     // A skeleton file "<dir><base>.json" with its atlas "<dir><base>.atlas".
     void LoadFromFile(const char* path);

@@ -157,8 +157,9 @@ void F_ShowMessage(Value* result, CInstance*, CInstance*, int, Value* args)
     Value_SetReal(result, 1.0);
     std::string text;
     if (!MessageText(&args[0], &text)) return;
+    // The base library's message: a modal box when dialogs are up, else the console line.
     WithDebuggerGuard([&] {
-        ShowMessage(Caption(), text.c_str());
+        ShowMessage(text.c_str());
         return 0;
     });
     IO_Clear();

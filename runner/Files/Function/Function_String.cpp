@@ -233,6 +233,10 @@ void F_StringCopy(Value* result, CInstance*, CInstance*, int argc, Value* args)
         ShowErrorReport(message, false);
         return;
     }
+    if (n == 0) {
+        SetNoText(result);
+        return;
+    }
     if (ascii >= 0) {
         SetText(result, text + start, static_cast<size_t>(n));
         return;

@@ -147,14 +147,14 @@ bool Room_Prepare()
 uint32_t Room_OrderOffset(int version)
 {
     if (version < 8) return 36;
+    // Versions 8 and 9 and those above 14 carry no fields between the window flags and the order.
     switch (version) {
-    case 8:
-    case 9: return 100;
     case 10: return 104;
     case 11: return 112;
     case 12: return 120;
     case 13: return 124;
-    default: return 128;
+    case 14: return 128;
+    default: return 100;
     }
 }
 

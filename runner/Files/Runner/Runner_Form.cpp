@@ -164,7 +164,9 @@ bool ReadHeaderFirstPass(const uint8_t* body, uint32_t length)
     game.externalCallsOff = (version >= 8 && (DataFile_U32(body + 0x44) & OPTION_FLAG_NO_EXTERNAL_CALLS) != 0) ||
                             Run_ChainedGame;
     if (game.externalCallsOff) Code_Constant_DropCallingConventions();
-    if (version >= 10) {
+    // Above 14 the room order starts at 0x64, so the fields of versions 10 to 14 are not there.
+    const int tail = version <= 14 ? version : 0;
+    if (tail >= 10) {
         const char* caption = DataFile_Text(DataFile_U32(body + 0x64), "caption");
         if (DataFile_HasFault()) return false;
         if (caption != nullptr) {
@@ -172,10 +174,10 @@ bool ReadHeaderFirstPass(const uint8_t* body, uint32_t length)
             options.displayName = s_Caption;
         }
     }
-    game.unusedWords[0] = version >= 11 ? KeptWord(body + 0x68) : -1;
-    game.unusedWords[1] = version >= 12 ? KeptWord(body + 0x70) : -1;
-    if (version >= 13) game.steamAppId = DataFile_U32(body + 0x78);
-    if (version >= 14) game.debuggerPort = int32_t(DataFile_U32(body + 0x7C));
+    game.unusedWords[0] = tail >= 11 ? KeptWord(body + 0x68) : -1;
+    game.unusedWords[1] = tail >= 12 ? KeptWord(body + 0x70) : -1;
+    if (tail >= 13) game.steamAppId = DataFile_U32(body + 0x78);
+    if (tail >= 14) game.debuggerPort = int32_t(DataFile_U32(body + 0x7C));
     if (version >= 8) {
         options.windowWidth = options.initialWidth = int32_t(DataFile_U32(body + 0x3C));
         options.windowHeight = options.initialHeight = int32_t(DataFile_U32(body + 0x40));

@@ -221,8 +221,10 @@ bool CSprite::LoadSkeletonFromRecord(uint32_t recordOffset)
     const uint8_t* data = g_LoadedGame.data + recordOffset + 92;
     m_skeleton = new CSkeletonSprite();
     m_numFrames = SPRITE_SKELETON_FRAMES;
-    return m_skeleton->LoadFromChunk(data, int(J), int(A), int(T), int32_t(DataFile_U32(words + 12)),
-                                     int32_t(DataFile_U32(words + 16)));
+    // A skeleton whose texts do not parse still gives the sprite, without a usable skeleton.
+    m_skeleton->LoadFromChunk(data, int(J), int(A), int(T), int32_t(DataFile_U32(words + 12)),
+                              int32_t(DataFile_U32(words + 16)));
+    return true;
 }
 
 // count masks of height rows of (width + 7) / 8 bytes, the top bit the leftmost pixel.

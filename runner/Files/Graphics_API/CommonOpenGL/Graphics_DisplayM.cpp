@@ -188,15 +188,14 @@ void Graphics::ResetDeviceTables()
     Shader_DeleteAll();
 }
 
-// The screen texture's GL storage (a window-sized colour target and depth-stencil buffer, cleared when made)
-// waits for its first use: nothing on this platform draws into it or shows it, and making it would touch
-// several megabytes of fresh memory before the first frame.
+// The screen texture: a render target of the screen's size, made here with its GL storage (colour target
+// and depth-stencil buffer), at start-up and at every size change.
 bool Display_CreateScreenTexture(int width, int height, int)
 {
     GR_Window_CreateBlankCursor();
     GR_Window_SetScreenSize(width, height);
     FreeTexture(s_ScreenTexture);
-    s_ScreenTexture = CreateRenderTargetOnFirstUse(width, height, 6);
+    s_ScreenTexture = CreateTexture(width, height, 1, 1, 6);
     if (s_ScreenTexture == nullptr) {
         g_Console.Output("Unable to create a screen that is %d x %d - please ensure settings are correct\n", width,
                          height);

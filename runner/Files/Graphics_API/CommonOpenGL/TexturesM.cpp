@@ -478,16 +478,6 @@ SGLTexture* CreateTexture(int width, int height, int count, int flags, int forma
     return texture;
 }
 
-SGLTexture* CreateRenderTargetOnFirstUse(int width, int height, int format)
-{
-    if (width == 0 || height == 0) return CreateTexture(width, height, 1, 1, format);
-    SGLTexture* texture = NewRecord();
-    texture->format = static_cast<uint32_t>(format);
-    SetPackedSize(texture, width, height, 1);
-    MarkPowerOfTwo(texture);
-    return texture;
-}
-
 SGLTexture* CreateTextureFromImageData(const void* image, int size, STextureInfo* info, int format, bool allowScaling)
 {
     SGLTexture* texture = NewRecord();
@@ -620,9 +610,12 @@ uint32_t* GetTexturePixels(SGLTexture* texture, bool* mustFree)
 // Upload
 // ---------------------------------------------------------------------------------------------------
 
-// An image that cannot be sent leaves the texture without a GL name: every later bind tries again.
+// An image that cannot be sent leaves the texture without a GL name and is marked failed: it is tried once
+// and reported once, since the same image fails the same way at every try (a damaged page would otherwise
+// be decoded and reported at every bind of every frame).
 void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
 {
+    if ((texture->flags & TEXTURE_FLAG_FAILED) != 0) return;
     texture->flags &= ~TEXTURE_FLAG_OPAQUE;
     if (bindBlankFirst) BindBlankTexture();
     if (texture->image != nullptr) {
@@ -633,6 +626,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             // Pixels that the data does not hold are not read.
             if (!RawImageFits(texture, &width, &height, &sixteenBit)) {
                 g_Console.Output("FAILED\n");
+                texture->flags |= TEXTURE_FLAG_FAILED;
                 return;
             }
             GLTexture_SetWidth(texture, width);
@@ -649,7 +643,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
         case IMAGE_PNG:
             g_Console.Output("Texture #3 %d,%d\n", GLTexture_GetWidth(texture), GLTexture_GetHeight(texture));
             GL_CHECK_ERROR("GLError  #5");
-            LoadTextureFromPNG(texture);
+            if (LoadTextureFromPNG(texture) == 0) texture->flags |= TEXTURE_FLAG_FAILED;
             GL_CHECK_ERROR("GLError  #6");
             break;
         case IMAGE_PVR:
@@ -661,6 +655,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             break;
         case IMAGE_NONE:
             g_Console.Output("FAILED\n");
+            texture->flags |= TEXTURE_FLAG_FAILED;
             return;
         }
     } else {
@@ -807,7 +802,7 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
     if (stage < 0 || stage >= STAGE_COUNT) return;
     if (!s_ForceRebind && s_StageKnown[stage] && s_StageTextures[stage] == texture) {
         SGLTexture* shown = texture != nullptr ? texture : s_BlankTexture;
-        if (shown == nullptr || shown->texture != GL_NAME_NONE) return;
+        if (shown == nullptr || shown->texture != GL_NAME_NONE || (shown->flags & TEXTURE_FLAG_FAILED) != 0) return;
     }
     if (!Graphics::IsInitialised()) return;
     ActivateStage(stage);

@@ -33,6 +33,8 @@ constexpr uint32_t TEXTURE_FLAG_KEEP_FULL_SIZE = 2;
 constexpr uint32_t TEXTURE_FLAG_NOT_POWER_OF_TWO = 4;
 // Every texel had full alpha when the pixels were sent to GL; cleared whenever they change another way.
 constexpr uint32_t TEXTURE_FLAG_OPAQUE = 16;
+// The kept image could not be sent: it is not decoded again, and the texture is drawn as no texture.
+constexpr uint32_t TEXTURE_FLAG_FAILED = 32;
 
 // Engine pixel formats.
 constexpr int TEXTURE_FORMAT_RGBA8888 = 6;
@@ -84,10 +86,6 @@ uint32_t* GLTexture_GetPixels(SGLTexture* texture, int* pitch);
 // A new texture record of the pixel format; creation flags bit 0 asks for a render target of exactly
 // width x height, otherwise the size is raised to powers of two and a CPU pixel store is made.
 SGLTexture* CreateTexture(int width, int height, int count, int flags, int format);
-// A render target of exactly width x height as CreateTexture makes it, whose GL texture, framebuffer and
-// depth-stencil buffer are made at its first bind or SetRenderTarget, as after a loss of the GL context:
-// for a target that may never be drawn into or shown.
-SGLTexture* CreateRenderTargetOnFirstUse(int width, int height, int format);
 // A new texture that keeps the encoded image ("RAW ", PNG or PVR) for an upload at its first bind.
 SGLTexture* CreateTextureFromImageData(const void* image, int size, STextureInfo* info, int format,
                                        bool allowScaling);

@@ -187,6 +187,15 @@ void StartOrQueue(HTTP_REQ_CONTEXT_LINUX* request)
     }
 }
 
+// A request's data buffer holds its whole body and the zero byte after it, and is never smaller than
+// HTTP_BUFFER_SIZE.
+int BufferSizeFor(const char* body)
+{
+    size_t length = body != nullptr ? std::strlen(body) : 0;
+    if (length < size_t(HTTP_BUFFER_SIZE)) return HTTP_BUFFER_SIZE;
+    return length < size_t(HTTP_MAX_BODY_BYTES) ? int(length + 1) : HTTP_MAX_BODY_BYTES;
+}
+
 void Finish(HTTP_REQ_CONTEXT_LINUX* request, CURLcode result)
 {
     long code = 0;
@@ -222,8 +231,9 @@ HTTP_REQ_CONTEXT_LINUX::HTTP_REQ_CONTEXT_LINUX(const char* urlText, const char* 
     }
     if (body != nullptr) {
         size_t length = std::strlen(body);
+        // The buffer was sized for the body (BufferSizeFor); only what was copied is ever sent, and the
+        // copy ends with a zero byte.
         size_t copied = length < size_t(dataCapacity) ? length : size_t(dataCapacity > 0 ? dataCapacity - 1 : 0);
-        // Only what was copied is ever sent; the copy ends with a zero byte.
         if (copied > 0) {
             std::memcpy(data, body, copied);
             data[copied] = 0;
@@ -259,13 +269,13 @@ void LoadSave_HttpGet(const char* url, int, TAsyncCompletion completion, TAsyncC
 void LoadSave_HttpPost(const char* url, const char* body, TAsyncCompletion completion, TAsyncCleanup cleanup,
                        void* userData)
 {
-    StartOrQueue(new HTTP_REQ_CONTEXT_LINUX(url, nullptr, nullptr, HTTP_BUFFER_SIZE, completion, cleanup, userData, body));
+    StartOrQueue(new HTTP_REQ_CONTEXT_LINUX(url, nullptr, nullptr, BufferSizeFor(body), completion, cleanup, userData, body));
 }
 
 void LoadSave_HttpRequest(const char* url, const char* method, char* headerText, const char* body,
                           TAsyncCompletion completion, TAsyncCleanup cleanup, void* userData, int)
 {
-    StartOrQueue(new HTTP_REQ_CONTEXT_LINUX(url, method, headerText, HTTP_BUFFER_SIZE, completion, cleanup, userData, body));
+    StartOrQueue(new HTTP_REQ_CONTEXT_LINUX(url, method, headerText, BufferSizeFor(body), completion, cleanup, userData, body));
 }
 
 void LoadSave_HttpPoll()

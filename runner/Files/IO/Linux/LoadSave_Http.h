@@ -6,7 +6,7 @@
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Run/Run_Async.h"
 
-// The size of a new request's data buffer; the body of a request is copied into it, at most this much.
+// The smallest size of a new request's data buffer; a longer request body gets a buffer that holds it whole.
 constexpr int HTTP_BUFFER_SIZE = 131072;
 // Replies are bounded: a body whose byte count (with the growth step) would pass the int range, or
 // response header text above HTTP_MAX_HEADER_BYTES, ends the transfer as failed.

@@ -331,7 +331,7 @@ void ShowMessage(const char* caption, const char* text)
 
 bool InputQuery_DialogsAvailable()
 {
-    return g_Dialog != nullptr && g_Dialog->display != nullptr && !g_CommandLine.headless;
+    return g_Dialog != nullptr && g_Dialog->display != nullptr;
 }
 
 int InputQuery_OnScreenId()

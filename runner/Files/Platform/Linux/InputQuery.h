@@ -38,7 +38,8 @@ void ShowMessage(const char* caption, const char* text);
 // The callback of the modal dialogs: stores the last modal answer.
 void InputQuery_OnModalClosed(int result);
 
-// Whether dialogs can be shown at all: a dialog kit that is up, and no "-headless".
+// Whether dialogs can be shown at all: a dialog kit that is up. "-headless" turns off only the error
+// dialogs (ShowErrorMessage).
 bool InputQuery_DialogsAvailable();
 // The id of the request on screen (-1 none) and the number of requests waiting, for the tests.
 int InputQuery_OnScreenId();
