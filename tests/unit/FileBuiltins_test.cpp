@@ -75,6 +75,27 @@ TEST_F(FileBuiltins, BinaryFileWrittenByteByByteIsStoredAtClose)
     EXPECT_EQ(Saved("data/bytes.bin").size(), 5u);
 }
 
+// A file whose save fails when it is closed (here a directory stands where it goes) is not reported.
+TEST_F(FileBuiltins, SaveThatFailsAtCloseIsNotReported)
+{
+    struct Case {
+        const char* open;
+        const char* write;
+        const char* close;
+    } cases[] = {{"file_bin_open", "file_bin_write_byte", "file_bin_close"},
+                 {"file_text_open_write", "file_text_write_real", "file_text_close"}};
+    for (const Case& c : cases) {
+        std::string name = std::string("blocked-") + c.open;
+        double id = c.open == std::string("file_bin_open") ? CallBuiltin(c.open, {Text(name.c_str()), Real(1)}).Real()
+                                                           : CallBuiltin(c.open, {Text(name.c_str())}).Real();
+        ASSERT_GE(id, 1) << c.open;
+        CallBuiltin(c.write, {Real(id), Real(7)});
+        std::filesystem::create_directories(SaveDir() + name + "/inside");
+        EXPECT_EQ(Output(c.close, {Real(id)}), "") << c.close;
+        EXPECT_TRUE(std::filesystem::is_directory(SaveDir() + name)) << c.close;
+    }
+}
+
 TEST_F(FileBuiltins, ThirtyOneFilesOfEachKindAndTheLowestFreeIdFirst)
 {
     for (int i = 1; i <= 31; i++) {
@@ -363,6 +384,18 @@ TEST_F(FileBuiltins, FindListsEachNameOnceSaveAreaFirst)
     EXPECT_EQ(CallBuiltin("file_find_next", {}).Text(), "");
     CallBuiltin("file_find_close", {});
     EXPECT_EQ(CallBuiltin("file_find_first", {Text("*.none"), Real(0)}).Text(), "");
+}
+
+// Names on disk are in the encoding that LANG names after its dot; the script gets them as UTF-8.
+TEST_F(FileBuiltins, FindConvertsNamesFromTheLangEncoding)
+{
+    WriteRaw(SaveDir() + "caf\xE9.lat", "");
+    const char* lang = std::getenv("LANG");
+    std::string savedLang = lang != nullptr ? lang : "";
+    setenv("LANG", "fr_FR.ISO-8859-1", 1);
+    EXPECT_EQ(CallBuiltin("file_find_first", {Text("*.lat"), Real(0)}).Text(), "caf\xC3\xA9.lat");
+    CallBuiltin("file_find_close", {});
+    if (lang != nullptr) setenv("LANG", savedLang.c_str(), 1); else unsetenv("LANG");
 }
 
 TEST_F(FileBuiltins, ParametersEnvironmentAndPrograms)
