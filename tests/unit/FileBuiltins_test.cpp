@@ -382,6 +382,18 @@ TEST_F(FileBuiltins, FindListsEachNameOnceSaveAreaFirst)
     EXPECT_EQ(CallBuiltin("file_find_first", {Text("*.none"), Real(0)}).Text(), "");
 }
 
+// Names on disk are in the encoding that LANG names after its dot; the script gets them as UTF-8.
+TEST_F(FileBuiltins, FindConvertsNamesFromTheLangEncoding)
+{
+    WriteRaw(SaveDir() + "caf\xE9.lat", "");
+    const char* lang = std::getenv("LANG");
+    std::string savedLang = lang != nullptr ? lang : "";
+    setenv("LANG", "fr_FR.ISO-8859-1", 1);
+    EXPECT_EQ(CallBuiltin("file_find_first", {Text("*.lat"), Real(0)}).Text(), "caf\xC3\xA9.lat");
+    CallBuiltin("file_find_close", {});
+    if (lang != nullptr) setenv("LANG", savedLang.c_str(), 1); else unsetenv("LANG");
+}
+
 TEST_F(FileBuiltins, ParametersEnvironmentAndPrograms)
 {
     CommandLine_FreeAll();

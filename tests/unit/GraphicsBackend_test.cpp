@@ -1265,10 +1265,9 @@ TEST_F(GraphicsBackend, StartUpReportsGLErrorsWithTheirTagsAndGoesOn)
     g_GraphicsCapabilities = SGraphicsCapabilities{};
 }
 
-// The device's resources place the textured, lit and colour families in the shader table at once, 28
-// programs, and compile none of them: each is compiled and linked at its first request, once, and a
-// context restore passes over those not asked for yet. The other variants enter the table at their first
-// request, and a variant whose build failed is not built again.
+// The device's resources build the textured, lit and colour families at once, 28 programs compiled and
+// linked then, so a program the driver refuses is reported while the device starts. The other variants
+// enter the table at their first request, and a variant whose build failed is not built again.
 TEST_F(GraphicsBackend, DeviceResourcesBuildTheBuiltinFamiliesAtOnce)
 {
     ResetBuiltinShaders();
@@ -1276,28 +1275,33 @@ TEST_F(GraphicsBackend, DeviceResourcesBuildTheBuiltinFamiliesAtOnce)
     Calls().clear();
     Graphics::CreateDeviceResources();
     EXPECT_EQ(Shader_Count(), 28);
-    EXPECT_EQ(CountOf("CompileShader"), 0);
-    EXPECT_EQ(CountOf("LinkProgram"), 0);
+    EXPECT_EQ(CountOf("LinkProgram"), 28);
     int lit = BuiltinShader_GetIndex(BUILTIN_LIT, 15);
     EXPECT_GE(lit, 0);
     EXPECT_GT(Shader_Get(lit)->program, 0);
     EXPECT_EQ(BuiltinShader_GetIndex(BUILTIN_LIT, 15), lit);
-    EXPECT_EQ(CountOf("LinkProgram"), 1);
+    EXPECT_EQ(CountOf("LinkProgram"), 28);
     FreeShaderManagerResources();
     Shader_RestoreAll();
-    EXPECT_EQ(CountOf("LinkProgram"), 2);  // the one built before, not the 27 still waiting
+    EXPECT_EQ(CountOf("LinkProgram"), 56);
     EXPECT_GE(BuiltinShader_GetIndex(BUILTIN_TEXTURED_PLAIN, 0), 0);
     EXPECT_EQ(Shader_Count(), 29);
 
-    // A device variant the driver refuses at its first request reads as not built from then on.
+    // A device variant the driver refuses is reported when the device starts, not at its first draw, and
+    // reads as not built from then on.
+    ResetBuiltinShaders();
+    Shader_DeleteAll();
     RecordingGL::State().linkStatus = 0;
     testing::internal::CaptureStdout();
-    for (int i = 0; i < 3; i++) EXPECT_EQ(BuiltinShader_GetIndex(BUILTIN_COLOUR, 2), -1);
-    testing::internal::GetCapturedStdout();
+    Graphics::CreateDeviceResources();
+    std::string atStart = testing::internal::GetCapturedStdout();
     RecordingGL::State().linkStatus = 1;
-    EXPECT_EQ(CountOf("LinkProgram"), 4);
-    EXPECT_EQ(Shader_Get(26)->program, -1);  // after 4 textured, 4 without normals, 16 lit and 2 colour
-    EXPECT_EQ(BuiltinShader_GetIndex(BUILTIN_COLOUR, 2), -1);
+    EXPECT_NE(atStart.find("Error linking program:"), std::string::npos);
+    Calls().clear();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; i++) EXPECT_EQ(BuiltinShader_GetIndex(BUILTIN_COLOUR, 2), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(CountOf("LinkProgram"), 0);
 
     auto& driver = RecordingGL::State();
     driver.linkStatus = 0;
@@ -1307,7 +1311,11 @@ TEST_F(GraphicsBackend, DeviceResourcesBuildTheBuiltinFamiliesAtOnce)
     std::string out = testing::internal::GetCapturedStdout();
     driver.linkStatus = 1;
     EXPECT_EQ(CountOf("LinkProgram"), 1);
-    EXPECT_EQ(Shader_Count(), 29);
+
+    // Leave the families built for the tests that follow.
+    ResetBuiltinShaders();
+    Shader_DeleteAll();
+    Graphics::CreateDeviceResources();
 }
 
 TEST_F(GraphicsBackend, FrameBracketsOpenTheirProfilerSections)

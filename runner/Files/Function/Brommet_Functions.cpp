@@ -450,14 +450,7 @@ void F_OSGetConfig(Value* result, CInstance*, CInstance*, int argc, Value*)
 
 void F_OSGetInfo(Value* result, CInstance*, CInstance*, int, Value*)
 {
-    const GLenum names[3] = {GL_VENDOR, GL_RENDERER, GL_VERSION};
-    char texts[3][2048];
-    for (int i = 0; i < 3; ++i) {
-        const GLubyte* text = g_GL.GetString != nullptr ? g_GL.GetString(names[i]) : nullptr;
-        std::snprintf(texts[i], sizeof texts[i], "%.*s", 2047, text != nullptr ? reinterpret_cast<const char*>(text) : "");
-    }
-    SetReal(result, double(BuildDsMap(3, "gl_vendor_string", 0.0, texts[0], "gl_renderer_string", 0.0, texts[1],
-                                      "gl_version_string", 0.0, texts[2])));
+    SetReal(result, double(Platform_GetOSInfo()));
 }
 
 void F_OSGetLanguage(Value* result, CInstance*, CInstance*, int, Value*)
@@ -469,7 +462,7 @@ void F_OSGetLanguage(Value* result, CInstance*, CInstance*, int, Value*)
 void F_OSGetRegion(Value* result, CInstance*, CInstance*, int, Value*)
 {
     Value_Free(result);
-    Value_SetString(result, "us");
+    Value_SetString(result, Platform_GetRegion());
 }
 
 void F_OSIsPaused(Value* result, CInstance*, CInstance*, int argc, Value*)
@@ -506,7 +499,7 @@ void F_GetPlatform(Value* result, CInstance*, CInstance*, int argc, Value*)
 void F_GetDevice(Value* result, CInstance*, CInstance*, int argc, Value*)
 {
     SetReal(result, 0.0);
-    if (CountIs(argc, 0)) SetReal(result, -1.0);
+    if (CountIs(argc, 0)) SetReal(result, Platform_GetDevice());
 }
 
 void F_MinusOneChecked0(Value* result, CInstance*, CInstance*, int argc, Value*)

@@ -4,7 +4,6 @@
 // answers as for a file that cannot be opened.
 #include "Files/Function/Function_File.h"
 
-#include <glob.h>
 
 #include <cctype>
 #include <cmath>
@@ -22,6 +21,7 @@
 #include "Files/Function/Function_Http.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/IO/Linux/LoadSave.h"
+#include "Files/Platform/Linux/PlatformM.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_CommandLine.h"
@@ -746,19 +746,10 @@ void FileFind_Clear(SFileFind* list)
     list->count = 0;
 }
 
-// The names of the pattern's matches (sorted), without their directories.
-void FindMatches(SFileFind* list, const char* pattern)
+// The search being filled: the platform's file search hands each name it finds to this list.
+void AddFoundName(const char* name)
 {
-    glob_t found;
-    if (glob(pattern, 0, nullptr, &found) != 0) {
-        globfree(&found);
-        return;
-    }
-    for (size_t i = 0; i < found.gl_pathc; i++) {
-        const char* slash = strrchr(found.gl_pathv[i], '/');
-        FileFind_AddName(list, slash != nullptr ? slash + 1 : found.gl_pathv[i]);
-    }
-    globfree(&found);
+    FileFind_AddName(&s_Find, name);
 }
 
 static BUILTIN(F_FileFindFirst)
@@ -768,9 +759,12 @@ static BUILTIN(F_FileFindFirst)
     FileFind_Clear(&s_Find);
     const char* pattern = Arg_Text(args, 0);
     if (pattern == nullptr) return;
-    char path[LOADSAVE_PATH_SIZE];
-    if (LoadSave_SaveFileName(path, sizeof(path), pattern)) FindMatches(&s_Find, path);
-    if (LoadSave_BundleFileName(path, sizeof(path), pattern)) FindMatches(&s_Find, path);
+    // Save-area matches are listed before the bundle's; the attributes have no effect.
+    char savePattern[LOADSAVE_PATH_SIZE];
+    char bundlePattern[LOADSAVE_PATH_SIZE];
+    bool inSave = LoadSave_SaveFileName(savePattern, sizeof(savePattern), pattern);
+    bool inBundle = LoadSave_BundleFileName(bundlePattern, sizeof(bundlePattern), pattern);
+    Platform_FindFiles(AddFoundName, inSave ? savePattern : nullptr, inBundle ? bundlePattern : nullptr, 0.0);
     if (s_Find.count == 0) return;
     s_Find.active = true;
     SetText(result, s_Find.names[0]);

@@ -15,8 +15,10 @@
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/Whitelist.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Platform/Linux/InputQuery.h"
+#include "Files/Platform/Linux/PlatformM.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Support/Linux/Support_StubsM.h"
@@ -287,11 +289,49 @@ void F_GetLoginAsync(Value* result, CInstance*, CInstance*, int argc, Value* arg
     Value_SetReal(result, InputQuery_GetLoginAsync(args[0].str, args[1].str));
 }
 
-// There is no file chooser on this platform: the name is always empty.
-void F_GetFilename(Value* result, CInstance*, CInstance*, int, Value*)
+// The names chosen for opening; nothing on this platform reads them.
+SWhitelistEntry* s_OpenChosen = nullptr;
+
+// Asks the platform's chooser (there is none on this platform, so the name stays empty); a chosen name
+// joins the open list or the save list, which the save-area mapping accepts as it stands.
+void GetFilename(Value* result, int argc, Value* args, int wanted, bool save)
 {
     Value_SetString(result, "");
+    bool strings = argc == wanted;
+    for (int i = 0; strings && i < argc; ++i) strings = Value_IsString(&args[i]);
+    if (strings) {
+        const char* filter = args[0].str;
+        const char* name = args[1].str;
+        const char* directory = wanted == 4 ? args[2].str : nullptr;
+        const char* title = wanted == 4 ? args[3].str : nullptr;
+        const char* chosen = save ? Platform_GetSaveFileName(filter, name, directory, title)
+                                  : Platform_GetOpenFileName(filter, name, directory, title);
+        if (chosen != nullptr) {
+            Whitelist_Add(save ? &File_Whitelist : &s_OpenChosen, chosen, false);
+            Value_SetString(result, chosen);
+        }
+    }
     IO_Clear();
+}
+
+void F_GetOpenFilename(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    GetFilename(result, argc, args, 2, false);
+}
+
+void F_GetSaveFilename(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    GetFilename(result, argc, args, 2, true);
+}
+
+void F_GetOpenFilenameExt(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    GetFilename(result, argc, args, 4, false);
+}
+
+void F_GetSaveFilenameExt(Value* result, CInstance*, CInstance*, int argc, Value* args)
+{
+    GetFilename(result, argc, args, 4, true);
 }
 
 void F_GetDirectory(Value* result, CInstance*, CInstance*, int, Value*)
@@ -607,10 +647,10 @@ const SBuiltinRecord INTERACTION_BUILTINS[] = {
     {"get_string_async", F_GetStringAsync, 2},
     {"get_login_async", F_GetLoginAsync, 2},
     {"get_color", F_GetColor, 1},
-    {"get_open_filename", F_GetFilename, 2},
-    {"get_save_filename", F_GetFilename, 2},
-    {"get_open_filename_ext", F_GetFilename, 4},
-    {"get_save_filename_ext", F_GetFilename, 4},
+    {"get_open_filename", F_GetOpenFilename, 2},
+    {"get_save_filename", F_GetSaveFilename, 2},
+    {"get_open_filename_ext", F_GetOpenFilenameExt, 4},
+    {"get_save_filename_ext", F_GetSaveFilenameExt, 4},
     {"get_directory", F_GetDirectory, 1},
     {"get_directory_alt", F_GetDirectoryAlt, 2},
     {"keyboard_get_numlock", F_Nothing, 0},

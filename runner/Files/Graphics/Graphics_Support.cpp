@@ -424,6 +424,12 @@ bool GR_D3D_Init(void* window, int width, int height, int flags)
     SGraphicsDisplayState& d = g_GraphicsDisplay;
     d.backBufferWidth = std::min(width, Display_GetWidth());
     d.backBufferHeight = std::min(height, Display_GetHeight());
+    int depth = Display_GetColourDepth();
+    if (depth != 16 && depth != 32) {
+        ShowMessage("This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this in "
+                    "your display properties and run again.");
+        return false;
+    }
     bool ok = Graphics::InitDisplay(window, d.backBufferWidth, d.backBufferHeight, flags);
     static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     Graphics::SetMatrix(MATRIX_WORLD, identity);

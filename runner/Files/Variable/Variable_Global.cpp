@@ -534,12 +534,10 @@ bool GV_ApplicationSurface(CInstance*, int, Value* out)
 // The system: six read-only variables that close the group
 // ---------------------------------------------------------------------------------------------------
 
-constexpr double OS_TYPE_LINUX = 6.0;
-constexpr double OS_DEVICE_NONE = -1.0;
 constexpr double BROWSER_NOT_A_BROWSER = -1.0;
 
-bool GV_OSType(CInstance*, int, Value* out) { return Real(out, OS_TYPE_LINUX); }
-bool GV_OSDevice(CInstance*, int, Value* out) { return Real(out, OS_DEVICE_NONE); }
+bool GV_OSType(CInstance*, int, Value* out) { return Real(out, Platform_GetOSType()); }
+bool GV_OSDevice(CInstance*, int, Value* out) { return Real(out, Platform_GetDevice()); }
 bool GV_OSVersion(CInstance*, int, Value* out) { return Real(out, Platform_GetOSVersion()); }
 bool GV_OSBrowser(CInstance*, int, Value* out) { return Real(out, BROWSER_NOT_A_BROWSER); }
 bool GV_BrowserWidth(CInstance*, int, Value* out) { return Real(out, Platform_GetWindowWidth()); }

@@ -287,9 +287,8 @@ void FamilyBodies(int family, const char** vertexBody, const char** fragmentBody
                                                        : TEXTURED_FRAGMENT_BODY;
 }
 
-// Adds a variant's program to the shader table: built at once, or, with pending, compiled at its first
-// request (BuiltinShader_GetIndex).
-void BuildBuiltinShaderVariant(int family, int variant, bool pending = false)
+// Adds a variant's program to the shader table, compiled and linked at once.
+void BuildBuiltinShaderVariant(int family, int variant)
 {
     const char* vertexBody;
     const char* fragmentBody;
@@ -306,8 +305,7 @@ void BuildBuiltinShaderVariant(int family, int variant, bool pending = false)
     char* vertex = AssembleBuiltinShaderSource(defines, prefix, BuiltinShader_VertexHeader, vertexBody, lit);
     char* fragment =
         AssembleBuiltinShaderSource(defines, BuiltinShader_Prefix, BuiltinShader_FragmentHeader, fragmentBody, lit);
-    int index =
-        pending ? Shader_AddPending(vertex, fragment) : Shader_Add(vertex, fragment, nullptr, nullptr, 0, nullptr);
+    int index = Shader_Add(vertex, fragment, nullptr, nullptr, 0, nullptr);
     FamilyTable(family)[variant] = index >= 0 ? index : VARIANT_FAILED;
     MemoryManager::Free(vertex);
     MemoryManager::Free(fragment);
@@ -316,11 +314,10 @@ void BuildBuiltinShaderVariant(int family, int variant, bool pending = false)
 // Set once the device is ready: from then on a variant asked for and not built yet is built then.
 bool s_BuildOnDemand = false;
 
-// The variants the device adds to the shader table with its resources: the textured, lit and colour
-// families and the four variants (fog, alpha test) of the textured family without normals. Their places in
-// the table are fixed then; each one's GL program is compiled at its first request, since a game draws with
-// a few of these 28 and a software rasteriser takes milliseconds to compile and link each one. The
-// draw-white, plain and palette variants enter the table when first asked for.
+// The variants the device builds with its resources: the textured, lit and colour families and the four
+// variants (fog, alpha test) of the textured family without normals, compiled and linked then, so that a
+// program the driver refuses is reported while the device starts. The draw-white, plain and palette
+// variants are built when first asked for.
 bool BuiltWithTheDevice(int family, int variant)
 {
     return family <= BUILTIN_COLOUR && !(family == BUILTIN_TEXTURED_NO_NORMAL && variant == 4);
@@ -358,7 +355,7 @@ void BuildDeviceBuiltinShaders()
         int* table = FamilyTable(family);
         for (int variant = 0; variant < BuiltinShader_VariantCount(family); variant++) {
             if (BuiltWithTheDevice(family, variant) && table[variant] == VARIANT_NOT_BUILT)
-                BuildBuiltinShaderVariant(family, variant, true);
+                BuildBuiltinShaderVariant(family, variant);
         }
     }
     s_BuildOnDemand = true;

@@ -17,6 +17,7 @@
 
 #include <sys/wait.h>
 
+#include "Files/Graphics_API/CommonOpenGL/GLFunctions.h"
 #include "Files/Support/Support_Data_Structures.h"
 
 #include "Files/Platform/Linux/TFormM.h"
@@ -26,7 +27,8 @@ namespace {
 
 std::string GLText(GLenum name)
 {
-    const GLubyte* text = glGetString(name);
+    // Without the loaded entry points (no display yet) the strings are empty.
+    const GLubyte* text = g_GL.GetString != nullptr ? g_GL.GetString(name) : nullptr;
     char buffer[2048 + 1];
     std::snprintf(buffer, sizeof buffer, "%.*s", 2047, text != nullptr ? reinterpret_cast<const char*>(text) : "");
     return buffer;
@@ -160,7 +162,7 @@ int Platform_GetOSInfo()
     return map;
 }
 
-void Platform_FindFiles(void (*add)(const char* name), const char* bundlePattern, const char* savePattern, double)
+void Platform_FindFiles(void (*add)(const char* name), const char* firstPattern, const char* secondPattern, double)
 {
     if (add == nullptr) return;
     std::string encoding = "UTF-8";
@@ -168,8 +170,8 @@ void Platform_FindFiles(void (*add)(const char* name), const char* bundlePattern
     const char* dot = lang != nullptr ? std::strchr(lang, '.') : nullptr;
     if (dot != nullptr && dot[1] != '\0') encoding = dot + 1;
     iconv_t converter = iconv_open("UTF-8", encoding.c_str());
-    AddMatches(converter, bundlePattern, add);
-    AddMatches(converter, savePattern, add);
+    AddMatches(converter, firstPattern, add);
+    AddMatches(converter, secondPattern, add);
     if (converter != iconv_t(-1)) iconv_close(converter);
 }
 

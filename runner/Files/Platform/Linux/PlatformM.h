@@ -26,9 +26,9 @@ float Platform_GetDisplayDPIX();
 float Platform_GetDisplayDPIY();
 // A new ds map with "gl_vendor_string", "gl_renderer_string" and "gl_version_string"; returns its id.
 int Platform_GetOSInfo();
-// Globs the bundle pattern and then the save-area pattern and hands each file name, converted from the
-// LANG encoding to UTF-8, to add (which skips duplicates).
-void Platform_FindFiles(void (*add)(const char* name), const char* bundlePattern, const char* savePattern,
+// Globs the first pattern and then the second (file_find_first passes the save area's first) and hands each
+// file name, converted from the LANG encoding to UTF-8, to add (which skips duplicates).
+void Platform_FindFiles(void (*add)(const char* name), const char* firstPattern, const char* secondPattern,
                         double attributes);
 const char* Platform_GetPlayerName();
 int Platform_GetDevice();
