@@ -46,7 +46,7 @@ early_flags="checkpointroom=9 spawnx=2400 spawny=160 enteredbright=1 havegem=1 g
 # restarted and the checkpoint), the secret house and back, the haunted forest, the rescue, the farewell
 # and the credits, whose key press ends the game in the route's last step. Every trophy is raised.
 late_rooms="11 9 10 12 13 14"
-late_flags="checkpointroom=12 spawnx=532 spawny=288 enteredbright=1 havegem=1 gavegem=1 haveCRANK=1
+late_flags="checkpointroom=12 spawnx=512 spawny=32 enteredbright=1 havegem=1 gavegem=1 haveCRANK=1
   havekey=1 pastaon=1 youdied=1 youdiedother=1 dontfollowme=1 townofhumbleorigins=1 lapiggie=1
   imfireproof=1 horsebones=1 thefillyfromhome=1 thelightfromheaven=1"
 # ---------------------------------------------------------------------------------------------------

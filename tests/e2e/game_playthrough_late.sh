@@ -19,8 +19,9 @@ mkdir -p "$shots"
 
 # Steps at which a scene's conversation is on screen.
 # Wickfern, the captors' words when she catches the pony, Wickfern again after the return to the
-# checkpoint, then the scenes further on.
-scenes="645 756 1150 1680 2061 2470 2637 5620 5945 6280 6562"
+# checkpoint, then the scenes further on; at 6562 the guide and the filly walk down room 13's path, and
+# at 6906 the farewell has opened.
+scenes="645 756 1150 1680 2061 2470 2637 5620 5945 6280 6562 6906"
 
 # The replay runs unpaced (its steps are the same at any pace); the runner stops itself 40 steps after
 # each room's first step (the room has faded in) and at each scene, and each stop is photographed.
@@ -73,10 +74,10 @@ values = last.split(" globals=")[1].split(" ")[0].split(",")
 flags = dict(zip(names, values))
 print("flags: " + " ".join("%s=%s" % (k, v) for k, v in flags.items() if not k.startswith("gj_")))
 expect = {
-    # The story as the earlier rooms left it; room 12 is the last checkpoint, the spawn point the bright
-    # light's.
+    # The story as the earlier rooms left it; room 12 is the last checkpoint, the spawn point the one its
+    # exit gives for room 13.
     "havegem": "1", "gavegem": "1", "haveCRANK": "1", "havekey": "1", "pastaon": "1", "enteredbright": "1",
-    "checkpointroom": "12", "spawnx": "532", "spawny": "288",
+    "checkpointroom": "12", "spawnx": "512", "spawny": "32",
     # Trophies: the fall from the top road's end, the catch by Wickfern, the filly from home (the secret
     # house) and the light from heaven (the rescue) are raised.
     "thefillyfromhome": "1", "thelightfromheaven": "1", "youdied": "1", "youdiedother": "1",

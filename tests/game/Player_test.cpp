@@ -254,7 +254,10 @@ TEST_F(Player, TheTownsHouseWallsStopThePony)
 }
 
 // The characters and items that the talk key reaches stand in the pony's way: each carries the 32 by 32
-// box that the talkers' collision blocks, so the pony walking into one stops at its edge.
+// box that the talkers' collision blocks, so the pony walking into one stops at its edge. So do the idle
+// figures the rooms place (Barrok in his house, the filly in the houses, the haunted figures), which say
+// nothing (they are no talkers: the idle-figure tests of the town's characters show the talk key passing
+// them by).
 TEST_F(Player, TheTalkersStopThePony)
 {
     StartOnFloor();
@@ -263,6 +266,8 @@ TEST_F(Player, TheTalkersStopThePony)
         {"Lesk", OBJ_Lesk_1_Object},     {"Murkwell", OBJ_Murkwell_1}, {"Tobrin", OBJ_Tobrin_1_Object},
         {"Nivella", OBJ_Nivella_1_Object}, {"Wickfern", OBJ_Wickfern_1}, {"Ashfeld", OBJ_Ashfeld_1},
         {"crank", OBJ_The_CRANK},        {"gem", OBJ_Red_Gem},
+        {"idle Barrok", OBJ_Barrok_NPC}, {"idle filly", OBJ_Pellidew_NPC}, {"idle Lesk", OBJ_Lesk_Nightmare_NPC},
+        {"idle nightmare", OBJ_Nightmare_NPC}, {"idle Ashfeld", OBJ_Ashfeld_NPC}, {"idle Quilla", OBJ_Quilla_NPC},
     };
     for (const auto& [name, object] : talkers) {
         SCOPED_TRACE(name);
