@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Files/Code/Value_Operators.h"
+#include "Files/Function/Function_Math.h"
+
 namespace Game {
 
 namespace {
@@ -326,19 +329,37 @@ bool DrawShape(CInstance* self, CInstance* other, Value* slots, int row, double 
 // Animation
 // ---------------------------------------------------------------------------------------------------
 
-// frame := min(maxframe, frame + animspeed): maxframe itself whenever the sum reaches or passes it.
+// frame := min(maxframe, frame + animspeed), through the script language's addition and its `min`, so
+// maxframe itself whenever the sum reaches or passes it, and a frame or maxframe that is not a number
+// is reported as `min`'s argument of the wrong kind.
 void MoveForward(Value* slots)
 {
-    double sum = Number(&slots[SLOT_frame]) + Number(&slots[SLOT_animspeed]);
-    if (sum < Number(&slots[SLOT_maxframe])) Value_SetReal(&slots[SLOT_frame], sum);
-    else Value_Copy(&slots[SLOT_frame], &slots[SLOT_maxframe]);
+    Value sum = Value_MakeUndefined();
+    Value_Add(&sum, &slots[SLOT_frame], &slots[SLOT_animspeed]);
+    Value bound = Value_MakeUndefined();
+    Value_Copy(&bound, &slots[SLOT_maxframe]);
+    Value* arguments[] = {&bound, &sum};
+    Value least = Value_MakeUndefined();
+    Math_Min(&least, 2, arguments);
+    Value_Copy(&slots[SLOT_frame], &least);
+    Value_Free(&least);
+    Value_Free(&bound);
+    Value_Free(&sum);
 }
 
-// frame := max(0, frame - animspeed): exactly 0 whenever the difference reaches or passes it.
+// frame := max(0, frame - animspeed), through the script language's subtraction and its `max`: exactly
+// 0 whenever the difference reaches or passes it.
 void MoveBackward(Value* slots)
 {
-    double difference = Number(&slots[SLOT_frame]) - Number(&slots[SLOT_animspeed]);
-    Value_SetReal(&slots[SLOT_frame], difference > 0 ? difference : 0.0);
+    Value difference = Value_MakeUndefined();
+    Value_Sub(&difference, &slots[SLOT_frame], &slots[SLOT_animspeed]);
+    Value zero = Value_MakeReal(0);
+    Value* arguments[] = {&zero, &difference};
+    Value most = Value_MakeUndefined();
+    Math_Max(&most, 2, arguments);
+    Value_Copy(&slots[SLOT_frame], &most);
+    Value_Free(&most);
+    Value_Free(&difference);
 }
 
 }  // namespace
