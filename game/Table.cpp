@@ -3,6 +3,8 @@
 // 45 short.
 #include "lib/Props.h"
 
+#include "Files/Variable/Variable_BuiltIn.h"
+
 using namespace Game;
 
 void qvl_Object_Table_Create_0(CInstance* self, CInstance*)
@@ -27,17 +29,17 @@ void qvl_Object_Table_Collision_5(CInstance* self, CInstance* other)
 
 // Well_Object.eaten += 1 (the first well's count plus one, given to every well; nothing without a
 // well), then the eaten table takes this one's place.
-void qvl_Object_Table_Other_10(CInstance* self, CInstance* other)
+void qvl_Object_Table_Other_10(CInstance* self, CInstance*)
 {
     Value count = Value_MakeUndefined();
-    if (CInstance* well = First(OBJ_Well_Object)) Value_Copy(&count, &GameLink_InstanceSlots(well)[SLOT_eaten]);
+    Variable_GetSlotByTarget(OBJ_Well_Object, SLOT_eaten, ARRAY_INDEX_NONE, &count);
     if (Value_IsString(&count)) {
         Value_Free(&count);
         RuntimeError("unable to add a number to string");
         return;
     }
     if (Value_IsReal(&count)) count.real += 1;
-    With(self, other, OBJ_Well_Object, [&count](CInstance* well, CInstance*) { SetSlotValue(well, SLOT_eaten, count); });
+    Variable_SetSlotByTarget(OBJ_Well_Object, SLOT_eaten, ARRAY_INDEX_NONE, &count);
     Value_Free(&count);
     Instance_Create(static_cast<float>(Var(self, VAR_x)), static_cast<float>(Var(self, VAR_y)), OBJ_Table_Eaten);
     Instance_Destroy(self);

@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "Files/Variable/Variable_BuiltIn.h"
+
 namespace Game {
 
 namespace {
@@ -208,9 +210,8 @@ void SetVarOf(int target, int var, double value)
 
 void SetSlotOf(int target, int slot, double value)
 {
-    CInstance* self = nullptr;
-    CInstance* other = nullptr;
-    With(self, other, target, [value, slot](CInstance* inst, CInstance*) { SetSlot(inst, slot, value); });
+    Value v = Value_MakeReal(value);
+    Variable_SetSlotByTarget(target, slot, ARRAY_INDEX_NONE, &v);
 }
 
 Value CallScriptValue(CInstance* self, CInstance* other, int script, std::initializer_list<Arg> args)

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Files/Code/Value_Operators.h"
+#include "Files/Function/Function_Math.h"
+
 namespace Game {
 
 namespace {
@@ -163,8 +166,9 @@ constexpr int POSE_Y_SIZE = 4;
 // the keys around it, or the last key past them. A frame below the first key (outside every model of
 // the game) takes the first. With `ease`, ysize between two keys follows the earlier key's flags.
 bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Value& frame, PoseValues& values,
-             bool ease)
+             bool ease, int* taken = nullptr)
 {
+    if (taken != nullptr) *taken = -1;
     const Value* last = Cell(shapes, row, lastkey);
     if (last == nullptr) return false;
     double lastKey = Number(last);
@@ -191,16 +195,49 @@ bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Va
         // The key is taken only when the difference is strictly below the epsilon.
         if (std::fabs(kf->real - frame.real) < g_MathEpsilon) break;
     }
-    return KeyValues(shapes, row, j > lastKey ? j - 1 : j, values);
+    int key = j > lastKey ? j - 1 : j;
+    if (taken != nullptr) *taken = key;
+    return KeyValues(shapes, row, key, values);
+}
+
+// The products of a scaled style: an offset that moves the shape, or the height, multiplied by the
+// model-wide factor of its axis is a value multiplication, so a taken key's cell that is not a real
+// raises the language's error for it; false once it has.
+bool ScaledOperandsAreReal(Value* shapes, int row, int key, ShapeModelStyle style, const double (&scale)[3])
+{
+    struct Product {
+        unsigned axis;
+        int column;
+        bool moves;
+    };
+    const Product products[] = {{AXIS_X, xoffset, (style.offsets & AXIS_X) != 0},
+                                {AXIS_Y, yoffset, (style.offsets & AXIS_Y) != 0},
+                                {AXIS_Z, zoffset, (style.offsets & AXIS_Z) != 0},
+                                {AXIS_Z, zsize, true}};
+    for (const Product& product : products) {
+        if (!product.moves || (style.scaled & product.axis) == 0) continue;
+        const Value* cell = Cell(shapes, row, key * KEY_STRIDE + product.column);
+        if (cell == nullptr) return false;
+        if (Value_IsReal(cell)) continue;
+        int n = product.axis == AXIS_X ? 0 : product.axis == AXIS_Y ? 1 : 2;
+        Value factor = Value_MakeReal(scale[n]);
+        Value scaled = Value_MakeUndefined();
+        Value_Mul(&scaled, cell, &factor);
+        Value_Free(&scaled);
+        return false;
+    }
+    return true;
 }
 
 // The pose that the row is drawn with: offsets and sizes stretched by the model-wide scale (1, 1, 1
 // without one), sizes halved.
 bool FindPose(CInstance* self, CInstance* other, Value* shapes, int row, const Value& frame,
-              const double (&scale)[3], bool ease, Pose& pose)
+              const double (&scale)[3], ShapeModelStyle style, Pose& pose)
 {
     PoseValues v;
-    if (!KeyPose(self, other, shapes, row, frame, v, ease)) return false;
+    int key = -1;
+    if (!KeyPose(self, other, shapes, row, frame, v, style.ease, &key)) return false;
+    if (style.scale && key >= 0 && !ScaledOperandsAreReal(shapes, row, key, style, scale)) return false;
     pose = {v[0] * scale[0], v[1] * scale[1], v[2] * scale[2], 0.5 * v[3] * scale[0],
             0.5 * v[4] * scale[1], v[5] * scale[2], v[6], v[7], v[8]};
     return true;
@@ -309,7 +346,7 @@ bool DrawShape(CInstance* self, CInstance* other, Value* slots, int row, double 
     Value tex = Value_MakeReal(-1);
     Pose pose{};
     bool ok = FindTexture(self, other, shapes, row, frame, tex) &&
-              FindPose(self, other, shapes, row, frame, scale, style.ease, pose);
+              FindPose(self, other, shapes, row, frame, scale, style, pose);
     if (ok) {
         Draw_SetColour(WHITE);
         Draw_SetAlpha(1);
@@ -326,19 +363,37 @@ bool DrawShape(CInstance* self, CInstance* other, Value* slots, int row, double 
 // Animation
 // ---------------------------------------------------------------------------------------------------
 
-// frame := min(maxframe, frame + animspeed): maxframe itself whenever the sum reaches or passes it.
+// frame := min(maxframe, frame + animspeed), through the script language's addition and its `min`, so
+// maxframe itself whenever the sum reaches or passes it, and a frame or maxframe that is not a number
+// is reported as `min`'s argument of the wrong kind.
 void MoveForward(Value* slots)
 {
-    double sum = Number(&slots[SLOT_frame]) + Number(&slots[SLOT_animspeed]);
-    if (sum < Number(&slots[SLOT_maxframe])) Value_SetReal(&slots[SLOT_frame], sum);
-    else Value_Copy(&slots[SLOT_frame], &slots[SLOT_maxframe]);
+    Value sum = Value_MakeUndefined();
+    Value_Add(&sum, &slots[SLOT_frame], &slots[SLOT_animspeed]);
+    Value bound = Value_MakeUndefined();
+    Value_Copy(&bound, &slots[SLOT_maxframe]);
+    Value* arguments[] = {&bound, &sum};
+    Value least = Value_MakeUndefined();
+    Math_Min(&least, 2, arguments);
+    Value_Copy(&slots[SLOT_frame], &least);
+    Value_Free(&least);
+    Value_Free(&bound);
+    Value_Free(&sum);
 }
 
-// frame := max(0, frame - animspeed): exactly 0 whenever the difference reaches or passes it.
+// frame := max(0, frame - animspeed), through the script language's subtraction and its `max`: exactly
+// 0 whenever the difference reaches or passes it.
 void MoveBackward(Value* slots)
 {
-    double difference = Number(&slots[SLOT_frame]) - Number(&slots[SLOT_animspeed]);
-    Value_SetReal(&slots[SLOT_frame], difference > 0 ? difference : 0.0);
+    Value difference = Value_MakeUndefined();
+    Value_Sub(&difference, &slots[SLOT_frame], &slots[SLOT_animspeed]);
+    Value zero = Value_MakeReal(0);
+    Value* arguments[] = {&zero, &difference};
+    Value most = Value_MakeUndefined();
+    Math_Max(&most, 2, arguments);
+    Value_Copy(&slots[SLOT_frame], &most);
+    Value_Free(&most);
+    Value_Free(&difference);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <regex>
 
+#include "DeathTest.h"
 #include "Fixtures.h"
 
 using ModelDraws::CallText;
@@ -255,6 +256,38 @@ TEST_F(Props, TheOtherPropsDrawTheirQuotedShapes)
     CInstance* box = Make(OBJ_Random_Box);
     SetReal(box, "tex_shape_1", 74);
     EXPECT_TRUE(HasRun(Made(box, qvl_Object_Random_Box_Draw_0), {"background_get_texture(73)"}));
+}
+
+// A scaled prop multiplies the offsets that move its shapes, and their heights, by the model's scale:
+// a cell there that is not a number ends the game with the language's error for the product. A cell
+// that the prop's drawing does not scale is no such product.
+TEST_F(Props, AScaledPropsProductWithACellThatIsNotANumberIsAnError)
+{
+    struct Case {
+        const char* what;
+        int object;
+        void (*draw)(CInstance*, CInstance*);
+        int row, column;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"podium: z offset times Sz", OBJ_Podium, qvl_Object_Podium_Draw_0, 2, 21, true},
+        {"podium: height times Sz", OBJ_Podium, qvl_Object_Podium_Draw_0, 1, 24, true},
+        {"table: y offset times Sy", OBJ_Table, qvl_Object_Table_Draw_0, 2, 20, true},
+        {"well: x offset times Sx", OBJ_Well_Object, qvl_Object_Well_Object_Draw_0, 4, 19, true},
+        {"podium: the x offset is not read", OBJ_Podium, qvl_Object_Podium_Draw_0, 2, 19, false},
+        {"well: the y offset is not read", OBJ_Well_Object, qvl_Object_Well_Object_Draw_0, 4, 20, false},
+    };
+    for (const Case& c : cases) {
+        CInstance* prop = Make(c.object);
+        ASSERT_NE(prop, nullptr) << c.what;
+        Value_SetString(Value_ArrayWriteSlot(&GameLink_InstanceSlots(prop)[SLOT_shapes], c.row * 32000 + c.column), "two");
+        if (c.fails) {
+            RUNNER_EXPECT_EXIT(c.draw(prop, prop), 1, "invalid type for \\*=\n") << c.what;
+        } else {
+            EXPECT_FALSE(Made(prop, c.draw).empty()) << c.what;
+        }
+    }
 }
 
 TEST_F(Props, PropsStandStillAtFrameZero)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "DeathTest.h"
 #include "Fixtures.h"
 #include "lib/ShapeModel.h"
 
@@ -431,4 +432,31 @@ TEST_F(Animation, CycleLengths)
         } while (steps < 500 && !(Real(g, "frame") == 0 && Real(g, "playdir") == 1) && Real(g, "playanim") == 1);
         EXPECT_EQ(steps, c.steps) << c.loopanim << " " << c.playbf;
     }
+}
+
+// While the animation plays, a frame or last frame that is not a number is handed to `min` or `max`,
+// which ends the game with their report of an argument of the wrong kind; stopped, nothing reads them.
+TEST_F(Animation, PlayingWithAFrameThatIsNotANumberIsAnArgumentError)
+{
+    CInstance* g = Make(OBJ_Orsolin_2);
+    struct Case {
+        const char* what;
+        State state;
+        int slot;
+    };
+    const Case cases[] = {
+        {"frame forward", {1, 1, 1, 0, 1, 59, 0}, SLOT_frame},
+        {"maxframe forward", {1, 1, 1, 0, 1, 59, 0}, SLOT_maxframe},
+        {"frame backward", {1, 0, -1, 0, 1, 59, 5}, SLOT_frame},
+    };
+    for (const Case& c : cases) {
+        Set(g, c.state);
+        Value_SetString(&GameLink_InstanceSlots(g)[c.slot], "ten");
+        RUNNER_EXPECT_EXIT(Game::ShapeModel_Animate(g), 1, "argument [0-9] incorrect type expecting a Number\n")
+            << c.what;
+    }
+    Set(g, {0, 1, 1, 0, 1, 59, 0});
+    Value_SetString(&GameLink_InstanceSlots(g)[SLOT_frame], "ten");
+    Game::ShapeModel_Animate(g);
+    EXPECT_TRUE(Value_IsString(&GameLink_InstanceSlots(g)[SLOT_frame]));
 }
