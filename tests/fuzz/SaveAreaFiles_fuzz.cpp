@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         for (int place = 1; place <= 10; place++) HighScore_GetName(place);
         HighScore_Clear();
     } else {
-        if (!WriteFile(s_SaveDir + ACHIEVEMENT_CACHE_FILE, input + 1, size - 1)) std::abort();
+        if (!WriteFile(s_SaveDir + AchievementCache_FileName(), input + 1, size - 1)) std::abort();
         AchievementCache_Clear();
         AchievementCache_Read();
         AchievementCache_Clear();

@@ -237,21 +237,22 @@ TEST_F(BrommetBuiltins, AchievementCacheFileIsReadBoundedAndRewritten)
 {
     AchievementCache_Clear();
     std::string good = CacheBytes({{1, {"score", 100}}, {2, {"ach", 0x3f800000}}, {7, {"odd", 3}}});
-    WriteRaw(SaveDir() + ACHIEVEMENT_CACHE_FILE, good);
+    EXPECT_STREQ(AchievementCache_FileName(), "playerachievementcache.dat");
+    WriteRaw(SaveDir() + AchievementCache_FileName(), good);
     AchievementCache_Read();
     EXPECT_EQ(AchievementCache_Count(), 3);
-    EXPECT_EQ(ReadRaw(SaveDir() + ACHIEVEMENT_CACHE_FILE), good);
+    EXPECT_EQ(ReadRaw(SaveDir() + AchievementCache_FileName()), good);
     EXPECT_EQ(good.size(), size_t((5 + 9) + (3 + 9) + (3 + 9)));
 
     // A record cut short (no zero byte, or no room for its value) ends the reading.
     AchievementCache_Clear();
-    WriteRaw(SaveDir() + ACHIEVEMENT_CACHE_FILE, good + std::string("\x01\0\0\0name", 8));
+    WriteRaw(SaveDir() + AchievementCache_FileName(), good + std::string("\x01\0\0\0name", 8));
     testing::internal::CaptureStdout();
     AchievementCache_Read();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(AchievementCache_Count(), 3);
     AchievementCache_Clear();
-    WriteRaw(SaveDir() + ACHIEVEMENT_CACHE_FILE, std::string("\x01\0\0\0a\0\x05", 7));
+    WriteRaw(SaveDir() + AchievementCache_FileName(), std::string("\x01\0\0\0a\0\x05", 7));
     testing::internal::CaptureStdout();
     AchievementCache_Read();
     testing::internal::GetCapturedStdout();
@@ -259,7 +260,7 @@ TEST_F(BrommetBuiltins, AchievementCacheFileIsReadBoundedAndRewritten)
 
     // With a service: sent in order, a delivered entry leaves the file; an unknown kind is dropped with a pause.
     AchievementCache_Clear();
-    WriteRaw(SaveDir() + ACHIEVEMENT_CACHE_FILE, good);
+    WriteRaw(SaveDir() + AchievementCache_FileName(), good);
     AchievementCache_Read();
     AchievementCache_SetAvailable(true);
     testing::internal::CaptureStdout();
@@ -277,7 +278,7 @@ TEST_F(BrommetBuiltins, AchievementCacheFileIsReadBoundedAndRewritten)
     EXPECT_NE(out.find("Post Achievement ach"), std::string::npos);
     EXPECT_EQ(AchievementCache_Count(), 0);
     EXPECT_EQ(AchievementCache_GetState(), 4);
-    EXPECT_EQ(std::filesystem::file_size(SaveDir() + ACHIEVEMENT_CACHE_FILE), 0u);
+    EXPECT_EQ(std::filesystem::file_size(SaveDir() + AchievementCache_FileName()), 0u);
     AchievementCache_SetAvailable(false);
 
     for (int i = 0; i < ACHIEVEMENT_CACHE_MAX + 5; ++i) AchievementCache_Add(1, "s", uint32_t(i));
@@ -290,13 +291,13 @@ TEST_F(BrommetBuiltins, AchievementCacheIsReadAtRegistrationAndWrittenAtShutDown
 {
     AchievementCache_Clear();
     std::string cache = CacheBytes({{1, {"score", 100}}, {2, {"ach", 7}}});
-    WriteRaw(SaveDir() + ACHIEVEMENT_CACHE_FILE, cache);
+    WriteRaw(SaveDir() + AchievementCache_FileName(), cache);
     Builtin_FreeAll();
     InitBrommetFunctions();
     EXPECT_EQ(AchievementCache_Count(), 2);
-    WriteRaw(SaveDir() + ACHIEVEMENT_CACHE_FILE, "game bytes");
+    WriteRaw(SaveDir() + AchievementCache_FileName(), "game bytes");
     BrommetFunctions_Shutdown();
-    EXPECT_EQ(ReadRaw(SaveDir() + ACHIEVEMENT_CACHE_FILE), cache);
+    EXPECT_EQ(ReadRaw(SaveDir() + AchievementCache_FileName()), cache);
 }
 
 TEST_F(BrommetBuiltins, PauseEventLastsOneFrame)

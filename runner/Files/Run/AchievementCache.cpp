@@ -3,11 +3,13 @@
 // (u32 little-endian), the name with its zero byte and the value (u32 little-endian).
 #include "Files/Run/AchievementCache.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "Files/Base/Common.h"
 #include "Files/IO/Linux/LoadSave.h"
+#include "Files/Platform/Linux/PlatformM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
 
@@ -94,6 +96,13 @@ bool Platform_SendScore(uint32_t, const char* name, int32_t)
 
 }  // namespace
 
+const char* AchievementCache_FileName()
+{
+    static char name[1024];
+    std::snprintf(name, sizeof name, "%s%s", Platform_GetPlayerName(), ACHIEVEMENT_CACHE_SUFFIX);
+    return name;
+}
+
 void AchievementCache_Init()
 {
     delete s_CacheMutex;
@@ -118,7 +127,7 @@ void AchievementCache_Read()
 {
     if (s_CacheCount != 0) return;
     int size = 0;
-    auto* data = static_cast<uint8_t*>(LoadSave_ReadSaveFile(ACHIEVEMENT_CACHE_FILE, &size));
+    auto* data = static_cast<uint8_t*>(LoadSave_ReadSaveFile(AchievementCache_FileName(), &size));
     if (data == nullptr) return;
     int offset = 0;
     while (offset < size) {
@@ -134,7 +143,7 @@ void AchievementCache_Read()
         AchievementCache_Add(kind, reinterpret_cast<const char*>(name), GetU32(data + valueOffset));
         offset = valueOffset + 4;
     }
-    if (offset < size) g_Console.Output("%s: damaged record at byte %d ignored\n", ACHIEVEMENT_CACHE_FILE, offset);
+    if (offset < size) g_Console.Output("%s: damaged record at byte %d ignored\n", AchievementCache_FileName(), offset);
     MemoryManager::Free(data);
 }
 
@@ -151,7 +160,7 @@ void AchievementCache_Write()
         PutU32(bytes.data() + offset + 5 + length, entry->value);
         offset += length + 9;
     }
-    LoadSave_WriteSaveFile(ACHIEVEMENT_CACHE_FILE, bytes.data(), int(total));
+    LoadSave_WriteSaveFile(AchievementCache_FileName(), bytes.data(), int(total));
 }
 
 void AchievementCache_Add(uint32_t kind, const char* name, uint32_t value)

@@ -5,8 +5,11 @@
 #include <cstdint>
 
 constexpr int ACHIEVEMENT_CACHE_MAX = 2049;
+// The cache file's name in the save area: the platform's player name followed by this.
+constexpr const char* ACHIEVEMENT_CACHE_SUFFIX = "achievementcache.dat";
+
 // The cache file's name in the save area.
-constexpr const char* ACHIEVEMENT_CACHE_FILE = "playerachievementcache.dat";
+const char* AchievementCache_FileName();
 
 // Creates the cache's mutex anew and empties the queue (registration of the maker-platform group).
 void AchievementCache_Init();
