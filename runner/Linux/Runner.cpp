@@ -4,11 +4,12 @@
 
 #include <cstdlib>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Common.h"
 #include "Files/Base/Hash.h"
 #include "Files/Buffer/Buffer_Vertex.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
@@ -34,15 +35,23 @@
 #include "Files/Function/Function_Sound.h"
 #include "Files/Function/Function_Steam.h"
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_Text.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 #include "Files/IAP/IAP_Main.h"
 #include "Files/IO/Gamepad.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Linux/LoadSave_Http.h"
+#include "Files/Motion/Motion_Grid.h"
+#include "Files/Networking/Networking_Manager.h"
+#include "Files/Object/Event_Names.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Networking/Networking_Manager.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Platform/EmbeddedData.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Room/Instance_Class.h"
@@ -54,13 +63,13 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_SaveGame.h"
 #include "Files/Run/Run_Score.h"
-#include "Files/Option/Option_Main.h"
-#include "Files/Particle/Particle_Main.h"
-#include "Files/Path/Path_Main.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Steam/Steam_Main.h"
 #include "Files/Support/Linux/Support_FileM.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Linux/VorrimakM.h"
 #include "Platform/MemoryManager.h"
@@ -201,40 +210,66 @@ void InitQVLFunctions()
 void Runner_PreShutdown()
 {
     IO_End();
+    // The legacy sound hardware and, with it, the audio engine end here, before the sounds they play and
+    // the data file the sounds point into are released.
+    Sound_Quit();
+    // The dump file of a profile to a file is written while the code and its names still exist.
+    g_Profiler.Finish();
 }
 
+// Every release runs in this order on every pass, so that the next pass starts from empty registries.
+// A release whose registry is already empty does nothing.
 void Runner_Shutdown()
 {
-    g_Profiler.Finish();
-    g_Profiler.Shutdown();
-    // The sounds point into the data file: the audio engine ends before the file is freed.
-    Sound_Quit();
-    GameLoad_Reset();
-    Sound_FreeAll();
-    File_Shutdown();
-    FileSystem_Shutdown();
-    AsyncSaveLoad_Reset();
-    HighScore_SaveIfChanged();
-    Builtin_FreeAll();
-    BrommetFunctions_Shutdown();
+    // The debugger's service thread is stopped before anything it could reach is released, and a queued
+    // saved-game load with its buffer is dropped: no step will apply it.
     Debug_Shutdown();
-    Network_Shutdown();
-    Steam_Shutdown();
+    GameLoad_Reset();
+
+    // Platform, store and online services.
+    BrommetFunctions_Shutdown();
     IAP_Reset();
     Push_FreeAll();
-    LoadSave_HttpShutdown();
-    Code_FreeArguments();
-    VM_Shutdown();
+    Network_Shutdown();
+    Steam_Shutdown();
+    HighScore_SaveIfChanged();
+
+    // The script compiler's constants, the builtin table and the script-argument slots.
     Code_Constant_FreeAll();
+    Builtin_FreeAll();
+    Code_FreeArguments();
+
+    // The running game: grids, rooms, instances, the carried persistent instances, the object lists and
+    // the objects, the particles.
+    MPGrid_FreeAll();
     Room_Shutdown();
     CInstance::DeleteAll();
     Run_FreePersistentCarry();
     Object_FreeEventLists();
     Object_FreeAll();
     Particle_Shutdown();
+
+    // Resources and the graphics state. Textures that a later release still names are freed by id, and
+    // an id of the emptied texture table frees nothing.
+    Sprite_FreeAll();
     VertexFormat_FreeAll();
-    Font_FreeAll();
     Graphics::Shutdown();
+    Background_FreeAll();
+    GR_Texture_Shutdown();
+    Script_FreeAll();
     Variable_Shutdown();
+    Font_FreeAll();
+    GR_Text_Shutdown();
+    Event_FreeNames();
+    File_Shutdown();
+    FileSystem_Shutdown();
+    AsyncSaveLoad_Reset();
+    TimeLine_FreeAll();
     FreeGameData();
+    Sound_FreeAll();
+    g_Profiler.Shutdown();
+    GR_D3D_Shutdown();
+    // No platform form object is made on this platform: the error form is the error report's own.
+    LoadSave_HttpShutdown();
+    VM_Shutdown();
 }

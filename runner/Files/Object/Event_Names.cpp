@@ -191,3 +191,9 @@ const char* Event_GetDescription(int type, int subtype)
     }
     return s_EventName;
 }
+
+void Event_FreeNames()
+{
+    s_KeyName[0] = '\0';
+    s_EventName[0] = '\0';
+}

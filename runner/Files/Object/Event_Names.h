@@ -65,3 +65,6 @@ const char* Event_GetStepKindName(int kind);
 // one buffer: a result is valid until the next call of either.
 const char* Event_GetShortName(int type, int subtype);
 const char* Event_GetDescription(int type, int subtype);
+
+// Shut-down: the texts formatted last are emptied.
+void Event_FreeNames();
