@@ -13,8 +13,8 @@ protected:
         SetGlobal("dontfollowme", 0);
     }
 
-    // The player's box (32 units, its bottom edge at y + 31) a gap above the guide's box.
-    void PlayerAbove(CInstance* guide, double gap) { PlacePlayer(Real(guide, "x"), Real(guide, "y") - 31 - gap); }
+    // The player's box (32 units centred on her, its bottom edge at y + 15) a gap above the guide's box.
+    void PlayerAbove(CInstance* guide, double gap) { PlacePlayer(Real(guide, "x"), Real(guide, "y") - 15 - gap); }
 };
 
 TEST_F(GuidePlacements, TheGuideWalksTheMarkerPathWhileThePlayerKeepsUp)

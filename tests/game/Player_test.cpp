@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr int PLAYER_SPRITE = 12;  // a 32 x 32 box mask
+constexpr int PLAYER_SPRITE = 12;  // a 32 x 32 box mask, centred on the pony
+constexpr int CORNER_BOX = 102;    // the 32 x 32 square at the instance's corner that level pieces carry
 
 // The data file carries no sprites yet: the sprites up to the player's are made here as 32 x 32 boxes
 // solid over their whole area, as the game data describes them.
@@ -53,13 +54,14 @@ protected:
         ASSERT_EQ(Real(player, "z"), 0);
     }
 
-    // A piece of object at (x, y) with the box mask scaled by scale and the band zbottom..ztop.
+    // A piece of object with the corner box scaled by scale (its corner at (x, y)) and the band
+    // zbottom..ztop.
     CInstance* Piece(int object, double x, double y, double zbottom, double ztop, double scale = 1)
     {
         CInstance* piece = Variable_FindReadTarget(Instance_Create(float(x), float(y), object));
         EXPECT_NE(piece, nullptr);
-        SetReal(piece, "sprite_index", PLAYER_SPRITE);
-        Value box = Value_MakeReal(PLAYER_SPRITE);  // the object's own mask gives way to the box
+        SetReal(piece, "sprite_index", CORNER_BOX);
+        Value box = Value_MakeReal(CORNER_BOX);  // the object's own mask gives way to the box
         Variable_SetValue(piece, Variable_FindBuiltin("mask_index"), 0, &box);
         Value s = Value_MakeReal(scale);
         Variable_SetValue(piece, Variable_FindBuiltin("image_xscale"), 0, &s);
@@ -163,7 +165,7 @@ TEST_F(Player, ClimbsAPieceSevenUp)
 {
     StartOnFloor();
     double x0 = Real(player, "x");
-    Piece(OBJ_obj_floor_sq64, x0 + 40, Real(player, "y"), 0, 7, 4);
+    Piece(OBJ_obj_floor_sq64, x0 + 24, Real(player, "y") - 64, 0, 7, 4);
     KeyDown('w', 'w');
     Step(30);
     EXPECT_EQ(Real(player, "z"), 7);
@@ -174,7 +176,7 @@ TEST_F(Player, StopsAtAPieceEightUp)
 {
     StartOnFloor();
     double x0 = Real(player, "x");
-    Piece(OBJ_obj_floor_sq64, x0 + 40, Real(player, "y"), 0, 8, 4);
+    Piece(OBJ_obj_floor_sq64, x0 + 24, Real(player, "y") - 64, 0, 8, 4);
     KeyDown('w', 'w');
     Step(30);
     EXPECT_EQ(Real(player, "z"), 0);
@@ -217,7 +219,7 @@ TEST_F(Player, AWallAlongYPutsXBack)
 {
     StartOnFloor();
     double x0 = Real(player, "x");
-    Piece(OBJ_PTL_General_Wall_Ver, x0 + 40, Real(player, "y"), 0, 100);
+    Piece(OBJ_PTL_General_Wall_Ver, x0 + 24, Real(player, "y") - 16, 0, 100);
     KeyDown('w', 'w');
     Step(40);
     EXPECT_GT(Real(player, "x"), x0 + 5);
@@ -228,11 +230,26 @@ TEST_F(Player, AWallAlongXPutsYBack)
 {
     StartOnFloor();
     double y0 = Real(player, "y");
-    Piece(OBJ_PTL_General_Wall_Hor, Real(player, "x"), y0 - 40, 0, 100);
+    Piece(OBJ_PTL_General_Wall_Hor, Real(player, "x") - 16, y0 - 56, 0, 100);
     KeyDown('a', 'a');  // left of heading 0 is toward shrinking y
     Step(40);
     EXPECT_LT(Real(player, "y"), y0 - 5);
     EXPECT_GT(Real(player, "y"), y0 - 9) << "stopped at the wall";
+}
+
+// Her box is centred on the point her body is drawn around, so walking east she comes up to a wall
+// with her body (16 units from her centre), not with a box reaching a body's width beyond it.
+TEST_F(Player, HerBodyReachesAWallToTheEast)
+{
+    StartOnFloor();
+    const double x0 = Real(player, "x"), y0 = Real(player, "y");
+    const double wall = x0 + 40;
+    Instance_Create(float(wall), float(y0 - 16), OBJ_PTL_General_Wall_Ver);  // its own thin mask at its corner
+    KeyDown('w', 'w');
+    Step(60);
+    KeyUp('w', 'w');
+    EXPECT_LT(Real(player, "x"), wall - 16) << "her body stays west of the wall";
+    EXPECT_GT(Real(player, "x"), wall - 16 - 4) << "and comes within a step of it";
 }
 
 // The town's house walls are wall pieces with their own masks: the pony stops at them as at any wall.
@@ -240,8 +257,9 @@ TEST_F(Player, TheTownsHouseWallsStopThePony)
 {
     StartOnFloor();
     double x0 = Real(player, "x"), y0 = Real(player, "y");
-    Instance_Create(float(x0 + 40), float(y0 - 32), OBJ_House_Wall_Ver_Outside_Brightmoor_Object);
-    Instance_Create(float(x0 - 32), float(y0 - 40), OBJ_House_Wall_Hor_Outside_Brightmoor_Object);
+    // Her box is centred on her: its right side is at x + 15, its top at y - 16.
+    Instance_Create(float(x0 + 24), float(y0 - 32), OBJ_House_Wall_Ver_Outside_Brightmoor_Object);
+    Instance_Create(float(x0 - 32), float(y0 - 56), OBJ_House_Wall_Hor_Outside_Brightmoor_Object);
     KeyDown('w', 'w');
     Step(120);
     KeyUp('w', 'w');
@@ -271,7 +289,8 @@ TEST_F(Player, TheTalkersStopThePony)
     };
     for (const auto& [name, object] : talkers) {
         SCOPED_TRACE(name);
-        CInstance* talker = Variable_FindReadTarget(Instance_Create(float(x0 + 40), float(y0), object));
+        // Her right side is at x + 15; the talker's box starts at its corner.
+        CInstance* talker = Variable_FindReadTarget(Instance_Create(float(x0 + 24), float(y0 - 16), object));
         ASSERT_NE(talker, nullptr);
         KeyDown('w', 'w');
         Step(40);
@@ -290,10 +309,10 @@ TEST_F(Player, TalkKeyReachesTheNearestTalkerOfEachFamilyWithin48)
 {
     StartOnFloor();
     double x = Real(player, "x"), y = Real(player, "y");
-    // The player's box is 32 wide: the distance counts from its edge.
-    Piece(OBJ_Talker_NPC_Parent, x + 32 + 40, y, 0, 30);
-    Piece(OBJ_Talker_NPC_Parent, x + 32 + 140, y, 0, 30);
-    CInstance* door = Piece(OBJ_Talker_NPC_Event1_Parent, x, y + 32 + 40, 0, 30);
+    // The player's box reaches 16 from her centre: the distance counts from its edge.
+    Piece(OBJ_Talker_NPC_Parent, x + 16 + 40, y, 0, 30);
+    Piece(OBJ_Talker_NPC_Parent, x + 16 + 140, y, 0, 30);
+    CInstance* door = Piece(OBJ_Talker_NPC_Event1_Parent, x, y + 16 + 40, 0, 30);
     Tap('e', 'e');
     std::vector<std::string> events;
     for (const BuiltinCall& call : Calls()) {
@@ -301,7 +320,7 @@ TEST_F(Player, TalkKeyReachesTheNearestTalkerOfEachFamilyWithin48)
     }
     EXPECT_EQ(events, (std::vector<std::string>{"0", "1"})) << "the character's event first";
 
-    SetReal(door, "y", y + 32 + 60);
+    SetReal(door, "y", y + 16 + 60);
     Tap('e', 'e');
     events.clear();
     for (const BuiltinCall& call : Calls()) {

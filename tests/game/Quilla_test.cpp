@@ -156,18 +156,18 @@ TEST_F(Quilla, TheFirstPlacementRunsAwayWhenExactlyOneOfItsLinesIsCrossed)
 TEST_F(Quilla, TheSecondPlacementRunsOffOnceThePlayerComesNearerThan512)
 {
     PlacePlayer(400, 1000);
-    // The player's box runs from its y to y + 31; the placement has no box of its own.
-    CInstance* far = Make(OBJ_Quilla_2, 400, 1000 + 31 + 512);
-    CInstance* near = Make(OBJ_Quilla_2, 416, 1000 + 31 + 511);
+    // The player's box is centred on her: it runs from y - 16 to y + 15; the placement has no box of its own.
+    CInstance* far = Make(OBJ_Quilla_2, 400, 1000 + 15 + 512);
+    CInstance* near = Make(OBJ_Quilla_2, 408, 1000 + 15 + 511);
     Step();
     EXPECT_EQ(Real(far, "vspeed"), 0);
-    EXPECT_EQ(Real(far, "y"), 1543);
+    EXPECT_EQ(Real(far, "y"), 1527);
     EXPECT_EQ(Real(near, "vspeed"), -3);
-    EXPECT_EQ(Real(near, "y"), 1539) << "moved in the step in which it started";
+    EXPECT_EQ(Real(near, "y"), 1523) << "moved in the step in which it started";
     PlacePlayer(400, 100);
     Step(2);
-    EXPECT_EQ(Real(near, "y"), 1533) << "keeps running";
-    EXPECT_EQ(Real(far, "y"), 1543);
+    EXPECT_EQ(Real(near, "y"), 1517) << "keeps running";
+    EXPECT_EQ(Real(far, "y"), 1527);
 }
 
 TEST_F(Quilla, TheThirdPlacementIsTheCentreOfItsScene)

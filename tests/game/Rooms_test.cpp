@@ -174,11 +174,13 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
 {
     struct Walk {
         int room;
-        double x, y;        // where she starts, heading 0 (+x), 60 units from the edge
+        double x, y;        // where her box's corner starts, heading 0 (+x), 60 units from the edge
         unsigned key;       // W +x, S -x, A -y, D +y
         const char* axis;   // the coordinate that must stop
-        double stop;        // where her box (x or y .. +32) meets the edge
+        double stop;        // where her box's corner (x or y, the box reaching 32 on) meets the edge
     };
+    // Her box is centred on her: its corner lies 16 up and left of her x and y.
+    constexpr double HALF = 16;
     const Walk walks[] = {
         {ROOM_Road_To_Dunhollow, 64, 1700, 'd', "y", 1792 - 32},   // past the tree line to the south edge
         {ROOM_Road_To_Dunhollow, 500, 1340, 'a', "y", 1280},       // the tree line north of the road
@@ -196,7 +198,9 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         {ROOM_Brightmoor, 2468, 1000, 'w', "x", 2560 - 32},        // east of the street
         {ROOM_Brightmoor, 2200, 60, 'a', "y", 0},                  // north of the top road
         {ROOM_Brightmoor, 1700, 3748, 'd', "y", 3840 - 32},        // south of the gate
-        // The apple trees west of the street: her model (at her box's corner) stops 20 from the trunk.
+        // The apple trees west of the street: her box stops 20 from the trunk (the trunk's blocker is an
+        // 8 x 8 square 12 to 20 east and south of the trunk, so her body comes within 4 of the trunk from the
+        // west and north, and stays 36 off from the east and south).
         {ROOM_Brightmoor, 1472 - 80, 2401, 'w', "x", 1472 - 20},   // on the side road, from the west
         {ROOM_Brightmoor, 1472 + 80, 2689, 's', "x", 1472 + 20},   // from the east
         {ROOM_Brightmoor, 1472, 2976 - 80, 'd', "y", 2976 - 20},   // from the north
@@ -238,8 +242,8 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         if (RoomIndex() != walk.room) GotoRoom(walk.room);
         CInstance* player = First(OBJ_obj_player);
         ASSERT_NE(player, nullptr);
-        SetReal(player, "x", walk.x);
-        SetReal(player, "y", walk.y);
+        SetReal(player, "x", walk.x + HALF);
+        SetReal(player, "y", walk.y + HALF);
         SetReal(player, "direction", 0);
         SetReal(player, "canmove", 1);
         SetReal(player, "movetopos", 0);
@@ -262,7 +266,7 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         ASSERT_EQ(RoomIndex(), walk.room) << where;
         ASSERT_EQ(First(OBJ_obj_player), player) << where << ": the room restarted";
         EXPECT_EQ(Real(player, "z"), 0) << where << ": she walked off the ground";
-        EXPECT_NEAR(Real(player, walk.axis), walk.stop, 4) << where;
+        EXPECT_NEAR(Real(player, walk.axis) - HALF, walk.stop, 4) << where;
         if (walk.room == ROOM_Barrok_House) continue;  // indoors the walls hide what lies outside
         for (int k = 0; k < 24; ++k) {
             double cx = Real(player, "x") + 40 * std::cos(k * pi / 12), cy = Real(player, "y") - 40 * std::sin(k * pi / 12);

@@ -97,8 +97,8 @@ TEST_F(TownCharacters, EachStoryPlacementOpensItsConversationOnceWithinReach)
 {
     for (const Story& s : STORIES) {
         SCOPED_TRACE(s.name);
-        // 40 beyond the edge of the player's 32-wide box: within 48.
-        CInstance* character = Make(s.object, px + 32 + 40, py);
+        // 40 beyond the edge of the player's box (16 from her centre): within 48.
+        CInstance* character = Make(s.object, px + 16 + 40, py);
         Talk();
         EXPECT_EQ(Count(s.chat), 1u);
         EXPECT_EQ(Real(player, "canmove"), 0);
@@ -113,7 +113,7 @@ TEST_F(TownCharacters, EachStoryPlacementOpensItsConversationOnceWithinReach)
         EXPECT_EQ(Real(player, "canmove"), 0);
         EndConversation(s.chat);
         // Out of reach, nothing happens.
-        SetReal(character, "x", px + 32 + 60);
+        SetReal(character, "x", px + 16 + 60);
         Talk();
         EXPECT_EQ(Count(s.chat), 0u);
         EXPECT_EQ(Real(player, "canmove"), 1);
@@ -146,7 +146,7 @@ TEST_F(TownCharacters, IdleFiguresNeverTakeATalkRequest)
         for (const BuiltinCall& call : Calls()) EXPECT_NE(call.name, "event_user");
         EXPECT_EQ(Real(player, "canmove"), 1);
         // Nearer than a story placement, it does not stand in the placement's way.
-        CInstance* wickfern = Make(OBJ_Wickfern_1, px + 32 + 40, py);
+        CInstance* wickfern = Make(OBJ_Wickfern_1, px + 16 + 40, py);
         Talk();
         EXPECT_EQ(Count(OBJ_Wickfern_1_Chat), 1u);
         EndConversation(OBJ_Wickfern_1_Chat);
