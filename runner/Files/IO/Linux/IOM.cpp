@@ -195,6 +195,8 @@ namespace {
 struct SPendingWarp {
     unsigned long serial;
     int x, y;
+    // A relative warp moves the pointer by a distance: motion carried out before it moves its landing too.
+    bool relative;
 };
 
 constexpr int MAX_PENDING_WARPS = 16;
@@ -239,6 +241,13 @@ void IO_OnPointerEvent(int x, int y, unsigned long serial)
         std::copy(s_Warps + done, s_Warps + s_WarpCount, s_Warps);
         s_WarpCount -= done;
     }
+    if (s_PointerKnown) {
+        for (int i = 0; i < s_WarpCount; i++) {
+            if (!s_Warps[i].relative) continue;
+            s_Warps[i].x += x - s_ServerX;
+            s_Warps[i].y += y - s_ServerY;
+        }
+    }
     if (!s_PointerKnown) {
         // The first event places the pointer, unless a warp has already placed it for the game.
         s_PointerKnown = true;
@@ -254,7 +263,7 @@ void IO_OnPointerEvent(int x, int y, unsigned long serial)
     s_ServerY = y;
 }
 
-void IO_OnPointerWarp(int x, int y, unsigned long serial)
+void IO_OnPointerWarp(int x, int y, unsigned long serial, bool relative)
 {
     // The step that asked for the warp has read the position: from now on the game sees the target.
     IO_RawState.pointerX = x;
@@ -265,7 +274,7 @@ void IO_OnPointerWarp(int x, int y, unsigned long serial)
         std::copy(s_Warps + 1, s_Warps + s_WarpCount, s_Warps);
         --s_WarpCount;
     }
-    s_Warps[s_WarpCount++] = {serial, x, y};
+    s_Warps[s_WarpCount++] = {serial, x, y, relative};
 }
 
 void IO_OnPointerQuery(int x, int y, unsigned long serial)
@@ -319,13 +328,28 @@ void IO_WarpPointer(unsigned long destination, int x, int y, int windowX, int wi
     // A move that carries the pointer out of the window makes no event of the window, and the warp would
     // undo it unseen (mouse-look warps every step): the server is asked first where the pointer is, and the
     // motion since the last event counts after the warp's target, as motion made before the warp does.
+    // The warp itself moves the pointer by the way from where the query found it to the target: motion
+    // that the server carries out between the query and the warp is kept on top of the target (and shows
+    // in the next event or query) instead of being overwritten by a move to a fixed point.
     int pointerX, pointerY;
     unsigned long querySerial;
     bool queried = QueryPointer(&pointerX, &pointerY, &querySerial);
-    IO_OnPointerWarp(windowX, windowY, NextRequest(g_XDisplay));
+    // The query is taken before the warp is noted, so that only motion after it moves the warp's landing;
+    // what it shows counts on top of the target.
+    bool known = s_PointerKnown;
+    int beforeX = IO_RawState.pointerX, beforeY = IO_RawState.pointerY;
     if (queried) IO_OnPointerQuery(pointerX, pointerY, querySerial);
-    XWarpPointer(g_XDisplay, None, destination, 0, 0, 0, 0, x, y);
-    // Sent at once, so that little motion can fall between the query and the warp.
+    int movedX = known ? IO_RawState.pointerX - beforeX : 0;
+    int movedY = known ? IO_RawState.pointerY - beforeY : 0;
+    IO_OnPointerWarp(windowX, windowY, NextRequest(g_XDisplay), queried);
+    IO_RawState.pointerX += movedX;
+    IO_RawState.pointerY += movedY;
+    if (queried) {
+        XWarpPointer(g_XDisplay, None, None, 0, 0, 0, 0, windowX - pointerX, windowY - pointerY);
+    } else {
+        XWarpPointer(g_XDisplay, None, destination, 0, 0, 0, 0, x, y);
+    }
+    // Sent at once.
     XFlush(g_XDisplay);
 }
 

@@ -29,8 +29,9 @@ void IO_OnPointerMotion(int x, int y);
 // pointer warps that the server had carried out by then taken into account.
 void IO_OnPointerEvent(int x, int y, unsigned long serial);
 // The game moves the pointer to window pixel (x, y) with the request of that serial number, about to be
-// sent: the raw position becomes (x, y), and the events that follow are matched with the warp.
-void IO_OnPointerWarp(int x, int y, unsigned long serial);
+// sent: the raw position becomes (x, y), and the events that follow are matched with the warp. A relative
+// warp moves the pointer by the distance to (x, y): motion shown by events before it moves its landing too.
+void IO_OnPointerWarp(int x, int y, unsigned long serial, bool relative = false);
 // The server's answer to a query of the pointer, made with the request of that serial number: taken as an
 // event, and the events made before it that come later are then passed over for their position.
 void IO_OnPointerQuery(int x, int y, unsigned long serial);
