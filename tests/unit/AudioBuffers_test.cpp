@@ -458,11 +458,18 @@ TEST_F(AudioSyncGroup, TwoStreamsStayInStepThroughAPauseAndASilencedStretch)
     // The track position counts from the end of the blocks mixed so far: two blocks of 32768 ahead.
     EXPECT_NEAR(CallBuiltin("audio_sync_group_get_track_pos", {Real(group)}).Real(), (40000.0 + 65536) / 44100, 0.01);
 
+    // The group's thread carries out a pause or a resume at its next pass: wait for the source to show it
+    // (a fixed sleep was too short on a busy machine).
+    auto sourceState = [&] {
+        ALint state = 0;
+        alGetSourcei(g_OggAudio.GetSyncGroup(group)->GetSource(), AL_SOURCE_STATE, &state);
+        return state;
+    };
     CallBuiltin("audio_pause_sync_group", {Real(group)});
-    CThread::Sleep(40);
+    ASSERT_TRUE(WaitUntil([&] { return sourceState() == AL_PAUSED; })) << "the pause was carried out";
     EXPECT_LT(Render(4000).Level(0, 4000), 1e-6) << "a paused group is silent";
     CallBuiltin("audio_resume_sync_group", {Real(group)});
-    CThread::Sleep(40);
+    ASSERT_TRUE(WaitUntil([&] { return sourceState() == AL_PLAYING; })) << "the resume was carried out";
     Output resumed = Play(group, 20000);
     expectInStep(resumed, 0, position, 20000, "after the pause");
     position += 20000;
