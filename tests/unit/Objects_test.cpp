@@ -200,15 +200,19 @@ TEST_F(Objects, EventListsHoldObjectsWithOwnOrInheritedEventsInAscendingOrder)
     EXPECT_EQ(Listed(EVENT_STEP, 0), (std::vector<int>{other, k}));
 }
 
-TEST_F(Objects, ADrawEventThatNoObjectAnswersIsKnownOnlyFromBuiltLists)
+TEST_F(Objects, ADrawEventThatNoObjectAnswersIsKnownOnlyFromABuild)
 {
     int p = AddObject(), k = AddObject(p), plain = AddObject();
     Define(p, EVENT_DRAW, EVENT_DRAW_GUI, Nothing);
+    Define(k, EVENT_DRAW, EVENT_DRAW_NORMAL, Nothing);
     // Before the lists are built nothing is known, and the room's walks must look at every instance.
     EXPECT_FALSE(Object_NoneAnswers(EVENT_DRAW, EVENT_DRAW_PRE));
     Object_BuildEventLists();
-    EXPECT_EQ(Listed(EVENT_DRAW, EVENT_DRAW_GUI), (std::vector<int>{p, k})) << "own and inherited";
-    EXPECT_FALSE(Object_NoneAnswers(EVENT_DRAW, EVENT_DRAW_GUI));
+    // Of the draw events only the plain one has a list; the others are only noted as answered or not.
+    EXPECT_EQ(Listed(EVENT_DRAW, EVENT_DRAW_NORMAL), (std::vector<int>{k}));
+    for (int subtype : {EVENT_DRAW_GUI, EVENT_DRAW_BEGIN, EVENT_DRAW_PRE, EVENT_DRAW_POST})
+        EXPECT_TRUE(Listed(EVENT_DRAW, subtype).empty()) << "draw subtype " << subtype;
+    EXPECT_FALSE(Object_NoneAnswers(EVENT_DRAW, EVENT_DRAW_GUI)) << "own and inherited";
     EXPECT_TRUE(Object_NoneAnswers(EVENT_DRAW, EVENT_DRAW_PRE));
     EXPECT_TRUE(Object_NoneAnswers(EVENT_DRAW, EVENT_DRAW_POST));
     EXPECT_FALSE(Object_NoneAnswers(EVENT_DRAW, EVENT_DRAW_POST + 1)) << "past the listed subtypes";
@@ -216,8 +220,9 @@ TEST_F(Objects, ADrawEventThatNoObjectAnswersIsKnownOnlyFromBuiltLists)
     // A new parent brings its events once the lists are built again (object_set_parent rebuilds them).
     Define(plain, EVENT_DRAW, EVENT_DRAW_PRE, Nothing);
     Object_FindByIndex(p)->SetParent(Object_FindByIndex(plain));
+    EXPECT_TRUE(Object_NoneAnswers(EVENT_DRAW, EVENT_DRAW_PRE)) << "until the next build";
     Object_BuildEventLists();
-    EXPECT_EQ(Listed(EVENT_DRAW, EVENT_DRAW_PRE), (std::vector<int>{p, k, plain}));
+    EXPECT_TRUE(Listed(EVENT_DRAW, EVENT_DRAW_PRE).empty());
     EXPECT_FALSE(Object_NoneAnswers(EVENT_DRAW, EVENT_DRAW_PRE));
     Object_FreeEventLists();
     EXPECT_FALSE(Object_NoneAnswers(EVENT_DRAW, EVENT_DRAW_POST));

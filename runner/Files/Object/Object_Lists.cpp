@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <vector>
 
 SEventObjectList Object_EventLists[12][EVENT_LIST_SUBTYPES];
@@ -27,6 +28,10 @@ constexpr int32_t GROWTH = 5;
 int32_t s_PairCapacity = 0;
 // How many subtypes of each type (0, 1, ...) have a current list; none while the type's lists are not built.
 int s_ListedSubtypes[EVENT_TYPE_COUNT] = {};
+// Which draw subtypes some object answers (own or inherited), noted by the last full build beside the
+// lists, which hold the plain draw event only; unknown (false) while no full build has run.
+bool s_DrawNoted = false;
+bool s_DrawAnswered[EVENT_DRAW_POST + 1] = {};
 // The most pairs one allocation holds.
 constexpr int32_t MAX_PAIRS = int32_t(0x7FFFFFFFu / sizeof(SCollisionPair));
 // Pair arrays replaced by a rebuild: a collision stage may still be walking one, so they are kept until
@@ -260,9 +265,9 @@ void Object_BuildEventLists()
     struct SListed {
         int type, lastSubtype;
     };
-    static constexpr SListed LISTED[] = {{EVENT_CREATE, 0},     {EVENT_DESTROY, 0},  {EVENT_ALARM, 12},
+    static constexpr SListed LISTED[] = {{EVENT_CREATE, 0},     {EVENT_DESTROY, 0},    {EVENT_ALARM, 12},
                                           {EVENT_STEP, 16},      {EVENT_KEYBOARD, 128}, {EVENT_MOUSE, 128},
-                                          {EVENT_OTHER, 128},    {EVENT_DRAW, EVENT_DRAW_POST}, {EVENT_KEYPRESS, 128},
+                                          {EVENT_OTHER, 128},    {EVENT_DRAW, 0},       {EVENT_KEYPRESS, 128},
                                           {EVENT_KEYRELEASE, 128}};
     int last[EVENT_TYPE_COUNT] = {};
     uint32_t types = 0;
@@ -274,10 +279,22 @@ void Object_BuildEventLists()
     }
     BuildChainLists(types, last);
     Object_BuildCollisionList();
+
+    // The room's draw passes (begin, end, the GUI's, pre and post) have no lists; what they would find is
+    // noted here, at the same moments as the lists are built.
+    std::fill(std::begin(s_DrawAnswered), std::end(s_DrawAnswered), false);
+    int count = Object_GetCount();
+    for (int index = 0; index < count; ++index) {
+        const CObject* object = Object_FindByIndex(index);
+        if (object == nullptr) continue;
+        ForEachChainSubtype(object, EVENT_DRAW, EVENT_DRAW_POST, count, [](int subtype) { s_DrawAnswered[subtype] = true; });
+    }
+    s_DrawNoted = true;
 }
 
 bool Object_NoneAnswers(int type, int subtype)
 {
+    if (type == EVENT_DRAW && subtype >= 0 && subtype <= EVENT_DRAW_POST && s_DrawNoted) return !s_DrawAnswered[subtype];
     return type >= 0 && type < EVENT_TYPE_COUNT && subtype >= 0 && subtype < s_ListedSubtypes[type] &&
            Object_EventListCounts[type][subtype] == 0;
 }
@@ -294,6 +311,7 @@ void Object_FreeEventLists()
         }
         s_ListedSubtypes[type] = 0;
     }
+    s_DrawNoted = false;
     ObjectArena::FreeLarge(Object_CollisionPairs);
     Object_CollisionPairs = nullptr;
     Object_CollisionPairCount = 0;

@@ -28,14 +28,16 @@ extern SCollisionPair* Object_CollisionPairs;
 extern int32_t Object_CollisionPairCount;
 
 // Rebuilds the lists of every type (create 0, destroy 0, alarm 0..12, step 0..16, keyboard, mouse,
-// other, key press and key release 0..128, draw 0..post draw) and then the collision pairs.
+// other, key press and key release 0..128, draw 0) and then the collision pairs; notes which draw
+// subtypes up to post draw some object answers.
 void Object_BuildEventLists();
 // Rebuilds the lists of one type for subtypes 0..lastSubtype.
 void Object_BuildEventList(int type, int lastSubtype);
 // Rebuilds the pair list; each unordered pair once, in the order first found.
 void Object_BuildCollisionList();
-// True when the lists are built for that type and subtype and no object answers it (own or inherited):
-// a walk of the room's instances for that event would perform nothing.
+// True when the last build (the lists, or for draw subtypes up to post draw the note beside them) knows
+// that no object answers the type and subtype (own or inherited): a walk of the room's instances for that
+// event would perform nothing.
 bool Object_NoneAnswers(int type, int subtype);
 // Frees every list (shut-down).
 void Object_FreeEventLists();
