@@ -129,7 +129,7 @@ bool Runner_PreInit()
     Particle_ResetAll();
     Run_InitGlobals();
     InitBuiltinVariables();
-    Path_Init();
+    Path_InitTable();
     HighScore_Init();
     Run_ChangedObjectList.Clear();
     Run_DepthChangedList.Clear();

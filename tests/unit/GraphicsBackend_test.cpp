@@ -780,7 +780,7 @@ TEST_F(GraphicsBackend, ClearHonoursItsFlags)
     EXPECT_EQ(CallsOf("Clear")[0].args[0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     EXPECT_EQ(g_RenderStateManager.GetRenderState(RS_ALPHABLENDENABLE), 1);
 
-    // The write masks are opened for what the clear clears and taken back afterwards.
+    // The write masks are opened for the clear and taken back afterwards.
     g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, 0);
     g_RenderStateManager.SetRenderState(RS_ZWRITEENABLE, 0);
     g_RenderStateManager.Flush();
@@ -800,82 +800,54 @@ TEST_F(GraphicsBackend, ClearHonoursItsFlags)
     EXPECT_NE(g_RenderStateManager.RenderDirtyMask(), 0u);
 }
 
-// Depth and stencil that hold the clear's values everywhere are not cleared again; a draw with the depth or
-// the stencil test on, or another stencil value, makes the next clear clear them.
-TEST_F(GraphicsBackend, ClearLeavesDepthAndStencilThatHoldTheClearValues)
+// Every clear with the depth flag clears depth and stencil, whatever they held: a second clear of the same
+// values and a clear after a draw into a render target both reach glClear, with the stencil test and every
+// write mask on and blending off while it runs, and the timing bars show each one.
+TEST_F(GraphicsBackend, EveryDepthClearReachesTheDriver)
 {
-    auto clearMask = [] {
+    constexpr int ALL = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    RenderTarget_ResetStack();
+    SGLTexture* target = CreateTexture(32, 16, 1, 1, 6);
+    auto lastClear = [] {
         auto clears = CallsOf("Clear");
         return clears.empty() ? -1 : static_cast<int>(clears.back().args[0]);
     };
-    constexpr int ALL = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-    Graphics::ClearAll(0);
-    EXPECT_EQ(clearMask(), ALL);
-    Calls().clear();
-    Graphics::ClearAll(0);
-    EXPECT_EQ(clearMask(), GL_COLOR_BUFFER_BIT);
-    Calls().clear();
     TimingStack_BeginFrame();
-    Graphics::Clear(0, 1.0f, 0, 6);
-    EXPECT_EQ(CountOf("Clear"), 0);
-    // The timing bars show the clear all the same.
-    ASSERT_EQ(TimingStack_Count(), 2);
-    EXPECT_STREQ(TimingStack_Record(1)->name, "Clear");
-    EXPECT_EQ(TimingStack_Record(1)->colour, 0xFF808080u);
-
-    // A 2-D draw leaves them; a draw with the depth test on does not.
-    ReserveColoured(PR_TRIANGLELIST, 3);
-    Graphics::Flush();
-    Calls().clear();
-    Graphics::ClearAll(0);
-    EXPECT_EQ(clearMask(), GL_COLOR_BUFFER_BIT);
-    for (int state : {RS_ZENABLE, RS_STENCILENABLE}) {
-        g_RenderStateManager.SetRenderState(state, 1);
-        ReserveColoured(PR_TRIANGLELIST, 3);
-        Graphics::Flush();
-        g_RenderStateManager.SetRenderState(state, 0);
+    for (int round = 0; round < 2; round++) {
         Calls().clear();
         Graphics::ClearAll(0);
-        EXPECT_EQ(clearMask(), ALL) << state;
-    }
-
-    // Another stencil value is cleared to.
-    Calls().clear();
-    Graphics::Clear(0, 1.0f, 3, 7);
-    EXPECT_EQ(clearMask(), ALL);
-    EXPECT_EQ(CallsOf("ClearStencil").back().args[0], 3);
-    Calls().clear();
-    Graphics::Clear(0, 1.0f, 3, 7);
-    EXPECT_EQ(clearMask(), GL_COLOR_BUFFER_BIT);
-}
-
-// A draw with the depth test on changes the depth of the target it goes to and of no other: the window's
-// depth and stencil, cleared before, need no second clear after a 3-D frame drawn into a render target.
-TEST_F(GraphicsBackend, ADepthTestedDrawIntoATargetLeavesTheWindowsClear)
-{
-    RenderTarget_ResetStack();
-    SGLTexture* target = CreateTexture(32, 16, 1, 1, 6);
-    auto clearsDepth = [] {
+        EXPECT_EQ(lastClear(), ALL) << round;
         Calls().clear();
         Graphics::Clear(0, 1.0f, 0, 6);
-        return CountOf("Clear") == 1;
-    };
-    auto drawDepthTested = [] {
-        g_RenderStateManager.SetRenderState(RS_ZENABLE, 1);
-        ReserveColoured(PR_TRIANGLELIST, 3);
-        Graphics::Flush();
-        g_RenderStateManager.SetRenderState(RS_ZENABLE, 0);
-    };
-    EXPECT_TRUE(clearsDepth()) << "the window's first clear";
-    EXPECT_FALSE(clearsDepth()) << "the window holds its clear";
+        EXPECT_EQ(lastClear(), GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT) << round;
+    }
+    EXPECT_EQ(TimingStack_Count(), 5);
+    EXPECT_STREQ(TimingStack_Record(4)->name, "Clear");
     ASSERT_TRUE(PushRenderTarget());
     ASSERT_TRUE(SetRenderTarget(0, target));
-    drawDepthTested();
-    EXPECT_TRUE(clearsDepth()) << "the target was drawn into";
+    Calls().clear();
+    Graphics::Clear(0, 1.0f, 0, 6);
+    EXPECT_EQ(lastClear(), GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     ASSERT_TRUE(RestoreRenderTarget());
-    EXPECT_FALSE(clearsDepth()) << "the window still holds its clear";
-    drawDepthTested();
-    EXPECT_TRUE(clearsDepth()) << "the window was drawn into";
+
+    // The requested states reach the driver before the clear and are taken back afterwards.
+    g_RenderStateManager.SetRenderState(RS_STENCILENABLE, 0);
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
+    g_RenderStateManager.Flush();
+    Calls().clear();
+    Graphics::Clear(0, 1.0f, 0, 1);
+    size_t clear = 0, stencilOn = 0, blendOff = 0;
+    for (size_t i = 0; i < Calls().size(); i++) {
+        const auto& call = Calls()[i];
+        if (call.name == "Clear") clear = i;
+        if (call.name == "Enable" && call.args[0] == GL_STENCIL_TEST) stencilOn = i + 1;
+        if (call.name == "Disable" && call.args[0] == GL_BLEND) blendOff = i + 1;
+    }
+    EXPECT_EQ(lastClear(), GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(stencilOn != 0 && stencilOn <= clear);
+    EXPECT_TRUE(blendOff != 0 && blendOff <= clear);
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(RS_STENCILENABLE), 0);
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(RS_ALPHABLENDENABLE), 1);
     FreeTexture(target);
     RenderTarget_ResetStack();
 }

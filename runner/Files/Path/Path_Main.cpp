@@ -52,9 +52,14 @@ void Path_Init()
     Path_FreeAll();
 }
 
+void Path_InitTable()
+{
+    s_Paths.FreeAll();
+}
+
 bool Path_LoadChunk(const uint8_t* body, uint32_t length, const uint8_t*)
 {
-    Path_FreeAll();
+    Path_Init();
     uint32_t count = 0;
     const uint8_t* list = nullptr;
     if (!Chunk_OffsetList(body, length, &count, &list, "the PATH path list")) return false;
@@ -75,7 +80,7 @@ bool Path_LoadChunk(const uint8_t* body, uint32_t length, const uint8_t*)
 
 bool Path_LoadFromStream(MemoryStream* stream)
 {
-    Path_FreeAll();
+    Path_Init();
     if (stream == nullptr) return false;
     const int32_t version = stream->ReadInteger();
     if (version != 420 && version != 800) return false;

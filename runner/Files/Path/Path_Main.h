@@ -6,9 +6,11 @@
 class CPath;
 class MemoryStream;
 
-// Empties the path table (before a load, and at shut-down).
+// Empties the path table: at shut-down (Path_FreeAll), before a load (Path_Init), and once at the
+// runner's pre-initialisation, which leaves it with no slots (Path_InitTable).
 void Path_FreeAll();
 void Path_Init();
+void Path_InitTable();
 // The PATH chunk: {count, count record offsets}; false with the damage recorded when a record is
 // damaged (outside the file, or a point count that is negative or does not fit).
 bool Path_LoadChunk(const uint8_t* body, uint32_t length, const uint8_t* fileBase);

@@ -63,8 +63,6 @@ bool Graphics::InitDisplay(void*, int width, int height, int flags)
     GL_CHECK_ERROR("GLError  #7");
     g_GL.DepthFunc(GL_LEQUAL);
     GL_CHECK_ERROR("GLError  #13");
-    // A new context's buffers hold nothing known.
-    DepthStencil_Forget();
     ProbeCapabilities();
     GL_CHECK_ERROR("GLError  #14");
     Display_CreateScreenTexture(width, height, flags);

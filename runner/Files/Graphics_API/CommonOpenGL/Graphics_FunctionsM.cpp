@@ -140,13 +140,6 @@ bool s_Blend = false;
 // without turning it off and on around each one. A draw that blends turns it back on.
 bool s_BlendHeldOff = false;
 
-// A draw with the depth or the stencil test on may change the depth or stencil of the target it goes to,
-// and of no other.
-void NoteDepthStencilDraw()
-{
-    if (s_State.depthTest || s_StencilTest) DepthStencil_ForgetBound();
-}
-
 const float IDENTITY_MATRIX[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 void ColourToFloats(int colour, float out[4])
@@ -338,7 +331,6 @@ const void* BindQuadIndices(int pattern, int firstQuad)
 // whole quads through the shared index table.
 void DrawBatchRange(int first, int end)
 {
-    NoteDepthStencilDraw();
     if (s_Batch.quads == NO_QUADS) {
         g_GL.DrawArrays(Graphics_PrimitiveMode(s_Batch.primitive), first, end - first);
         return;
@@ -702,7 +694,6 @@ void Graphics::ResetState()
     s_StencilTest = false;
     s_Blend = false;
     s_BlendHeldOff = false;
-    DepthStencil_Forget();
 }
 
 namespace {
@@ -990,29 +981,20 @@ void Graphics::Clear(int colour, float depth, int stencil, int flags)
 
     // What was drawn before the clear must reach the target before it is cleared.
     FlushBatch();
-    // Depth and stencil that already hold the clear's values everywhere (a 2-D game's) are left alone.
-    bool clearColour = (flags & 1) != 0;
-    bool depthStencil = (flags & 2) != 0 && !DepthStencil_HoldsClear(stencil);
-    if (!clearColour && !depthStencil) {
-        // The timing bars show the clear all the same.
-        TimingStack_Push(0xFF808080u, "Clear");
-        TimingStack_Pop();
-        return;
-    }
-    // A clear writes through the write masks (and within the scissor box) only: they are opened for what it
-    // clears; blending and the tests play no part in it.
     g_RenderStateManager.SaveStates();
+    g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, 15);
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 0);
+    g_RenderStateManager.SetRenderState(RS_STENCILWRITEMASK, -1);
+    g_RenderStateManager.SetRenderState(RS_ZWRITEENABLE, 1);
+    g_RenderStateManager.SetRenderState(RS_STENCILENABLE, 1);
     GLbitfield mask = 0;
-    if (clearColour) {
-        g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, 15);
+    if ((flags & 1) != 0) {
         uint32_t c = static_cast<uint32_t>(colour);
         g_GL.ClearColor(static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
                         static_cast<float>((c >> 16) & 0xFF) / 255.0f, static_cast<float>((c >> 24) & 0xFF) / 255.0f);
         mask |= GL_COLOR_BUFFER_BIT;
     }
-    if (depthStencil) {
-        g_RenderStateManager.SetRenderState(RS_STENCILWRITEMASK, -1);
-        g_RenderStateManager.SetRenderState(RS_ZWRITEENABLE, 1);
+    if ((flags & 2) != 0) {
         g_GL.ClearDepth(1.0);
         g_GL.ClearStencil(stencil);
         mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
@@ -1021,7 +1003,6 @@ void Graphics::Clear(int colour, float depth, int stencil, int flags)
     TimingStack_Push(0xFF808080u, "Clear");
     g_GL.Clear(mask);
     TimingStack_Pop();
-    if (depthStencil) DepthStencil_Cleared(stencil, GR_Window_GetWidth(), GR_Window_GetHeight());
     g_RenderStateManager.RestoreStates();
 }
 
@@ -1374,7 +1355,6 @@ void Graphics::DrawPrimitives(int primitive, int count, const void* vertices, in
     // A draw from outside the batch (a vertex buffer's) blends as requested.
     if (!s_Batch.flushing) HoldBlendOff(false);
     if (!SetUpDraw(vertices, format)) return;
-    NoteDepthStencilDraw();
     g_GL.DrawArrays(mode, 0, count);
 }
 

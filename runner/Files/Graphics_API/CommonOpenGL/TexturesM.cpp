@@ -32,83 +32,8 @@ namespace {
 // The framebuffer that draws and clears go to (0 the window).
 uint32_t s_BoundFramebuffer = 0;
 
-// A framebuffer whose depth is 1 and stencil is `stencil` in every pixel while `clear` is set. Render
-// targets get their record (with their size) when made; the window's record keeps the window size that
-// it was cleared at.
-struct SDepthStencilRecord {
-    uint32_t framebuffer;
-    int width, height;
-    int stencil;
-    bool clear;
-};
-constexpr int DEPTH_STENCIL_RECORDS = 32;
-SDepthStencilRecord s_DepthStencil[DEPTH_STENCIL_RECORDS] = {{0, 0, 0, 0, false}};
-int s_DepthStencilCount = 1;  // record 0 is the window's
-
-SDepthStencilRecord* DepthStencilRecord(uint32_t framebuffer)
-{
-    for (int i = 0; i < s_DepthStencilCount; i++)
-        if (s_DepthStencil[i].framebuffer == framebuffer) return &s_DepthStencil[i];
-    return nullptr;
-}
-
-void DepthStencil_Remember(uint32_t framebuffer, int width, int height)
-{
-    SDepthStencilRecord* record = DepthStencilRecord(framebuffer);
-    if (record == nullptr && s_DepthStencilCount < DEPTH_STENCIL_RECORDS) record = &s_DepthStencil[s_DepthStencilCount++];
-    if (record != nullptr) *record = SDepthStencilRecord{framebuffer, width, height, 0, false};
-}
-
-void DepthStencil_Drop(uint32_t framebuffer)
-{
-    if (framebuffer == 0) return;
-    for (int i = 1; i < s_DepthStencilCount; i++) {
-        if (s_DepthStencil[i].framebuffer != framebuffer) continue;
-        s_DepthStencil[i] = s_DepthStencil[--s_DepthStencilCount];
-        return;
-    }
-}
-
 }  // namespace
 
-bool DepthStencil_HoldsClear(int stencil)
-{
-    const SDepthStencilRecord* record = DepthStencilRecord(s_BoundFramebuffer);
-    if (record == nullptr || !record->clear || record->stencil != stencil) return false;
-    // The window's buffers are made anew when its size changes.
-    return s_BoundFramebuffer != 0 || (record->width == GR_Window_GetWidth() && record->height == GR_Window_GetHeight());
-}
-
-void DepthStencil_Cleared(int stencil, int windowWidth, int windowHeight)
-{
-    SDepthStencilRecord* record = DepthStencilRecord(s_BoundFramebuffer);
-    if (record == nullptr) return;
-    if (s_BoundFramebuffer == 0) {
-        record->width = windowWidth;
-        record->height = windowHeight;
-    }
-    GLint box[4] = {0, 0, 0, 0};
-    g_GL.GetIntegerv(GL_SCISSOR_BOX, box);
-    bool whole = box[0] <= 0 && box[1] <= 0 && box[0] + box[2] >= record->width && box[1] + box[3] >= record->height;
-    // A part cleared to what the rest holds leaves the whole as it was; any other part clear leaves it unknown.
-    if (whole || (record->clear && record->stencil == stencil)) {
-        record->clear = true;
-        record->stencil = stencil;
-    } else {
-        record->clear = false;
-    }
-}
-
-void DepthStencil_Forget()
-{
-    for (int i = 0; i < s_DepthStencilCount; i++) s_DepthStencil[i].clear = false;
-}
-
-void DepthStencil_ForgetBound()
-{
-    SDepthStencilRecord* record = DepthStencilRecord(s_BoundFramebuffer);
-    if (record != nullptr) record->clear = false;
-}
 
 
 namespace {
@@ -289,7 +214,6 @@ void DeleteGLObjects(SGLTexture* texture)
         texture->texture = GL_NAME_NONE;
     }
     if (texture->framebuffer != GL_NAME_NONE) {
-        DepthStencil_Drop(texture->framebuffer);
         g_GL.DeleteFramebuffers(1, &texture->framebuffer);
         texture->framebuffer = GL_NAME_NONE;
     }
@@ -987,7 +911,6 @@ void RenderTarget_ResetStack()
     s_StackTop = 0;
     s_Stack[0] = SRenderBufferEntry{};
     CurrentFramebuffer = 0;
-    DepthStencil_Forget();
     s_WindowAsTarget = false;
     ApplyClipOrigin(0);
     TargetYSign = 1;
@@ -1121,7 +1044,6 @@ void CreateRenderTargetBuffers(SGLTexture* texture, int width, int height)
     GLuint framebuffer = 0;
     g_GL.GenFramebuffers(1, &framebuffer);
     texture->framebuffer = framebuffer;
-    DepthStencil_Remember(framebuffer, width, height);
     GL_CHECK_ERROR("glGenFramebuffersOES");
     BindFramebuffer(framebuffer);
     GL_CHECK_ERROR("glBindFramebufferOES(1)");

@@ -197,21 +197,6 @@ void Graphics_SetWindowDrawnAsTarget(bool on);
 // Forgets the measured stack (tests and a new display): it is measured again on next use.
 void RenderTarget_ResetStack();
 
-// Depth and stencil left as a clear set them. A clear of depth and stencil that would only repeat the values
-// the bound framebuffer holds everywhere is skipped: a 2-D frame, which never tests depth or stencil, then
-// clears only its colour, and the window under a 3-D frame drawn into the application surface keeps the
-// clear it had. A draw with the depth or the stencil test on forgets what the framebuffer it draws into
-// holds; new and freed render targets and a new display forget what every framebuffer holds.
-// Whether the bound framebuffer's depth is 1 and its stencil is stencil in every pixel.
-bool DepthStencil_HoldsClear(int stencil);
-// After a clear of the bound framebuffer's depth to 1 and stencil to stencil, within the scissor box in
-// force: the framebuffer holds those values everywhere when the box covers it (window width x height for
-// the window).
-void DepthStencil_Cleared(int stencil, int windowWidth, int windowHeight);
-// Every framebuffer's depth and stencil may have changed.
-void DepthStencil_Forget();
-// The bound framebuffer's depth and stencil may have changed (a draw with the depth or stencil test on).
-void DepthStencil_ForgetBound();
 
 namespace Graphics {
 // Stores the viewport and sets the GL viewport and scissor, upside down against the window height while
