@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -886,4 +887,33 @@ TEST_F(Networking, HandshakeAnswerPastItsTime)
         if (c.step == 2) EXPECT_EQ(socket.Available(), int(c.arrived.size()) - HANDSHAKE_ANSWER_SIZE);
         close(ends[1]);
     }
+}
+
+// A blocking connect waits for its descriptor whatever its number: a game with many files open gets
+// descriptors beyond the fixed set size of select.
+TEST_F(Networking, BlockingConnectOfAHighNumberedDescriptor)
+{
+    constexpr int HIGH = 1500;
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit saved = limit;
+    if (limit.rlim_cur <= rlim_t(HIGH)) {
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= rlim_t(HIGH)) GTEST_SKIP() << "descriptor limit too low";
+        limit.rlim_cur = HIGH + 1;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    }
+    int port = FreePort();
+    TestPeer listener;
+    ASSERT_TRUE(listener.Bind(port));
+    listen(listener.Fd(), 4);
+    int plain = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_GE(plain, 0);
+    ASSERT_EQ(dup2(plain, HIGH), HIGH);
+    close(plain);
+    {
+        kjSocket socket(HIGH, SOCKET_TYPE_TCP, false);
+        EXPECT_EQ(socket.Connect("127.0.0.1", port), 0);
+        EXPECT_EQ(Network_LastError, 0);
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
 }
