@@ -244,18 +244,18 @@ TEST_F(BrommetBuiltins, AchievementCacheFileIsReadBoundedAndRewritten)
     EXPECT_EQ(ReadRaw(SaveDir() + AchievementCache_FileName()), good);
     EXPECT_EQ(good.size(), size_t((5 + 9) + (3 + 9) + (3 + 9)));
 
-    // A record cut short (no zero byte, or no room for its value) ends the reading.
+    // A record cut short (no zero byte, or no room for its value) ends the reading, without a word.
     AchievementCache_Clear();
     WriteRaw(SaveDir() + AchievementCache_FileName(), good + std::string("\x01\0\0\0name", 8));
     testing::internal::CaptureStdout();
     AchievementCache_Read();
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(AchievementCache_Count(), 3);
     AchievementCache_Clear();
     WriteRaw(SaveDir() + AchievementCache_FileName(), std::string("\x01\0\0\0a\0\x05", 7));
     testing::internal::CaptureStdout();
     AchievementCache_Read();
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(AchievementCache_Count(), 0);
 
     // With a service: sent in order, a delivered entry leaves the file; an unknown kind is dropped with a pause.

@@ -32,6 +32,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
+#include "Files/Run/ScriptCallback.h"
 #include "Files/Runner/Runner_Code.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
@@ -768,6 +769,38 @@ TEST_F(DataLoad, ATextGamesScriptsCompileAndCallEachOtherInBothEngines)
     Code_CompiledGameMode = true;
     VM_Shutdown();
     Variable_Shutdown();
+}
+
+// Calls posted by a platform layer run at the async stage in posting order, with no instance: the tree
+// engine cannot run code without one, and the error that run leaves is shown as a report that does not
+// end the game, after which the next call runs.
+TEST_F(DataLoad, PostedScriptCallsRunInOrderAndShowTheErrorTheyLeave)
+{
+    ScriptCallback_Init();
+    WithScriptsInBothEngines({Script{"scr_say", -1, std::string("show_debug_message(argument0)")}},
+                             [&](const char* engine, CInstance*) {
+        for (const char* word : {"first", "second"}) {
+            Value arg = Value_MakeString(word);
+            ScriptCallback_Post(Script_Find("scr_say"), 1, &arg);
+            Value_Free(&arg);
+        }
+        testing::internal::CaptureStdout();
+        ScriptCallback_Dispatch();
+        std::string console = testing::internal::GetCapturedStdout();
+        if (std::string(engine) == "bytecode") {
+            ExpectInOrder(console, {"first\n", "second\n"});
+            EXPECT_EQ(console.find("ERROR!!!"), std::string::npos) << console;
+        } else {
+            size_t report = console.find("ERROR!!! :: ");
+            ASSERT_NE(report, std::string::npos) << console;
+            EXPECT_NE(console.find("In script scr_say:", report), std::string::npos) << console;
+            EXPECT_NE(console.find("nil instance", report), std::string::npos) << console;
+            EXPECT_NE(console.find("ERROR!!! :: ", report + 1), std::string::npos) << "the second call ran too\n" << console;
+            EXPECT_EQ(console.find("FATAL"), std::string::npos) << console;
+        }
+        EXPECT_FALSE(Code_ErrorEnded) << engine;
+        Code_ErrorOccurred = false;
+    });
 }
 
 // Argument slots that a script writes past its own count are its own: a script it calls reads them as

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 #include "Files/Networking/Networking_Reliable.h"
 #include "Files/Networking/kjSocket.h"
 #include "Files/Run/Run_Async.h"
+#include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "ObjectWorld.h"
 
@@ -847,4 +849,71 @@ TEST_F(Networking, HandshakeGreetingPastItsTime)
         EXPECT_EQ(printed.find("time_expired") != std::string::npos, waiting == 0) << printed;
         close(ends[1]);
     }
+}
+
+// The handshake's wait for the answer: past its time only an empty stream fails; part of an answer is
+// waited for beyond it, and a whole answer is taken even when the server's first data follows it.
+TEST_F(Networking, HandshakeAnswerPastItsTime)
+{
+    const std::string answer = Word(HANDSHAKE_ANSWER_WORD1) + Word(HANDSHAKE_ANSWER_WORD2) + Word(12);
+    const struct {
+        int timeout;
+        std::string arrived;
+        int step;
+    } cases[] = {
+        {0, "", 0},
+        {0, answer.substr(0, 5), 1},
+        {60000, answer.substr(0, 5), 1},
+        {60000, "", 1},
+        {0, answer, 2},
+        {0, answer + Frame("first"), 2},
+        {0, Word(HANDSHAKE_LOGIN_WORD1) + Word(HANDSHAKE_ANSWER_WORD2) + Word(12), 0},
+    };
+    for (const auto& c : cases) {
+        Network_ConnectTimeout = c.timeout;
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        kjSocket socket(ends[0], SOCKET_TYPE_TCP, false);
+        socket.handshakePhase = 3;
+        socket.handshakeStart = c.timeout == 0 ? 0 : Clock_GetMicroseconds();
+        if (!c.arrived.empty()) {
+            ASSERT_EQ(send(ends[1], c.arrived.data(), c.arrived.size(), MSG_NOSIGNAL), ssize_t(c.arrived.size()));
+        }
+        size_t before = Console().size();
+        EXPECT_EQ(socket.HandshakeStep(), c.step) << c.arrived.size() << " bytes, time-out " << c.timeout;
+        EXPECT_EQ(socket.descriptor == -1, c.step == 0) << c.arrived.size();
+        std::string printed = Console().substr(before);
+        EXPECT_EQ(printed.find("Socket Connected.\n") != std::string::npos, c.step == 2) << printed;
+        if (c.step == 2) EXPECT_EQ(socket.Available(), int(c.arrived.size()) - HANDSHAKE_ANSWER_SIZE);
+        close(ends[1]);
+    }
+}
+
+// A blocking connect waits for its descriptor whatever its number: a game with many files open gets
+// descriptors beyond the fixed set size of select.
+TEST_F(Networking, BlockingConnectOfAHighNumberedDescriptor)
+{
+    constexpr int HIGH = 1500;
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit saved = limit;
+    if (limit.rlim_cur <= rlim_t(HIGH)) {
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= rlim_t(HIGH)) GTEST_SKIP() << "descriptor limit too low";
+        limit.rlim_cur = HIGH + 1;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    }
+    int port = FreePort();
+    TestPeer listener;
+    ASSERT_TRUE(listener.Bind(port));
+    listen(listener.Fd(), 4);
+    int plain = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_GE(plain, 0);
+    ASSERT_EQ(dup2(plain, HIGH), HIGH);
+    close(plain);
+    {
+        kjSocket socket(HIGH, SOCKET_TYPE_TCP, false);
+        EXPECT_EQ(socket.Connect("127.0.0.1", port), 0);
+        EXPECT_EQ(Network_LastError, 0);
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
 }

@@ -126,7 +126,9 @@ std::string HeaderText(int mapId)
         std::string line;
         if (!AppendText(&line, &entry->key)) continue;
         line += ": ";
-        if (!AppendText(&line, &entry->value)) continue;
+        Value value;
+        DsMapEntry_GetValue(entry, &value);
+        if (!AppendText(&line, &value)) continue;
         // A line break inside a key or value would start another header: such an entry is left out.
         if (line.find_first_of("\r\n") != std::string::npos) continue;
         text += line;

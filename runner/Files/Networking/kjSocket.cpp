@@ -9,7 +9,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -372,11 +371,8 @@ int kjSocket::Connect(const char* host, int connectPort)
     address->sin_port = htons(uint16_t(connectPort));
     DottedText(address->sin_addr, addressText);
     port = connectPort;
+    // A descriptor that cannot be made fails at the connect below, which reports it.
     if (descriptor == -1) descriptor = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (descriptor == -1) {
-        MemoryManager::Free(address);
-        return Network_LastError = -1;
-    }
     int oldFlags = fcntl(descriptor, F_GETFL, 0);
     fcntl(descriptor, F_SETFL, oldFlags | O_NONBLOCK);
     int result = connect(descriptor, reinterpret_cast<const sockaddr*>(address), sizeof *address);
@@ -391,15 +387,15 @@ int kjSocket::Connect(const char* host, int connectPort)
         connectStart = Now();
         return Network_LastError = 0;
     }
-    fd_set writable;
-    FD_ZERO(&writable);
-    if (descriptor >= FD_SETSIZE) {
-        CloseDescriptor();
-        return Network_LastError = -6;
+    // poll rather than select: a descriptor number past select's fixed set size is waited for the same way.
+    pollfd writable{descriptor, POLLOUT, 0};
+    // A negative time-out is no time to wait: the wait fails as an invalid argument.
+    int ready = -1;
+    if (Network_ConnectTimeout < 0) {
+        errno = EINVAL;
+    } else {
+        ready = poll(&writable, 1, Network_ConnectTimeout);
     }
-    FD_SET(descriptor, &writable);
-    timeval wait{Network_ConnectTimeout / 1000, (Network_ConnectTimeout % 1000) * 1000};
-    int ready = select(descriptor + 1, nullptr, &writable, nullptr, &wait);
     if (ready > 0) {
         if (PendingError(descriptor) == 0) {
             fcntl(descriptor, F_SETFL, oldFlags);
@@ -524,12 +520,12 @@ int kjSocket::HandshakeStep()
     case 3: {
         int available = Available();
         g_Console.Output("handshake wait2 peek %d\n", available);
-        // An answer that has not come in full when the time is up fails, as a missing one does; data that
-        // the server sends right after its answer stays for the packets.
-        if (expired && available < HANDSHAKE_ANSWER_SIZE) {
+        // Only an answer that has not begun when the time is up fails; part of one is waited for beyond it.
+        if (expired && available == 0) {
             Close();
             return 0;
         }
+        // Data that the server sends right after its answer stays for the packets.
         if (available < HANDSHAKE_ANSWER_SIZE) return 1;
         uint8_t answer[HANDSHAKE_ANSWER_SIZE];
         int n = Recv(answer, HANDSHAKE_ANSWER_SIZE, 0);

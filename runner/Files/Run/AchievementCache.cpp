@@ -131,7 +131,8 @@ void AchievementCache_Read()
     if (data == nullptr) return;
     int offset = 0;
     while (offset < size) {
-        // A record cut short ends the reading: its kind, its name's zero byte and its value must fit.
+        // A record cut short ends the reading, without a word: its kind, its name's zero byte and its value
+        // must fit.
         if (size - offset < 4) break;
         uint32_t kind = GetU32(data + offset);
         const uint8_t* name = data + offset + 4;
@@ -143,7 +144,6 @@ void AchievementCache_Read()
         AchievementCache_Add(kind, reinterpret_cast<const char*>(name), GetU32(data + valueOffset));
         offset = valueOffset + 4;
     }
-    if (offset < size) g_Console.Output("%s: damaged record at byte %d ignored\n", AchievementCache_FileName(), offset);
     MemoryManager::Free(data);
 }
 

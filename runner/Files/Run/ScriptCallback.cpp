@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Script/Script_Main.h"
@@ -57,8 +58,11 @@ void ScriptCallback_Dispatch()
         std::vector<Value> args(static_cast<size_t>(count), Value{});
         for (Value& arg : args) DsQueueDequeue(s_CallbackQueue, &arg);
         Value result;
+        Code_ErrorHappened = false;
         Script_Execute(script, nullptr, nullptr, count, &result, args.data());
         Value_Free(&result);
+        // A run that left a compile error recorded shows it, and the next call goes on.
+        if (Code_ErrorHappened && Code_ErrorText != nullptr) ShowErrorReport(Code_ErrorText, false);
         for (Value& arg : args) Value_Free(&arg);
     }
     s_CallbackMutex->Unlock();
