@@ -578,6 +578,14 @@ TEST_F(AudioSyncGroup, AFullGroupRefusesAndAStreamGoneFromItsSlotFallsSilent)
     EXPECT_EQ(Audio_DestroyStream(stream), 1);
     Play(group, 3 * 32768);
     EXPECT_LT(Render(2000).Level(0, 2000), 1e-6);
+    // A slot whose stream ended shows the decoder's answer without a stream.
+    Audio_SetSyncGroupDebug(group);
+    s_Drawn.clear();
+    Audio_DrawSyncGroup(RECORDING_CANVAS);
+    ASSERT_GT(s_Drawn.size(), size_t(5));
+    EXPECT_NE(s_Drawn[5].find("Channel 0 : NULL : -131 bytes 1 channels 44100 hz synclen 20000 ("), std::string::npos)
+        << s_Drawn[5];
+    Audio_SetSyncGroupDebug(-1);
     g_OggAudio.DestroySyncGroup(group);
 }
 
