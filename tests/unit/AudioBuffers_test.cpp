@@ -538,11 +538,29 @@ TEST_F(AudioSyncGroup, AFullGroupRefusesAndAStreamGoneFromItsSlotFallsSilent)
     int capacity = g_OggAudio.GetChannelTotal() / 4;
     ASSERT_EQ(g->GetCapacity(), capacity);
     EXPECT_GE(capacity, 32);
+    // A group's channels belong to no engine channel (-1): asked for -1, the group gives the slot of its first
+    // added sound, none before a sound was added; other channels and other ids give none.
+    EXPECT_EQ(g_OggAudio.GetChannel(-1, group), nullptr);
     for (int i = 0; i < capacity; i++) EXPECT_EQ(Audio_PlayInSyncGroup(group, stream), i);
+    SOggChannel* first = g_OggAudio.GetChannel(-1, group);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->channelIndex, -1);
+    EXPECT_EQ(g_OggAudio.GetChannel(0, group), nullptr);
+    EXPECT_EQ(g_OggAudio.GetChannel(-1, group + 1), nullptr);
     testing::internal::CaptureStdout();
     EXPECT_EQ(Audio_PlayInSyncGroup(group, stream), capacity);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Too many sounds added to sync group, not adding this one.\n");
     Audio_SoundGain(stream, 1.0f / 64, 0);
+    // Before the first start no stream is open: a slot's length is the largest 64-bit number.
+    Audio_SetSyncGroupDebug(group);
+    s_Drawn.clear();
+    Audio_DrawSyncGroup(RECORDING_CANVAS);
+    ASSERT_GT(s_Drawn.size(), size_t(2));
+    EXPECT_EQ(s_Drawn[1], "text 10 128 ffffffff 0 buffers queued");
+    EXPECT_NE(s_Drawn[2].find("short.ogg : 0 bytes 1 channels 44100 hz synclen 9223372036854775807 (0)"),
+              std::string::npos)
+        << s_Drawn[2];
+    Audio_SetSyncGroupDebug(-1);
     Audio_StartSyncGroup(group);
     ASSERT_TRUE(WaitUntil([&] { return Ogg_SourceState(g->GetSource()) == AL_PLAYING; }));
     Play(group, 16384);
@@ -567,6 +585,14 @@ TEST_F(AudioSyncGroup, AFullGroupRefusesAndAStreamGoneFromItsSlotFallsSilent)
     EXPECT_EQ(Audio_DestroyStream(stream), 1);
     Play(group, 3 * 32768);
     EXPECT_LT(Render(2000).Level(0, 2000), 1e-6);
+    // A slot whose stream ended shows the decoder's answer without a stream.
+    Audio_SetSyncGroupDebug(group);
+    s_Drawn.clear();
+    Audio_DrawSyncGroup(RECORDING_CANVAS);
+    ASSERT_GT(s_Drawn.size(), size_t(5));
+    EXPECT_NE(s_Drawn[5].find("Channel 0 : NULL : -131 bytes 1 channels 44100 hz synclen 20000 ("), std::string::npos)
+        << s_Drawn[5];
+    Audio_SetSyncGroupDebug(-1);
     g_OggAudio.DestroySyncGroup(group);
 }
 

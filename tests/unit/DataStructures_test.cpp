@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -611,6 +612,13 @@ TEST_F(Ds, GridCellsAndBounds)
     EXPECT_EQ(Real("ds_grid_get", {R(1), R(0), R(0)}), 0);
     Call("ds_grid_resize", {R(0), R(100000), R(100000)});
     EXPECT_EQ(Real("ds_grid_width", {R(0)}), 2);
+    // A size that is not a number is not 0 or less: it is refused with the sizes no grid has, and the game goes on.
+    EXPECT_EQ(MessageOf([&] { Call("ds_grid_resize", {R(0), R(std::nan("")), R(4)}); }),
+              "ds_grid_resize: the grid is too large");
+    EXPECT_EQ(MessageOf([&] { Call("ds_grid_resize", {R(0), R(2), R(-std::nan(""))}); }),
+              "ds_grid_resize: the grid is too large");
+    EXPECT_EQ(Real("ds_grid_width", {R(0)}), 2);
+    EXPECT_EQ(Real("ds_grid_height", {R(0)}), 4);
     // A dimension of 0 or less is the fatal error that ends the game at once; 0.3 passes the test.
     RUNNER_EXPECT_EXIT(Call("ds_grid_resize", {R(0), R(0), R(4)}), 1, "Can not resize a grid with a dimension of 0");
     Call("ds_grid_resize", {R(0), R(0.3), R(4)});

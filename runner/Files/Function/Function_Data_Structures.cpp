@@ -831,7 +831,9 @@ BUILTIN(F_DsGridResize)
 {
     CDS_Grid* g = LookupGrid(&args[0]);
     if (g == nullptr) return;
-    if (!(args[1].real > 0.0) || !(args[2].real > 0.0)) {
+    // Only a size of 0 or less ends the game; a size that is not a number passes this test and is refused below
+    // with the sizes no grid can have.
+    if (args[1].real <= 0.0 || args[2].real <= 0.0) {
         RuntimeError("%s", "Error: Can not resize a grid with a dimension of 0\n");
         return;
     }

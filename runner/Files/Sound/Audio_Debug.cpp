@@ -189,7 +189,12 @@ void Audio_DrawSyncGroup(const SAudioDebugCanvas& canvas)
         if (state == AL_INITIAL) colour = 0xFF00FFFFu;
         else if (state == AL_PAUSED) colour = 0xFFFF0000u;
         else if (state == AL_STOPPED) colour = 0xFFFF00FFu;
-        long long total = state == AL_PLAYING || state == AL_PAUSED || state == AL_STOPPED ? count : 0;
+        // The stream's total while the source has played: the decoder's, that is the length taken when the stream
+        // was opened, and the decoder's answer without a stream (OV_EINVAL, -131) before it was opened (the length
+        // is still the largest number) or once it failed or ended. The decoder itself belongs to the group's thread.
+        long long total = 0;
+        if (state == AL_PLAYING || state == AL_PAUSED || state == AL_STOPPED)
+            total = group->IsChannelActive(i) && count != INT64_MAX ? count : -131;
         const char* name = sound != nullptr && sound->fileName != nullptr ? sound->fileName : "NULL";
         Print(canvas, LEFT, y, BLACK, colour, "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)", i, name,
               total, soundChannels, rate, static_cast<long long>(count),

@@ -13,6 +13,7 @@
 #include "Files/Code/Value.h"
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_SyncGroup.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
@@ -772,7 +773,11 @@ void COggAudio::UpdateSoundInfo(CAudioSound* sound)
 
 SOggChannel* COggAudio::GetChannel(int channel, int syncGroup)
 {
-    if (syncGroup != -1 || threadCount < 1 || channel < 0 || channel >= channelTotal) return nullptr;
+    if (syncGroup != -1) {
+        COggSyncGroup* group = GetSyncGroup(syncGroup);
+        return group != nullptr ? group->FindChannel(channel) : nullptr;
+    }
+    if (threadCount < 1 || channel < 0 || channel >= channelTotal) return nullptr;
     COggThread* worker = &threads[channel % threadCount];
     return worker->IsInitialised() ? worker->GetChannel(channel / threadCount) : nullptr;
 }

@@ -72,9 +72,10 @@ struct SOggChannel {
     std::atomic<int32_t> buffersPlayed{0};
     int32_t seekMs = 0;
     std::atomic<float> seekSeconds{0.0f};
-    // Sync groups only: the gain the previous block was mixed at, and the stream's samples per channel.
+    // Sync groups only: the gain the previous block was mixed at, and the stream's samples per channel (the
+    // largest 64-bit value until a stream is opened).
     float lastGain = 1.0f;
-    std::atomic<int64_t> sampleCount{0};
+    std::atomic<int64_t> sampleCount{INT64_MAX};
 
     // Closes the stream (and a file it owns) without touching OpenAL (sync groups).
     void CloseDecoder();
@@ -174,6 +175,8 @@ public:
     void SetTrackPosition(int channel, float seconds);
     // Resolves a streamed sound's path and reads its stream information (length, rate, channels, samples).
     void UpdateSoundInfo(CAudioSound* sound);
+    // syncGroup -1: the channel's slot in its worker (null before the worker started); else the group's
+    // channel of that engine channel among its added sounds (null when none is, or no group has the id).
     SOggChannel* GetChannel(int channel, int syncGroup);
     // Prints the workers' logs and releases the streamed voices whose channel ended.
     void Tick();
@@ -211,7 +214,7 @@ private:
 
     COggSyncGroup** syncGroups = nullptr;
     int32_t syncGroupCount = 0;
-    int32_t debugGroup = -1;
+    int32_t debugGroup = 0;
     COggThread* threads = nullptr;
     int32_t threadCount = 0;
     int32_t channelTotal = 0;

@@ -172,6 +172,23 @@ int64_t COggSyncGroup::GetSampleCount(int32_t slot) const
     return initialised && slot >= 0 && slot < capacity ? channels[slot].sampleCount.load() : 0;
 }
 
+bool COggSyncGroup::IsChannelActive(int32_t slot)
+{
+    if (!initialised || slot < 0 || slot >= capacity) return false;
+    mutex->Lock();
+    bool active = channels[slot].active;
+    mutex->Unlock();
+    return active;
+}
+
+SOggChannel* COggSyncGroup::FindChannel(int32_t channelIndex) const
+{
+    if (!initialised) return nullptr;
+    for (int32_t i = 0; i < addedCount && i < capacity; i++)
+        if (channels[i].channelIndex == channelIndex) return &channels[i];
+    return nullptr;
+}
+
 void COggSyncGroup::ForgetSound(const CAudioSound* sound)
 {
     if (!initialised) return;

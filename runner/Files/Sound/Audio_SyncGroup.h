@@ -44,6 +44,11 @@ public:
     // The sound of a slot as the main thread last added it (null for none).
     CAudioSound* GetSound(int32_t slot);
     int64_t GetSampleCount(int32_t slot) const;
+    // Whether the slot's stream counts as playing (set when it is added, cleared when it fails or ends).
+    bool IsChannelActive(int32_t slot);
+    // The first channel among the slots of the added sounds whose engine channel is the given one; null when
+    // none is (a group's channels have none: -1).
+    SOggChannel* FindChannel(int32_t channelIndex) const;
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void FlushLog();
 
