@@ -609,6 +609,10 @@ TEST_F(Ds, GridCellsAndBounds)
     EXPECT_EQ(Real("ds_grid_create", {R(65536), R(65536)}), -1);
     EXPECT_EQ(Real("ds_grid_create", {R(4294967297.0), R(1)}), -1);
     EXPECT_EQ(Real("ds_grid_create", {R(0), R(7)}), 1);
+    // A grid of more than 2^24 cells (a quarter of a gigabyte of values) is made all the same.
+    EXPECT_EQ(Real("ds_grid_create", {R(16777217), R(1)}), 2);
+    EXPECT_EQ(Real("ds_grid_width", {R(2)}), 16777217);
+    Call("ds_grid_destroy", {R(2)});
     EXPECT_EQ(Real("ds_grid_get", {R(1), R(0), R(0)}), 0);
     Call("ds_grid_resize", {R(0), R(100000), R(100000)});
     EXPECT_EQ(Real("ds_grid_width", {R(0)}), 2);

@@ -378,9 +378,10 @@ private:
 // Grid: width x height cells stored row after row
 // ---------------------------------------------------------------------------------------------------
 
-// The most cells a grid may hold (a quarter of a gigabyte of values, filled in well under a second);
-// larger sizes (and sizes whose product overflows) are refused.
-constexpr int64_t DS_GRID_MAX_CELLS = int64_t(1) << 24;
+// The most cells a grid may hold: as many values as one block of the memory manager (whose sizes are
+// 32-bit byte counts) can take, with room for its bookkeeping; larger sizes, whose byte count would wrap
+// (and sizes whose product overflows), are refused.
+constexpr int64_t DS_GRID_MAX_CELLS = (int64_t(UINT32_MAX) - 4096) / int64_t(sizeof(Value));
 
 // True when a grid of that size can be made: both sides at least 0 and the cell count within the bound.
 bool DsGridSizeFits(int64_t width, int64_t height);
