@@ -712,6 +712,10 @@ TEST_F(Rooms, TheEyeStaysInsideTheWallsOfEveryInterior)
         {ROOM_Secret_House, 12, 700, -1, 0, 0, 320, 640, 1024},
         {ROOM_Secret_House, 628, 700, 1, 0, 0, 320, 640, 1024},
         {ROOM_Secret_House, 600, 1012, 0, 1, 0, 320, 640, 1024},
+        {ROOM_Orsolin_Save_Pellidew, 512, 12, 0, -1, 0, 0, 1024, 1024},
+        {ROOM_Orsolin_Save_Pellidew, 12, 288, -1, 0, 0, 0, 1024, 1024},
+        {ROOM_Orsolin_Save_Pellidew, 1012, 288, 1, 0, 0, 0, 1024, 1024},
+        {ROOM_Orsolin_Save_Pellidew, 600, 1012, 0, 1, 0, 0, 1024, 1024},
     };
     for (const ByAWall& s : spots) {
         const std::string where = "room " + std::to_string(s.room) + " at (" + std::to_string(int(s.x)) + ", " +
@@ -727,6 +731,14 @@ TEST_F(Rooms, TheEyeStaysInsideTheWallsOfEveryInterior)
         SetReal(camera, "x", s.x);
         SetReal(camera, "y", s.y);
         SetReal(camera, "direction", std::atan2(-s.towardY, s.towardX) * 180 / pi);
+        // A camera that watches someone puts the eye on the far side of her from them: they stand away
+        // from the wall.
+        if (Real(camera, "watch") == 1) {
+            CInstance* watched = First(static_cast<int>(Real(camera, "watchobj")));
+            ASSERT_NE(watched, nullptr) << where;
+            SetReal(watched, "x", s.x - 200 * s.towardX);
+            SetReal(watched, "y", s.y - 200 * s.towardY);
+        }
         for (int step = 0; step < 5; ++step) {
             Step();
             for (const BuiltinCall& call : Calls()) {
