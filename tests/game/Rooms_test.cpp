@@ -198,38 +198,38 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         {ROOM_Brightmoor, 2468, 1000, 'w', "x", 2560 - 32},        // east of the street
         {ROOM_Brightmoor, 2200, 60, 'a', "y", 0},                  // north of the top road
         {ROOM_Brightmoor, 1700, 3748, 'd', "y", 3840 - 32},        // south of the gate
-        // The apple trees west of the street: her box stops 20 from the trunk (the trunk's blocker is an
-        // 8 x 8 square 12 to 20 east and south of the trunk, so her body comes within 4 of the trunk from the
-        // west and north, and stays 36 off from the east and south).
-        {ROOM_Brightmoor, 1472 - 80, 2401, 'w', "x", 1472 - 20},   // on the side road, from the west
-        {ROOM_Brightmoor, 1472 + 80, 2689, 's', "x", 1472 + 20},   // from the east
-        {ROOM_Brightmoor, 1472, 2976 - 80, 'd', "y", 2976 - 20},   // from the north
-        {ROOM_Brightmoor, 1472, 3264 + 80, 'a', "y", 3264 + 20},   // from the south
-        {ROOM_Brightmoor, 1472 - 80, 3540, 'w', "x", 1472 - 20},   // by the south edge
+        // The apple trees west of the street: the trunk's blocker is an 8 x 8 square centred on the trunk, so
+        // her body stops 20 from the trunk on every side: her box's corner 36 short of the trunk from the west
+        // and north, 4 past it from the east and south. She walks at the trunk, her body centred on its line.
+        {ROOM_Brightmoor, 1472 - 80, 2401 - HALF, 'w', "x", 1472 - 36},   // on the side road, from the west
+        {ROOM_Brightmoor, 1472 + 80, 2689 - HALF, 's', "x", 1472 + 4},    // from the east
+        {ROOM_Brightmoor, 1472 - HALF, 2976 - 80, 'd', "y", 2976 - 36},   // from the north
+        {ROOM_Brightmoor, 1472 - HALF, 3264 + 80, 'a', "y", 3264 + 4},    // from the south
+        {ROOM_Brightmoor, 1472 - 80, 3552 - HALF, 'w', "x", 1472 - 36},   // by the south edge
         {ROOM_Evil_Brightmoor, 1084, 2400, 's', "x", 1024},        // the west end of the side road
         {ROOM_Evil_Brightmoor, 2200, 60, 'a', "y", 0},             // north of the top road
         {ROOM_Evil_Brightmoor, 2724, 1400, 'w', "x", 2816 - 32},   // east of the side road's bay
         {ROOM_Evil_Brightmoor, 2400, 3492, 'd', "y", 3584 - 32},   // south of the road to the secret house
-        {ROOM_Evil_Brightmoor, 1472 + 80, 2401, 's', "x", 1472 + 20},  // the trees west of the street
-        {ROOM_Evil_Brightmoor, 1472 - 80, 2689, 'w', "x", 1472 - 20},
-        {ROOM_Evil_Brightmoor, 1472, 2976 + 80, 'a', "y", 2976 + 20},
-        {ROOM_Evil_Brightmoor, 1472, 3264 - 80, 'd', "y", 3264 - 20},
-        {ROOM_Evil_Brightmoor, 1472 + 80, 3540, 's', "x", 1472 + 20},
-        {ROOM_Evil_Brightmoor, 2624 - 80, 1300, 'w', "x", 2624 - 20},  // the two in the side road's bay
-        {ROOM_Evil_Brightmoor, 2624 + 80, 1600, 's', "x", 2624 + 20},
+        {ROOM_Evil_Brightmoor, 1472 + 80, 2401 - HALF, 's', "x", 1472 + 4},  // the trees west of the street
+        {ROOM_Evil_Brightmoor, 1472 - 80, 2689 - HALF, 'w', "x", 1472 - 36},
+        {ROOM_Evil_Brightmoor, 1472 - HALF, 2976 + 80, 'a', "y", 2976 + 4},
+        {ROOM_Evil_Brightmoor, 1472 - HALF, 3264 - 80, 'd', "y", 3264 - 36},
+        {ROOM_Evil_Brightmoor, 1472 + 80, 3552 - HALF, 's', "x", 1472 + 4},
+        {ROOM_Evil_Brightmoor, 2624 - 80, 1300 - HALF, 'w', "x", 2624 - 36},  // the two in the side road's bay
+        {ROOM_Evil_Brightmoor, 2624 + 80, 1600 - HALF, 's', "x", 2624 + 4},
         {ROOM_Evil_Dunhollow, 600, 60, 'a', "y", 0},               // north of the arrival
         {ROOM_Evil_Dunhollow, 316, 800, 's', "x", 256},            // west of the path down
         {ROOM_Evil_Dunhollow, 964, 800, 'w', "x", 1024 - 32},      // east of the path down
         {ROOM_Evil_Dunhollow, 2650, 1340, 'a', "y", 1280},         // north of the path east
         {ROOM_Evil_Dunhollow, 5800, 1956, 'd', "y", 2048 - 32},    // south of the path east
         {ROOM_Evil_Dunhollow, 6052, 1600, 'w', "x", 6144 - 32},    // its east end
-        // The haunted forest's two tree lines beside the path east: she stops 20 from each trunk.
-        {ROOM_Evil_Dunhollow, 649 - 80, 1473, 'w', "x", 649 - 20},     // the north line's tree on the path down
-        {ROOM_Evil_Dunhollow, 5092, 1472 - 80, 'd', "y", 1472 - 20},   // the north line from the grass north of it
-        {ROOM_Evil_Dunhollow, 2669, 1472 + 80, 'a', "y", 1472 + 20},   // and from the path
-        {ROOM_Evil_Dunhollow, 4890, 1920 - 80, 'd', "y", 1920 - 20},   // the south line from the path
-        {ROOM_Evil_Dunhollow, 1053, 1920 + 80, 'a', "y", 1920 + 20},   // from the south edge
-        {ROOM_Evil_Dunhollow, 3880 + 80, 1921, 's', "x", 3880 + 20},   // from the east
+        // The haunted forest's two tree lines beside the path east: her body stops 20 from each trunk.
+        {ROOM_Evil_Dunhollow, 649 - 80, 1472 - HALF, 'w', "x", 649 - 36},    // the north line's tree on the path down
+        {ROOM_Evil_Dunhollow, 5092 - HALF, 1472 - 80, 'd', "y", 1472 - 36},  // the north line from the grass north of it
+        {ROOM_Evil_Dunhollow, 2669 - HALF, 1472 + 80, 'a', "y", 1472 + 4},   // and from the path
+        {ROOM_Evil_Dunhollow, 4890 - HALF, 1920 - 80, 'd', "y", 1920 - 36},  // the south line from the path
+        {ROOM_Evil_Dunhollow, 1053 - HALF, 1920 + 80, 'a', "y", 1920 + 4},   // from the south edge
+        {ROOM_Evil_Dunhollow, 3880 + 80, 1920 - HALF, 's', "x", 3880 + 4},   // from the east
         {ROOM_Barrok_House, 700, 704, 'w', "x", 768 - 32},        // through the house's wall
     };
     // A point is above the ground when a floor piece covers it.
@@ -357,6 +357,83 @@ TEST_F(Rooms, WhereATreeLineStopsThePonyATreeStandsInFrontOfHer)
             if (!covered && open++ < 5) ADD_FAILURE() << where << ": no tree in front of the wall at " << at;
         }
         EXPECT_EQ(open, 0) << where << ": points of the wall with no tree in front";
+    }
+}
+
+// A tree that stands alone in the pony's way (the towns' apple trees, the haunted forest's tree lines) is
+// held by a post of unseen walls, a square that stands on its trunk: from every side, every point of the
+// face she touches has the trunk behind it within half the tree's picture (as along the tree lines), and
+// the trunk is the post's centre, so she stops the same distance from it on every side.
+TEST_F(Rooms, EveryTrunkInThePonysWayStandsInTheMiddleOfItsPost)
+{
+    constexpr double PICTURE_SCALE = 0.5, POST_MOST = 16;
+    auto builtin = [](CInstance* inst, const char* name) {
+        Value v = Value_MakeReal(0);
+        Variable_GetValue(inst, Variable_FindBuiltin(name), 0, &v);
+        return v.real;
+    };
+    ASSERT_NE(Enter(ROOM_Brightmoor), nullptr);
+    for (int room : {ROOM_Brightmoor, ROOM_Evil_Brightmoor, ROOM_Evil_Dunhollow}) {
+        if (RoomIndex() != room) GotoRoom(room);
+        struct Trunk {
+            double x, y, half;
+        };
+        std::vector<Trunk> trunks;
+        for (int object : {OBJ_Tree_Dunhollow_Object, OBJ_Non_Dunhollow_Tree_Object, OBJ_Apple_Tree_Object}) {
+            for (CInstance* tree : InstancesOf(object)) {
+                int sprite = static_cast<int>(Real(tree, "my_sprite"));
+                double half = Data().sprites.at(size_t(sprite)).IntField("width", 0) * PICTURE_SCALE / 2;
+                trunks.push_back({Real(tree, "x"), Real(tree, "y"), half});
+            }
+        }
+        int posts = 0;
+        for (int object : {OBJ_Wall_Invisible_Horizontal_Object, OBJ_Wall_Invisible_Vertical_Object}) {
+            for (CInstance* wall : InstancesOf(object)) {
+                // The wall's square: from its corner to the far edge of its last pixel.
+                double left = builtin(wall, "bbox_left"), top = builtin(wall, "bbox_top");
+                double right = builtin(wall, "bbox_right") + 1, bottom = builtin(wall, "bbox_bottom") + 1;
+                if (right - left > POST_MOST || bottom - top > POST_MOST) continue;  // a wall along a line
+                ++posts;
+                const std::string where = "room " + std::to_string(room) + " wall " +
+                                          std::to_string(int(Real(wall, "id"))) + " at (" + std::to_string(int(left)) +
+                                          ", " + std::to_string(int(top)) + ")";
+                // Each face: the coordinate across it, which way lies inside, and its stretch along.
+                struct Face {
+                    bool alongX;
+                    double across, inward, from, to;
+                };
+                const Face faces[] = {
+                    {false, left, +1, top, bottom},   // met from the west
+                    {false, right, -1, top, bottom},  // from the east
+                    {true, top, +1, left, right},     // from the north
+                    {true, bottom, -1, left, right},  // from the south
+                };
+                int open = 0;
+                for (const Face& f : faces) {
+                    for (double at = f.from; at <= f.to; at += 1) {
+                        bool covered = false;
+                        for (const Trunk& t : trunks) {
+                            double along = f.alongX ? t.x : t.y, across = f.alongX ? t.y : t.x;
+                            double behind = (across - f.across) * f.inward;
+                            covered = covered || (std::fabs(along - at) <= t.half && behind > 0 && behind <= 2 * t.half);
+                        }
+                        open += covered ? 0 : 1;
+                    }
+                }
+                EXPECT_EQ(open, 0) << where << ": points of the post with no trunk behind them";
+                const Trunk* nearest = nullptr;
+                for (const Trunk& t : trunks) {
+                    auto off = [&](const Trunk& u) {
+                        return std::hypot(u.x - (left + right) / 2, u.y - (top + bottom) / 2);
+                    };
+                    if (nearest == nullptr || off(t) < off(*nearest)) nearest = &t;
+                }
+                ASSERT_NE(nearest, nullptr) << where;
+                EXPECT_EQ(nearest->x, (left + right) / 2) << where << ": the post is not centred on the trunk";
+                EXPECT_EQ(nearest->y, (top + bottom) / 2) << where << ": the post is not centred on the trunk";
+            }
+        }
+        EXPECT_GT(posts, 0) << "room " << room << " has no post";
     }
 }
 
@@ -635,6 +712,10 @@ TEST_F(Rooms, TheEyeStaysInsideTheWallsOfEveryInterior)
         {ROOM_Secret_House, 12, 700, -1, 0, 0, 320, 640, 1024},
         {ROOM_Secret_House, 628, 700, 1, 0, 0, 320, 640, 1024},
         {ROOM_Secret_House, 600, 1012, 0, 1, 0, 320, 640, 1024},
+        {ROOM_Orsolin_Save_Pellidew, 512, 12, 0, -1, 0, 0, 1024, 1024},
+        {ROOM_Orsolin_Save_Pellidew, 12, 288, -1, 0, 0, 0, 1024, 1024},
+        {ROOM_Orsolin_Save_Pellidew, 1012, 288, 1, 0, 0, 0, 1024, 1024},
+        {ROOM_Orsolin_Save_Pellidew, 600, 1012, 0, 1, 0, 0, 1024, 1024},
     };
     for (const ByAWall& s : spots) {
         const std::string where = "room " + std::to_string(s.room) + " at (" + std::to_string(int(s.x)) + ", " +
@@ -650,6 +731,14 @@ TEST_F(Rooms, TheEyeStaysInsideTheWallsOfEveryInterior)
         SetReal(camera, "x", s.x);
         SetReal(camera, "y", s.y);
         SetReal(camera, "direction", std::atan2(-s.towardY, s.towardX) * 180 / pi);
+        // A camera that watches someone puts the eye on the far side of her from them: they stand away
+        // from the wall.
+        if (Real(camera, "watch") == 1) {
+            CInstance* watched = First(static_cast<int>(Real(camera, "watchobj")));
+            ASSERT_NE(watched, nullptr) << where;
+            SetReal(watched, "x", s.x - 200 * s.towardX);
+            SetReal(watched, "y", s.y - 200 * s.towardY);
+        }
         for (int step = 0; step < 5; ++step) {
             Step();
             for (const BuiltinCall& call : Calls()) {
