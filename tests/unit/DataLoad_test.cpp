@@ -60,7 +60,11 @@ Game SmallGame()
     game.scripts = {Script{"scr_add", TESTGAME_SCRIPT, {}}, std::nullopt, Script{"scr_add", 0, {}}};
     Timeline timeline{"tl_intro", {{0, {{TESTGAME_CREATE, {}}}}, {30, {{TESTGAME_STEP, {}}}}}};
     game.timelines = {timeline};
+    // push counter; call scr_add; push counter: each instruction word followed by its 4-byte operand.
     CodeEntry entry{"qvl_Object_thing_Create_0", std::vector<uint8_t>(24, 0)};
+    for (uint32_t at : {0u, 16u}) entry.bytecode[at + 2] = 0x05, entry.bytecode[at + 3] = 0xC0;
+    entry.bytecode[8 + 2] = 0x02;
+    entry.bytecode[8 + 3] = 0xDA;
     for (uint32_t at : {4u, 20u}) {
         for (int b = 0; b < 4; b++) entry.bytecode[at + b] = uint8_t(VARIABLE_TOP_BITS >> (8 * b));
     }
@@ -561,6 +565,23 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
     Put32(namelessFunction, ChunkBody(namelessFunction, "FUNC"), 0);
     cases.push_back({"nameless function", namelessFunction, false,
                      "Damaged data file: record 0 of the FUNC chunk has no name"});
+    // Bytecode is stepped over instruction by instruction while the file is read: an entry whose bytes
+    // leave the file, or whose last instruction's operand runs past its end, is damage found at load.
+    {
+        std::vector<uint8_t> longEntry = Bytes(SmallGame());
+        size_t entry = Get32(longEntry, ChunkBody(longEntry, "CODE") + 4);
+        Put32(longEntry, entry + 4, uint32_t(longEntry.size()));
+        cases.push_back({"code entry past the file", longEntry, false,
+                         "Damaged data file: CODE entry at offset [0-9]+ \\([0-9]+ bytes\\) lies outside the file"});
+        std::vector<uint8_t> cutShort = Bytes(SmallGame());
+        Put32(cutShort, entry + 4, 20);  // the last push loses its operand
+        cases.push_back({"instruction cut short", cutShort, false,
+                         "Damaged data file: CODE entry 0: the operand of the instruction at byte 16 runs past its end"});
+        std::vector<uint8_t> partWord = Bytes(SmallGame());
+        Put32(partWord, entry + 4, 18);
+        cases.push_back({"part of a word", partWord, false,
+                         "Damaged data file: CODE entry 0 ends inside the instruction at byte 16"});
+    }
     // Sprites that objects or the code name and the file lacks (it has none).
     for (bool mask : {false, true}) {
         Game game = SmallGame();

@@ -483,6 +483,8 @@ TEST_F(Extension, DamagedPackageRecordsAreRefusedByName)
         {file + 16, 0x7FFFFFFFu, "file record of extension package testpkg"},
         {function + 20, 0x7FFFFFFFu, "function record of extension package testpkg"},
         {function, 0xFFFFFFF0u, "function record of extension package testpkg"},
+        // An id beyond the binding tables' bound ends the load, naming the function.
+        {function + 4, (1u << 20) + 1, "the function pkg_add has the id 1048577, above 1048576"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;

@@ -1,6 +1,6 @@
 // Gamepads over the Linux joystick devices: a fake device (a pipe carrying joystick event records, with
 // the name and count queries answered by the test) drives the pads through the input update, and the
-// gamepad builtins read them: dead zones, button edges, X-Box maps, hot-plug events and refused devices.
+// gamepad builtins read them: dead zones, button edges, X-Box maps, hot-plug events and the counts devices answer.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <linux/joystick.h>
@@ -290,15 +290,24 @@ TEST_F(Gamepad, HotPlugQueuesEventsAndRetriesEveryFourthStep)
     EXPECT_EQ(TakeSystemEvents(), (std::vector<std::string>{"gamepad discovered 1", "gamepad lost 1"}));
 }
 
-TEST_F(Gamepad, DevicesWithImpossibleCountsAreRefused)
+// Whatever counts the device answers are taken: a pad of 200 axes is connected with them all, and no line
+// but the enumeration's own is printed; a failed name query gives "Unknown".
+TEST_F(Gamepad, DevicesAreTakenWithTheCountsTheyAnswer)
 {
-    Plug(0, "Broken pad", 10, 200);
-    Plug(2, "", 3, 1);  // the name query fails: "Unknown"
+    Plug(0, "Many axes", 10, 200);
+    Plug(2, "", 3, 1);
+    testing::internal::CaptureStdout();
     InitGamepadFunctions();
-    EXPECT_EQ(CallBuiltin("gamepad_is_connected", {Real(0)}).Real(), 0);
-    EXPECT_EQ(Joystick_GetSlot(0)->fd, -1);
-    for (int i = 0; i < 2 * JOYSTICK_SLOTS; ++i) Step();
-    EXPECT_EQ(s_OpenCalls[0], 1);  // not reopened while the refused device stays
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(CallBuiltin("gamepad_is_connected", {Real(0)}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("gamepad_axis_count", {Real(0)}).Real(), 200);
+    EXPECT_EQ(CallBuiltin("gamepad_button_count", {Real(0)}).Real(), 10);
+    Send(0, JS_EVENT_AXIS, 199, 32767);
+    Step();
+    EXPECT_EQ(CallBuiltin("gamepad_axis_value", {Real(0), Real(199)}).Real(), 1);
+    EXPECT_NE(console.find("GAMEPAD: device name Many axes\nGAMEPAD: buttons - 10, axes - 200\n"), std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("refused"), std::string::npos) << console;
     EXPECT_EQ(CallBuiltin("gamepad_get_description", {Real(2)}).Text(), "Unknown");
     EXPECT_EQ(CallBuiltin("gamepad_is_connected", {Real(2)}).Real(), 1);
 }

@@ -147,6 +147,18 @@ TEST_F(MathGroup, MinAndMaxRefuseStringsAndKeepTheFirstOfEqualValues)
     EXPECT_TRUE(Value_IsInt32(&result));
     Math_Max(&result, 3, args);
     EXPECT_EQ(result.real, 2);
+
+    // The compiled-code entries name the argument that is not a number by its own place (a fatal report).
+    Value text = Value_MakeString("x");
+    for (int place = 0; place < 3; ++place) {
+        Value one = Value_MakeReal(1), two = Value_MakeReal(2), three = Value_MakeReal(3);
+        Value* mixed[] = {&one, &two, &three};
+        mixed[place] = &text;
+        std::string expected = "argument " + std::to_string(place + 1) + " incorrect type expecting a Number";
+        Value chosen;
+        RUNNER_EXPECT_EXIT((place == 2 ? Math_Max : Math_Min)(&chosen, 3, mixed), 1, expected) << place;
+    }
+    Value_Free(&text);
 }
 
 TEST_F(MathGroup, TypeTestsCompareTheWholeKindWord)

@@ -394,6 +394,29 @@ TEST_F(SpriteData, FrameBoxesAndDuplicatesThatOwnTheirPixels)
     EXPECT_NE(twin->GetFrameEntry(0), Sprite_Get(0)->GetFrameEntry(0));
     EXPECT_GE(twin->GetTexture(0), 0);
 
+    // The frames as platform bitmaps: 32 bits keep each pixel's bytes, 24 drop the alpha byte; a frame
+    // outside the bitmaps, a sprite whose frames live only on the page and a vector sprite give none.
+    for (int bits : {32, 24}) {
+        IBitmap* bitmap = bits == 32 ? twin->CreateBitmap32(0) : twin->CreateBitmap24(0);
+        ASSERT_NE(bitmap, nullptr) << bits;
+        EXPECT_EQ(bitmap->GetPixelFormat(), bits == 32 ? BITMAP_FORMAT_32 : BITMAP_FORMAT_24);
+        EXPECT_EQ(bitmap->GetWidth(), 4);
+        uint8_t* row = nullptr;
+        int stride = 0;
+        ASSERT_NE(bitmap->Lock(0, &row, &stride), nullptr);
+        int bytes = bits / 8;
+        const uint8_t* corner = row + 3 * stride + 3 * bytes;  // page (2, 3): 0xFF000032
+        std::vector<uint8_t> expected = {0x32, 0, 0, 0xFF};
+        expected.resize(size_t(bytes));
+        EXPECT_EQ(std::vector<uint8_t>(corner, corner + bytes), expected);
+        bitmap->Unlock(0);
+        delete bitmap;
+    }
+    EXPECT_EQ(twin->CreateBitmap32(3), nullptr);
+    EXPECT_EQ(twin->CreateBitmap32(-1), nullptr);
+    EXPECT_EQ(Sprite_Get(0)->CreateBitmap32(0), nullptr);
+    EXPECT_EQ(Sprite_Get(3)->CreateBitmap32(0), nullptr);
+
     // Frames that live only on the page can neither be merged nor give or take alpha.
     CSprite* paged = Sprite_Get(0);
     struct Refusal {

@@ -223,7 +223,11 @@ int64_t Arg_GetInt64(const Value* args, int index)
 
 double Arg_GetReal(const Value* args, int index)
 {
-    const Value* v = &args[index];
+    return Arg_GetRealAt(&args[index], index);
+}
+
+double Arg_GetRealAt(const Value* v, int index)
+{
     switch (Value_GetKind(v)) {
     case VALUE_REAL: return v->real;
     case VALUE_INT64: return static_cast<double>(v->i64);

@@ -127,6 +127,8 @@ int32_t Arg_GetInt32OrPointer(const Value* args, int index);  // -1 on error
 int32_t Arg_GetInt32(const Value* args, int index);           // 0 on error
 int64_t Arg_GetInt64(const Value* args, int index);           // 0 on error
 double Arg_GetReal(const Value* args, int index);             // 0 on error
+// As Arg_GetReal, for an argument held apart from its neighbours: index numbers it in the report.
+double Arg_GetRealAt(const Value* value, int index);
 float Arg_GetFloat(const Value* args, int index);             // 0 on error
 void* Arg_GetPointer(const Value* args, int index);           // null on error
 // The argument's own text (not a copy); null on error and for a string without text.

@@ -23,7 +23,7 @@ namespace {
 
 // A package in this folder takes no part in the game.
 constexpr const char* DROPPED_FOLDER = "BrommetGames";
-// Extension ids index the binding tables; ids from the data file above this are refused.
+// Extension ids index the binding tables; a data file with an id above this is damaged.
 constexpr int MAX_EXTENSION_ID = 1 << 20;
 constexpr int CODE_NAME_SIZE = 256;
 constexpr int NO_ARG_COUNT = -100;
@@ -99,8 +99,14 @@ bool LoadFunction(CExtensionFunction* function, uint32_t offset, const char* pac
     const char* name = DataFile_Text(DataFile_U32(record), what);
     const char* external = DataFile_Text(DataFile_U32(record + 16), what);
     if (DataFile_HasFault()) return false;
+    // The id sizes the binding tables: one beyond their bound is damage, not a function to leave out.
+    int32_t id = int32_t(DataFile_U32(record + 4));
+    if (id > MAX_EXTENSION_ID) {
+        return DataFile_Damaged("%s: the function %s has the id %d, above %d", what, name != nullptr ? name : "", id,
+                                MAX_EXTENSION_ID);
+    }
     function->SetName(name);
-    function->SetId(int32_t(DataFile_U32(record + 4)));
+    function->SetId(id);
     function->SetCallType(int32_t(DataFile_U32(record + 8)));
     function->SetReturnType(int32_t(DataFile_U32(record + 12)));
     function->SetExternalName(external);
@@ -338,13 +344,9 @@ bool Extension_Prepare()
             const CExtensionFile* file = s_Packages[p]->Files().Get(f);
             for (int k = 0; k < file->Functions().Count(); ++k) {
                 const CExtensionFunction* function = file->Functions().Get(k);
+                // The load refuses ids above the bound.
                 int id = function->GetId();
-                if (id > MAX_EXTENSION_ID) {
-                    g_Console.Output("extension function %s: id %d is out of range\n",
-                                     function->GetName() != nullptr ? function->GetName() : "", id);
-                } else if (id > highest) {
-                    highest = id;
-                }
+                if (id > highest && id <= MAX_EXTENSION_ID) highest = id;
             }
         }
     }

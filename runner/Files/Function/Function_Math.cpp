@@ -347,9 +347,9 @@ static Value* MathMinMax(Value* result, int count, Value** arguments, bool max)
         return result;
     }
     int chosen = 0;
-    double best = Arg_GetReal(arguments[0], 0);
+    double best = Arg_GetRealAt(arguments[0], 0);
     for (int i = 1; i < count; ++i) {
-        double x = Arg_GetReal(arguments[i], 0);
+        double x = Arg_GetRealAt(arguments[i], i);
         if (max ? x > best : x < best) {
             best = x;
             chosen = i;

@@ -296,10 +296,21 @@ void F_SpriteAssign(Value* result, CInstance*, CInstance*, int, Value* args)
 // there. The pixels are written as they lie in memory, the byte order the textures are made from (and
 // the image files were read in), so a saved image shows what the resource draws. The write's success is
 // not the script's business.
-void SaveImagePNG(const CBitmap32* image, const char* name)
+// Writes a 32-bit bitmap as a PNG file of the owner's width and height, then releases the bitmap. An image
+// of another size than its owner is written at its own size: the owner's would read past its pixels or
+// skew its rows.
+void SaveBitmapPNG(IBitmap* bitmap, int width, int height, const char* name)
 {
-    write_png_file(name, reinterpret_cast<const uint8_t*>(image->GetData()->pixels), image->GetWidth(),
-                   image->GetHeight());
+    if (bitmap == nullptr) return;
+    if (width != bitmap->GetWidth() || height != bitmap->GetHeight()) {
+        width = bitmap->GetWidth();
+        height = bitmap->GetHeight();
+    }
+    uint8_t* pixels = nullptr;
+    int stride = 0;
+    if (bitmap->Lock(0, &pixels, &stride) != nullptr && pixels != nullptr) write_png_file(name, pixels, width, height);
+    bitmap->Unlock(0);
+    delete bitmap;
 }
 
 bool NoText(const char* text) { return text == nullptr || text[0] == '\0'; }
@@ -396,13 +407,12 @@ void F_SpriteSave(Value*, CInstance*, CInstance*, int, Value* args)
     const char* name = Arg_Text(args, 2);
     CSprite* sprite = SpriteToSave(args, name, "sprite_save: not supported for vector sprites");
     if (sprite == nullptr) return;
-    CBitmap32* frame = sprite->GetFrameBitmap(Arg_NearestLow32(args, 1));
+    IBitmap* frame = sprite->CreateBitmap32(Arg_NearestLow32(args, 1));
     if (frame == nullptr) {
         g_Console.Output("sprite_save() failed - no bitmap data available\n");
         return;
     }
-    SaveImagePNG(frame, name);
-    delete frame;
+    SaveBitmapPNG(frame, sprite->GetWidth(), sprite->GetHeight(), name);
 }
 
 void F_SpriteSaveStrip(Value*, CInstance*, CInstance*, int, Value* args)
@@ -431,7 +441,7 @@ void F_SpriteSaveStrip(Value*, CInstance*, CInstance*, int, Value* args)
         }
     }
     if (complete) {
-        SaveImagePNG(strip, name);
+        SaveBitmapPNG(strip->CreateBitmap32(), strip->GetWidth(), strip->GetHeight(), name);
     } else {
         g_Console.Output("sprite_save_strip() failed - Missing bitmap data\n");
     }
@@ -586,11 +596,12 @@ void F_BackgroundSave(Value*, CInstance*, CInstance*, int, Value* args)
         return;
     }
     const CBitmap32* image = background->GetBitmap();
-    if (image == nullptr || !image->IsValid()) {
+    IBitmap* bitmap = image != nullptr ? image->CreateBitmap32() : nullptr;
+    if (bitmap == nullptr) {
         g_Console.Output("background_save() failed - no bitmap data available\n");
         return;
     }
-    SaveImagePNG(image, name);
+    SaveBitmapPNG(bitmap, background->GetWidth(), background->GetHeight(), name);
 }
 
 void F_BackgroundDelete(Value* result, CInstance*, CInstance*, int, Value* args)

@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_VMBuffer.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/Value.h"
 #include "Files/Run/Run_Global.h"
@@ -95,6 +96,34 @@ bool Code_Load(const uint8_t* body, uint32_t length, const uint8_t*)
     Code_HasBytecode = true;
     g_CodeTables.count = int32_t(count);
     g_CodeTables.offsets = list;
+    return true;
+}
+
+bool Code_Walk(const uint8_t* body, uint32_t length, const uint8_t*)
+{
+    uint32_t count = 0;
+    const uint8_t* list = nullptr;
+    if (!Chunk_OffsetList(body, length, &count, &list, "CODE")) return false;
+    for (uint32_t k = 0; k < count; k++) {
+        uint32_t offset = DataFile_U32(list + 4 * k);
+        if (offset == 0) continue;
+        const uint8_t* entry = DataFile_At(offset, 8, "CODE entry");
+        if (entry == nullptr) return false;
+        uint32_t size = DataFile_U32(entry + 4);
+        const uint8_t* code = size > 0 ? DataFile_At(offset + 8, size, "CODE entry") : entry;
+        if (code == nullptr) return false;
+        // Instruction by instruction: the word, and its operand when the opcode has bit 0x40.
+        uint32_t at = 0;
+        while (at < size) {
+            if (size - at < 4) return DataFile_Damaged("CODE entry %u ends inside the instruction at byte %u", k, at);
+            uint32_t step = uint32_t(VMInstruction_Size(code + at));
+            if (step > size - at) {
+                return DataFile_Damaged("CODE entry %u: the operand of the instruction at byte %u runs past its end", k,
+                                        at);
+            }
+            at += step;
+        }
+    }
     return true;
 }
 

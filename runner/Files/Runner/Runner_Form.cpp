@@ -690,7 +690,9 @@ bool ProcessChunk(const uint8_t* tagBytes, const uint8_t* body, uint32_t length,
         loaded = TXTR_Load(body, length, base);
     } else if (TagIs(tagBytes, "AUDO")) {
         loaded = newAudio ? Audio_WAVs(body, length, base, 0) : Wave_Init(body, length, base);
-    } else if (!(TagIs(tagBytes, "CODE") || TagIs(tagBytes, "DAFL") || TagIs(tagBytes, "VARI") ||
+    } else if (TagIs(tagBytes, "CODE")) {
+        loaded = Code_Walk(body, length, base);
+    } else if (!(TagIs(tagBytes, "DAFL") || TagIs(tagBytes, "VARI") ||
                  TagIs(tagBytes, "STRG") || TagIs(tagBytes, "HELP") || TagIs(tagBytes, "STAT"))) {
         g_Console.Output("unknown Chunk %s:%d\n", tag, int32_t(DataFile_U32(tagBytes)));
         if (unknown != nullptr) *unknown = true;

@@ -486,10 +486,16 @@ bool CSprite::SetAlphaFromSprite(const CSprite* src)
     return true;
 }
 
-CBitmap32* CSprite::GetFrameBitmap(int frame) const
+IBitmap* CSprite::CreateBitmap24(int frame) const
 {
-    if (m_kind != 0 || frame < 0 || frame >= m_bitmapCount || !m_bitmaps[frame]->IsValid()) return nullptr;
-    return CBitmap32::CBitmap32Copy(*m_bitmaps[frame]);
+    if (m_kind != 0 || m_bitmaps == nullptr || frame < 0 || frame >= m_bitmapCount) return nullptr;
+    return m_bitmaps[frame]->CreateBitmap24();
+}
+
+IBitmap* CSprite::CreateBitmap32(int frame) const
+{
+    if (m_kind != 0 || m_bitmaps == nullptr || frame < 0 || frame >= m_bitmapCount) return nullptr;
+    return m_bitmaps[frame]->CreateBitmap32();
 }
 
 int32_t* CSprite::GetFrameBBox(int frame) const

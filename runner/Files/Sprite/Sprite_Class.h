@@ -83,8 +83,10 @@ public:
     // and masks are kept); false, with a runtime error report naming the sprite, when either sprite keeps
     // no pixels of its own.
     bool SetAlphaFromSprite(const CSprite* src);
-    // A new copy of the frame's 32-bit image; null for a frame outside the sprite or one without pixels.
-    CBitmap32* GetFrameBitmap(int frame) const;
+    // A new platform bitmap of 24 or 32 bits holding the frame's pixels (the caller releases it); null for
+    // a sprite that is not a bitmap sprite, a frame outside its bitmaps or one without pixels.
+    IBitmap* CreateBitmap24(int frame) const;
+    IBitmap* CreateBitmap32(int frame) const;
     // A new memory-manager block {left, top, right, bottom} that the caller frees: the frame's place on its
     // texture page entry (offsets and source size), else its bitmap's visible bounds; all 0 for a frame
     // outside 0 .. frame count - 1 or a sprite that is not a bitmap sprite.

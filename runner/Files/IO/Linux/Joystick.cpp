@@ -28,8 +28,8 @@ constexpr int EVENT_INIT = 0x80;
 constexpr int64_t QUIT_HOLD_MICROSECONDS = 2000001;
 
 SJoystickDevice s_Slots[JOYSTICK_SLOTS] = {
-    {-1, nullptr, nullptr, 0, 0, nullptr, nullptr, false}, {-1, nullptr, nullptr, 0, 0, nullptr, nullptr, false},
-    {-1, nullptr, nullptr, 0, 0, nullptr, nullptr, false}, {-1, nullptr, nullptr, 0, 0, nullptr, nullptr, false}};
+    {-1, nullptr, nullptr, 0, 0, nullptr, nullptr}, {-1, nullptr, nullptr, 0, 0, nullptr, nullptr},
+    {-1, nullptr, nullptr, 0, 0, nullptr, nullptr}, {-1, nullptr, nullptr, 0, 0, nullptr, nullptr}};
 uint32_t s_PollCounter = 0;
 int64_t s_QuitStart = -1;
 int64_t s_QuitNow = -1;
@@ -130,7 +130,6 @@ void Joystick_Init()
         s_Slots[i].buttons = nullptr;
         s_Slots[i].axes = nullptr;
         s_Slots[i].buttonCount = s_Slots[i].axisCount = 0;
-        s_Slots[i].refused = false;
         Joystick_Open(i, pads[i]);
     }
 }
@@ -164,12 +163,8 @@ void Joystick_Enumerate(SJoystickDevice* slot, CGamepad* pad)
     s_Ops.counts(slot->fd, &buttons, &axes);
     if (buttons < 0) buttons = 0;
     if (axes < 0) axes = 0;
-    if (buttons > JOYSTICK_MAX_BUTTONS || axes > JOYSTICK_MAX_AXES) {
-        g_Console.Output("GAMEPAD: device %s refused: %d buttons, %d axes\n", name, buttons, axes);
-        CloseSlot(slot);
-        slot->refused = true;
-        return;
-    }
+    if (buttons > JOYSTICK_MAX_COUNT) buttons = JOYSTICK_MAX_COUNT;
+    if (axes > JOYSTICK_MAX_COUNT) axes = JOYSTICK_MAX_COUNT;
     MemoryManager::Free(slot->buttons);
     MemoryManager::Free(slot->axes);
     slot->buttons = NewValues(buttons);
@@ -190,8 +185,8 @@ void Joystick_Poll()
         SJoystickDevice* slot = &s_Slots[i];
         // A missing device is looked for again every fourth step, each slot in a step of its own.
         bool probeTurn = s_PollCounter % JOYSTICK_SLOTS == uint32_t(i);
-        // A slot with no device, none refused, has nothing to do outside its turn.
-        if (slot->fd < 0 && !slot->refused && !probeTurn) continue;
+        // A slot with no device has nothing to do outside its turn.
+        if (slot->fd < 0 && !probeTurn) continue;
         CGamepad* pad = PadOf(i);
         char path[64];
         DevicePath(i, path, sizeof path);
@@ -213,8 +208,6 @@ void Joystick_Poll()
         } else if (slot->fd >= 0) {
             CloseSlot(slot);
             if (pad != nullptr) pad->SetConnected(false);
-        } else if (slot->refused) {
-            if (!s_Ops.exists(path)) slot->refused = false;
         } else {
             Joystick_Open(i, pad);
         }
@@ -236,7 +229,6 @@ void Joystick_Shutdown()
         MemoryManager::Free(slot.axes);
         slot.buttons = slot.axes = nullptr;
         slot.buttonCount = slot.axisCount = 0;
-        slot.refused = false;
     }
 }
 

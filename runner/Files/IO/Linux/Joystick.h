@@ -5,9 +5,8 @@
 class CGamepad;
 
 constexpr int JOYSTICK_SLOTS = 4;
-// The largest counts the kernel's joystick interface can report; a device claiming more is refused.
-constexpr int JOYSTICK_MAX_AXES = 64;
-constexpr int JOYSTICK_MAX_BUTTONS = 255;
+// The count queries answer one byte each.
+constexpr int JOYSTICK_MAX_COUNT = 255;
 
 struct SJoystickDevice {
     int fd;
@@ -17,7 +16,6 @@ struct SJoystickDevice {
     int axisCount;
     int (*buttonMap)(int code, int slot);
     int (*axisMap)(int code, int slot);
-    bool refused;  // its counts were impossible: not opened again until the device file goes away
 };
 
 // The device operations; the tests replace them with a fake device.
