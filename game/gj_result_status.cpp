@@ -88,8 +88,9 @@ void ReadRecords(CInstance* self, CInstance* other, double info, std::string res
 
 void qvl_Script_gj_result_status(CInstance* self, CInstance* other, Value* result, int, Value**)
 {
+    // Outside an async event async_load is -1, which names no map: each read of it is the map builtins'
+    // report, as in any script.
     double event = Var(self, VAR_async_load);
-    if (event < 0) return;  // no async event is running: there is no reply to read
     double info = Global(GLOBAL_gj_infomap);
     double record = Global(GLOBAL_gj_handletypemap);
 

@@ -27,6 +27,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "GameHarness.h"
+#include "ReportCapture.h"
 #include "lib/gj_Client.h"
 
 namespace {
@@ -608,7 +609,13 @@ TEST_F(WebClient, TheReplyReaderFillsTheInfoMapByTypeCode)
     EXPECT_EQ(text(SCRIPT_gj_result_error, {}), "<undefined>");
     RunScript(SCRIPT_gj_result_clear);
     EXPECT_EQ(RunScriptReal(SCRIPT_gj_result_data_count), 1);
-    EXPECT_EQ(text(SCRIPT_gj_result_id, {}), "<undefined>") << "outside an async event";
+    // Outside an async event async_load is -1, which names no map: reading it is the map builtins' report.
+    for (int script : {SCRIPT_gj_result_id, SCRIPT_gj_result_status}) {
+        std::string shown;
+        std::string report = ReportOf([&] { shown = text(script, {}); });
+        EXPECT_NE(report.find("Data structure with index does not exist."), std::string::npos) << script;
+        if (script == SCRIPT_gj_result_id) EXPECT_EQ(shown, "<undefined>");
+    }
     Value_Free(&key);
     Value_Free(&code);
 
