@@ -6,6 +6,8 @@
 // Key-pair replies are key, colon and double quote, value, double quote and a two-character line break;
 // the first pair reports success with "true", a failure's second pair carries the message. Positions
 // count characters (UTF-8 code points), as the string builtins do.
+#include <cmath>
+
 #include "lib/gj_Client.h"
 
 using namespace Game;
@@ -133,7 +135,9 @@ void qvl_Script_gj_result_status(CInstance* self, CInstance* other, Value* resul
         Value_Free(&id);
         return;
     }
-    switch (type >= 0 && type < 5 ? static_cast<int>(type) : -1) {
+    // The code truncated to an integer (a code between -1 and 0 is 0) chooses how the rest is read.
+    double whole = std::trunc(type);
+    switch (whole >= 0 && whole <= 4 ? static_cast<int>(whole) : -1) {
         case 0:
             Gj::SetGlobalText(GLOBAL_gj_user, Gj::GlobalText(GLOBAL_gj_tempuser));
             Gj::SetGlobalText(GLOBAL_gj_token, Gj::GlobalText(GLOBAL_gj_temptoken));
