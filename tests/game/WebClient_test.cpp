@@ -629,7 +629,8 @@ TEST_F(WebClient, TheReplyReaderFillsTheInfoMapByTypeCode)
         key = Value_MakeReal(++id);
         code = Value_MakeReal(login);
         DsMapGet(int(record))->Add(&key, &code);
-        Async_LoadMap = BuildDsMap(3, "id", double(id), nullptr, "status", 0.0, nullptr, "result", 0.0, "success:\"true\"\r\n");
+        Async_LoadMap =
+            BuildDsMap(3, "id", double(id), nullptr, "status", 0.0, nullptr, "result", 0.0, "success:\"true\"\r\n");
         EXPECT_EQ(RunScriptReal(SCRIPT_gj_result_status), 1);
         Async_LoadMap = -1;
         EXPECT_EQ(GlobalText("gj_user"), "cy");
