@@ -1,5 +1,6 @@
 // gj_result_id(): the request id of the running async HTTP event ("id" of async_load); undefined when
-// the event's map has none or no async event is running.
+// the event's map has none. Outside an async event async_load names no map: the map builtin's report,
+// and undefined.
 #include "lib/gj_Client.h"
 
 using namespace Game;
@@ -7,11 +8,6 @@ using namespace Game;
 void qvl_Script_gj_result_id(CInstance* self, CInstance* other, Value* result, int, Value**)
 {
     double event = Var(self, VAR_async_load);
-    if (event < 0) {
-        Value_Free(result);
-        *result = Value_MakeUndefined();
-        return;
-    }
     Value id = Gj::MapFind(self, other, event, std::string("id"));
     Value_Free(result);
     *result = id;

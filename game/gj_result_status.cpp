@@ -6,6 +6,8 @@
 // Key-pair replies are key, colon and double quote, value, double quote and a two-character line break;
 // the first pair reports success with "true", a failure's second pair carries the message. Positions
 // count characters (UTF-8 code points), as the string builtins do.
+#include <cmath>
+
 #include "lib/gj_Client.h"
 
 using namespace Game;
@@ -88,8 +90,9 @@ void ReadRecords(CInstance* self, CInstance* other, double info, std::string res
 
 void qvl_Script_gj_result_status(CInstance* self, CInstance* other, Value* result, int, Value**)
 {
+    // Outside an async event async_load is -1, which names no map: each read of it is the map builtins'
+    // report, as in any script.
     double event = Var(self, VAR_async_load);
-    if (event < 0) return;  // no async event is running: there is no reply to read
     double info = Global(GLOBAL_gj_infomap);
     double record = Global(GLOBAL_gj_handletypemap);
 
@@ -132,7 +135,9 @@ void qvl_Script_gj_result_status(CInstance* self, CInstance* other, Value* resul
         Value_Free(&id);
         return;
     }
-    switch (type >= 0 && type < 5 ? static_cast<int>(type) : -1) {
+    // The code truncated to an integer (a code between -1 and 0 is 0) chooses how the rest is read.
+    double whole = std::trunc(type);
+    switch (whole >= 0 && whole <= 4 ? static_cast<int>(whole) : -1) {
         case 0:
             Gj::SetGlobalText(GLOBAL_gj_user, Gj::GlobalText(GLOBAL_gj_tempuser));
             Gj::SetGlobalText(GLOBAL_gj_token, Gj::GlobalText(GLOBAL_gj_temptoken));

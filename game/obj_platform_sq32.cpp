@@ -1,8 +1,8 @@
 // obj_platform_sq32 and obj_platform_sq32_moving_hori: 32-unit square platforms 4 units thick. The moving
 // one swings to and fro along x about its start point and carries the player standing on it (or pushes
 // the player it runs into).
-#include <algorithm>
-
+#include "Files/Code/Value_Operators.h"
+#include "Files/Function/Function_Math.h"
 #include "lib/LevelPieces.h"
 
 using namespace Game;
@@ -29,6 +29,33 @@ void Extent(CInstance* self)
     double z = Slot(self, SLOT_z);
     SetSlot(self, SLOT_ztop, z + THICKNESS);
     SetSlot(self, SLOT_zbottom, z);
+}
+
+// xspeed := max(xspeed - BRAKE, -RETURN_SPEED) when braking, min(xspeed + BRAKE, RETURN_SPEED) when
+// speeding back: the script language's arithmetic and its `max` and `min`, so an xspeed that is not a
+// number is reported as their argument of the wrong kind.
+void ChangeSpeed(CInstance* self, bool brake)
+{
+    Value* slots = GameLink_InstanceSlots(self);
+    if (slots == nullptr) return;
+    Value step = Value_MakeReal(BRAKE);
+    Value changed = Value_MakeUndefined();
+    if (brake) {
+        Value_Sub(&changed, &slots[SLOT_xspeed], &step);
+    } else {
+        Value_Add(&changed, &slots[SLOT_xspeed], &step);
+    }
+    Value bound = Value_MakeReal(brake ? -RETURN_SPEED : RETURN_SPEED);
+    Value* arguments[] = {&changed, &bound};
+    Value speed = Value_MakeUndefined();
+    if (brake) {
+        Math_Max(&speed, 2, arguments);
+    } else {
+        Math_Min(&speed, 2, arguments);
+    }
+    Value_Copy(&slots[SLOT_xspeed], &speed);
+    Value_Free(&speed);
+    Value_Free(&changed);
 }
 
 // Four sides, the top, and the grey underside, all with my_wex.
@@ -64,8 +91,8 @@ void qvl_Object_obj_platform_sq32_moving_hori_Draw_0(CInstance* self, CInstance*
 void qvl_Object_obj_platform_sq32_moving_hori_Step_2(CInstance* self, CInstance* other)
 {
     double x = Var(self, VAR_x), y = Var(self, VAR_y), xstart = Var(self, VAR_xstart);
-    if (Greater(x, xstart + SWING)) SetSlot(self, SLOT_xspeed, std::max(Slot(self, SLOT_xspeed) - BRAKE, -RETURN_SPEED));
-    if (Less(x, xstart - SWING)) SetSlot(self, SLOT_xspeed, std::min(Slot(self, SLOT_xspeed) + BRAKE, RETURN_SPEED));
+    if (Greater(x, xstart + SWING)) ChangeSpeed(self, true);
+    if (Less(x, xstart - SWING)) ChangeSpeed(self, false);
 
     if (Call(self, other, BI_place_meeting, {x, y, OBJ_obj_player}) > 0.5) {
         With(self, other, OBJ_obj_player, [](CInstance* player, CInstance* platform) {

@@ -37,7 +37,7 @@ void RaiseNightmare(CInstance* self, CInstance* other, double faceX, double face
 {
     SetSlotOfAll(self, other, OBJ_obj_player, SLOT_canmove, 0);
     double facing = DirectionTo(First(OBJ_obj_player), faceX, faceY);
-    SetVarOfAll(self, other, OBJ_obj_player, VAR_direction, facing);
+    SetVarOf(OBJ_obj_player, VAR_direction, facing);
     Instance_Create(static_cast<float>(x), static_cast<float>(y), creature);
     WatchObject(self, other, creature);
 }

@@ -17,6 +17,7 @@ void WalkPlayerTo(CInstance* player, double x, double y);
 // before the motion stage (room code, key presses, steps).
 void CameraBehind(CInstance* player);
 // Stops every player facing (faceX, faceY), creates the creature at (x, y) and has the camera watch it.
+// Turning the players is a builtin variable set by object: the runtime error when there is none.
 void RaiseNightmare(CInstance* self, CInstance* other, double faceX, double faceY, double x, double y, int creature);
 // with (object) instance_destroy(): every instance of the object goes.
 void DestroyAll(CInstance* self, CInstance* other, int object);

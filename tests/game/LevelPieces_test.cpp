@@ -14,6 +14,7 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Sprite/TexturePage.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "../unit/DeathTest.h"
 #include "Fixtures.h"
 #include "lib/LevelPieces.h"
 
@@ -485,6 +486,23 @@ TEST_F(LevelPieces, TheMovingPlatformSwingsAboutItsStartAndCarriesThePlayer)
         EXPECT_EQ(Real(player, "z"), Real(platform, "ztop"));
     }
     EXPECT_GT(Real(player, "z"), 80) << "still riding";
+}
+
+// Braking and speeding back go through the language's max and min: a speed that is not a number is their
+// argument of the wrong kind, which ends the game.
+TEST_F(LevelPieces, AMovingPlatformWhoseSpeedIsNotANumberEndsTheGameWhenItTurns)
+{
+    StandOnFloor();
+    const double x0 = Real(player, "x"), y0 = Real(player, "y");
+    CInstance* platform = Make(OBJ_obj_platform_sq32_moving_hori, x0 - 400, y0);
+    const double start = Real(platform, "xstart");
+    for (double past : {65.0, -65.0}) {
+        SetReal(platform, "x", start + past);
+        Value_SetString(&GameLink_InstanceSlots(platform)[SLOT_xspeed], "fast");
+        RUNNER_EXPECT_EXIT(qvl_Object_obj_platform_sq32_moving_hori_Step_2(platform, platform), 1,
+                           "argument [0-9] incorrect type expecting a Number\n")
+            << past;
+    }
 }
 
 TEST_F(LevelPieces, APlayerBesideTheMovingPlatformIsPushedAlongWithoutChangingHeight)

@@ -27,6 +27,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "GameHarness.h"
+#include "ReportCapture.h"
 #include "lib/gj_Client.h"
 
 namespace {
@@ -608,25 +609,37 @@ TEST_F(WebClient, TheReplyReaderFillsTheInfoMapByTypeCode)
     EXPECT_EQ(text(SCRIPT_gj_result_error, {}), "<undefined>");
     RunScript(SCRIPT_gj_result_clear);
     EXPECT_EQ(RunScriptReal(SCRIPT_gj_result_data_count), 1);
-    EXPECT_EQ(text(SCRIPT_gj_result_id, {}), "<undefined>") << "outside an async event";
+    // Outside an async event async_load is -1, which names no map: reading it is the map builtins' report.
+    for (int script : {SCRIPT_gj_result_id, SCRIPT_gj_result_status}) {
+        std::string shown;
+        std::string report = ReportOf([&] { shown = text(script, {}); });
+        EXPECT_NE(report.find("Data structure with index does not exist."), std::string::npos) << script;
+        if (script == SCRIPT_gj_result_id) EXPECT_EQ(shown, "<undefined>");
+    }
     Value_Free(&key);
     Value_Free(&code);
 
-    // A confirmed login commits the pending name and token.
-    SetGlobalText("gj_tempuser", "cy");
-    SetGlobalText("gj_temptoken", "tt");
-    key = Value_MakeReal(++id);
-    code = Value_MakeReal(0);
-    DsMapGet(int(record))->Add(&key, &code);
-    Async_LoadMap = BuildDsMap(3, "id", double(id), nullptr, "status", 0.0, nullptr, "result", 0.0, "success:\"true\"\r\n");
-    EXPECT_EQ(RunScriptReal(SCRIPT_gj_result_status), 1);
-    Async_LoadMap = -1;
-    EXPECT_EQ(GlobalText("gj_user"), "cy");
-    EXPECT_EQ(GlobalText("gj_token"), "tt");
-    EXPECT_EQ(GlobalText("gj_tempuser"), "");
-    EXPECT_EQ(GlobalText("gj_temptoken"), "");
-    Value_Free(&key);
-    Value_Free(&code);
+    // A confirmed login commits the pending name and token; the code is taken truncated to an integer.
+    for (double login : {0.0, -0.5, 0.75}) {
+        SCOPED_TRACE(login);
+        SetGlobalText("gj_user", "");
+        SetGlobalText("gj_token", "");
+        SetGlobalText("gj_tempuser", "cy");
+        SetGlobalText("gj_temptoken", "tt");
+        key = Value_MakeReal(++id);
+        code = Value_MakeReal(login);
+        DsMapGet(int(record))->Add(&key, &code);
+        Async_LoadMap =
+            BuildDsMap(3, "id", double(id), nullptr, "status", 0.0, nullptr, "result", 0.0, "success:\"true\"\r\n");
+        EXPECT_EQ(RunScriptReal(SCRIPT_gj_result_status), 1);
+        Async_LoadMap = -1;
+        EXPECT_EQ(GlobalText("gj_user"), "cy");
+        EXPECT_EQ(GlobalText("gj_token"), "tt");
+        EXPECT_EQ(GlobalText("gj_tempuser"), "");
+        EXPECT_EQ(GlobalText("gj_temptoken"), "");
+        Value_Free(&key);
+        Value_Free(&code);
+    }
 }
 
 TEST_F(WebClient, WithoutSettingsTheClientStaysOfflineAndQuiet)
