@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "Files/Code/Code_Exec.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Operator.h"
 #include "Files/Code/Code_Phase1.h"
 #include "Files/Code/Code_Phase2.h"
 #include "Files/Code/Code_Print.h"
@@ -280,6 +282,21 @@ TEST_F(Compiler, ProgramsRunThroughTheMachineAndTheInterpreter)
         for (const ProgramCase& c : PROGRAMS) EXPECT_EQ(RunForR(c.text), c.x) << c.text << (bytecode ? "" : " (tree)");
     }
     Code_BytecodeFlag = true;
+}
+
+// A number times a text repeats the text up to the longest text a block holds: 257 copies of a text of
+// 1 MiB, past a quarter of a gigabyte.
+TEST_F(Compiler, LongRepetitionsAreBuilt)
+{
+    std::string mebibyte(size_t(1) << 20, 'x');
+    Value count = Value_MakeReal(257.0), text = Value_MakeString(mebibyte.c_str());
+    CCode* code = CCode::CCodeFromText("", false);
+    ASSERT_TRUE(Code_Operator_Binary(code, 0, 212, &count, &text));
+    size_t length = Value_IsString(&count) && count.str != nullptr ? std::strlen(count.str) : 0;
+    EXPECT_EQ(length, size_t(257) << 20);
+    Value_Free(&count);
+    Value_Free(&text);
+    delete code;
 }
 
 TEST_F(Compiler, InterpreterErrors)

@@ -337,6 +337,30 @@ TEST_F(VM, ErrorTexts)
     }
 }
 
+// A number times a text builds the repetition up to the longest text a block holds: 257 copies of a text of
+// 1 MiB, past a quarter of a gigabyte, without a report.
+TEST_F(VM, LongRepetitionsAreBuilt)
+{
+    std::string mebibyte(size_t(1) << 20, 'x');
+    const char* const strings[] = {mebibyte.c_str()};
+    VM_EvalStrings = strings;
+    VM_EvalStringCount = 1;
+    VMAssembler a;
+    a.PushI(257).Op(VMO_CONV, VMT_INT, VMT_VARIABLE).PushS(0).Op(VMO_MUL, VMT_STRING, VMT_VARIABLE);
+    Value result = Value_MakeReal(-1.0);
+    std::string report = ReportOf([&] {
+        Run_ChainedGame = true;
+        result = Run(a);
+        Run_ChainedGame = false;
+    });
+    EXPECT_EQ(report, "");
+    size_t length = Value_IsString(&result) && result.str != nullptr ? std::strlen(result.str) : 0;
+    EXPECT_EQ(length, size_t(257) << 20);
+    Value_Free(&result);
+    VM_EvalStrings = STRINGS;
+    VM_EvalStringCount = int32_t(std::size(STRINGS));
+}
+
 TEST_F(VM, VariablesByTarget)
 {
     int v = Code_Variable_FindOrAdd("vm_value");

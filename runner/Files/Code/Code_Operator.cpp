@@ -29,8 +29,8 @@ char* Repeat(const char* text, int32_t count)
 {
     size_t length = text != nullptr ? std::strlen(text) : 0;
     if (count <= 0 || length == 0) count = 0;
-    // A repetition longer than 256 MiB gives the empty text rather than exhausting memory.
-    if (double(length) * count > double(1 << 28)) count = 0;
+    // A repetition longer than any text block can hold gives the empty text.
+    if (double(length) * count > double(STRING_RESULT_LIMIT)) count = 0;
     char* out = static_cast<char*>(MemoryManager::Alloc(uint32_t(length * size_t(count) + 1), __FILE__, __LINE__, false));
     for (int32_t k = 0; k < count; ++k) std::memcpy(out + k * length, text, length);
     out[length * size_t(count)] = 0;

@@ -19,8 +19,6 @@ namespace {
 constexpr int BAD = -1;
 constexpr int UNDEFINED = 15;
 constexpr double DIVIDE_EPSILON = 1e-10;
-// The longest text a repetition may build.
-constexpr int64_t MAX_REPEAT_LENGTH = 1 << 28;
 
 struct Operand {
     int type = BAD;
@@ -250,7 +248,8 @@ Operand Compute(uint8_t opcode, const Operand& l, const Operand& r, int type, VM
             out.s = NewText(0);
             return out;
         }
-        if (length * count > MAX_REPEAT_LENGTH) {
+        // Past the longest text a block holds the repetition is refused.
+        if (length * count > int64_t(STRING_RESULT_LIMIT)) {
             VMError(context, "%s", rules.pairMessage);
             out.s = NewText(0);
             return out;

@@ -29,6 +29,10 @@ constexpr uint32_t VALUE_KIND_MASK = 0x00FFFFFFu;
 constexpr int32_t ARRAY_INDEX_NONE = INT32_MIN;
 constexpr int32_t ARRAY_ROW_STRIDE = 32000;
 
+// The longest text an operation builds: a text's block keeps a signed 32-bit length. Longer results
+// (repetitions, string_repeat) are not built.
+constexpr uint32_t STRING_RESULT_LIMIT = 0x7FFFFFF0u;
+
 // ---------------------------------------------------------------------------------------------------
 // Types
 // ---------------------------------------------------------------------------------------------------

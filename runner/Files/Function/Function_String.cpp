@@ -16,9 +16,6 @@
 
 static const char* const FUNCTION_STRING = "Files/Function/Function_String";
 
-// A string result never longer than this: larger requests (string_repeat) are refused.
-static const size_t STRING_RESULT_LIMIT = 0x7FFFFFF0u;
-
 // ---------------------------------------------------------------------------------------------------
 // Helpers
 // ---------------------------------------------------------------------------------------------------

@@ -151,26 +151,29 @@ CDS_Map* IAP_CreateMap(int count, ...)
     return map;
 }
 
-static const Value* MapFind(CDS_Map* map, const char* key)
+// The entry's value as it lies in the map (a text only borrowed from it); false when the key is missing.
+static bool MapFind(CDS_Map* map, const char* key, Value* out)
 {
     Value k = Value_MakeString(key);
     SMapEntry* entry = map->Find(&k);
     Value_Free(&k);
-    return entry != nullptr ? &entry->value : nullptr;
+    if (entry == nullptr) return false;
+    DsMapEntry_GetValue(entry, out);
+    return true;
 }
 
 static const char* MapText(CDS_Map* map, const char* key)
 {
-    const Value* v = MapFind(map, key);
-    return v != nullptr && Value_IsString(v) ? v->str : nullptr;
+    Value v;
+    return MapFind(map, key, &v) && Value_IsString(&v) ? v.str : nullptr;
 }
 
 // The nearest integer of a real entry; fallback when the key is missing or not a real.
 static int32_t MapInt(CDS_Map* map, const char* key, int32_t fallback)
 {
-    const Value* v = MapFind(map, key);
-    if (v == nullptr || !Value_IsReal(v)) return fallback;
-    return Real_ToInt32(std::nearbyint(v->real));
+    Value v;
+    if (!MapFind(map, key, &v) || !Value_IsReal(&v)) return fallback;
+    return Real_ToInt32(std::nearbyint(v.real));
 }
 
 static void MapAdd(CDS_Map* map, const char* key, double real, const char* text)
@@ -299,9 +302,10 @@ static void IAP_ExecuteRequest(CDS_Map* request)
         break;
     case REQUEST_ACQUIRE: {
         s_StoreStatus = 2;
-        const Value* slot = MapFind(request, "purchaseIndex");
+        Value slot;
+        bool hasSlot = MapFind(request, "purchaseIndex", &slot) && Value_IsReal(&slot);
         IAPStore_Purchase(MapText(request, "product"), MapText(request, "payload"),
-                          slot != nullptr && Value_IsReal(slot) ? Real_ToInt32(slot->real) : -1);
+                          hasSlot ? Real_ToInt32(slot.real) : -1);
         break;
     }
     case REQUEST_CONSUME:
@@ -475,7 +479,8 @@ static void IAP_ProcessConsume(CDS_Map* map, json_object* document)
 static void IAP_HandleEvent(SIAPEvent& event)
 {
     CDS_Map* map = event.map;
-    if (MapFind(map, "type") == nullptr) return;
+    Value type;
+    if (!MapFind(map, "type", &type)) return;
     switch (MapInt(map, "type", -1)) {
     case 0:
         if (MapInt(map, "status", -1) == 0) {
