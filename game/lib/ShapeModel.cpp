@@ -130,9 +130,29 @@ constexpr int POSE_COLUMNS[] = {xoffset, yoffset, zoffset, xsize, ysize, zsize, 
 constexpr int POSE_SIZE = sizeof POSE_COLUMNS / sizeof POSE_COLUMNS[0];
 using PoseValues = double[POSE_SIZE];
 
-bool KeyValues(Value* shapes, int row, int key, PoseValues& values)
+// Indices of the angles in a pose.
+constexpr int POSE_Z_ROTATION = 6;
+constexpr int POSE_X_ROTATION = 7;
+constexpr int POSE_Y_ROTATION = 8;
+constexpr unsigned ALL_POSE_VALUES = (1u << POSE_SIZE) - 1;
+
+// The pose values that a style's draw takes from a key: an angle that its transform does not apply is
+// not read, so a row that ends before that column draws as well as a full one.
+unsigned PoseValuesRead(ShapeModelStyle style)
+{
+    unsigned read = ALL_POSE_VALUES;
+    if (!style.turn) read &= ~(1u << POSE_Z_ROTATION);
+    if (style.pivot != ShapePivot::x && style.pivot != ShapePivot::xy) read &= ~(1u << POSE_X_ROTATION);
+    if (style.pivot != ShapePivot::y && style.pivot != ShapePivot::xy) read &= ~(1u << POSE_Y_ROTATION);
+    return read;
+}
+
+// The key's pose values of the mask (the others 0); false once a read has raised the runner's error.
+bool KeyValues(Value* shapes, int row, int key, PoseValues& values, unsigned read = ALL_POSE_VALUES)
 {
     for (int n = 0; n < POSE_SIZE; ++n) {
+        values[n] = 0;
+        if ((read & (1u << n)) == 0) continue;
         const Value* v = Cell(shapes, row, key * KEY_STRIDE + POSE_COLUMNS[n]);
         if (v == nullptr) return false;
         values[n] = Number(v);
@@ -166,7 +186,7 @@ constexpr int POSE_Y_SIZE = 4;
 // the keys around it, or the last key past them. A frame below the first key (outside every model of
 // the game) takes the first. With `ease`, ysize between two keys follows the earlier key's flags.
 bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Value& frame, PoseValues& values,
-             bool ease, int* taken = nullptr)
+             bool ease, int* taken = nullptr, unsigned read = ALL_POSE_VALUES)
 {
     if (taken != nullptr) *taken = -1;
     const Value* last = Cell(shapes, row, lastkey);
@@ -181,7 +201,9 @@ bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Va
             if (j == 0) break;
             const Value* before = Cell(shapes, row, (j - 1) * KEY_STRIDE + keyframe);
             PoseValues b;
-            if (before == nullptr || !KeyValues(shapes, row, j - 1, values) || !KeyValues(shapes, row, j, b)) return false;
+            if (before == nullptr || !KeyValues(shapes, row, j - 1, values, read) || !KeyValues(shapes, row, j, b, read)) {
+                return false;
+            }
             double t = (frame.real - Number(before)) / (kf->real - Number(before));
             double eased = t;
             if (ease) {
@@ -197,7 +219,7 @@ bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Va
     }
     int key = j > lastKey ? j - 1 : j;
     if (taken != nullptr) *taken = key;
-    return KeyValues(shapes, row, key, values);
+    return KeyValues(shapes, row, key, values, read);
 }
 
 // The products of a scaled style: an offset that moves the shape, or the height, multiplied by the
@@ -236,7 +258,7 @@ bool FindPose(CInstance* self, CInstance* other, Value* shapes, int row, const V
 {
     PoseValues v;
     int key = -1;
-    if (!KeyPose(self, other, shapes, row, frame, v, style.ease, &key)) return false;
+    if (!KeyPose(self, other, shapes, row, frame, v, style.ease, &key, PoseValuesRead(style))) return false;
     if (style.scale && key >= 0 && !ScaledOperandsAreReal(shapes, row, key, style, scale)) return false;
     pose = {v[0] * scale[0], v[1] * scale[1], v[2] * scale[2], 0.5 * v[3] * scale[0],
             0.5 * v[4] * scale[1], v[5] * scale[2], v[6], v[7], v[8]};

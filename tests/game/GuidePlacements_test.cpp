@@ -79,6 +79,27 @@ TEST_F(GuidePlacements, TheGuideWalksTheMarkerPathWhileThePlayerKeepsUp)
     EXPECT_EQ(Real(guide, "x"), 454);
 }
 
+// Without a player nothing fails: the distance to her is 1000000, so the guide stands and offers the
+// trophy, Quilla's second placement keeps standing, and her first skips its lines.
+TEST_F(GuidePlacements, WithoutAPlayerThePlacementsThatWatchHerGoOnQuietly)
+{
+    CInstance* guide = Make(OBJ_Orsolin_Guidance, 400, 400);
+    SetReal(guide, "xmove", 3);
+    CInstance* first = Make(OBJ_Quilla_1, 352, 1568);
+    CInstance* second = Make(OBJ_Quilla_2, 400, 1000);
+    Instance_Destroy(player);
+    ASSERT_EQ(Count(OBJ_obj_player), 0u);
+    qvl_Object_Orsolin_Guidance_Step_0(guide, guide);
+    qvl_Object_Quilla_1_Step_0(first, first);
+    qvl_Object_Quilla_2_Step_0(second, second);
+    EXPECT_EQ(Real(guide, "x"), 400);
+    EXPECT_EQ(Count(OBJ_Ach_Dont_Follow_Me_Object), 1u);
+    EXPECT_EQ(GlobalReal("dontfollowme"), 1);
+    EXPECT_EQ(Real(first, "hspeed"), 0);
+    EXPECT_EQ(Real(first, "moddir"), 180);
+    EXPECT_EQ(Real(second, "vspeed"), 0);
+}
+
 TEST_F(GuidePlacements, EachMarkerGivesItsStepAndFacingAndGoes)
 {
     struct Case {

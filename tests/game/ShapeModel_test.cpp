@@ -293,6 +293,49 @@ TEST_F(ShapeModel, RowsHiddenTypedAndTexturedByTheirColumns)
     }
 }
 
+// Each form of the draw reads of a key only the angles that its transform applies: a model whose rows end
+// after the last column that its form reads draws as the whole model does; a row that ends before it is
+// the array read's error.
+TEST_F(ShapeModel, EachFormReadsOnlyTheKeyColumnsItDrawsWith)
+{
+    // The model's rows 0 .. maxshape cut down to columns 0 .. last - 1.
+    auto cut = [this](CInstance* inst, int last) {
+        Value whole = Value_MakeUndefined();
+        Value_Copy(&whole, Shapes(inst));
+        Value* shapes = Shapes(inst);
+        Value_Free(shapes);
+        *shapes = Value_MakeUndefined();
+        int rows = int(Real(inst, "maxshape"));
+        for (int row = 0; row <= rows; ++row) {
+            for (int column = 0; column < last; ++column) {
+                const Value* cell = Value_ArrayPeek(&whole, row * STRIDE + column);
+                if (cell != nullptr) Value_Copy(Value_ArrayWriteSlot(shapes, row * STRIDE + column), cell);
+            }
+        }
+        Value_Free(&whole);
+    };
+    const struct {
+        int object;
+        TCompiledEvent draw;
+        int columns;  // past the last key column that the form reads
+    } forms[] = {
+        {OBJ_Nightmare_NPC, qvl_Object_Nightmare_NPC_Draw_0, 25},                // offsets and sizes only
+        {OBJ_Nightmare_Endwrath_NPC, qvl_Object_Nightmare_Endwrath_NPC_Draw_0, 25},
+        {OBJ_Orsolin_NPC, qvl_Object_Orsolin_NPC_Draw_0, 30},                    // the turn and the tilt about x
+    };
+    for (const auto& form : forms) {
+        CInstance* inst = Make(form.object, 100, 200);
+        SetReal(inst, "direction", 30);
+        auto whole = DrawCalls(inst, form.draw);
+        cut(inst, form.columns);
+        EXPECT_EQ(DrawCalls(inst, form.draw), whole) << form.object;
+        cut(inst, form.columns - 1);
+        std::string message = "second index out of bounds request 1," + std::to_string(form.columns - 1) +
+                              " maximum size is " + std::to_string(form.columns - 1);
+        RUNNER_EXPECT_EXIT(form.draw(inst, inst), 1, message);
+    }
+}
+
 TEST_F(ShapeModel, TheDrawColourAndAlphaAreRestored)
 {
     CInstance* g = Make(OBJ_Orsolin_2, 0, 0);
