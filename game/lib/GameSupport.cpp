@@ -198,11 +198,6 @@ void SetSlotOfAll(CInstance* self, CInstance* other, int target, int slot, doubl
     With(self, other, target, [&](CInstance* inst, CInstance*) { SetSlot(inst, slot, value); });
 }
 
-void SetVarOfAll(CInstance* self, CInstance* other, int target, int var, double value)
-{
-    With(self, other, target, [&](CInstance* inst, CInstance*) { SetVar(inst, var, value); });
-}
-
 void SetVarOf(int target, int var, double value)
 {
     Value v = Value_MakeReal(value);

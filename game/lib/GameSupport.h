@@ -21,10 +21,9 @@ void SetSlot(CInstance* inst, int slot, double value);
 double Global(int global);
 void SetGlobal(int global, double value);
 
-// object.v = value: sets a slot or a builtin variable on every live instance of an object (or of an
-// instance id); nothing happens when there is none.
+// object.v = value: sets a slot on every live instance of an object (or of an instance id); nothing happens
+// when there is none.
 void SetSlotOfAll(CInstance* self, CInstance* other, int target, int slot, double value);
-void SetVarOfAll(CInstance* self, CInstance* other, int target, int var, double value);
 
 // An argument of Call: a real or a text.
 struct Arg {
