@@ -332,6 +332,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+// A grid may hold up to a quarter of a billion cells, which the builtins make and fill as asked: more
+// memory than one fuzz run may take. Calls that ask for more than 2^24 cells are not made.
+bool AsksForAHugeGrid(int id, const std::vector<Value>& args)
+{
+    static const int create = FindBuiltin("ds_grid_create");
+    static const int resize = FindBuiltin("ds_grid_resize");
+    size_t first = id == create ? 0 : id == resize ? 1 : args.size();
+    if (first + 2 > args.size()) return false;
+    double cells = 1;
+    for (size_t i = first; i < first + 2; ++i) {
+        cells *= std::fabs(Value_NumberOrZero(&args[i]));
+    }
+    return !(cells <= double(1 << 24));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 4096) return 0;
@@ -346,7 +361,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (argc < 0) argc = 0;
         std::vector<Value> made;
         for (int i = 0; i < argc; ++i) made.push_back(MakeArgument(in));
-        if (s_Denied[size_t(id)]) {
+        if (s_Denied[size_t(id)] || AsksForAHugeGrid(id, made)) {
             for (Value& a : made) Value_Free(&a);
             continue;
         }

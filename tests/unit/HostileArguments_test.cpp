@@ -140,7 +140,7 @@ TEST_F(HostileArguments, HugeCountsReturnAtOnce)
 {
     double path = Hostile(m_self, {"path_add", {}});
     const Call calls[] = {
-        {"ds_grid_create", {3, 1e7}},
+        {"ds_grid_create", {3, 1e9}},
         {"move_contact_all", {0, 1e9}},
         {"move_outside_solid", {0, 1e9}},
         {"action_move_contact", {0, 1e9, 1}},
@@ -159,7 +159,7 @@ TEST_F(HostileArguments, HugeCountsReturnAtOnce)
         Hostile(m_self, call);
         EXPECT_LT(threadSeconds() - start, 5.0) << call.name;
     }
-    EXPECT_EQ(Hostile(m_self, {"ds_grid_create", {3, 1e7}}), -1.0);
+    EXPECT_EQ(Hostile(m_self, {"ds_grid_create", {3, 1e9}}), -1.0);
     // The contact move took the bounded number of one-pixel steps.
     m_self->SetPosition(16.0f, 16.0f);
     for (CInstance* other = m_room.GetActiveList()->GetHead(); other != nullptr; other = other->GetListNext())
