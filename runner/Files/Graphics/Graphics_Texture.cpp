@@ -124,10 +124,10 @@ bool EmitCorners(SGLTexture* texture, const SQuadCorners& q, float u0, float v0,
     return true;
 }
 
-// The bands of an entry's outline, in place of its whole quad q: each band a quad of the same plane whose
+// The bands of an entry's outline, in place of its whole quad: each band a quad of the same plane whose
 // corners sit on the outline's texel positions (xscale, yscale and the turn of the quad about (x, y) apply as
-// to q), with the texture coordinates of those texels.
-bool EmitOutline(SGLTexture* texture, const SQuadCorners& q, const SEntryOutline& outline, float x, float y,
+// to the quad), with the texture coordinates of those texels.
+bool EmitOutline(SGLTexture* texture, const SEntryOutline& outline, float x, float y,
                  float left, float top, float xscale, float yscale, float angle, float threshold, int pageX, int pageY,
                  float texelWidth, float texelHeight, uint32_t colour, bool opaqueTexels)
 {
@@ -514,7 +514,7 @@ bool GR_Texture_DrawExtTPE(STexturePageEntry* entry, float xorig, float yorig, f
     CornerColours(WithAlpha(colour, alpha), Draw_CornerIdFlag, colours);
     const SEntryOutline* outline = s_Outlined && !Draw_CornerIdFlag ? TexturePage_EntryOutline(entry) : nullptr;
     if (outline != nullptr) {
-        return EmitOutline(page->texture, q, *outline, x, y, left, top, xscale, yscale, angle, 0.001f, entry->x, entry->y,
+        return EmitOutline(page->texture, *outline, x, y, left, top, xscale, yscale, angle, 0.001f, entry->x, entry->y,
                            page->texelWidth, page->texelHeight, colours[0], TexturePage_EntryOpaque(entry));
     }
     return EmitCorners(page->texture, q, u0, v0, u1, v1, colours, QUAD_FOLLOWING, TexturePage_EntryOpaque(entry));
