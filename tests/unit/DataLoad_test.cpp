@@ -1009,6 +1009,12 @@ TEST_F(DataLoad, TheDataFileIsReadWholeOrLeavesTheLoadedDataAsItWas)
     ASSERT_TRUE(Runner_ReadGameFile((folder + "/small.unx").c_str()));
     EXPECT_EQ(g_LoadedGame.size, 4u);
     EXPECT_EQ(std::memcmp(g_LoadedGame.data, "FORM", 4), 0);
+    // The file written over in place while the game runs: the loaded bytes stay those that were read.
+    {
+        std::fstream file(folder + "/small.unx", std::ios::binary | std::ios::in | std::ios::out);
+        file << "XXXX";
+    }
+    EXPECT_EQ(std::memcmp(g_LoadedGame.data, "FORM", 4), 0);
 
     uint8_t* kept = g_LoadedGame.data;
     EXPECT_FALSE(Runner_ReadGameFile((folder + "/missing.unx").c_str()));
