@@ -6,6 +6,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Networking/Networking_Reliable.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Platform/Linux/TFormM.h"
@@ -80,8 +81,10 @@ int main(int argc, char** argv)
     // A game that could not start, or one ended by an aborted error report, is a failure: status 1.
     bool started = true;
     while (Run_RestartFlag) started = RunPass();
-    // The fixture and joint registries serve every pass of the run and are emptied only at its end.
+    // The fixture and joint registries and the reliable network layer serve every pass of the run and are
+    // emptied only at its end.
     PhysicsFixture_DeleteAll();
     PhysicsJoint_FreeRegistry();
+    Rely_Reset();
     return started && !Code_ErrorAborted ? 0 : 1;
 }

@@ -483,9 +483,9 @@ TEST_F(D3DRealGL, VerticesOfTheDrawWhiteDrawTheSamePixelsAsTheirOwnColours)
 }
 
 // A shape or a picture wholly out of view (behind the camera, beyond the far plane or past an edge of the
-// screen) never reaches the batch: between two shapes in view, shapes and pictures of another texture out of
-// view leave the batch whole. Shapes across an edge, or around the camera, are drawn.
-TEST_F(D3DRealGL, ShapesWhollyOutOfViewReachNoDrawAndShapesAcrossAnEdgeDraw)
+// screen) goes to its draw as any other: its texture is bound, and so made on the device with its console
+// lines, while no pixel changes. Shapes across an edge, or around the camera, draw pixels.
+TEST_F(D3DRealGL, ShapesWhollyOutOfViewGoToTheirDrawAndShapesAcrossAnEdgeDraw)
 {
     std::vector<uint32_t> texels(16);
     for (int i = 0; i < 16; i++) texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0F1D37 + 0x050A0F);
@@ -522,8 +522,12 @@ TEST_F(D3DRealGL, ShapesWhollyOutOfViewReachNoDrawAndShapesAcrossAnEdgeDraw)
         return Grab();
     };
     Picture without = scene(false);
+    testing::internal::CaptureStdout();
     Picture with = scene(true);
-    EXPECT_EQ(Graphics::DrawnBatchCount(), 1);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("Texture #1 4,4\n"), std::string::npos) << console;
+    EXPECT_NE(GR_Texture_GetGLTexture(other)->texture, 0u);
+    EXPECT_GT(Graphics::DrawnBatchCount(), 1);
     EXPECT_GT(Covered(with, background), SIZE * SIZE / 50);
     EXPECT_EQ(Difference(without, with), 0);
 
@@ -537,32 +541,6 @@ TEST_F(D3DRealGL, ShapesWhollyOutOfViewReachNoDrawAndShapesAcrossAnEdgeDraw)
     EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
     GR_Texture_Free(seen);
     GR_Texture_Free(other);
-}
-
-// The test of a box against the view volume, under clip space itself (every matrix the identity): a box
-// counts as out of view only when all its corners lie beyond the same plane, clearly.
-TEST_F(D3DRealGL, ABoxIsOutOfViewOnlyWhenAllItsCornersLieClearlyBeyondOnePlane)
-{
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    for (int type : {MATRIX_VIEW, MATRIX_PROJECTION, MATRIX_WORLD}) Graphics::SetMatrix(type, identity);
-    struct Case {
-        float lo[3], hi[3];
-        bool outside;
-    } const cases[] = {
-        {{1.5f, -0.5f, 0}, {3, 0.5f, 0}, true},          // right of the view
-        {{-3, -3, -3}, {-1.01f, 3, 3}, true},            // left
-        {{-0.5f, 1.2f, 0}, {0.5f, 4, 0}, true},          // above
-        {{0, 0, -9}, {0, 0, -1.5f}, true},               // before the near plane
-        {{0, 0, 1.5f}, {0, 0, 9}, true},                 // beyond the far plane
-        {{0.5f, -0.5f, 0}, {3, 0.5f, 0}, false},         // across the right edge
-        {{1, 0, 0}, {3, 0, 0}, false},                   // touching it
-        {{1.000001f, 0, 0}, {3, 0, 0}, false},           // too close to tell
-        {{-5, -5, 0}, {5, 5, 0}, false},                 // every corner out, beyond different planes
-        {{-0.2f, -0.2f, -0.2f}, {0.2f, 0.2f, 0.2f}, false},  // inside
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Graphics::BoxOutsideView(c.lo, c.hi), c.outside) << c.lo[0] << " " << c.lo[1] << " " << c.lo[2];
-    GR_D3D_TransformSetIdentity();
 }
 
 // A floor with its underside one unit lower, seen from eyes around and above it: where the underside is said

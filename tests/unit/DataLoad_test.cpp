@@ -706,14 +706,24 @@ TEST_F(DataLoad, StartUpReadsTheFileAndOptionsIniBesideIt)
     EXPECT_FALSE(g_LoadedGame.externalCallsOff);
     EXPECT_EQ(Script_Find("scr_add"), 0);
 
-    // The file is mapped, as the process's own copy: a write into the image never reaches the file.
-    EXPECT_TRUE(g_LoadedGame.dataMapped);
+    // The file is read into the process's own copy: a write into the image never reaches the file, and a
+    // file written over while the game runs leaves the image as it was read.
     std::vector<uint8_t> before = Bytes(SmallGame());
     ASSERT_EQ(g_LoadedGame.size, before.size());
     g_LoadedGame.data[8] ^= 0xFF;
-    std::ifstream file(path, std::ios::binary);
-    std::vector<uint8_t> after((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(after, before);
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::vector<uint8_t> after((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(after, before);
+    }
+    g_LoadedGame.data[8] ^= 0xFF;
+    std::vector<uint8_t> image(g_LoadedGame.data, g_LoadedGame.data + g_LoadedGame.size);
+    {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(0);
+        file << std::string(before.size(), 'x');
+    }
+    EXPECT_EQ(std::vector<uint8_t>(g_LoadedGame.data, g_LoadedGame.data + g_LoadedGame.size), image);
 
     g_CommandLine.debug = false;
     g_CommandLine.debugFlags = 0;
@@ -1007,9 +1017,9 @@ TEST_F(DataLoad, AnErrorInACalledScriptNamesEachFrameAtItsLine)
     });
 }
 
-// Files that cannot be mapped are read; a file that cannot be read leaves the loaded data as it was; a
-// mapped image is given back, not freed, when other data replaces it.
-TEST_F(DataLoad, TheDataFileIsMappedOrReadAndGivenBackEitherWay)
+// The data file is read whole, an empty one as zero bytes; a file that cannot be read leaves the loaded data
+// as it was.
+TEST_F(DataLoad, TheDataFileIsReadWholeOrLeavesTheLoadedDataAsItWas)
 {
     char pattern[] = "/tmp/runner-map-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -1018,24 +1028,25 @@ TEST_F(DataLoad, TheDataFileIsMappedOrReadAndGivenBackEitherWay)
     std::ofstream(folder + "/small.unx") << "FORM";
 
     ASSERT_TRUE(Runner_ReadGameFile((folder + "/small.unx").c_str()));
-    EXPECT_TRUE(g_LoadedGame.dataMapped);
     EXPECT_EQ(g_LoadedGame.size, 4u);
+    EXPECT_EQ(std::memcmp(g_LoadedGame.data, "FORM", 4), 0);
+    // The file written over in place while the game runs: the loaded bytes stay those that were read.
+    {
+        std::fstream file(folder + "/small.unx", std::ios::binary | std::ios::in | std::ios::out);
+        file << "XXXX";
+    }
     EXPECT_EQ(std::memcmp(g_LoadedGame.data, "FORM", 4), 0);
 
     uint8_t* kept = g_LoadedGame.data;
     EXPECT_FALSE(Runner_ReadGameFile((folder + "/missing.unx").c_str()));
     EXPECT_FALSE(Runner_ReadGameFile(folder.c_str()));
     EXPECT_EQ(g_LoadedGame.data, kept);
-    EXPECT_TRUE(g_LoadedGame.dataMapped);
 
-    // An empty file has nothing to map: it is read, as zero bytes.
     ASSERT_TRUE(Runner_ReadGameFile((folder + "/empty.unx").c_str()));
-    EXPECT_FALSE(g_LoadedGame.dataMapped);
     EXPECT_EQ(g_LoadedGame.size, 0u);
 
     ASSERT_TRUE(Runner_ReadGameFile((folder + "/small.unx").c_str()));
     Load(Bytes(SmallGame()));
-    EXPECT_FALSE(g_LoadedGame.dataMapped);
     std::filesystem::remove_all(folder);
 }
 

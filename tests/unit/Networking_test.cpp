@@ -199,6 +199,7 @@ protected:
         // The failure messages went to the captured output: show its end.
         if (HasFailure()) std::fprintf(stderr, "%s\n", m_output.substr(m_output.size() > 6000 ? m_output.size() - 6000 : 0).c_str());
         Network_Shutdown();
+        Rely_Reset();
         Network_SetUdpFaults(0, 0, 1);
         Rely_SetTimers(1.0f, 3.0f);
         s_OnEvent = nullptr;
@@ -664,6 +665,27 @@ TEST_F(Networking, ReliableLayerChecksDropsRepeatsAndResends)
     Network_WriteWord(datagram, CRC32_Buffer(datagram + 4, 12));
     EXPECT_EQ(Rely_Receive(9, datagram, 16, "10.0.0.9", 5), datagram + 8);
     EXPECT_EQ(Rely_Receive(9, datagram, 3, "10.0.0.9", 5), nullptr);
+}
+
+// The shut-down of a pass closes the sockets and leaves the reliable layer's counter going: a peer that
+// heard this pass's numbers hears higher ones from the next pass, not its numbers again as repeats.
+TEST_F(Networking, ReliableNumbersGoOnAcrossTheShutDownOfAPass)
+{
+    TestPeer peer(SOCK_DGRAM);
+    int peerPort = FreePort(SOCK_DGRAM);
+    ASSERT_TRUE(peer.Bind(peerPort));
+    auto sendAndReadNumber = [&] {
+        double a = Call("network_create_socket_ext", {Real(1), Real(FreePort(SOCK_DGRAM))});
+        Call("network_set_config", {Real(2), Real(a)});
+        EXPECT_EQ(Call("network_send_udp", {Real(a), Text("127.0.0.1"), Real(peerPort), Real(Buffer("n")), Real(1)}), 1);
+        uint8_t datagram[64];
+        ssize_t n = recv(peer.Fd(), datagram, sizeof datagram, 0);
+        EXPECT_GE(n, 12);
+        return n >= 12 ? Network_ReadWord(datagram + 8) : 0u;
+    };
+    uint32_t first = sendAndReadNumber();
+    Network_Shutdown();
+    EXPECT_EQ(sendAndReadNumber(), first + 1);
 }
 
 // A repeat is dropped and nothing more: its number was acknowledged once, in the batch after it first

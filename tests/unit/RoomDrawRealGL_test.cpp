@@ -46,6 +46,15 @@ void SetTargetAndForget(CInstance*, CInstance*)
     GR_Surface_SetTarget(0, s_Surface);
 }
 
+std::vector<bool> s_ResetAnswers;
+
+// A Draw event that resets the target it finds (as surface_reset_target does) and draws a blue square after.
+void PopTargetAndDrawBlue(CInstance*, CInstance*)
+{
+    s_ResetAnswers.push_back(GR_Surface_ResetTarget());
+    Sprite_Get(s_Blue)->DrawSimple(0, 30, 30);
+}
+
 // A Post Draw event's drawing: a blue square in the middle of the window, under the surface's copy.
 void DrawBlueInPostDraw(CInstance*, CInstance*)
 {
@@ -207,52 +216,33 @@ TEST_F(RoomDrawRealGL, TheApplicationSurfaceScalesOntoTheWindow)
     EXPECT_EQ(WindowPixel(10, 16), GREY);
 }
 
-// A frame that the application surface would only copy one to one is drawn straight into the window: the
-// window shows the same pixels as through the surface (sprites at fractional places, scaled and turned, under
-// two views, edges through pixel centres), and a Post Draw event, which draws under the surface's copy, still does not show.
-TEST_F(RoomDrawRealGL, AFrameDrawnStraightIntoTheWindowShowsWhatTheSurfaceShows)
+// The room is drawn into the application surface, which is then drawn over the window: a Draw event finds
+// the surface as the target it can reset (surface_reset_target answers 1), what is drawn into the window after
+// that is covered by the surface's copy, and so is what a Post Draw event draws, however plain the copy.
+TEST_F(RoomDrawRealGL, TheRoomIsDrawnIntoTheApplicationSurfaceThenOverTheWindow)
 {
-    m_room.width = 2 * SIZE;
-    m_room.height = SIZE;
-    m_room.enableviews = true;
-    SetView(0, 0, SIZE / 2, 0, SIZE / 2);
-    SetView(1, SIZE, SIZE / 2, SIZE / 2, SIZE / 2);
-    Room_UpdateWindowSize();
-    Place(m_green, 10.3f, 10.6f);
-    CInstance* turned = Place(m_red, SIZE + 10.5f, 20.25f);
-    turned->i_imageangle = 30.0f;
-    turned->i_imagescalex = 2.5f;
-    CInstance* scaled = Place(m_green, 7.75f, 40.4f);
-    scaled->i_imagescaley = 1.7f;
-    // Top and bottom edges through pixel centres: the rasteriser's tie rule decides those rows, and it
-    // must decide them as it does in the surface.
-    Place(m_red, 20.0f, 50.5f);
-    CInstance* tied = Place(m_green, SIZE + 20.0f, 30.5f);
-    tied->i_imagescaley = 1.5f;
+    m_room.width = m_room.height = SIZE;
+    Room_UpdateWindowSize();  // the application surface is as large as the window
+    Place(m_green, 10, 10);
+    int popping = AddObject();
+    Define(popping, EVENT_DRAW, EVENT_DRAW_NORMAL, PopTargetAndDrawBlue);
+    CInstance* popper = AddInstance(popping);
     int post = AddObject();
     Define(post, EVENT_DRAW, EVENT_DRAW_POST, DrawBlueInPostDraw);
     CInstance* poster = AddInstance(post);
-    poster->i_visible = false;
-
-    // Through the surface: the game has asked for its id.
-    Run_ApplicationSurface.referenced = true;
-    DrawRoom();
-    Graphics::Flush();
-    std::vector<uint32_t> throughSurface = WindowPixels();
-    ASSERT_EQ(throughSurface[size_t(10) * SIZE + 10], GREEN);
-
-    Run_ApplicationSurface.referenced = false;
-    Draw_Clear(0xFF000000u);
-    DrawRoom();
-    Graphics::Flush();
-    EXPECT_EQ(WindowPixels(), throughSurface);
-
-    // With a Post Draw event the frame goes the surface's way after all: its blue square does not show.
-    poster->i_visible = true;
-    Draw_Clear(0xFF000000u);
-    DrawRoom();
-    Graphics::Flush();
-    EXPECT_EQ(WindowPixels(), throughSurface);
+    for (bool popInDraw : {true, false}) {
+        popper->i_visible = popInDraw;
+        poster->i_visible = !popInDraw;
+        s_ResetAnswers.clear();
+        Draw_Clear(0xFF000000u);
+        DrawRoom();
+        Graphics::Flush();
+        if (popInDraw) EXPECT_EQ(s_ResetAnswers, std::vector<bool>{true});
+        // The popping instance is the later one, drawn first: the green square after it went to the window too.
+        EXPECT_EQ(WindowPixel(10, 10), popInDraw ? GREY : GREEN) << popInDraw;
+        EXPECT_EQ(WindowPixel(30, 30), GREY) << popInDraw;
+        EXPECT_EQ(GR_Surface_StackCount(), 0) << popInDraw;
+    }
 }
 
 // A target still set after the views, whether a Draw event set it or the step left it set before the draw,
@@ -285,9 +275,9 @@ TEST_F(RoomDrawRealGL, AnUnbalancedSurfaceStackSkipsTheRestOfTheFrame)
     }
 }
 
-// A frame drawn straight into the window still leaves the room's picture (without the GUI layer) in the
-// application surface, for a script that reads it for the first time after the draw.
-TEST_F(RoomDrawRealGL, AFrameDrawnStraightIntoTheWindowFillsTheApplicationSurface)
+// The frame leaves the room's picture (without the GUI layer) in the application surface, for a script that
+// reads it after the draw.
+TEST_F(RoomDrawRealGL, TheApplicationSurfaceHoldsTheRoomsPictureAfterTheFrame)
 {
     m_room.width = m_room.height = SIZE;
     Room_UpdateWindowSize();  // the application surface is as large as the window
@@ -295,7 +285,6 @@ TEST_F(RoomDrawRealGL, AFrameDrawnStraightIntoTheWindowFillsTheApplicationSurfac
     int gui = AddObject();
     Define(gui, EVENT_DRAW, EVENT_DRAW_GUI, DrawBlueInGUI);
     AddInstance(gui);
-    Run_ApplicationSurface.referenced = false;
     DrawRoom();
     Graphics::Flush();
     ASSERT_EQ(WindowPixel(20, 20), BLUE);

@@ -132,24 +132,6 @@ void PutTriangles(int kind, SGLTexture* texture, const SVertexNormal* v, int cou
     }
 }
 
-// Whether the vertices lie wholly outside the view: they go to no draw, which saves the renderer placing
-// them for nothing (a shape behind the camera or beyond the screen's edge).
-bool OutsideView(const SVertexNormal* v, int count)
-{
-    float lo[3] = {v[0].x, v[0].y, v[0].z}, hi[3] = {v[0].x, v[0].y, v[0].z};
-    for (int i = 0; i < count; i++) {
-        // A position that is not finite leaves the box unknown.
-        if (!std::isfinite(v[i].x + v[i].y + v[i].z)) return false;
-        lo[0] = std::min(lo[0], v[i].x);
-        hi[0] = std::max(hi[0], v[i].x);
-        lo[1] = std::min(lo[1], v[i].y);
-        hi[1] = std::max(hi[1], v[i].y);
-        lo[2] = std::min(lo[2], v[i].z);
-        hi[2] = std::max(hi[2], v[i].z);
-    }
-    return Graphics::BoxOutsideView(lo, hi);
-}
-
 // A shape vertex: draw colour, mapped texture coordinates.
 void PutShapeVertex(float x, float y, float z, float nx, float ny, float nz, float u, float v)
 {
@@ -278,10 +260,6 @@ void GR_D3D_PrimitiveEnd()
         return;
     }
     SGLTexture* texture = GR_Texture_GetGLTexture(s_Prim.texture);
-    if (OutsideView(s_Prim.vertices, s_Prim.count)) {
-        Graphics::CountReservation(s_Prim.kind, texture, 36, s_Prim.count);
-        return;
-    }
     if (s_Prim.kind == PR_TRIANGLESTRIP || s_Prim.kind == PR_TRIANGLEFAN) {
         PutTriangles(s_Prim.kind, texture, s_Prim.vertices, s_Prim.count);
         return;

@@ -108,35 +108,13 @@ inline void PutVertex(SVertex* v, float x, float y, float z, uint32_t colour, fl
     v->z = z;
 }
 
-// In a 3-D scene, whether the quad q at depth z lies wholly outside the view; its quads (q or the bands
-// that stand for it) are then counted as drawn, and none goes to a draw.
-bool SkippedOutsideView(SGLTexture* texture, const SQuadCorners& q, float z, int quads)
-{
-    if (!g_GraphicsDisplay.mode3D) return false;
-    float lo[3] = {q.x[0], q.y[0], z}, hi[3] = {q.x[0], q.y[0], z};
-    for (int i = 1; i < 4; i++) {
-        lo[0] = std::min(lo[0], q.x[i]);
-        hi[0] = std::max(hi[0], q.x[i]);
-        lo[1] = std::min(lo[1], q.y[i]);
-        hi[1] = std::max(hi[1], q.y[i]);
-    }
-    // A position that is not finite leaves the box unknown.
-    if (!std::isfinite(lo[0] + lo[1] + hi[0] + hi[1] + z) || !Graphics::BoxOutsideView(lo, hi)) return false;
-    Graphics::CountReservation(PR_TRIANGLELIST, texture, sizeof(SVertex), 6 * quads);
-    return true;
-}
-
 // The four corners TL, TR, BR, BL of a quad with per-corner colours (TL, TR, BR, BL), drawn as the
 // triangles the pattern makes of them.
 // opaqueTexels: the quad samples only texels of full alpha (an opaque texture-page entry).
-// In a 3-D scene a quad that lies wholly outside the view (a picture stood up behind the eye) goes to no
-// draw, as a 3-D primitive there does: it makes no fragment, and the renderer need not place it. It is
-// counted all the same.
 bool EmitCorners(SGLTexture* texture, const SQuadCorners& q, float u0, float v0, float u1, float v1,
                  const uint32_t colours[4], int pattern = QUAD_FOLLOWING, bool opaqueTexels = false)
 {
     float z = GR_D3D_GetDepth();
-    if (SkippedOutsideView(texture, q, z, 1)) return true;
     auto* v = static_cast<SVertex*>(Graphics::ReserveQuads(pattern, texture, sizeof(SVertex), 1, opaqueTexels));
     if (v == nullptr) return false;
     PutVertex(&v[0], q.x[0], q.y[0], z, colours[0], u0, v0);
@@ -146,15 +124,14 @@ bool EmitCorners(SGLTexture* texture, const SQuadCorners& q, float u0, float v0,
     return true;
 }
 
-// The bands of an entry's outline, in place of its whole quad q: each band a quad of the same plane whose
+// The bands of an entry's outline, in place of its whole quad: each band a quad of the same plane whose
 // corners sit on the outline's texel positions (xscale, yscale and the turn of the quad about (x, y) apply as
-// to q), with the texture coordinates of those texels.
-bool EmitOutline(SGLTexture* texture, const SQuadCorners& q, const SEntryOutline& outline, float x, float y,
+// to the quad), with the texture coordinates of those texels.
+bool EmitOutline(SGLTexture* texture, const SEntryOutline& outline, float x, float y,
                  float left, float top, float xscale, float yscale, float angle, float threshold, int pageX, int pageY,
                  float texelWidth, float texelHeight, uint32_t colour, bool opaqueTexels)
 {
     float z = GR_D3D_GetDepth();
-    if (SkippedOutsideView(texture, q, z, outline.bands)) return true;
     auto* v = static_cast<SVertex*>(Graphics::ReserveQuads(QUAD_FOLLOWING, texture, sizeof(SVertex), outline.bands,
                                                              opaqueTexels));
     if (v == nullptr) return false;
@@ -537,7 +514,7 @@ bool GR_Texture_DrawExtTPE(STexturePageEntry* entry, float xorig, float yorig, f
     CornerColours(WithAlpha(colour, alpha), Draw_CornerIdFlag, colours);
     const SEntryOutline* outline = s_Outlined && !Draw_CornerIdFlag ? TexturePage_EntryOutline(entry) : nullptr;
     if (outline != nullptr) {
-        return EmitOutline(page->texture, q, *outline, x, y, left, top, xscale, yscale, angle, 0.001f, entry->x, entry->y,
+        return EmitOutline(page->texture, *outline, x, y, left, top, xscale, yscale, angle, 0.001f, entry->x, entry->y,
                            page->texelWidth, page->texelHeight, colours[0], TexturePage_EntryOpaque(entry));
     }
     return EmitCorners(page->texture, q, u0, v0, u1, v1, colours, QUAD_FOLLOWING, TexturePage_EntryOpaque(entry));

@@ -254,8 +254,9 @@ void Network_ProcessServers()
 
 void Network_Shutdown()
 {
+    // The reliable layer's lists and its sequence counter serve every pass of the run: a peer that heard
+    // this pass's numbers would drop the next pass's datagrams as repeats were the counter set back.
     for (int slot = 0; slot < NETWORK_SOCKET_SLOTS; ++slot) Network_FreeSocketSlot(slot);
-    Rely_Reset();
 }
 
 // ---------------------------------------------------------------------------------------------------

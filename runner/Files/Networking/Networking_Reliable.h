@@ -21,7 +21,7 @@ const uint8_t* Rely_Receive(int socketId, const uint8_t* datagram, int length, c
 void Rely_Process();
 // Forgets the peers and the unacknowledged datagrams of a socket id whose slot is freed.
 void Rely_ForgetSocket(int socketId);
-// Frees every record (shut-down and tests); the sequence counter starts again at 1.
+// Frees every record (the end of the run, and tests); the sequence counter starts again at 1.
 void Rely_Reset();
 
 // The acknowledgement send time and the resend time in seconds (1 and 3 at start); tests shorten them.

@@ -20,7 +20,6 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
-#include "Files/Graphics_API/CommonOpenGL/ShaderManagerM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/Graphics_ScreenM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
@@ -35,7 +34,6 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Global.h"
-#include "Files/Shader/Shader_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 
@@ -359,21 +357,6 @@ void PerformDrawEventAll(const int32_t rect[4], int type, int subtype)
     PerformDrawEventAllClear(rect, type, subtype, false);
 }
 
-namespace {
-
-// Whether a visible live instance of the room has the draw event of that subtype.
-bool AnyDrawEvent(int subtype)
-{
-    if (Run_Room == nullptr || Object_NoneAnswers(EVENT_DRAW, subtype)) return false;
-    for (CInstance* inst = Run_Room->GetActiveList()->GetHead(); inst != nullptr; inst = inst->GetListNext()) {
-        const CObject* object = inst->GetObject();
-        if (Drawable(inst) && object != nullptr && object->HasEvent(EVENT_DRAW, subtype)) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------------
 // The room
 // ---------------------------------------------------------------------------------------------------
@@ -436,38 +419,7 @@ void SurfacePlace(const SSurface* s, int x, int y, int width, int height, bool k
     out[3] = fh;
 }
 
-// Whether drawing the surface into the window's rectangle is a plain copy of its pixels: one surface pixel
-// on each window pixel, the surface as large as the window, drawn untinted through the built-in shader with
-// the world transform untouched and every colour channel written. Blending, alpha test, fog and the other
-// states that the application surface's drawing switches off are not looked at here.
-bool SurfaceCopyIsPlain(const SSurface* s, int windowWidth, int windowHeight, bool keepAspect)
-{
-    if (s == nullptr || s->textureId < 0 || s->width != windowWidth || s->height != windowHeight) return false;
-    SGLTexture* texture = GR_Texture_GetGLTexture(s->textureId);
-    if (texture == nullptr || GLTexture_GetWidth(texture) != s->width || GLTexture_GetHeight(texture) != s->height)
-        return false;
-    float place[4];
-    SurfacePlace(s, 0, 0, windowWidth, windowHeight, keepAspect, place);
-    // Aspect arithmetic in floats may leave a part of a thousandth of a pixel, which samples the same texels.
-    constexpr float SLACK = 0.001f;
-    if (std::fabs(place[0]) > SLACK || std::fabs(place[1]) > SLACK || std::fabs(place[2] - float(windowWidth)) > SLACK ||
-        std::fabs(place[3] - float(windowHeight)) > SLACK)
-        return false;
-    if (Shader_CurrentIndex() != -1 || Shader_RequestedIndex() != -1 || Shader_Current != nullptr) return false;
-    if (g_RenderStateManager.GetRenderState(RS_COLORWRITEENABLE) != 15) return false;
-    float world[16];
-    Graphics::GetMatrix(MATRIX_WORLD, world);
-    for (int i = 0; i < 16; i++)
-        if (world[i] != ((i % 5 == 0) ? 1.0f : 0.0f)) return false;
-    return true;
-}
-
 }  // namespace
-
-bool ApplicationSurfaceCoversWindow(int surface, int windowWidth, int windowHeight, bool keepAspect)
-{
-    return SurfaceCopyIsPlain(GR_Surface_Get(surface), windowWidth, windowHeight, keepAspect);
-}
 
 void DrawApplicationSurface(int surface, int x, int y, int width, int height, bool keepAspect, bool resetStates)
 {
@@ -479,12 +431,7 @@ void DrawApplicationSurface(int surface, int x, int y, int width, int height, bo
     float place[4];
     SurfacePlace(s, x, y, width, height, keepAspect, place);
     float fx = place[0], fy = place[1], fw = place[2], fh = place[3];
-    // With blending and the other states off, a plain copy onto the whole window is a framebuffer copy:
-    // the same pixels as the shaded quad without a shaded pass over every pixel.
-    bool copied = resetStates && x == 0 && y == 0 && width == GR_Window_GetWidth() && height == GR_Window_GetHeight() &&
-                  SurfaceCopyIsPlain(s, width, height, keepAspect) &&
-                  CopyTargetToWindow(GR_Texture_GetGLTexture(s->textureId), height);
-    if (!copied) GR_Surface_DrawStretched(surface, fx, fy, fw, fh, 0xFFFFFF, 1.0f);
+    GR_Surface_DrawStretched(surface, fx, fy, fw, fh, 0xFFFFFF, 1.0f);
     Graphics::Flush();
     if (!resetStates) return;
     g_WindowSize.appLeft = Real_ToInt32(fx);
@@ -493,63 +440,6 @@ void DrawApplicationSurface(int surface, int x, int y, int width, int height, bo
     g_WindowSize.appBottom = GR_Window_GetHeight();
     // The cache applies its values again: what was switched off here goes back to what it holds.
     for (int state : SURFACE_DRAW_STATES) Graphics::SetRenderState(state, g_RenderStateManager.AppliedRenderState(state));
-}
-
-namespace {
-
-// True while a frame whose application surface is drawn straight into the window is being drawn.
-bool s_DrawingDirect = false;
-
-// Whether the room's draw clears every pixel of its target (width x height) before it draws anything there:
-// without views through the room's colour; with views through the clear of the views, or through the room's
-// colour in the first visible view when that view draws into the target and its port (scaled as the views'
-// draw scales it, so after Room_UpdateViews) covers the whole target.
-bool ClearsWholeTarget(CRoom* room, int width, int height)
-{
-    if (!room->enableviews) return room->showcolour;
-    if (room->clearviews) return true;
-    if (!room->showcolour) return false;
-    for (int i = 0; i < ROOM_LAYERS; i++) {
-        const SRoomView* view = room->GetView(i);
-        if (view == nullptr || !view->visible) continue;
-        if (view->surface_id != -1 && GR_Surface_Exists(view->surface_id)) return false;
-        float scaleX = Room_DrawState.portScaleX, scaleY = Room_DrawState.portScaleY;
-        int x = Real_ToInt32(float(view->xport) * scaleX), y = Real_ToInt32(float(view->yport) * scaleY);
-        int w = Real_ToInt32(float(view->wport) * scaleX), h = Real_ToInt32(float(view->hport) * scaleY);
-        return x <= 0 && y <= 0 && x + w >= width && y + h >= height;
-    }
-    return false;
-}
-
-// Whether this frame can be drawn straight into the window in place of the application surface, with the
-// same pixels: the surface is only ever copied one to one over the whole window at the end of the frame (it
-// is drawn automatically, as large as the window, and the game has never asked for its id, so nothing else
-// reads or draws it), the room clears the whole target each frame (nothing of the surface's last frame
-// shows), and the window keeps the same alpha, depth and stencil as the surface and can be drawn as it is.
-bool CanDrawDirect(CRoom* room, int windowWidth, int windowHeight)
-{
-    const SApplicationSurface& app = Run_ApplicationSurface;
-    if (!app.autoDraw || app.referenced) return false;
-    if (!ClearsWholeTarget(room, windowWidth, windowHeight)) return false;
-    if (!SurfaceCopyIsPlain(GR_Surface_Get(app.id), windowWidth, windowHeight, g_GraphicsDisplay.keepAspectOption))
-        return false;
-    return CurrentFramebuffer == 0 && Graphics::WindowCanStandInForTarget();
-}
-
-// Puts what the frame has drawn into the window so far into the application surface, where it would be had
-// the frame been drawn there.
-void FillApplicationSurfaceFromWindow()
-{
-    SSurface* s = GR_Surface_Get(Run_ApplicationSurface.id);
-    if (s != nullptr) CopyWindowToTarget(GR_Texture_GetGLTexture(s->textureId), GR_Window_GetHeight());
-}
-
-}  // namespace
-
-void Room_ApplicationSurfaceReferenced()
-{
-    Run_ApplicationSurface.referenced = true;
-    if (s_DrawingDirect) FillApplicationSurfaceFromWindow();
 }
 
 void DrawRoom()
@@ -575,12 +465,9 @@ void DrawRoom()
     bool cleared = PerformDrawEventAllClear(window, EVENT_DRAW, EVENT_DRAW_PRE, clearFirst);
     bool clearLater = clearFirst && !cleared;
 
+    bool pushed = active && GR_Surface_SetTarget(0, app.id);
     Room_UpdateViews();
     room->SortTiles();
-    // The frame goes straight into the window when the surface's copy would only repeat its pixels there.
-    s_DrawingDirect = active && CanDrawDirect(room, windowWidth, windowHeight);
-    if (s_DrawingDirect) Graphics_SetWindowDrawnAsTarget(true);
-    bool pushed = active && !s_DrawingDirect && GR_Surface_SetTarget(0, app.id);
 
     if (room->enableviews) {
         DrawViews(room);
@@ -601,61 +488,23 @@ void DrawRoom()
     // the script's targets and view_current stay as they are, so the next frame reports again.
     if (GR_Surface_StackCount() > 0) {
         ShowErrorReport("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
-        s_DrawingDirect = false;
-        Graphics_SetWindowDrawnAsTarget(false);
         TimingStack_Pop();
         return;
     }
 
-    // The window is drawn the usual way again from here on (the surface's target is off).
-    Graphics_SetWindowDrawnAsTarget(false);
     bool mode3D = g_GraphicsDisplay.mode3D;
     g_GraphicsDisplay.mode3D = false;
     GR_D3D_SetViewport(0, 0, windowWidth, windowHeight);
     GR_D3D_SetViewArea(0, 0, float(windowWidth), float(windowHeight), 0);
     float scaleX = Room_DrawState.portScaleX, scaleY = Room_DrawState.portScaleY;
     Room_DrawState.portScaleX = Room_DrawState.portScaleY = 1.0f;
-    // A frame drawn straight into the window goes the surface's way after all when something would draw
-    // into the window under the surface's copy (a Post Draw event), or when the copy would not repeat the
-    // pixels one to one (the states that the frame left in force): what it has drawn is put into the surface
-    // first.
-    if (s_DrawingDirect &&
-        (AnyDrawEvent(EVENT_DRAW_POST) ||
-         !SurfaceCopyIsPlain(GR_Surface_Get(app.id), windowWidth, windowHeight, g_GraphicsDisplay.keepAspectOption))) {
-        FillApplicationSurfaceFromWindow();
-        s_DrawingDirect = false;
-    }
-    bool direct = s_DrawingDirect;
-    s_DrawingDirect = false;
-    // The window is cleared before the first Post Draw event; with none, the clear waits for the copy of
-    // the application surface, which may cover the whole window and leave nothing of its colour to see.
-    bool clearPending = !direct && clearLater && !PerformDrawEventAllClear(window, EVENT_DRAW, EVENT_DRAW_POST, clearLater);
+    if (clearLater) Draw_Clear(WindowColour());
+    PerformDrawEventAll(window, EVENT_DRAW, EVENT_DRAW_POST);
     Room_DrawState.portScaleX = scaleX;
     Room_DrawState.portScaleY = scaleY;
 
-    if (direct) {
-        // The frame is in the window already; the application surface takes it too, so that it holds the
-        // room's last picture for a first reference outside the draw, and the window's application area is
-        // set as the copy sets it.
-        FillApplicationSurfaceFromWindow();
-        for (int state : SURFACE_DRAW_STATES) Graphics::SetRenderState(state, 0);
-        g_WindowSize.appLeft = 0;
-        g_WindowSize.appTop = 0;
-        g_WindowSize.appRight = windowWidth;
-        g_WindowSize.appBottom = GR_Window_GetHeight();
-        for (int state : SURFACE_DRAW_STATES) Graphics::SetRenderState(state, g_RenderStateManager.AppliedRenderState(state));
-    } else if (app.autoDraw && active) {
-        if (clearPending) {
-            // The copy covers the window: only depth and stencil still need their clear.
-            if (ApplicationSurfaceCoversWindow(app.id, windowWidth, windowHeight, g_GraphicsDisplay.keepAspectOption))
-                Graphics::Clear(0, 1.0f, 0, 6);
-            else
-                Draw_Clear(WindowColour());
-        }
+    if (app.autoDraw && active)
         DrawApplicationSurface(app.id, 0, 0, windowWidth, windowHeight, g_GraphicsDisplay.keepAspectOption, true);
-    } else if (clearPending) {
-        Draw_Clear(WindowColour());
-    }
 
     g_GraphicsDisplay.mode3D = mode3D;
     bool perspective = g_GraphicsStateFlags.perspective;

@@ -45,12 +45,6 @@ void PerformDrawEventAll(const int32_t rect[4], int type, int subtype);
 bool PerformDrawEventAllClear(const int32_t rect[4], int type, int subtype, bool clearFirst);
 // Puts the surface into the rectangle of the current target (letterboxed with keepAspect).
 void DrawApplicationSurface(int surface, int x, int y, int width, int height, bool keepAspect, bool resetStates);
-// Whether the application surface's draw onto the whole window (as the room's draw makes it) copies its
-// pixels one to one over every window pixel, so that the window's colour under it cannot show.
-bool ApplicationSurfaceCoversWindow(int surface, int windowWidth, int windowHeight, bool keepAspect);
-// The game has asked for the application surface's id: from now on every frame is drawn into the surface
-// (a frame being drawn straight into the window puts what it has drawn so far into the surface).
-void Room_ApplicationSurfaceReferenced();
 // The default drawing of an instance: its draw event when its object or an ancestor has one, else its
 // sprite's frame at its image index, position, scale, angle, blend colour and alpha (nothing when the
 // sprite does not exist). floorFrame takes the plain draw's frame as the floor of the image index, else

@@ -51,7 +51,7 @@ void FreeText(char** text)
 
 void ResetApplicationSurface()
 {
-    Run_ApplicationSurface = SApplicationSurface{APPLICATION_SURFACE_ID, -1, -1, true, -1, -1, false, 0, true, -1, -1, false};
+    Run_ApplicationSurface = SApplicationSurface{APPLICATION_SURFACE_ID, -1, -1, true, -1, -1, false, 0, true, -1, -1};
 }
 
 }  // namespace

@@ -65,7 +65,6 @@ struct SApplicationSurface {
     int32_t targetPushed;
     bool enabled;                       // application_surface_enable
     int32_t savedWidth, savedHeight;    // the size it takes when enabled again (-1: the window's)
-    bool referenced;                    // the game has read application_surface
 };
 extern SApplicationSurface Run_ApplicationSurface;
 

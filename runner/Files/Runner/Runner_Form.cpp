@@ -467,12 +467,8 @@ void ReleaseGameData()
 {
     SLoadedGame& game = g_LoadedGame;
     if (game.data == nullptr || (Code_GameLink != nullptr && game.data == Code_GameLink->data)) return;
-    if (game.dataMapped)
-        LoadSave_UnmapFile(game.data, int(game.size));
-    else
-        MemoryManager::Free(game.data);
+    MemoryManager::Free(game.data);
     game.data = nullptr;
-    game.dataMapped = false;
 }
 
 }  // namespace
@@ -486,16 +482,10 @@ void Runner_SetGameData(uint8_t* data, uint32_t size)
 bool Runner_ReadGameFile(const char* path)
 {
     int size = 0;
-    bool mapped = true;
-    auto* data = static_cast<uint8_t*>(LoadSave_MapFile(path, &size));
-    if (data == nullptr) {
-        mapped = false;
-        data = static_cast<uint8_t*>(LoadSave_ReadFile(path, &size));
-        if (data == nullptr) return false;
-    }
+    auto* data = static_cast<uint8_t*>(LoadSave_ReadFile(path, &size));
+    if (data == nullptr) return false;
     ReleaseGameData();
     SetFile(data, uint32_t(size));
-    g_LoadedGame.dataMapped = mapped;
     return true;
 }
 

@@ -12,7 +12,6 @@ typedef bool (*TChunkLoader)(const uint8_t* body, uint32_t length, const uint8_t
 // The loaded-game state: one for the process.
 struct SLoadedGame {
     uint8_t* data;          // the data file in memory (kept for the whole run)
-    bool dataMapped;        // data is a mapping of the file (LoadSave_UnmapFile), not a memory block
     uint32_t size;
     uint32_t sizePlus128;
     const uint8_t* header;  // the general header's body
@@ -66,8 +65,8 @@ bool RunnerLoadGame();
 bool Runner_ReadGame();
 // Makes data (a memory-manager block, now owned by the loaded game) the data file in memory.
 void Runner_SetGameData(uint8_t* data, uint32_t size);
-// Makes the file at path the data file in memory: mapped where it can be, else read; false when it
-// cannot be read.
+// Makes the file at path the data file in memory: read whole into a block of its own, so that what happens
+// to the file afterwards does not reach the running game; false when it cannot be read.
 bool Runner_ReadGameFile(const char* path);
 
 // First pass ("Get Resolution"): header, builtin registration, VARI, STRG, CODE. False when the file is

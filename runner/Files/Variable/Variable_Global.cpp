@@ -19,7 +19,6 @@
 #include "Files/Object/Event_Class.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Platform/Linux/PlatformM.h"
-#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
@@ -524,11 +523,7 @@ bool SV_ErrorLast(CInstance*, int, const Value* in)
     return true;
 }
 
-bool GV_ApplicationSurface(CInstance*, int, Value* out)
-{
-    Room_ApplicationSurfaceReferenced();
-    return Real(out, Run_ApplicationSurface.id);
-}
+bool GV_ApplicationSurface(CInstance*, int, Value* out) { return Real(out, Run_ApplicationSurface.id); }
 
 // ---------------------------------------------------------------------------------------------------
 // The system: six read-only variables that close the group

@@ -735,44 +735,6 @@ const float* Graphics::GetMatrices()
     return &s_State.matrices[0][0];
 }
 
-// A triangle, line or point is clipped to the view volume before it is rasterised, and the volume's six
-// planes (-w <= x, y, z <= w in clip space) bound half-spaces: when all corners of a box lie beyond one
-// plane, so does every point within the box, and nothing drawn there makes a fragment. Clip coordinates
-// are found here in double precision, and a corner counts as beyond a plane only by a margin far wider than
-// the rounding of the single-precision product the vertex program makes, so a primitive that could touch
-// the volume is never dropped.
-bool Graphics::BoxOutsideView(const float lo[3], const float hi[3])
-{
-    if (!s_State.initialised || Shader_Get(Shader_CurrentIndex()) != nullptr ||
-        Shader_Get(Shader_RequestedIndex()) != nullptr)
-        return false;
-    const float* m = GetMatrices() + MATRIX_WORLD_VIEW_PROJECTION * 16;
-    constexpr double MARGIN = 1e-5;
-    unsigned outside = 0x3F;  // bit 2 k: beyond -w along axis k; bit 2 k + 1: beyond +w
-    for (int corner = 0; corner < 8 && outside != 0; corner++) {
-        const double p[3] = {(corner & 1) ? hi[0] : lo[0], (corner & 2) ? hi[1] : lo[1],
-                             (corner & 4) ? hi[2] : lo[2]};
-        double c[4], size[4];
-        for (int k = 0; k < 4; k++) {
-            c[k] = m[12 + k];
-            size[k] = std::fabs(c[k]);
-            for (int j = 0; j < 3; j++) {
-                double term = p[j] * m[j * 4 + k];
-                c[k] += term;
-                size[k] += std::fabs(term);
-            }
-        }
-        unsigned beyond = 0;
-        for (int k = 0; k < 3; k++) {
-            double margin = MARGIN * (size[k] + size[3]);
-            if (c[k] < -c[3] - margin) beyond |= 1u << (2 * k);
-            if (c[k] > c[3] + margin) beyond |= 2u << (2 * k);
-        }
-        outside &= beyond;
-    }
-    return outside != 0;
-}
-
 void Graphics::SetMatrix(int type, const float m[16])
 {
     if (!s_State.initialised || type < 0 || type > 2) return;
@@ -1146,11 +1108,6 @@ void* Graphics::ReserveVerticesCountedAs(int primitive, SGLTexture* texture, int
                                          int countedPrimitive, int countedCount)
 {
     return Reserve(primitive, NO_QUADS, texture, format, count, false, countedPrimitive, countedCount);
-}
-
-void Graphics::CountReservation(int primitive, SGLTexture* texture, int format, int count)
-{
-    CountedReserve(primitive, texture, format, count);
 }
 
 void Graphics::CountFlush()

@@ -110,10 +110,6 @@ void GetMatrix(int type, float out[16]);
 void SetMatrix(int type, const float m[16]);
 // The five matrices in their order: view, projection, world, world x view, world x view x projection.
 const float* GetMatrices();
-// Whether nothing drawn within the box lo .. hi (in the space of the world matrix set now) by the built-in
-// programs can reach a pixel: every corner lies beyond one and the same plane of the view volume. False
-// whenever a shader resource will place the vertices, and for a box too close to a plane to tell.
-bool BoxOutsideView(const float lo[3], const float hi[3]);
 
 void SetRenderState(int state, int value);
 void SetSamplerState(int stage, int type, int value);
@@ -137,9 +133,7 @@ void* ReserveVertices(int primitive, SGLTexture* texture, int format, int count)
 // (what the drawing asks for, where the batch is handed the same pixels in another shape).
 void* ReserveVerticesCountedAs(int primitive, SGLTexture* texture, int format, int count, int countedPrimitive,
                                int countedCount);
-// For the overlay's flush count: a reservation that the drawing asks for and the batch is not handed (the
-// shape lies outside the view), and a flush that the drawing asks for and the batch need not make.
-void CountReservation(int primitive, SGLTexture* texture, int format, int count);
+// For the overlay's flush count: a flush that the drawing asks for and the batch need not make.
 void CountFlush();
 // Room for count quads of four vertices each (corners in the order the pattern names), drawn as two
 // triangles per quad through the shared index buffer; count is at most MaxBatchVertices() / 4.

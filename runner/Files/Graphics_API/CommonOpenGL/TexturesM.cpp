@@ -534,12 +534,9 @@ uint32_t* GetTexturePixels(SGLTexture* texture, bool* mustFree)
 // Upload
 // ---------------------------------------------------------------------------------------------------
 
-// An image that cannot be sent leaves the texture without a GL name and is marked failed: it is tried once
-// and reported once, since the same image fails the same way at every try (a damaged page would otherwise
-// be decoded and reported at every bind of every frame).
+// An image that cannot be sent leaves the texture without a GL name: every later bind tries again.
 void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
 {
-    if ((texture->flags & TEXTURE_FLAG_FAILED) != 0) return;
     texture->flags &= ~TEXTURE_FLAG_OPAQUE;
     if (bindBlankFirst) BindBlankTexture();
     if (texture->image != nullptr) {
@@ -550,7 +547,6 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             // Pixels that the data does not hold are not read.
             if (!RawImageFits(texture, &width, &height, &sixteenBit)) {
                 g_Console.Output("FAILED\n");
-                texture->flags |= TEXTURE_FLAG_FAILED;
                 return;
             }
             GLTexture_SetWidth(texture, width);
@@ -567,7 +563,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
         case IMAGE_PNG:
             g_Console.Output("Texture #3 %d,%d\n", GLTexture_GetWidth(texture), GLTexture_GetHeight(texture));
             GL_CHECK_ERROR("GLError  #5");
-            if (LoadTextureFromPNG(texture) == 0) texture->flags |= TEXTURE_FLAG_FAILED;
+            LoadTextureFromPNG(texture);
             GL_CHECK_ERROR("GLError  #6");
             break;
         case IMAGE_PVR:
@@ -579,7 +575,6 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             break;
         case IMAGE_NONE:
             g_Console.Output("FAILED\n");
-            texture->flags |= TEXTURE_FLAG_FAILED;
             return;
         }
     } else {
@@ -726,7 +721,7 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
     if (stage < 0 || stage >= STAGE_COUNT) return;
     if (!s_ForceRebind && s_StageKnown[stage] && s_StageTextures[stage] == texture) {
         SGLTexture* shown = texture != nullptr ? texture : s_BlankTexture;
-        if (shown == nullptr || shown->texture != GL_NAME_NONE || (shown->flags & TEXTURE_FLAG_FAILED) != 0) return;
+        if (shown == nullptr || shown->texture != GL_NAME_NONE) return;
     }
     if (!Graphics::IsInitialised()) return;
     ActivateStage(stage);
@@ -846,42 +841,12 @@ void CreateTextureFromPNGRows(SGLTexture* texture, int colourType, int width, in
 // Render targets
 // ---------------------------------------------------------------------------------------------------
 
-namespace {
-
-// The window drawn as a render target is drawn (see Graphics_SetWindowDrawnAsTarget).
-bool s_WindowAsTarget = false;
-// The clip-space origin last given to GL: true for the upper left.
-bool s_ClipUpperLeft = false;
-
-// The window drawn as a render target takes its clip space upside down (the upper-left origin); every other
-// framebuffer the usual one.
-void ApplyClipOrigin(uint32_t boundFramebuffer)
-{
-    bool upperLeft = s_WindowAsTarget && boundFramebuffer == 0;
-    if (upperLeft == s_ClipUpperLeft) return;
-    g_GL.ClipControl(upperLeft ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
-    s_ClipUpperLeft = upperLeft;
-}
-
-}  // namespace
-
 void BindFramebuffer(uint32_t name)
 {
     if (name == GL_NAME_NONE)
         g_Console.Output("File: %s\n, Line: %d\n\n", Graphics_LastGLCheckFile(), Graphics_LastGLCheckLine());
     g_GL.BindFramebuffer(GL_FRAMEBUFFER, name);
     s_BoundFramebuffer = name;
-    ApplyClipOrigin(name);
-}
-
-void Graphics_SetWindowDrawnAsTarget(bool on)
-{
-    Graphics::Flush();
-    InitRenderTargetCaps();
-    if (s_WindowAsTarget == on) return;
-    s_WindowAsTarget = on;
-    ApplyClipOrigin(CurrentFramebuffer);
-    if (s_StackTop == 0) TargetYSign = on ? -1 : 1;
 }
 
 bool pushRenderBufferStack()
@@ -911,8 +876,6 @@ void RenderTarget_ResetStack()
     s_StackTop = 0;
     s_Stack[0] = SRenderBufferEntry{};
     CurrentFramebuffer = 0;
-    s_WindowAsTarget = false;
-    ApplyClipOrigin(0);
     TargetYSign = 1;
 }
 
@@ -939,82 +902,6 @@ bool SetRenderTarget(int slot, SGLTexture* texture)
     return true;
 }
 
-namespace {
-
-// A framebuffer copy of the colour of width x height pixels, turned upside down (a target keeps its first row
-// at GL row 0, the window shows GL row 0 at the bottom); the scissor, which would clip it, is off meanwhile.
-// The framebuffer bound through the render-target code is bound again afterwards.
-void CopyTurned(uint32_t from, uint32_t to, int width, int height, int toHeight)
-{
-    g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    g_GL.Disable(GL_SCISSOR_TEST);
-    g_GL.BlitFramebuffer(0, 0, width, height, 0, toHeight, width, toHeight - height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    g_GL.Enable(GL_SCISSOR_TEST);
-    g_GL.BindFramebuffer(GL_FRAMEBUFFER, CurrentFramebuffer);
-    s_BoundFramebuffer = CurrentFramebuffer;
-}
-
-}  // namespace
-
-bool CopyTargetToWindow(SGLTexture* texture, int windowHeight)
-{
-    Graphics::Flush();
-    InitRenderTargetCaps();
-    if (texture == nullptr || texture->framebuffer == GL_NAME_NONE || s_StackTop != 0 || CurrentFramebuffer != 0)
-        return false;
-    CopyTurned(texture->framebuffer, 0, GLTexture_GetWidth(texture), GLTexture_GetHeight(texture), windowHeight);
-    return true;
-}
-
-bool CopyWindowToTarget(SGLTexture* texture, int windowHeight)
-{
-    Graphics::Flush();
-    InitRenderTargetCaps();
-    if (texture == nullptr || texture->framebuffer == GL_NAME_NONE) return false;
-    int width = GLTexture_GetWidth(texture), height = GLTexture_GetHeight(texture);
-    // The window's top row is its GL row windowHeight - 1; the copy of rows from there down is turned.
-    g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, texture->framebuffer);
-    g_GL.Disable(GL_SCISSOR_TEST);
-    g_GL.BlitFramebuffer(0, windowHeight, width, windowHeight - height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                         GL_NEAREST);
-    g_GL.Enable(GL_SCISSOR_TEST);
-    g_GL.BindFramebuffer(GL_FRAMEBUFFER, CurrentFramebuffer);
-    s_BoundFramebuffer = CurrentFramebuffer;
-    return true;
-}
-
-namespace {
-
-// Whether the context can turn the clip space's origin to the upper left (OpenGL 4.5, or the extension).
-bool HasClipControl()
-{
-    const char* version = reinterpret_cast<const char*>(g_GL.GetString(GL_VERSION));
-    int major = 0, minor = 0;
-    if (version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
-        (major > 4 || (major == 4 && minor >= 5)))
-        return true;
-    const char* extensions = reinterpret_cast<const char*>(g_GL.GetString(GL_EXTENSIONS));
-    return extensions != nullptr && std::strstr(extensions, "GL_ARB_clip_control") != nullptr;
-}
-
-}  // namespace
-
-bool Graphics::WindowCanStandInForTarget()
-{
-    static int answer = -1;
-    if (answer < 0) {
-        if (CurrentFramebuffer != 0) return false;
-        GLint alpha = 0, depth = 0, stencil = 0;
-        g_GL.GetIntegerv(GL_ALPHA_BITS, &alpha);
-        g_GL.GetIntegerv(GL_DEPTH_BITS, &depth);
-        g_GL.GetIntegerv(GL_STENCIL_BITS, &stencil);
-        answer = alpha == 8 && depth == 24 && stencil == 8 && HasClipControl() ? 1 : 0;
-    }
-    return answer == 1;
-}
-
 bool RestoreRenderTarget()
 {
     GL_CHECK_ERROR("RestoreRenderTarget #1");
@@ -1027,7 +914,7 @@ bool RestoreRenderTarget()
     CurrentFramebuffer = previous.framebuffer;
     s_StackTop--;
     GL_CHECK_ERROR("RestoreRenderTarget #2");
-    if (s_StackTop == 0) TargetYSign = s_WindowAsTarget ? -1 : 1;
+    if (s_StackTop == 0) TargetYSign = 1;
     return true;
 }
 

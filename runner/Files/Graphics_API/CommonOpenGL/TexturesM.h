@@ -33,8 +33,6 @@ constexpr uint32_t TEXTURE_FLAG_KEEP_FULL_SIZE = 2;
 constexpr uint32_t TEXTURE_FLAG_NOT_POWER_OF_TWO = 4;
 // Every texel had full alpha when the pixels were sent to GL; cleared whenever they change another way.
 constexpr uint32_t TEXTURE_FLAG_OPAQUE = 16;
-// The kept image could not be sent: it is not decoded again, and the texture is drawn as no texture.
-constexpr uint32_t TEXTURE_FLAG_FAILED = 32;
 
 // Engine pixel formats.
 constexpr int TEXTURE_FORMAT_RGBA8888 = 6;
@@ -177,23 +175,6 @@ bool RestoreRenderTarget();
 int GetRenderBufferStackTop();
 void CreateRenderTargetBuffers(SGLTexture* texture, int width, int height);
 void BindFramebuffer(uint32_t name);
-// Copies the colour of a render target, as it shows (its first row at the top), onto the window's
-// top-left corner at the same size with no shading: the cheap form of drawing it there unscaled with
-// blending off. Only while the window is the target; false (nothing done) otherwise.
-bool CopyTargetToWindow(SGLTexture* texture, int windowHeight);
-// The reverse: the window's top-left corner, at the target's size, copied into the target as drawing there
-// would have made it. Whatever the target in force; false when the texture is no render target.
-bool CopyWindowToTarget(SGLTexture* texture, int windowHeight);
-namespace Graphics {
-// Whether the window can be drawn as a render target is: its framebuffer keeps just what a render target
-// keeps (8 bits of alpha, 24 of depth and 8 of stencil) and the context can turn the clip space's origin
-// (asked while the window's framebuffer is bound, once).
-bool WindowCanStandInForTarget();
-}  // namespace Graphics
-// While on, the window is drawn as a render target is (the projection's y turned, the clip space upside
-// down), so that a frame drawn straight into it gets the very pixels that a render target copied to it shows:
-// the rasteriser's tie rules then fall on the same pixels.
-void Graphics_SetWindowDrawnAsTarget(bool on);
 // Forgets the measured stack (tests and a new display): it is measured again on next use.
 void RenderTarget_ResetStack();
 

@@ -2,7 +2,6 @@
 #include "Files/IO/Linux/LoadSave.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,30 +200,6 @@ void* LoadSave_ReadFile(const char* path, int* outSize)
     std::memset(block + got, 0, size_t(size - got) + 1);
     if (outSize != nullptr) *outSize = size;
     return block;
-}
-
-void* LoadSave_MapFile(const char* path, int* outSize)
-{
-    if (path == nullptr || path[0] == '\0') return nullptr;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 || info.st_size > MAX_FILE_SIZE) {
-        close(fd);
-        return nullptr;
-    }
-    // Writable and private: the loader may patch the image (bytecode operands), and those pages become
-    // the process's own copies.
-    void* block = mmap(nullptr, size_t(info.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-    close(fd);
-    if (block == MAP_FAILED) return nullptr;
-    if (outSize != nullptr) *outSize = int(info.st_size);
-    return block;
-}
-
-void LoadSave_UnmapFile(void* block, int size)
-{
-    if (block != nullptr && size > 0) munmap(block, size_t(size));
 }
 
 void* LoadSave_ReadSaveFile(const char* name, int* outSize)

@@ -23,14 +23,6 @@ void* LoadSave_ReadFile(const char* path, int* outSize);
 void* LoadSave_ReadSaveFile(const char* name, int* outSize);
 void* LoadSave_ReadBundleFile(const char* name, int* outSize);
 
-// A regular file mapped whole as this process's private copy of its bytes (writes stay in the process
-// and never reach the file), with the byte count in *outSize; null when the file is empty or cannot be
-// mapped, and the caller reads it instead. The pages come from the file cache when first touched, with
-// no copy into fresh memory, which makes large files many times faster to load than reading them.
-// The block is not the memory manager's: LoadSave_UnmapFile releases it.
-void* LoadSave_MapFile(const char* path, int* outSize);
-void LoadSave_UnmapFile(void* block, int size);
-
 // Whole-file writes through a temporary file that is renamed over the target, so that the old file stays
 // whole when anything fails; false, with errno saying why, unless every byte reached the new file.
 bool LoadSave_WriteFile(const char* path, const void* data, int size);
