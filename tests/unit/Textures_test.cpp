@@ -559,9 +559,9 @@ size_t Occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
-// A page whose PNG does not decode stays without a GL name: every bind tries it again and says so again,
-// and what is drawn with it is drawn, with GL's default texture (no image either) bound in its place.
-TEST_F(Textures, ADamagedPagePngIsTriedAgainAtEveryBind)
+// A page whose PNG does not decode stays without a GL name: it is decoded and reported once, and what is
+// drawn with it is drawn, with GL's default texture (no image either) bound in its place.
+TEST_F(Textures, ADamagedPagePngIsTriedOnce)
 {
     SetupBlankTexture();
     DataFile::Game game;
@@ -583,16 +583,22 @@ TEST_F(Textures, ADamagedPagePngIsTriedAgainAtEveryBind)
         Graphics::Flush();
     }
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Occurrences(out, "Texture #3 2,1\n"), 3u) << out;
-    EXPECT_EQ(Occurrences(out, "ReadPNG :: a PNG error occuredLoadTextureFromPNG :: a PNG error occured"), 3u) << out;
-    EXPECT_EQ(Occurrences(out, "LoadTextureFromPNG :: a PNG error occured"), 3u) << out;
+    EXPECT_EQ(Occurrences(out, "Texture #3 2,1\n"), 1u) << out;
+    EXPECT_EQ(Occurrences(out, "ReadPNG :: a PNG error occuredLoadTextureFromPNG :: a PNG error occured"), 1u) << out;
+    EXPECT_EQ(Occurrences(out, "LoadTextureFromPNG :: a PNG error occured"), 1u) << out;
     EXPECT_EQ(out.find("Damaged data file"), std::string::npos) << out;
     EXPECT_EQ(texture->texture, GL_NAME_NONE);
     EXPECT_EQ(RecordingGL::CountOf("TexImage2D"), 0);
     int defaultBinds = 0;
     for (const auto& call : RecordingGL::CallsOf("BindTexture")) defaultBinds += call.args[1] == 0;
-    EXPECT_EQ(defaultBinds, 3);
+    EXPECT_GE(defaultBinds, 1);
     EXPECT_EQ(Flushed().size(), 3u);
+    // Binding it again, also after other textures, does not decode it again.
+    testing::internal::CaptureStdout();
+    Graphics::SetTexture(0, nullptr);
+    Graphics::SetTexture(0, texture);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(texture->texture, GL_NAME_NONE);
 }
 
 TEST_F(Textures, ForgedAndStaleHandlesDrawNothingAndAreReported)

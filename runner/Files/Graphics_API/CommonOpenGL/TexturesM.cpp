@@ -534,9 +534,12 @@ uint32_t* GetTexturePixels(SGLTexture* texture, bool* mustFree)
 // Upload
 // ---------------------------------------------------------------------------------------------------
 
-// An image that cannot be sent leaves the texture without a GL name: every later bind tries again.
+// An image that cannot be sent leaves the texture without a GL name and is marked failed: it is tried once
+// and reported once, since the same image fails the same way at every try (a damaged page would otherwise
+// be decoded and reported at every bind of every frame).
 void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
 {
+    if ((texture->flags & TEXTURE_FLAG_FAILED) != 0) return;
     texture->flags &= ~TEXTURE_FLAG_OPAQUE;
     if (bindBlankFirst) BindBlankTexture();
     if (texture->image != nullptr) {
@@ -547,6 +550,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             // Pixels that the data does not hold are not read.
             if (!RawImageFits(texture, &width, &height, &sixteenBit)) {
                 g_Console.Output("FAILED\n");
+                texture->flags |= TEXTURE_FLAG_FAILED;
                 return;
             }
             GLTexture_SetWidth(texture, width);
@@ -563,7 +567,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
         case IMAGE_PNG:
             g_Console.Output("Texture #3 %d,%d\n", GLTexture_GetWidth(texture), GLTexture_GetHeight(texture));
             GL_CHECK_ERROR("GLError  #5");
-            LoadTextureFromPNG(texture);
+            if (LoadTextureFromPNG(texture) == 0) texture->flags |= TEXTURE_FLAG_FAILED;
             GL_CHECK_ERROR("GLError  #6");
             break;
         case IMAGE_PVR:
@@ -575,6 +579,7 @@ void UploadTexture(SGLTexture* texture, bool bindBlankFirst)
             break;
         case IMAGE_NONE:
             g_Console.Output("FAILED\n");
+            texture->flags |= TEXTURE_FLAG_FAILED;
             return;
         }
     } else {
@@ -721,7 +726,7 @@ void Graphics::SetTexture(int stage, SGLTexture* texture)
     if (stage < 0 || stage >= STAGE_COUNT) return;
     if (!s_ForceRebind && s_StageKnown[stage] && s_StageTextures[stage] == texture) {
         SGLTexture* shown = texture != nullptr ? texture : s_BlankTexture;
-        if (shown == nullptr || shown->texture != GL_NAME_NONE) return;
+        if (shown == nullptr || shown->texture != GL_NAME_NONE || (shown->flags & TEXTURE_FLAG_FAILED) != 0) return;
     }
     if (!Graphics::IsInitialised()) return;
     ActivateStage(stage);

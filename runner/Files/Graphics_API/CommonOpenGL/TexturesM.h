@@ -33,6 +33,8 @@ constexpr uint32_t TEXTURE_FLAG_KEEP_FULL_SIZE = 2;
 constexpr uint32_t TEXTURE_FLAG_NOT_POWER_OF_TWO = 4;
 // Every texel had full alpha when the pixels were sent to GL; cleared whenever they change another way.
 constexpr uint32_t TEXTURE_FLAG_OPAQUE = 16;
+// The kept image could not be sent: it is not decoded again, and the texture is drawn as no texture.
+constexpr uint32_t TEXTURE_FLAG_FAILED = 32;
 
 // Engine pixel formats.
 constexpr int TEXTURE_FORMAT_RGBA8888 = 6;
