@@ -129,6 +129,8 @@ protected:
     static void Unload()
     {
         FreeGameData();
+        // The header's processing registers the builtins again at the next load.
+        Builtin_FreeAll();
         Script_FreeAll();
         TimeLine_FreeAll();
         Object_FreeAll();
