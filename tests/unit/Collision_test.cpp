@@ -98,6 +98,26 @@ TEST_F(CollisionWorld, ShapesAgainstTheBoundingBox)
     EXPECT_FALSE(inst->CollisionLine(0.0f, 15.0f, 30.0f, 15.0f, false));
 }
 
+// collision_ellipse with a zero radius: the rect 10, 0, 11, 9 has centre 10, 4 and radii 0, 4, and every
+// candidate on its centre column is on the ellipse, also the one the other radius would leave out.
+TEST_F(CollisionWorld, AZeroRadiusPutsTheWholeCentreLineOnTheEllipse)
+{
+    std::vector<uint32_t> pixels(20 * 20, 0x00FFFFFFu);
+    pixels[9 * 20 + 10] = 0xFFFFFFFFu;  // the only solid pixel: (10, 9)
+    int dot = Sprite_CreateNew();
+    CSprite* s = Sprite_Get(dot);
+    s->CreateFromPixels(pixels.data(), 20, 20, 1, true, true, false, 0, 0, true);
+    s->SetBBoxMode(2);
+    const int32_t box[4] = {0, 0, 19, 19};
+    s->SetBBox(box);
+    int object = AddObject();
+    Object_FindByIndex(object)->SetSpriteIndex(dot);
+    CInstance* inst = Place(object, 0.0f, 0.0f);
+    EXPECT_EQ(Call("collision_ellipse", inst, {10, 0, 11, 9, double(object), 1, 0}), inst->i_id);
+    EXPECT_EQ(Call("collision_ellipse", inst, {1, 9, 10, 10, double(object), 1, 0}), inst->i_id);  // centre 5, 9
+    EXPECT_EQ(Call("collision_ellipse", inst, {11, 0, 12, 9, double(object), 1, 0}), -4.0);  // beside the line
+}
+
 TEST_F(CollisionWorld, MaskSpriteRules)
 {
     // Without a sprite the box is the position: a plain rectangle test meets it, a point test never does.

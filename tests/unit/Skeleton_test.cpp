@@ -630,3 +630,23 @@ TEST_F(VectorFiles, AddedSkeletonFilesAreFoundInTheSaveAreaAndTheBundle)
     EXPECT_TRUE(Font_ReplaceSprite(font, bundled, 65, true, 0));
     Font_FreeAll();
 }
+
+// A page whose name climbs out of the save area is found in neither place and is not read from where it
+// points: the page keeps the size its atlas gives and has no texture.
+TEST_F(VectorFiles, AnAtlasPageOutsideTheSaveAreaHasNoTexture)
+{
+    std::vector<uint8_t> page = SkeletonFixture::PagePNG();  // 32 x 16
+    WriteRaw(SaveDir() + "../outside.png", std::string(page.begin(), page.end()));
+    std::string atlas = SkeletonFixture::ATLAS;
+    atlas.replace(atlas.find("skel.png\nsize: 32, 16"), std::strlen("skel.png\nsize: 32, 16"),
+                  "../outside.png\nsize: 64, 64");
+    WriteRaw(SaveDir() + "climb.json", SkeletonFixture::JSON);
+    WriteRaw(SaveDir() + "climb.atlas", atlas);
+    testing::internal::CaptureStdout();
+    int climb = Sprite_Add("climb.json", 1, false, false, false, true, 0, 0);
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("First page name: ../outside.png, size: 64, 64\n"), std::string::npos) << console;
+    ASSERT_NE(Sprite_Get(climb), nullptr);
+    ASSERT_NE(Sprite_Get(climb)->GetSkeleton(), nullptr);
+    EXPECT_TRUE(Sprite_Get(climb)->GetSkeleton()->IsValid());
+}

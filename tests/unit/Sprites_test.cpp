@@ -6,6 +6,7 @@
 #include <functional>
 #include <cstring>
 #include <memory>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -890,6 +891,33 @@ TEST(Paths, SmoothPathsAndSettings)
     EXPECT_NEAR(line.GetPoint(0)->y, 5, 1e-4);
     EXPECT_NEAR(line.GetPoint(1)->x, 5, 1e-4);
     EXPECT_NEAR(line.GetPoint(1)->y, -5, 1e-4);
+}
+
+// A precision read from the data is kept as it is: a larger one divides deeper, a negative one divides
+// until the legs are short, as does one beyond what the legs allow.
+TEST(Paths, PrecisionFromTheDataIsNotClamped)
+{
+    const SPathPoint points[] = {{0, 0, 100}, {8000, 0, 100}, {8000, 8000, 100}};
+    auto computed = [&](int32_t precision) {
+        CPath path;
+        path.LoadFromRecord(1, false, precision, points, 3);
+        EXPECT_EQ(path.GetPrecision(), precision);
+        return path.GetComputedCount();
+    };
+    EXPECT_EQ(computed(8), 255 + 2);
+    EXPECT_EQ(computed(10), 1023 + 2);  // every leg is still longer than 4 units at depth 10
+    const int deepest = computed(64);
+    EXPECT_GT(deepest, 1025);
+    EXPECT_EQ(computed(-1), deepest);
+    EXPECT_EQ(computed(INT32_MIN), deepest);
+
+    // Coordinates no room has: an infinite one is not divided, a huge one stops at a bound on the points.
+    const float inf = std::numeric_limits<float>::infinity();
+    const SPathPoint damaged[] = {{0, 0, 100}, {inf, 0, 100}, {0, 1e30f, 100}, {-1e30f, 0, 100}};
+    CPath path;
+    path.LoadFromRecord(1, true, -1, damaged, 4);
+    EXPECT_GT(path.GetComputedCount(), 4);
+    EXPECT_LT(path.GetComputedCount(), 2000000);
 }
 
 TEST(Paths, TableAddsDuplicatesAssignsAndDeletes)

@@ -590,6 +590,42 @@ TEST_F(ValueMemory, SavedArrayOfTwoRowsReadsBackOwnedByTheReader)
     Value_Free(&b);
 }
 
+// A row long enough to move while it is read: every nested block read back is owned by the element where
+// it finally sits, so that after the outer array goes, the copy-on-write rule still sees one owner.
+TEST_F(ValueMemory, NestedArraysReadBackOwnedWhereTheirElementsSit)
+{
+    Value a;
+    for (int32_t i = 0; i < 20; ++i) {
+        Value inner;
+        SetReal(&inner, 0, i);
+        Value_SetArrayElement(&a, &inner, i);
+        Value_Free(&inner);
+    }
+    TestBuffer buffer;
+    Value_Serialise(&a, &buffer);
+    Value_Free(&a);
+    buffer.position = 0;
+    ASSERT_TRUE(Value_Deserialise(&a, &buffer));
+    for (int32_t i = 0; i < 20; ++i) {
+        Value* element = Value_ArrayPeek(&a, i);
+        ASSERT_TRUE(Value_IsArray(element));
+        EXPECT_EQ(element->arr->owner, element) << i;
+    }
+
+    // b = a[0]; a = 0; c = b; c[0] = 9: the block has lost its owner, c takes it and writes in place.
+    Value b;
+    ASSERT_TRUE(Value_GetArrayElement(&b, &a, 0));
+    Value zero = Value_MakeReal(0);
+    Value_Copy(&a, &zero);
+    Value c;
+    Value_Copy(&c, &b);
+    SetReal(&c, 0, 9);
+    EXPECT_EQ(c.arr, b.arr);
+    EXPECT_EQ(ElementReal(&b, 0), 9);
+    Value_Free(&b);
+    Value_Free(&c);
+}
+
 TEST_F(ValueMemory, SavedScalarsKeepTheirKindWord)
 {
     Value values[] = {Value_MakeReal(-0.25), Value_MakeInt32(5), Value_MakeUndefined(), Value_MakeReal(8)};

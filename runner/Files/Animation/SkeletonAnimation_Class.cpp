@@ -63,13 +63,11 @@ void SkeletonAtlasPage_CreateTexture(SkelAtlasPage* page, const char* path)
     }
     int size = 0;
     void* file = nullptr;
+    // A page found in neither the save area nor the bundle has no texture.
     if (LoadSave_SaveFileExists(path)) {
         file = LoadSave_ReadSaveFile(path, &size);
     } else if (LoadSave_BundleFileExists(path)) {
         file = LoadSave_ReadBundleFile(path, &size);
-    } else {
-        // A page beside a skeleton file added at run time: its path is already resolved.
-        file = LoadSave_ReadFile(path, &size);
     }
     if (file == nullptr) return;
     MakePageTexture(page, file, size, false);

@@ -335,7 +335,12 @@ bool Deserialise(Value* v, IBuffer* buffer, int depth)
             GrowForOneMore(&row.values, row.length, length);
             Value* element = &row.values[row.length++];
             if (!Deserialise(element, buffer, depth + 1)) return false;
-            AdoptBlock(element);
+        }
+        // Growing the row moves its elements, so each nested block is owned by its element only once the
+        // row is whole, where the element stays.
+        for (int32_t c = 0; c < row.length; ++c) {
+            Value* element = &row.values[c];
+            if (Value_IsArray(element) && element->arr != nullptr) element->arr->owner = element;
         }
     }
     return true;

@@ -15,9 +15,11 @@ namespace {
 
 constexpr int COMPUTED_GROWTH = 10;
 constexpr int INSERT_GROWTH = 5;
-// A precision read from a data file is kept as it is, but no piece is divided deeper than this: each
-// level can double the points, and a damaged file must not make millions of them.
+// The precision a script can set; one read from a data file is kept as it is.
 constexpr int MAX_PRECISION = 8;
+// Division ends where the legs get short, which on room coordinates is far below this many points of one
+// path; coordinates no room has could divide without end, and stop here.
+constexpr int MAX_CURVE_POINTS = 1 << 20;
 
 const SPathPoint s_NoPoint = {0.0f, 0.0f, 1.0f};
 
@@ -212,7 +214,7 @@ void CPath::ComputeSmooth()
         const SPathPoint& p0 = m_points[i % n];
         const SPathPoint& p1 = m_points[(i + 1) % n];
         const SPathPoint& p2 = m_points[(i + 2) % n];
-        AddCurvePiece(std::min(m_precision, MAX_PRECISION), Midpoint(p0, p1), p1, Midpoint(p1, p2));
+        AddCurvePiece(m_precision, Midpoint(p0, p1), p1, Midpoint(p1, p2));
     }
     if (m_closed) {
         if (m_computedCount > 0) AddComputed(m_computed[0].x, m_computed[0].y, m_computed[0].speed);
@@ -221,14 +223,47 @@ void CPath::ComputeSmooth()
     }
 }
 
-// One quadratic piece from s to e with control point k, divided while its legs are longer than 4 units.
+// One quadratic piece from s to e with control point k, divided while its legs are longer than 4 units:
+// the first half, the middle point, the second half. Only a depth of 0 adds nothing; a negative one (from
+// a data file) never reaches 0 and divides until the legs are short. The halves wait on a stack of their
+// own rather than the call stack, since coordinates no room has (huge or infinite ones, whose legs
+// rounding keeps long) divide without end: every piece on the stack is a point still to come, and the
+// points, added and to come, stop at MAX_CURVE_POINTS.
 void CPath::AddCurvePiece(int depth, const SPathPoint& s, const SPathPoint& k, const SPathPoint& e)
 {
-    if (depth <= 0) return;
-    SPathPoint m{(s.x + 2 * k.x + e.x) / 4, (s.y + 2 * k.y + e.y) / 4, (s.speed + 2 * k.speed + e.speed) / 4};
-    if (SquaredLeg(s, k) > 16.0f) AddCurvePiece(depth - 1, s, Midpoint(s, k), m);
-    AddComputed(m.x, m.y, m.speed);
-    if (SquaredLeg(k, e) > 16.0f) AddCurvePiece(depth - 1, m, Midpoint(k, e), e);
+    struct SPiece {
+        int depth;
+        SPathPoint s, k, e;
+        bool firstHalfDone;
+    };
+    if (depth == 0 || m_computedCount >= MAX_CURVE_POINTS) return;
+    int capacity = 16, count = 0;
+    auto* pieces = static_cast<SPiece*>(MemoryManager::Alloc(uint32_t(capacity) * sizeof(SPiece), __FILE__,
+                                                              __LINE__, false));
+    auto push = [&](int d, const SPathPoint& ps, const SPathPoint& pk, const SPathPoint& pe) {
+        if (d == 0 || m_computedCount + count >= MAX_CURVE_POINTS) return;
+        if (count == capacity) {
+            capacity *= 2;
+            MemoryManager::ReAllocTyped(&pieces, uint32_t(capacity) * uint32_t(sizeof(SPiece)), __FILE__, __LINE__);
+        }
+        pieces[count++] = SPiece{d, ps, pk, pe, false};
+    };
+    push(depth, s, k, e);
+    while (count > 0) {
+        const SPiece piece = pieces[count - 1];
+        const int next = piece.depth > 0 ? piece.depth - 1 : piece.depth;
+        const SPathPoint m{(piece.s.x + 2 * piece.k.x + piece.e.x) / 4, (piece.s.y + 2 * piece.k.y + piece.e.y) / 4,
+                           (piece.s.speed + 2 * piece.k.speed + piece.e.speed) / 4};
+        if (!piece.firstHalfDone) {
+            pieces[count - 1].firstHalfDone = true;
+            if (SquaredLeg(piece.s, piece.k) > 16.0f) push(next, piece.s, Midpoint(piece.s, piece.k), m);
+            continue;
+        }
+        --count;
+        AddComputed(m.x, m.y, m.speed);
+        if (SquaredLeg(piece.k, piece.e) > 16.0f) push(next, m, Midpoint(piece.k, piece.e), piece.e);
+    }
+    MemoryManager::Free(pieces);
 }
 
 void CPath::ComputeLength()

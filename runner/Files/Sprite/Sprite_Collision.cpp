@@ -217,15 +217,17 @@ bool CSprite::EllipseCollision(int frame, const int bbox[4], int x, int y, float
     if (placed.mask == nullptr || !Intersect(bbox, rect, area)) return false;
     const float cx = float((int64_t(rect[0]) + rect[2]) / 2), cy = float((int64_t(rect[1]) + rect[3]) / 2);
     const float rx = float((int64_t(rect[2]) - rect[0]) / 2), ry = float((int64_t(rect[3]) - rect[1]) / 2);
-    // A zero radius leaves only the centre line on the ellipse.
-    auto term = [](float d, float r) {
-        if (r == 0.0f) return d == 0.0f ? 0.0f : INFINITY;
-        return (d / r) * (d / r);
+    // A candidate is off the ellipse only when the sum is above 1. Along a zero radius 0 / 0 has no value and
+    // neither has the sum, which is then not above 1: the whole centre line is on the ellipse, whatever the
+    // other term; beside it d / 0 is infinite and the candidate is off.
+    auto outside = [rx, ry](float dx, float dy) {
+        if ((rx == 0.0f && dx == 0.0f) || (ry == 0.0f && dy == 0.0f)) return false;
+        return (dx / rx) * (dx / rx) + (dy / ry) * (dy / ry) > 1.0f;
     };
     bool plain = PlainMapping(xscale, yscale, angle);
     for (int px = area[0]; px <= area[2]; px++) {
         for (int py = area[1]; py <= area[3]; py++) {
-            if (term(float(px) - cx, rx) + term(float(py) - cy, ry) > 1.0f) continue;
+            if (outside(float(px) - cx, float(py) - cy)) continue;
             if (placed.SolidAt(float(px), float(py), plain)) return true;
         }
         if (px == area[2]) break;
