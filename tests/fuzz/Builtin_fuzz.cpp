@@ -6,6 +6,7 @@
 // distinct builtins whose routine ran is printed at exit.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -347,6 +348,19 @@ bool AsksForAHugeGrid(int id, const std::vector<Value>& args)
     return !(cells <= double(1 << 24));
 }
 
+// A contact or outside move takes as many one-pixel steps as its distance asks, up to two billion, each a
+// collision test over the room: more time than one fuzz input may take. Moves of more than 2^17 steps
+// that the runner does not bound (a finite distance within the int range) are not made.
+bool AsksForALongMove(int id, const std::vector<Value>& args)
+{
+    static const int moves[] = {FindBuiltin("move_contact_solid"), FindBuiltin("move_contact_all"),
+                                FindBuiltin("move_outside_solid"), FindBuiltin("move_outside_all"),
+                                FindBuiltin("action_move_contact")};
+    if (args.size() < 2 || std::find(std::begin(moves), std::end(moves), id) == std::end(moves)) return false;
+    float distance = float(Value_NumberOrZero(&args[1]));
+    return distance > float(1 << 17) && distance < 2147483648.0f;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 4096) return 0;
@@ -361,7 +375,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (argc < 0) argc = 0;
         std::vector<Value> made;
         for (int i = 0; i < argc; ++i) made.push_back(MakeArgument(in));
-        if (s_Denied[size_t(id)] || AsksForAHugeGrid(id, made)) {
+        if (s_Denied[size_t(id)] || AsksForAHugeGrid(id, made) || AsksForALongMove(id, made)) {
             for (Value& a : made) Value_Free(&a);
             continue;
         }

@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     if (size >= 16 && std::memcmp(input + 8, "AUDO", 4) == 0) {
         std::vector<uint8_t> image(input, input + size);
         uint32_t length = DataFile::GetU32(image, 12);
-        if (length != 0 && length <= size - 16) Audio_WAVsInImage(image.data() + 16, length, image.data(), uint32_t(size), 1);
+        if (length != 0 && length <= size - 16 && Audio_SoundDataFits(image.data() + 16, length, image.data(), uint32_t(size), 1))
+            Audio_WAVsInImage(image.data() + 16, length, image.data(), uint32_t(size), 1);
         for (int i = 0; i < Audio_GetSoundCount(); i++)
             if (CAudioSound* sound = Audio_GetSound(i)) sound->data = nullptr;
     }

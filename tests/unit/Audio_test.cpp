@@ -255,36 +255,45 @@ TEST_F(Audio, AudioGroupsLoadOnTheirThreadAndUnloadWithTheirEvent)
     EXPECT_EQ(Audio_PlaySimpleSound(2, 10, 0), -1);
 }
 
+// A group file that is missing, or whose chunk is damaged (a wrong tag, an entry of a sound past the end of
+// the file, a list longer than its chunk), is refused with its one line: the group stays Unloaded, no
+// load is reported, and a later load tries the file again.
 TEST_F(Audio, AGroupFileThatIsMissingOrDamagedIsRefused)
 {
     DataFile::Game game = Sounds({4410});
-    game.audioGroups = {"audiogroup_default", "a", "b", "c"};
-    for (int g = 1; g <= 3; g++)
+    game.audioGroups = {"audiogroup_default", "a", "b", "c", "d"};
+    for (int g = 1; g <= 4; g++)
         game.sounds.push_back(DataFile::Sound{"snd_g" + std::to_string(g), 0, ".wav", "g.wav", 0, 1.0f, 0.0f, g, 0});
     std::vector<uint8_t> bad = DataFile::WriteAudioGroupFile({Tone(100)});
     bad[8] = 'X';
     WriteRaw(root + "/assets/audiogroup2.dat", std::string(bad.begin(), bad.end()));
-    // Group 3's only entry claims more bytes than its file holds: the group loads, the sound stays silent.
     std::vector<uint8_t> cut = DataFile::WriteAudioGroupFile({Tone(100)});
     cut.resize(cut.size() - 40);
     PutWord(cut, 12, uint32_t(cut.size() - 16));
     WriteRaw(root + "/assets/audiogroup3.dat", std::string(cut.begin(), cut.end()));
+    std::vector<uint8_t> longList = DataFile::WriteAudioGroupFile({Tone(100)});
+    PutWord(longList, 16, 1000);
+    WriteRaw(root + "/assets/audiogroup4.dat", std::string(longList.begin(), longList.end()));
     Start(game);
 
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(CAudioGroupManager::LoadGroup(1));
-    EXPECT_FALSE(CAudioGroupManager::LoadGroup(2));
-    EXPECT_TRUE(CAudioGroupManager::LoadGroup(3));
-    std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_NE(console.find("Failed to load audiogroup1.dat\n"), std::string::npos) << console;
-    EXPECT_NE(console.find("Format error loading audiogroup2.dat\n"), std::string::npos) << console;
-    EXPECT_NE(console.find("the data of sound 3 lies outside audio group file 3"), std::string::npos) << console;
-    EXPECT_EQ(CAudioGroupManager::Get(1)->state, SAudioGroup::UNLOADED);
-    CAudioGroupManager::Get(3)->loaderThread->Join();
+    HTTP_REQ_CONTEXT* before = Async_RequestList;
+    const char* reports[] = {"Failed to load audiogroup1.dat\n", "Format error loading audiogroup2.dat\n",
+                             "Format error loading audiogroup3.dat\n", "Format error loading audiogroup4.dat\n"};
+    for (int g = 1; g <= 4; g++) {
+        for (int attempt = 0; attempt < 2; attempt++) {
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(CallBuiltin("audio_group_load", {Real(g)}).Real(), 0) << g;
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), reports[g - 1]) << g;
+        }
+        EXPECT_EQ(CAudioGroupManager::Get(g)->state, SAudioGroup::UNLOADED) << g;
+        EXPECT_EQ(CAudioGroupManager::Get(g)->fileImage, nullptr) << g;
+    }
     SoundTick();
-    EXPECT_TRUE(CAudioGroupManager::IsLoaded(3));
-    Audio_PlaySimpleSound(3, 10, 0);
-    EXPECT_LT(Render(500).Level(0, 500), 1e-4);
+    EXPECT_EQ(Async_RequestList, before);
+    for (int g = 1; g <= 4; g++) {
+        EXPECT_EQ(CallBuiltin("audio_group_is_loaded", {Real(g)}).Real(), 0) << g;
+        EXPECT_EQ(CallBuiltin("audio_group_load_progress", {Real(g)}).Real(), 0) << g;
+    }
 }
 
 TEST_F(Audio, DamagedSoundDataLeavesASilentSoundWithoutAWord)

@@ -141,9 +141,9 @@ TEST_F(HostileArguments, HugeCountsReturnAtOnce)
     double path = Hostile(m_self, {"path_add", {}});
     const Call calls[] = {
         {"ds_grid_create", {3, 1e9}},
-        {"move_contact_all", {0, 1e9}},
-        {"move_outside_solid", {0, 1e9}},
-        {"action_move_contact", {0, 1e9, 1}},
+        {"move_contact_all", {0, INF}},
+        {"move_outside_solid", {0, 1e10}},
+        {"action_move_contact", {0, INF, 1}},
         {"mp_linear_path", {path, 1e9, 16, 0.01, 1}},
         {"mp_potential_path", {path, 1e9, 16, 0.01, 1e9, 1}},
         {"vertex_create_buffer_ext", {1e9}},
@@ -160,11 +160,11 @@ TEST_F(HostileArguments, HugeCountsReturnAtOnce)
         EXPECT_LT(threadSeconds() - start, 5.0) << call.name;
     }
     EXPECT_EQ(Hostile(m_self, {"ds_grid_create", {3, 1e9}}), -1.0);
-    // The contact move took the bounded number of one-pixel steps.
+    // A contact move of no whole number of steps took the bounded number of one-pixel steps.
     m_self->SetPosition(16.0f, 16.0f);
     for (CInstance* other = m_room.GetActiveList()->GetHead(); other != nullptr; other = other->GetListNext())
         other->i_solid = false;
-    Hostile(m_self, {"move_contact_solid", {0, 1e9}});
+    Hostile(m_self, {"move_contact_solid", {0, INF}});
     EXPECT_FLOAT_EQ(m_self->i_x, 16.0f + 100000.0f);
     Hostile(m_self, {"path_delete", {path}});
 }

@@ -229,6 +229,33 @@ TEST_F(MotionRoom, ContactAndOutsideMoves)
     EXPECT_FLOAT_EQ(mover->i_x, 120.0f);
 }
 
+// A far contact or outside move takes every one of its steps without a word; only a distance with no
+// whole number of steps (an infinity, or past the int range) is bounded, as silently.
+TEST_F(MotionRoom, FarMovesTakeEveryStepSilently)
+{
+    CInstance* wall = Place(0.0f, 0.0f, true);
+    wall->SetImageScaleX(30000.0f);  // 300000 pixels long
+    CInstance* mover = Place(0.0f, 0.0f);
+    struct Case {
+        bool contact;
+        float y, distance, xAfter;
+    } cases[] = {
+        {true, 100.0f, 150000.0f, 150000.0f},  // along an open row
+        {true, 100.0f, INFINITY, 100000.0f},
+        {true, 100.0f, 3e9f, 100000.0f},
+        {false, 0.0f, 150000.0f, 150000.0f},  // along the wall, inside it all the way
+        {false, 0.0f, INFINITY, 100000.0f},
+    };
+    testing::internal::CaptureStdout();
+    for (const Case& c : cases) {
+        mover->SetPosition(0.0f, c.y);
+        if (c.contact) Command_MoveContact(mover, 0.0f, c.distance, false);
+        else Command_MoveOutside(mover, 0.0f, c.distance, false);
+        EXPECT_FLOAT_EQ(mover->i_x, c.xAfter) << c.contact << " " << c.distance;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Paths
 // ---------------------------------------------------------------------------------------------------

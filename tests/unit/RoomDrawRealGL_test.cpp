@@ -161,7 +161,7 @@ TEST_F(RoomDrawRealGL, TwoViewsAndTheGUILayer)
     int gui = AddObject();
     Define(gui, EVENT_DRAW, EVENT_DRAW_GUI, DrawBlueInGUI);
     AddInstance(gui);
-    Room_GUI.width = Room_GUI.height = SIZE / 2;  // GUI units are two window pixels
+    Display_GUISize = SGUISize{SIZE / 2, SIZE / 2};  // GUI units are two window pixels
     // Built as the game's start builds them: the draw events that no object answers are passed over, and
     // the GUI event still runs.
     Object_BuildEventLists();
@@ -339,13 +339,13 @@ TEST_F(RoomDrawRealGL, GUITransforms)
     g_WindowSize.width = 640;
     g_WindowSize.height = 480;
     float gui[16], inverse[16], sx, sy, ox, oy;
-    Room_GUI.width = 320;
-    Room_GUI.height = 240;
+    Display_GUISize = SGUISize{320, 240};
     Room_ComputeGUIMatrices(gui, inverse, &sx, &sy, &ox, &oy);
     EXPECT_FLOAT_EQ(sx, 2);
     EXPECT_FLOAT_EQ(sy, 2);
     EXPECT_FLOAT_EQ(ox, -320);
-    Room_GUI = SRoomGUIState{-1, -1, true, GUI_OFFSET_UNSET, GUI_OFFSET_UNSET, 2.0f, 2.0f, {}, 0, 0};
+    Display_GUISize = SGUISize{-1, -1};
+    Room_GUI = SRoomGUIState{true, GUI_OFFSET_UNSET, GUI_OFFSET_UNSET, 2.0f, 2.0f, {}, 0, 0};
     Room_SetupGUIView();
     int left, top, right, bottom;
     GR_D3D_GetViewBounds(&left, &top, &right, &bottom);

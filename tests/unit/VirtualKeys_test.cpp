@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "BuiltinCall.h"
 #include "DrawCapture.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Function/Brommet_Functions.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Platform/Linux/TFormM.h"
@@ -234,21 +236,29 @@ protected:
         DrawCapture::Fixture::SetUp();
         m_SavedWindow = g_WindowSize;
         m_SavedRoomDraw = Room_DrawState;
+        m_SavedGUI = Room_GUI;
         g_WindowSize.width = 640;
         g_WindowSize.height = 480;
         IO_Init();
+        Builtin_FreeAll();
+        InitBrommetFunctions();
     }
 
     void TearDown() override
     {
+        Builtin_FreeAll();
         IO_End();
         Display_GUISize = {-1, -1};
         g_GraphicsDisplay.keepAspectOption = false;
         g_ApplicationSurfaceWidth = g_ApplicationSurfaceHeight = -1;
         Room_DrawState = m_SavedRoomDraw;
+        Room_GUI = m_SavedGUI;
         g_WindowSize = m_SavedWindow;
         DrawCapture::Fixture::TearDown();
     }
+
+    // The GUI size as a script sets it.
+    static void SetGUISize(double width, double height) { CallBuiltin("display_set_gui_size", {Real(width), Real(height)}); }
 
     static void Show(int slot, int x, int y, int w, int h, uint16_t flags = IO_VIRTUAL_KEY_IN_USE | IO_VIRTUAL_KEY_SHOWN)
     {
@@ -269,6 +279,7 @@ protected:
 
     SWindowSizeState m_SavedWindow;
     SRoomDrawState m_SavedRoomDraw;
+    SRoomGUIState m_SavedGUI;
 };
 
 TEST_F(VirtualKeyDrawing, ShownKeysAreWhiteTrianglePairsInWindowPixels)
@@ -313,12 +324,25 @@ TEST_F(VirtualKeyDrawing, GuiSizeScalesOntoTheApplicationSurface)
     Room_DrawState.applicationSurfaceInUse = true;
     g_ApplicationSurfaceWidth = 640;
     g_ApplicationSurfaceHeight = 480;
-    Display_GUISize = {320, 240};
+    SetGUISize(320, 240);
     Show(2, 10, 20, 30, 40);
 
     IO_DrawVirtualKeys();
     ASSERT_EQ(Flushed().size(), 1u);
     EXPECT_EQ(Corners(Flushed()[0]), std::vector<float>({100, 40, 160, 120}));
+}
+
+// The GUI size a script sets is the keys' reference size: a key over a quarter of a 320 x 240 GUI covers a
+// quarter of the 640 x 480 window.
+TEST_F(VirtualKeyDrawing, TheScriptsGuiSizeIsTheReferenceSize)
+{
+    SetGUISize(320, 240);
+    double handle = CallBuiltin("virtual_key_add", {Real(0), Real(0), Real(160), Real(120), Real(65)}).Real();
+    CallBuiltin("virtual_key_show", {Real(handle)});
+
+    IO_DrawVirtualKeys();
+    ASSERT_EQ(Flushed().size(), 1u);
+    EXPECT_EQ(Corners(Flushed()[0]), std::vector<float>({0, 0, 320, 240}));
 }
 
 TEST_F(VirtualKeyDrawing, NothingShownOrNowhereToPlaceDrawsNothing)
@@ -328,10 +352,10 @@ TEST_F(VirtualKeyDrawing, NothingShownOrNowhereToPlaceDrawsNothing)
     EXPECT_TRUE(Flushed().empty());
 
     Show(0, 10, 20, 30, 40);
-    Display_GUISize = {0, 240};
+    SetGUISize(0, 240);
     IO_DrawVirtualKeys();
     EXPECT_TRUE(Flushed().empty());
-    Display_GUISize = {320, 240};
+    SetGUISize(320, 240);
     g_WindowSize.width = 0;
     IO_DrawVirtualKeys();
     EXPECT_TRUE(Flushed().empty());

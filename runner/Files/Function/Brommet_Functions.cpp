@@ -626,8 +626,7 @@ void ResetGUITransform()
 
 void F_DisplaySetGUISize(Value* result, CInstance*, CInstance*, int, Value* args)
 {
-    Room_GUI.width = Real_ToInt32(args[0].real);
-    Room_GUI.height = Real_ToInt32(args[1].real);
+    Display_GUISize = SGUISize{Real_ToInt32(args[0].real), Real_ToInt32(args[1].real)};
     Room_GUI.maximise = false;
     ResetGUITransform();
     if (Room_DrawState.guiPass) Room_SetupGUIView();
@@ -638,7 +637,7 @@ void F_DisplaySetGUIMaximise(Value*, CInstance*, CInstance*, int argc, Value* ar
 {
     Room_GUI.maximise = true;
     ResetGUITransform();
-    Room_GUI.width = Room_GUI.height = -1;
+    Display_GUISize = SGUISize{-1, -1};
     if (argc > 0) Room_GUI.scaleX = float(Value_NumberOrZero(&args[0]));
     if (argc > 1) Room_GUI.scaleY = float(Value_NumberOrZero(&args[1]));
     if (argc > 2) Room_GUI.offsetX = float(Value_NumberOrZero(&args[2]));
@@ -648,12 +647,12 @@ void F_DisplaySetGUIMaximise(Value*, CInstance*, CInstance*, int argc, Value* ar
 
 void F_DisplayGetGUIWidth(Value* result, CInstance*, CInstance*, int, Value*)
 {
-    SetReal(result, Room_GUI.width < 0 ? Platform_GetWindowWidth() : double(Room_GUI.width));
+    SetReal(result, Display_GUISize.width < 0 ? Platform_GetWindowWidth() : double(Display_GUISize.width));
 }
 
 void F_DisplayGetGUIHeight(Value* result, CInstance*, CInstance*, int, Value*)
 {
-    SetReal(result, Room_GUI.height < 0 ? Platform_GetWindowHeight() : double(Room_GUI.height));
+    SetReal(result, Display_GUISize.height < 0 ? Platform_GetWindowHeight() : double(Display_GUISize.height));
 }
 
 // The device's pointer along one axis in GUI units: the application surface's place in the window is
@@ -671,7 +670,7 @@ void MouseToGUI(Value* result, int argc, Value* args, bool vertical, const char*
     int origin = vertical ? top : left;
     float pointer = float(vertical ? IO_PointerPositions[device].y : IO_PointerPositions[device].x);
     float window = float(vertical ? GR_Window_GetHeight() : GR_Window_GetWidth());
-    float gui = float(vertical ? Room_GUI.height : Room_GUI.width);
+    float gui = float(vertical ? Display_GUISize.height : Display_GUISize.width);
     if (gui < 0) {
         gui = float(vertical ? Platform_GetWindowHeight() : Platform_GetWindowWidth());
     } else {

@@ -324,8 +324,8 @@ void GR_Window_SetColour(int colour)
 void GR_Window_WindowToGUI(int x, int y, int* gx, int* gy)
 {
     int64_t windowWidth = GR_Window_GetWidth(), windowHeight = GR_Window_GetHeight();
-    int64_t gw = Room_GUI.width >= 0 ? Room_GUI.width : windowWidth;
-    int64_t gh = Room_GUI.height >= 0 ? Room_GUI.height : windowHeight;
+    int64_t gw = Display_GUISize.width >= 0 ? Display_GUISize.width : windowWidth;
+    int64_t gh = Display_GUISize.height >= 0 ? Display_GUISize.height : windowHeight;
     *gx = windowWidth != 0 ? int(gw * x / windowWidth) : 0;
     *gy = windowHeight != 0 ? int(gh * y / windowHeight) : 0;
 }

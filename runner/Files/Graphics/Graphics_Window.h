@@ -60,7 +60,8 @@ int GR_Window_GetScreenHeight();
 void GR_Window_SetScreenSize(int width, int height);
 // Window pixels to GUI-layer units (the GUI size, or the window's where it is negative).
 void GR_Window_WindowToGUI(int x, int y, int* gx, int* gy);
-// The GUI size that the virtual keys are laid out in; -1 in either means the window's size there.
+// The GUI size that display_set_gui_size sets: the size of the GUI layer and the reference size of the
+// virtual keys; -1 in either (its value until set) means the window's size there.
 struct SGUISize {
     int32_t width;
     int32_t height;

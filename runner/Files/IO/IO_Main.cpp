@@ -214,7 +214,7 @@ void WriteS16(IBuffer* buffer, uint16_t bits)
     buffer->Write(BUFFER_S16, &value);
 }
 
-// The size that virtual keys are laid out in: the GUI size where it is set, else the window's.
+// The size that virtual keys are laid out in: the GUI size display_set_gui_size set, else the window's.
 void ReferenceSize(int windowWidth, int windowHeight, float* width, float* height)
 {
     *width = float(Display_GUISize.width != -1 ? Display_GUISize.width : windowWidth);

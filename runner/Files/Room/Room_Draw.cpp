@@ -38,7 +38,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 
 SRoomDrawState Room_DrawState = {false, false, 1.0f, 1.0f, 0};
-SRoomGUIState Room_GUI = {-1, -1, false, GUI_OFFSET_UNSET, GUI_OFFSET_UNSET, 1.0f, 1.0f, {}, 0, 0};
+SRoomGUIState Room_GUI = {false, GUI_OFFSET_UNSET, GUI_OFFSET_UNSET, 1.0f, 1.0f, {}, 0, 0};
 
 namespace {
 
@@ -300,7 +300,8 @@ void (*Room_TestDrawHook)() = nullptr;
 void Room_ResetDrawState()
 {
     Room_DrawState = SRoomDrawState{false, false, 1.0f, 1.0f, 0};
-    Room_GUI = SRoomGUIState{-1, -1, false, GUI_OFFSET_UNSET, GUI_OFFSET_UNSET, 1.0f, 1.0f, {}, 0, 0};
+    Room_GUI = SRoomGUIState{false, GUI_OFFSET_UNSET, GUI_OFFSET_UNSET, 1.0f, 1.0f, {}, 0, 0};
+    Display_GUISize = SGUISize{-1, -1};
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -618,8 +619,8 @@ void Room_ComputeGUIMatrices(float gui[16], float inverse[16], float* scaleX, fl
     Matrix_Identity(gui);
     Matrix_Identity(inverse);
     float windowWidth = float(GR_Window_GetWidth()), windowHeight = float(GR_Window_GetHeight());
-    float gw = Room_GUI.width != -1 ? float(Room_GUI.width) : windowWidth;
-    float gh = Room_GUI.height != -1 ? float(Room_GUI.height) : windowHeight;
+    float gw = Display_GUISize.width != -1 ? float(Display_GUISize.width) : windowWidth;
+    float gh = Display_GUISize.height != -1 ? float(Display_GUISize.height) : windowHeight;
     int left, top, right, bottom;
     GR_Window_GetApplicationPosition(&left, &top, &right, &bottom);
     float aw = float(right - left), ah = float(bottom - top);
@@ -631,8 +632,8 @@ void Room_ComputeGUIMatrices(float gui[16], float inverse[16], float* scaleX, fl
         *scaleX = Room_GUI.scaleX;
         *scaleY = Room_GUI.scaleY;
     } else {
-        *scaleX = Room_GUI.width == -1 || gw == 0.0f ? 1.0f : aw / gw;
-        *scaleY = Room_GUI.height == -1 || gh == 0.0f ? 1.0f : ah / gh;
+        *scaleX = Display_GUISize.width == -1 || gw == 0.0f ? 1.0f : aw / gw;
+        *scaleY = Display_GUISize.height == -1 || gh == 0.0f ? 1.0f : ah / gh;
         *offsetX = -std::floor(aw / 2.0f);
         *offsetY = -std::floor(ah / 2.0f);
     }

@@ -15,10 +15,10 @@ struct SRoomDrawState {
 };
 extern SRoomDrawState Room_DrawState;
 
-// The GUI layer's settings (display_set_gui_size, display_set_gui_maximise) and its inverse transform.
+// The GUI layer's settings (display_set_gui_maximise; its size is Display_GUISize) and its inverse
+// transform.
 constexpr float GUI_OFFSET_UNSET = 2147483648.0f;
 struct SRoomGUIState {
-    int32_t width, height;  // -1: the window's
     bool maximise;
     float offsetX, offsetY;  // GUI_OFFSET_UNSET: not given
     float scaleX, scaleY;
@@ -27,7 +27,7 @@ struct SRoomGUIState {
 };
 extern SRoomGUIState Room_GUI;
 
-// Back to the start values (room initialisation).
+// Back to the start values, the GUI size among them (room initialisation).
 void Room_ResetDrawState();
 
 // Draws the current room for this frame.

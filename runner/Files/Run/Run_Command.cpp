@@ -246,18 +246,17 @@ CInstance* CollisionSearch(CInstance* self, int target, bool notme, Test test)
     return Command_FindInTarget(target, [&](CInstance* inst) { return !(notme && inst == self) && test(inst); });
 }
 
-// Steps past any room a game makes: a contact or outside move that is asked for more takes this many, with
-// a console line, so that a huge or infinite distance cannot hold the step for hours.
-constexpr int MOVE_STEPS_MAX = 100000;
+// The steps of a contact or outside move whose distance has no nearest whole number of steps (an infinity,
+// or past the int range): beyond any room, and few enough that the move returns at once.
+constexpr int MOVE_STEPS_UNBOUNDED = 100000;
 
-// The number of steps of a contact or outside move.
+// The number of steps of a contact or outside move: the distance to the nearest, 1000 when it is not
+// positive.
 int MoveSteps(float maxDistance)
 {
     if (!(maxDistance > 0.0f)) return 1000;
-    int steps = Nint(maxDistance);
-    if (steps <= MOVE_STEPS_MAX) return steps;
-    g_Console.Output("Move of %g pixels held to %d steps\n", double(maxDistance), MOVE_STEPS_MAX);
-    return MOVE_STEPS_MAX;
+    if (!(maxDistance < 2147483648.0f)) return MOVE_STEPS_UNBOUNDED;
+    return Nint(maxDistance);
 }
 
 }  // namespace

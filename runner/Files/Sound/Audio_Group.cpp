@@ -190,9 +190,10 @@ bool CAudioGroupManager::LoadGroup(int index)
     }
     uint32_t imageSize = size > 0 ? static_cast<uint32_t>(size) : 0;
     uint32_t chunkLength = imageSize >= GROUP_FILE_HEADER ? DataFile_U32(image + 12) : 0;
-    // The chunk must also lie inside the file, so that its entries can be checked against it.
+    // The chunk must also lie inside the file, and the data of the group's sounds inside it.
     if (imageSize < GROUP_FILE_HEADER || std::memcmp(image + 8, "AUDO", 4) != 0 || chunkLength == 0 ||
-        chunkLength > imageSize - GROUP_FILE_HEADER) {
+        chunkLength > imageSize - GROUP_FILE_HEADER ||
+        !Audio_SoundDataFits(image + GROUP_FILE_HEADER, chunkLength, image, imageSize, index)) {
         g_Console.Output("Format error loading %s\n", fileName);
         MemoryManager::Free(image);
         return false;

@@ -230,44 +230,42 @@ bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t*)
 
 namespace {
 
-// Points the data of every asset of the group at its AUDO entry in the image. Entries are bounds-checked
-// against the image: in the data file a bad entry is a damaged file; in a group file it leaves its sound
-// without data, with a console line.
-bool PointSoundData(const uint8_t* body, uint32_t length, const uint8_t* image, uint32_t imageSize, int group,
-                    bool dataFile)
+// What keeps an AUDO chunk's sound data list from serving the sounds of a group.
+enum class SoundDataFault { NONE, LIST_CUT_SHORT, LIST_TOO_LONG, DATA_OUTSIDE };
+
+// Walks the sounds of the group through the chunk's sound data list, over an image of imageSize bytes, and
+// with point sets each one's data to its entry: none for an offset of 0, an index past the list or an entry
+// that does not lie inside the image. Gives the first fault found (*faultSound: the sound whose entry lies
+// outside); a list that does not fit in its chunk is a fault before any sound is looked at.
+SoundDataFault WalkSoundData(const uint8_t* body, uint32_t length, const uint8_t* image, uint32_t imageSize,
+                             int group, bool point, int* faultSound)
 {
-    if (length < 4) {
-        if (dataFile) return DataFile_Damaged("the sound data list is cut short");
-        g_Console.Output("Audio: the sound data list of audio group %d is cut short\n", group);
-        return false;
-    }
+    if (length < 4) return SoundDataFault::LIST_CUT_SHORT;
     uint32_t count = DataFile_U32(body);
-    if (count > (length - 4) / 4) {
-        if (dataFile) return DataFile_Damaged("the sound data list of %u entries does not fit in its chunk", count);
-        g_Console.Output("Audio: the sound data list of audio group %d does not fit in its chunk\n", group);
-        return false;
-    }
+    if (count > (length - 4) / 4) return SoundDataFault::LIST_TOO_LONG;
+    SoundDataFault fault = SoundDataFault::NONE;
     bool groups = CAudioGroupManager::HasGroups();
     for (int32_t i = 0; i < s_Assets.GetLength(); i++) {
         CAudioSound* sound = s_Assets.Get(i);
         if (sound == nullptr) continue;
-        if (!groups) sound->group = 0;
-        if (sound->group != group) continue;
-        sound->data = nullptr;
-        // An index past the table leaves the sound without data: silent, as a sound whose data OpenAL refuses.
-        if (sound->audoIndex < 0 || static_cast<uint32_t>(sound->audoIndex) >= count) continue;
-        uint32_t offset = DataFile_U32(body + 4 + 4 * static_cast<uint32_t>(sound->audoIndex));
-        if (offset == 0) continue;
-        uint64_t end = uint64_t(offset) + 4;
-        uint32_t bytes = end <= imageSize ? DataFile_U32(image + offset) : 0;
-        if (end > imageSize || end + bytes > imageSize) {
-            if (dataFile) return DataFile_Damaged("the data of sound %d lies outside the file", i);
-            g_Console.Output("Audio: the data of sound %d lies outside audio group file %d; it is silent\n", i, group);
-            continue;
+        if (point && !groups) sound->group = 0;
+        if ((groups ? sound->group : 0) != group) continue;
+        const uint8_t* data = nullptr;
+        uint32_t offset = 0;
+        if (sound->audoIndex >= 0 && static_cast<uint32_t>(sound->audoIndex) < count)
+            offset = DataFile_U32(body + 4 + 4 * static_cast<uint32_t>(sound->audoIndex));
+        if (offset != 0) {
+            uint64_t end = uint64_t(offset) + 4;
+            if (end <= imageSize && end + DataFile_U32(image + offset) <= imageSize) {
+                data = image + offset;
+            } else if (fault == SoundDataFault::NONE) {
+                fault = SoundDataFault::DATA_OUTSIDE;
+                *faultSound = i;
+            }
         }
-        sound->data = image + offset;
+        if (point) sound->data = data;
     }
-    return true;
+    return fault;
 }
 
 }  // namespace
@@ -275,19 +273,35 @@ bool PointSoundData(const uint8_t* body, uint32_t length, const uint8_t* image, 
 bool Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* fileBase, int group)
 {
     g_Console.Output("Audio_WAVs()\n");
-    if (fileBase == Data_FileBase) return PointSoundData(body, length, fileBase, Data_FileSize, group, true);
+    int sound = -1;
+    if (fileBase == Data_FileBase) {
+        switch (WalkSoundData(body, length, fileBase, Data_FileSize, group, true, &sound)) {
+        case SoundDataFault::NONE: return true;
+        case SoundDataFault::LIST_CUT_SHORT: return DataFile_Damaged("the sound data list is cut short");
+        case SoundDataFault::LIST_TOO_LONG:
+            return DataFile_Damaged("the sound data list of %u entries does not fit in its chunk", DataFile_U32(body));
+        case SoundDataFault::DATA_OUTSIDE: return DataFile_Damaged("the data of sound %d lies outside the file", sound);
+        }
+    }
     // An audio group's file image is as long as its record says; an image that is neither is not trusted.
     SAudioGroup* record = CAudioGroupManager::Get(group);
     uint32_t size = record != nullptr && record->fileImage == fileBase ? record->fileImageSize : 0;
-    PointSoundData(body, length, fileBase, size, group, false);
+    WalkSoundData(body, length, fileBase, size, group, true, &sound);
     return true;
 }
 
 bool Audio_WAVsInImage(const uint8_t* body, uint32_t length, const uint8_t* image, uint32_t imageSize, int group)
 {
     g_Console.Output("Audio_WAVs()\n");
-    PointSoundData(body, length, image, imageSize, group, false);
+    int sound = -1;
+    WalkSoundData(body, length, image, imageSize, group, true, &sound);
     return true;
+}
+
+bool Audio_SoundDataFits(const uint8_t* body, uint32_t length, const uint8_t* image, uint32_t imageSize, int group)
+{
+    int sound = -1;
+    return WalkSoundData(body, length, image, imageSize, group, false, &sound) == SoundDataFault::NONE;
 }
 
 void Audio_PrepareSound(CAudioSound* sound, int group)

@@ -128,13 +128,15 @@ struct SAudioListener {
 
 // The SOND chunk with the new audio system.
 bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
-// The AUDO chunk: points the data of the sounds of the group into the image: the data file's, or the file
-// image of the group's record (entries outside it are refused with a console line and leave their sounds
-// without data).
+// The AUDO chunk: points the data of the sounds of the group into the image: the data file's (an entry
+// outside it is a damaged data file), or the file image of the group's record (checked beforehand with
+// Audio_SoundDataFits; an entry outside it leaves its sound without data).
 bool Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* fileBase, int group);
-// The same over a file image of imageSize bytes that is not the data file (an audio-group file): entries
-// outside the image are refused with a console line and leave their sounds without data.
+// The same over a file image of imageSize bytes that is not the data file (an audio-group file).
 bool Audio_WAVsInImage(const uint8_t* body, uint32_t length, const uint8_t* image, uint32_t imageSize, int group);
+// Whether the chunk's sound data list fits in the chunk and the entries of the group's sounds lie inside the
+// image of imageSize bytes (an audio-group file that is not damaged).
+bool Audio_SoundDataFits(const uint8_t* body, uint32_t length, const uint8_t* image, uint32_t imageSize, int group);
 // Assigns the sounds to their groups and prepares group 0 (game preparation).
 void Audio_Prepare();
 // Makes the OpenAL side of one sound of the group (also run on a group's loader thread).
