@@ -298,7 +298,7 @@ TEST_F(FileBuiltins, LegacyReadStringReturnsLongLinesInPieces)
     for (const std::string& name : {std::string("/tmp/runner-legacy-absolute.txt"), climbing}) {
         testing::internal::CaptureStdout();
         CallBuiltin("file_open_write", {Text(name.c_str())});
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("is refused"), std::string::npos) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;
         EXPECT_NE(Output("file_writeln", {}).find("File not opened for writing."), std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists("/tmp/runner-legacy-absolute.txt"));

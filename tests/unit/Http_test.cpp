@@ -49,6 +49,7 @@ class H(http.server.BaseHTTPRequestHandler):
         elif p == "/empty": self.reply(200, b"")
         elif p == "/redirect": self.reply(302, b"moved", [("Location", "/get")])
         elif p == "/big": self.reply(200, b"x" * (3 * 1024 * 1024))
+        elif p == "/fat": self.reply(200, b"body", [("X-Fat-%d" % i, "h" * 9000) for i in range(30)])
         elif p.startswith("/n/"): self.reply(200, p[3:].encode())
         elif p == "/short":
             self.send_response(200); self.send_header("Content-Length", "1000"); self.end_headers()
@@ -291,6 +292,18 @@ TEST_F(Http, CertificatesAreCheckedOnLoopbackToo)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(s_Replies[0].fields.at("status"), "-1");
     EXPECT_EQ(s_Replies[0].fields.at("http_status"), "0");
+    EXPECT_EQ(s_Replies[0].fields.at("result"), "");
+}
+
+// Header text past what the transport keeps (30 lines of 9,000 bytes) fails the transfer without a word.
+TEST_F(Http, ReplyHeadersPastTheirBoundFailSilently)
+{
+    testing::internal::CaptureStdout();
+    Call(F_HttpGet, {Str(Url("/fat"))});
+    Wait(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(s_Replies.size(), 1u);
+    EXPECT_EQ(s_Replies[0].fields.at("status"), "-1");
     EXPECT_EQ(s_Replies[0].fields.at("result"), "");
 }
 

@@ -9,7 +9,7 @@
 // The smallest size of a new request's data buffer; a longer request body gets a buffer that holds it whole.
 constexpr int HTTP_BUFFER_SIZE = 131072;
 // Replies are bounded: a body whose byte count (with the growth step) would pass the int range, or
-// response header text above HTTP_MAX_HEADER_BYTES, ends the transfer as failed.
+// response header text above HTTP_MAX_HEADER_BYTES, ends the transfer as failed, silently.
 constexpr int HTTP_MAX_BODY_BYTES = INT32_MAX - 2 * HTTP_BUFFER_SIZE;
 constexpr int HTTP_MAX_HEADER_BYTES = 256 * 1024;
 
