@@ -480,7 +480,7 @@ TEST_F(FileBuiltins, ZipUnzipExtractsFromTheBundleAndRefusesClimbingEntries)
     ASSERT_EQ(std::system(command.c_str()), 0);
     testing::internal::CaptureStdout();
     EXPECT_EQ(CallBuiltin("zip_unzip", {Text("pack.zip"), Text("out")}).Real(), 5);
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the climbing entry is passed over without a word
     EXPECT_EQ(Saved("out/a.txt"), "A");
     EXPECT_EQ(Saved("out/dir/b.txt"), "B");
     EXPECT_FALSE(SavedExists("up.txt"));
