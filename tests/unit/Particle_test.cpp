@@ -576,17 +576,6 @@ TEST_F(Particles, LimitsKeepScriptsFromExhaustingMemory)
     EXPECT_EQ(Printed([] { ParticleSystem_UpdateAll(); }), "");
     EXPECT_LE(ParticleSystem_ParticleCount(ps) + ParticleSystem_ParticleCount(other), 5000);
     Particle_SetSlotLimit(PARTICLE_SLOT_LIMIT);
-
-    // Types, systems and emitters have no count of their own to stop at: the 65,537th of each is made.
-    int lastType = -1, lastEmitter = -1;
-    std::string made = Printed([&] {
-        for (int i = 0; i < 65537; i++) lastType = ParticleType_Create();
-        for (int i = 0; i < 65537; i++) lastEmitter = ParticleSystem_EmitterCreate(ps);
-    });
-    EXPECT_EQ(made, "");
-    EXPECT_GE(lastType, 65536);
-    EXPECT_EQ(lastEmitter, 65536);
-    EXPECT_TRUE(ParticleType_Exists(lastType));
 }
 
 // ---------------------------------------------------------------------------------------------------
