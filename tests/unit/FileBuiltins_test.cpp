@@ -478,6 +478,7 @@ TEST_F(FileBuiltins, ZipUnzipExtractsFromTheBundleAndRefusesClimbingEntries)
                           "    z.writestr('a.txt','A'); z.writestr('dir/',''); z.writestr('dir/b.txt','B');"
                           " z.writestr('../up.txt','U'); z.writestr('empty.txt','')\" " + zip;
     ASSERT_EQ(std::system(command.c_str()), 0);
+    Platform_GetSavePrePend();  // the save area's own line, printed once when it is made
     testing::internal::CaptureStdout();
     EXPECT_EQ(CallBuiltin("zip_unzip", {Text("pack.zip"), Text("out")}).Real(), 5);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the climbing entry is passed over without a word

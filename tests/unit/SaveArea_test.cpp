@@ -78,6 +78,7 @@ TEST_F(SaveArea, NamesMapToBundleAndSaveArea)
 TEST_F(SaveArea, NamesThatLeaveTheSaveAreaAreRefused)
 {
     const char* climbing[] = {"../x", "a/../../x", "..\\x", "assets/../../etc/passwd", "sub/../..", ".."};
+    Platform_GetSavePrePend();  // the save area's own line, printed once when it is made
     for (const char* name : climbing) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(SaveName(name), "") << name;
