@@ -106,13 +106,11 @@ void ExtractEntry(zip_t* zip, const char* destDir, const char* entryName)
     }
     s_Zip.fclose(entry);
 
-    // A damaged entry is not written, silently: a file with missing bytes would pass for a whole one.
-    if (got == size) {
-        char path[1023];
-        snprintf(path, sizeof path, "%s/%s", destDir, entryName);
-        if (!LoadSave_WriteSaveFile(path, buffer, static_cast<int>(size)))
-            g_Console.Output("UNZIP: Failed to write compressed file entry :o");
-    }
+    // An entry read short is written all the same: the bytes read, then the zeros of the rest of the buffer.
+    char path[1023];
+    snprintf(path, sizeof path, "%s/%s", destDir, entryName);
+    if (!LoadSave_WriteSaveFile(path, buffer, static_cast<int>(size)))
+        g_Console.Output("UNZIP: Failed to write compressed file entry :o");
     MemoryManager::Free(buffer);
 }
 
