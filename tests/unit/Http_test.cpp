@@ -295,16 +295,17 @@ TEST_F(Http, CertificatesAreCheckedOnLoopbackToo)
     EXPECT_EQ(s_Replies[0].fields.at("result"), "");
 }
 
-// Header text past what the transport keeps (30 lines of 9,000 bytes) fails the transfer without a word.
-TEST_F(Http, ReplyHeadersPastTheirBoundFailSilently)
+// Long header text (30 lines of 9,000 bytes, 270,000 in all) is kept whole: the reply arrives as any other.
+TEST_F(Http, LongReplyHeadersArriveWhole)
 {
     testing::internal::CaptureStdout();
     Call(F_HttpGet, {Str(Url("/fat"))});
     Wait(1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     ASSERT_EQ(s_Replies.size(), 1u);
-    EXPECT_EQ(s_Replies[0].fields.at("status"), "-1");
-    EXPECT_EQ(s_Replies[0].fields.at("result"), "");
+    EXPECT_EQ(s_Replies[0].fields.at("status"), "0");
+    EXPECT_EQ(s_Replies[0].fields.at("http_status"), "200");
+    EXPECT_EQ(s_Replies[0].fields.at("result"), "body");
 }
 
 TEST_F(Http, RefusedUrlsAndArguments)
