@@ -202,11 +202,11 @@ std::vector<int16_t> Sweep(int samples)
     return pcm;
 }
 
-// Encodes mono samples at RATE with the command-line Vorbis encoder into the file name (relative to the
-// test's folder).
-void WriteOgg(const std::string& name, const std::vector<int16_t>& pcm)
+// Encodes samples at RATE (interleaved when there are more channels than one) with the command-line Vorbis
+// encoder into the file name (relative to the test's folder).
+void WriteOgg(const std::string& name, const std::vector<int16_t>& pcm, int channels = 1)
 {
-    std::vector<uint8_t> wave = DataFile::WaveFile(pcm, RATE, 1);
+    std::vector<uint8_t> wave = DataFile::WaveFile(pcm, RATE, channels);
     std::string wavName = name + ".wav";
     FILE* f = std::fopen(wavName.c_str(), "wb");
     ASSERT_NE(f, nullptr);

@@ -631,6 +631,18 @@ TEST_F(Audio, StreamsTakeTheSaveAreaFileFirstAndReuseTheirIds)
     EXPECT_EQ(out.find("300005"), std::string::npos) << "a free slot of the band is refused silently";
     EXPECT_EQ(CallBuiltin("audio_create_stream", {Text("theme.ogg")}).Real(), 300000) << "the slot is reused";
     EXPECT_NE(CallBuiltin("audio_create_stream", {Real(1)}).Real(), 300001) << "a number is no file name";
+
+}
+
+// A far-out channel count is taken as the most sources any device mixes, with only the Part's own line.
+TEST_F(Audio, AFarOutChannelCountIsHeldQuietly)
+{
+    Start(Sounds({100}));
+    testing::internal::CaptureStdout();
+    Audio_SetChannelCount(1000000000);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), "Audio setting channel count to 4096\n");
+    Audio_SetChannelCount(128);  // the count every other test starts from
 }
 
 TEST_F(Audio, ALoopingStreamLoopsSampleExactAndASeekLandsOnItsSample)
@@ -807,13 +819,17 @@ TEST_F(Audio, ADecompressOnLoadSoundIsDecodedWholeAtPreparationWithItsLines)
 {
     WriteOgg("chime.ogg", Sweep(30000));
     WriteOgg("empty.ogg", {});
+    WriteOgg("surround.ogg", Sweep(3000), 3);
     DataFile::Game game;
     game.sounds.push_back(
         DataFile::Sound{"snd_chime", DataFile::SOUND_DECOMPRESS_ON_LOAD, ".ogg", "chime.ogg", 0, 1.0f, 0.0f, 0, 0});
     game.sounds.push_back(
         DataFile::Sound{"snd_empty", DataFile::SOUND_DECOMPRESS_ON_LOAD, ".ogg", "empty.ogg", 0, 1.0f, 0.0f, 0, 1});
+    game.sounds.push_back(
+        DataFile::Sound{"snd_surround", DataFile::SOUND_DECOMPRESS_ON_LOAD, ".ogg", "surround.ogg", 0, 1.0f, 0.0f, 0, 2});
     game.soundData.push_back(ReadAll("chime.ogg"));
     game.soundData.push_back(ReadAll("empty.ogg"));
+    game.soundData.push_back(ReadAll("surround.ogg"));
     testing::internal::CaptureStdout();
     Start(game);
     std::string console = testing::internal::GetCapturedStdout();
@@ -825,6 +841,11 @@ TEST_F(Audio, ADecompressOnLoadSoundIsDecodedWholeAtPreparationWithItsLines)
               std::string::npos)
         << console;
     EXPECT_EQ(Audio_SoundLength(1), -1.0f);
+    // Three channels have no OpenAL format: the sound gets no buffer, and nothing is said but the decoding line.
+    const std::string decodingLine = "Decoding ogg surround.ogg ...\n";
+    size_t decoding = console.find(decodingLine);
+    EXPECT_NE(decoding, std::string::npos) << console;
+    EXPECT_EQ(console.find("surround.ogg", decoding + decodingLine.size()), std::string::npos) << console;
     Audio_PlaySimpleSound(0, 10, 0);
     Output out = Render(40000);
     EXPECT_GT(out.Level(0, 29000), 0.2);

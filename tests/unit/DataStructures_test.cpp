@@ -605,8 +605,8 @@ TEST_F(Ds, GridCellsAndBounds)
     EXPECT_EQ(Real("ds_grid_get", {R(0), R(1), R(2)}), 12);
     EXPECT_EQ(Real("ds_grid_get", {R(0), R(1), R(3)}), 0);
 
-    // Sizes whose cell count is too large are refused, never wrapped; the id table is untouched.
-    EXPECT_EQ(Real("ds_grid_create", {R(65536), R(65536)}), -1);
+    // Sizes whose cell count is too large are refused without a report, never wrapped; the id table is untouched.
+    EXPECT_EQ(ReportOf([&] { EXPECT_EQ(Real("ds_grid_create", {R(65536), R(65536)}), -1); }), "");
     EXPECT_EQ(Real("ds_grid_create", {R(4294967297.0), R(1)}), -1);
     EXPECT_EQ(Real("ds_grid_create", {R(0), R(7)}), 1);
     // A grid of more than 2^24 cells (a quarter of a gigabyte of values) is made all the same.
@@ -617,10 +617,8 @@ TEST_F(Ds, GridCellsAndBounds)
     Call("ds_grid_resize", {R(0), R(100000), R(100000)});
     EXPECT_EQ(Real("ds_grid_width", {R(0)}), 2);
     // A size that is not a number is not 0 or less: it is refused with the sizes no grid has, and the game goes on.
-    EXPECT_EQ(MessageOf([&] { Call("ds_grid_resize", {R(0), R(std::nan("")), R(4)}); }),
-              "ds_grid_resize: the grid is too large");
-    EXPECT_EQ(MessageOf([&] { Call("ds_grid_resize", {R(0), R(2), R(-std::nan(""))}); }),
-              "ds_grid_resize: the grid is too large");
+    EXPECT_EQ(ReportOf([&] { Call("ds_grid_resize", {R(0), R(std::nan("")), R(4)}); }), "");
+    EXPECT_EQ(ReportOf([&] { Call("ds_grid_resize", {R(0), R(2), R(-std::nan(""))}); }), "");
     EXPECT_EQ(Real("ds_grid_width", {R(0)}), 2);
     EXPECT_EQ(Real("ds_grid_height", {R(0)}), 4);
     // A dimension of 0 or less is the fatal error that ends the game at once; 0.3 passes the test.

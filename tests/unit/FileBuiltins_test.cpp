@@ -298,7 +298,7 @@ TEST_F(FileBuiltins, LegacyReadStringReturnsLongLinesInPieces)
     for (const std::string& name : {std::string("/tmp/runner-legacy-absolute.txt"), climbing}) {
         testing::internal::CaptureStdout();
         CallBuiltin("file_open_write", {Text(name.c_str())});
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("is refused"), std::string::npos) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;
         EXPECT_NE(Output("file_writeln", {}).find("File not opened for writing."), std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists("/tmp/runner-legacy-absolute.txt"));
@@ -478,9 +478,10 @@ TEST_F(FileBuiltins, ZipUnzipExtractsFromTheBundleAndRefusesClimbingEntries)
                           "    z.writestr('a.txt','A'); z.writestr('dir/',''); z.writestr('dir/b.txt','B');"
                           " z.writestr('../up.txt','U'); z.writestr('empty.txt','')\" " + zip;
     ASSERT_EQ(std::system(command.c_str()), 0);
+    Platform_GetSavePrePend();  // the save area's own line, printed once when it is made
     testing::internal::CaptureStdout();
     EXPECT_EQ(CallBuiltin("zip_unzip", {Text("pack.zip"), Text("out")}).Real(), 5);
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the climbing entry is passed over without a word
     EXPECT_EQ(Saved("out/a.txt"), "A");
     EXPECT_EQ(Saved("out/dir/b.txt"), "B");
     EXPECT_FALSE(SavedExists("up.txt"));
@@ -493,6 +494,25 @@ TEST_F(FileBuiltins, ZipUnzipExtractsFromTheBundleAndRefusesClimbingEntries)
               std::string::npos);
     EXPECT_EQ(CallBuiltin("zip_unzip", {Text("pack.zip"), Text("../escape")}).Real(), 0);
     EXPECT_FALSE(std::filesystem::exists(root + "/home/.config/escape"));
+
+    // An entry whose compressed data breaks off midway (the length check of its second stored block is
+    // spoiled) is read short: the buffer of its full size is written all the same, the bytes read first and
+    // zeros after them, and only the short read is told.
+    std::string damaged = root + "/assets/damaged.zip";
+    command = "python3 -c \"import zipfile,sys,random\nrandom.seed(7)\n"
+              "text=bytes(random.randrange(256) for _ in range(200000))\n"
+              "with zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED) as z: z.writestr('d.bin',text)\n"
+              "b=bytearray(open(sys.argv[1],'rb').read()); n=40+int.from_bytes(b[36:38],'little'); b[n+3]^=255\n"
+              "open(sys.argv[1],'wb').write(b)\" " +
+              damaged;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CallBuiltin("zip_unzip", {Text("damaged.zip"), Text("out")}).Real(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "read underflow detected");
+    std::string written = Saved("out/d.bin");
+    ASSERT_EQ(written.size(), 200000u);
+    EXPECT_NE(written.substr(0, 16384), std::string(16384, '\0'));
+    EXPECT_EQ(written.substr(100000), std::string(100000, '\0'));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <png.h>
 
 #include <unistd.h>
 
@@ -230,6 +231,14 @@ TEST(GLWindow, IconComesFromTheBundlesIconPng)
     std::string out;
     std::vector<unsigned long> icon = WindowIconFrom(ICON_PNG, sizeof ICON_PNG, &out);
     EXPECT_NE(out.find("Icon: w=2 h=2\n"), std::string::npos) << out;
+    // The line that follows the icon's.
+    auto lineAfter = [](const std::string& text, const std::string& line) {
+        size_t at = text.find(line);
+        if (at == std::string::npos) return std::string("<no line>");
+        at += line.size();
+        return text.substr(at, text.find('\n', at) - at);
+    };
+    std::string afterIcon = lineAfter(out, "Icon: w=2 h=2\n");
     EXPECT_EQ(icon, (std::vector<unsigned long>{2, 2, 0xFFFF0000u, 0x800000FFu, 0xFFFF0000u, 0x800000FFu}));
 
     // A missing icon, and one that does not decode, leave the window without the property.
@@ -244,6 +253,22 @@ TEST(GLWindow, IconComesFromTheBundlesIconPng)
         EXPECT_EQ(out.find("Icon: "), std::string::npos) << out;
         EXPECT_NE(out.find("DOUBLE BUFFERED"), std::string::npos) << out;
     }
+
+    // An icon larger than one request of the X server is decoded but not given, without a word.
+    const int side = 2048;
+    std::vector<uint8_t> pixels(size_t(side) * side * 4, 0xFF);
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = side;
+    image.height = side;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::vector<uint8_t> png(size);
+    ASSERT_TRUE(png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr));
+    icon = WindowIconFrom(png.data(), size, &out);
+    EXPECT_TRUE(icon.empty());
+    EXPECT_EQ(lineAfter(out, "Icon: w=2048 h=2048\n"), afterIcon) << out;
 }
 
 // The answer of a finished asynchronous dialog request, as its async event's map: "key=value " for each

@@ -193,8 +193,12 @@ TEST_F(GraphicsBackend, ReservationsBeyondTheBatchFlushFirstAndNeverOverflow)
     EXPECT_EQ(CallsOf("DrawArrays")[0].args[2], 65533);
     EXPECT_EQ(Graphics::BatchUsed(), 1);
 
+    // A reservation that does not fit gives no room and no line.
+    testing::internal::CaptureStdout();
     EXPECT_EQ(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, 36, 16385), nullptr);
     EXPECT_EQ(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, 36, -1), nullptr);
+    EXPECT_EQ(Graphics::ReserveQuads(QUAD_FOLLOWING, nullptr, 24, 16385), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     uint8_t* full = static_cast<uint8_t*>(Graphics::ReserveVertices(PR_TRIANGLELIST, nullptr, 36, 16384));
     ASSERT_NE(full, nullptr);
     std::memset(full, 0, 16384 * 36);  // the whole reservation lies inside the store

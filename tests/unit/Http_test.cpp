@@ -49,7 +49,9 @@ class H(http.server.BaseHTTPRequestHandler):
         elif p == "/empty": self.reply(200, b"")
         elif p == "/redirect": self.reply(302, b"moved", [("Location", "/get")])
         elif p == "/big": self.reply(200, b"x" * (3 * 1024 * 1024))
+        elif p == "/fat": self.reply(200, b"body", [("X-Fat-%d" % i, "h" * 9000) for i in range(30)])
         elif p.startswith("/n/"): self.reply(200, p[3:].encode())
+        elif p == "/xheaders": self.reply(200, ";".join("%s=%s" % (k, v) for k, v in self.headers.items() if k.startswith("X-")).encode())
         elif p == "/short":
             self.send_response(200); self.send_header("Content-Length", "1000"); self.end_headers()
             self.wfile.write(b"partial"); self.wfile.flush(); self.close_connection = True
@@ -294,6 +296,19 @@ TEST_F(Http, CertificatesAreCheckedOnLoopbackToo)
     EXPECT_EQ(s_Replies[0].fields.at("result"), "");
 }
 
+// Long header text (30 lines of 9,000 bytes, 270,000 in all) is kept whole: the reply arrives as any other.
+TEST_F(Http, LongReplyHeadersArriveWhole)
+{
+    testing::internal::CaptureStdout();
+    Call(F_HttpGet, {Str(Url("/fat"))});
+    Wait(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(s_Replies.size(), 1u);
+    EXPECT_EQ(s_Replies[0].fields.at("status"), "0");
+    EXPECT_EQ(s_Replies[0].fields.at("http_status"), "200");
+    EXPECT_EQ(s_Replies[0].fields.at("result"), "body");
+}
+
 TEST_F(Http, RefusedUrlsAndArguments)
 {
     int before = Async_NextRequestId;
@@ -338,6 +353,17 @@ TEST_F(Http, WithoutLibcurlRequestsFail)
     Wait(1);
     EXPECT_EQ(s_Replies[0].fields.at("result"), "hello");
     EXPECT_TRUE(LoadSave_IsLoopbackUrl("http://127.0.0.1/"));
+}
+
+// The request's header text is every entry's "key: value" line; a line break inside a value starts the next
+// header line there, as the transport cuts the text at every CR and LF.
+TEST_F(Http, HeaderEntriesWithLineBreaksBecomeSeveralLines)
+{
+    int headers = BuildDsMap(2, "X-A", 0.0, "1\r\nX-B: 2", "X-C", 0.0, "3");
+    Call(F_HttpRequest, {Str(Url("/xheaders")), Str("GET"), Value_MakeReal(headers), Value_MakeReal(-1)});
+    Wait(1);
+    ASSERT_EQ(s_Replies.size(), 1u);
+    EXPECT_EQ(s_Replies[0].fields.at("result"), "X-A=1;X-B=2;X-C=3");
 }
 
 // A buffer that is to receive a reply is looked up when the reply comes: one filled in place, one deleted

@@ -365,15 +365,13 @@ TEST_F(IniFileArea, FailedWriteIsSilentAndClearsTheChangeMark)
     EXPECT_FALSE(ini.IsDirty());
     EXPECT_STREQ(ini.ReadString("A", "a", "?"), "1");
 
-    // A name that leaves the save area is refused the same way: only the save area's own refusal is
-    // printed, nothing of the INI file's.
+    // A name that leaves the save area is refused the same way, without a word.
     IniFile outside;
     EXPECT_FALSE(outside.OpenFromFile("../outside.ini", false));
     outside.WriteString("A", "a", "1");
     testing::internal::CaptureStdout();
     FlushText(outside);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "File name \"../outside.ini\" leaves the save area and is refused\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_FALSE(outside.IsDirty());
     EXPECT_FALSE(std::filesystem::exists(root + "/home/.config/outside.ini"));
 }

@@ -553,14 +553,14 @@ TEST_F(Particles, LimitsKeepScriptsFromExhaustingMemory)
     Particle_SetSlotLimit(5000);
     int t = ParticleType_Create();
     int ps = ParticleSystem_Create();
-    std::string printed = Printed([&] { ParticleSystem_CreateParticles(ps, 0, 0, t, 2147483647); });
-    EXPECT_EQ(printed, "part_particles_create :: no more than 5000 particles can exist\n");
+    // Cut short at the limit, without a word.
+    EXPECT_EQ(Printed([&] { ParticleSystem_CreateParticles(ps, 0, 0, t, 2147483647); }), "");
     EXPECT_EQ(ParticleSystem_ParticleCount(ps), 5000);
     EXPECT_EQ(ParticleSystem_Get(ps)->particleCapacity, 5000);
     // Another system gets nothing more; freeing the first gives the room back.
     int other = ParticleSystem_Create();
     int e = ParticleSystem_EmitterCreate(other);
-    EXPECT_EQ(Printed([&] { ParticleSystem_EmitterBurst(other, e, t, 1000); }), "");  // once per step
+    EXPECT_EQ(Printed([&] { ParticleSystem_EmitterBurst(other, e, t, 1000); }), "");
     EXPECT_EQ(ParticleSystem_ParticleCount(other), 0);
     ParticleSystem_ClearParticles(ps);
     ParticleSystem_EmitterBurst(other, e, t, 1000);
@@ -573,7 +573,7 @@ TEST_F(Particles, LimitsKeepScriptsFromExhaustingMemory)
     ParticleType_Death(breeder, 2, breeder);
     ParticleType_Life(breeder, 0, 0);
     ParticleSystem_CreateParticles(ps, 0, 0, breeder, 1);
-    EXPECT_EQ(Printed([] { ParticleSystem_UpdateAll(); }), printed);
+    EXPECT_EQ(Printed([] { ParticleSystem_UpdateAll(); }), "");
     EXPECT_LE(ParticleSystem_ParticleCount(ps) + ParticleSystem_ParticleCount(other), 5000);
     Particle_SetSlotLimit(PARTICLE_SLOT_LIMIT);
 }

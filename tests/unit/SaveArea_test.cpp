@@ -78,12 +78,13 @@ TEST_F(SaveArea, NamesMapToBundleAndSaveArea)
 TEST_F(SaveArea, NamesThatLeaveTheSaveAreaAreRefused)
 {
     const char* climbing[] = {"../x", "a/../../x", "..\\x", "assets/../../etc/passwd", "sub/../..", ".."};
+    Platform_GetSavePrePend();  // the save area's own line, printed once when it is made
     for (const char* name : climbing) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(SaveName(name), "") << name;
         EXPECT_EQ(BundleName(name), "") << name;
         EXPECT_FALSE(LoadSave_WriteSaveFile(name, "x", 1)) << name;
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("is refused"), std::string::npos) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;  // refused without a word
     }
     // ".." parts that stay inside the folder, and absolute names, are kept inside: the save prefix + name.
     testing::internal::CaptureStdout();
@@ -126,7 +127,7 @@ TEST_F(SaveArea, WithoutHomeNamesAreRelativeToTheWorkingDirectory)
     EXPECT_TRUE(LoadSave_WriteSaveFile("assets/notes.txt", "x", 1));
     // Without a save area an absolute name would leave the working directory.
     EXPECT_EQ(SaveName("/tmp/x.txt"), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "File name \"/tmp/x.txt\" leaves the save area and is refused\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(ReadRaw(root + "/notes.txt"), "x");
     EXPECT_EQ(EntryCount(root + "/assets"), 0u);
 
@@ -144,7 +145,7 @@ TEST_F(SaveArea, SaveNameMustBeOneFolder)
         Platform_FreeSavePrePend();
         testing::internal::CaptureStdout();
         EXPECT_STREQ(Platform_GetSavePrePend(), "") << name;
-        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;
     }
     Runner_SetProjectName(nullptr);
     EXPECT_STREQ(Platform_GetSavePrePend(), "");
@@ -184,6 +185,17 @@ TEST_F(SaveArea, ReadsOfEmptyMissingAndFolderNames)
     EXPECT_EQ(size, 7);
     std::filesystem::create_directories(SaveDir() + "folder");
     EXPECT_EQ(LoadSave_ReadSaveFile("folder", &size), nullptr);
+
+    // A file past what a block holds (a sparse one, so nothing is written) reads as a file that cannot be
+    // opened, and a name too long for a path gives no path: both without a word.
+    WriteRaw(SaveDir() + "huge", "");
+    std::filesystem::resize_file(SaveDir() + "huge", uint64_t(1) << 31);
+    std::string tooLong(LOADSAVE_PATH_SIZE, 'n');
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(LoadSave_ReadSaveFile("huge", &size), nullptr);
+    EXPECT_EQ(SaveName(tooLong.c_str()), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::filesystem::remove(SaveDir() + "huge");
 }
 
 // A failed write leaves the old file as it was and no temporary file behind. Tests run as root, so the

@@ -428,11 +428,9 @@ TEST_F(SaveGame, FilesAreWrittenWholeAndQueuedOneAtATime)
     GameLoad_FromFile("../assets/bundled.sav");
     GameLoad_FromFile(nullptr);
     std::string console = testing::internal::GetCapturedStdout();
-    for (const char* line : {"WARNING: Game load failed, missing.sav not found\n",
-                             "leaves the save area and is refused\n",
-                             "WARNING: Game load failed, ../assets/bundled.sav not found\n",
-                             "WARNING: Game load failed, null filename passed\n"})
-        EXPECT_NE(console.find(line), std::string::npos) << line;
+    EXPECT_EQ(console, "WARNING: Game load failed, missing.sav not found\n"
+                       "WARNING: Game load failed, ../assets/bundled.sav not found\n"
+                       "WARNING: Game load failed, null filename passed\n");
     EXPECT_FALSE(GameLoad_ApplyQueued());
     Value_Free(&name);
 }

@@ -696,8 +696,7 @@ TEST_F(StoreStandInTest, WorkshopItemsAndQueries)
     EXPECT_EQ(Events("ugc_download")[0]["original_filename"], std::string(259, 'n'));
     EXPECT_EQ(Events("ugc_download")[0]["ugc_handle"], "i:88");
     OwnedValue outside;
-    EXPECT_EQ(Call("steam_ugc_download", {Int64(88), Text("../escape.dat")}, &outside),
-              "File name \"../escape.dat\" leaves the save area and is refused\n");
+    EXPECT_EQ(Call("steam_ugc_download", {Int64(88), Text("../escape.dat")}, &outside), "");
     EXPECT_EQ(outside.Real(), -1);
 
     // Update progress, tags and the install info of an item.

@@ -807,7 +807,6 @@ BUILTIN(F_DsGridCreate)
     int64_t width = std::max<int64_t>(Real_ToInt64(std::nearbyint(args[0].real)), 0);
     int64_t height = std::max<int64_t>(Real_ToInt64(std::nearbyint(args[1].real)), 0);
     if (!DsGridSizeFits(width, height)) {
-        ShowErrorReport("ds_grid_create: the grid is too large", false);
         Value_SetReal(result, -1.0);
         return;
     }
@@ -831,17 +830,15 @@ BUILTIN(F_DsGridResize)
 {
     CDS_Grid* g = LookupGrid(&args[0]);
     if (g == nullptr) return;
-    // Only a size of 0 or less ends the game; a size that is not a number passes this test and is refused below
-    // with the sizes no grid can have.
+    // Only a size of 0 or less ends the game; a size that is not a number passes this test and is refused below,
+    // silently, with the sizes no grid can have.
     if (args[1].real <= 0.0 || args[2].real <= 0.0) {
         RuntimeError("%s", "Error: Can not resize a grid with a dimension of 0\n");
         return;
     }
     int64_t width = Real_ToInt64(std::nearbyint(args[1].real));
     int64_t height = Real_ToInt64(std::nearbyint(args[2].real));
-    if (!DsGridSizeFits(width, height) || !g->Resize(int(width), int(height))) {
-        ShowErrorReport("ds_grid_resize: the grid is too large", false);
-    }
+    if (DsGridSizeFits(width, height)) g->Resize(int(width), int(height));
 }
 
 BUILTIN(F_DsGridWidth)

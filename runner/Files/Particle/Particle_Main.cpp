@@ -27,16 +27,13 @@ struct SRecordTable {
 
     T* Get(int id) const { return id >= 0 && id < count ? slots[id] : nullptr; }
 
-    // A zeroed record in a slot; -1 when the table is at its limit.
-    int Add(int limit, const char* what)
+    // A zeroed record in a slot; -1 only when the slot array's size would no longer fit a block's 32 bits.
+    int Add()
     {
         int id = 0;
         while (id < count && slots[id] != nullptr) id++;
         if (id == count) {
-            if (count >= limit) {
-                g_Console.Output("%s :: no more than %d can exist\n", what, limit);
-                return -1;
-            }
+            if (uint64_t(count + 1) * sizeof(T*) > UINT32_MAX) return -1;
             MemoryManager::ReAllocTyped(&slots, uint32_t(sizeof(T*)) * uint32_t(count + 1), __FILE__, __LINE__);
             slots[count] = nullptr;
             count++;
@@ -66,8 +63,6 @@ SRecordTable<SParticleSystem> s_Systems;
 // Particle slots allocated over all systems, held to the slot limit.
 int64_t s_SlotTotal = 0;
 int s_SlotLimit = PARTICLE_SLOT_LIMIT;
-// The limit's console line is printed once per step.
-bool s_LimitReported = false;
 
 constexpr float SIXTH_F = 0.16666667f;
 
@@ -109,7 +104,7 @@ void Particle_SetSlotLimit(int slots)
 
 int ParticleType_Create()
 {
-    int id = s_Types.Add(PARTICLE_TYPE_LIMIT, "part_type_create");
+    int id = s_Types.Add();
     if (id >= 0) ParticleType_Clear(id);
     return id;
 }
@@ -521,18 +516,12 @@ void FreeEmitters(SParticleSystem* s)
 }
 
 // Grows the particle array to hold at least needed slots, wanted when the limit leaves room for them; false
-// (with the limit's line once per step) when even needed would take the slots of all systems beyond it.
+// when even needed would take the slots of all systems beyond it.
 bool GrowParticles(SParticleSystem* s, int64_t needed, int64_t wanted)
 {
     if (needed <= s->particleCapacity) return true;
     int64_t room = s_SlotLimit - (s_SlotTotal - s->particleCapacity);
-    if (needed > room) {
-        if (!s_LimitReported) {
-            g_Console.Output("part_particles_create :: no more than %d particles can exist\n", s_SlotLimit);
-            s_LimitReported = true;
-        }
-        return false;
-    }
+    if (needed > room) return false;
     int64_t capacity = wanted < needed ? needed : wanted > room ? room : wanted;
     MemoryManager::ReAllocTyped(&s->particles, uint32_t(capacity) * uint32_t(sizeof(SParticle)), __FILE__, __LINE__);
     std::memset(s->particles + s->particleCapacity, 0,
@@ -587,7 +576,7 @@ bool AppendParticles(int system, float x, float y, int type, int64_t colour, int
 
 int ParticleSystem_Create()
 {
-    int id = s_Systems.Add(PARTICLE_SYSTEM_LIMIT, "part_system_create");
+    int id = s_Systems.Add();
     if (id >= 0) SetSystemDefaults(s_Systems.slots[id]);
     return id;
 }
@@ -750,10 +739,8 @@ int ParticleSystem_EmitterCreate(int system)
     int id = 0;
     while (id < s->emitterCount && s->emitters[id].used) id++;
     if (id == s->emitterCount) {
-        if (s->emitterCount >= PARTICLE_EMITTER_LIMIT) {
-            g_Console.Output("part_emitter_create :: no more than %d can exist\n", PARTICLE_EMITTER_LIMIT);
-            return -1;
-        }
+        // The emitter array's size must fit a block's 32 bits.
+        if (uint64_t(id + 1) * sizeof(SParticleEmitter) > UINT32_MAX) return -1;
         MemoryManager::ReAllocTyped(&s->emitters, uint32_t(sizeof(SParticleEmitter)) * uint32_t(id + 1), __FILE__,
                                     __LINE__);
         s->emitterCapacity = s->emitterCount = id + 1;
@@ -939,7 +926,6 @@ void ParticleSystem_Update(int system)
 
 void ParticleSystem_UpdateAll()
 {
-    s_LimitReported = false;
     for (int i = 0; i < s_Systems.count; i++) {
         const SParticleSystem* s = s_Systems.Get(i);
         if (s != nullptr && s->automaticUpdate) ParticleSystem_Update(i);

@@ -14,13 +14,10 @@ constexpr float PARTICLE_NO_DEPTH = -1000000000.0f;
 // Built-in shapes: pt_shape_pixel .. pt_shape_snow.
 constexpr int PARTICLE_SHAPE_COUNT = 14;
 
-// Limits that keep a script from exhausting memory by accident. Particle slots across all systems: a
-// record is 64 bytes and its motion record 16, so the slots take at most 160 MB; a request that would go beyond is cut short with
-// one console line per step. Types, systems and emitters of one system: a create beyond the limit gives -1.
+// Particle slots across all systems: a record is 64 bytes and its motion record 16, so the slots take at most
+// 160 MB; one request with a far-out count would otherwise exhaust memory or wrap a block's 32-bit size. A
+// request that would go beyond is cut short, silently.
 constexpr int PARTICLE_SLOT_LIMIT = 2000000;
-constexpr int PARTICLE_TYPE_LIMIT = 65536;
-constexpr int PARTICLE_SYSTEM_LIMIT = 65536;
-constexpr int PARTICLE_EMITTER_LIMIT = 65536;
 // The slot limit in force: PARTICLE_SLOT_LIMIT unless a test lowers it.
 void Particle_SetSlotLimit(int slots);
 

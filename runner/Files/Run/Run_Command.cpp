@@ -85,7 +85,6 @@ void ExtractEntry(zip_t* zip, const char* destDir, const char* entryName)
     if (entry == nullptr || s_Zip.stat(zip, entryName, ZIP_FL_NOCASE, &stat) != 0 ||
         (stat.valid & ZIP_STAT_SIZE) == 0) {
         if (entry != nullptr) s_Zip.fclose(entry);
-        g_Console.Output("UNZIP: cannot read entry %s\n", entryName);
         return;
     }
     if (stat.size == 0) {
@@ -94,7 +93,6 @@ void ExtractEntry(zip_t* zip, const char* destDir, const char* entryName)
     }
     if (stat.size > UNZIP_MAX_ENTRY_SIZE) {
         s_Zip.fclose(entry);
-        g_Console.Output("UNZIP: entry %s is too large to extract\n", entryName);
         return;
     }
     uint32_t size = static_cast<uint32_t>(stat.size);
@@ -108,15 +106,11 @@ void ExtractEntry(zip_t* zip, const char* destDir, const char* entryName)
     }
     s_Zip.fclose(entry);
 
-    if (got != size) {
-        // A damaged entry is not written: a file with missing bytes would pass for a whole one.
-        g_Console.Output("UNZIP: entry %s is damaged and is not written\n", entryName);
-    } else {
-        char path[1023];
-        snprintf(path, sizeof path, "%s/%s", destDir, entryName);
-        if (!LoadSave_WriteSaveFile(path, buffer, static_cast<int>(size)))
-            g_Console.Output("UNZIP: Failed to write compressed file entry :o");
-    }
+    // An entry read short is written all the same: the bytes read, then the zeros of the rest of the buffer.
+    char path[1023];
+    snprintf(path, sizeof path, "%s/%s", destDir, entryName);
+    if (!LoadSave_WriteSaveFile(path, buffer, static_cast<int>(size)))
+        g_Console.Output("UNZIP: Failed to write compressed file entry :o");
     MemoryManager::Free(buffer);
 }
 
@@ -214,11 +208,7 @@ int Command_Unzip(const char* archive, const char* destDir, int maxNames, int na
             else
                 slot[0] = '\0';
         }
-        if (!inside) {
-            g_Console.Output("UNZIP: entry %s would leave %s and is not extracted\n",
-                             entryName != nullptr ? entryName : "", destDir);
-            continue;
-        }
+        if (!inside) continue;
         ExtractEntry(zip, destDir, entryName);
     }
     s_Zip.close(zip);

@@ -109,8 +109,8 @@ int Audio_CreateBufferSound(int bufferId, int dataType, int rate, int offset, in
         return -1;
     }
     int start = offset < 0 ? 0 : offset;
-    // A negative length would hand OpenAL a negative size: it is refused like a range beyond the data.
-    if (int64_t(start) + int64_t(length) > int64_t(used) || length < 0) {
+    // A negative length passes this test: OpenAL refuses its size below, and that error is reported.
+    if (int64_t(start) + int64_t(length) > int64_t(used)) {
         g_Console.Output("audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d",
                          offset, length);
         return -1;

@@ -491,17 +491,14 @@ void DeleteVoices()
 }  // namespace
 
 // More sources than any OpenAL device mixes: a count past it would only allocate tables for sources that
-// cannot exist (a huge count took minutes and gigabytes).
+// cannot exist (a huge count took minutes and gigabytes), so it is taken as this many, silently.
 constexpr int AUDIO_CHANNELS_MAX = 4096;
 
 void Audio_SetChannelCount(int n)
 {
     if (!NewAudio()) return;
     if (n < 2) n = 2;
-    if (n > AUDIO_CHANNELS_MAX) {
-        g_Console.Output("Audio channel count %d held to %d\n", n, AUDIO_CHANNELS_MAX);
-        n = AUDIO_CHANNELS_MAX;
-    }
+    if (n > AUDIO_CHANNELS_MAX) n = AUDIO_CHANNELS_MAX;
     if (n == s_SourceCount) return;
     g_Console.Output("Audio setting channel count to %d\n", n);
     Audio_StopAll(true);
@@ -1262,10 +1259,8 @@ int Audio_CreateStream(const char* name)
     int32_t slot = 0;
     while (slot < s_Streams.GetLength() && s_Streams.Get(slot) != nullptr) slot++;
     if (slot == s_Streams.GetLength()) {
-        if (slot >= AUDIO_PLAY_ID_BASE - AUDIO_STREAM_BASE) {
-            g_Console.Output("audio_create_stream : too many streams\n");
-            return -1;
-        }
+        // A stream id past its band would be a playing sound's id.
+        if (slot >= AUDIO_PLAY_ID_BASE - AUDIO_STREAM_BASE) return -1;
         s_Streams.SetLength(slot + 1);
         s_Streams.Set(slot, nullptr);
     }

@@ -118,9 +118,9 @@ uint32_t DecompressOgg(CAudioSound* sound)
         return 0;
     }
     vorbis_info* info = ov_info(&file, -1);
-    // Only mono and stereo have OpenAL formats: more channels would be laid into stereo frames as noise.
+    // Only mono and stereo have OpenAL formats: more channels would be laid into stereo frames as noise. Such a
+    // stream makes no buffer, as one that does not open.
     if (info == nullptr || info->rate <= 0 || (info->channels != 1 && info->channels != 2)) {
-        g_Console.Output("Audio: the Ogg Vorbis stream of %s has an unsupported layout\n", SoundLabel(sound));
         ov_clear(&file);
         return 0;
     }

@@ -1068,8 +1068,6 @@ void* Reserve(int primitive, int quads, SGLTexture* texture, int format, int cou
     int stride = joins ? s_Batch.stride : VertexFormat_GetStride(format);
     if (count < 0 || count > BATCH_VERTICES || stride <= 0 ||
         static_cast<uint64_t>(count) * static_cast<uint64_t>(stride) > RESERVE_BYTES) {
-        g_Console.Output("Graphics::ReserveVertices: %d vertices of %d bytes do not fit the vertex batch\n", count,
-                         stride);
         return nullptr;
     }
     if (countedCount >= 0) CountedReserve(countedPrimitive, texture, format, countedCount);
@@ -1117,10 +1115,7 @@ void Graphics::CountFlush()
 
 void* Graphics::ReserveQuads(int pattern, SGLTexture* texture, int format, int count, bool opaqueTexels)
 {
-    if (pattern < 0 || pattern >= QUAD_PATTERNS || count < 0 || count > BATCH_VERTICES / 4) {
-        g_Console.Output("Graphics::ReserveQuads: %d quads of pattern %d do not fit the vertex batch\n", count, pattern);
-        return nullptr;
-    }
+    if (pattern < 0 || pattern >= QUAD_PATTERNS || count < 0 || count > BATCH_VERTICES / 4) return nullptr;
     // A quad counts as the two triangles of a list that it draws.
     return Reserve(PR_TRIANGLELIST, pattern, texture, format, count * 4, opaqueTexels, PR_TRIANGLELIST, count * 6);
 }

@@ -68,18 +68,12 @@ static bool StartsWith(const char* text, const char* prefix, size_t prefixLength
     return prefixLength > 0 && strncmp(text, prefix, prefixLength) == 0;
 }
 
-static void Refuse(const char* name, const char* area)
-{
-    g_Console.Output("File name \"%s\" leaves the %s and is refused\n", name, area);
-}
-
 // out = head + rest with every backslash turned into a slash, when it fits.
 static NameResult Compose(char* out, int outSize, const char* head, const char* rest)
 {
     int length = snprintf(out, size_t(outSize), "%s%s", head, rest);
     if (length < 0 || length >= outSize) {
         out[0] = '\0';
-        g_Console.Output("File name \"%s\" is too long\n", rest);
         return NameResult::TOO_LONG;
     }
     for (char* p = out; *p != '\0'; p++) {
@@ -115,10 +109,7 @@ static NameResult SaveFileName(char* out, int outSize, const char* name)
         whitelisted = true;
     }
     bool refused = whitelisted ? ClimbsOut(rest) : LeavesFolder(rest) || (prefixLength == 0 && IsSeparator(rest[0]));
-    if (refused) {
-        Refuse(name, "save area");
-        return NameResult::REFUSED;
-    }
+    if (refused) return NameResult::REFUSED;
     return Compose(out, outSize, head, rest);
 }
 
@@ -135,10 +126,7 @@ bool LoadSave_BundleFileName(char* out, int outSize, const char* name)
     const char* workingDirectory = Variable_GetWorkingDirectory();
     size_t workingLength = workingDirectory != nullptr ? strlen(workingDirectory) : 0;
     const char* rest = StartsWith(name, workingDirectory, workingLength) ? name + workingLength : name;
-    if (LeavesFolder(rest)) {
-        Refuse(name, "bundle");
-        return false;
-    }
+    if (LeavesFolder(rest)) return false;
 
     const char* prefix = Platform_GetAssetsPrePend();
     if (Compose(out, outSize, prefix, rest) != NameResult::OK) return false;
@@ -151,11 +139,7 @@ bool LoadSave_BundleFileName(char* out, int outSize, const char* name)
 bool LoadSave_LocalFileName(const char* name)
 {
     if (name == nullptr) return false;
-    if (IsSeparator(name[0]) || LeavesFolder(name)) {
-        Refuse(name, "save area");
-        return false;
-    }
-    return true;
+    return !IsSeparator(name[0]) && !LeavesFolder(name);
 }
 
 void* LoadSave_ReadFile(const char* path, int* outSize)
@@ -175,7 +159,6 @@ void* LoadSave_ReadFile(const char* path, int* outSize)
         return nullptr;
     }
     if (info.st_size > MAX_FILE_SIZE) {
-        g_Console.Output("File \"%s\" is too large to be read\n", path);
         close(fd);
         errno = EFBIG;
         return nullptr;

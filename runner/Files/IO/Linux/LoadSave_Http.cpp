@@ -93,8 +93,7 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user)
     auto* request = static_cast<HTTP_REQ_CONTEXT_LINUX*>(user);
     size_t n = size * count;
     if (n > size_t(HTTP_MAX_BODY_BYTES) || size_t(request->dataLength) + n > size_t(HTTP_MAX_BODY_BYTES)) {
-        g_Console.Output("HTTP reply larger than %d bytes refused\n", HTTP_MAX_BODY_BYTES);
-        return 0;  // ends the transfer with a write error
+        return 0;  // ends the transfer with a write error, as a failed one
     }
     if (size_t(request->dataLength) + n >= size_t(request->dataCapacity)) {
         int grown = request->dataLength + int(n) + HTTP_BUFFER_SIZE;
@@ -116,7 +115,6 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user)
     size_t n = size * count;
     if (n > size_t(HTTP_MAX_HEADER_BYTES) ||
         size_t(request->responseHeaderLength) + n > size_t(HTTP_MAX_HEADER_BYTES)) {
-        g_Console.Output("HTTP reply headers larger than %d bytes refused\n", HTTP_MAX_HEADER_BYTES);
         return 0;
     }
     uint32_t grown = uint32_t(request->responseHeaderLength) + uint32_t(n) + 1;

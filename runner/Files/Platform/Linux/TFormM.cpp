@@ -209,12 +209,11 @@ bool createGLWindow(const char* title, int width, int height)
     if (iconPixels != nullptr) {
         g_Console.Output("Icon: w=%d h=%d\n", iconWidth, iconHeight);
         icon = GLWindow_MakeIconProperty(iconPixels, iconWidth, iconHeight, &iconCount);
-        // A property larger than one request of the server would end the program with an X error.
+        // A property larger than one request of the server would end the program with an X error: the window
+        // gets no icon, as when none decodes.
         long maxUnits = XExtendedMaxRequestSize(display);
         if (maxUnits == 0) maxUnits = XMaxRequestSize(display);
         if (icon != nullptr && iconCount > maxUnits - CHANGE_PROPERTY_HEADER_UNITS) {
-            g_Console.Output("Icon: %d x %d is too large for the X server; the window gets no icon\n",
-                             iconWidth, iconHeight);
             MemoryManager::Free(icon);
             icon = nullptr;
         }
