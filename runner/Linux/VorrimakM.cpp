@@ -67,15 +67,7 @@ const char* Platform_GetSavePrePend()
     if (home == nullptr || home[0] == '\0') return "";
     const char* saveName = Runner_GetProjectName();
     if (saveName[0] == '\0') return "";
-    if (!IsPlainFolderName(saveName)) {
-        static bool s_Told = false;
-        if (!s_Told) {
-            g_Console.Output("The save name \"%s\" is not a plain folder name: the save area cannot be made\n",
-                             saveName);
-            s_Told = true;
-        }
-        return "";
-    }
+    if (!IsPlainFolderName(saveName)) return "";
 
     size_t size = strlen(home) + strlen(saveName) + sizeof("/.config///");
     s_SavePrePend = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, true));

@@ -259,6 +259,14 @@ TEST_F(Extension, LibraryNamesAreTriedInTheirPatterns)
     EXPECT_EQ(Define("ext_add", 0, 0, {0, 0}, "no_such_library"), -1.0);
     console = testing::internal::GetCapturedStdout();
     EXPECT_EQ(Attempts(console), 1) << console;
+
+    // A name longer than the path buffer fails as an open does, with the same line.
+    std::string longName(2000, 'n');
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Define("ext_add", 0, 0, {0, 0}, longName), -1.0);
+    console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("error trying to load " + longName + " - File name too long\n"), std::string::npos);
+    EXPECT_EQ(Attempts(console), 1);
 }
 
 TEST_F(Extension, SignaturesBeyondTheLimitsAreRefusedBeforeLoading)

@@ -144,7 +144,7 @@ TEST_F(SaveArea, SaveNameMustBeOneFolder)
         Platform_FreeSavePrePend();
         testing::internal::CaptureStdout();
         EXPECT_STREQ(Platform_GetSavePrePend(), "") << name;
-        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;
     }
     Runner_SetProjectName(nullptr);
     EXPECT_STREQ(Platform_GetSavePrePend(), "");

@@ -418,10 +418,8 @@ char* IniFile::Flush()
             size += std::strlen(key->name) + std::strlen(key->value) + 5;
         }
     }
-    if (size > uint64_t(INT32_MAX - 1)) {
-        g_Console.Output("INI text of %llu bytes is too large to be written\n", static_cast<unsigned long long>(size));
-        return CopyText("", 0);
-    }
+    // A text past the int range would wrap the block's size and the write's length.
+    if (size > uint64_t(INT32_MAX - 1)) return CopyText("", 0);
 
     auto* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(size + 1), SOURCE, __LINE__, false));
     char* cursor = text;
