@@ -82,7 +82,7 @@ TEST_F(Builtin, NamesOfMoreThan63CharactersAreRefused)
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(Builtin_Count(), 1);
     EXPECT_STREQ(Builtin_GetFunction(0)->name, longest.c_str());
-    EXPECT_NE(out.find("not registered"), std::string::npos);
+    EXPECT_EQ(out, "");
 }
 
 TEST_F(Builtin, FindIdMatchesExactlyAndScriptExecuteDependsOnTheMode)

@@ -559,7 +559,7 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
     // Object 1's count of event-type lists (after its 32 fixed bytes and 48 bytes of physics) made huge.
     size_t record = Get32(objectBytes, ChunkBody(objectBytes, "OBJT") + 8);
     Put32(objectBytes, record + 32 + 48, 0x10000);
-    cases.push_back({"object", objectBytes, false, "Damaged data file: the OBJT chunk could not be read"});
+    cases.push_back({"object", objectBytes, false, "Damaged data file: object 1: 65536 event types in its event table"});
     // A second chunk of a tag would replace what the first loaded: the options chunk renamed CODE.
     std::vector<uint8_t> twoCode = Bytes(SmallGame());
     std::memcpy(&twoCode[ChunkBody(twoCode, "OPTN") - 8], "CODE", 4);

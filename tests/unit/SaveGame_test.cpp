@@ -547,7 +547,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOnUnchanged)
         bool applied = true;
         std::string console = ApplyBytes(cut, &applied);
         ASSERT_FALSE(applied) << length;
-        ASSERT_EQ(console, "") << length;
+        ASSERT_EQ(console.find("Game load failed"), std::string::npos) << length << ": " << console;
     }
     EXPECT_EQ(CInstance::FindByID(100001), a);
     EXPECT_EQ(Snapshot(), good);

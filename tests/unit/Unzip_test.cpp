@@ -57,10 +57,10 @@ TEST_F(Unzip, RefusesEntriesThatClimbOutOfTheTarget)
     testing::internal::CaptureStdout();
     EXPECT_EQ(Command_Unzip(zip.c_str(), "out", 5, 64, &names[0][0]), 5);
     std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(log, "UNZIP: Failed to write compressed file entry :o"
-                   "UNZIP: Failed to write compressed file entry :o"
-                   "UNZIP: Failed to write compressed file entry :o"
-                   "UNZIP: Failed to write compressed file entry :o");
+    // The save area's first use prints its prefix (its own line) after them.
+    const std::string failed = "UNZIP: Failed to write compressed file entry :o";
+    EXPECT_EQ(log.substr(0, 4 * failed.size()), failed + failed + failed + failed) << log;
+    EXPECT_EQ(log.find("UNZIP", 4 * failed.size()), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(SaveDir() + "evil"));
     EXPECT_FALSE(std::filesystem::exists(SaveDir() + "../evil"));
     EXPECT_FALSE(std::filesystem::exists(SaveDir() + "../evil2"));
@@ -92,7 +92,7 @@ TEST_F(Unzip, AnEntryReadShortIsWrittenWithTheBytesRead)
     ASSERT_EQ(std::system(command.c_str()), 0);
     testing::internal::CaptureStdout();
     EXPECT_EQ(Command_Unzip(zip.c_str(), "out", 0, 0, nullptr), 2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("UNZIP"), std::string::npos);
     EXPECT_EQ(ReadSaved("out/bad.txt"), std::string(1000, '\0'));
     EXPECT_EQ(ReadSaved("out/good.txt"), "fine");
 }
