@@ -13,20 +13,14 @@ bool SharedLibrary_Load(const char* name, const char* feature, const SLibrarySym
         g_Console.Output("%s unavailable: %s\n", feature, why != nullptr ? why : name);
         return false;
     }
-    void* found[64];
-    if (count > sizeof found / sizeof found[0]) {
-        g_Console.Output("%s unavailable: too many functions asked of %s\n", feature, name);
-        dlclose(library);
-        return false;
-    }
+    // The slots are set only once every function is found: a library that lacks one leaves them all null.
     for (size_t i = 0; i < count; ++i) {
-        found[i] = dlsym(library, symbols[i].name);
-        if (found[i] == nullptr) {
+        if (dlsym(library, symbols[i].name) == nullptr) {
             g_Console.Output("%s unavailable: %s has no %s\n", feature, name, symbols[i].name);
             dlclose(library);
             return false;
         }
     }
-    for (size_t i = 0; i < count; ++i) *symbols[i].slot = found[i];
+    for (size_t i = 0; i < count; ++i) *symbols[i].slot = dlsym(library, symbols[i].name);
     return true;
 }

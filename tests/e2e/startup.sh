@@ -140,7 +140,7 @@ PY
 cases=(
   'empty|mkgame|Damaged data file: the file has no general header chunk (GEN8)'
   'order|mkviewsgame|Damaged data file: entry 0 of the room order names room 9999, which does not exist'
-  'object|mkviewsgame|Damaged data file: the OBJT chunk could not be read'
+  'object|mkviewsgame|Damaged data file: object 0: 13 event types in its event table'
   'twocode|game.unx|Damaged data file: chunk CODE appears twice, at '
   'nosprites|game.unx|Damaged data file: object '
 )

@@ -333,13 +333,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-// A grid may hold up to a quarter of a billion cells, which the builtins make and fill as asked: more
-// memory than one fuzz run may take. Calls that ask for more than 2^24 cells are not made.
+// A grid may hold up to a quarter of a billion cells (a path grid twice that), which the builtins make and
+// fill as asked: more memory than one fuzz run may take. Calls that ask for more than 2^24 cells are not made.
 bool AsksForAHugeGrid(int id, const std::vector<Value>& args)
 {
     static const int create = FindBuiltin("ds_grid_create");
     static const int resize = FindBuiltin("ds_grid_resize");
-    size_t first = id == create ? 0 : id == resize ? 1 : args.size();
+    static const int pathGrid = FindBuiltin("mp_grid_create");
+    size_t first = id == create ? 0 : id == resize ? 1 : id == pathGrid ? 2 : args.size();
     if (first + 2 > args.size()) return false;
     double cells = 1;
     for (size_t i = first; i < first + 2; ++i) {

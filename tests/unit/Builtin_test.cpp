@@ -82,7 +82,7 @@ TEST_F(Builtin, NamesOfMoreThan63CharactersAreRefused)
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(Builtin_Count(), 1);
     EXPECT_STREQ(Builtin_GetFunction(0)->name, longest.c_str());
-    EXPECT_NE(out.find("not registered"), std::string::npos);
+    EXPECT_EQ(out, "");
 }
 
 TEST_F(Builtin, FindIdMatchesExactlyAndScriptExecuteDependsOnTheMode)
@@ -138,6 +138,10 @@ TEST_F(Builtin, TooFewArgumentsNeverReachTheRoutine)
         EXPECT_EQ(MessageOf([&] { EXPECT_FALSE(Builtin_Call(pair, &result, nullptr, nullptr, argc, args)); }),
                   "Wrong number of arguments to function or script.") << argc;
         EXPECT_EQ(s_PairCalls, 0) << argc;
+        // The report is the only word of it: no console line beside it.
+        testing::internal::CaptureStdout();
+        Builtin_Call(pair, &result, nullptr, nullptr, argc, args);
+        EXPECT_EQ(testing::internal::GetCapturedStdout().find("called with"), std::string::npos) << argc;
         Value* pointers[] = {&args[0], &args[1]};
         EXPECT_EQ(MessageOf([&] { Builtin_CallByIndex(nullptr, nullptr, &result, argc, 0, pointers); }), "") << argc;
         EXPECT_EQ(s_PairCalls, 1) << argc;

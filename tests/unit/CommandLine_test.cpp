@@ -69,7 +69,9 @@ TEST_F(CommandLine, OverlongArgumentsAreDroppedButTheGameIsKept)
     std::string huge(COMMAND_LINE_SIZE, 'x');
     char arg0[] = "runner", arg1[] = "-noaudio";
     char* argv[] = {arg0, arg1, huge.data(), arg1};
+    testing::internal::CaptureStdout();
     Run_CommandLine = CommandLine_Build(4, argv);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_STREQ(Run_CommandLine, "-noaudio -game game.unx");
 }
 

@@ -34,6 +34,7 @@
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/ScriptCallback.h"
 #include "Files/Runner/Runner_Code.h"
+#include "Files/Runner/DebugFile.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
@@ -558,7 +559,7 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
     // Object 1's count of event-type lists (after its 32 fixed bytes and 48 bytes of physics) made huge.
     size_t record = Get32(objectBytes, ChunkBody(objectBytes, "OBJT") + 8);
     Put32(objectBytes, record + 32 + 48, 0x10000);
-    cases.push_back({"object", objectBytes, false, "Damaged data file: the OBJT chunk could not be read"});
+    cases.push_back({"object", objectBytes, false, "Damaged data file: object 1: 65536 event types in its event table"});
     // A second chunk of a tag would replace what the first loaded: the options chunk renamed CODE.
     std::vector<uint8_t> twoCode = Bytes(SmallGame());
     std::memcpy(&twoCode[ChunkBody(twoCode, "OPTN") - 8], "CODE", 4);
@@ -627,8 +628,8 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
     Code_GameLink->spriteCount = 0;
 }
 
-// Every chunk reader's failure reaches the fault of the data file, also where the reader itself only
-// told the console: the walk stops at that chunk.
+// A chunk reader's failure is the fault of the data file, named by the reader in the one line: the walk
+// stops at that chunk.
 TEST_F(DataLoad, AReaderThatFailsStopsTheSecondPassWithAFault)
 {
     Game game = SmallGame();
@@ -641,8 +642,8 @@ TEST_F(DataLoad, AReaderThatFailsStopsTheSecondPassWithAFault)
     std::string console;
     EXPECT_FALSE(LoadBoth(bytes, &console));
     EXPECT_TRUE(DataFile_HasFault());
-    EXPECT_STREQ(DataFile_FaultText(), "Damaged data file: the OBJT chunk could not be read");
-    EXPECT_NE(console.find("Object 0: 13 event types in its event table\n"), std::string::npos) << console;
+    EXPECT_STREQ(DataFile_FaultText(), "Damaged data file: object 0: 13 event types in its event table");
+    EXPECT_EQ(console.find("Object 0: "), std::string::npos) << console;
     EXPECT_EQ(console.find("Process Chunk: ROOM"), std::string::npos) << "the walk goes on after the damage";
 }
 
@@ -1050,6 +1051,31 @@ TEST_F(DataLoad, TheDataFileIsReadWholeOrLeavesTheLoadedDataAsItWas)
     ASSERT_TRUE(Runner_ReadGameFile((folder + "/small.unx").c_str()));
     Load(Bytes(SmallGame()));
     std::filesystem::remove_all(folder);
+}
+
+// A debug file whose chunk runs past its end, or whose list does not fit its chunk, is read no further and
+// leaves that list empty; the console gets only the chunks' own lines.
+TEST(DebugFile, DamagedChunksAndListsAreLeftOutInSilence)
+{
+    auto word = [](std::vector<uint8_t>& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    };
+    std::vector<uint8_t> file = {'F', 'O', 'R', 'M'};
+    word(file, 0);
+    file.insert(file.end(), {'D', 'B', 'G', 'I'});
+    word(file, 4);
+    word(file, 1000);  // a list of 1000 tables in a body of 4 bytes
+    file.insert(file.end(), {'S', 'C', 'P', 'T'});
+    word(file, 500);  // past the end of the file
+    uint32_t size = uint32_t(file.size());
+    for (int i = 0; i < 4; ++i) file[4 + size_t(i)] = uint8_t((size - 8) >> (8 * i));
+    testing::internal::CaptureStdout();
+    DebugFile_Load(file.data(), size);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Process Chunk: DBGI   4\nProcess Chunk: SCPT   500\n");
+    uint32_t words = 0;
+    EXPECT_EQ(DebugFile_GetLineTable(0, &words), nullptr);
+    EXPECT_EQ(DebugFile_GetSource(0), nullptr);
+    DebugFile_Clear();
 }
 
 }  // namespace

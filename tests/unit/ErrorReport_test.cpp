@@ -285,7 +285,9 @@ TEST(Listing, WholeBufferAndTruncatedTail)
     std::string text = out.GetText();
     EXPECT_NE(text.find("push.d    1.000000\n"), std::string::npos) << text;
     EXPECT_NE(text.find("00000010 : 0000009e"), std::string::npos) << text;
-    EXPECT_NE(text.find("00000014 : truncated instruction\n"), std::string::npos) << text;
+    // The tail that is no whole instruction is not printed.
+    EXPECT_EQ(text.find("00000014 :"), std::string::npos) << text;
+    EXPECT_EQ(text.back(), '\n') << text;
     code.m_data = nullptr;
 }
 

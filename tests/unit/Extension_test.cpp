@@ -259,6 +259,13 @@ TEST_F(Extension, LibraryNamesAreTriedInTheirPatterns)
     EXPECT_EQ(Define("ext_add", 0, 0, {0, 0}, "no_such_library"), -1.0);
     console = testing::internal::GetCapturedStdout();
     EXPECT_EQ(Attempts(console), 1) << console;
+
+    // A name longer than the path buffer fails as an open does, with the same line.
+    std::string longName(2000, 'n');
+    char path[DLL_PATH_SIZE];
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DLL_LoadLibrary(longName.c_str(), path, DLL_PATH_SIZE), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "error trying to load " + longName + " - File name too long\n");
 }
 
 TEST_F(Extension, SignaturesBeyondTheLimitsAreRefusedBeforeLoading)

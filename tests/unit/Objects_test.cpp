@@ -10,6 +10,7 @@
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Object/Event_Names.h"
 #include "Files/Runner/Runner_Data.h"
+#include "Files/Runner/Runner_Form.h"
 #include "ObjectWorld.h"
 #include "datafile/DataFile.h"
 
@@ -369,6 +370,7 @@ protected:
     {
         Data_FileBase = m_file.data();
         Data_FileSize = uint32_t(m_file.size());
+        DataFile_ClearFault();
         Object_Init();
         return Object_Load(m_file.data() + body, length, m_file.data());
     }
@@ -378,6 +380,7 @@ protected:
         Data_FileBase = nullptr;
         Data_FileSize = 0;
         Data_FormatVersion = 0;
+        DataFile_ClearFault();
         ObjectWorld::TearDown();
     }
 
@@ -514,7 +517,10 @@ TEST_F(ObjectLoad, DamagedChunksAreRefused)
     EXPECT_FALSE(LoadChunk(body, length));
     m_file = good;
     put(record + 32 + 48, 13);  // thirteen event-type lists
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(LoadChunk(body, length));
+    // The data file's fault is the one line.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Damaged data file: object 0: 13 event types in its event table\n");
     m_file = good;
     put(record + 32 + 48 + 4, 0);  // an empty offset inside the event table
     EXPECT_FALSE(LoadChunk(body, length));
@@ -530,17 +536,18 @@ TEST_F(ObjectLoad, DamagedChunksAreRefused)
     EXPECT_TRUE(LoadChunk(body, length));
 }
 
-TEST_F(ObjectLoad, AParentCycleIsRefused)
+// A parent cycle is a damaged data file: every lookup walks up the parents, and would never end.
+TEST_F(ObjectLoad, AParentCycleIsADamagedDataFile)
 {
     DataFile::Game game = Game(14);
     DataFile::Object a = MakeObject("a"), b = MakeObject("b");
     a.parent = 1;
     b.parent = 0;
     game.objects = {a, b};
-    ASSERT_TRUE(Load(game));
-    int parented = (Object_FindByIndex(0)->GetParent() != nullptr) + (Object_FindByIndex(1)->GetParent() != nullptr);
-    EXPECT_EQ(parented, 1);
-    EXPECT_FALSE(Object_FindByIndex(0)->HasEvent(EVENT_STEP, 0)) << "lookups end";
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Load(game));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Damaged data file: object 0: parent 1 makes a cycle\n");
+    EXPECT_EQ(Object_FindByIndex(0), nullptr);
 }
 
 TEST_F(ObjectLoad, LoadedObjectsStayChangeableAndAreFreedWhole)

@@ -125,6 +125,8 @@ TEST_F(Grids, CellsRectanglesAndTheTable)
     EXPECT_EQ(MPGrid_GetCell(a, 3, 3), 0);
 }
 
+// Sizes the operations cannot work with are refused without a report; a grid of more cells than any fixed
+// bound below the memory manager's is made.
 TEST_F(Grids, BadSizesAreRefused)
 {
     struct Case {
@@ -133,8 +135,13 @@ TEST_F(Grids, BadSizesAreRefused)
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(MPGrid_Create(0, 0, c.hcells, c.vcells, c.w, c.h), -1);
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("mp_grid_create"), std::string::npos);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     }
+    int large = MPGrid_Create(0, 0, 6000, 6000, 1, 1);
+    ASSERT_GE(large, 0);
+    MPGrid_AddCell(large, 5999, 5999);
+    EXPECT_EQ(MPGrid_GetCell(large, 5999, 5999), -1);
+    MPGrid_Destroy(large);
     MPGrid_AddCell(-1, 0, 0);  // an invalid id does nothing
     EXPECT_FALSE(MPGrid_Path(-1, m_path, 0, 0, 1, 1, false));
 }

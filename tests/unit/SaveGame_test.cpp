@@ -359,13 +359,13 @@ TEST_F(SaveGame, LoadIsAppliedAtTheStartOfTheNextStep)
     EXPECT_EQ(Run_Score, 0);
     EXPECT_NE(BufferPool_Get(id), nullptr);  // the script's buffer stays the script's
 
-    // A buffer deleted before the step loads nothing.
+    // A buffer deleted before the step loads nothing, and says nothing.
     Run_Score = 6;
     GameLoad_QueueBuffer(id);
     BufferPool_Delete(id);
     testing::internal::CaptureStdout();
     DoAStep();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("buffer was deleted"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(Run_Score, 6);
 
     // A room change pending at the save is pending again after the load.
@@ -484,14 +484,13 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOnUnchanged)
         const char* name;
         size_t at;
         int32_t value;
-        const char* message;
     };
     const Case cases[] = {
-        {"current room", 8, 5, "the current room 5 was not saved"},
-        {"pending room", 12, 77, "pending room code 77 names no room"},
-        {"room count", header, 0x7FFFFFF, "the room count is beyond the saved game"},
-        {"room not in game", header, 3, "room 2 is not in the game"},
-        {"flag count", header - 4 - size_t(Variable_GetGlobalFlagCount()) * 4, 100001, "global variables are damaged"},
+        {"current room", 8, 5},
+        {"pending room", 12, 77},
+        {"room count", header, 0x7FFFFFF},
+        {"room not in game", header, 3},
+        {"flag count", header - 4 - size_t(Variable_GetGlobalFlagCount()) * 4, 100001},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
@@ -500,8 +499,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOnUnchanged)
         bool applied = true;
         std::string console = ApplyBytes(bytes, &applied);
         EXPECT_FALSE(applied) << c.name;
-        EXPECT_NE(console.find(c.message), std::string::npos) << c.name << ": " << console;
-        EXPECT_NE(console.find("the game goes on unchanged"), std::string::npos) << c.name;
+        EXPECT_EQ(console, "") << c.name;
         EXPECT_EQ(Snapshot(), good) << c.name;
     }
 
@@ -534,7 +532,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOnUnchanged)
         EXPECT_EQ(Snapshot(), good);
     }
 
-    // Cut anywhere: refused, unchanged. The live instance of a staged id keeps its registry entry.
+    // Cut anywhere: refused in silence, unchanged. The live instance of a staged id keeps its registry entry.
     CInstance* a = CInstance::FindByID(100001);
     std::vector<size_t> cuts;
     for (size_t length = 0; length < 120; length += 3) cuts.push_back(length);
@@ -547,7 +545,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOnUnchanged)
         bool applied = true;
         std::string console = ApplyBytes(cut, &applied);
         ASSERT_FALSE(applied) << length;
-        ASSERT_NE(console.find("the game goes on unchanged"), std::string::npos) << length << ": " << console;
+        ASSERT_EQ(console.find("Game load failed"), std::string::npos) << length << ": " << console;
     }
     EXPECT_EQ(CInstance::FindByID(100001), a);
     EXPECT_EQ(Snapshot(), good);

@@ -149,6 +149,11 @@ TEST_F(StringGroup, OutOfBoundsWritesAndCopiesAreReported)
     EXPECT_EQ(out.find("string_copy(, 2, 1)"), std::string::npos) << out;
     EXPECT_NE(out.find("string_set_byte_at : index beyond end of string"), std::string::npos) << out;
 
+    // A repetition past what one block holds gives the empty string, without a report.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CallBuiltin("string_repeat", {Text("ab"), Real(1 << 30)}).Text(), NO_TEXT);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
     // Huge widths and precisions stay inside the formatting area.
     OwnedValue wide = CallBuiltin("string_format", {Real(1), Real(100000), Real(100000)});
     EXPECT_LT(wide.Text().size(), 256u);

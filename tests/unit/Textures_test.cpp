@@ -601,7 +601,8 @@ TEST_F(Textures, ADamagedPagePngIsTriedOnce)
     EXPECT_EQ(texture->texture, GL_NAME_NONE);
 }
 
-TEST_F(Textures, ForgedAndStaleHandlesDrawNothingAndAreReported)
+// A forged or stale handle is refused like a bad id: nothing is drawn and nothing is printed.
+TEST_F(Textures, ForgedAndStaleHandlesDrawNothingInSilence)
 {
     std::vector<uint32_t> page(4, 0);
     int pageId = GR_Texture_Create(2, 2, page.data(), 16);
@@ -614,18 +615,14 @@ TEST_F(Textures, ForgedAndStaleHandlesDrawNothingAndAreReported)
     for (int forged : {handle + 1, TPE_HANDLE_BASE + 12345, 0x7FFFFFFF, 5}) {
         testing::internal::CaptureStdout();
         EXPECT_FALSE(GR_Texture_DrawTPE(TPE_FromHandle(forged), 0, 0));
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("does not name a live texture-page entry"),
-                  std::string::npos)
-            << forged;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << forged;
     }
     // A forgotten entry's handle stays refused when its slot is taken again.
     TPE_Forget(&entry);
     STexturePageEntry other = entry;
     int reused = TPE_GetHandle(&other);
     EXPECT_NE(reused, handle);
-    testing::internal::CaptureStdout();
     EXPECT_EQ(TPE_FromHandle(handle), nullptr);
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(TPE_FromHandle(reused), &other);
     EXPECT_TRUE(Flushed().empty());
 }

@@ -46,6 +46,8 @@ TEST_F(Unzip, ExtractsEntriesIntoTheSaveAreaAndNamesThem)
     EXPECT_FALSE(std::filesystem::is_regular_file(SaveDir() + "out/empty"));
 }
 
+// An entry that would leave the target is a failed write: the write's line for each, and the other entries go
+// on; its name slot holds the joined name as for any other entry.
 TEST_F(Unzip, RefusesEntriesThatClimbOutOfTheTarget)
 {
     std::string zip = MakeZip("evil.zip", "[('../evil','x'),('ok/../../evil2','x'),('/abs','x'),('..\\\\\\\\win','x'),"
@@ -55,12 +57,15 @@ TEST_F(Unzip, RefusesEntriesThatClimbOutOfTheTarget)
     testing::internal::CaptureStdout();
     EXPECT_EQ(Command_Unzip(zip.c_str(), "out", 5, 64, &names[0][0]), 5);
     std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("../evil"), std::string::npos);
+    // The save area's first use prints its prefix (its own line) after them.
+    const std::string failed = "UNZIP: Failed to write compressed file entry :o";
+    EXPECT_EQ(log.substr(0, 4 * failed.size()), failed + failed + failed + failed) << log;
+    EXPECT_EQ(log.find("UNZIP", 4 * failed.size()), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(SaveDir() + "evil"));
     EXPECT_FALSE(std::filesystem::exists(SaveDir() + "../evil"));
     EXPECT_FALSE(std::filesystem::exists(SaveDir() + "../evil2"));
     EXPECT_FALSE(std::filesystem::exists("/abs"));
-    EXPECT_STREQ(names[0], "");
+    EXPECT_STREQ(names[0], "out/../evil");
     EXPECT_STREQ(names[4], "out/fine.txt");
     EXPECT_EQ(ReadSaved("out/fine.txt"), "ok");
 }
@@ -73,4 +78,21 @@ TEST_F(Unzip, MissingOrDamagedArchivesGiveZero)
     EXPECT_EQ(Command_Unzip((root + "/bad.zip").c_str(), "out", 0, 0, nullptr), 0);
     EXPECT_EQ(Command_Unzip(nullptr, "out", 0, 0, nullptr), 0);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Unable to open"), std::string::npos);
+}
+
+// An entry whose compressed data is damaged is read short: it is written with the bytes read (none here, so
+// its whole size in zeros), the other entries go on, and no line but the reads' own is printed.
+TEST_F(Unzip, AnEntryReadShortIsWrittenWithTheBytesRead)
+{
+    std::string zip = root + "/damaged.zip";
+    std::string command = "python3 -c \"import zipfile,sys\nwith zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED) as z:\n"
+                          "    z.writestr('bad.txt','x'*1000); z.writestr('good.txt','fine')\n"
+                          "d=bytearray(open(sys.argv[1],'rb').read()); i=d.index(b'bad.txt')+len('bad.txt'); d[i]=0xFF\n"
+                          "open(sys.argv[1],'wb').write(d)\" " + zip;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Command_Unzip(zip.c_str(), "out", 0, 0, nullptr), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("UNZIP"), std::string::npos);
+    EXPECT_EQ(ReadSaved("out/bad.txt"), std::string(1000, '\0'));
+    EXPECT_EQ(ReadSaved("out/good.txt"), "fine");
 }

@@ -418,7 +418,8 @@ char* IniFile::Flush()
             size += std::strlen(key->name) + std::strlen(key->value) + 5;
         }
     }
-    // Text past a block's size is not written, like any failed flush.
+    // A text past the int range would wrap the block's size and the write's length: it is not written,
+    // like any failed flush.
     if (size > uint64_t(INT32_MAX - 1)) return CopyText("", 0);
 
     auto* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(size + 1), SOURCE, __LINE__, false));

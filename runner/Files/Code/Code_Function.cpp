@@ -36,10 +36,7 @@ void Builtin_Add(const char* name, TRoutine routine, int argCount, bool flag, TR
 {
     if (name == nullptr) return;
     size_t length = strlen(name);
-    if (length >= sizeof(SBuiltinFunction::name)) {
-        g_Console.Output("Builtin name too long, not registered: %s\n", name);
-        return;
-    }
+    if (length >= sizeof(SBuiltinFunction::name)) return;
     if (g_BuiltinCount >= s_BuiltinCapacity) {
         s_BuiltinCapacity += BUILTIN_GROWTH;
         g_Builtins = static_cast<SBuiltinFunction*>(MemoryManager::ReAlloc(
@@ -117,9 +114,8 @@ const char* Builtin_CurrentName()
     return g_CurrentBuiltin != nullptr ? g_CurrentBuiltin->name : "";
 }
 
-void Builtin_ReportArgumentCount(const SBuiltinFunction* entry, int argc)
+void Builtin_ReportArgumentCount(const SBuiltinFunction*, int)
 {
-    g_Console.Output("%s called with %d arguments, takes %d\n", entry->name, argc, int(entry->argCount));
     ShowErrorReport("Wrong number of arguments to function or script.", false);
 }
 

@@ -233,11 +233,8 @@ void PrintOperand(const uint8_t* operand, uint32_t word, tagIConsole* console)
     case VMT_STRING: {
         const int32_t index = ReadInt32(operand);
         const char* text = index >= 0 ? Code_GetString(static_cast<uint32_t>(index)) : nullptr;
-        if (text != nullptr) {
-            console->Output("\"%s\"", text);
-        } else {
-            console->Output("<unknown string %d>", ReadInt32(operand));
-        }
+        // An index that names no string has no text to print.
+        if (text != nullptr) console->Output("\"%s\"", text);
         break;
     }
     case VMT_IMMEDIATE: console->Output("%d", VMWord_Immediate(word)); break;
@@ -287,11 +284,8 @@ void Code_PrintListing(VMBuffer* code, tagIConsole* console)
     if (code == nullptr || code->GetData() == nullptr) return;
     int pc = 0;
     while (pc < code->GetSize()) {
-        // An instruction whose operand would run past the buffer is not read.
-        if (code->GetSize() - pc < 4 || code->GetSize() - pc < VMInstruction_Size(code->GetData() + pc)) {
-            console->Output("%08x : truncated instruction\n", pc);
-            return;
-        }
+        // An instruction whose operand would run past the buffer is not read, nor printed.
+        if (code->GetSize() - pc < 4 || code->GetSize() - pc < VMInstruction_Size(code->GetData() + pc)) return;
         pc = Code_PrintInstruction(code->GetData(), pc, console);
     }
 }

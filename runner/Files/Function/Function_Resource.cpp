@@ -368,8 +368,8 @@ void AddFrameFromGrab(CSprite* sprite, IBitmap* grab, const Value* args, int fla
 {
     if (grab == nullptr) return;
     bool removeBackground = Arg_Real(args, flags) > 0.5;
-    if (!sprite->AddFrameFromBitmap(grab, removeBackground, Arg_Real(args, flags + 1) > 0.5, !removeBackground))
-        g_Console.Output("Cannot add a frame to a sprite whose frames live on texture pages\n");
+    // A sprite whose frames live on texture pages takes no frame: its older frames would lose their images.
+    sprite->AddFrameFromBitmap(grab, removeBackground, Arg_Real(args, flags + 1) > 0.5, !removeBackground);
     // The instances' boxes are not marked: they take the new frame's box when something next marks them.
     delete grab;
 }

@@ -478,10 +478,8 @@ void F_StringRepeat(Value* result, CInstance*, CInstance*, int argc, Value* args
     if (count < 1) return;
     const char* text = args[0].str;
     size_t length = std::strlen(text);
-    if (length > STRING_RESULT_LIMIT / static_cast<size_t>(count)) {
-        ShowErrorReport("string_repeat : result too long", false);
-        return;
-    }
+    // A result past what one block of the memory manager holds would wrap its size.
+    if (length > STRING_RESULT_LIMIT / static_cast<size_t>(count)) return;
     char* repeated = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(length * count + 1), FUNCTION_STRING, __LINE__, false));
     for (int32_t i = 0; i < count; ++i) std::memcpy(repeated + length * i, text, length);
     repeated[length * count] = 0;

@@ -464,16 +464,11 @@ CGrid* GridOf(int id)
 
 int MPGrid_Create(int left, int top, int hcells, int vcells, int cellWidth, int cellHeight)
 {
-    // Every operation divides by the cell size; a grid with no cells, or with cells of a negative size, is
-    // made and has nothing inside it.
-    if (cellWidth == 0 || cellHeight == 0) {
-        ShowErrorReport("mp_grid_create: the cell width and height must not be 0", false);
-        return -1;
-    }
-    if (hcells < 0 || vcells < 0 || static_cast<int64_t>(hcells) * vcells > MPGRID_MAX_CELLS) {
-        ShowErrorReport("mp_grid_create: the number of cells must be between 0 and 33554432", false);
-        return -1;
-    }
+    // Every operation divides by the cell size and indexes the cells: a cell size of 0 or a negative number
+    // of cells is refused without a report. A grid with no cells, or with cells of a negative size, is made
+    // and has nothing inside it.
+    if (cellWidth == 0 || cellHeight == 0) return -1;
+    if (hcells < 0 || vcells < 0 || static_cast<int64_t>(hcells) * vcells > MPGRID_MAX_CELLS) return -1;
     int32_t slot = 0;
     while (slot < s_GridCount && s_Grids[slot] != nullptr) ++slot;
     if (slot == s_GridCount) {

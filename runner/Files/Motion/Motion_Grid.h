@@ -63,11 +63,12 @@ private:
     int32_t m_cellCount;
 };
 
-// The largest number of cells one grid may hold.
-constexpr int64_t MPGRID_MAX_CELLS = int64_t(1) << 25;
+// The largest number of cells one grid may hold: the cells and the search queue, which doubles up to the
+// cell count, each stay within one block of the memory manager, whose size is 32 bits.
+constexpr int64_t MPGRID_MAX_CELLS = (int64_t(1) << 29) - 1;
 
 // A grid with every cell free; its id. A cell size of 0, a negative number of cells or more cells than
-// MPGRID_MAX_CELLS is refused with a runtime error and gives -1.
+// MPGRID_MAX_CELLS is refused without a report and gives -1.
 int MPGrid_Create(int left, int top, int hcells, int vcells, int cellWidth, int cellHeight);
 void MPGrid_Destroy(int id);
 void MPGrid_ClearAll(int id);

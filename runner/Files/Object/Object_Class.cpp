@@ -13,6 +13,7 @@
 #include "Files/Object/Event_Names.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Instance_Class.h"
+#include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"
 
 // ---------------------------------------------------------------------------------------------------
@@ -177,8 +178,7 @@ bool CObject::Load(const SDataFileView& file, uint32_t recordOffset, int formatV
         !file.U32(recordOffset + 12, &solid) || !file.I32(recordOffset + 16, &depth) ||
         !file.U32(recordOffset + 20, &persistent) || !file.I32(recordOffset + 24, &parent) ||
         !file.I32(recordOffset + 28, &mask)) {
-        g_Console.Output("Object %d: record outside the data file\n", m_index);
-        return false;
+        return DataFile_Damaged("object %d: record outside the data file", m_index);
     }
     m_sprite = SpriteFromWord(sprite);
     m_flags = (solid != 0 ? OBJECT_FLAG_SOLID : 0) | (visible != 0 ? OBJECT_FLAG_VISIBLE : 0) |
@@ -189,8 +189,7 @@ bool CObject::Load(const SDataFileView& file, uint32_t recordOffset, int formatV
 
     uint32_t at = recordOffset + 32;
     if (!LoadPhysics(file, &at, formatVersion)) {
-        g_Console.Output("Object %d: physics data outside the data file\n", m_index);
-        return false;
+        return DataFile_Damaged("object %d: physics data outside the data file", m_index);
     }
     return LoadEvents(file, at, subtypeLimit);
 }
@@ -240,32 +239,27 @@ bool CObject::LoadEvents(const SDataFileView& file, uint32_t at, int subtypeLimi
 {
     uint32_t typeCount;
     if (!file.U32(at, &typeCount)) {
-        g_Console.Output("Object %d: event table outside the data file\n", m_index);
-        return false;
+        return DataFile_Damaged("object %d: event table outside the data file", m_index);
     }
     if (typeCount > EVENT_TYPE_COUNT) {
-        g_Console.Output("Object %d: %u event types in its event table\n", m_index, typeCount);
-        return false;
+        return DataFile_Damaged("object %d: %u event types in its event table", m_index, typeCount);
     }
     for (uint32_t type = 0; type < typeCount; ++type) {
         uint32_t list, entryCount;
         if (!file.U32(at + 4 + 4 * type, &list) || list == 0 || !file.U32(list, &entryCount) ||
             entryCount > (file.size - list) / 4) {
-            g_Console.Output("Object %d: bad event list of type %u\n", m_index, type);
-            return false;
+            return DataFile_Damaged("object %d: bad event list of type %u", m_index, type);
         }
         ReserveSlots(int(type), entryCount);
         for (uint32_t i = 0; i < entryCount; ++i) {
             uint32_t entry, subtype;
             if (!file.U32(list + 4 + 4 * i, &entry) || entry == 0 || !file.U32(entry, &subtype) ||
                 subtype >= uint32_t(subtypeLimit)) {
-                g_Console.Output("Object %d: bad event entry %u of type %u\n", m_index, i, type);
-                return false;
+                return DataFile_Damaged("object %d: bad event entry %u of type %u", m_index, i, type);
             }
             CEvent* event = AddEvent(int(type), int(subtype));
             if (event == nullptr || !event->Load(file, entry + 4)) {
-                g_Console.Output("Object %d: bad actions of event %u,%u\n", m_index, type, subtype);
-                return false;
+                return DataFile_Damaged("object %d: bad actions of event %u,%u", m_index, type, subtype);
             }
         }
     }

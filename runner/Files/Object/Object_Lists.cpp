@@ -245,11 +245,7 @@ void Object_BuildCollisionList()
     int64_t pairs = 0;
     walk.ForEachPair([&](int32_t, int32_t, CObject*) { ++pairs; });
     if (pairs == 0) return;
-    if (pairs > MAX_PAIRS) {
-        g_Console.Output("Object_BuildCollisionList: %lld collision pairs; only the first %d are kept\n",
-                         static_cast<long long>(pairs), MAX_PAIRS);
-        pairs = MAX_PAIRS;
-    }
+    if (pairs > MAX_PAIRS) pairs = MAX_PAIRS;
     s_PairCapacity = int32_t(pairs);
     Object_CollisionPairs =
         static_cast<SCollisionPair*>(ObjectArena::AllocLarge(size_t(pairs) * sizeof(SCollisionPair)));

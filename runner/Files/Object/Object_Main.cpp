@@ -96,14 +96,12 @@ bool LoadObjects(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
     uint32_t count = 0;
     if (body == nullptr || fileBase == nullptr || body < fileBase || uint32_t(body - fileBase) > Data_FileSize ||
         length > Data_FileSize - uint32_t(body - fileBase) || length < 4) {
-        g_Console.Output("Object_Load: the OBJT chunk lies outside the data file\n");
-        return false;
+        return DataFile_Damaged("the OBJT chunk lies outside the data file");
     }
     uint32_t chunk = uint32_t(body - fileBase);
     file.U32(chunk, &count);
     if (count > (length - 4) / 4) {
-        g_Console.Output("Object_Load: %u objects do not fit in the OBJT chunk\n", count);
-        return false;
+        return DataFile_Damaged("%u objects do not fit in the OBJT chunk", count);
     }
     s_Count = int(count);
     s_Objects.reserve(count);
@@ -122,21 +120,18 @@ bool LoadObjects(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
         if (record == 0) continue;
         uint32_t nameOffset;
         if (!file.U32(record, &nameOffset)) {
-            g_Console.Output("Object_Load: object %u lies outside the data file\n", i);
-            return false;
+            return DataFile_Damaged("object %u lies outside the data file", i);
         }
         const char* name = file.Text(nameOffset);
         if (nameOffset != 0 && name == nullptr) {
-            g_Console.Output("Object_Load: the name of object %u lies outside the data file\n", i);
-            return false;
+            return DataFile_Damaged("the name of object %u lies outside the data file", i);
         }
         CObject* object = ObjectArena::New<CObject>(int(i));
         Insert(int(i), object);
         if (!object->Load(file, record, Data_FormatVersion, subtypeLimit)) return false;
         object->SetName(name);
     }
-    Object_LinkParents();
-    return true;
+    return Object_LinkParents();
 }
 
 }  // namespace
@@ -149,7 +144,7 @@ bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
     return false;
 }
 
-void Object_LinkParents()
+bool Object_LinkParents()
 {
     for (CObject* object : s_Objects) {
         if (object == nullptr) continue;
@@ -157,13 +152,14 @@ void Object_LinkParents()
         if (p < 0 || p > OBJECT_PARENT_LIMIT) continue;
         CObject* parent = Object_FindByIndex(p);
         if (parent == nullptr) continue;
+        // Every lookup walks up the parents: a cycle would never end it.
         if (ParentMakesCycle(object, p)) {
-            g_Console.Output("Object %d: parent %d would make a cycle; ignored\n", object->GetIndex(), p);
             object->SetParent(nullptr);
-            continue;
+            return DataFile_Damaged("object %d: parent %d makes a cycle", object->GetIndex(), p);
         }
         object->SetParentObject(parent);
     }
+    return true;
 }
 
 bool Object_CheckSprites()
@@ -206,8 +202,7 @@ bool Object_Prepare()
     });
     flush();
     if (!compiled) return false;
-    Object_LinkParents();
-    return true;
+    return Object_LinkParents();
 }
 
 int Object_GetCount()

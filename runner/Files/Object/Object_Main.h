@@ -12,11 +12,11 @@ void Object_Init();
 // Reads the OBJT chunk body {u32 count, count u32 record offsets (0 = no object)}: one object per record,
 // named from the text at the record's first word, then parents linked. The offsets are absolute offsets
 // into the data file that starts at fileBase and holds Data_FileSize bytes, whose general header gave
-// Data_FormatVersion. False, with a console message, when the chunk or a record is damaged.
+// Data_FormatVersion. False, with a recorded data-file fault, when the chunk or a record is damaged.
 bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
 // Gives every object the parent object its parent index names (0..99999). A parent that would close a
-// cycle is refused with a console message and the object keeps no parent.
-void Object_LinkParents();
+// cycle makes the data file a damaged one: false, with the fault recorded.
+bool Object_LinkParents();
 // Every sprite and mask an object names must be a sprite of the data file: false, with a recorded
 // data-file fault naming the object and the sprite, at the first that is not.
 bool Object_CheckSprites();

@@ -28,7 +28,7 @@
 
 namespace {
 
-// The largest entry extracted: sizes beyond what a save-area write takes are refused.
+// The largest entry extracted: a size past the int range of a save-area write would wrap its length.
 constexpr uint64_t UNZIP_MAX_ENTRY_SIZE = 0x7FFFFFFF;
 
 void FatalRoomError(const char* text)
@@ -77,22 +77,17 @@ bool LoadZip()
     return loaded;
 }
 
-void ExtractEntry(zip_t* zip, const char* destDir, const char* entryName)
+// Extracts one entry; an entry whose name would leave the target folder is read but not written, as a
+// failed write.
+void ExtractEntry(zip_t* zip, const char* destDir, const char* entryName, bool inside)
 {
     zip_stat_t stat;
     s_Zip.stat_init(&stat);
-    zip_file_t* entry = s_Zip.fopen(zip, entryName, ZIP_FL_NOCASE);
+    zip_file_t* entry = entryName != nullptr ? s_Zip.fopen(zip, entryName, ZIP_FL_NOCASE) : nullptr;
+    // An entry that does not open or tell its size is one of size 0: nothing is written.
     if (entry == nullptr || s_Zip.stat(zip, entryName, ZIP_FL_NOCASE, &stat) != 0 ||
-        (stat.valid & ZIP_STAT_SIZE) == 0) {
+        (stat.valid & ZIP_STAT_SIZE) == 0 || stat.size == 0 || stat.size > UNZIP_MAX_ENTRY_SIZE) {
         if (entry != nullptr) s_Zip.fclose(entry);
-        return;
-    }
-    if (stat.size == 0) {
-        s_Zip.fclose(entry);
-        return;
-    }
-    if (stat.size > UNZIP_MAX_ENTRY_SIZE) {
-        s_Zip.fclose(entry);
         return;
     }
     uint32_t size = static_cast<uint32_t>(stat.size);
@@ -106,10 +101,10 @@ void ExtractEntry(zip_t* zip, const char* destDir, const char* entryName)
     }
     s_Zip.fclose(entry);
 
-    // An entry read short is written all the same: the bytes read, then the zeros of the rest of the buffer.
+    // An entry read short is written with the bytes read, the rest of the buffer zero.
     char path[1023];
     snprintf(path, sizeof path, "%s/%s", destDir, entryName);
-    if (!LoadSave_WriteSaveFile(path, buffer, static_cast<int>(size)))
+    if (!inside || !LoadSave_WriteSaveFile(path, buffer, static_cast<int>(size)))
         g_Console.Output("UNZIP: Failed to write compressed file entry :o");
     MemoryManager::Free(buffer);
 }
@@ -200,16 +195,11 @@ int Command_Unzip(const char* archive, const char* destDir, int maxNames, int na
     zip_int64_t count = s_Zip.get_num_entries(zip, 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         const char* entryName = s_Zip.get_name(zip, static_cast<zip_uint64_t>(index), 0);
-        bool inside = EntryNameStaysInside(entryName);
         if (names != nullptr && nameSize > 0 && index < maxNames) {
-            char* slot = names + index * nameSize;
-            if (inside)
-                snprintf(slot, static_cast<size_t>(nameSize), "%s/%s", destDir, entryName);
-            else
-                slot[0] = '\0';
+            snprintf(names + index * nameSize, static_cast<size_t>(nameSize), "%s/%s", destDir,
+                     entryName != nullptr ? entryName : "");
         }
-        if (!inside) continue;
-        ExtractEntry(zip, destDir, entryName);
+        ExtractEntry(zip, destDir, entryName, EntryNameStaysInside(entryName));
     }
     s_Zip.close(zip);
     return static_cast<int>(count);

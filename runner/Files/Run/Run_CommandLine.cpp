@@ -199,18 +199,14 @@ char* CommandLine_Build(int argc, char** argv)
     size_t used = 0;
     // Room is always kept for the appended switch, so that the first pass loads "game.unx".
     const size_t limit = COMMAND_LINE_SIZE - sizeof s_Appended;
-    bool dropped = false;
+    // Arguments past the buffer are dropped: the buffer's size is fixed.
     for (int i = 1; i < argc; ++i) {
         size_t length = strlen(argv[i]);
-        if (dropped || used + length + 1 > limit) {
-            dropped = true;
-            continue;
-        }
+        if (used + length + 1 > limit) break;
         memcpy(line + used, argv[i], length);
         used += length;
         line[used++] = ' ';
     }
-    if (dropped) g_Console.Output("CommandLine: arguments beyond %d bytes are dropped\n", COMMAND_LINE_SIZE);
     memcpy(line + used, s_Appended, sizeof s_Appended);
     return line;
 }

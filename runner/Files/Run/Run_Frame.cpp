@@ -484,9 +484,7 @@ void Run_Frame()
         New_Room = -1;
         StartGame();
     } else if (code != -1) {
-        // -100 ends the game, -400 leaves it; any other code can only come from a damaged saved game,
-        // and the run stops as for -400.
-        if (code != -100 && code != -400) g_Console.Output("Unknown pending room code %d: the game stops\n", code);
+        // -100 ends the game, -400 leaves it; no other code is ever set, and one would stop the run as -400.
         Run_IsRunning = false;
         return;
     }

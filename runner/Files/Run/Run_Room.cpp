@@ -238,7 +238,6 @@ void Run_EnterRoom(int roomIndex, bool gameStart)
     if (gameStart) IO_Clear();
     Effect_Clear();
     if (roomIndex < 0 || roomIndex > Room_Count() + ROOM_INDEX_SLACK) {
-        g_Console.Output("Room index %d names no room: the game ends\n", roomIndex);
         New_Room = -100;
         return;
     }

@@ -97,19 +97,11 @@ int BytesLeft(const IBuffer* b)
     return b->GetSize() - b->GetPosition();
 }
 
-// Prints why the load is refused; always false.
-bool Refuse(const char* reason)
+// True while every read so far found its bytes. A damaged saved game is refused without a line: the load
+// changes nothing, as for one of another version.
+bool ReadWhole(IBuffer* b)
 {
-    g_Console.Output("WARNING: Game load failed, %s; the game goes on unchanged\n", reason);
-    return false;
-}
-
-bool RefuseShort(IBuffer* b, const char* what)
-{
-    if (!b->GetReadShort()) return true;
-    char reason[96];
-    snprintf(reason, sizeof reason, "the saved game ends inside its %s", what);
-    return Refuse(reason);
+    return !b->GetReadShort();
 }
 
 // A pending-room code that the frame can act on: nothing pending, end, restart, leave, or a room.
@@ -121,7 +113,7 @@ bool KnownRoomCode(int32_t code)
 bool ReadHeader(IBuffer* b, SSavedHeader* h)
 {
     int32_t version = b->ReadS32();
-    if (!RefuseShort(b, "header")) return false;
+    if (!ReadWhole(b)) return false;
     // Another version is not damage: the load changes nothing, and says nothing.
     if (version != SAVEGAME_VERSION) return false;
     h->gameId = b->ReadS32();
@@ -141,13 +133,8 @@ bool ReadHeader(IBuffer* b, SSavedHeader* h)
     h->cursorSprite = b->ReadS32();
     h->stepCounter = b->ReadS32();
     h->drawEvents = b->ReadBool();
-    if (!RefuseShort(b, "header")) return false;
-    if (!KnownRoomCode(h->newRoom)) {
-        char reason[64];
-        snprintf(reason, sizeof reason, "pending room code %d names no room", h->newRoom);
-        return Refuse(reason);
-    }
-    return true;
+    if (!ReadWhole(b)) return false;
+    return KnownRoomCode(h->newRoom);
 }
 
 int CompareIds(const void* a, const void* b)
@@ -168,19 +155,10 @@ bool UniqueIds(CRoom* room)
             ids[n++] = inst->GetID();
     }
     qsort(ids, size_t(n), sizeof(int32_t), CompareIds);
-    int32_t twice = 0;
     bool unique = true;
-    for (int i = 1; i < n && unique; ++i) {
-        if (ids[i] == ids[i - 1]) {
-            unique = false;
-            twice = ids[i];
-        }
-    }
+    for (int i = 1; i < n && unique; ++i) unique = ids[i] != ids[i - 1];
     MemoryManager::Free(ids);
-    if (unique) return true;
-    char reason[80];
-    snprintf(reason, sizeof reason, "two instances share the id %d", twice);
-    return Refuse(reason);
+    return unique;
 }
 
 bool ReadRooms(IBuffer* b, SSavedGame* saved)
@@ -188,55 +166,45 @@ bool ReadRooms(IBuffer* b, SSavedGame* saved)
     int32_t count = b->ReadS32();
     saved->lastInstanceId = b->ReadS32();
     saved->lastTileId = b->ReadS32();
-    if (!RefuseShort(b, "room table")) return false;
+    if (!ReadWhole(b)) return false;
     // Each slot takes at least its presence word.
-    if (count < 0 || count > BytesLeft(b) / 4) return Refuse("the room count is beyond the saved game");
+    if (count < 0 || count > BytesLeft(b) / 4) return false;
     saved->rooms = static_cast<CRoom**>(
         MemoryManager::Alloc(uint32_t(count > 0 ? count : 1) * sizeof(CRoom*), __FILE__, __LINE__, true));
     saved->roomCount = count;
     for (int32_t i = 0; i < count; ++i) {
         bool present = b->ReadBool();
-        if (!RefuseShort(b, "room table")) return false;
+        if (!ReadWhole(b)) return false;
         if (!present) continue;
-        if (!Room_Exists(i)) {
-            char reason[64];
-            snprintf(reason, sizeof reason, "room %d is not in the game", i);
-            return Refuse(reason);
-        }
+        if (!Room_Exists(i)) return false;
         // Settings that the record does not hold (the clear flags, the creation code) come from the room.
         CRoom* room = new CRoom();
         saved->rooms[i] = room;
         room->CreateFromRoom(Room_Get(i), false);
         bool ok = room->Deserialise(b);
-        if (!RefuseShort(b, "rooms")) return false;
-        if (!ok) return Refuse("a room record is damaged");
+        if (!ReadWhole(b)) return false;
+        if (!ok) return false;
     }
     int32_t current = saved->header.roomIndex;
-    if (current < 0 || current >= count || saved->rooms[current] == nullptr) {
-        char reason[64];
-        snprintf(reason, sizeof reason, "the current room %d was not saved", current);
-        return Refuse(reason);
-    }
+    if (current < 0 || current >= count || saved->rooms[current] == nullptr) return false;
     return UniqueIds(saved->rooms[current]);
 }
 
 bool ReadKeys(IBuffer* b, SSavedGame* saved)
 {
     int result = IO_ReadVirtualKeys(b, saved->keys, &saved->keyCount);
-    if (result < 0) return Refuse("the virtual key section is damaged or ends early");
+    if (result < 0) return false;
     // A section of another version is not damage: the load goes on and the keys stay as they are.
     saved->haveKeys = result == 1;
     return true;
 }
 
-// Reads every section aside; false, with the reason printed, when anything is missing or damaged.
+// Reads every section aside; false when anything is missing or damaged.
 bool ReadSavedGame(IBuffer* b, SSavedGame* saved)
 {
     b->ClearReadShort();
     if (!ReadHeader(b, &saved->header)) return false;
-    if (!Variable_ReadGlobals(b, &saved->globals)) {
-        return b->GetReadShort() ? RefuseShort(b, "global variables") : Refuse("the global variables are damaged");
-    }
+    if (!Variable_ReadGlobals(b, &saved->globals)) return false;
     return ReadRooms(b, saved) && ReadKeys(b, saved);
 }
 
@@ -421,8 +389,8 @@ bool GameLoad_ApplyQueued()
     if (s_QueuedBuffer == -1) return false;
     IBuffer* b = BufferPool_Get(s_QueuedBuffer);
     s_QueuedBuffer = -1;
+    // A buffer the script deleted after queuing it is not read: it is gone.
     if (b == nullptr) {
-        g_Console.Output("WARNING: Game load failed, its buffer was deleted before the load\n");
         DeleteFileLoadBuffer();
         return false;
     }

@@ -23,12 +23,9 @@ struct SDebugState {
 SDebugState s_Debug = {};
 
 // The list {u32 count, count u32 offsets} at the start of a body, checked against the body.
-bool ReadList(const char* tag, const uint8_t* body, uint32_t length, const uint8_t** list, uint32_t* count)
+bool ReadList(const uint8_t* body, uint32_t length, const uint8_t** list, uint32_t* count)
 {
-    if (length < 4 || DataFile_U32(body) > (length - 4) / 4) {
-        g_Console.Output("Debug file: the %s list does not fit its chunk and is left out\n", tag);
-        return false;
-    }
+    if (length < 4 || DataFile_U32(body) > (length - 4) / 4) return false;
     *count = DataFile_U32(body);
     *list = body + 4;
     return true;
@@ -66,10 +63,7 @@ bool DebugFile_Load(const uint8_t* data, uint32_t size)
         char tag[DATAFILE_TAG_TEXT_SIZE];
         DataFile_TagText(header, tag);
         g_Console.Output("Process Chunk: %s   %d\n", tag, int(length));
-        if (length > size - at - 8) {
-            g_Console.Output("Debug file: chunk %s runs past the end of the file\n", tag);
-            break;
-        }
+        if (length > size - at - 8) break;
         const uint8_t* body = header + 8;
         if (length != 0) {
             if (memcmp(header, "DBGI", 4) == 0) DBGI_Load(body, length, data);
@@ -83,17 +77,17 @@ bool DebugFile_Load(const uint8_t* data, uint32_t size)
 
 bool DBGI_Load(const uint8_t* body, uint32_t length, const uint8_t*)
 {
-    return ReadList("DBGI", body, length, &s_Debug.lineTables, &s_Debug.lineTableCount);
+    return ReadList(body, length, &s_Debug.lineTables, &s_Debug.lineTableCount);
 }
 
 bool DebugSCPT_Load(const uint8_t* body, uint32_t length, const uint8_t*)
 {
-    return ReadList("SCPT", body, length, &s_Debug.sources, &s_Debug.sourceCount);
+    return ReadList(body, length, &s_Debug.sources, &s_Debug.sourceCount);
 }
 
 bool INST_Load(const uint8_t* body, uint32_t length, const uint8_t*)
 {
-    return ReadList("INST", body, length, &s_Debug.instances, &s_Debug.instanceCount);
+    return ReadList(body, length, &s_Debug.instances, &s_Debug.instanceCount);
 }
 
 const uint8_t* DebugFile_GetLineTable(int k, uint32_t* wordCount)

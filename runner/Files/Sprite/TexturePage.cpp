@@ -445,10 +445,7 @@ int TPE_GetHandle(STexturePageEntry* entry)
         if (s_Slots[slot].entry == nullptr && free < 0) free = slot;
     }
     if (free < 0) {
-        if (s_SlotCount >= HANDLE_SLOT_LIMIT) {
-            g_Console.Output("TPE_GetHandle: no room for another texture-page handle\n");
-            return -1;
-        }
+        if (s_SlotCount >= HANDLE_SLOT_LIMIT) return -1;
         free = s_SlotCount++;
         MemoryManager::ReAllocTyped(&s_Slots, uint32_t(sizeof(SHandleSlot)) * uint32_t(s_SlotCount), __FILE__, __LINE__);
     }
@@ -472,7 +469,6 @@ STexturePageEntry* TPE_FromHandle(int handle)
         if (slot < s_SlotCount && s_Slots[slot].entry != nullptr && s_Slots[slot].generation == generation)
             return s_Slots[slot].entry;
     }
-    g_Console.Output("Texture-page handle %d does not name a live texture-page entry\n", handle);
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 // Support_DLLM: the Linux side of native library calls: the definition table, opening libraries with the
 // dynamic loader, binding symbols and freeing libraries.
+#include <cerrno>
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -79,8 +80,9 @@ void* DLL_LoadLibrary(const char* name, char* pathOut, int pathOutSize)
     bool relative = name[0] != '/';
     if (!(relative && LoadSave_SaveFileExists(name) && LoadSave_SaveFileName(pathOut, pathOutSize, name)) &&
         !(relative && LoadSave_BundleFileExists(name) && LoadSave_BundleFileName(pathOut, pathOutSize, name))) {
+        // A name the path buffer cannot hold is not opened: its open fails as the system's would.
         if (strlen(name) >= size_t(pathOutSize)) {
-            g_Console.Output("error trying to load %.64s... - the name is too long\n", name);
+            g_Console.Output("error trying to load %s - %s\n", name, strerror(ENAMETOOLONG));
             return nullptr;
         }
         snprintf(pathOut, size_t(pathOutSize), "%s", name);
