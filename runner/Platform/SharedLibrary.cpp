@@ -10,19 +10,19 @@ bool SharedLibrary_Load(const char* name, const char* feature, const SLibrarySym
     void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* why = dlerror();
-        g_Console.Output("%s unavailable: %s\n", feature, why != nullptr ? why : name);
+        if (feature != nullptr) g_Console.Output("%s unavailable: %s\n", feature, why != nullptr ? why : name);
         return false;
     }
     void* found[64];
     if (count > sizeof found / sizeof found[0]) {
-        g_Console.Output("%s unavailable: too many functions asked of %s\n", feature, name);
+        if (feature != nullptr) g_Console.Output("%s unavailable: too many functions asked of %s\n", feature, name);
         dlclose(library);
         return false;
     }
     for (size_t i = 0; i < count; ++i) {
         found[i] = dlsym(library, symbols[i].name);
         if (found[i] == nullptr) {
-            g_Console.Output("%s unavailable: %s has no %s\n", feature, name, symbols[i].name);
+            if (feature != nullptr) g_Console.Output("%s unavailable: %s has no %s\n", feature, name, symbols[i].name);
             dlclose(library);
             return false;
         }

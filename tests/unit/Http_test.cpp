@@ -49,6 +49,7 @@ class H(http.server.BaseHTTPRequestHandler):
         elif p == "/empty": self.reply(200, b"")
         elif p == "/redirect": self.reply(302, b"moved", [("Location", "/get")])
         elif p == "/big": self.reply(200, b"x" * (3 * 1024 * 1024))
+        elif p == "/bigheaders": self.reply(200, b"ok", [("X-Big-%d" % i, "h" * 8000) for i in range(35)])
         elif p.startswith("/n/"): self.reply(200, p[3:].encode())
         elif p == "/short":
             self.send_response(200); self.send_header("Content-Length", "1000"); self.end_headers()
@@ -281,6 +282,20 @@ TEST_F(Http, TimeOutLargeReplyAndManyAtOnce)
     EXPECT_FALSE(LoadSave_HttpBusy());
 }
 
+// Header text is collected whole, whatever its length (here about 280 KiB, which libcurl still takes).
+TEST_F(Http, LongHeaderTextIsCollectedWhole)
+{
+    testing::internal::CaptureStdout();
+    Call(F_HttpGet, {Str(Url("/bigheaders"))});
+    Wait(1);
+    std::string console = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(s_Replies.size(), 1u);
+    EXPECT_EQ(s_Replies[0].fields.at("status"), "0");
+    EXPECT_EQ(s_Replies[0].fields.at("result"), "ok");
+    EXPECT_EQ(s_Replies[0].headers.at("X-Big-34"), std::string(8000, 'h'));
+    EXPECT_EQ(console.find("HTTP"), std::string::npos) << console;
+}
+
 // A server on this machine gets libcurl's certificate checks like any other: one that no authority signed
 // fails like a server that cannot be reached, and a failed transfer writes nothing on the console.
 TEST_F(Http, CertificatesAreCheckedOnLoopbackToo)
@@ -309,8 +324,8 @@ TEST_F(Http, RefusedUrlsAndArguments)
 
 }  // namespace
 
-// libcurl is loaded on the first request; when it cannot be, every request fails like one that reaches
-// no server, the console says why once, and the next library loaded serves requests again.
+// libcurl is loaded on the first request; when it cannot be, every request fails like one whose handles
+// cannot be made, and the next library loaded serves requests again.
 TEST_F(Http, WithoutLibcurlRequestsFail)
 {
     LoadSave_HttpSetLibrary("libcurl-not-installed.so.4");
@@ -327,9 +342,10 @@ TEST_F(Http, WithoutLibcurlRequestsFail)
         EXPECT_EQ(reply.fields.at("http_status"), "0");
         EXPECT_EQ(reply.fields.at("result"), "");
     }
-    size_t said = console.find("HTTP requests unavailable: libcurl-not-installed.so.4");
-    EXPECT_NE(said, std::string::npos) << console;
-    EXPECT_EQ(console.find("HTTP requests unavailable", said + 1), std::string::npos) << console;
+    // Each request says only that it could not start.
+    EXPECT_EQ(console, "Error starting http request\n"
+                       "Error starting http request\n"
+                       "Error starting http request\n");
     EXPECT_FALSE(LoadSave_HttpBusy());
 
     LoadSave_HttpSetLibrary("libcurl.so.4");

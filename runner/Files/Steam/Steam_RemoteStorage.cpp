@@ -280,15 +280,18 @@ double Steam_PublishWorkshopFile(const char* file, const char* preview, const ch
         return 0.0;
     }
     g_Console.Output("workshop publish - uploading to cloud...\n");
-    // The state is set before the shares start: a library that answers at once still finds it.
+    // The library answers the shares from its callback pump, never inside FileShare.
+    Share(storage, file, true);
+    s_SharesPending = 1;
+    if (hasPreview) {
+        Share(storage, preview, true);
+        s_SharesPending = 2;
+    }
     s_PublishInProgress = true;
     s_ShareFailed = false;
-    s_SharesPending = hasPreview ? 2 : 1;
     SaveText(&s_SavedFile, file);
     SaveText(&s_SavedPreview, preview);
     SaveText(&s_SavedTitle, title);
     SaveText(&s_SavedDescription, description);
-    Share(storage, file, true);
-    if (hasPreview) Share(storage, preview, true);
     return 1.0;
 }

@@ -33,15 +33,15 @@ SCurl s_Curl;
 ECurlState s_CurlState = ECurlState::NOT_TRIED;
 const char* s_CurlLibraryName = "libcurl.so.4";
 
-// Loads libcurl and looks up its functions the first time; false when that failed (the console is told
-// once).
+// Loads libcurl and looks up its functions the first time; false when that failed. Nothing is said here:
+// without the library the handles cannot be made, and a request start says so in its own words.
 bool LoadCurl()
 {
     if (s_CurlState != ECurlState::NOT_TRIED) return s_CurlState == ECurlState::LOADED;
 #define CURL_SYMBOL(name) {"curl_" #name, reinterpret_cast<void**>(&s_Curl.name)},
     const SLibrarySymbol symbols[] = {CURL_FUNCTIONS(CURL_SYMBOL)};
 #undef CURL_SYMBOL
-    bool loaded = SharedLibrary_Load(s_CurlLibraryName, "HTTP requests", symbols, sizeof symbols / sizeof symbols[0]);
+    bool loaded = SharedLibrary_Load(s_CurlLibraryName, nullptr, symbols, sizeof symbols / sizeof symbols[0]);
     s_CurlState = loaded ? ECurlState::LOADED : ECurlState::UNAVAILABLE;
     return loaded;
 }
@@ -93,7 +93,6 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user)
     auto* request = static_cast<HTTP_REQ_CONTEXT_LINUX*>(user);
     size_t n = size * count;
     if (n > size_t(HTTP_MAX_BODY_BYTES) || size_t(request->dataLength) + n > size_t(HTTP_MAX_BODY_BYTES)) {
-        g_Console.Output("HTTP reply larger than %d bytes refused\n", HTTP_MAX_BODY_BYTES);
         return 0;  // ends the transfer with a write error
     }
     if (size_t(request->dataLength) + n >= size_t(request->dataCapacity)) {
@@ -116,7 +115,6 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user)
     size_t n = size * count;
     if (n > size_t(HTTP_MAX_HEADER_BYTES) ||
         size_t(request->responseHeaderLength) + n > size_t(HTTP_MAX_HEADER_BYTES)) {
-        g_Console.Output("HTTP reply headers larger than %d bytes refused\n", HTTP_MAX_HEADER_BYTES);
         return 0;
     }
     uint32_t grown = uint32_t(request->responseHeaderLength) + uint32_t(n) + 1;

@@ -8,10 +8,10 @@
 
 // The smallest size of a new request's data buffer; a longer request body gets a buffer that holds it whole.
 constexpr int HTTP_BUFFER_SIZE = 131072;
-// Replies are bounded: a body whose byte count (with the growth step) would pass the int range, or
-// response header text above HTTP_MAX_HEADER_BYTES, ends the transfer as failed.
+// A body whose byte count (with the growth step), or response header text whose length (with its zero
+// byte), would pass the int range ends the transfer as failed.
 constexpr int HTTP_MAX_BODY_BYTES = INT32_MAX - 2 * HTTP_BUFFER_SIZE;
-constexpr int HTTP_MAX_HEADER_BYTES = 256 * 1024;
+constexpr int HTTP_MAX_HEADER_BYTES = INT32_MAX - 1;
 
 // A request of the HTTP transport.
 class HTTP_REQ_CONTEXT_LINUX : public HTTP_REQ_CONTEXT {
