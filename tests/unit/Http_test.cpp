@@ -49,6 +49,7 @@ class H(http.server.BaseHTTPRequestHandler):
         elif p == "/empty": self.reply(200, b"")
         elif p == "/redirect": self.reply(302, b"moved", [("Location", "/get")])
         elif p == "/big": self.reply(200, b"x" * (3 * 1024 * 1024))
+        elif p == "/second": self.reply(200, self.headers.get("X-Second", "none").encode())
         elif p == "/bigheaders": self.reply(200, b"ok", [("X-Big-%d" % i, "h" * 8000) for i in range(35)])
         elif p.startswith("/n/"): self.reply(200, p[3:].encode())
         elif p == "/short":
@@ -280,6 +281,17 @@ TEST_F(Http, TimeOutLargeReplyAndManyAtOnce)
     for (const auto& reply : s_Replies) results.push_back(reply.fields.at("result"));
     for (int i = 0; i < 10; ++i) EXPECT_EQ(results[size_t(i)], std::to_string(i));
     EXPECT_FALSE(LoadSave_HttpBusy());
+}
+
+// The request header text is each entry's "key: value" line; the transport cuts it at every line break, so
+// a value holding one sends the lines on both sides of it.
+TEST_F(Http, ARequestHeaderValueWithALineBreakSendsBothLines)
+{
+    int headers = BuildDsMap(1, "X-First", 0.0, "1\r\nX-Second: two", nullptr);
+    Call(F_HttpRequest, {Str(Url("/second")), Str("GET"), Value_MakeReal(headers), Str("")});
+    Wait(1);
+    ASSERT_EQ(s_Replies.size(), 1u);
+    EXPECT_EQ(s_Replies[0].fields.at("result"), "two");
 }
 
 // Header text is collected whole, whatever its length (here about 280 KiB, which libcurl still takes).

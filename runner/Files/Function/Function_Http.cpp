@@ -129,8 +129,6 @@ std::string HeaderText(int mapId)
         Value value;
         DsMapEntry_GetValue(entry, &value);
         if (!AppendText(&line, &value)) continue;
-        // A line break inside a key or value would start another header: such an entry is left out.
-        if (line.find_first_of("\r\n") != std::string::npos) continue;
         text += line;
         text += "\r\n";
     }
