@@ -190,9 +190,9 @@ double Steam_FileWriteFile(const char* cloudName, const char* localName)
     fseek(file, 0, SEEK_END);
     long size = ftell(file);
     fseek(file, 0, SEEK_SET);
+    // A size that no block holds (with the zero after it) cannot be read whole: nothing is written.
     if (size < 0 || size > CLOUD_FILE_MAX) {
         fclose(file);
-        g_Console.Output("ERROR!!! :: Failed to open file: %s\n", path);
         return 0.0;
     }
     auto* block = static_cast<char*>(MemoryManager::Alloc(uint32_t(size + 1), __FILE__, __LINE__, false));
