@@ -666,12 +666,13 @@ TEST_F(Debugger, RepliesOfTheSpecialCases)
 
     // A watch that stops with a runtime error answers "Unable to evaluate" and leaves the game as it was.
     VMAssembler a;
-    a.Call(99999, 0);
+    a.PushD(1).Op(VMO_CONV, 0, VMT_VARIABLE).PushD(0).Op(VMO_CONV, 0, VMT_VARIABLE);
+    a.Op(VMO_DIV, VMT_VARIABLE, VMT_VARIABLE);
     VMBuffer* code = a.Finish();
     Bytes w;
     PutU32(w, 1);
     PutU32(w, 5);
-    PutString(w, "broken()");
+    PutString(w, "1 / 0");
     PutU32(w, uint32_t(code->GetSize()));
     w.insert(w.end(), code->GetData(), code->GetData() + code->GetSize());
     for (int k = 0; k < 4; ++k) PutU32(w, 0);
