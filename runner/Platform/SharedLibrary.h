@@ -13,5 +13,6 @@ struct SLibrarySymbol {
 
 // Loads the library named `name` (a file name looked up the way the dynamic linker does) and fills every
 // slot. On failure nothing is filled, the library is not kept, and the console is told why once, as
-// "<feature> unavailable: <reason>". The library stays loaded to the end of the process.
+// "<feature> unavailable: <reason>" (nothing is said when the feature is null: its caller reports the
+// failure in its own words). The library stays loaded to the end of the process.
 bool SharedLibrary_Load(const char* name, const char* feature, const SLibrarySymbol* symbols, size_t count);

@@ -549,31 +549,44 @@ SHandled Handle(const Bytes& packet)
     return {bytes, sent};
 }
 
-// Refused debugger settings are named on the console only when the link is switched on; either way the
-// defaults stand in for them.
-TEST_F(Debugger, RefusedSettingsAreReportedOnlyWhenTheLinkIsOn)
+// Settings that cannot be used are refused without a console line, whether the link is on or off: a login
+// of another length keeps the default, and a port outside the port range, or a listening address that is
+// no IPv4 address, fails at the server's bind with the bind failure's own words.
+TEST_F(Debugger, RefusedSettingsPrintNothingAndAPortThatIsNoneFailsAtTheBind)
 {
-    struct Case {
-        const char* enabled;
-        bool lines;
-    } cases[] = {{nullptr, false}, {"0", false}, {"1", true}};
     setenv("RUNNER_DEBUGGER_PORT", "70000", 1);
     setenv("RUNNER_DEBUGGER_LOGIN", "short", 1);
-    for (const Case& c : cases) {
-        if (c.enabled != nullptr) setenv("RUNNER_DEBUGGER", c.enabled, 1);
+    for (const char* enabled : {static_cast<const char*>(nullptr), "0", "1"}) {
+        if (enabled != nullptr) setenv("RUNNER_DEBUGGER", enabled, 1);
         else unsetenv("RUNNER_DEBUGGER");
         testing::internal::CaptureStdout();
         Debug_ReadSettings();
         std::string console = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(console.find("is not a port") != std::string::npos, c.lines) << console;
-        EXPECT_EQ(console.find("login setting") != std::string::npos, c.lines) << console;
-        EXPECT_GE(Debug_Settings.port, 0);
-        EXPECT_LE(Debug_Settings.port, 65535);
+        EXPECT_EQ(console, "") << (enabled != nullptr ? enabled : "unset");
+        EXPECT_EQ(Debug_Settings.port, 70000);
         EXPECT_STREQ(Debug_Settings.login, SDebugSettings().login);
     }
     unsetenv("RUNNER_DEBUGGER");
     unsetenv("RUNNER_DEBUGGER_PORT");
     unsetenv("RUNNER_DEBUGGER_LOGIN");
+
+    struct SCase {
+        int port;
+        const char* address;
+    } cases[] = {{70000, "127.0.0.1"}, {-1, "127.0.0.1"}, {0, "localhost"}, {0, "not an address"}};
+    for (const SCase& c : cases) {
+        Debug_Settings = SDebugSettings();
+        Debug_Settings.port = c.port;
+        std::snprintf(Debug_Settings.address, sizeof Debug_Settings.address, "%s", c.address);
+        Debug_NewServer();
+        testing::internal::CaptureStdout();
+        bool started = Debug_StartServer();
+        std::string console = testing::internal::GetCapturedStdout();
+        Debug_DeleteServer();
+        EXPECT_FALSE(started) << c.port << " " << c.address;
+        EXPECT_EQ(console, "Creating Debugger server port:" + std::to_string(c.port) + "\ncannot bind port ")
+            << c.port << " " << c.address;
+    }
     Debug_Settings = SDebugSettings();
 }
 
@@ -653,12 +666,13 @@ TEST_F(Debugger, RepliesOfTheSpecialCases)
 
     // A watch that stops with a runtime error answers "Unable to evaluate" and leaves the game as it was.
     VMAssembler a;
-    a.Call(99999, 0);
+    a.PushD(1).Op(VMO_CONV, 0, VMT_VARIABLE).PushD(0).Op(VMO_CONV, 0, VMT_VARIABLE);
+    a.Op(VMO_DIV, VMT_VARIABLE, VMT_VARIABLE);
     VMBuffer* code = a.Finish();
     Bytes w;
     PutU32(w, 1);
     PutU32(w, 5);
-    PutString(w, "broken()");
+    PutString(w, "1 / 0");
     PutU32(w, uint32_t(code->GetSize()));
     w.insert(w.end(), code->GetData(), code->GetData() + code->GetSize());
     for (int k = 0; k < 4; ++k) PutU32(w, 0);

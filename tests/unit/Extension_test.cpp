@@ -266,6 +266,17 @@ TEST_F(Extension, LibraryNamesAreTriedInTheirPatterns)
     testing::internal::CaptureStdout();
     EXPECT_EQ(DLL_LoadLibrary(longName.c_str(), path, DLL_PATH_SIZE), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "error trying to load " + longName + " - File name too long\n");
+
+    // A name longer than the path buffer fails as an attempt of its own, whole and in every pattern, with
+    // the loader's words for it.
+    std::string longStem(1500, 'n');
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Define("ext_add", 0, 0, {0, 0}, longStem + ".dll"), -1.0);
+    console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Attempts(console), 5);
+    for (const std::string& tried : {longStem + ".dll", longStem + ".so", "lib" + longStem + ".so",
+                                     longStem + "_linux.so", "lib" + longStem + "_linux.so"})
+        EXPECT_NE(console.find("error trying to load " + tried + " - File name too long\n"), std::string::npos);
 }
 
 TEST_F(Extension, SignaturesBeyondTheLimitsAreRefusedBeforeLoading)

@@ -481,7 +481,8 @@ TEST_F(FileBuiltins, ZipUnzipExtractsFromTheBundleAndRefusesClimbingEntries)
     Platform_GetSavePrePend();  // the save area's own line, printed once when it is made
     testing::internal::CaptureStdout();
     EXPECT_EQ(CallBuiltin("zip_unzip", {Text("pack.zip"), Text("out")}).Real(), 5);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the climbing entry is passed over without a word
+    // The climbing entry is not written: a failed write, with its own line.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "UNZIP: Failed to write compressed file entry :o");
     EXPECT_EQ(Saved("out/a.txt"), "A");
     EXPECT_EQ(Saved("out/dir/b.txt"), "B");
     EXPECT_FALSE(SavedExists("up.txt"));

@@ -298,6 +298,8 @@ TEST_F(Networking, ArgumentChecksMessagesAndFirstResults)
     const Case cases[] = {
         {"network_create_server", {Real(0), Real(port), Real(1015)}, "must be less than 1014 on this platform", -1},
         {"network_create_server", {Real(0), Real(port), Real(0)}, "cannot be less than 1", -1},
+        // A number past the port range names no port: it is not bound as its low 16 bits.
+        {"network_create_server", {Real(0), Real(port + 65536), Real(1)}, "cannot bind port ", -1},
         {"network_create_socket", {Text("0")}, "Illegal argument type", -1},
         {"network_connect", {Real(0), Real(1), Real(1)}, "Illegal argument type", 0},
         {"network_connect", {Real(99), Text("127.0.0.1"), Real(port)}, "Illegal socket index", 0},

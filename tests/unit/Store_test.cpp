@@ -518,6 +518,13 @@ TEST_F(StoreStandInTest, CloudFilesAreWrittenReadSharedAndDeleted)
     EXPECT_EQ(copied.Real(), 1) << Call("steam_file_write_file", {Text("cloud.dat"), Text("local.dat")});
     EXPECT_EQ(state->files["cloud.dat"], "LOCAL");
     EXPECT_EQ(Call("steam_file_write_file", {Text("c"), Text("nowhere.dat")}), "Failed to find local file nowhere.dat\n");
+    // A local file larger than any block (sparse here) is not read: 0, and nothing on the console.
+    std::filesystem::resize_file(root + "/home/.config/testgame/local.dat", 0x80000000u);
+    OwnedValue huge;
+    EXPECT_EQ(Call("steam_file_write_file", {Text("big.dat"), Text("local.dat")}, &huge), "");
+    EXPECT_EQ(huge.Real(), 0);
+    EXPECT_EQ(state->files.count("big.dat"), 0u);
+    std::filesystem::resize_file(root + "/home/.config/testgame/local.dat", 5);
 
     std::string out = Call("steam_file_share", {Text("save.txt")});
     EXPECT_EQ(out, "Uploading save.txt to cloud...\n");

@@ -444,6 +444,21 @@ TEST_F(VM, BuiltinCallsWithTooFewArgumentsAreRefused)
     }
 }
 
+// A call of a builtin id that names no builtin (only damaged bytecode has one) runs nothing, reports nothing
+// and gives real 0 in place of its arguments.
+TEST_F(VM, ACallOfAnIdThatNamesNoBuiltinGivesZero)
+{
+    VMAssembler a;
+    a.PushD(100).Op(VMO_CONV, 0, VMT_VARIABLE);
+    a.PushD(7).Op(VMO_CONV, 0, VMT_VARIABLE).Call(FUNCTION_ID_SCRIPT - 1, 1).Op(VMO_ADD, VMT_VARIABLE, VMT_VARIABLE);
+    Run_ChainedGame = true;
+    std::string shown;
+    std::string report = ReportOf([&] { shown = RunShow(a); });
+    Run_ChainedGame = false;
+    EXPECT_EQ(shown, "real 100");
+    EXPECT_EQ(report, "");
+}
+
 TEST_F(VM, BranchesLoopAndPopTheirCondition)
 {
     // i = 0; total = 0; while (i < 100) { total += i; i += 1 } -> 4950, with the stack left empty.

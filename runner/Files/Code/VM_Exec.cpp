@@ -505,10 +505,9 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
     Value result;
     if (id >= 0 && id < FUNCTION_ID_SCRIPT) {
         SBuiltinFunction* function = Builtin_GetFunction(id);
-        if (function == nullptr || function->routine == nullptr) {
-            VMError(context, "DoCall :: call to non-existent function %d", id);
-            return ReplaceArguments(sp, count, &result);
-        }
+        // An id of no builtin (only damaged bytecode has one) calls nothing and gives real 0, as a call of
+        // an extension function that does not exist does.
+        if (function == nullptr || function->routine == nullptr) return ReplaceArguments(sp, count, &result);
         Builtin_SetCurrent(function);
         if (!Builtin_ArgumentsSuffice(function, count)) {
             Builtin_ReportArgumentCount(function, count);
@@ -664,10 +663,8 @@ namespace {
 
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* context)
 {
-    if (context->withCount == 0 || context->withBlocks[context->withCount - 1].depth != context->callDepth) {
-        VMError(context, "popenv outside a with-block");
-        return sp;
-    }
+    // Checked code never gets here outside a with-block of its own script (the check refuses it).
+    if (context->withCount == 0 || context->withBlocks[context->withCount - 1].depth != context->callDepth) return sp;
     if (VM_WithNext(context, word)) {
         Jump(context, word);
         return sp;

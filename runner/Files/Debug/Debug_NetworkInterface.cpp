@@ -140,19 +140,9 @@ void Debug_ReadSettings()
     if (const char* v = std::getenv("RUNNER_DEBUGGER")) settings.enabled = std::atoi(v) != 0;
     if (const char* v = std::getenv("RUNNER_DEBUGGER_ADDRESS")) CopySetting(settings.address, sizeof settings.address, v);
     if (const char* v = std::getenv("RUNNER_DEBUGGER_PORT")) settings.port = std::atoi(v);
-    // A refused setting is reported only when the link is on: a runner without it prints nothing here.
+    // A login of another length keeps the default; a port that is none fails at the server's bind.
     if (const char* v = std::getenv("RUNNER_DEBUGGER_LOGIN")) {
-        if (std::strlen(v) == 8) {
-            CopySetting(settings.login, sizeof settings.login, v);
-        } else if (settings.enabled) {
-            g_Console.Output("Debugger: the login setting must have 8 characters; the default is kept\n");
-        }
-    }
-    if (settings.port < 0 || settings.port > 65535) {
-        int fallback = g_LoadedGame.debuggerPort > 0 ? g_LoadedGame.debuggerPort : 6502;
-        if (settings.enabled)
-            g_Console.Output("Debugger: %d is not a port; the game's port %d is used\n", settings.port, fallback);
-        settings.port = fallback;
+        if (std::strlen(v) == 8) CopySetting(settings.login, sizeof settings.login, v);
     }
     Debug_Settings = settings;
 }

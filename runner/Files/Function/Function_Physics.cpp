@@ -142,8 +142,9 @@ BUILTIN(F_PhysicsWorldCreate)
 {
     if (Run_Room == nullptr) return Report(M1);
     float scale = Arg_GetFloat(args, 0);
-    // The scale divides every length on the way back: zero, negative or not finite would poison the world.
-    if (!Finite({scale}) || !(scale > 0.0f)) return Physics_Assert(false, L"scale > 0");
+    // Every length read back is divided by the scale: 0 has no reciprocal (each position would read back
+    // infinite or not a number), so it makes or changes no world.
+    if (!Finite({scale}) || scale == 0.0f) return;
     if (CPhysicsWorld* world = Run_Room->GetPhysicsWorld()) {
         world->SetPixelToMetreScale(scale);
         world->SetUpdateSpeed(Run_Room->GetSpeed());

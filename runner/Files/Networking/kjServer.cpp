@@ -129,17 +129,15 @@ int kjServer::Init(int type, int port, int maximumClients, bool debugger, const 
         delete socket;
         return -1;
     }
-    int result;
-    if (bindAddress != nullptr) {
+    // A port outside the port range, or a listening address that is no IPv4 address, cannot be bound.
+    int result = -1;
+    if (port < 0 || port > 65535) {
+        result = -1;
+    } else if (bindAddress != nullptr) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(uint16_t(port));
-        if (inet_pton(AF_INET, bindAddress, &address.sin_addr) != 1) {
-            g_Console.Output("Error: \"%s\" is not an IPv4 address to listen on\n", bindAddress);
-            delete socket;
-            return -1;
-        }
-        result = socket->Bind(&address, sizeof address);
+        if (inet_pton(AF_INET, bindAddress, &address.sin_addr) == 1) result = socket->Bind(&address, sizeof address);
     } else {
         result = socket->BindAny(port);
     }

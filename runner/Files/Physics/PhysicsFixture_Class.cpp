@@ -61,7 +61,8 @@ bool PhysicsShape_PolygonAccepted(const b2Vec2* points, int32_t count)
             unique = b2DistanceSquared(points[i], ps[j]) >= (0.5f * b2_linearSlop) * (0.5f * b2_linearSlop);
         if (unique) ps[n++] = points[i];
     }
-    const wchar_t* degenerate = L"a polygon needs 3 corners that are apart and not in one line";
+    // Box2D's own report of a degenerate polygon (fewer than 3 corners apart, or all in one line).
+    const wchar_t* degenerate = L"false";
     if (n < 3) {
         Physics_Assert(false, degenerate);
         return false;

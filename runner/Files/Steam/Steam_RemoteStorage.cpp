@@ -190,9 +190,9 @@ double Steam_FileWriteFile(const char* cloudName, const char* localName)
     fseek(file, 0, SEEK_END);
     long size = ftell(file);
     fseek(file, 0, SEEK_SET);
+    // A size that no block holds (with the zero after it) cannot be read whole: nothing is written.
     if (size < 0 || size > CLOUD_FILE_MAX) {
         fclose(file);
-        g_Console.Output("ERROR!!! :: Failed to open file: %s\n", path);
         return 0.0;
     }
     auto* block = static_cast<char*>(MemoryManager::Alloc(uint32_t(size + 1), __FILE__, __LINE__, false));
@@ -280,15 +280,18 @@ double Steam_PublishWorkshopFile(const char* file, const char* preview, const ch
         return 0.0;
     }
     g_Console.Output("workshop publish - uploading to cloud...\n");
-    // The state is set before the shares start: a library that answers at once still finds it.
+    // The library answers the shares from its callback pump, never inside FileShare.
+    Share(storage, file, true);
+    s_SharesPending = 1;
+    if (hasPreview) {
+        Share(storage, preview, true);
+        s_SharesPending = 2;
+    }
     s_PublishInProgress = true;
     s_ShareFailed = false;
-    s_SharesPending = hasPreview ? 2 : 1;
     SaveText(&s_SavedFile, file);
     SaveText(&s_SavedPreview, preview);
     SaveText(&s_SavedTitle, title);
     SaveText(&s_SavedDescription, description);
-    Share(storage, file, true);
-    if (hasPreview) Share(storage, preview, true);
     return 1.0;
 }

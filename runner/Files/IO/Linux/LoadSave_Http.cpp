@@ -33,15 +33,15 @@ SCurl s_Curl;
 ECurlState s_CurlState = ECurlState::NOT_TRIED;
 const char* s_CurlLibraryName = "libcurl.so.4";
 
-// Loads libcurl and looks up its functions the first time; false when that failed (the console is told
-// once).
+// Loads libcurl and looks up its functions the first time; false when that failed. Nothing is said here:
+// without the library the handles cannot be made, and a request start says so in its own words.
 bool LoadCurl()
 {
     if (s_CurlState != ECurlState::NOT_TRIED) return s_CurlState == ECurlState::LOADED;
 #define CURL_SYMBOL(name) {"curl_" #name, reinterpret_cast<void**>(&s_Curl.name)},
     const SLibrarySymbol symbols[] = {CURL_FUNCTIONS(CURL_SYMBOL)};
 #undef CURL_SYMBOL
-    bool loaded = SharedLibrary_Load(s_CurlLibraryName, "HTTP requests", symbols, sizeof symbols / sizeof symbols[0]);
+    bool loaded = SharedLibrary_Load(s_CurlLibraryName, nullptr, symbols, sizeof symbols / sizeof symbols[0]);
     s_CurlState = loaded ? ECurlState::LOADED : ECurlState::UNAVAILABLE;
     return loaded;
 }

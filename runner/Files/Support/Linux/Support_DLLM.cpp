@@ -1,8 +1,8 @@
 // Support_DLLM: the Linux side of native library calls: the definition table, opening libraries with the
 // dynamic loader, binding symbols and freeing libraries.
-#include <cerrno>
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -34,18 +34,20 @@ void RegisterCallbacks(void* address)
 }
 
 // The candidate names of a library: the name itself, then, when it has a '.', its base name (up to the
-// last '.') in the four patterns. Returns the number of names written.
-int CandidateNames(const char* library, char names[5][DLL_PATH_SIZE])
+// last '.') in the four patterns. Each name is a memory-manager block the caller frees; returns their count.
+int CandidateNames(const char* library, char* names[5])
 {
-    snprintf(names[0], DLL_PATH_SIZE, "%s", library);
+    names[0] = String_Duplicate(library);
     const char* dot = strrchr(library, '.');
     if (dot == nullptr) return 1;
     int baseLength = int(dot - library);
     static const char* const PATTERNS[] = {"%.*s.so", "lib%.*s.so", "%.*s_linux.so", "lib%.*s_linux.so"};
     int count = 1;
     for (const char* pattern : PATTERNS) {
-        int written = snprintf(names[count], DLL_PATH_SIZE, pattern, baseLength, library);
-        if (written > 0 && written < DLL_PATH_SIZE) ++count;
+        size_t size = size_t(baseLength) + std::strlen(pattern) + 1;
+        names[count] = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, false));
+        snprintf(names[count], size, pattern, baseLength, library);
+        ++count;
     }
     return count;
 }
@@ -114,11 +116,12 @@ int DLL_Define(const char* library, const char* function, int callType, int argC
         }
     }
 
-    char names[5][DLL_PATH_SIZE];
+    char* names[5];
     int nameCount = CandidateNames(library, names);
     char path[DLL_PATH_SIZE];
     void* handle = nullptr;
     for (int i = 0; i < nameCount && handle == nullptr; ++i) handle = DLL_LoadLibrary(names[i], path, DLL_PATH_SIZE);
+    for (int i = 0; i < nameCount; ++i) MemoryManager::Free(names[i]);
     if (handle == nullptr) return -1;
 
     dlerror();
