@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_3D_Transform.h"
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
@@ -243,6 +244,29 @@ TEST_F(RoomDrawRealGL, TheRoomIsDrawnIntoTheApplicationSurfaceThenOverTheWindow)
         EXPECT_EQ(WindowPixel(30, 30), GREY) << popInDraw;
         EXPECT_EQ(GR_Surface_StackCount(), 0) << popInDraw;
     }
+}
+
+// The surface put over a window of its own size lands pixel for pixel with the filtering on: a checkerboard
+// of four colours keeps every pixel, none mixed with its neighbours; the filter setting is the game's again
+// after the frame.
+TEST_F(RoomDrawRealGL, TheApplicationSurfaceLandsPixelForPixelOnAWindowOfItsSize)
+{
+    m_room.width = m_room.height = SIZE;
+    Room_UpdateWindowSize();
+    const uint32_t colours[4] = {GREEN, RED, BLUE, 0xFF10E0F0u};
+    std::vector<uint32_t> pixels(64);
+    for (int i = 0; i < 64; i++) pixels[i] = colours[(i % 8 + i / 8) % 4];
+    int checker = Sprite_CreateFromPixels(pixels.data(), 8, 8, 1, false, false, 0, 0);
+    Place(checker, 21, 13);
+    GR_D3D_SetTextureInterpolation(true);
+    DrawRoom();
+    Graphics::Flush();
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) EXPECT_EQ(WindowPixel(21 + x, 13 + y), pixels[y * 8 + x]) << x << "," << y;
+    EXPECT_EQ(WindowPixel(20, 13), GREY);
+    EXPECT_EQ(WindowPixel(29, 20), GREY);
+    EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, SAMPLER_MAGFILTER), 0);
+    EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, SAMPLER_MINFILTER), 0);
 }
 
 // A target still set after the views, whether a Draw event set it or the step left it set before the draw,

@@ -20,6 +20,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/CommonOpenGL/ShaderManagerM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/Graphics_ScreenM.h"
 #include "Files/Graphics_API/Graphics_WindowM.h"
@@ -34,6 +35,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Global.h"
+#include "Files/Shader/Shader_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 
@@ -420,6 +422,25 @@ void SurfacePlace(const SSurface* s, int x, int y, int width, int height, bool k
     out[3] = fh;
 }
 
+// Whether the surface's draw at place[] puts one texel on each target pixel: drawn at its own size at a whole
+// pixel, through the built-in program, with the world transform untouched. Each pixel then samples its
+// texel at the texel's centre, where the filtered mix of the neighbours is that texel alone.
+bool SurfaceDrawIsOneToOne(const SSurface* s, const float place[4])
+{
+    SGLTexture* texture = GR_Texture_GetGLTexture(s->textureId);
+    if (texture == nullptr || GLTexture_GetWidth(texture) != s->width || GLTexture_GetHeight(texture) != s->height)
+        return false;
+    if (place[2] != float(s->width) || place[3] != float(s->height) || place[0] != std::floor(place[0]) ||
+        place[1] != std::floor(place[1]))
+        return false;
+    if (Shader_CurrentIndex() != -1 || Shader_RequestedIndex() != -1 || Shader_Current != nullptr) return false;
+    float world[16];
+    Graphics::GetMatrix(MATRIX_WORLD, world);
+    for (int i = 0; i < 16; i++)
+        if (world[i] != ((i % 5 == 0) ? 1.0f : 0.0f)) return false;
+    return true;
+}
+
 }  // namespace
 
 void DrawApplicationSurface(int surface, int x, int y, int width, int height, bool keepAspect, bool resetStates)
@@ -432,8 +453,21 @@ void DrawApplicationSurface(int surface, int x, int y, int width, int height, bo
     float place[4];
     SurfacePlace(s, x, y, width, height, keepAspect, place);
     float fx = place[0], fy = place[1], fw = place[2], fh = place[3];
+    // A one-to-one draw gives the same pixels sampled nearest as filtered, and the software rasteriser
+    // samples nearest at about two thirds of the cost over the whole window; the filter goes back after.
+    bool nearest = resetStates && SurfaceDrawIsOneToOne(s, place);
+    int magFilter = g_RenderStateManager.GetSamplerState(0, SAMPLER_MAGFILTER);
+    int minFilter = g_RenderStateManager.GetSamplerState(0, SAMPLER_MINFILTER);
+    if (nearest) {
+        g_RenderStateManager.SetSamplerState(0, SAMPLER_MAGFILTER, 1);
+        g_RenderStateManager.SetSamplerState(0, SAMPLER_MINFILTER, 1);
+    }
     GR_Surface_DrawStretched(surface, fx, fy, fw, fh, 0xFFFFFF, 1.0f);
     Graphics::Flush();
+    if (nearest) {
+        g_RenderStateManager.SetSamplerState(0, SAMPLER_MAGFILTER, magFilter);
+        g_RenderStateManager.SetSamplerState(0, SAMPLER_MINFILTER, minFilter);
+    }
     if (!resetStates) return;
     g_WindowSize.appLeft = Real_ToInt32(fx);
     g_WindowSize.appTop = 0;
