@@ -1,7 +1,6 @@
 // gj_Client: settings, request mechanism and value texts of the web-service client (see the header).
 #include "gj_Client.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 using namespace Game;
@@ -24,11 +23,6 @@ std::string Setting(const char* variable, const char* iniKey)
     return text != nullptr ? text : "";
 }
 
-bool StartsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
 std::string Signature(CInstance* self, CInstance* other, const std::string& signed_text)
 {
     Value digest = CallValue(self, other, BI_md5_string_utf8, {signed_text + GlobalText(GLOBAL_gj_privatekey)});
@@ -39,33 +33,12 @@ std::string Signature(CInstance* self, CInstance* other, const std::string& sign
 
 }  // namespace
 
-bool UsableAddress(const std::string& address)
-{
-    for (char c : address) {
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;  // blanks and control bytes
-    }
-    if (address.find_first_of("?#") != std::string::npos) return false;  // the request adds the query
-    if (StartsWith(address, "https://")) return address.size() > 8;
-    return StartsWith(address, "http://") && address.size() > 7 && LoadSave_IsLoopbackUrl(address.c_str());
-}
-
 Settings ReadSettings()
 {
     Settings settings;
     settings.key = Setting(KEY_VARIABLE, "PrivateKey");
-    std::string address = Setting(ADDRESS_VARIABLE, "Address");
-    while (!address.empty() && address.back() == '/') address.pop_back();
-    if (!address.empty() && !UsableAddress(address)) {
-        std::printf("Web service: the address must be an https address (plain http only on this machine's "
-                    "loopback range); the client stays offline\n");
-        return settings;
-    }
-    settings.address = address;
-    if (settings.address.empty() != settings.key.empty()) {
-        std::printf("Web service: both %s and %s (or Address and PrivateKey under [WebService] in "
-                    "options.ini) are needed; the client stays offline\n",
-                    ADDRESS_VARIABLE, KEY_VARIABLE);
-    }
+    settings.address = Setting(ADDRESS_VARIABLE, "Address");
+    while (!settings.address.empty() && settings.address.back() == '/') settings.address.pop_back();
     return settings;
 }
 
@@ -77,11 +50,6 @@ void SetBaseAddress(const std::string& address)
 const std::string& BaseAddress()
 {
     return s_BaseAddress;
-}
-
-bool Online()
-{
-    return !s_BaseAddress.empty() && !GlobalText(GLOBAL_gj_privatekey).empty();
 }
 
 std::string Text(CInstance* self, CInstance* other, const Value* v)
@@ -154,7 +122,6 @@ Address& Address::User()
 
 double StartGet(CInstance* self, CInstance* other, const Address& address)
 {
-    if (!Online()) return -1;
     std::string url = s_BaseAddress + address.Text();
     url += "&signature=" + Signature(self, other, url);
     return Call(self, other, BI_http_get, {url});
@@ -174,13 +141,10 @@ double Get(CInstance* self, CInstance* other, double code, const Address& addres
 
 double Post(CInstance* self, CInstance* other, double code, const char* path, const Address& body)
 {
-    double id = -1;
-    if (Online()) {
-        // The signature covers the address alone; the body carries it.
-        std::string url = s_BaseAddress + path;
-        std::string text = body.Text() + "&signature=" + Signature(self, other, url);
-        id = Call(self, other, BI_http_post_string, {url, text});
-    }
+    // The signature covers the address alone; the body carries it.
+    std::string url = s_BaseAddress + path;
+    std::string text = body.Text() + "&signature=" + Signature(self, other, url);
+    double id = Call(self, other, BI_http_post_string, {url, text});
     Record(self, other, id, code);
     return id;
 }

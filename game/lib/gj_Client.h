@@ -4,9 +4,9 @@
 //
 // The base address and the private key are never part of the game: they are read at game start from
 // the environment (WEBSERVICE_ADDRESS, WEBSERVICE_KEY) or else from options.ini, section [WebService],
-// keys Address and PrivateKey. Without both the client stays offline: no request is started, and a
-// request script answers -1 as for an address that the HTTP layer refuses. Plain http is used only on
-// this machine's loopback range; any other host needs https.
+// keys Address and PrivateKey; both default to "". The address is taken as given (its trailing "/"
+// dropped): without one, every request address begins with its path, which the HTTP layer refuses, so
+// a request script answers -1.
 #pragma once
 
 #include <string>
@@ -26,20 +26,15 @@ constexpr double CODE_DUMP = 4;
 constexpr const char* GAME_ID = "63257";
 
 struct Settings {
-    std::string address;  // the usable base address without a trailing "/", or ""
+    std::string address;  // the base address without a trailing "/", or ""
     std::string key;      // the private key, or ""
 };
-// Reads the settings. An address that the client may not use (no https outside the loopback range, or
-// not a web address) is dropped with one console line; neither setting is ever printed.
+// Reads the settings; neither is ever printed.
 Settings ReadSettings();
-// True when the address may carry the client's requests: https, or http to a loopback host.
-bool UsableAddress(const std::string& address);
 
 // The base address of every request ("" while the client has none).
 void SetBaseAddress(const std::string& address);
 const std::string& BaseAddress();
-// True when requests can be made: a base address and a non-empty private key in gj_privatekey.
-bool Online();
 
 // The text of a value as a request carries it: a string's text, a number as the builtin string writes
 // it (12 as 12, 12.5 as 12.50), anything else as string makes it.
@@ -72,7 +67,7 @@ private:
 };
 
 // Starts a signed GET request of the base address followed by the address, then records it in the
-// request record with its code; returns the request id (-1 when offline or refused).
+// request record with its code; returns the request id (-1 when the HTTP layer refuses the address).
 double Get(CInstance* self, CInstance* other, double code, const Address& address);
 // The same for a POST of the body to the base address followed by path.
 double Post(CInstance* self, CInstance* other, double code, const char* path, const Address& body);

@@ -590,6 +590,7 @@ TEST_F(Debugger, RefusedSettingsPrintNothingAndAPortThatIsNoneFailsAtTheBind)
     Debug_Settings = SDebugSettings();
 }
 
+// A damaged request gets no reply and the console says nothing of it.
 TEST_F(Debugger, DamagedRequestsAreRefusedWithoutHarm)
 {
     auto huge = [](uint32_t command, std::initializer_list<uint32_t> words) {
@@ -618,11 +619,33 @@ TEST_F(Debugger, DamagedRequestsAreRefusedWithoutHarm)
         {"pixels cut short", huge(17, {4})},
         {"a batch cut short", huge(18, {3, 1, 0})},
     };
+    testing::internal::CaptureStdout();
     for (const SCase& c : cases) {
         SHandled handled = Handle(c.packet);
         EXPECT_FALSE(handled.sent) << c.what;
     }
-    // Breakpoints anywhere but at an instruction of loaded code are not set, so no code is written.
+    // A watch of four bytes of code whose variable or string word lies past them is not evaluated.
+    for (bool stringWord : {false, true}) {
+        Bytes w;
+        PutU32(w, 1);
+        PutU32(w, 5);
+        PutString(w, "a");
+        PutU32(w, 4);
+        PutU32(w, 0);
+        PutU32(w, stringWord ? 0 : 1);
+        if (!stringWord) {
+            PutString(w, "x");
+            PutU32(w, 1);
+            PutU32(w, 4000);
+        }
+        for (uint32_t word : {0u, 0u, 1u, 4000u}) PutU32(w, word);
+        SHandled handled = Handle(Packet(9, w));
+        Reader r{handled.reply};
+        r.Skip(12);
+        EXPECT_EQ(r.U32(), 0u) << "no watch written";
+    }
+    // Breakpoints anywhere but at an instruction of loaded code, or past the end of a packet cut short,
+    // are not set, so no code is written.
     Bytes before(m_code->GetVMBuffer()->GetData(), m_code->GetVMBuffer()->GetData() + m_code->GetVMBuffer()->GetSize());
     uint64_t handle = uint64_t(reinterpret_cast<uintptr_t>(m_code->GetVMBuffer()->GetData()));
     Bytes bp;
@@ -632,6 +655,11 @@ TEST_F(Debugger, DamagedRequestsAreRefusedWithoutHarm)
         PutU32(bp, 1);
     }
     Handle(Packet(8, bp));
+    Bytes cut;
+    PutU32(cut, 3);
+    PutU64(cut, handle);
+    Handle(Packet(8, cut));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     VM_ArmBreakpoints();
     EXPECT_EQ(Bytes(m_code->GetVMBuffer()->GetData(), m_code->GetVMBuffer()->GetData() + before.size()), before);
     VM_DisarmBreakpoints();

@@ -331,7 +331,6 @@ TEST_F(Http, WithoutLibcurlRequestsFail)
     LoadSave_HttpSetLibrary("libcurl-not-installed.so.4");
     int headers = BuildDsMap(1, "X-Test", 0.0, "yes", nullptr);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(LoadSave_IsLoopbackUrl("http://127.0.0.1/"));
     Call(F_HttpGet, {Str(Url("/get"))});
     Call(F_HttpPostString, {Str(Url("/echo")), Str("a=1")});
     Call(F_HttpRequest, {Str(Url("/get")), Str("GET"), Value_MakeReal(headers), Value_MakeReal(-1)});
@@ -353,7 +352,6 @@ TEST_F(Http, WithoutLibcurlRequestsFail)
     Call(F_HttpRequest, {Str(Url("/get")), Str("GET"), Value_MakeReal(headers), Value_MakeReal(-1)});
     Wait(1);
     EXPECT_EQ(s_Replies[0].fields.at("result"), "hello");
-    EXPECT_TRUE(LoadSave_IsLoopbackUrl("http://127.0.0.1/"));
 }
 
 // The request's header text is every entry's "key: value" line; a line break inside a value starts the next

@@ -618,7 +618,7 @@ TEST_F(Physics, ADistanceJointWithAFrequencyIsASpring)
 }
 
 // A script moves a revolute range one limit at a time, through crossed limits; each limit reads back the
-// degrees written. Crossed prismatic limits with the limit off, and a zero axis, still make a joint.
+// degrees written. Crossed prismatic limits, the limit off or on, and a zero axis, still make a joint.
 TEST_F(Physics, JointLimitsAndAxesAreTakenAsGiven)
 {
     int obj = AddObject();
@@ -662,7 +662,7 @@ TEST_F(Physics, JointLimitsAndAxesAreTakenAsGiven)
         EXPECT_EQ(PhysicsJoint_Find(revolute)->GetValue(20), static_cast<float>(degrees));
     }
     EXPECT_GT(joint("physics_joint_prismatic_create", {150, 100, 1, 0, 10, 5, 0, 0, 0, 0, 0}), 0) << "limit off";
-    EXPECT_EQ(joint("physics_joint_prismatic_create", {150, 100, 1, 0, 10, 5, 1, 0, 0, 0, 0}), -1) << "limit on";
+    EXPECT_GT(joint("physics_joint_prismatic_create", {150, 100, 1, 0, 10, 5, 1, 0, 0, 0, 0}), 0) << "limit on";
     testing::internal::CaptureStdout();
     EXPECT_GT(joint("physics_joint_wheel_create", {150, 100, 0, 0, 0, 0, 0, 0, 0, 0}), 0);
     EXPECT_GT(joint("physics_joint_prismatic_create", {150, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 0);
@@ -982,7 +982,8 @@ TEST_F(Physics, ValuesBox2DCannotTakeAreRefused)
 }
 
 // Each call below ended the process on Box2D's own assertion before it was checked here: now it is reported
-// through the check hook with Box2D's condition and refused, and the world goes on.
+// through the check hook with Box2D's condition, Box2D gets only what it takes, and the world goes on. A
+// joint's values read back what the script gave; where Box2D asserts nothing, nothing is reported.
 TEST_F(Physics, CallsThatBox2DWouldAssertOnAreReportedAndRefused)
 {
     int obj = AddObject();
@@ -1041,17 +1042,17 @@ TEST_F(Physics, CallsThatBox2DWouldAssertOnAreReportedAndRefused)
         std::function<void(int)> describe;
     };
     const SCase cases[] = {
-        {"physics_joint_set_value upper limit past the float range", "b2IsValid(limit)",
-         [&] { CallBuiltin("physics_joint_set_value", {Real(revolute), Real(20), Real(3e38)}); }},
+        {"physics_joint_set_value lower limit 90 above the upper 60", "lower <= upper",
+         [&] { CallBuiltin("physics_joint_set_value", {Real(revolute), Real(19), Real(90)}); }},
         {"physics_joint_set_value friction force -1", "force >= 0.0f",
          [&] { CallBuiltin("physics_joint_set_value", {Real(friction), Real(24), Real(-1)}); }},
         {"physics_joint_set_value friction torque -1", "torque >= 0.0f",
          [&] { CallBuiltin("physics_joint_set_value", {Real(friction), Real(23), Real(-1)}); }},
         {"physics_joint_prismatic_create lower 10 above upper 5, limit on", "m_lowerTranslation <= m_upperTranslation",
          [&] {
-             EXPECT_EQ(joint("physics_joint_prismatic_create", {Real(150), Real(100), Real(1), Real(0), Real(10), Real(5),
+             EXPECT_GT(joint("physics_joint_prismatic_create", {Real(150), Real(100), Real(1), Real(0), Real(10), Real(5),
                                                                 Real(1), Real(0), Real(0), Real(0), Real(0)}),
-                       -1);
+                       0);
          }},
         {"physics_mass_properties(10, -20, 3) with inertia 3", "m_I > 0.0f",
          [&] { As(a, "physics_mass_properties", {Real(10), Real(10), Real(-20), Real(3)}); }},
@@ -1121,17 +1122,46 @@ TEST_F(Physics, CallsThatBox2DWouldAssertOnAreReportedAndRefused)
         });
         EXPECT_NE(report.find(k.condition), std::string::npos) << k.call << ": " << report;
     }
-    // The refused values changed nothing; without the hook a refusal is silent and still a refusal.
-    EXPECT_NEAR(PhysicsJoint_Find(revolute)->GetValue(19), -45.0, 1e-4);
-    EXPECT_NEAR(PhysicsJoint_Find(revolute)->GetValue(20), 60.0, 1e-4);
-    EXPECT_NEAR(PhysicsJoint_Find(friction)->GetValue(24), 1.0, 1e-6);
+    // The joints' values read back what was set; Box2D holds the crossed range closed at its lower end
+    // and the friction joint's limits at 0.
+    CPhysicsJoint* hinge = PhysicsJoint_Find(revolute);
+    EXPECT_NEAR(hinge->GetValue(19), 90.0, 1e-4);
+    EXPECT_NEAR(hinge->GetValue(20), 60.0, 1e-4);
+    EXPECT_EQ(static_cast<b2RevoluteJoint*>(hinge->GetJoint())->GetUpperLimit(), 90.0f * PI_SINGLE / 180.0f);
+    CPhysicsJoint* rub = PhysicsJoint_Find(friction);
+    EXPECT_EQ(rub->GetValue(23), -1.0f);
+    EXPECT_EQ(rub->GetValue(24), -1.0f);
+    EXPECT_EQ(static_cast<b2FrictionJoint*>(rub->GetJoint())->GetMaxForce(), 0.0f);
+    EXPECT_EQ(static_cast<b2FrictionJoint*>(rub->GetJoint())->GetMaxTorque(), 0.0f);
     EXPECT_GT(a->i_physicsobject->GetBody()->GetInertia(), 0.0f);
     EXPECT_EQ(c->i_physicsobject, nullptr) << "no refused fixture made a body";
+
+    // Box2D's constructors assert neither crossed revolute limits nor a negative friction: nothing is
+    // reported and they are taken as given, as is an upper limit past the float range.
+    int crossed = -1, negative = -1;
+    EXPECT_EQ(ReportOf([&] {
+                  crossed = joint("physics_joint_revolute_create",
+                                  {Real(150), Real(100), Real(60), Real(-45), Real(1), Real(0), Real(0), Real(0), Real(0)});
+                  negative = joint("physics_joint_friction_create", {Real(150), Real(100), Real(-2), Real(-3), Real(0)});
+                  CallBuiltin("physics_joint_set_value", {Real(revolute), Real(20), Real(3e38)});
+              }),
+              "");
+    ASSERT_GT(crossed, 0);
+    ASSERT_GT(negative, 0);
+    EXPECT_NEAR(PhysicsJoint_Find(crossed)->GetValue(19), 60.0, 1e-4);
+    EXPECT_NEAR(PhysicsJoint_Find(crossed)->GetValue(20), -45.0, 1e-4);
+    EXPECT_EQ(PhysicsJoint_Find(negative)->GetValue(24), -2.0f);
+    EXPECT_EQ(PhysicsJoint_Find(negative)->GetValue(23), -3.0f);
+    EXPECT_EQ(hinge->GetValue(20), INFINITY);
+    CallBuiltin("physics_joint_delete", {Real(crossed)});
+    CallBuiltin("physics_joint_delete", {Real(negative)});
+
+    // Without the hook a crossed range is silent, and still kept.
     Physics_RemoveAssertHook();
-    EXPECT_EQ(ReportOf([&] { CallBuiltin("physics_joint_set_value", {Real(revolute), Real(19), Real(3e38)}); }), "");
-    EXPECT_NEAR(PhysicsJoint_Find(revolute)->GetValue(19), -45.0, 1e-4);
+    EXPECT_EQ(ReportOf([&] { CallBuiltin("physics_joint_set_value", {Real(revolute), Real(20), Real(45)}); }), "");
+    EXPECT_NEAR(hinge->GetValue(20), 45.0, 1e-4);
     CallBuiltin("physics_joint_set_value", {Real(revolute), Real(19), Real(30)});
-    EXPECT_NEAR(PhysicsJoint_Find(revolute)->GetValue(19), 30.0, 1e-4) << "a lower limit below the upper is taken";
+    EXPECT_NEAR(hinge->GetValue(19), 30.0, 1e-4) << "a lower limit below the upper is taken";
     Frames(30);
     EXPECT_TRUE(std::isfinite(a->i_x) && std::isfinite(b->i_y));
     g_DsLists.Destroy(list);

@@ -151,5 +151,3 @@ void Variable_MarkSecret(int id);
 void RuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A value of the game's options.ini (the file beside the data file), null when the file or key is absent.
 const char* Runner_IniSetting(const char* section, const char* key);
-// True when the web address's host is in this machine's loopback range (localhost, 127.0.0.0/8, ::1).
-bool LoadSave_IsLoopbackUrl(const char* url);

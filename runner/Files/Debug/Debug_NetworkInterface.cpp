@@ -237,10 +237,8 @@ bool Debug_IsConnected()
 
 void ProcessDebugPacket(kjSocket* socket, IBuffer* reply, const uint8_t* packet, int length)
 {
-    if (packet == nullptr || length < 16) {
-        g_Console.Output("Debugger packet of %d bytes has no command: refused\n", length);
-        return;
-    }
+    // A packet too short for its command, or a step without its mode, is refused without a word.
+    if (packet == nullptr || length < 16) return;
     uint32_t command = Network_ReadWord(packet + 12);
     switch (command) {
     case 1: case 7: case 9: case 10: case 11: case 12: case 15: case 16: case 17: case 18:
@@ -250,11 +248,7 @@ void ProcessDebugPacket(kjSocket* socket, IBuffer* reply, const uint8_t* packet,
     case 3: Debug_SetPaused(true); break;
     case 4: Debug_SetPaused(false); break;
     case 6:
-        if (length < 20) {
-            g_Console.Output("Debugger step packet of %d bytes has no mode: refused\n", length);
-            break;
-        }
-        Debug_Step(int32_t(Network_ReadWord(packet + 16)));
+        if (length >= 20) Debug_Step(int32_t(Network_ReadWord(packet + 16)));
         break;
     case 8: Debug_SetBreakpoints(packet, length); break;
     case 13: Debug_RestartGame(); break;
@@ -299,19 +293,15 @@ void Debug_SetBreakpoints(const uint8_t* packet, int length)
         uint32_t on = request.U32();
         if (!request.Ok()) break;
         // Only the start of an instruction in loaded bytecode may carry a breakpoint: the table writes there.
+        // Any other address is passed over, as are the entries of a packet cut short.
         uint8_t* word = Debug_FindInstruction(address);
-        if (word == nullptr) {
-            g_Console.Output("Debugger breakpoint 0x%llx is not on an instruction of loaded code: ignored\n",
-                             static_cast<unsigned long long>(address));
-            continue;
-        }
+        if (word == nullptr) continue;
         if (on != 0) {
             VM_SetBreakpoint(word);
         } else {
             VM_ClearBreakpoint(word);
         }
     }
-    if (!request.Ok()) g_Console.Output("Debugger breakpoint packet of %d bytes is truncated: the rest is refused\n", length);
 }
 
 void Debug_RestartGame()

@@ -127,10 +127,7 @@ bool PatchReferences(SDebugRequest* request, VMBuffer* code, bool variables)
         for (uint32_t k = 0; k < offsets; ++k) {
             uint32_t o = request->U32();
             if (!request->Ok()) return false;
-            if (o % 4 != 0 || int64_t(o) + 8 > code->GetSize()) {
-                g_Console.Output("Debugger watch names a word outside its code (offset %u): refused\n", o);
-                return false;
-            }
+            if (o % 4 != 0 || int64_t(o) + 8 > code->GetSize()) return false;  // a word outside the code
             uint8_t* word = code->GetData() + o + 4;
             uint32_t value = variables ? ((Network_ReadWord(word) & 0xE0000000u) | (uint32_t(id) & 0x1FFFFFFFu))
                                        : uint32_t(id);
@@ -179,8 +176,7 @@ void ReadWatches(SDebugRequest* request, IBuffer* reply)
         for (uint32_t u = 0; u < uses && request->Ok() && ok; ++u) {
             uint32_t o = request->U32();
             if (!request->Ok()) break;
-            if (o % 4 != 0 || o < 4 || int64_t(o) + 4 > code.GetSize()) {
-                g_Console.Output("Debugger watch names a string word outside its code (offset %u): refused\n", o);
+            if (o % 4 != 0 || o < 4 || int64_t(o) + 4 > code.GetSize()) {  // a word outside the code
                 ok = false;
                 break;
             }
@@ -589,11 +585,8 @@ void Debug_ProcessReadPacket(int command, kjSocket* socket, IBuffer* reply, cons
     } else {
         Debug_ReadCommand(command, reply, &request);
     }
-    if (request.Ok()) {
-        Debug_SendReply(socket, reply);
-    } else {
-        g_Console.Output("Debugger request %d ends before its fields (%d bytes): refused\n", command, length);
-    }
+    // A request that ends before its fields gets no reply.
+    if (request.Ok()) Debug_SendReply(socket, reply);
     BufferPool_Delete(s_RequestBufferId);
     s_RequestBufferId = -1;
 }

@@ -1,7 +1,7 @@
 // PhysicsJoint: the joint registry, the joint records and the world's joint constructors.
 #include "Files/Physics/PhysicsJoint.h"
 
-#include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "Files/Physics/PhysicsWorld_Class.h"
@@ -22,6 +22,29 @@ void WakeBodies(b2Joint* joint)
 {
     joint->GetBodyA()->SetAwake(true);
     joint->GetBodyB()->SetAwake(true);
+}
+
+// Box2D asserts lower <= upper where a joint's limits are set. A crossed range is handed over closed at
+// its lower end (at its upper end when the lower one is not a number, at 0 when neither is).
+void OrderRange(float* lower, float* upper)
+{
+    if (*lower <= *upper) return;
+    if (!std::isnan(*lower)) {
+        *upper = *lower;
+    } else if (!std::isnan(*upper)) {
+        *lower = *upper;
+    } else {
+        *lower = *upper = 0.0f;
+    }
+}
+
+// A friction joint's maximum force or torque as Box2D's setters take it (finite, not negative): a value
+// they would assert on is reported with their condition and handed over as the nearest one they take.
+float FrictionLimit(float value, const wchar_t* condition)
+{
+    if (b2IsValid(value) && value >= 0.0f) return value;
+    Physics_Assert(false, condition);
+    return value > 0.0f ? b2_maxFloat : 0.0f;
 }
 
 // 1 / the update speed of a world: the time of one step (0 for a world that does not step).
@@ -187,7 +210,6 @@ float CPhysicsJoint::GetValue(int32_t which) const
     auto wheel = [j] { return static_cast<b2WheelJoint*>(j); };
     auto distance = [j] { return static_cast<b2DistanceJoint*>(j); };
     auto pulley = [j] { return static_cast<b2PulleyJoint*>(j); };
-    auto friction = [j] { return static_cast<b2FrictionJoint*>(j); };
     auto weld = [j] { return static_cast<b2WeldJoint*>(j); };
     int32_t k = m_kind;
     switch (which) {
@@ -242,8 +264,8 @@ float CPhysicsJoint::GetValue(int32_t which) const
         return (m_haveLimits ? m_upperLimit : revolute()->GetUpperLimit()) * 180.0f / PI_SINGLE;
     case 21: return k == PHYSICS_JOINT_REVOLUTE ? (revolute()->IsLimitEnabled() ? 1.0f : 0.0f) : 0.0f;
     case 22: return k == PHYSICS_JOINT_ROPE ? distance()->GetMaxLength() : 0.0f;
-    case 23: return k == PHYSICS_JOINT_FRICTION ? friction()->GetMaxTorque() : 0.0f;
-    case 24: return k == PHYSICS_JOINT_FRICTION ? friction()->GetMaxForce() : 0.0f;
+    case 23: return k == PHYSICS_JOINT_FRICTION ? m_maxTorque : 0.0f;
+    case 24: return k == PHYSICS_JOINT_FRICTION ? m_maxForce : 0.0f;
     default: return 0.0f;
     }
 }
@@ -298,11 +320,11 @@ void CPhysicsJoint::SetValue(int32_t which, float value)
                 m_upperLimit = revolute()->GetUpperLimit();
                 m_haveLimits = true;
             }
-            float limit = value * PI_SINGLE / 180.0f;
-            if (!b2IsValid(limit)) return Physics_Assert(false, L"b2IsValid(limit)");
-            (which == 19 ? m_lowerLimit : m_upperLimit) = limit;
-            // Box2D asserts the order: while the range is crossed the kit holds it closed at the lower limit.
-            revolute()->SetLimits(m_lowerLimit, std::max(m_lowerLimit, m_upperLimit));
+            (which == 19 ? m_lowerLimit : m_upperLimit) = value * PI_SINGLE / 180.0f;
+            float lower = m_lowerLimit, upper = m_upperLimit;
+            Physics_Assert(lower <= upper, L"lower <= upper");
+            OrderRange(&lower, &upper);
+            revolute()->SetLimits(lower, upper);
         }
         return;
     case 21:
@@ -313,13 +335,13 @@ void CPhysicsJoint::SetValue(int32_t which, float value)
         return;
     case 23:
         if (k != PHYSICS_JOINT_FRICTION) return;
-        if (!(b2IsValid(value) && value >= 0.0f)) return Physics_Assert(false, L"b2IsValid(torque) && torque >= 0.0f");
-        static_cast<b2FrictionJoint*>(j)->SetMaxTorque(value);
+        m_maxTorque = value;
+        static_cast<b2FrictionJoint*>(j)->SetMaxTorque(FrictionLimit(value, L"b2IsValid(torque) && torque >= 0.0f"));
         return;
     case 24:
         if (k != PHYSICS_JOINT_FRICTION) return;
-        if (!(b2IsValid(value) && value >= 0.0f)) return Physics_Assert(false, L"b2IsValid(force) && force >= 0.0f");
-        static_cast<b2FrictionJoint*>(j)->SetMaxForce(value);
+        m_maxForce = value;
+        static_cast<b2FrictionJoint*>(j)->SetMaxForce(FrictionLimit(value, L"b2IsValid(force) && force >= 0.0f"));
         return;
     default:
         return;
@@ -375,7 +397,6 @@ int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b,
     WakePair(a, b);
     b2RevoluteJointDef def;
     def.Initialize(a->GetBody(), b->GetBody(), b2Vec2(x * m_scale, y * m_scale));
-    Physics_Assert(lowerAngle <= upperAngle, L"lower <= upper");
     def.lowerAngle = lowerAngle;
     def.upperAngle = upperAngle;
     def.enableLimit = enableLimit;
@@ -390,16 +411,10 @@ int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b
                                             float axisY, float lower, float upper, bool enableLimit, float maxMotorForce,
                                             float motorSpeed, bool enableMotor, bool collide)
 {
-    // b2PrismaticJoint's constructor asserts the order of the translations, the limit on or off. With
-    // the limit off they are never used, so they are handed over in order; with it on they are refused.
+    // b2PrismaticJoint's constructor asserts the order of the translations, the limit on or off.
     float lowerTranslation = lower * m_scale, upperTranslation = upper * m_scale;
-    if (!(lowerTranslation <= upperTranslation)) {
-        if (enableLimit || !(b2IsValid(lowerTranslation) && b2IsValid(upperTranslation))) {
-            Physics_Assert(false, L"m_lowerTranslation <= m_upperTranslation");
-            return -1;
-        }
-        std::swap(lowerTranslation, upperTranslation);
-    }
+    Physics_Assert(lowerTranslation <= upperTranslation, L"m_lowerTranslation <= m_upperTranslation");
+    OrderRange(&lowerTranslation, &upperTranslation);
     WakePair(a, b);
     b2PrismaticJointDef def;
     def.Initialize(a->GetBody(), b->GetBody(), b2Vec2(x * m_scale, y * m_scale), b2Vec2(axisX, axisY));
@@ -463,13 +478,13 @@ int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b,
     WakePair(a, b);
     b2FrictionJointDef def;
     def.Initialize(a->GetBody(), b->GetBody(), b2Vec2(x * m_scale, y * m_scale));
-    // Box2D takes these in the definition and asserts them only in its setters: reported, then kept.
-    Physics_Assert(maxForce >= 0.0f, L"b2IsValid(force) && force >= 0.0f");
-    Physics_Assert(maxTorque >= 0.0f, L"b2IsValid(torque) && torque >= 0.0f");
+    // Box2D takes these in the definition as they are; only its setters assert them.
     def.maxForce = maxForce;
     def.maxTorque = maxTorque;
     def.collideConnected = collide;
-    return PhysicsJoint_Create(this, &def, PHYSICS_JOINT_FRICTION)->GetID();
+    CPhysicsJoint* record = PhysicsJoint_Create(this, &def, PHYSICS_JOINT_FRICTION);
+    record->KeepFrictionLimits(maxForce, maxTorque);
+    return record->GetID();
 }
 
 int32_t CPhysicsWorld::CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* joint1, CPhysicsJoint* joint2,

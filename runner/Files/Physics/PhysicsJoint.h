@@ -34,6 +34,12 @@ public:
     void SetValue(int32_t which, float value);
     // The spring settings that Box2D keeps as stiffness and damping; kept here as scripts give them.
     void SetSpring(float frequency, float dampingRatio);
+    // A friction joint's maximum force and torque as the script gave them, which its values read back.
+    void KeepFrictionLimits(float maxForce, float maxTorque)
+    {
+        m_maxForce = maxForce;
+        m_maxTorque = maxTorque;
+    }
 
 private:
     void ApplySpring();
@@ -49,6 +55,10 @@ private:
     bool m_haveLimits = false;
     float m_lowerLimit = 0.0f;
     float m_upperLimit = 0.0f;
+    // A friction joint's maximum force and torque as the script gave them; Box2D's setters refuse a
+    // negative one, so the kit may hold another.
+    float m_maxForce = 0.0f;
+    float m_maxTorque = 0.0f;
 };
 
 // A rope is a distance joint of Box2D with a free range from 0 to its maximum length.

@@ -3,7 +3,6 @@
 // libraries it depends on, for a feature most games never use.
 #include "Files/IO/Linux/LoadSave_Http.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <cstring>
@@ -18,8 +17,7 @@ namespace {
 #define CURL_FUNCTIONS(X)                                                                                    \
     X(global_init) X(global_cleanup) X(easy_init) X(easy_cleanup) X(easy_reset) X(easy_setopt)              \
     X(easy_getinfo) X(multi_init) X(multi_cleanup) X(multi_add_handle)                                       \
-    X(multi_remove_handle) X(multi_perform) X(multi_info_read) X(slist_append) X(slist_free_all) X(url)     \
-    X(url_cleanup) X(url_set) X(url_get) X(free)
+    X(multi_remove_handle) X(multi_perform) X(multi_info_read) X(slist_append) X(slist_free_all)
 
 struct SCurl {
 #define CURL_SLOT(name) decltype(&::curl_##name) name = nullptr;
@@ -59,34 +57,6 @@ char* CopyText(const char* text)
     std::memcpy(copy, text, length + 1);
     return copy;
 }
-
-}  // namespace
-
-// localhost, an IPv4 literal 127.x.y.z or the IPv6 literal ::1. A name that only begins with "127."
-// (127.example.com) is an outside host.
-bool LoadSave_IsLoopbackUrl(const char* url)
-{
-    if (url == nullptr || !LoadCurl()) return false;
-    CURLU* parsed = s_Curl.url();
-    if (parsed == nullptr) {
-        s_Curl.url_cleanup(parsed);
-        return false;
-    }
-    bool loopback = false;
-    char* host = nullptr;
-    if (s_Curl.url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
-        s_Curl.url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host != nullptr) {
-        in_addr v4{};
-        loopback = std::strcmp(host, "localhost") == 0 ||
-                   (inet_pton(AF_INET, host, &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127) ||
-                   std::strcmp(host, "[::1]") == 0 || std::strcmp(host, "::1") == 0;
-    }
-    s_Curl.free(host);
-    s_Curl.url_cleanup(parsed);
-    return loopback;
-}
-
-namespace {
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user)
 {

@@ -49,8 +49,6 @@ void LoadSave_HttpShutdown();
 // The longest a transfer may take, in milliseconds (for tests; 0, the default: no limit, as libcurl has
 // it); a transfer that takes longer fails.
 void LoadSave_HttpSetTimeout(long milliseconds);
-// True when the URL's host is in this machine's loopback range (localhost, 127.0.0.0/8, ::1).
-// LoadSave_IsLoopbackUrl: a direct entry declared in Code_GameLink.h.
 // True while a transfer runs (for tests and shut-down).
 bool LoadSave_HttpBusy();
 // Ends any transfer and names the shared library libcurl is loaded from at the next request (by default
