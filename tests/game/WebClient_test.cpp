@@ -688,6 +688,13 @@ TEST_F(WebClient, TheAddressAndTheKeyAreTakenAsGivenAndSilently)
         if (given.back() == '/') given.pop_back();
         EXPECT_EQ(Gj::ReadSettings().address, given);
     }
+    setenv("WEBSERVICE_ADDRESS", Base().c_str(), 1);
+    unsetenv("WEBSERVICE_KEY");
+    testing::internal::CaptureStdout();
+    Gj::Settings settings = Gj::ReadSettings();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "an address without a key";
+    EXPECT_EQ(settings.address, Base());
+    EXPECT_EQ(settings.key, "");
 
     // 0.0.0.0 reaches this machine without being a loopback name; the service checks the signature
     // against the host that the request names.

@@ -1142,10 +1142,13 @@ TEST_F(Physics, CallsThatBox2DWouldAssertOnAreReportedAndRefused)
     EXPECT_EQ(ReportOf([&] {
                   crossed = joint("physics_joint_revolute_create",
                                   {Real(150), Real(100), Real(60), Real(-45), Real(1), Real(0), Real(0), Real(0), Real(0)});
-                  negative = joint("physics_joint_friction_create", {Real(150), Real(100), Real(-2), Real(-3), Real(0)});
-                  CallBuiltin("physics_joint_set_value", {Real(revolute), Real(20), Real(3e38)});
               }),
               "");
+    EXPECT_EQ(ReportOf([&] {
+                  negative = joint("physics_joint_friction_create", {Real(150), Real(100), Real(-2), Real(-3), Real(0)});
+              }),
+              "");
+    EXPECT_EQ(ReportOf([&] { CallBuiltin("physics_joint_set_value", {Real(revolute), Real(20), Real(3e38)}); }), "");
     ASSERT_GT(crossed, 0);
     ASSERT_GT(negative, 0);
     EXPECT_NEAR(PhysicsJoint_Find(crossed)->GetValue(19), 60.0, 1e-4);
