@@ -44,6 +44,8 @@ bool RunPass()
 
     CommandLine_Parse(Run_CommandLine);
     Run_RestartFlag = false;
+    // A game chained after one that ended on an error reports its own errors again.
+    Code_ErrorGameStart();
     Runner_PreInit();
     bool started = InitRunner() > 0;
 

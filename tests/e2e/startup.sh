@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of the real runner: the console lines of every start-up step in order on a data file written
-# by mkgame, the game ending by itself, the one clear line and status 1 without an X display, and status 1
+# by mkgame, the game ending by itself, a game chained after one that an error ended reporting its own
+# errors, the one clear line and status 1 without an X display, and status 1
 # with the unknown chunk named (a tag of control bytes escaped) and "Failed to load the game" when the data
 # file holds a chunk it does not know, and status 1 with a clear message for damaged files: no header, a
 # room order naming no room, a damaged object, two chunks of one tag, sprites the objects name and the file
@@ -63,6 +64,16 @@ for text in "${expected[@]}"; do
 done
 grep -q "Window closed" "$work/out.txt" && fail "the window was closed from outside"
 grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
+
+# A game chained with "-exit" after one that a fatal error ended reports its own errors: a room that
+# does not exist is reported in the first game and again in the chained one.
+(cd "$work/game" && RUNNER_TEST_FRAMES=3 RUNNER_TEST_CALLS="room_goto|9999" timeout 120 ./runner -noaudio \
+  -headless -exit game.unx >"$work/out.txt" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "chained: exit status $status, expected 0"
+[ "$(grep -c -F "MemoryManager allocated: " "$work/out.txt")" -eq 2 ] || fail "chained: not two games"
+[ "$(grep -c -F -x "Unexisting room number: 9999" "$work/out.txt")" -eq 2 ] ||
+  fail "chained: the room error is not reported once in each game"
 
 # Without a display: one clear line and status 1.
 (unset DISPLAY; cd / && timeout 60 "$work/game/runner" >"$work/out.txt" 2>&1)

@@ -244,6 +244,34 @@ TEST_F(ValueMemory, SoleHolderThatIsNotOwnerWritesInPlace)
     Value_Free(&b);
 }
 
+// b[1] = b: copy-on-write runs before the source is copied, so the element holds the block b holds from
+// then on (b's own), whichever way b came to it; a keeps its block and its values.
+TEST_F(ValueMemory, StoringAnArrayIntoItsOwnElementStoresItsOwnBlock)
+{
+    for (bool ownerGone : {false, true}) {
+        Value a, b;
+        SetReal(&a, 0, 1);
+        SetReal(&a, 1, 2);
+        Value_Copy(&b, &a);
+        ValueArray* shared = a.arr;
+        if (ownerGone) Value_Free(&a);  // b is the sole holder, not the owner: it writes in place
+
+        Value_SetArrayElement(&b, &b, 1);
+        EXPECT_EQ(b.arr == shared, ownerGone) << ownerGone;
+        Value* element = Value_ArrayPeek(&b, 1);
+        ASSERT_TRUE(Value_IsArray(element));
+        EXPECT_EQ(element->arr, b.arr) << ownerGone;
+        EXPECT_EQ(b.arr->owner, &b);
+        if (!ownerGone) {
+            EXPECT_EQ(a.arr->refcount, 1);
+            EXPECT_EQ(ElementReal(&a, 1), 2);
+            Value_Free(&a);
+        }
+        Value_Free(element);  // break the cycle so the block can go
+        Value_Free(&b);
+    }
+}
+
 TEST_F(ValueMemory, EveryAssignmentReleasesWhatWasThere)
 {
     Value v = Value_MakeString("first");
@@ -683,19 +711,67 @@ TEST_F(ValueMemory, DamagedSavedFormsAreRefused)
         EXPECT_FALSE(Value_Deserialise(&out, &buffer));
         EXPECT_TRUE(Value_IsUndefined(&out));
     }
+}
 
-    // Nesting beyond the limit.
-    TestBuffer deep;
-    for (int i = 0; i < 100; ++i) {
-        deep.WriteS32(VALUE_ARRAY);
-        deep.WriteS32(1);
-        deep.WriteS32(1);
+// An array nested depth deep: each level holds the next as its only element, the innermost holds 7.
+Value NestedChain(int depth)
+{
+    Value a;
+    SetReal(&a, 0, 7);
+    for (int level = 1; level < depth; ++level) {
+        Value outer;
+        Value_SetArrayElement(&outer, &a, 0);
+        Value_Copy(&a, &outer);
+        Value_Free(&outer);
     }
-    deep.WriteS32(VALUE_REAL);
-    deep.WriteF64(1);
-    deep.position = 0;
-    Value out;
-    EXPECT_FALSE(Value_Deserialise(&out, &deep));
+    return a;
+}
+
+std::string NestedChainText(int depth)
+{
+    std::string text;
+    for (int level = 0; level < depth; ++level) text += "{ { ";
+    text += "7";
+    for (int level = 0; level < depth; ++level) text += " },  }";
+    return text;
+}
+
+// Arrays nest as deep as a script makes them: the text form, the saved form, its reading and the release
+// reach every level, far beyond what nested calls could; a block met twice, not inside itself, shows
+// both times.
+TEST_F(ValueMemory, NestedArraysOfAnyDepthPrintSaveAndReadBackWhole)
+{
+    for (int depth : {65, 200000}) {
+        Value a = NestedChain(depth);
+        std::string expected = NestedChainText(depth);
+        EXPECT_TRUE(TextOf(a) == expected) << depth;
+
+        TestBuffer buffer;
+        Value_Serialise(&a, &buffer);
+        EXPECT_EQ(buffer.bytes.size(), size_t(depth) * 12 + 12) << depth;
+        buffer.position = 0;
+        Value b;
+        ASSERT_TRUE(Value_Deserialise(&b, &buffer)) << depth;
+        EXPECT_EQ(buffer.position, buffer.bytes.size());
+        EXPECT_TRUE(TextOf(b) == expected) << depth;
+        Value_Free(&a);
+        Value_Free(&b);
+    }
+
+    Value inner = NestedChain(40);
+    Value outer;
+    for (int32_t i = 0; i < 3; ++i) Value_SetArrayElement(&outer, &inner, i);
+    std::string once = NestedChainText(40);
+    EXPECT_EQ(TextOf(outer), "{ { " + once + "," + once + "," + once + " },  }");
+    TestBuffer buffer;
+    Value_Serialise(&outer, &buffer);
+    buffer.position = 0;
+    Value back;
+    ASSERT_TRUE(Value_Deserialise(&back, &buffer));
+    EXPECT_EQ(TextOf(back), TextOf(outer));
+    Value_Free(&inner);
+    Value_Free(&outer);
+    Value_Free(&back);
 }
 
 TEST_F(ValueMemory, AnArrayHoldingItselfSavesAsAFiniteForm)

@@ -304,4 +304,63 @@ TEST(Globals, DeclarationsGrowAndSaveAndLoad)
     Variable_Shutdown();
 }
 
+// A loaded globals record fills the global list as reading it into the list does: each bucket's chain
+// holds the last read first (so two globals of one bucket come back in the other order, in the dump and
+// in the next save); an array comes back owned by its variable, however deep it nests.
+TEST(Globals, LoadFillsTheListAsReadingItDoes)
+{
+    Variable_Init();
+    int first = Code_Variable_FindOrAdd("gl_order_first");
+    int second = first;
+    for (int i = 0; second != first + CVariableList::BUCKETS; ++i) {
+        second = Code_Variable_FindOrAdd(("gl_order_" + std::to_string(i)).c_str());
+    }
+    Value one = Value_MakeReal(1.0), two = Value_MakeReal(2.0);
+    Variable_SetGlobal(first, ARRAY_INDEX_NONE, &one);
+    Variable_SetGlobal(second, ARRAY_INDEX_NONE, &two);
+    std::string firstLine = "gl_order_first(" + std::to_string(first) + ") = 1\n";
+    std::string secondLine = Variable_IdToName(second) + std::string("(") + std::to_string(second) + ") = 2\n";
+    TextConsole before;
+    Variable_GetGlobalList()->Print(&before);
+    EXPECT_EQ(before.text, secondLine + firstLine);
+
+    TestBuffer saved;
+    Variable_SaveGlobals(&saved);
+    Variable_Init();
+    saved.position = 0;
+    ASSERT_TRUE(Variable_LoadGlobals(&saved));
+    TextConsole after;
+    Variable_GetGlobalList()->Print(&after);
+    EXPECT_EQ(after.text, firstLine + secondLine);
+
+    // A chain of arrays 65 deep, the innermost holding 7.
+    Value chain;
+    Value seven = Value_MakeReal(7.0);
+    Value_SetArrayElement(&chain, &seven, 0);
+    for (int level = 1; level < 65; ++level) {
+        Value outer;
+        Value_SetArrayElement(&outer, &chain, 0);
+        Value_Copy(&chain, &outer);
+        Value_Free(&outer);
+    }
+    int deep = Code_Variable_FindOrAdd("gl_deep");
+    Variable_SetGlobal(deep, ARRAY_INDEX_NONE, &chain);
+    char* text = String_FromValue(&chain);
+    Value_Free(&chain);
+    TestBuffer deepSave;
+    Variable_SaveGlobals(&deepSave);
+    Variable_Init();
+    deepSave.position = 0;
+    ASSERT_TRUE(Variable_LoadGlobals(&deepSave));
+    SVariableSlot* slot = Variable_GetGlobalList()->Find(deep);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_TRUE(Value_IsArray(&slot->value));
+    EXPECT_EQ(slot->value.arr->owner, &slot->value);
+    char* loaded = String_FromValue(&slot->value);
+    EXPECT_STREQ(loaded, text);
+    MemoryManager::Free(loaded);
+    MemoryManager::Free(text);
+    Variable_Shutdown();
+}
+
 }  // namespace

@@ -41,7 +41,7 @@ TErrorForm g_ErrorForm;
 
 namespace {
 
-// The result the dialog last reported; kept between dialogs.
+// The result the dialog last reported; kept between the dialogs of a game.
 int s_DialogResult = 0;
 
 constexpr int RULE_WIDTH = 92;
@@ -127,9 +127,14 @@ void DumpVariables(const char* title, const CVariableList* list)
 // The form
 // ---------------------------------------------------------------------------------------------------
 
+void Code_ErrorGameStart()
+{
+    Code_ErrorEnded = false;
+    s_DialogResult = 0;
+}
+
 int TErrorForm::Show()
 {
-    s_DialogResult = 0;
     XDialog_ShowCodeError(g_Dialog, m_text, &TErrorForm::OnResult, m_abortable);
     if (!m_abortable) return 1;
     return s_DialogResult != 0 ? 1 : 0;

@@ -27,6 +27,10 @@ extern char* Code_LastErrorText;
 // Set by every message shown (error_occurred).
 extern bool Code_ErrorOccurred;
 
+// A game starts: no error has ended it and no dialog has answered in it yet. Clears the error-ended flag
+// and the stored dialog result, which an earlier game of the run (a chained one) may have left.
+void Code_ErrorGameStart();
+
 // ---------------------------------------------------------------------------------------------------
 // The error dialog's form
 // ---------------------------------------------------------------------------------------------------
@@ -36,7 +40,8 @@ public:
     void SetAbortable(bool abortable) { m_abortable = abortable; }
     void SetText(const char* text) { m_text = text; }
     // Shows the code-error dialog (nothing before the dialog window exists). 1 when the game is to end:
-    // always when not abortable, else when the last result a dialog reported is not 0 (Ignore).
+    // always when not abortable, else when the last result a dialog of this game reported is not 0
+    // (Ignore).
     int Show();
     // The dialog's callback: keeps the pressed button's result (1 Abort, 0 Ignore).
     static void OnResult(int result);

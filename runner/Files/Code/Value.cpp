@@ -29,22 +29,125 @@ namespace {
 
 const char* const CODE_MAIN = "Files/Code/Code_Main";
 
-// Arrays may hold arrays, even themselves. Walks that descend into elements (text, saved form) stop at a
-// block already on their path and at this depth, so that no array can exhaust the stack.
-constexpr int MAX_ARRAY_NESTING = 64;
-
-struct SArrayPath {
-    const ValueArray* blocks[MAX_ARRAY_NESTING];
-    int depth = 0;
-
-    bool CanEnter(const ValueArray* block) const
+// A stack for walks through nested arrays. Arrays may nest as deep as a script builds them, so the walks
+// keep their place here instead of on the call stack; the first frames need no storage of their own.
+template <typename T>
+class CWalkStack {
+public:
+    CWalkStack() = default;
+    CWalkStack(const CWalkStack&) = delete;
+    CWalkStack& operator=(const CWalkStack&) = delete;
+    ~CWalkStack()
     {
-        if (depth >= MAX_ARRAY_NESTING) return false;
-        for (int i = 0; i < depth; ++i) {
-            if (blocks[i] == block) return false;
-        }
-        return true;
+        if (m_items != m_inline) MemoryManager::Free(m_items);
     }
+
+    bool Empty() const { return m_count == 0; }
+    T& Top() { return m_items[m_count - 1]; }
+    void Pop() { --m_count; }
+    void Push(const T& item)
+    {
+        if (m_count == m_room) {
+            int32_t grown = m_room * 2;
+            T* items = static_cast<T*>(
+                MemoryManager::Alloc(static_cast<uint32_t>(grown) * sizeof(T), CODE_MAIN, __LINE__, false));
+            std::memcpy(static_cast<void*>(items), m_items, static_cast<size_t>(m_count) * sizeof(T));
+            if (m_items != m_inline) MemoryManager::Free(m_items);
+            m_items = items;
+            m_room = grown;
+        }
+        m_items[m_count++] = item;
+    }
+
+private:
+    static constexpr int32_t INLINE_FRAMES = 16;
+    T m_inline[INLINE_FRAMES];
+    T* m_items = m_inline;
+    int32_t m_count = 0;
+    int32_t m_room = INLINE_FRAMES;
+};
+
+// The blocks that a walk is inside, so that an array that holds itself is met as such and not entered
+// again: pointers in open addressing with linear probing, kept at most half full; the first blocks need
+// no storage of their own.
+class CPathSet {
+public:
+    CPathSet() = default;
+    CPathSet(const CPathSet&) = delete;
+    CPathSet& operator=(const CPathSet&) = delete;
+    ~CPathSet()
+    {
+        if (m_slots != m_inline) MemoryManager::Free(m_slots);
+    }
+
+    bool Contains(const ValueArray* block) const
+    {
+        for (uint32_t i = Home(block);; i = (i + 1) & m_mask) {
+            if (m_slots[i] == block) return true;
+            if (m_slots[i] == nullptr) return false;
+        }
+    }
+    void Add(const ValueArray* block)
+    {
+        if ((m_count + 1) * 2 > m_mask + 1) Grow();
+        Place(block);
+        ++m_count;
+    }
+    // Takes out a block that the set holds; the rest of its run is placed again, so that every block
+    // stays reachable from its home slot.
+    void Remove(const ValueArray* block)
+    {
+        uint32_t i = Home(block);
+        while (m_slots[i] != block) i = (i + 1) & m_mask;
+        m_slots[i] = nullptr;
+        --m_count;
+        for (uint32_t j = (i + 1) & m_mask; m_slots[j] != nullptr; j = (j + 1) & m_mask) {
+            const ValueArray* moved = m_slots[j];
+            m_slots[j] = nullptr;
+            Place(moved);
+        }
+    }
+
+private:
+    static constexpr uint32_t INLINE_SLOTS = 32;
+
+    uint32_t Home(const ValueArray* block) const
+    {
+        uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block));
+        return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+    }
+    void Place(const ValueArray* block)
+    {
+        uint32_t i = Home(block);
+        while (m_slots[i] != nullptr) i = (i + 1) & m_mask;
+        m_slots[i] = block;
+    }
+    void Grow()
+    {
+        const ValueArray** old = m_slots;
+        uint32_t oldSize = m_mask + 1;
+        uint32_t size = oldSize * 2;
+        m_slots = static_cast<const ValueArray**>(
+            MemoryManager::Alloc(size * static_cast<uint32_t>(sizeof *m_slots), CODE_MAIN, __LINE__, true));
+        m_mask = size - 1;
+        for (uint32_t i = 0; i < oldSize; ++i) {
+            if (old[i] != nullptr) Place(old[i]);
+        }
+        if (old != m_inline) MemoryManager::Free(old);
+    }
+
+    const ValueArray* m_inline[INLINE_SLOTS] = {};
+    const ValueArray** m_slots = m_inline;
+    uint32_t m_mask = INLINE_SLOTS - 1;
+    uint32_t m_count = 0;
+};
+
+// Where a walk over an array stands: the block, its row, and the element next in that row (-1 before
+// the row is opened).
+struct SWalkFrame {
+    const ValueArray* block;
+    int32_t row;
+    int32_t column;
 };
 
 void SetIndexError(int32_t row, int32_t column, const ValueArray* block)
@@ -99,15 +202,43 @@ void MoveInto(Value* slot, const Value* made)
     AdoptBlock(slot);
 }
 
-void DestroyBlock(ValueArray* block)
+// Drops v's hold on its block (v keeps its kind, its payload becomes null); gives the block back when
+// that was the last hold, for the caller to destroy.
+ValueArray* DropHold(Value* v)
 {
-    for (int32_t r = 0; r < block->rowCount; ++r) {
-        ValueArrayRow& row = block->rows[r];
-        for (int32_t c = 0; c < row.length; ++c) Value_Free(&row.values[c]);
-        MemoryManager::Free(row.values);
+    ValueArray* block = v->arr;
+    v->arr = nullptr;
+    if (block == nullptr) return nullptr;
+    --block->refcount;
+    if (block->owner == v) block->owner = nullptr;
+    return block->refcount < 1 ? block : nullptr;
+}
+
+// Destroys the block with its rows and elements; a nested block whose last hold goes with it waits on
+// the stack, so that a chain of arrays of any depth is destroyed without deep calls.
+void DestroyBlock(ValueArray* first)
+{
+    CWalkStack<ValueArray*> pending;
+    pending.Push(first);
+    while (!pending.Empty()) {
+        ValueArray* block = pending.Top();
+        pending.Pop();
+        for (int32_t r = 0; r < block->rowCount; ++r) {
+            ValueArrayRow& row = block->rows[r];
+            for (int32_t c = 0; c < row.length; ++c) {
+                Value* element = &row.values[c];
+                if (Value_GetKind(element) == VALUE_ARRAY) {
+                    if (ValueArray* dead = DropHold(element)) pending.Push(dead);
+                    element->kind = VALUE_UNDEFINED;
+                } else {
+                    Value_Free(element);
+                }
+            }
+            MemoryManager::Free(row.values);
+        }
+        MemoryManager::Free(block->rows);
+        MemoryManager::Free(block);
     }
-    MemoryManager::Free(block->rows);
-    MemoryManager::Free(block);
 }
 
 // Grows the block so that the element exists and returns it; a negative row or column stores nothing,
@@ -165,14 +296,16 @@ void PrepareForWrite(Value* var)
     AdoptBlock(var);
 }
 
-// Stores a copy of src into the element that reach() gives; src is copied first because growing the
-// block may move it when it is an element of the same array.
-template <typename Reach>
-void StoreElement(Value* var, const Value* src, int32_t index, Reach reach)
+// Stores a copy of src into var's element at index once prepare() has made var's block writable. src is
+// copied after that step, so that storing an array into itself stores the block that the array holds
+// now, and before the growth, which moves the elements when src is one of them.
+template <typename Prepare>
+void StoreElement(Value* var, const Value* src, int32_t index, Prepare prepare)
 {
+    prepare(var);
     Value made;
     CopyPayload(&made, src);
-    Value* slot = reach(var, index);
+    Value* slot = GrowToElement(var->arr, index);
     if (slot == nullptr) {
         Value_Free(&made);
         return;
@@ -181,7 +314,8 @@ void StoreElement(Value* var, const Value* src, int32_t index, Reach reach)
     MoveInto(slot, &made);
 }
 
-void AppendText(char** cursor, char** base, int32_t* capacity, const Value* v, SArrayPath& path)
+// The text of a value of any kind but an array.
+void AppendScalarText(char** cursor, char** base, int32_t* capacity, const Value* v)
 {
     char text[400];
     switch (Value_GetKind(v)) {
@@ -199,25 +333,6 @@ void AppendText(char** cursor, char** base, int32_t* capacity, const Value* v, S
     case VALUE_STRING:
         TextBuffer_Append(cursor, base, capacity, v->str);
         return;
-    case VALUE_ARRAY: {
-        TextBuffer_Append(cursor, base, capacity, "{ ");
-        const ValueArray* block = v->arr;
-        if (block != nullptr && path.CanEnter(block)) {
-            path.blocks[path.depth++] = block;
-            for (int32_t r = 0; r < block->rowCount; ++r) {
-                TextBuffer_Append(cursor, base, capacity, "{ ");
-                const ValueArrayRow& row = block->rows[r];
-                for (int32_t c = 0; c < row.length; ++c) {
-                    if (c > 0) TextBuffer_Append(cursor, base, capacity, ",");
-                    AppendText(cursor, base, capacity, &row.values[c], path);
-                }
-                TextBuffer_Append(cursor, base, capacity, " }, ");
-            }
-            --path.depth;
-        }
-        TextBuffer_Append(cursor, base, capacity, " }");
-        return;
-    }
     case VALUE_INT64:
         std::snprintf(text, sizeof text, "%lld", static_cast<long long>(v->i64));
         break;
@@ -236,46 +351,113 @@ void AppendText(char** cursor, char** base, int32_t* capacity, const Value* v, S
     TextBuffer_Append(cursor, base, capacity, text);
 }
 
-void Serialise(const Value* v, IBuffer* buffer, SArrayPath& path)
+// The text of an array: "{ ", per row "{ " with its elements joined by "," and " }, ", then " }". A block
+// met again inside itself shows as an array without rows.
+void AppendArrayText(char** cursor, char** base, int32_t* capacity, const ValueArray* outer)
 {
-    buffer->WriteS32(static_cast<int32_t>(v->kind));
-    switch (Value_GetKind(v)) {
-    case VALUE_REAL:
-        buffer->WriteF64(v->real);
-        break;
-    case VALUE_STRING:
-        buffer->WriteString(v->str);
-        break;
-    // The integer kinds and the pointer kind (which holds a checked handle, such as a texture's) keep
-    // their payload: without it a loaded game would lose its textures and its 64-bit counts.
-    case VALUE_INT64:
-        buffer->WriteS64(v->i64);
-        break;
-    case VALUE_INT32:
-        buffer->WriteS32(v->i32);
-        break;
-    case VALUE_PTR:
-        buffer->WriteS64(int64_t(reinterpret_cast<intptr_t>(v->ptr)));
-        break;
-    case VALUE_ARRAY: {
-        // A block met again on its own path is written as an array without a block.
-        const ValueArray* block = v->arr;
-        if (block == nullptr || !path.CanEnter(block)) {
-            buffer->WriteS32(0);
+    CWalkStack<SWalkFrame> walk;
+    CPathSet path;
+    auto enter = [&](const ValueArray* block) {
+        TextBuffer_Append(cursor, base, capacity, "{ ");
+        if (block == nullptr || path.Contains(block)) {
+            TextBuffer_Append(cursor, base, capacity, " }");
+            return;
+        }
+        path.Add(block);
+        walk.Push(SWalkFrame{block, 0, -1});
+    };
+    enter(outer);
+    while (!walk.Empty()) {
+        SWalkFrame& at = walk.Top();
+        if (at.row >= at.block->rowCount) {
+            path.Remove(at.block);
+            walk.Pop();
+            TextBuffer_Append(cursor, base, capacity, " }");
+            continue;
+        }
+        const ValueArrayRow& row = at.block->rows[at.row];
+        if (at.column < 0) {
+            TextBuffer_Append(cursor, base, capacity, "{ ");
+            at.column = 0;
+        }
+        if (at.column >= row.length) {
+            TextBuffer_Append(cursor, base, capacity, " }, ");
+            ++at.row;
+            at.column = -1;
+            continue;
+        }
+        if (at.column > 0) TextBuffer_Append(cursor, base, capacity, ",");
+        const Value* element = &row.values[at.column++];
+        // Entering a block may move the frames: at is not used after it.
+        if (Value_GetKind(element) == VALUE_ARRAY) {
+            enter(element->arr);
+        } else {
+            AppendScalarText(cursor, base, capacity, element);
+        }
+    }
+}
+
+// Writes the value's saved form after its kind word; an array's nested blocks are walked on a stack. A
+// block met again inside itself is written as an array without a block.
+void Serialise(const Value* v, IBuffer* buffer)
+{
+    CWalkStack<SWalkFrame> walk;
+    CPathSet path;
+    auto write = [&](const Value* value) {
+        buffer->WriteS32(static_cast<int32_t>(value->kind));
+        switch (Value_GetKind(value)) {
+        case VALUE_REAL:
+            buffer->WriteF64(value->real);
+            break;
+        case VALUE_STRING:
+            buffer->WriteString(value->str);
+            break;
+        // The integer kinds and the pointer kind (which holds a checked handle, such as a texture's) keep
+        // their payload: without it a loaded game would lose its textures and its 64-bit counts.
+        case VALUE_INT64:
+            buffer->WriteS64(value->i64);
+            break;
+        case VALUE_INT32:
+            buffer->WriteS32(value->i32);
+            break;
+        case VALUE_PTR:
+            buffer->WriteS64(int64_t(reinterpret_cast<intptr_t>(value->ptr)));
+            break;
+        case VALUE_ARRAY: {
+            const ValueArray* block = value->arr;
+            if (block == nullptr || path.Contains(block)) {
+                buffer->WriteS32(0);
+                break;
+            }
+            path.Add(block);
+            buffer->WriteS32(block->rowCount);
+            walk.Push(SWalkFrame{block, 0, -1});
             break;
         }
-        path.blocks[path.depth++] = block;
-        buffer->WriteS32(block->rowCount);
-        for (int32_t r = 0; r < block->rowCount; ++r) {
-            const ValueArrayRow& row = block->rows[r];
-            buffer->WriteS32(row.length);
-            for (int32_t c = 0; c < row.length; ++c) Serialise(&row.values[c], buffer, path);
+        default:
+            break;
         }
-        --path.depth;
-        break;
-    }
-    default:
-        break;
+    };
+    write(v);
+    while (!walk.Empty()) {
+        SWalkFrame& at = walk.Top();
+        if (at.row >= at.block->rowCount) {
+            path.Remove(at.block);
+            walk.Pop();
+            continue;
+        }
+        const ValueArrayRow& row = at.block->rows[at.row];
+        if (at.column < 0) {
+            buffer->WriteS32(row.length);
+            at.column = 0;
+        }
+        if (at.column >= row.length) {
+            ++at.row;
+            at.column = -1;
+            continue;
+        }
+        // Writing an array element may move the frames: at is not used after it.
+        write(&row.values[at.column++]);
     }
 }
 
@@ -291,57 +473,84 @@ void GrowForOneMore(T** items, int32_t count, int32_t wanted)
     MemoryManager::ReAllocTyped(items, static_cast<uint32_t>(grown) * sizeof(T), CODE_MAIN, __LINE__);
 }
 
-// Reads into v, which owns nothing. A damaged form (a kind no value has, a negative count, nesting beyond
-// the limit) stops the read with false; what was read so far stays in v for the caller to free.
-bool Deserialise(Value* v, IBuffer* buffer, int depth)
+// Where a read of a saved array stands: the block being filled, the row count stored for it, and the
+// length stored for its last row (-1 between rows).
+struct SReadFrame {
+    ValueArray* block;
+    int32_t rowCount;
+    int32_t length;
+};
+
+// Reads into v, which owns nothing. A damaged form (a kind no value has, a negative count) stops the read
+// with false; what was read so far stays in v for the caller to free. Nested arrays are read on a stack,
+// so that every depth that was saved reads back.
+bool Deserialise(Value* v, IBuffer* buffer)
 {
-    uint32_t kind = static_cast<uint32_t>(buffer->ReadS32());
-    if ((kind & VALUE_KIND_MASK) > VALUE_MATRIX) return false;
-    v->kind = kind;
-    v->i64 = 0;
-    switch (kind & VALUE_KIND_MASK) {
-    case VALUE_REAL:
-        v->real = buffer->ReadF64();
-        return true;
-    case VALUE_STRING:
-        v->str = buffer->ReadString();
-        return true;
-    case VALUE_INT32:
-        v->i32 = buffer->ReadS32();
-        return true;
-    case VALUE_INT64:
-    case VALUE_PTR: {
-        Value bits;
-        buffer->Read(BUFFER_U64, &bits);
-        if ((kind & VALUE_KIND_MASK) == VALUE_INT64) v->i64 = bits.i64;
-        else v->ptr = reinterpret_cast<void*>(intptr_t(bits.i64));
-        return true;
-    }
-    case VALUE_ARRAY:
-        break;
-    default:
-        return true;
-    }
-    int32_t rowCount = buffer->ReadS32();
-    if (rowCount < 0 || depth >= MAX_ARRAY_NESTING) return false;
-    ValueArray* block = ValueArray_Create(v);
-    v->arr = block;
-    while (block->rowCount < rowCount) {
-        int32_t length = buffer->ReadS32();
-        if (length < 0) return false;
-        GrowForOneMore(&block->rows, block->rowCount, rowCount);
-        ValueArrayRow& row = block->rows[block->rowCount++];
-        while (row.length < length) {
-            GrowForOneMore(&row.values, row.length, length);
-            Value* element = &row.values[row.length++];
-            if (!Deserialise(element, buffer, depth + 1)) return false;
+    CWalkStack<SReadFrame> walk;
+    auto read = [&](Value* into) -> bool {
+        uint32_t kind = static_cast<uint32_t>(buffer->ReadS32());
+        if ((kind & VALUE_KIND_MASK) > VALUE_MATRIX) return false;
+        into->kind = kind;
+        into->i64 = 0;
+        switch (kind & VALUE_KIND_MASK) {
+        case VALUE_REAL:
+            into->real = buffer->ReadF64();
+            return true;
+        case VALUE_STRING:
+            into->str = buffer->ReadString();
+            return true;
+        case VALUE_INT32:
+            into->i32 = buffer->ReadS32();
+            return true;
+        case VALUE_INT64:
+        case VALUE_PTR: {
+            Value bits;
+            buffer->Read(BUFFER_U64, &bits);
+            if ((kind & VALUE_KIND_MASK) == VALUE_INT64) into->i64 = bits.i64;
+            else into->ptr = reinterpret_cast<void*>(intptr_t(bits.i64));
+            return true;
         }
-        // Growing the row moves its elements, so each nested block is owned by its element only once the
-        // row is whole, where the element stays.
-        for (int32_t c = 0; c < row.length; ++c) {
-            Value* element = &row.values[c];
-            if (Value_IsArray(element) && element->arr != nullptr) element->arr->owner = element;
+        case VALUE_ARRAY:
+            break;
+        default:
+            return true;
         }
+        int32_t rowCount = buffer->ReadS32();
+        if (rowCount < 0) return false;
+        into->arr = ValueArray_Create(into);
+        walk.Push(SReadFrame{into->arr, rowCount, -1});
+        return true;
+    };
+    if (!read(v)) return false;
+    while (!walk.Empty()) {
+        SReadFrame& at = walk.Top();
+        ValueArray* block = at.block;
+        if (at.length < 0) {
+            if (block->rowCount >= at.rowCount) {
+                walk.Pop();
+                continue;
+            }
+            int32_t length = buffer->ReadS32();
+            if (length < 0) return false;
+            GrowForOneMore(&block->rows, block->rowCount, at.rowCount);
+            ++block->rowCount;
+            at.length = length;
+            continue;
+        }
+        ValueArrayRow& row = block->rows[block->rowCount - 1];
+        if (row.length >= at.length) {
+            // Growing the row moves its elements, so each nested block is owned by its element only once
+            // the row is whole, where the element stays.
+            for (int32_t c = 0; c < row.length; ++c) {
+                Value* element = &row.values[c];
+                if (Value_IsArray(element) && element->arr != nullptr) element->arr->owner = element;
+            }
+            at.length = -1;
+            continue;
+        }
+        GrowForOneMore(&row.values, row.length, at.length);
+        // Reading an array element may move the frames: at is not used after it.
+        if (!read(&row.values[row.length++])) return false;
     }
     return true;
 }
@@ -393,15 +602,9 @@ void Value_Release(Value* v)
         MemoryManager::Free(v->str);
         v->str = nullptr;
         break;
-    case VALUE_ARRAY: {
-        ValueArray* block = v->arr;
-        v->arr = nullptr;
-        if (block == nullptr) break;
-        --block->refcount;
-        if (block->owner == v) block->owner = nullptr;
-        if (block->refcount < 1) DestroyBlock(block);
+    case VALUE_ARRAY:
+        if (ValueArray* dead = DropHold(v)) DestroyBlock(dead);
         break;
-    }
     default:
         break;
     }
@@ -539,14 +742,13 @@ void Value_SetArrayElement(Value* var, const Value* src, int32_t index)
         Value_Copy(var, src);
         return;
     }
-    StoreElement(var, src, index, [](Value* v, int32_t i) { return Value_ArrayWriteSlot(v, i); });
+    StoreElement(var, src, index, PrepareForWrite);
 }
 
 void ValueArray_SetElement(Value* var, const Value* src, int32_t index)
 {
-    StoreElement(var, src, index, [](Value* v, int32_t i) -> Value* {
+    StoreElement(var, src, index, [](Value* v) {
         if (!Value_IsArray(v) || v->arr == nullptr) PrepareForWrite(v);
-        return GrowToElement(v->arr, i);
     });
 }
 
@@ -591,8 +793,11 @@ void TextBuffer_Append(char** cursor, char** base, int32_t* capacity, const char
 
 void Value_AppendText(char** cursor, char** base, int32_t* capacity, const Value* v)
 {
-    SArrayPath path;
-    AppendText(cursor, base, capacity, v, path);
+    if (Value_GetKind(v) == VALUE_ARRAY) {
+        AppendArrayText(cursor, base, capacity, v->arr);
+    } else {
+        AppendScalarText(cursor, base, capacity, v);
+    }
 }
 
 char* String_FromValue(const Value* v)
@@ -731,15 +936,14 @@ bool Value_Equal(const Value* a, const Value* b)
 
 void Value_Serialise(const Value* v, IBuffer* buffer)
 {
-    SArrayPath path;
-    Serialise(v, buffer, path);
+    Serialise(v, buffer);
 }
 
 // What v held is released first; a damaged form leaves it undefined.
 bool Value_Deserialise(Value* v, IBuffer* buffer)
 {
     Value_Free(v);
-    if (Deserialise(v, buffer, 0)) return true;
+    if (Deserialise(v, buffer)) return true;
     Value_Free(v);
     return false;
 }

@@ -430,19 +430,38 @@ bool Variable_ReadGlobals(IBuffer* buffer, SLoadedGlobals* out)
     return !buffer->GetReadShort();
 }
 
+// Each loaded value moves to where it belongs, an array's block owned there as by the value it was read
+// into. The entries go in from the end of each bucket's chain, so that the global list's chains come out
+// as reading the record into the list gives them (the last read first).
 void Variable_ApplyGlobals(SLoadedGlobals* loaded)
 {
     CVariableList* list = Variable_GetGlobalList();
     list->Clear();
     Value* slots = GameLink_GlobalSlots();
-    loaded->list->ForEach([list, slots](const SVariableSlot* entry) {
+    int count = loaded->list->GetCount();
+    SVariableSlot** entries = nullptr;
+    if (count > 0) {
+        entries = static_cast<SVariableSlot**>(
+            MemoryManager::Alloc(uint32_t(count) * uint32_t(sizeof *entries), __FILE__, __LINE__, false));
+    }
+    int read = 0;
+    loaded->list->ForEach([entries, &read](SVariableSlot* entry) { entries[read++] = entry; });
+    for (int i = read - 1; i >= 0; --i) {
+        SVariableSlot* entry = entries[i];
         int slot = slots != nullptr ? GameLink_GlobalSlotOfId(entry->id) : -1;
+        Value* into;
         if (slot >= 0) {
-            Value_Copy(&slots[slot], &entry->value);
+            into = &slots[slot];
         } else {
-            list->SetValue(entry->id, ARRAY_INDEX_NONE, &entry->value);
+            list->Ensure(entry->id);
+            into = &list->Find(entry->id)->value;
         }
-    });
+        Value_Free(into);
+        *into = entry->value;
+        entry->value = Value();
+        if (Value_IsArray(into) && into->arr != nullptr && into->arr->owner == &entry->value) into->arr->owner = into;
+    }
+    MemoryManager::Free(entries);
     s_GlobalFlags.SetLength(0);
     SetGlobalFlagLength(loaded->flagCount);
     for (int i = 0; i < loaded->flagCount; ++i) s_GlobalFlags.Set(i, loaded->flags[i]);
