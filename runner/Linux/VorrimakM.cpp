@@ -52,11 +52,20 @@ void Platform_FreeExeName()
     s_ExeName = nullptr;
 }
 
-// The save name becomes one folder under ~/.config: a name that could climb out of it is not used.
-static bool IsPlainFolderName(const char* name)
+// The save name becomes a folder under ~/.config, nested when it holds separators. A name with a ".."
+// part could climb out of ~/.config, and one without any folder name ("." or separators only) would make
+// ~/.config itself the save area: neither is used.
+static bool IsFolderUnderConfig(const char* name)
 {
-    return strchr(name, '/') == nullptr && strchr(name, '\\') == nullptr && strcmp(name, ".") != 0 &&
-           strcmp(name, "..") != 0;
+    bool named = false;
+    for (const char* part = name; *part != '\0';) {
+        size_t length = strcspn(part, "/\\");
+        if (length == 2 && part[0] == '.' && part[1] == '.') return false;
+        if (length > 1 || (length == 1 && part[0] != '.')) named = true;
+        part += length;
+        if (*part != '\0') part++;
+    }
+    return named;
 }
 
 const char* Platform_GetSavePrePend()
@@ -67,7 +76,7 @@ const char* Platform_GetSavePrePend()
     if (home == nullptr || home[0] == '\0') return "";
     const char* saveName = Runner_GetProjectName();
     if (saveName[0] == '\0') return "";
-    if (!IsPlainFolderName(saveName)) return "";
+    if (!IsFolderUnderConfig(saveName)) return "";
 
     size_t size = strlen(home) + strlen(saveName) + sizeof("/.config///");
     s_SavePrePend = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, true));

@@ -533,6 +533,21 @@ TEST_F(Fonts, TheGlyphCacheRendersOnFirstUseAndReusesTheOldestCell)
     EXPECT_NE(m->x, GLYPH_NOT_CACHED);
 }
 
+TEST_F(Fonts, TheCacheTextureOfAVeryLargeFontStillHoldsTwentyCells)
+{
+    // Only the device's largest texture stops the doubling.
+    TempBundle bundle;
+    int savedMax = GetMaxTextureSize();
+    SetMaxTextureSize(16384);
+    CFontQV* font = Font_Get(Font_Add("dejavusansmono.ttf", 1200, false, false, 32, 127));
+    SetMaxTextureSize(savedMax);
+    ASSERT_NE(font, nullptr);
+    const CFontGlyphCache& cache = font->GetCache();
+    EXPECT_EQ(cache.GetTextureWidth(), 8192);
+    EXPECT_GE(cache.GetCellCount(), 20);
+    EXPECT_FLOAT_EQ(GR_Texture_GetEntry(font->GetTextureId())->texelWidth, 1.0f / 8192.0f);
+}
+
 TEST_F(Fonts, DejaVuRasterisedIntoTheDataFileMeasuresLikeTheFontFile)
 {
     DataFile::Game game;

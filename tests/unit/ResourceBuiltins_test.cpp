@@ -355,6 +355,12 @@ TEST_F(ResourceBuiltins, BackgroundChangers)
     EXPECT_EQ(Query("background_get_width", 1), 3);
     EXPECT_EQ(Query("background_delete", made), 1);
     EXPECT_EQ(Query("background_exists", made), 0);
+    EXPECT_EQ(CallBuiltin("background_get_name", {Real(made)}).Text(), "<undefined>");
+    // Assigned into the emptied slot, a background exists again without a name.
+    CallBuiltin("background_assign", {Real(made), Real(3)});
+    EXPECT_EQ(Query("background_exists", made), 1);
+    EXPECT_EQ(CallBuiltin("background_get_name", {Real(made)}).Text(), "");
+    EXPECT_EQ(CallBuiltin("background_name", {Real(made)}).Text(), "");
 }
 
 TEST_F(ResourceBuiltins, FontsAddedAtRunTimeAnswerTheirQueries)

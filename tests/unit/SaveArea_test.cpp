@@ -137,9 +137,21 @@ TEST_F(SaveArea, WithoutHomeNamesAreRelativeToTheWorkingDirectory)
     EXPECT_EQ(ReadBlock(LoadSave_ReadBundleFile, "shipped.txt", &size), "shipped");
 }
 
-TEST_F(SaveArea, SaveNameMustBeOneFolder)
+TEST_F(SaveArea, SaveNameMayNestFoldersButNotClimbOut)
 {
-    const char* names[] = {"../evil", "a/b", ".."};
+    // A save name with separators gives nested folders under ~/.config.
+    Runner_SetProjectName("Studio/Game");
+    Platform_FreeSavePrePend();
+    testing::internal::CaptureStdout();
+    std::string nested = root + "/home/.config/Studio/Game/";
+    EXPECT_EQ(std::string(Platform_GetSavePrePend()), nested);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "SavePrePend " + nested + " \n");
+    ASSERT_TRUE(LoadSave_WriteSaveFile("a.txt", "x", 1));
+    EXPECT_EQ(ReadRaw(nested + "a.txt"), "x");
+    EXPECT_FALSE(std::filesystem::exists(root + "/a.txt"));
+
+    // Names that climb out of ~/.config, or name no folder in it, give no save area.
+    const char* names[] = {"../evil", "..", "a/../..", "a\\..\\..\\evil", ".", "./", "/"};
     for (const char* name : names) {
         Runner_SetProjectName(name);
         Platform_FreeSavePrePend();

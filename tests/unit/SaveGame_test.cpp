@@ -379,6 +379,55 @@ TEST_F(SaveGame, LoadIsAppliedAtTheStartOfTheNextStep)
     New_Room = -1;
 }
 
+// Rooms a script added exist in the saved game only as records once the runner is started again: a live
+// room is restored from its record, and a pending change into one the save keeps live is acted on. A
+// change that would have to build such a room from the game is refused.
+TEST_F(SaveGame, RoomsAddedInAnEarlierRunComeBackFromTheirRecords)
+{
+    int kept = Room_Add();
+    Room_Get(kept)->width = 321;
+    Room_Get(kept)->SetPersistent(true);
+    int plain = Room_Add();
+    Run_ChangeRoom(kept);
+    std::vector<uint8_t> inKept = Snapshot();
+    Run_ChangeRoom(0);
+    New_Room = kept;
+    std::vector<uint8_t> goingToKept = Snapshot();
+    Run_ChangeRoom(plain);
+    New_Room = plain;
+    std::vector<uint8_t> restartingPlain = Snapshot();
+    New_Room = -1;
+
+    // The runner is started again: the game has its own two rooms only.
+    TearDown();
+    SetUp();
+    ASSERT_FALSE(Room_Exists(kept));
+
+    bool applied = false;
+    std::string console = ApplyBytes(inKept, &applied);
+    ASSERT_TRUE(applied) << console;
+    EXPECT_EQ(console, "");
+    EXPECT_EQ(Run_RoomIndex, kept);
+    ASSERT_EQ(Run_Room, Run_GetLiveRoom(kept));
+    EXPECT_EQ(Run_Room->GetWidth(), 321);
+
+    console = ApplyBytes(goingToKept, &applied);
+    ASSERT_TRUE(applied) << console;
+    EXPECT_EQ(Run_RoomIndex, 0);
+    EXPECT_EQ(New_Room, kept);
+    testing::internal::CaptureStdout();
+    Run_ChangeRoom(New_Room);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(Run_Room, Run_GetLiveRoom(kept));
+    EXPECT_EQ(Run_Room->GetWidth(), 321);
+
+    std::vector<uint8_t> before = Snapshot();
+    console = ApplyBytes(restartingPlain, &applied);
+    EXPECT_FALSE(applied);
+    EXPECT_EQ(console, "");
+    EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(SaveGame, FilesAreWrittenWholeAndQueuedOneAtATime)
 {
     Run_Score = 7;
@@ -489,12 +538,10 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOnUnchanged)
         {"current room", 8, 5},
         {"pending room", 12, 77},
         {"room count", header, 0x7FFFFFF},
-        {"room not in game", header, 3},
         {"flag count", header - 4 - size_t(Variable_GetGlobalFlagCount()) * 4, 100001},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
-        // A third room slot reads the virtual key version as present: a room the game does not have.
         PutS32(bytes, c.at, c.value);
         bool applied = true;
         std::string console = ApplyBytes(bytes, &applied);

@@ -345,8 +345,9 @@ CBackground* Background_Get(int index)
 
 const char* Background_GetName(int index)
 {
-    if (!Background_Exists(index) || s_Backgrounds.Name(index) == nullptr) return "<undefined>";
-    return s_Backgrounds.Name(index);
+    if (!Background_Exists(index)) return "<undefined>";
+    // A background assigned into an emptied slot has no name.
+    return s_Backgrounds.Name(index) != nullptr ? s_Backgrounds.Name(index) : "";
 }
 
 int Background_Find(const char* name)

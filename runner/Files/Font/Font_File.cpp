@@ -25,8 +25,9 @@ namespace {
 
 constexpr int MAX_KERNING_PAIRS = 128;
 constexpr int FIRST_CACHE_SIDE = 512;
-// The cache texture never grows past this side; a face so large that fewer cells fit keeps those.
-constexpr int LAST_CACHE_SIDE = 4096;
+// Glyph records keep a cell's texel position in 16 bits and the texture's pixels are counted in 32-bit
+// bytes, so a cache side stops here even where the device would make a larger texture.
+constexpr int LAST_CACHE_SIDE = 16384;
 constexpr int MIN_CACHE_CELLS = 20;
 constexpr uint32_t CLEAR_TEXEL = 0x00FFFFFFu;  // white, fully transparent
 
@@ -168,8 +169,12 @@ bool CFontQV::LoadFontFile()
     // that descenders are not cut off.
     int cellHeight = std::max(Pixels(face->size->metrics.height),
                               Pixels(face->size->metrics.ascender - face->size->metrics.descender));
+    // Past the device's largest texture the texture layer makes that one anyway.
+    int lastSide = std::min(GetMaxTextureSize(), LAST_CACHE_SIDE);
     int side = FIRST_CACHE_SIDE;
-    while (side < LAST_CACHE_SIDE && side * side / ((cellWidth + 4) * (cellHeight + 4)) < MIN_CACHE_CELLS) side *= 2;
+    while (side < lastSide &&
+           int64_t(side) * side / (int64_t(cellWidth + 4) * (cellHeight + 4)) < MIN_CACHE_CELLS)
+        side *= 2;
     if (!m_Cache.Init(side, side, face, cellWidth, cellHeight, int(ascender))) return false;
     m_Cells = static_cast<SGlyphCacheCell**>(
         MemoryManager::Alloc(uint32_t(sizeof(SGlyphCacheCell*)) * uint32_t(m_GlyphCount), __FILE__, __LINE__, true));

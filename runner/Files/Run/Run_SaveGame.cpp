@@ -104,10 +104,17 @@ bool ReadWhole(IBuffer* b)
     return !b->GetReadShort();
 }
 
-// A pending-room code that the frame can act on: nothing pending, end, restart, leave, or a room.
-bool KnownRoomCode(int32_t code)
+// A pending-room code that the frame can act on: nothing pending, end, restart, leave, or a room to enter.
+// A room that this game does not have (one a script added in an earlier run) can be entered only where
+// the saved game keeps it live through the change: a kept room, or a persistent current room.
+bool EnterableRoomCode(const SSavedGame* saved)
 {
-    return code == -1 || code == -100 || code == -200 || code == -400 || Room_Exists(code);
+    int32_t code = saved->header.newRoom;
+    if (code == -1 || code == -100 || code == -200 || code == -400) return true;
+    if (code < 0) return false;
+    if (Room_Exists(code)) return true;
+    if (code >= saved->roomCount || saved->rooms[code] == nullptr) return false;
+    return code != saved->header.roomIndex || saved->rooms[code]->GetPersistent();
 }
 
 bool ReadHeader(IBuffer* b, SSavedHeader* h)
@@ -133,8 +140,7 @@ bool ReadHeader(IBuffer* b, SSavedHeader* h)
     h->cursorSprite = b->ReadS32();
     h->stepCounter = b->ReadS32();
     h->drawEvents = b->ReadBool();
-    if (!ReadWhole(b)) return false;
-    return KnownRoomCode(h->newRoom);
+    return ReadWhole(b);
 }
 
 int CompareIds(const void* a, const void* b)
@@ -176,8 +182,8 @@ bool ReadRooms(IBuffer* b, SSavedGame* saved)
         bool present = b->ReadBool();
         if (!ReadWhole(b)) return false;
         if (!present) continue;
-        if (!Room_Exists(i)) return false;
-        // Settings that the record does not hold (the clear flags, the creation code) come from the room.
+        // Settings that the record does not hold (the clear flags, the creation code) come from the room;
+        // a room this game does not have is its record alone.
         CRoom* room = new CRoom();
         saved->rooms[i] = room;
         room->CreateFromRoom(Room_Get(i), false);
@@ -187,7 +193,7 @@ bool ReadRooms(IBuffer* b, SSavedGame* saved)
     }
     int32_t current = saved->header.roomIndex;
     if (current < 0 || current >= count || saved->rooms[current] == nullptr) return false;
-    return UniqueIds(saved->rooms[current]);
+    return EnterableRoomCode(saved) && UniqueIds(saved->rooms[current]);
 }
 
 bool ReadKeys(IBuffer* b, SSavedGame* saved)
