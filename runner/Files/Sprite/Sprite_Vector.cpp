@@ -819,49 +819,53 @@ int CSprite::DrawVectorShape(const SVectorPlacement* placement, const float worl
                             g_RenderStateManager.SetSamplerState(0, SAMPLER_ADDRESSV, mode);
                         }
                     }
-                    if (texture == nullptr) continue;
-                    uint8_t in[4], out[4];
-                    for (int k = 0; k < 4; k++) {
-                        in[k] = Clamp255(int32_t(uint32_t(colourChannels[k] * placement->multiply[k]) >> 8) +
-                                         placement->add[k]);
-                        out[k] = Clamp255(int32_t(uint32_t(fringeChannels[k] * placement->multiply[k]) >> 8) +
-                                          placement->fringeAdd[k]);
-                    }
-                    const uint32_t inner = Pack(in), outer = Pack(out);
-                    auto uv = [&](float x, float y, float* u, float* v) { TransformPoint(T, x, y, u, v); };
-                    if (edges > 0) {
-                        auto* v = static_cast<SVertex*>(
-                            Graphics::ReserveVertices(PR_TRIANGLELIST, texture, 24, int(edges) * 6));
-                        for (uint32_t e = 0; v != nullptr && e < edges; e++) {
-                            uint16_t i0 = path.fillFringeEdges[2 * e], i1 = path.fillFringeEdges[2 * e + 1];
-                            const float* S = path.fillPoints;
-                            const float* O = path.fillFringeOffsets;
-                            float r0x = S[2 * i0] + s * O[2 * i0], r0y = S[2 * i0 + 1] + s * O[2 * i0 + 1];
-                            float r1x = S[2 * i1] + s * O[2 * i1], r1y = S[2 * i1 + 1] + s * O[2 * i1 + 1];
-                            SVertex q[6];
-                            auto set = [&](SVertex& out, const float* P, uint16_t i, uint32_t c, float sx, float sy) {
-                                out.colour = c, out.x = P[2 * i], out.y = P[2 * i + 1], out.z = z;
-                                uv(sx, sy, &out.u, &out.v);
-                            };
-                            set(q[0], s_Scratch[0], i0, inner, S[2 * i0], S[2 * i0 + 1]);
-                            set(q[1], s_Scratch[0], i1, inner, S[2 * i1], S[2 * i1 + 1]);
-                            set(q[2], s_Scratch[1], i0, outer, r0x, r0y);
-                            q[3] = q[2];
-                            q[4] = q[1];
-                            set(q[5], s_Scratch[1], i1, outer, r1x, r1y);
-                            std::memcpy(v + 6 * e, q, sizeof q);
+                    // A fill without a texture draws nothing; the path's line is still drawn.
+                    if (texture != nullptr) {
+                        uint8_t in[4], out[4];
+                        for (int k = 0; k < 4; k++) {
+                            in[k] = Clamp255(int32_t(uint32_t(colourChannels[k] * placement->multiply[k]) >> 8) +
+                                             placement->add[k]);
+                            out[k] = Clamp255(int32_t(uint32_t(fringeChannels[k] * placement->multiply[k]) >> 8) +
+                                              placement->fringeAdd[k]);
                         }
-                        written += int(edges) * 2;
+                        const uint32_t inner = Pack(in), outer = Pack(out);
+                        auto uv = [&](float x, float y, float* u, float* v) { TransformPoint(T, x, y, u, v); };
+                        if (edges > 0) {
+                            auto* v = static_cast<SVertex*>(
+                                Graphics::ReserveVertices(PR_TRIANGLELIST, texture, 24, int(edges) * 6));
+                            for (uint32_t e = 0; v != nullptr && e < edges; e++) {
+                                uint16_t i0 = path.fillFringeEdges[2 * e], i1 = path.fillFringeEdges[2 * e + 1];
+                                const float* S = path.fillPoints;
+                                const float* O = path.fillFringeOffsets;
+                                float r0x = S[2 * i0] + s * O[2 * i0], r0y = S[2 * i0 + 1] + s * O[2 * i0 + 1];
+                                float r1x = S[2 * i1] + s * O[2 * i1], r1y = S[2 * i1 + 1] + s * O[2 * i1 + 1];
+                                SVertex q[6];
+                                auto set = [&](SVertex& out, const float* P, uint16_t i, uint32_t c, float sx,
+                                               float sy) {
+                                    out.colour = c, out.x = P[2 * i], out.y = P[2 * i + 1], out.z = z;
+                                    uv(sx, sy, &out.u, &out.v);
+                                };
+                                set(q[0], s_Scratch[0], i0, inner, S[2 * i0], S[2 * i0 + 1]);
+                                set(q[1], s_Scratch[0], i1, inner, S[2 * i1], S[2 * i1 + 1]);
+                                set(q[2], s_Scratch[1], i0, outer, r0x, r0y);
+                                q[3] = q[2];
+                                q[4] = q[1];
+                                set(q[5], s_Scratch[1], i1, outer, r1x, r1y);
+                                std::memcpy(v + 6 * e, q, sizeof q);
+                            }
+                            written += int(edges) * 2;
+                        }
+                        const uint32_t count = path.counts[VP_FILL_TRIANGLES] * 3;
+                        auto* v =
+                            static_cast<SVertex*>(Graphics::ReserveVertices(PR_TRIANGLELIST, texture, 24, int(count)));
+                        for (uint32_t k = 0; v != nullptr && k < count; k++) {
+                            uint16_t i = path.fillTriangles[k];
+                            v[k].colour = inner;
+                            v[k].x = s_Scratch[0][2 * i], v[k].y = s_Scratch[0][2 * i + 1], v[k].z = z;
+                            uv(path.fillPoints[2 * i], path.fillPoints[2 * i + 1], &v[k].u, &v[k].v);
+                        }
+                        written += int(path.counts[VP_FILL_TRIANGLES]);
                     }
-                    const uint32_t count = path.counts[VP_FILL_TRIANGLES] * 3;
-                    auto* v = static_cast<SVertex*>(Graphics::ReserveVertices(PR_TRIANGLELIST, texture, 24, int(count)));
-                    for (uint32_t k = 0; v != nullptr && k < count; k++) {
-                        uint16_t i = path.fillTriangles[k];
-                        v[k].colour = inner;
-                        v[k].x = s_Scratch[0][2 * i], v[k].y = s_Scratch[0][2 * i + 1], v[k].z = z;
-                        uv(path.fillPoints[2 * i], path.fillPoints[2 * i + 1], &v[k].u, &v[k].v);
-                    }
-                    written += int(path.counts[VP_FILL_TRIANGLES]);
                 }
             }
             if (path.lineColour >= 0 && path.counts[VP_LINE_TRIANGLES] > 0) {
