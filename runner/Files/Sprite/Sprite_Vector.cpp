@@ -29,8 +29,10 @@ namespace {
 // ---------------------------------------------------------------------------------------------------
 
 constexpr uint32_t MAX_POINTS = 65536;
-constexpr int32_t MAX_BITMAP_SIDE = 16384;
-constexpr uint64_t MAX_MASK_BYTES = 1u << 26;
+// A mask is one block of width x height bytes, indexed by int.
+constexpr uint64_t MAX_MASK_BYTES = uint64_t(INT32_MAX);
+// One byte of run-length data covers at most this many mask bytes.
+constexpr uint64_t MASK_RUN_LENGTH = 128;
 
 // The transformed fill points, fill outer points, line points and line outer points of the path drawn.
 float s_Scratch[4][MAX_POINTS * 2];
@@ -109,8 +111,9 @@ uint64_t Round4(uint64_t n)
     return (n + 3) & ~uint64_t(3);
 }
 
-// The largest bound, in pixels, that a vector sprite's timeline may have.
-constexpr float MAX_VECTOR_BOUND = 1.0e6f;
+// A timeline bound, in pixels, must lie below this: the sprite's box then keeps its width (right + 1 -
+// left) in the int range.
+constexpr float MAX_VECTOR_BOUND = 1073741824.0f;
 
 // A bound from the payload as a whole pixel: a damaged file may hold any float, which must not overflow.
 int32_t BoundToInt(float value)
@@ -354,7 +357,7 @@ void LoadVectorBitmap(SVectorBitmap* bitmap, uint32_t kind, int32_t width, int32
         heldPNG = pixels != nullptr;
     } else if (kind == 4) {
         pixels = LoadGIFFromMemory(data, int(dataSize), &w, &h, false);
-    } else if (kind <= 9 && width > 0 && height > 0 && width <= MAX_BITMAP_SIDE && height <= MAX_BITMAP_SIDE) {
+    } else if (kind <= 9 && Image_SizeAllowed(width, height)) {
         w = width, h = height;
         uint64_t count = uint64_t(w) * uint64_t(h);
         if (kind == 5 || kind == 8) {
@@ -540,7 +543,7 @@ bool CSprite::LoadVector(const uint8_t* payload, uint32_t size, int xorig, int y
     if (r.error == nullptr && timeline != nullptr) {
         const float bounds[4] = {timeline->xmin, timeline->ymin, timeline->xmax, timeline->ymax};
         for (float bound : bounds) {
-            if (!(std::fabs(bound) <= MAX_VECTOR_BOUND)) {
+            if (!(std::fabs(bound) < MAX_VECTOR_BOUND)) {
                 r.Fail("the timeline's bounds are not a size a sprite can have");
                 break;
             }
@@ -617,6 +620,8 @@ bool CSprite::LoadMasksRLE(const uint8_t* const* masks, const uint32_t* sizes, i
     m_masks = AllocArray<SSpriteMask>(uint64_t(count));
     m_maskCount = count;
     for (int k = 0; k < count; k++) {
+        // Checked before the mask is allocated: its runs cannot cover more than this.
+        if (uint64_t(sizes[k]) * MASK_RUN_LENGTH < size) return false;
         m_masks[k].size = size;
         m_masks[k].data = AllocArray<uint8_t>(size);
         uint32_t at = 0;
