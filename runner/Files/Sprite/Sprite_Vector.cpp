@@ -935,8 +935,10 @@ void CSprite::DrawVector(int frame, float xorigin, float yorigin, float x, float
     gradient[0] = gradient[5] = 1.0f / 32768.0f;
     gradient[12] += 0.5f, gradient[13] += 0.5f;
 
-    // The clip shapes in force, in the order they were met.
-    const SVectorPlacement* stack[64];
+    // The clip shapes in force, in the order they were met: never more than the frame has placements.
+    const SVectorPlacement* local[64];
+    const SVectorPlacement** stack =
+        vf.placementCount <= 64 ? local : AllocArray<const SVectorPlacement*>(uint64_t(vf.placementCount));
     int depth = 0;
     bool open = true;
     auto unmark = [&](const SVectorPlacement* clip) {
@@ -963,7 +965,7 @@ void CSprite::DrawVector(int frame, float xorigin, float yorigin, float x, float
             depth--;
             open = true;
         }
-        const bool clip = place->clipDepth > 0 && depth < 64;
+        const bool clip = place->clipDepth > 0;
         if (clip) {
             stack[depth++] = place;
             rs.SetRenderState(RS_STENCILENABLE, 1);
@@ -988,6 +990,7 @@ void CSprite::DrawVector(int frame, float xorigin, float yorigin, float x, float
         }
     }
     for (int k = 0; k < depth; k++) unmark(stack[k]);
+    if (stack != local) MemoryManager::Free(stack);
 
     rs.SetSamplerState(0, SAMPLER_ADDRESSU, savedU);
     rs.SetSamplerState(0, SAMPLER_ADDRESSV, savedV);
