@@ -347,6 +347,24 @@ TEST_F(DataLoad, AnUnknownChunkIsNamedAndTheLoadFailsAfterTheRest)
     EXPECT_EQ(console.find("Run_Start"), std::string::npos);
 }
 
+// Chunks that no pass reads may repeat: skipped ones load as once, unknown ones are named each time.
+TEST_F(DataLoad, ChunksThatNoPassReadsMayRepeat)
+{
+    std::vector<uint8_t> bytes = Bytes(SmallGame());
+    for (const char* tag : {"STAT", "HELP", "DAFL", "STAT", "HELP", "DAFL"}) AppendChunk(bytes, tag, 4);
+    std::string console;
+    EXPECT_TRUE(LoadBoth(bytes, &console)) << console;
+    EXPECT_EQ(Script_Find("scr_add"), 0);
+    Unload();
+    AppendChunk(bytes, "ZZZZ", 4);
+    AppendChunk(bytes, "ZZZZ", 8);
+    EXPECT_FALSE(LoadBoth(bytes, &console));
+    EXPECT_FALSE(DataFile_HasFault()) << DataFile_FaultText();
+    size_t first = console.find("unknown Chunk ZZZZ:");
+    ASSERT_NE(first, std::string::npos) << console;
+    EXPECT_NE(console.find("unknown Chunk ZZZZ:", first + 1), std::string::npos) << console;
+}
+
 TEST_F(DataLoad, ATagOfControlBytesIsPrintedEscaped)
 {
     struct Case {
@@ -736,6 +754,30 @@ TEST_F(DataLoad, StartUpReadsTheFileAndOptionsIniBesideIt)
     GameOptions_SetIniDisplayName(nullptr);
     Runner_SetGameFileName(nullptr);
     std::filesystem::remove_all(folder);
+}
+
+// Game data carried in the link block is named by the executable's path, whatever "-game" says:
+// options.ini is looked for beside the executable, and no file is read.
+TEST_F(DataLoad, EmbeddedDataIsNamedByTheExecutable)
+{
+    std::vector<uint8_t> bytes = Bytes(SmallGame());
+    auto* data = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(bytes.size()), __FILE__, __LINE__, false));
+    std::memcpy(data, bytes.data(), bytes.size());
+    Code_GameLink->data = data;
+    Code_GameLink->dataSize = uint32_t(bytes.size());
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string folder = exe.substr(0, exe.rfind('/'));
+    Runner_SetGameFileName("game.unx");
+    testing::internal::CaptureStdout();
+    RunnerLoadGame();
+    std::string console = testing::internal::GetCapturedStdout();
+    ExpectInOrder(console, {"RunnerLoadGame: game.unx\n", "Checking if INIFile " + folder + "/options.ini Exists\n",
+                            "Reading File " + exe + "\n", "IFF wad found\n"});
+    EXPECT_EQ(console.find("RunnerLoadGame() - "), std::string::npos);
+    EXPECT_EQ(console.find("Loaded File"), std::string::npos);
+    EXPECT_EQ(g_LoadedGame.data, data);
+    Code_GameLink->data = nullptr;
+    Runner_SetGameFileName(nullptr);
 }
 
 }  // namespace

@@ -319,6 +319,53 @@ TEST(ImageDecode, GifExactColoursAndTransparency)
     EXPECT_EQ(LoadGIFFromMemory(untrailed.data(), int(untrailed.size()), &width, &height, true), nullptr);
 }
 
+// A PNG of opaque RGB pixels of one colour, written here: the image tool refuses sides above 16384.
+std::string SolidPNG(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b)
+{
+    auto put32 = [](std::string& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out += char(v >> shift);
+    };
+    std::string png = "\x89PNG\r\n\x1a\n";
+    auto chunk = [&](const char* type, const std::string& body) {
+        std::string typed = std::string(type, 4) + body;
+        put32(png, uint32_t(body.size()));
+        png += typed;
+        put32(png, uint32_t(crc32(0, Bytes(typed), uInt(typed.size()))));
+    };
+    std::string header;
+    put32(header, width);
+    put32(header, height);
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    std::string row(1, '\0');
+    for (uint32_t x = 0; x < width; x++) row += {char(r), char(g), char(b)};
+    std::string raw;
+    for (uint32_t y = 0; y < height; y++) raw += row;
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::string packed(packedSize, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, Bytes(raw), uLong(raw.size()));
+    packed.resize(packedSize);
+    chunk("IHDR", header);
+    chunk("IDAT", packed);
+    chunk("IEND", "");
+    return png;
+}
+
+// An image wider than any texture decodes whole and silently: a sprite strip of many frames is cut into
+// its frames only after decoding.
+TEST(ImageDecode, WideStripsDecodeWhole)
+{
+    std::string png = SolidPNG(20000, 2, 255, 0, 0);
+    int width = 0, height = 0;
+    testing::internal::CaptureStdout();
+    uint8_t* pixels = LoadPNGFromMemory(png.data(), int(png.size()), &width, &height, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(width, 20000);
+    EXPECT_EQ(height, 2);
+    EXPECT_TRUE(SamePixel(At(pixels, width, 19999, 1), {255, 0, 0, 255}));
+    FreeLoadedPNG();
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Damaged data
 // ---------------------------------------------------------------------------------------------------

@@ -235,14 +235,26 @@ TEST_F(ResourceImages, BackgroundsFromFilesAndGradientsRoundTripThroughPNG)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Failed to decode background data in"), std::string::npos);
     EXPECT_EQ(replaced, 1.0);
     EXPECT_EQ(Background_Get(background)->GetTextureId(), -1);
-    // An image larger than any texture becomes an opaque red stand-in of the largest size.
+    // An image larger than any texture becomes a red stand-in of the largest size: opaque, or with remove-back
+    // on, taken out as the background colour of its bottom-left pixel.
     const int savedMax = GetMaxTextureSize();
     SetMaxTextureSize(4);
     WritePNG("wide.png", 5, {GREEN, GREEN, GREEN, GREEN, GREEN});
     testing::internal::CaptureStdout();
     int wide = int(CallBuiltin("background_add", {Text("wide.png"), Real(0), Real(0)}).Real());
     std::string message = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    int removed = int(CallBuiltin("background_add", {Text("wide.png"), Real(1), Real(0)}).Real());
+    std::string removedMessage = testing::internal::GetCapturedStdout();
     SetMaxTextureSize(savedMax);
+    ASSERT_GE(removed, 0);
+    EXPECT_EQ(removedMessage.rfind("Error creating background: image width or height exceeds maximum texture size of 4\n",
+                                   0),
+              0u);
+    Call("background_save", {Real(removed), Text("removed-out.png")});
+    Image removedImage = ReadPNG("removed-out.png");
+    EXPECT_EQ(removedImage.width, 4);
+    for (uint32_t pixel : removedImage.rgba) EXPECT_EQ(pixel >> 24, 0u);
     ASSERT_GE(wide, 0);
     EXPECT_EQ(message.rfind("Error creating background: image width or height exceeds maximum texture size of 4\n", 0),
               0u)

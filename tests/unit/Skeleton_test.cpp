@@ -543,6 +543,36 @@ TEST(VectorPayload, LastFrameOfManyPlacementsWithoutMasks)
     EXPECT_EQ(sprite.GetWidth(), 20);
 }
 
+// Large sizes are read as they are: a timeline two million pixels wide, a mask of more than 2^26 bytes.
+// Only a bound whose box width would leave the int range is refused.
+TEST(VectorPayload, LargeSizesAreRead)
+{
+    DataFile::VectorSprite wide = SkeletonFixture::Square();
+    wide.masks.clear();
+    wide.maskWidth = wide.maskHeight = 0;
+    wide.bounds = {0, 40000000, 0, 400};  // shape units: 2,000,000 x 20 pixels
+    std::vector<uint8_t> payload = DataFile::VectorPayload(wide);
+    CSprite sprite;
+    const char* error = "";
+    ASSERT_TRUE(sprite.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error)) << error;
+    EXPECT_EQ(sprite.GetWidth(), 2000000);
+    EXPECT_EQ(sprite.GetBBox()[2], 2000000);
+
+    wide.bounds = {-3e10f, 400, 0, 400};  // 1.5e9 pixels left of the origin
+    payload = DataFile::VectorPayload(wide);
+    CSprite far;
+    EXPECT_FALSE(far.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error));
+    EXPECT_STREQ(error, "the timeline's bounds are not a size a sprite can have");
+
+    DataFile::VectorSprite masked = SkeletonFixture::Square(8200 * 20);
+    masked.masks = {std::vector<uint8_t>(size_t(8200) * 8200, 0)};
+    payload = DataFile::VectorPayload(masked);
+    CSprite big;
+    ASSERT_TRUE(big.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error)) << error;
+    ASSERT_EQ(big.GetMaskCount(), 1);
+    EXPECT_EQ(big.GetMask(0)->size, 8200u * 8200u);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Builtins without a skeleton state
 // ---------------------------------------------------------------------------------------------------

@@ -97,17 +97,16 @@ TEST_F(SpriteDraw, CullingUsesTheScaledRadius)
     EXPECT_EQ(Vertices(), 0);
 }
 
-// A bitmap fill maps shape units to bitmap pixels and then to texture coordinates by the bitmap's size:
-// the far corner of a 4 x 2 bitmap is at u = 1, v = 1.
-TEST_F(SpriteDraw, VectorBitmapFillCoversItsBitmapOnce)
+// A vector sprite of one triangle filled with a raw 32-bit bitmap of that size (definition 0).
+std::vector<uint8_t> BitmapFillPayload(uint32_t width, uint32_t height)
 {
     DataFile::VectorDefinition bitmap;
     bitmap.type = 2;
     bitmap.id = 7;
     bitmap.bitmapKind = 6;  // 32-bit pixels as they stand
-    bitmap.width = 4;
-    bitmap.height = 2;
-    bitmap.data.assign(4 * 2 * 4, 0xFF);
+    bitmap.width = width;
+    bitmap.height = height;
+    bitmap.data.assign(size_t(width) * height * 4, 0xFF);
     DataFile::VectorDefinition shape;
     shape.id = 1;
     DataFile::VectorFill fill;
@@ -123,7 +122,14 @@ TEST_F(SpriteDraw, VectorBitmapFillCoversItsBitmapOnce)
     v.frames = {DataFile::VectorFrame{}};
     v.frames[0].placements = {DataFile::VectorPlacement{}};
     v.frames[0].placements[0].definition = 1;
-    std::vector<uint8_t> payload = DataFile::VectorPayload(v);
+    return DataFile::VectorPayload(v);
+}
+
+// A bitmap fill maps shape units to bitmap pixels and then to texture coordinates by the bitmap's size:
+// the far corner of a 4 x 2 bitmap is at u = 1, v = 1.
+TEST_F(SpriteDraw, VectorBitmapFillCoversItsBitmapOnce)
+{
+    std::vector<uint8_t> payload = BitmapFillPayload(4, 2);
     CSprite sprite;
     const char* error = "";
     ASSERT_TRUE(sprite.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error)) << error;
@@ -140,6 +146,147 @@ TEST_F(SpriteDraw, VectorBitmapFillCoversItsBitmapOnce)
     EXPECT_FLOAT_EQ(corner.x, 4.0f);
     EXPECT_FLOAT_EQ(corner.u, 1.0f);
     EXPECT_FLOAT_EQ(corner.v, 1.0f);
+}
+
+// A raw bitmap whose pixels are all there gets its texture however wide it is.
+TEST_F(SpriteDraw, AWideRawBitmapGetsItsTexture)
+{
+    std::vector<uint8_t> payload = BitmapFillPayload(20000, 1);
+    CSprite sprite;
+    const char* error = "";
+    ASSERT_TRUE(sprite.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error)) << error;
+    float identity[16];
+    Matrix_Identity(identity);
+    const int32_t channels[4] = {255, 255, 255, 255};
+    const SVectorPlacement* place = &sprite.GetVectorTimeline()->frames[0].placements[0];
+    EXPECT_EQ(sprite.DrawVectorShape(place, identity, identity, channels, channels, false), 1);
+}
+
+// A fill that has no texture (a bitmap fill naming a later definition, a gradient of an unknown kind) draws
+// nothing, and the path's line is drawn all the same.
+TEST_F(SpriteDraw, AFillWithoutATextureStillDrawsItsLine)
+{
+    DataFile::VectorFill laterBitmap;
+    laterBitmap.type = 3;
+    laterBitmap.bitmapId = 7;
+    DataFile::VectorFill unknownGradient;
+    unknownGradient.type = 2;
+    unknownGradient.gradientKind = 5;
+    unknownGradient.stops = {{0, DataFile::VectorColour(255, 0, 0)}, {255, DataFile::VectorColour(0, 0, 255)}};
+    for (const DataFile::VectorFill& fill : {laterBitmap, unknownGradient}) {
+        SCOPED_TRACE(fill.type);
+        DataFile::VectorDefinition shape;
+        shape.id = 1;
+        DataFile::VectorPath path;
+        path.fillStyle = 0;
+        path.lineColour = 0;
+        path.fillPoints = {0, 0, 40, 0, 40, 20};
+        path.fillTriangles = {0, 1, 2};
+        path.linePoints = {0, 0, 40, 0, 40, 2};
+        path.lineTriangles = {0, 1, 2};
+        shape.groups = {DataFile::VectorStyleGroup{{fill}, {DataFile::VectorColour(0, 255, 0)}, {path}}};
+        DataFile::VectorDefinition bitmap;
+        bitmap.type = 2;
+        bitmap.id = 7;
+        bitmap.bitmapKind = 6;
+        bitmap.width = 1;
+        bitmap.height = 1;
+        bitmap.data.assign(4, 0xFF);
+        DataFile::VectorSprite v;
+        v.definitions = {shape, bitmap};
+        v.frames = {DataFile::VectorFrame{}};
+        v.frames[0].placements = {DataFile::VectorPlacement{}};
+        std::vector<uint8_t> payload = DataFile::VectorPayload(v);
+        CSprite sprite;
+        const char* error = "";
+        ASSERT_TRUE(sprite.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error)) << error;
+
+        float identity[16];
+        Matrix_Identity(identity);
+        const int32_t channels[4] = {255, 255, 255, 255};
+        const SVectorPlacement* place = &sprite.GetVectorTimeline()->frames[0].placements[0];
+        EXPECT_EQ(sprite.DrawVectorShape(place, identity, identity, channels, channels, false), 1);
+        const std::vector<DrawCapture::Draw>& draws = Flushed();
+        ASSERT_EQ(draws.size(), 1u);
+        ASSERT_EQ(draws[0].count, 3);
+        EXPECT_FLOAT_EQ(draws[0].At<SVertex>(2).y, 2.0f);  // the line's point, not the fill's
+        DrawCapture::Draws().clear();
+    }
+}
+
+// The colour mask and stencil reference in force at each batch draw, with the x of its second vertex.
+struct MaskedDraw {
+    float x;
+    double colourMask, stencilRef;
+};
+std::vector<MaskedDraw>& MaskedDraws()
+{
+    static std::vector<MaskedDraw> draws;
+    return draws;
+}
+void CaptureMaskedDraw(GLenum mode, GLint first, GLsizei count)
+{
+    DrawCapture::CaptureDrawArrays(mode, first, count);
+    MaskedDraw draw{DrawCapture::Draws().back().At<SVertex>(1).x, -1, -1};
+    for (const RecordingGL::Call& call : RecordingGL::State().calls) {
+        if (call.name == "ColorMask") draw.colourMask = call.args[0];
+        if (call.name == "StencilFunc") draw.stencilRef = call.args[1];
+    }
+    MaskedDraws().push_back(draw);
+}
+
+// However many clip shapes are in force, each only marks the stencil: 70 nested masks are never drawn in
+// colour, and the shape under them is drawn against all 70.
+TEST_F(SpriteDraw, EveryNestedClipShapeOnlyMarksTheStencil)
+{
+    constexpr int MASKS = 70;
+    // Clip shapes reach 2 pixels right of the origin, the shape shown 4.
+    auto triangle = [](float side) {
+        DataFile::VectorDefinition shape;
+        DataFile::VectorFill fill;
+        DataFile::VectorPath path;
+        path.fillStyle = 0;
+        path.fillPoints = {0, 0, side, 0, side, side};
+        path.fillTriangles = {0, 1, 2};
+        shape.groups = {DataFile::VectorStyleGroup{{fill}, {}, {path}}};
+        return shape;
+    };
+    DataFile::VectorSprite v;
+    v.definitions = {triangle(40), triangle(80)};
+    v.definitions[1].id = 1;
+    v.frames = {DataFile::VectorFrame{}};
+    for (int k = 0; k < MASKS; k++) {
+        DataFile::VectorPlacement mask;
+        mask.depth = k + 1;
+        mask.clipDepth = 1000;
+        v.frames[0].placements.push_back(mask);
+    }
+    DataFile::VectorPlacement shown;
+    shown.definition = 1;
+    shown.depth = MASKS + 1;
+    v.frames[0].placements.push_back(shown);
+    std::vector<uint8_t> payload = DataFile::VectorPayload(v);
+    CSprite sprite;
+    const char* error = "";
+    ASSERT_TRUE(sprite.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error)) << error;
+
+    MaskedDraws().clear();
+    g_GL.DrawArrays = &CaptureMaskedDraw;
+    sprite.DrawVector(0, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+    Graphics::Flush();
+    int marks = 0, shown_draws = 0;
+    for (const MaskedDraw& draw : MaskedDraws()) {
+        if (draw.x < 13) {
+            marks++;
+            EXPECT_EQ(draw.colourMask, 0) << "a clip shape drawn in colour";
+        } else {
+            shown_draws++;
+            EXPECT_EQ(draw.colourMask, 1);
+            EXPECT_EQ(draw.stencilRef, MASKS);
+        }
+    }
+    EXPECT_GE(marks, MASKS);  // each marked on its own (the closing unmarks share one batch)
+    EXPECT_EQ(shown_draws, 1);
 }
 
 TEST_F(SpriteDraw, VariantsThatDrawNothingAndFailures)

@@ -121,17 +121,21 @@ bool CBackground::CreateFromBitmap(IBitmap* bitmap, bool transparent, bool smoot
     m_smooth = smooth;
     m_preload = preload;
     const int maxSize = GetMaxTextureSize();
+    IBitmap* standIn = nullptr;
     if (bitmap != nullptr && (bitmap->GetWidth() > maxSize || bitmap->GetHeight() > maxSize)) {
-        // No texture can hold it: a red stand-in of the largest size that fits shows the fault on screen.
+        // No texture can hold it: the source becomes an opaque red bitmap of the largest size that fits, built
+        // into the background like any other (so remove-back takes its red out).
         g_Console.Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
                          maxSize);
-        TakeImage(CBitmap32::CBitmap32Filled(std::min(bitmap->GetWidth(), maxSize),
-                                             std::min(bitmap->GetHeight(), maxSize), 255),
-                  &m_bitmap, &m_width, &m_height);
-    } else {
-        TakeImage(CBitmap32::CBitmap32FromBitmapEx(bitmap, transparent, smooth, keepAlpha), &m_bitmap, &m_width,
-                  &m_height);
+        CBitmap32* red = CBitmap32::CBitmap32Filled(std::min(bitmap->GetWidth(), maxSize),
+                                                    std::min(bitmap->GetHeight(), maxSize), 255);
+        standIn = red->CreateBitmap32();
+        delete red;
+        bitmap = standIn;
     }
+    TakeImage(CBitmap32::CBitmap32FromBitmapEx(bitmap, transparent, smooth, keepAlpha), &m_bitmap, &m_width,
+              &m_height);
+    delete standIn;
     CreateTexture();
     return m_bitmap != nullptr;
 }

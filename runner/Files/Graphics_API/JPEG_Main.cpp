@@ -311,7 +311,6 @@ bool PNG_Pass(SPNGImage* image, bool convert, bool decode, const char* failText)
 
     png_structp png = image->png;
     png_infop info = image->info;
-    png_set_user_limits(png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
     png_set_read_fn(png, image, PNG_ReadFromMemory);
     image->cursor = 8;
     png_set_sig_bytes(png, 8);
@@ -330,7 +329,7 @@ bool PNG_Pass(SPNGImage* image, bool convert, bool decode, const char* failText)
     size_t rowBytes = png_get_rowbytes(png, info);
     if (convert && rowBytes != size_t(image->width) * 4) png_error(png, "unexpected row layout");
     size_t total = rowBytes * size_t(image->height);
-    if (total > size_t(IMAGE_MAX_PIXELS) * 8) png_error(png, "image too large");
+    if (total > size_t(INT32_MAX)) png_error(png, "image too large");
     if (image->pixels == nullptr) {
         image->pixels = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(total), __FILE__, __LINE__, false));
     } else if (MemoryManager::IsManaged(image->pixels) && MemoryManager::GetSize(image->pixels) < total) {

@@ -12,10 +12,11 @@ struct SGLTexture;
 // Limits
 // ---------------------------------------------------------------------------------------------------
 
-// The largest image any decoder here produces: a side of at most 16384 pixels and at most 2^26 pixels in
-// all (256 MiB of RGBA). A header that claims more is refused before anything is allocated.
-constexpr int IMAGE_MAX_SIDE = 16384;
-constexpr int64_t IMAGE_MAX_PIXELS = int64_t(1) << 26;
+// The largest image any decoder here produces: its RGBA bytes, with a file header in front, and a table of
+// one pointer a row must each stay a block of the memory manager (below 2^31 bytes), and the byte count a
+// number that a signed 32-bit int holds. A header that claims more is refused before anything is allocated.
+constexpr int64_t IMAGE_MAX_PIXELS = (int64_t(1) << 29) - 1024;
+constexpr int64_t IMAGE_MAX_SIDE = int64_t(1) << 28;
 
 // True for a size of at least 1 x 1 within the limits above.
 inline bool Image_SizeAllowed(int64_t width, int64_t height)

@@ -39,6 +39,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Linux/VorrimakM.h"
 #include "Platform/MemoryManager.h"
 
 SLoadedGame g_LoadedGame = {};
@@ -215,13 +216,25 @@ bool WalkChunks(uint8_t* data, uint32_t size, Visit visit)
     return true;
 }
 
-// A chunk's tag may appear once: with two chunks of one tag the later one would replace the earlier
-// one's registry or tables, and the file would run without what the first held (or what the second
-// should have been). Empty chunks carry nothing and are passed over by both passes, so they are not
-// counted. The chunks before the header are walked again; a file holds a few dozen at most.
+// The tags that a pass reads into a registry or into the code's tables.
+bool TagIsRead(const uint8_t* header)
+{
+    static const char* const READ[] = {"GEN8", "GEN7", "GENL", "OPTN", "EXTN", "SOND", "AGRP", "SPRT",
+                                       "BGND", "PATH", "SCPT", "SHDR", "FONT", "TMLN", "OBJT", "ROOM",
+                                       "TPAG", "CODE", "FUNC", "TXTR", "AUDO", "VARI", "STRG"};
+    for (const char* tag : READ) {
+        if (TagIs(header, tag)) return true;
+    }
+    return false;
+}
+
+// A read chunk's tag may appear once: with two chunks of one tag the later one would replace the
+// earlier one's registry or tables, and the file would run without what the first held (or what the
+// second should have been). Chunks that no pass reads (skipped, unknown or empty ones) may repeat.
+// The chunks before the header are walked again; a file holds a few dozen at most.
 bool CheckTagOnce(const uint8_t* data, const char* tag, const uint8_t* header, uint32_t length)
 {
-    if (length == 0) return true;
+    if (length == 0 || !TagIsRead(header)) return true;
     for (const uint8_t* at = data + 8; at < header; at += 8 + DataFile_U32(at + 4)) {
         if (DataFile_U32(at + 4) != 0 && memcmp(at, header, 4) == 0) {
             return DataFile_Damaged("chunk %s appears twice, at %u and at %u", tag, uint32_t(at - data),
@@ -501,9 +514,13 @@ bool Runner_ReadGame()
     }
     g_CodeTables.count = Code_GameLink->functionCount;
 
+    // Game data carried by the executable is named by the executable's path: options.ini and the debug
+    // file are looked for beside it.
     bool embedded = Code_GameLink->data != nullptr;
     if (!embedded && (name == nullptr || name[0] == '\0')) return false;
-    if (!embedded) {
+    if (embedded) {
+        name = Platform_GetExeName();
+    } else {
         char* path = ResolveDataPath(name);
         g_Console.Output("RunnerLoadGame() - %s\n", path);
         Runner_SetGameFileName(path);

@@ -29,8 +29,10 @@ namespace {
 // ---------------------------------------------------------------------------------------------------
 
 constexpr uint32_t MAX_POINTS = 65536;
-constexpr int32_t MAX_BITMAP_SIDE = 16384;
-constexpr uint64_t MAX_MASK_BYTES = 1u << 26;
+// A mask is one block of width x height bytes, indexed by int.
+constexpr uint64_t MAX_MASK_BYTES = uint64_t(INT32_MAX);
+// One byte of run-length data covers at most this many mask bytes.
+constexpr uint64_t MASK_RUN_LENGTH = 128;
 
 // The transformed fill points, fill outer points, line points and line outer points of the path drawn.
 float s_Scratch[4][MAX_POINTS * 2];
@@ -109,8 +111,9 @@ uint64_t Round4(uint64_t n)
     return (n + 3) & ~uint64_t(3);
 }
 
-// The largest bound, in pixels, that a vector sprite's timeline may have.
-constexpr float MAX_VECTOR_BOUND = 1.0e6f;
+// A timeline bound, in pixels, must lie below this: the sprite's box then keeps its width (right + 1 -
+// left) in the int range.
+constexpr float MAX_VECTOR_BOUND = 1073741824.0f;
 
 // A bound from the payload as a whole pixel: a damaged file may hold any float, which must not overflow.
 int32_t BoundToInt(float value)
@@ -354,7 +357,7 @@ void LoadVectorBitmap(SVectorBitmap* bitmap, uint32_t kind, int32_t width, int32
         heldPNG = pixels != nullptr;
     } else if (kind == 4) {
         pixels = LoadGIFFromMemory(data, int(dataSize), &w, &h, false);
-    } else if (kind <= 9 && width > 0 && height > 0 && width <= MAX_BITMAP_SIDE && height <= MAX_BITMAP_SIDE) {
+    } else if (kind <= 9 && Image_SizeAllowed(width, height)) {
         w = width, h = height;
         uint64_t count = uint64_t(w) * uint64_t(h);
         if (kind == 5 || kind == 8) {
@@ -540,7 +543,7 @@ bool CSprite::LoadVector(const uint8_t* payload, uint32_t size, int xorig, int y
     if (r.error == nullptr && timeline != nullptr) {
         const float bounds[4] = {timeline->xmin, timeline->ymin, timeline->xmax, timeline->ymax};
         for (float bound : bounds) {
-            if (!(std::fabs(bound) <= MAX_VECTOR_BOUND)) {
+            if (!(std::fabs(bound) < MAX_VECTOR_BOUND)) {
                 r.Fail("the timeline's bounds are not a size a sprite can have");
                 break;
             }
@@ -617,6 +620,8 @@ bool CSprite::LoadMasksRLE(const uint8_t* const* masks, const uint32_t* sizes, i
     m_masks = AllocArray<SSpriteMask>(uint64_t(count));
     m_maskCount = count;
     for (int k = 0; k < count; k++) {
+        // Checked before the mask is allocated: its runs cannot cover more than this.
+        if (uint64_t(sizes[k]) * MASK_RUN_LENGTH < size) return false;
         m_masks[k].size = size;
         m_masks[k].data = AllocArray<uint8_t>(size);
         uint32_t at = 0;
@@ -819,49 +824,53 @@ int CSprite::DrawVectorShape(const SVectorPlacement* placement, const float worl
                             g_RenderStateManager.SetSamplerState(0, SAMPLER_ADDRESSV, mode);
                         }
                     }
-                    if (texture == nullptr) continue;
-                    uint8_t in[4], out[4];
-                    for (int k = 0; k < 4; k++) {
-                        in[k] = Clamp255(int32_t(uint32_t(colourChannels[k] * placement->multiply[k]) >> 8) +
-                                         placement->add[k]);
-                        out[k] = Clamp255(int32_t(uint32_t(fringeChannels[k] * placement->multiply[k]) >> 8) +
-                                          placement->fringeAdd[k]);
-                    }
-                    const uint32_t inner = Pack(in), outer = Pack(out);
-                    auto uv = [&](float x, float y, float* u, float* v) { TransformPoint(T, x, y, u, v); };
-                    if (edges > 0) {
-                        auto* v = static_cast<SVertex*>(
-                            Graphics::ReserveVertices(PR_TRIANGLELIST, texture, 24, int(edges) * 6));
-                        for (uint32_t e = 0; v != nullptr && e < edges; e++) {
-                            uint16_t i0 = path.fillFringeEdges[2 * e], i1 = path.fillFringeEdges[2 * e + 1];
-                            const float* S = path.fillPoints;
-                            const float* O = path.fillFringeOffsets;
-                            float r0x = S[2 * i0] + s * O[2 * i0], r0y = S[2 * i0 + 1] + s * O[2 * i0 + 1];
-                            float r1x = S[2 * i1] + s * O[2 * i1], r1y = S[2 * i1 + 1] + s * O[2 * i1 + 1];
-                            SVertex q[6];
-                            auto set = [&](SVertex& out, const float* P, uint16_t i, uint32_t c, float sx, float sy) {
-                                out.colour = c, out.x = P[2 * i], out.y = P[2 * i + 1], out.z = z;
-                                uv(sx, sy, &out.u, &out.v);
-                            };
-                            set(q[0], s_Scratch[0], i0, inner, S[2 * i0], S[2 * i0 + 1]);
-                            set(q[1], s_Scratch[0], i1, inner, S[2 * i1], S[2 * i1 + 1]);
-                            set(q[2], s_Scratch[1], i0, outer, r0x, r0y);
-                            q[3] = q[2];
-                            q[4] = q[1];
-                            set(q[5], s_Scratch[1], i1, outer, r1x, r1y);
-                            std::memcpy(v + 6 * e, q, sizeof q);
+                    // A fill without a texture draws nothing; the path's line is still drawn.
+                    if (texture != nullptr) {
+                        uint8_t in[4], out[4];
+                        for (int k = 0; k < 4; k++) {
+                            in[k] = Clamp255(int32_t(uint32_t(colourChannels[k] * placement->multiply[k]) >> 8) +
+                                             placement->add[k]);
+                            out[k] = Clamp255(int32_t(uint32_t(fringeChannels[k] * placement->multiply[k]) >> 8) +
+                                              placement->fringeAdd[k]);
                         }
-                        written += int(edges) * 2;
+                        const uint32_t inner = Pack(in), outer = Pack(out);
+                        auto uv = [&](float x, float y, float* u, float* v) { TransformPoint(T, x, y, u, v); };
+                        if (edges > 0) {
+                            auto* v = static_cast<SVertex*>(
+                                Graphics::ReserveVertices(PR_TRIANGLELIST, texture, 24, int(edges) * 6));
+                            for (uint32_t e = 0; v != nullptr && e < edges; e++) {
+                                uint16_t i0 = path.fillFringeEdges[2 * e], i1 = path.fillFringeEdges[2 * e + 1];
+                                const float* S = path.fillPoints;
+                                const float* O = path.fillFringeOffsets;
+                                float r0x = S[2 * i0] + s * O[2 * i0], r0y = S[2 * i0 + 1] + s * O[2 * i0 + 1];
+                                float r1x = S[2 * i1] + s * O[2 * i1], r1y = S[2 * i1 + 1] + s * O[2 * i1 + 1];
+                                SVertex q[6];
+                                auto set = [&](SVertex& out, const float* P, uint16_t i, uint32_t c, float sx,
+                                               float sy) {
+                                    out.colour = c, out.x = P[2 * i], out.y = P[2 * i + 1], out.z = z;
+                                    uv(sx, sy, &out.u, &out.v);
+                                };
+                                set(q[0], s_Scratch[0], i0, inner, S[2 * i0], S[2 * i0 + 1]);
+                                set(q[1], s_Scratch[0], i1, inner, S[2 * i1], S[2 * i1 + 1]);
+                                set(q[2], s_Scratch[1], i0, outer, r0x, r0y);
+                                q[3] = q[2];
+                                q[4] = q[1];
+                                set(q[5], s_Scratch[1], i1, outer, r1x, r1y);
+                                std::memcpy(v + 6 * e, q, sizeof q);
+                            }
+                            written += int(edges) * 2;
+                        }
+                        const uint32_t count = path.counts[VP_FILL_TRIANGLES] * 3;
+                        auto* v =
+                            static_cast<SVertex*>(Graphics::ReserveVertices(PR_TRIANGLELIST, texture, 24, int(count)));
+                        for (uint32_t k = 0; v != nullptr && k < count; k++) {
+                            uint16_t i = path.fillTriangles[k];
+                            v[k].colour = inner;
+                            v[k].x = s_Scratch[0][2 * i], v[k].y = s_Scratch[0][2 * i + 1], v[k].z = z;
+                            uv(path.fillPoints[2 * i], path.fillPoints[2 * i + 1], &v[k].u, &v[k].v);
+                        }
+                        written += int(path.counts[VP_FILL_TRIANGLES]);
                     }
-                    const uint32_t count = path.counts[VP_FILL_TRIANGLES] * 3;
-                    auto* v = static_cast<SVertex*>(Graphics::ReserveVertices(PR_TRIANGLELIST, texture, 24, int(count)));
-                    for (uint32_t k = 0; v != nullptr && k < count; k++) {
-                        uint16_t i = path.fillTriangles[k];
-                        v[k].colour = inner;
-                        v[k].x = s_Scratch[0][2 * i], v[k].y = s_Scratch[0][2 * i + 1], v[k].z = z;
-                        uv(path.fillPoints[2 * i], path.fillPoints[2 * i + 1], &v[k].u, &v[k].v);
-                    }
-                    written += int(path.counts[VP_FILL_TRIANGLES]);
                 }
             }
             if (path.lineColour >= 0 && path.counts[VP_LINE_TRIANGLES] > 0) {
@@ -926,8 +935,10 @@ void CSprite::DrawVector(int frame, float xorigin, float yorigin, float x, float
     gradient[0] = gradient[5] = 1.0f / 32768.0f;
     gradient[12] += 0.5f, gradient[13] += 0.5f;
 
-    // The clip shapes in force, in the order they were met.
-    const SVectorPlacement* stack[64];
+    // The clip shapes in force, in the order they were met: never more than the frame has placements.
+    const SVectorPlacement* local[64];
+    const SVectorPlacement** stack =
+        vf.placementCount <= 64 ? local : AllocArray<const SVectorPlacement*>(uint64_t(vf.placementCount));
     int depth = 0;
     bool open = true;
     auto unmark = [&](const SVectorPlacement* clip) {
@@ -954,7 +965,7 @@ void CSprite::DrawVector(int frame, float xorigin, float yorigin, float x, float
             depth--;
             open = true;
         }
-        const bool clip = place->clipDepth > 0 && depth < 64;
+        const bool clip = place->clipDepth > 0;
         if (clip) {
             stack[depth++] = place;
             rs.SetRenderState(RS_STENCILENABLE, 1);
@@ -979,6 +990,7 @@ void CSprite::DrawVector(int frame, float xorigin, float yorigin, float x, float
         }
     }
     for (int k = 0; k < depth; k++) unmark(stack[k]);
+    if (stack != local) MemoryManager::Free(stack);
 
     rs.SetSamplerState(0, SAMPLER_ADDRESSU, savedU);
     rs.SetSamplerState(0, SAMPLER_ADDRESSV, savedV);
