@@ -8,6 +8,7 @@
 
 #include "BuiltinCall.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -256,4 +257,36 @@ TEST_F(CollisionWorld, DistanceToObjectAndPoint)
     EXPECT_FLOAT_EQ(Call("distance_to_point", self, {5, 5}), 0.0);
     EXPECT_FLOAT_EQ(Call("distance_to_point", self, {12, 13}), 5.0);  // from the box's right and bottom
     EXPECT_FLOAT_EQ(Call("distance_to_point", self, {-3, 0}), 3.0);
+}
+
+// mp_grid_add_instances with an object or -3 marks the cells under every listed instance that is not
+// destroyed, one deactivated earlier in the same stage too (it leaves the lists when the stage ends); an id
+// names only a live instance.
+TEST_F(CollisionWorld, GridTakesTheListedInstances)
+{
+    CInstance* kept = Place(m_object, 0.0f, 0.0f);          // cell 0
+    CInstance* deactivated = Place(m_object, 20.0f, 0.0f);  // cell 2
+    CInstance* destroyed = Place(m_object, 40.0f, 0.0f);    // cell 4
+    Call("instance_deactivate_object", kept, {double(deactivated->i_id)});
+    Call("instance_destroy", destroyed, {});
+    ASSERT_TRUE(deactivated->i_deactivated);
+    ASSERT_TRUE(destroyed->i_marked);
+    const double grid = Call("mp_grid_create", nullptr, {0, 0, 6, 1, 10, 10});
+    struct Case {
+        double target;
+        std::vector<double> cells;  // cells 0..5
+    } cases[] = {
+        {double(m_object), {-1, 0, -1, 0, 0, 0}},
+        {-3, {-1, 0, -1, 0, 0, 0}},
+        {double(deactivated->i_id), {0, 0, 0, 0, 0, 0}},
+        {double(kept->i_id), {-1, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Call("mp_grid_clear_all", nullptr, {grid});
+        Call("mp_grid_add_instances", nullptr, {grid, c.target, 0});
+        std::vector<double> cells;
+        for (int h = 0; h < 6; h++) cells.push_back(Call("mp_grid_get_cell", nullptr, {grid, double(h), 0}));
+        EXPECT_EQ(cells, c.cells) << c.target;
+    }
+    MPGrid_FreeAll();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -356,8 +357,8 @@ TEST_F(RoomDrawRealGL, ViewsFollowTheirTarget)
     EXPECT_FLOAT_EQ(view->xview, 5);
 }
 
-// The GUI transform: with a GUI of half the window the scale is 2; in maximise mode with scale 2 the
-// GUI's 0..320 by 0..240 fill a 640 x 480 window.
+// The GUI transform: with a GUI of half the window the scale is 2, with a GUI of size 0 it has no end; in
+// maximise mode with scale 2 the GUI's 0..320 by 0..240 fill a 640 x 480 window.
 TEST_F(RoomDrawRealGL, GUITransforms)
 {
     g_WindowSize.width = 640;
@@ -368,10 +369,23 @@ TEST_F(RoomDrawRealGL, GUITransforms)
     EXPECT_FLOAT_EQ(sx, 2);
     EXPECT_FLOAT_EQ(sy, 2);
     EXPECT_FLOAT_EQ(ox, -320);
+    // A GUI of no size stretches each unit without end: the layer shows nothing and its view bounds close
+    // on the origin.
+    Display_GUISize = SGUISize{0, 0};
+    Room_SetupGUIView();
+    Room_ComputeGUIMatrices(gui, inverse, &sx, &sy, &ox, &oy);
+    EXPECT_EQ(sx, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(sy, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(inverse[0], 0.0f);
+    int left, top, right, bottom;
+    GR_D3D_GetViewBounds(&left, &top, &right, &bottom);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(right, 0);
+    EXPECT_EQ(bottom, 0);
     Display_GUISize = SGUISize{-1, -1};
     Room_GUI = SRoomGUIState{true, GUI_OFFSET_UNSET, GUI_OFFSET_UNSET, 2.0f, 2.0f, {}, 0, 0};
     Room_SetupGUIView();
-    int left, top, right, bottom;
     GR_D3D_GetViewBounds(&left, &top, &right, &bottom);
     EXPECT_EQ(left, 0);
     EXPECT_EQ(top, 0);

@@ -344,6 +344,49 @@ TEST_F(RoomGame, VersionFiveReadsNoPhysics)
     EXPECT_FALSE(Room_Get(0)->physics);
 }
 
+// A physics room's world takes the file's scale as it stands, a negative one too (the axes turn over); 0 and
+// a scale that is not a finite number end the load with a message. Without physics the scale is not used.
+TEST_F(RoomGame, PhysicsWorldTakesTheRoomsScale)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float scale;
+        bool physics;
+        const char* message;  // null: loads
+    } cases[] = {
+        {0.5f, true, nullptr},
+        {-0.1f, true, nullptr},
+        {0.0f, false, nullptr},
+        {0.0f, true, "Damaged data file: a physics room has a pixel-to-metre scale of 0\n"},
+        {nan, true, "Damaged data file: a physics room has a pixel-to-metre scale of nan\n"},
+        {-inf, true, "Damaged data file: a physics room has a pixel-to-metre scale of -inf\n"},
+    };
+    for (const Case& c : cases) {
+        Game game;
+        Room a;
+        a.name = "a";
+        a.physics = c.physics;
+        a.pixelToMetre = c.scale;
+        game.rooms = {a};
+        bool loaded = Load(game);
+        if (c.message == nullptr) {
+            ASSERT_TRUE(loaded) << c.scale << "\n" << m_console;
+            CPhysicsWorld* world = Room_Get(0)->GetPhysicsWorld();
+            ASSERT_EQ(world != nullptr, c.physics) << c.scale;
+            if (world != nullptr) EXPECT_EQ(world->GetPixelToMetreScale(), c.scale);
+        } else {
+            EXPECT_FALSE(loaded) << c.scale;
+            const std::string last = m_console.substr(m_console.rfind('\n', m_console.size() - 2) + 1);
+            EXPECT_EQ(last, c.message) << c.scale;
+        }
+        FreeGameData();
+        Room_FreeAll();
+        Code_FreeEntries();
+        Builtin_FreeAll();
+    }
+}
+
 TEST_F(RoomGame, GravityOutsideTheIntegerRangeGivesTheSmallestInteger)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

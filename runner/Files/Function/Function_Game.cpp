@@ -362,8 +362,9 @@ BUILTIN(F_MpGridAddInstances)
     } else if (target == -2) {
         MPGrid_AddInstance(Arg_NearestClamped(args, 0), other, precise);
     } else {
+        // Every listed instance that is not marked, one deactivated during this stage too.
         const int id = Arg_TruncClamped(args, 0);
-        Command_FindInTarget(target, [&](CInstance* inst) {
+        Command_WalkTarget(target, true, [&](CInstance* inst) {
             MPGrid_AddInstance(id, inst, precise);
             return false;
         });

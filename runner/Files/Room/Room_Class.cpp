@@ -279,9 +279,11 @@ bool CRoom::LoadFromChunk(const uint8_t* rec, const uint8_t*)
         pixeltometre = RoomRecord_F32(rec, ROOM_PIXEL_TO_METRE);
     }
     if (physics) {
-        // A scale that is not a positive number would make every length infinite; the world keeps the default.
-        float scale = std::isfinite(pixeltometre) && pixeltometre > 0.0f ? pixeltometre : 0.1f;
-        auto* world = new CPhysicsWorld(scale, speed);
+        // Lengths go into the world multiplied by the scale and come back divided by it: 0, an infinite scale
+        // or one that is not a number would put every body at an infinite or undefined place.
+        if (!std::isfinite(pixeltometre) || pixeltometre == 0.0f)
+            return DataFile_Damaged("a physics room has a pixel-to-metre scale of %g", double(pixeltometre));
+        auto* world = new CPhysicsWorld(pixeltometre, speed);
         world->SetGravity(static_cast<float>(gravityx), static_cast<float>(gravityy));
         SetPhysicsWorld(world);
     }

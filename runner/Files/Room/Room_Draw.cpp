@@ -666,8 +666,8 @@ void Room_ComputeGUIMatrices(float gui[16], float inverse[16], float* scaleX, fl
         *scaleX = Room_GUI.scaleX;
         *scaleY = Room_GUI.scaleY;
     } else {
-        *scaleX = Display_GUISize.width == -1 || gw == 0.0f ? 1.0f : aw / gw;
-        *scaleY = Display_GUISize.height == -1 || gh == 0.0f ? 1.0f : ah / gh;
+        *scaleX = Display_GUISize.width == -1 ? 1.0f : aw / gw;
+        *scaleY = Display_GUISize.height == -1 ? 1.0f : ah / gh;
         *offsetX = -std::floor(aw / 2.0f);
         *offsetY = -std::floor(ah / 2.0f);
     }

@@ -33,18 +33,23 @@ void Run_InputStub();
 // ---------------------------------------------------------------------------------------------------
 
 
-// Visits the live instances of a target in walking order until visit returns true, and returns that
-// instance (null when none did). Each instance is read and the walk advanced before visit runs, so visit
-// may destroy or create instances.
+// Visits the instances of a target in walking order until visit returns true, and returns that instance
+// (null when none did). An id names its instance only while it is live. On the lists marked instances are
+// passed over, and so are deactivated ones unless listedDeactivated: an instance deactivated during the
+// current stage stays on the lists until the stage ends. Each instance is read and the walk advanced before
+// visit runs, so visit may destroy or create instances.
 template <typename Visit>
-CInstance* Command_FindInTarget(int target, Visit visit)
+CInstance* Command_WalkTarget(int target, bool listedDeactivated, Visit visit)
 {
+    auto passes = [listedDeactivated](const CInstance* inst) {
+        return !inst->GetMarked() && (listedDeactivated || !inst->i_deactivated);
+    };
     if (target == -3) {
         if (Run_Room == nullptr) return nullptr;
         for (CInstance* inst = Run_Room->GetActiveList()->GetHead(); inst != nullptr;) {
             CInstance* current = inst;
             inst = inst->GetListNext();
-            if (current->IsLive() && visit(current)) return current;
+            if (passes(current) && visit(current)) return current;
         }
         return nullptr;
     }
@@ -58,9 +63,16 @@ CInstance* Command_FindInTarget(int target, Visit visit)
     for (SLinkedListIterator<CInstance> it = object->GetRecursiveInstanceIterator(); it.Current() != nullptr;) {
         CInstance* current = it.Current();
         it.Next();
-        if (current->IsLive() && visit(current)) return current;
+        if (passes(current) && visit(current)) return current;
     }
     return nullptr;
+}
+
+// Visits the live instances of a target (Command_WalkTarget without the listed deactivated instances).
+template <typename Visit>
+CInstance* Command_FindInTarget(int target, Visit visit)
+{
+    return Command_WalkTarget(target, false, visit);
 }
 
 // Copies the text and the number in decimal into one buffer and shows it as a non-fatal error.
