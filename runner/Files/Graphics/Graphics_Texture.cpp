@@ -745,7 +745,8 @@ int GR_Surface_Create(int width, int height, int id)
         if (surface == nullptr) return -1;
     }
     bool application = surface->id == g_ApplicationSurface;
-    int texture = width > 0 && height > 0 ? GR_Texture_CreateEmpty(width, height, true) : -1;
+    // A size of 0 still gets a texture: one that is never uploaded and draws nothing.
+    int texture = GR_Texture_CreateEmpty(width, height, true);
     if (texture >= 0 && GR_Texture_GetGLTexture(texture) == nullptr) {
         GR_Texture_Free(texture);
         texture = -1;
