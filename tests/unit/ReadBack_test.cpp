@@ -281,7 +281,7 @@ TEST_F(ReadBack, ScreenRegionsAreClippedAndSizesWrittenBack)
     w = 8, h = 1;
     uint8_t* left = Graphics::ReadScreenPixels(SIZE, SIZE, -3, 2, &w, &h);
     ASSERT_NE(left, nullptr);
-    EXPECT_EQ(w, 8);
+    ASSERT_EQ(w, 8);
     EXPECT_EQ(At(left, w, 2, 0), YELLOW);
     EXPECT_EQ(At(left, w, 3, 0), BLACK);
     MemoryManager::Free(left);
@@ -295,8 +295,8 @@ TEST_F(ReadBack, ScreenRegionsAreClippedAndSizesWrittenBack)
     w = 20, h = 2;
     uint8_t* scaled = Graphics::ReadScreenPixels(SIZE / 2, SIZE / 2, SIZE / 2 - 20, 0, &w, &h);
     ASSERT_NE(scaled, nullptr);
-    EXPECT_EQ(w, 20);
-    EXPECT_EQ(h, 2);
+    ASSERT_EQ(w, 20);
+    ASSERT_EQ(h, 2);
     EXPECT_EQ(At(scaled, w, 19, 0), GREEN);
     EXPECT_EQ(At(scaled, w, 19, 1), BLUE);
     MemoryManager::Free(scaled);
