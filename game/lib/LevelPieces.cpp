@@ -38,13 +38,8 @@ void DrawFloorAndUnderside(CInstance* self, CInstance* other, double x1, double 
                            double z2, double under1, double under2, int texSlot, double r1, double r2)
 {
     DrawTextured(self, other, BI_d3d_draw_floor, x1, y1, z1, x2, y2, z2, texSlot, r1, r2);
-    // Seen from above, the flat underside lies wholly behind the top: every fragment of it would fail the
-    // depth test, over much of the screen when the pony stands on the floor.
-    bool hidden = z1 == z2 && under1 == under2 && Draw_LowerFloorHidden(x1, y1, x2, y2, z1, under1);
-    if (!hidden) {
-        Draw_SetColour(c_grey);
-        DrawTextured(self, other, BI_d3d_draw_floor, x1, y1, under1, x2, y2, under2, texSlot, r1, r2);
-    }
+    Draw_SetColour(c_grey);
+    DrawTextured(self, other, BI_d3d_draw_floor, x1, y1, under1, x2, y2, under2, texSlot, r1, r2);
     Draw_SetColour(c_white);
 }
 
@@ -88,11 +83,8 @@ void DrawPicture(CInstance* self, CInstance* other)
     // The see-through pixels of a picture (around leaves, between grass blades) must not write depth,
     // or they hide whatever is drawn behind them later.
     BeginSeeThrough(self, other);
-    // Most of a tree's quad is clear air around the crown and trunk: cover only the part that shows.
-    Draw_SetOutlinedPictures(true);
     Draw_SpriteExt(self, Real_ToInt32(Slot(self, SLOT_my_sprite)), frame, 0, 0, 0.5f, 0.5f, 0,
                    static_cast<int>(Real_ToInt64(Var(self, VAR_image_blend))), 1);
-    Draw_SetOutlinedPictures(false);
     EndSeeThrough(self, other);
     Call(self, other, BI_d3d_transform_set_identity);
     Draw_SetColour(c_white);

@@ -722,6 +722,15 @@ TEST_F(D3DGroup, ReleaseModeWritersAppendBlindlyAndTrustNothingOutside)
     CallBuiltin("vertex_position", {Real(500), Real(1), Real(2)});
     CallBuiltin("vertex_freeze", {Real(500)});
     CallBuiltin("vertex_submit", {Real(500), Real(4), Real(-1)});
+
+    // Writes into a format without elements never complete a vertex.
+    double empty = MakeFormat({});
+    double e = CallBuiltin("vertex_create_buffer", {}).Real();
+    CallBuiltin("vertex_begin", {Real(e), Real(empty)});
+    CallBuiltin("vertex_position", {Real(e), Real(1), Real(2)});
+    CallBuiltin("vertex_colour", {Real(e), Real(0), Real(1)});
+    EXPECT_EQ(CallBuiltin("vertex_get_number", {Real(e)}).Real(), 0);
+    EXPECT_EQ(VertexBuffer_Get(static_cast<int>(e))->used, 12u);
     VertexBuilder_SetValidating(true);
     EXPECT_TRUE(Reports(ReportOf([] { CallBuiltin("vertex_position", {Real(500), Real(1), Real(2)}); }),
                         "VERTEX BUILDER: Illegal vertex buffer specified."));

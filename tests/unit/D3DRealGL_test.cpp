@@ -2,7 +2,7 @@
 // lighting and fog equations; a model saved, loaded and drawn against the same primitives drawn directly;
 // a frozen vertex buffer against the same triangles through the batch; 3-D vertices of the draw white
 // against the same vertices drawn with their colours as vertex inputs; shapes out of view against the same
-// scene without them; a floor's underside said to be hidden against the floor drawn without it.
+// scene without them.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -10,8 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -541,80 +539,6 @@ TEST_F(D3DRealGL, ShapesWhollyOutOfViewGoToTheirDrawAndShapesAcrossAnEdgeDraw)
     EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
     GR_Texture_Free(seen);
     GR_Texture_Free(other);
-}
-
-// A floor with its underside one unit lower, seen from eyes around and above it: where the underside is said
-// to be hidden, the floor drawn without it gives the same pixels; the eyes that can see past the floor's edge
-// do see it, and a render state or transform that could let it show rules it out.
-TEST_F(D3DRealGL, AFloorsUndersideIsSaidHiddenOnlyWhereNoPixelOfItShows)
-{
-    std::vector<uint32_t> texels(16);
-    for (int i = 0; i < 16; i++) texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0F1D37 + 0x050A0F);
-    int texture = GR_Texture_Create(4, 4, texels.data(), 64);
-    ASSERT_GE(texture, 0);
-    const uint32_t background = 0xFF000000u;
-    auto look = [](float x, float y, float z) {
-        CallBuiltin("d3d_start", {});
-        CallBuiltin("d3d_set_projection_ext", {Real(x), Real(y), Real(z), Real(x + 30), Real(y), Real(0), Real(0),
-                                               Real(0), Real(1), Real(60), Real(1), Real(1), Real(1000)});
-    };
-    auto floor = [&](bool underside) {
-        Graphics::ClearAll(static_cast<int>(background));
-        Draw_SetColour(0xFFFFFF);
-        GR_D3D_DrawFloor(-50, -50, 0, 50, 50, 0, texture, 4, 4);
-        Draw_SetColour(0x808080);
-        if (underside) GR_D3D_DrawFloor(-50, -50, -1, 50, 50, -1, texture, 4, 4);
-        Draw_SetColour(0xFFFFFF);
-        return Grab();
-    };
-    struct Eye {
-        float x, y, z;
-        bool hidden, shows;  // said hidden; the underside changes pixels
-    } const eyes[] = {
-        {0, 0, 20, true, false},     // above the middle
-        {-45, 40, 6, true, false},   // above a corner, low
-        {-70, 0, 10, false, true},   // beyond the near edge: the underside shows past it
-        {0, 0, 1.2f, false, false},  // above, but the near plane may cut the floor
-        {0, 0, -5, false, true},     // below both
-        {-50, 0, 20, false, false},  // right above the edge
-    };
-    for (const Eye& e : eyes) {
-        look(e.x, e.y, e.z);
-        EXPECT_EQ(GR_D3D_LowerFloorHidden(-50, -50, 50, 50, 0, -1), e.hidden) << e.x << " " << e.y << " " << e.z;
-        // The rectangle's corners may come in either order.
-        EXPECT_EQ(GR_D3D_LowerFloorHidden(50, 50, -50, -50, 0, -1), e.hidden);
-        Picture with = floor(true), without = floor(false);
-        if (e.hidden) EXPECT_EQ(Difference(with, without), 0) << e.x << " " << e.y << " " << e.z;
-        if (e.shows) EXPECT_GT(Difference(with, without), 0) << e.x << " " << e.y << " " << e.z;
-    }
-    // Above the middle again: each of these could let the underside show, or leaves it unknown.
-    look(0, 0, 20);
-    EXPECT_GT(Covered(floor(false), background), SIZE * SIZE / 4);
-    EXPECT_FALSE(GR_D3D_LowerFloorHidden(-50, -50, 50, 50, -1, 0));  // the lower one first
-    const std::function<void(bool)> switches[] = {
-        [](bool on) { GR_D3D_SetHidden(!on); },
-        [](bool on) { GR_D3D_SetZWriteEnable(!on); },
-        [](bool on) { GR_D3D_SetAlphaTest(on); },
-        [](bool on) { GR_D3D_SetCulling(on); },
-        [](bool on) {
-            if (on) GR_D3D_TransformSetTranslation(0, 0, 1);
-            else GR_D3D_TransformSetIdentity();
-        },
-        [](bool on) {
-            if (on) CallBuiltin("d3d_set_projection_ortho", {Real(0), Real(0), Real(100), Real(100), Real(0)});
-            else CallBuiltin("d3d_set_projection_ext", {Real(0), Real(0), Real(20), Real(30), Real(0), Real(0),
-                                                        Real(0), Real(0), Real(1), Real(60), Real(1), Real(1),
-                                                        Real(1000)});
-        },
-    };
-    for (size_t i = 0; i < std::size(switches); i++) {
-        switches[i](true);
-        EXPECT_FALSE(GR_D3D_LowerFloorHidden(-50, -50, 50, 50, 0, -1)) << i;
-        switches[i](false);
-        EXPECT_TRUE(GR_D3D_LowerFloorHidden(-50, -50, 50, 50, 0, -1)) << i;
-    }
-    EXPECT_EQ(g_GL.GetError(), static_cast<GLenum>(GL_NO_ERROR));
-    GR_Texture_Free(texture);
 }
 
 }  // namespace

@@ -421,10 +421,29 @@ TEST_F(GraphicsFamiliesRealGL, SurfaceSizesAndSavesAreChecked)
 {
     EXPECT_EQ(MessageOf([] { CallBuiltin("surface_create", {Real(0), Real(10)}); }), "Invalid surface dimensions");
     EXPECT_EQ(MessageOf([] { CallBuiltin("surface_create", {Real(-5), Real(10)}); }), "Invalid surface dimensions");
-    // A size between 0 and 1 passes the test in single precision; the core makes nothing of it.
-    double thin = 0;
+    // A size between 0 and 1 passes the test in single precision and makes a surface of size 0; drawing into
+    // it, clearing it and drawing it touch no pixel of the window.
+    double thin = -1;
     EXPECT_EQ(MessageOf([&] { thin = CallBuiltin("surface_create", {Real(0.5), Real(10)}).Real(); }), "");
-    EXPECT_EQ(thin, -1);
+    ASSERT_GE(thin, 0);
+    EXPECT_EQ(CallBuiltin("surface_exists", {Real(thin)}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("surface_get_width", {Real(thin)}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("surface_get_height", {Real(thin)}).Real(), 10);
+    Clear();
+    EXPECT_EQ(CallBuiltin("surface_set_target", {Real(thin)}).Real(), 1);
+    CallBuiltin("draw_clear", {Real(0x00FF00)});
+    CallBuiltin("draw_rectangle", {Real(0), Real(0), Real(8), Real(8), Real(0)});
+    EXPECT_EQ(CallBuiltin("surface_reset_target", {}).Real(), 1);
+    CallBuiltin("draw_surface_ext", {Real(thin), Real(0), Real(0), Real(4), Real(4), Real(0), Real(0xFFFFFF), Real(1)});
+    EXPECT_EQ(At(1, 1), BLACK);
+    EXPECT_EQ(g_GL.GetError(), GLenum(GL_NO_ERROR));
+    // Resized to size 0, a surface stays.
+    OwnedValue shrunk = CallBuiltin("surface_create", {Real(4), Real(4)});
+    EXPECT_EQ(CallBuiltin("surface_resize", {shrunk, Real(0.5), Real(0.5)}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("surface_exists", {shrunk}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("surface_get_width", {shrunk}).Real(), 0);
+    CallBuiltin("surface_free", {Real(thin)});
+    CallBuiltin("surface_free", {shrunk});
     EXPECT_EQ(MessageOf([] { CallBuiltin("surface_create_ext", {Real(1), Real(1), Real(0)}); }),
               "surface_create_ext() not supported");
     OwnedValue id = CallBuiltin("surface_create", {Real(4), Real(4)});

@@ -19,6 +19,7 @@
 #include "Files/IO/Linux/LoadSave.h"
 #include "Files/Platform/Linux/TFormM.h"
 #include "Files/Platform/TBitmap.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Global.h"
 #include "Platform/MemoryManager.h"
 #include "RealGLFixture.h"
@@ -274,6 +275,37 @@ TEST_F(ReadBack, ScreenRegionsAreClippedAndSizesWrittenBack)
 
     w = 4, h = 4;
     EXPECT_EQ(Graphics::ReadScreenPixels(SIZE, SIZE, SIZE, 0, &w, &h), nullptr);
+
+    // A position left of the window is read from there: the window's first column lands further in.
+    Fill(0, 2, 0, 2, YELLOW);
+    w = 8, h = 1;
+    uint8_t* left = Graphics::ReadScreenPixels(SIZE, SIZE, -3, 2, &w, &h);
+    ASSERT_NE(left, nullptr);
+    ASSERT_EQ(w, 8);
+    EXPECT_EQ(At(left, w, 2, 0), YELLOW);
+    EXPECT_EQ(At(left, w, 3, 0), BLACK);
+    MemoryManager::Free(left);
+
+    // In a window twice the room's size the region is read at its window position and cut back by its room
+    // position, never beyond the width asked.
+    CRoom room;
+    room.width = SIZE / 2;
+    room.height = SIZE / 2;
+    Run_Room = &room;
+    w = 20, h = 2;
+    uint8_t* scaled = Graphics::ReadScreenPixels(SIZE / 2, SIZE / 2, SIZE / 2 - 20, 0, &w, &h);
+    ASSERT_NE(scaled, nullptr);
+    ASSERT_EQ(w, 20);
+    ASSERT_EQ(h, 2);
+    EXPECT_EQ(At(scaled, w, 19, 0), GREEN);
+    EXPECT_EQ(At(scaled, w, 19, 1), BLUE);
+    MemoryManager::Free(scaled);
+    w = 8, h = 1;
+    uint8_t* asked = Graphics::ReadScreenPixels(SIZE / 2, SIZE / 2, SIZE / 2 - 12, 0, &w, &h);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(w, 8);
+    MemoryManager::Free(asked);
+    Run_Room = nullptr;
     EXPECT_EQ(GR_D3D_GetPixel(SIZE, 3), 0u) << "outside the back buffer nothing is read";
 
     // Grabs: negative positions start at 0; a request right of the view bounds gives nothing.

@@ -505,7 +505,8 @@ void WriteRelease(const SWriter& w, Value* result, Value* args)
     if (!EnsureRoom(buffer, uint64_t(buffer->used) + size, stride)) return;
     w.put(buffer->data + buffer->used, args);
     buffer->used += size;
-    if (++buffer->elementCounter >= buffer->elementsPerVertex) {
+    // A format without elements never completes a vertex.
+    if (++buffer->elementCounter == buffer->elementsPerVertex) {
         buffer->elementCounter = 0;
         buffer->vertexCount++;
     }

@@ -127,12 +127,6 @@ void Draw_SetAlpha(float alpha);
 void Draw_SetFont(int font);
 void Draw_SpriteExt(CInstance* self, int sprite, int frame, float x, float y, float xscale, float yscale,
                     float angle, int colour, float alpha);
-// While on, a sprite frame drawn whole covers only the part of its quad that holds its visible texels (the
-// same pixels, fewer fragments for a largely see-through picture).
-void Draw_SetOutlinedPictures(bool on);
-// Whether a floor rectangle at height lower, drawn right after the same rectangle at height upper, would
-// leave no fragment in the current 3-D view (the upper one hides it whole), so that it need not be drawn.
-bool Draw_LowerFloorHidden(double x1, double y1, double x2, double y2, double upper, double lower);
 bool IO_KeyboardCheck(int key);
 // The element of a two-index array at row x 32000 + column. A bad index or a variable that is not an
 // array raises the runner's index error (the result is then null, or var itself for a non-array).

@@ -13,10 +13,8 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_GraphicsArgs.h"
-#include "Files/Graphics/Graphics_3D_Transform.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Support.h"
-#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Room/Instance_Class.h"
@@ -602,18 +600,6 @@ void Draw_SpriteExt(CInstance* self, int sprite, int frame, float x, float y, fl
     // A sprite that does not exist draws nothing.
     CSprite* s = Sprite_Exists(sprite) ? Sprite_Get(sprite) : nullptr;
     if (s != nullptr) s->Draw(frame, x, y, xscale, yscale, angle, static_cast<uint32_t>(colour), alpha);
-}
-
-void Draw_SetOutlinedPictures(bool on)
-{
-    GR_Texture_SetOutlined(on);
-}
-
-bool Draw_LowerFloorHidden(double x1, double y1, double x2, double y2, double upper, double lower)
-{
-    // The floor's corners reach the renderer as single-precision numbers.
-    return GR_D3D_LowerFloorHidden(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
-                                   static_cast<float>(y2), static_cast<float>(upper), static_cast<float>(lower));
 }
 
 

@@ -37,7 +37,7 @@ SGLTexture* SurfaceTexture(int id)
 }
 
 // The sizes are tested in single precision and handed to the graphics core truncated, so a size
-// between 0 and 1 passes the test and the core answers -1 for it.
+// between 0 and 1 passes the test and makes a surface of size 0.
 void F_SurfaceCreate(Value* result, CInstance*, CInstance*, int, Value* a)
 {
     float width = Arg_Single(a, 0), height = Arg_Single(a, 1);

@@ -2,7 +2,6 @@
 // world transform with its stack, through which models are placed.
 #include "Files/Graphics/Graphics_3D_Transform.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -10,7 +9,6 @@
 #include "Files/Base/Matrix.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
-#include "Files/Graphics_API/CommonOpenGL/ShaderManagerM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 
 // ---------------------------------------------------------------------------------------------------
@@ -342,74 +340,4 @@ void GR_D3D_TransformVertex(float* x, float* y, float* z)
 void GR_D3D_ClearDepth(float depth)
 {
     Graphics::Clear(0, depth, 0, 6);
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Hidden floors
-// ---------------------------------------------------------------------------------------------------
-
-namespace {
-
-// The eye of a view matrix that only turns and moves (a look-at): the point it takes to the origin.
-bool ViewEye(const float v[16], double eye[3])
-{
-    if (v[3] != 0.0f || v[7] != 0.0f || v[11] != 0.0f || v[15] != 1.0f) return false;
-    // The upper 3 x 3 must turn without stretching or skewing, so that lengths in the view are lengths in
-    // the world.
-    for (int i = 0; i < 3; i++) {
-        for (int j = 0; j < 3; j++) {
-            double dot = 0;
-            for (int k = 0; k < 3; k++) dot += double(v[i * 4 + k]) * v[j * 4 + k];
-            if (std::fabs(dot - (i == j ? 1.0 : 0.0)) > 1e-4) return false;
-        }
-    }
-    // A point p goes to p A + t with A the upper 3 x 3; A's inverse is (nearly) its transpose.
-    for (int k = 0; k < 3; k++)
-        eye[k] = -(double(v[12]) * v[k * 4] + double(v[13]) * v[k * 4 + 1] + double(v[14]) * v[k * 4 + 2]);
-    return true;
-}
-
-}  // namespace
-
-bool GR_D3D_LowerFloorHidden(float x1, float y1, float x2, float y2, float upper, float lower)
-{
-    const CRenderStateManager& states = g_RenderStateManager;
-    // The upper floor writes its depth everywhere it covers, and a farther fragment fails the test there.
-    constexpr int COMPARE_LESS = 2, COMPARE_LESS_EQUAL = 4;
-    int compare = states.GetRenderState(RS_ZFUNC);
-    if (states.GetRenderState(RS_ZENABLE) == 0 || states.GetRenderState(RS_ZWRITEENABLE) == 0 ||
-        (compare != COMPARE_LESS && compare != COMPARE_LESS_EQUAL) || states.GetRenderState(RS_ALPHATESTENABLE) != 0 ||
-        states.GetRenderState(RS_CULLMODE) != 0 || states.GetRenderState(RS_STENCILENABLE) != 0 ||
-        Shader_Get(Shader_CurrentIndex()) != nullptr || Shader_Get(Shader_RequestedIndex()) != nullptr)
-        return false;
-    float world[16], view[16], p[16];
-    Graphics::GetMatrix(MATRIX_WORLD, world);
-    Graphics::GetMatrix(MATRIX_VIEW, view);
-    Graphics::GetMatrix(MATRIX_PROJECTION, p);
-    float identity[16];
-    Matrix_Identity(identity);
-    if (std::memcmp(world, identity, sizeof identity) != 0) return false;
-    // A perspective projection as d3d_set_projection_ext makes it: the eye is a point, and view depth z
-    // goes to depth p10 + p14 / z.
-    for (int i : {1, 2, 3, 4, 6, 7, 8, 9, 12, 13, 15}) {
-        if (p[i] != 0.0f) return false;
-    }
-    if (p[11] != 1.0f || p[0] == 0.0f || p[5] == 0.0f || !(p[10] > 1.0f) || !(p[14] < 0.0f)) return false;
-    double nearPlane = -double(p[14]) / p[10], farPlane = nearPlane + nearPlane / (double(p[10]) - 1.0);
-    double eye[3];
-    if (!ViewEye(view, eye)) return false;
-    double loX = std::min(x1, x2), hiX = std::max(x1, x2), loY = std::min(y1, y2), hiY = std::max(y1, y2);
-    // Every sight line from the eye to a point of the lower floor crosses the upper floor's plane between
-    // the eye's foot and that point, both inside the rectangle: it meets the upper floor first.
-    if (!(eye[0] > loX && eye[0] < hiX && eye[1] > loY && eye[1] < hiY && eye[2] > upper && upper > lower))
-        return false;
-    // That crossing is in view where the lower point is, unless the near plane cuts the upper floor: the part
-    // of the view nearer than the near plane lies within this distance of the eye.
-    double reach = nearPlane * std::sqrt(1.0 + 1.0 / (double(p[0]) * p[0]) + 1.0 / (double(p[5]) * p[5]));
-    if (eye[2] - upper <= reach * 1.01) return false;
-    // Along a sight line the two floors' depths differ by at least near (1 - t) / (far - near), with t the
-    // ratio of their distances; it must stay far above the depth buffer's resolution.
-    constexpr double LEAST_DEPTH_GAP = 1e-5;
-    double gap = nearPlane * (upper - lower) / ((eye[2] - lower) * (farPlane - nearPlane));
-    return gap >= LEAST_DEPTH_GAP;
 }

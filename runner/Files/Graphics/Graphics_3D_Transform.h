@@ -46,8 +46,3 @@ int GR_D3D_TransformStackDepth();
 void GR_D3D_TransformVertex(float* x, float* y, float* z);
 // Clears depth and stencil, the colour untouched.
 void GR_D3D_ClearDepth(float depth);
-// Whether the horizontal rectangle (x1, y1)-(x2, y2) at height lower, drawn right after the same rectangle at
-// height upper, leaves no fragment under the current view and render states: the upper one hides it whole.
-// False whenever that is not certain (no depth test or write, a cutout or culling, a shader, a world
-// transform, a view that is not a perspective look-at, an eye not above the rectangle).
-bool GR_D3D_LowerFloorHidden(float x1, float y1, float x2, float y2, float upper, float lower);

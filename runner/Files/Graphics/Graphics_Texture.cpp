@@ -42,8 +42,6 @@ int s_SurfaceStackCount = 0;
 
 constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 
-bool s_Outlined = false;
-
 // ---------------------------------------------------------------------------------------------------
 // Module-local helpers
 // ---------------------------------------------------------------------------------------------------
@@ -121,36 +119,6 @@ bool EmitCorners(SGLTexture* texture, const SQuadCorners& q, float u0, float v0,
     PutVertex(&v[1], q.x[1], q.y[1], z, colours[1], u1, v0);
     PutVertex(&v[2], q.x[2], q.y[2], z, colours[2], u1, v1);
     PutVertex(&v[3], q.x[3], q.y[3], z, colours[3], u0, v1);
-    return true;
-}
-
-// The bands of an entry's outline, in place of its whole quad: each band a quad of the same plane whose
-// corners sit on the outline's texel positions (xscale, yscale and the turn of the quad about (x, y) apply as
-// to the quad), with the texture coordinates of those texels.
-bool EmitOutline(SGLTexture* texture, const SEntryOutline& outline, float x, float y,
-                 float left, float top, float xscale, float yscale, float angle, float threshold, int pageX, int pageY,
-                 float texelWidth, float texelHeight, uint32_t colour, bool opaqueTexels)
-{
-    float z = GR_D3D_GetDepth();
-    auto* v = static_cast<SVertex*>(Graphics::ReserveQuads(QUAD_FOLLOWING, texture, sizeof(SVertex), outline.bands,
-                                                             opaqueTexels));
-    if (v == nullptr) return false;
-    bool rotated = std::fabs(angle) >= threshold;
-    float s = rotated ? std::sin(angle) : 0.0f;
-    float c = rotated ? std::cos(angle) : 1.0f;
-    // One corner at texel (tx, ty) of the entry's image, placed as PlaceQuad places the whole quad's.
-    auto put = [&](SVertex* at, int tx, int ty) {
-        float dx = left + xscale * float(tx), dy = top + yscale * float(ty);
-        float px = rotated ? x + dx * c + dy * s : x + dx;
-        float py = rotated ? y - dx * s + dy * c : y + dy;
-        PutVertex(at, px, py, z, colour, float(pageX + tx) * texelWidth, float(pageY + ty) * texelHeight);
-    };
-    for (int k = 0; k < outline.bands; k++, v += 4) {
-        put(&v[0], outline.left[k], outline.row[k]);
-        put(&v[1], outline.right[k], outline.row[k]);
-        put(&v[2], outline.right[k + 1], outline.row[k + 1]);
-        put(&v[3], outline.left[k + 1], outline.row[k + 1]);
-    }
     return true;
 }
 
@@ -512,17 +480,7 @@ bool GR_Texture_DrawExtTPE(STexturePageEntry* entry, float xorig, float yorig, f
     EntryUVs(entry, page, &u0, &v0, &u1, &v1);
     uint32_t colours[4];
     CornerColours(WithAlpha(colour, alpha), Draw_CornerIdFlag, colours);
-    const SEntryOutline* outline = s_Outlined && !Draw_CornerIdFlag ? TexturePage_EntryOutline(entry) : nullptr;
-    if (outline != nullptr) {
-        return EmitOutline(page->texture, *outline, x, y, left, top, xscale, yscale, angle, 0.001f, entry->x, entry->y,
-                           page->texelWidth, page->texelHeight, colours[0], TexturePage_EntryOpaque(entry));
-    }
     return EmitCorners(page->texture, q, u0, v0, u1, v1, colours, QUAD_FOLLOWING, TexturePage_EntryOpaque(entry));
-}
-
-void GR_Texture_SetOutlined(bool on)
-{
-    s_Outlined = on;
 }
 
 bool GR_Texture_DrawPart(int id, float left, float top, float width, float height, float x, float y, float xscale,
@@ -745,7 +703,8 @@ int GR_Surface_Create(int width, int height, int id)
         if (surface == nullptr) return -1;
     }
     bool application = surface->id == g_ApplicationSurface;
-    int texture = width > 0 && height > 0 ? GR_Texture_CreateEmpty(width, height, true) : -1;
+    // A size of 0 still gets a texture: one that is never uploaded and draws nothing.
+    int texture = GR_Texture_CreateEmpty(width, height, true);
     if (texture >= 0 && GR_Texture_GetGLTexture(texture) == nullptr) {
         GR_Texture_Free(texture);
         texture = -1;

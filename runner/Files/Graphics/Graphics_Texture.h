@@ -68,10 +68,6 @@ bool GR_Texture_DrawExt(int id, float xorig, float yorig, float x, float y, floa
                         uint32_t colour, float alpha);
 bool GR_Texture_DrawExtTPE(STexturePageEntry* entry, float xorig, float yorig, float x, float y, float xscale,
                            float yscale, float angle, uint32_t colour, float alpha);
-// While on, a whole page entry drawn by GR_Texture_DrawExtTPE covers only its outline (the bands that hold
-// every texel it shows, TexturePage_EntryOutline) when it has one: the same pixels for fewer fragments where
-// much of the picture is see-through. Off at start.
-void GR_Texture_SetOutlined(bool on);
 bool GR_Texture_DrawPart(int id, float left, float top, float width, float height, float x, float y, float xscale,
                          float yscale, float angle, uint32_t colour, float alpha);
 bool GR_Texture_DrawPartTPE(STexturePageEntry* entry, float left, float top, float width, float height, float x,

@@ -2,10 +2,7 @@
 // and the checked handles under which entries are handed to scripts and to the game.
 #include "Files/Sprite/TexturePage.h"
 
-#include <algorithm>
 #include <cstring>
-#include <unordered_map>
-#include <vector>
 
 #include "Files/Base/Common.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -40,8 +37,6 @@ int s_LastFound = -1;
 
 // One bit per 2-byte position of the TPAG chunk, where its entries lie: set for an entry found opaque.
 uint8_t* s_OpaqueBits = nullptr;
-// The outlines of the data file's entries whose pages have been sent.
-std::unordered_map<const STexturePageEntry*, SEntryOutline> s_Outlines;
 
 uint32_t ReadU32(const uint8_t* p)
 {
@@ -124,7 +119,6 @@ void TexturePage_KeepChunk(const uint8_t* body, uint32_t length)
 {
     MemoryManager::Free(s_OpaqueBits);
     s_OpaqueBits = nullptr;
-    s_Outlines.clear();
     s_PageEntryChunk = body;
     s_PageEntryChunkLength = length;
 }
@@ -134,7 +128,6 @@ bool TXTR_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
     // New pages: no entry is known to be opaque until its page's pixels are sent.
     MemoryManager::Free(s_OpaqueBits);
     s_OpaqueBits = nullptr;
-    s_Outlines.clear();
     MemoryManager::Free(s_PageTextures);
     s_PageTextures = nullptr;
     s_PageCount = 0;
@@ -228,7 +221,6 @@ void TexturePage_Clear()
 {
     MemoryManager::Free(s_OpaqueBits);
     s_OpaqueBits = nullptr;
-    s_Outlines.clear();
     s_PageEntryChunk = nullptr;
     s_PageEntryChunkLength = 0;
     MemoryManager::Free(s_PageTextures);
@@ -308,116 +300,7 @@ void TexturePage_NotePixels(const SGLTexture* texture, const void* pixels, int w
             s_OpaqueBits[bit >> 3] |= mask;
         else
             s_OpaqueBits[bit >> 3] &= uint8_t(~mask);
-        SEntryOutline outline;
-        if (!opaque && sameSize && TexturePage_MakeOutline(entry, pixels, width, height, sixteenBit, &outline))
-            s_Outlines[entry] = outline;
-        else
-            s_Outlines.erase(entry);
     }
-}
-
-bool TexturePage_MakeOutline(const STexturePageEntry* entry, const void* pixels, int width, int height,
-                             bool sixteenBit, SEntryOutline* out)
-{
-    int w = entry->w, h = entry->h;
-    if (w < 1 || h < 1 || w != entry->cropW || h != entry->cropH || entry->x < 0 || entry->y < 0 ||
-        entry->x + w > width || entry->y + h > height)
-        return false;
-    // Each row's span of texels with any alpha, widened by the ring: a texel one column either side, and
-    // the spans of the rows above and below.
-    std::vector<int> lo(size_t(h), w), hi(size_t(h), 0);
-    for (int r = 0; r < h; r++) {
-        size_t row = size_t(entry->y + r) * size_t(width) + size_t(entry->x);
-        for (int c = 0; c < w; c++) {
-            size_t at = row + size_t(c);
-            bool seen = sixteenBit ? (static_cast<const uint16_t*>(pixels)[at] & 0xFu) != 0
-                                   : static_cast<const uint8_t*>(pixels)[at * 4 + 3] != 0;
-            if (!seen) continue;
-            lo[size_t(r)] = std::min(lo[size_t(r)], c);
-            hi[size_t(r)] = c + 1;
-        }
-    }
-    std::vector<int> needLo(size_t(h), w), needHi(size_t(h), 0);
-    for (int r = 0; r < h; r++) {
-        for (int d = -1; d <= 1; d++) {
-            int s = r + d;
-            if (s < 0 || s >= h || lo[size_t(s)] >= hi[size_t(s)]) continue;
-            needLo[size_t(r)] = std::min(needLo[size_t(r)], std::max(lo[size_t(s)] - 1, 0));
-            needHi[size_t(r)] = std::max(needHi[size_t(r)], std::min(hi[size_t(s)] + 1, w));
-        }
-    }
-    // Each boundary's span holds the needs of both bands that meet there, so a trapezoid between two
-    // boundaries holds every row of its band. The boundaries are picked among every eighth row for the least
-    // area, each band past the first counted as four more rows of the full width: the rasteriser shades in
-    // small blocks, and the blocks along a boundary are shaded once for each band. A tall entry takes its
-    // boundaries among fewer rows (at most 16 candidates), so that the search over every choice of cuts stays
-    // small when its page is sent.
-    constexpr int MAX_STEPS = 16, MAX_CUTS = SEntryOutline::MAX_BANDS - 1;
-    const int step = std::max(8, (h + MAX_STEPS - 1) / MAX_STEPS);
-    int steps = (h + step - 1) / step;
-    auto rowOf = [&](int k) { return std::min(k * step, h); };
-    auto bandSpan = [&](int from, int to, int* l, int* r) {
-        *l = w;
-        *r = 0;
-        for (int y = from; y < to; y++) {
-            *l = std::min(*l, needLo[size_t(y)]);
-            *r = std::max(*r, needHi[size_t(y)]);
-        }
-    };
-    // Twice the area of the bands between the given boundary rows (first 0, last h), filling the outline.
-    auto build = [&](const int* rows, int bands, SEntryOutline* o) {
-        int bandLo[MAX_CUTS + 1], bandHi[MAX_CUTS + 1];
-        for (int k = 0; k < bands; k++) bandSpan(rows[k], rows[k + 1], &bandLo[k], &bandHi[k]);
-        int64_t area2 = 0;
-        o->bands = bands;
-        for (int k = 0; k <= bands; k++) {
-            int l = w, r = 0;
-            if (k > 0) l = std::min(l, bandLo[k - 1]), r = std::max(r, bandHi[k - 1]);
-            if (k < bands) l = std::min(l, bandLo[k]), r = std::max(r, bandHi[k]);
-            if (l >= r) l = r = 0;
-            o->row[k] = int16_t(rows[k]);
-            o->left[k] = int16_t(l);
-            o->right[k] = int16_t(r);
-            if (k > 0)
-                area2 += int64_t(o->right[k] - o->left[k] + o->right[k - 1] - o->left[k - 1]) * (rows[k] - rows[k - 1]);
-        }
-        return area2;
-    };
-    int64_t best = int64_t(w) * h * 2;  // the whole quad
-    bool found = false;
-    int rows[MAX_CUTS + 2];
-    rows[0] = 0;
-    // Every choice of one to three cuts, as an odometer over the steps between the first and last row.
-    for (int cuts = 1; cuts <= MAX_CUTS; cuts++) {
-        int at[MAX_CUTS];
-        for (int c = 0; c < cuts; c++) at[c] = c + 1;
-        while (true) {
-            if (at[cuts - 1] < steps) {
-                for (int c = 0; c < cuts; c++) rows[c + 1] = rowOf(at[c]);
-                rows[cuts + 1] = h;
-                SEntryOutline trial;
-                int64_t cost = build(rows, cuts + 1, &trial) + int64_t(cuts) * 4 * w * 2;
-                if (cost < best) {
-                    best = cost;
-                    *out = trial;
-                    found = true;
-                }
-            }
-            int c = cuts - 1;
-            while (c >= 0 && at[c] >= steps - (cuts - 1 - c) - 1) c--;
-            if (c < 0) break;
-            at[c]++;
-            for (int d = c + 1; d < cuts; d++) at[d] = at[d - 1] + 1;
-        }
-    }
-    // A cut that saves little is not worth the extra triangles.
-    return found && best * 10 <= int64_t(w) * h * 2 * 8;
-}
-
-const SEntryOutline* TexturePage_EntryOutline(const STexturePageEntry* entry)
-{
-    auto found = s_Outlines.find(entry);
-    return found != s_Outlines.end() ? &found->second : nullptr;
 }
 
 bool TexturePage_EntryOpaque(const STexturePageEntry* entry)

@@ -52,24 +52,6 @@ void TexturePage_NotePixels(const SGLTexture* texture, const void* pixels, int w
 // has not been sent yet.
 bool TexturePage_EntryOpaque(const STexturePageEntry* entry);
 
-// The see-through rim of an entry cut away: bands of rows, each a trapezoid whose top and bottom edges are
-// the spans at its two boundary rows, the spans shared by neighbouring bands so that the bands meet edge to
-// edge. Every texel of non-zero alpha, with the one-texel ring around it that linear filtering reads, lies
-// inside. In the entry's image texels (0..cropW, 0..cropH); kept only for entries stored unscaled whose
-// bands cover clearly less than the whole rectangle.
-struct SEntryOutline {
-    static constexpr int MAX_BANDS = 4;
-    int bands;
-    int16_t row[MAX_BANDS + 1];
-    int16_t left[MAX_BANDS + 1], right[MAX_BANDS + 1];
-};
-// The outline of an entry from its page's pixels (RGBA bytes or 16-bit RGBA 4444 words, width x height);
-// false when the entry gains nothing from one.
-bool TexturePage_MakeOutline(const STexturePageEntry* entry, const void* pixels, int width, int height,
-                             bool sixteenBit, SEntryOutline* out);
-// The outline noted for the entry when its page was sent, or null.
-const SEntryOutline* TexturePage_EntryOutline(const STexturePageEntry* entry);
-
 // Left, top, right and bottom of the entry on its page: its pixel rectangle divided by the page texture's
 // width and height in pixels (each times the single-precision reciprocal). Null, a whole texture, covers
 // 0, 0, 1, 1.

@@ -2,6 +2,7 @@
 // frames each drawn frame and releases the back end at shut-down.
 #include "Files/Graphics_API/CommonOpenGL/Graphics_DisplayM.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -318,13 +319,14 @@ uint8_t* Graphics::ReadScreenPixels(int maxWidth, int maxHeight, int x, int y, i
         scaleX = float(windowWidth) / float(Run_Room->GetWidth());
         scaleY = float(windowHeight) / float(Run_Room->GetHeight());
     }
-    // The region is clipped in window pixels, where it is read.
+    // The region is read from its window position; it is cut back to what is left of maxWidth x maxHeight
+    // from its room position, but never made larger than asked.
     int sx = Real_ToInt32(0.5f + float(x) * scaleX);
     int sy = Real_ToInt32(0.5f + float(y) * scaleY);
-    if (sx < 0) sx = 0;
-    if (sy < 0) sy = 0;
-    if (sx + w > maxWidth) w = maxWidth - sx;
-    if (sy + h > maxHeight) h = maxHeight - sy;
+    if (sx < 0) x = 0;
+    if (sy < 0) y = 0;
+    if (int64_t(sx) + w > maxWidth) w = std::min(w, maxWidth - x);
+    if (int64_t(sy) + h > maxHeight) h = std::min(h, maxHeight - y);
     if (w < 1 || h < 1) return nullptr;
     uint8_t* result = NewPixelBuffer(w, h);
     if (result == nullptr) return nullptr;
