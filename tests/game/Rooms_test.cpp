@@ -56,11 +56,11 @@ struct WayIn {
 };
 const WayIn waysIn[] = {
     {ROOM_Road_To_Dunhollow, 64, 1408, 16, 1408},        {ROOM_Dunhollow_Forest, 448, 5008, 424, 5056},
-    {ROOM_Dunhollow_Forest_Post_Mirrathe, 576, 32, 552, -16}, {ROOM_Deep_Dunhollow_Forest, 5728, 1728, 5728, 1728},
+    {ROOM_Dunhollow_Forest_Post_Mirrathe, 576, 32, 552, 16}, {ROOM_Deep_Dunhollow_Forest, 5728, 1728, 5728, 1728},
     {ROOM_Barrok_House, 320, 704, 320, 704},             {ROOM_Abandoned_House, 272, 368, 248, 416},
     {ROOM_Brightmoor, 1888, 3360, 1864, 3408},           {ROOM_Brightmoor, 1888, 2400, 1864, 3408},
     {ROOM_Brightmoor, 2400, 160, 1864, 3408},            {ROOM_Evil_Brightmoor, 2400, 160, 2400, 160},
-    {ROOM_Evil_Brightmoor, 1888, 2400, 2400, 160},       {ROOM_Evil_Dunhollow, 608, 32, 584, -16},
+    {ROOM_Evil_Brightmoor, 1888, 2400, 2400, 160},       {ROOM_Evil_Dunhollow, 608, 32, 584, 16},
     {ROOM_Secret_House, 304, 752, 280, 800},
 };
 
@@ -463,9 +463,15 @@ TEST_F(Rooms, EveryWayInStartsThePonyFacingAlongXWithANewCamera)
             ASSERT_NE(camera, nullptr) << where;
             EXPECT_NEAR(Real(player, "x"), e.x, 3) << where;
             EXPECT_NEAR(Real(player, "y"), e.y, 3) << where;
+            // The town's gate walks her in by herself, turned to the square, the camera on whom she meets.
+            if (Real(player, "movetopos") == 1) {
+                EXPECT_EQ(Real(camera, "watch"), 1) << where;
+                Step(10);
+                continue;
+            }
             EXPECT_EQ(Real(player, "direction"), 0) << where;
             EXPECT_EQ(Real(player, "moddir"), 270) << where;
-            if (Real(camera, "watch") == 1) continue;  // a gate that walks her in turns it to whom she meets
+            EXPECT_EQ(Real(camera, "watch"), 0) << where;
             EXPECT_EQ(Real(camera, "x"), Real(player, "x")) << where;
             EXPECT_EQ(Real(camera, "y"), Real(player, "y")) << where;
             double fromX = e.placedX + GlobalReal("zoom"), fromY = e.placedY;
