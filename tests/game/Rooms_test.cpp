@@ -105,6 +105,45 @@ TEST_F(Rooms, ThePlayerStandsOnTheRoadAndItsTriggersFireAsItWalks)
     EXPECT_LT(Real(guide, "x") - Real(player, "x"), 128);
 }
 
+// The fallen log's scene in the forest: whichever way up the path the pony walks with the guide (who
+// walks up its middle) near her, down the middle or along either side, she meets the scene's trigger
+// before the log, and nothing lets her by until the scene has played.
+TEST_F(Rooms, EveryWayUpTheForestPathMeetsTheFallenLogsScene)
+{
+    for (double x : {448.0, 320.0, 576.0}) {
+        SCOPED_TRACE(x);
+        CInstance* player = Enter(ROOM_Dunhollow_Forest);
+        ASSERT_NE(player, nullptr);
+        CInstance* guide = First(OBJ_Orsolin_Guidance);
+        ASSERT_NE(guide, nullptr);
+        SetReal(player, "x", x);
+        SetReal(player, "y", 1900);
+        Step();
+        KeyDown('a', 'a');  // heading 0: A walks her up the path (towards -y)
+        double highest = 1900;
+        for (int i = 0; i < 300 && First(OBJ_Orsolin_2_Chat) == nullptr; ++i) {
+            SetReal(guide, "x", 448);
+            SetReal(guide, "y", Real(player, "y") - 64);  // the guide a little ahead
+            Step();
+            highest = std::min(highest, Real(player, "y"));
+        }
+        KeyUp('a', 'a');
+        EXPECT_NE(First(OBJ_Orsolin_2_Chat), nullptr) << "the log's scene did not open, the pony at y " << highest;
+        EXPECT_GT(highest, 1640) << "she walked far into the trigger";
+        // Without the guide the trigger waits, and the log and the wall behind it hold her back.
+        GotoRoom(ROOM_Dunhollow_Forest);
+        player = First(OBJ_obj_player);
+        SetReal(player, "x", x);
+        SetReal(player, "y", 1900);
+        Step();
+        KeyDown('a', 'a');
+        Step(200);
+        KeyUp('a', 'a');
+        EXPECT_EQ(First(OBJ_Orsolin_2_Chat), nullptr);
+        EXPECT_GT(Real(player, "y"), 1440) << "she passed the log";
+    }
+}
+
 TEST_F(Rooms, EverySpawnPointAndStoryPointLiesOnAFloor)
 {
     struct Point {
