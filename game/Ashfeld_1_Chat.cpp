@@ -1,7 +1,5 @@
-// Ashfeld_1_Chat: Ashfeld welcomes the filly to the town; its end marks her as welcomed and hands her
-// control back with the camera behind her.
+// Ashfeld_1_Chat: Ashfeld welcomes the filly to the town; its end marks her as welcomed.
 #include "lib/Dialogue.h"
-#include "lib/StorySupport.h"
 
 using namespace Game;
 using namespace Dialogue;
@@ -33,10 +31,6 @@ void qvl_Object_Ashfeld_1_Chat_KeyPress_32(CInstance* self, CInstance* other)
     int part = Space(self, other, Pages(LINES));
     if (part == 4) {
         Dialogue::GiveControlBack();
-        // The gate's welcome turns her west while the camera, which looked past her at Ashfeld up the
-        // street, stands at her side; the chase camera keeps that bearing until she moves, and would
-        // swing round behind her only over her first steps.
-        CameraBehind(First(OBJ_obj_player));
         SetGlobal(GLOBAL_enteredbright, 1);
         Dialogue::StopIfPlaying(self, other, 7);
         Instance_Destroy(self);

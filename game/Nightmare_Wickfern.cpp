@@ -1,10 +1,7 @@
 // Nightmare_Wickfern: rises when the player comes near, holding the player still, slides up to it and
-// opens its conversation once. Once risen it sets off once, at speed 1, towards where the player stands
-// (she is held still, so one aim is enough): a creature that slid along one fixed line would never come
-// within talking range of a player held to the side of that line or behind it, and would hold her for
-// ever. Its moddir is never written.
+// opens its conversation once. Once risen it slides towards +x, one unit a step; the room places it so
+// that the player comes into its reach ahead of it on that line. Its moddir is never written.
 #include "lib/Nightmares.h"
-#include "lib/StorySupport.h"
 
 using namespace Game;
 
@@ -42,13 +39,11 @@ void qvl_Object_Nightmare_Wickfern_Step_0(CInstance* self, CInstance* other)
         }
         if (Equal(Slot(self, SLOT_risen), 1) && Equal(Slot(self, SLOT_active), 0)) {
             SetSlot(self, SLOT_active, 1);
-            if (CInstance* player = First(OBJ_obj_player))
-                SetVar(self, VAR_direction, DirectionTo(self, Var(player, VAR_x), Var(player, VAR_y)));
-            SetVar(self, VAR_speed, SLIDE_SPEED);
+            SetVar(self, VAR_hspeed, SLIDE_SPEED);
         }
     }
     if (Less(DistanceToPlayer(self, other), TALK_DISTANCE)) {
-        SetVar(self, VAR_speed, 0);
+        SetVar(self, VAR_hspeed, 0);
         if (Equal(Slot(First(OBJ_obj_player), SLOT_canmove), 0) &&
             !Instance_Exists(self, other, OBJ_Nightmare_Wickfern_Chat)) {
             Instance_Create(0, 0, OBJ_Nightmare_Wickfern_Chat);

@@ -80,31 +80,6 @@ void Shift(CInstance* self, double dx, double dy)
     if (dx != 0) SetVar(self, VAR_x, Var(self, VAR_x) + dx);
 }
 
-// The pony's heading as she comes into the room (at the room's start, after R and after a catch) and the
-// camera straight behind her: the first picture looks the way W walks, into the room. (A new camera would
-// otherwise start east of her whatever her heading, and show her face in every room she does not enter
-// facing west.)
-void StartFacing(double heading)
-{
-    CInstance* player = First(OBJ_obj_player);
-    if (player == nullptr) return;
-    SetVar(player, VAR_direction, heading);
-    SetSlot(player, SLOT_moddir, heading + 270);
-    CameraBehind(player);
-}
-
-// Whether the pony came in at that spawn point (the room's way in that the last exit chose).
-bool CameInAt(double x, double y)
-{
-    return Equal(Global(GLOBAL_spawnx), x) && Equal(Global(GLOBAL_spawny), y);
-}
-
-// Headings: 0 looks along +x, 90 along -y (up the room), 180 along -x, 270 along +y.
-constexpr double EAST = 0;
-constexpr double NORTH = 90;
-constexpr double WEST = 180;
-constexpr double SOUTH = 270;
-
 void Watch(CInstance* camera, int object)
 {
     SetSlot(camera, SLOT_watch, 1);
@@ -125,13 +100,11 @@ void qvl_Room_Test_Level_Create(CInstance* self, CInstance* other)
 void qvl_Room_Road_To_Dunhollow_Create(CInstance* self, CInstance* other)
 {
     OutdoorMusic(self, other);
-    StartFacing(EAST);  // along the road
 }
 
 void qvl_Room_Dunhollow_Forest_Create(CInstance* self, CInstance* other)
 {
     OutdoorMusic(self, other);
-    StartFacing(NORTH);  // up the path the guide leads
 }
 
 void qvl_Room_Mirrathe_Chat_Create(CInstance* self, CInstance* other)
@@ -142,25 +115,21 @@ void qvl_Room_Mirrathe_Chat_Create(CInstance* self, CInstance* other)
 void qvl_Room_Dunhollow_Forest_Post_Mirrathe_Create(CInstance* self, CInstance* other)
 {
     OutdoorMusic(self, other);
-    StartFacing(SOUTH);  // down the path, past the guide
 }
 
 void qvl_Room_Deep_Dunhollow_Forest_Create(CInstance* self, CInstance* other)
 {
     OutdoorMusic(self, other);
-    StartFacing(WEST);  // along the whole path to the exits
 }
 
 void qvl_Room_Barrok_House_Create(CInstance* self, CInstance* other)
 {
     TownMusic(self, other);
-    StartFacing(WEST);  // over the front room, at Barrok by his fireplace
 }
 
 void qvl_Room_Abandoned_House_Create(CInstance* self, CInstance* other)
 {
     TownMusic(self, other);
-    StartFacing(NORTH);  // from the door to the back of the house
 }
 
 void qvl_Room_Brightmoor_Create(CInstance* self, CInstance* other)
@@ -168,31 +137,23 @@ void qvl_Room_Brightmoor_Create(CInstance* self, CInstance* other)
     TownMusic(self, other);
     Checkpoint(self);
     Trophy(GLOBAL_townofhumbleorigins, OBJ_Ach_Town_Of_Humble_Origins_Object);
-    // From the forest gate up into the town; out of Barrok's door down the main street; out of the
-    // abandoned house west along the top road towards the street.
-    StartFacing(CameInAt(1888, 3360) ? NORTH : CameInAt(1888, 2400) ? SOUTH : WEST);
 }
 
 void qvl_Room_Evil_Brightmoor_Create(CInstance* self, CInstance* other)
 {
     HauntedMusic(self, other);
     Checkpoint(self);
-    // From the abandoned house west along the top road (its open east end is the way to fall); from the
-    // secret house down the path.
-    StartFacing(CameInAt(1888, 2400) ? SOUTH : WEST);
 }
 
 void qvl_Room_Evil_Dunhollow_Create(CInstance* self, CInstance* other)
 {
     HauntedMusic(self, other);
     Checkpoint(self);
-    StartFacing(EAST);  // along the forest's top edge towards the path
 }
 
 void qvl_Room_Secret_House_Create(CInstance*, CInstance*)
 {
     Trophy(GLOBAL_thefillyfromhome, OBJ_Ach_The_Filly_From_Home_Object);
-    StartFacing(NORTH);  // from the door into the house
 }
 
 void qvl_Room_Orsolin_Save_Pellidew_Create(CInstance* self, CInstance* other)

@@ -34,27 +34,6 @@ constexpr int KEY_E = 69;
 
 constexpr double MODEL_TURN = 270;  // the model's head lies towards -y; direction 0 points along +x
 
-// The sideways keys (A, D) as a new pony finds them. A room starts her with its own heading, so a
-// sideways key still held from the room she left would carry her across the new heading, and the chase
-// camera, which trails her path, would come round beside her; such a key moves her only once it has
-// been let go and pressed again.
-struct SidewaysKey {
-    int slot;
-    bool heldSinceEntry;
-};
-SidewaysKey sidewaysKeys[] = {{SLOT_k_l, false}, {SLOT_k_r, false}};
-
-// get_keys(), with the sideways keys held since her creation left out.
-void SampleKeys(CInstance* self, CInstance* other, bool entering)
-{
-    CallScript(self, other, SCRIPT_get_keys);
-    for (SidewaysKey& key : sidewaysKeys) {
-        bool held = Equal(Slot(self, key.slot), 1);
-        key.heldSinceEntry = held && (entering || key.heldSinceEntry);
-        if (key.heldSinceEntry) SetSlot(self, key.slot, 0);
-    }
-}
-
 // median(-movespeedmax, speed, movespeedmax)
 double Clamp(CInstance* self, CInstance* other, double speed)
 {
@@ -248,7 +227,7 @@ void qvl_Object_obj_player_Create_0(CInstance* self, CInstance* other)
     SetSlot(self, SLOT_moddir, 270);
     SetSlot(self, SLOT_ztilt, 0);
     SetSlot(self, SLOT_mouse, 1);
-    SampleKeys(self, other, true);
+    CallScript(self, other, SCRIPT_get_keys);
     SetSlot(self, SLOT_xspeed, 0);
     SetSlot(self, SLOT_yspeed, 0);
     SetSlot(self, SLOT_zspeed, 0);
@@ -275,7 +254,7 @@ void qvl_Object_obj_player_Alarm_0(CInstance* self, CInstance*)
 
 void qvl_Object_obj_player_Step_1(CInstance* self, CInstance* other)
 {
-    SampleKeys(self, other, false);
+    CallScript(self, other, SCRIPT_get_keys);
 }
 
 void qvl_Object_obj_player_Step_0(CInstance* self, CInstance* other)

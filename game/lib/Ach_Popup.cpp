@@ -57,11 +57,10 @@ void Draw(CInstance* self, CInstance* other)
         double x = Var(viewer, VAR_x), y = Var(viewer, VAR_y), direction = Var(viewer, VAR_direction);
         double z = Slot(viewer, SLOT_z), zdelta = Slot(viewer, SLOT_zdelta);
         double height = z + (raised ? RAISED_EYE : 0) + zdelta;
-        double lookX = x + LengthdirX(LOOK_DISTANCE, direction), lookY = y + LengthdirY(LOOK_DISTANCE, direction);
         Call(viewer, caller, BI_d3d_set_projection_ext,
-             {Var(eye, VAR_x), Var(eye, VAR_y), height, lookX, lookY,
+             {Var(eye, VAR_x), Var(eye, VAR_y), height, x + LengthdirX(LOOK_DISTANCE, direction),
+              y + LengthdirY(LOOK_DISTANCE, direction),
               z + LengthdirY(LOOK_DISTANCE, Slot(viewer, SLOT_ztilt)) + zdelta, 0, 0, 1, 75, 1.76, 1, 1000});
-        SetPictureHeading(Var(eye, VAR_x), Var(eye, VAR_y), lookX, lookY, direction);
         SetGlobal(GLOBAL_cameradirection, direction - 90);
     });
 }

@@ -155,29 +155,6 @@ void ViewpointProjection(CInstance* viewer, CInstance* other, double raise)
     }
     Call(viewer, other, BI_d3d_set_projection_ext,
          {eyeX, eyeY, z + raise + zdelta, lookX, lookY, lookZ, 0, 0, 1, FIELD_OF_VIEW, ASPECT, NEAR_PLANE, FAR_PLANE});
-    SetPictureHeading(eyeX, eyeY, lookX, lookY, direction);
-}
-
-namespace {
-double pictureHeading = 0;
-bool pictureHeadingSet = false;
-}  // namespace
-
-void SetPictureHeading(double eyeX, double eyeY, double lookX, double lookY, double direction)
-{
-    // The eye trails the pony's path, not her heading: a picture turned by her heading (cameradirection)
-    // stands edge-on to an eye off to her side, and swings across the view as her heading wavers.
-    // Turned square to the line of sight it always shows its face.
-    pictureHeading = eyeX == lookX && eyeY == lookY
-                         ? direction - 90
-                         : Math_PointDirection(static_cast<float>(eyeX), static_cast<float>(eyeY),
-                                               static_cast<float>(lookX), static_cast<float>(lookY)) - 90.0;
-    pictureHeadingSet = true;
-}
-
-double PictureHeading()
-{
-    return pictureHeadingSet ? pictureHeading : Global(GLOBAL_cameradirection);
 }
 
 void SetSlotValue(CInstance* inst, int slot, const Value& value)

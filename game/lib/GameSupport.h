@@ -45,11 +45,6 @@ void SetSlotOf(int target, int slot, double value);
 // The player's 3-D view for one viewpoint instance (object 4): the eye at the camera, height z + raise +
 // zdelta, looking 10 units along the viewpoint's heading and tilt; 75 degrees, aspect 1.76, planes 1-1000.
 void ViewpointProjection(CInstance* viewer, CInstance* other, double raise = 0);
-// The heading that upright pictures (trees) turn by: the line from the eye to the look-at point of the
-// last 3-D projection, minus 90, so that they stand square to the line of sight (cameradirection before
-// any projection). The projection code sets it.
-void SetPictureHeading(double eyeX, double eyeY, double lookX, double lookY, double direction);
-double PictureHeading();
 // Stores a copy of value in an instance slot.
 void SetSlotValue(CInstance* inst, int slot, const Value& value);
 // slot = background_get_texture(background), the texture handle kept as the builtin gives it.

@@ -77,7 +77,7 @@ void DrawPicture(CInstance* self, CInstance* other)
 {
     Call(self, other, BI_d3d_transform_add_rotation_x, {90});
     Call(self, other, BI_d3d_transform_add_rotation_y, {0});
-    Call(self, other, BI_d3d_transform_add_rotation_z, {PictureHeading()});
+    Call(self, other, BI_d3d_transform_add_rotation_z, {Global(GLOBAL_cameradirection)});
     Call(self, other, BI_d3d_transform_add_translation, {Var(self, VAR_x), Var(self, VAR_y), Slot(self, SLOT_z)});
     int frame = Real_ToInt32(std::floor(Var(self, VAR_image_index)));
     // The see-through pixels of a picture (around leaves, between grass blades) must not write depth,

@@ -36,7 +36,7 @@ void UserEvent(CInstance* self, CInstance* other, int n);
 void FlatExtent(CInstance* self);
 // An upright picture's extent: zbottom = z, ztop = z + half the height of my_sprite.
 void PictureExtent(CInstance* self, CInstance* other);
-// my_sprite stood upright at (x, y, z), turned square to the line of sight (PictureHeading), drawn at
+// my_sprite stood upright at (x, y, z), turned by the global cameradirection, drawn at
 // half size; the world transform is the identity and the colour white afterwards.
 void DrawPicture(CInstance* self, CInstance* other);
 

@@ -24,15 +24,6 @@ void WalkPlayerTo(CInstance* player, double x, double y)
     SetVar(player, VAR_direction, DirectionTo(player, x, y));
 }
 
-void CameraBehind(CInstance* player)
-{
-    CInstance* camera = First(OBJ_obj_camera);
-    if (player == nullptr || camera == nullptr) return;
-    SetVar(camera, VAR_x, Var(player, VAR_x));
-    SetVar(camera, VAR_y, Var(player, VAR_y));
-    SetVar(camera, VAR_direction, Var(player, VAR_direction) + 180);
-}
-
 void RaiseNightmare(CInstance* self, CInstance* other, double faceX, double faceY, double x, double y, int creature)
 {
     SetSlotOfAll(self, other, OBJ_obj_player, SLOT_canmove, 0);

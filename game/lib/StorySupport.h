@@ -12,10 +12,6 @@ void WatchObject(CInstance* self, CInstance* other, int object);
 double DirectionTo(CInstance* inst, double x, double y);
 // The player walks by itself to (x, y), facing it, without its own control.
 void WalkPlayerTo(CInstance* player, double x, double y);
-// Sets the camera on the player, its heading straight back from hers: the next motion stage carries it
-// to its trailing point behind her, and its draw event finds her heading from there. For events that run
-// before the motion stage (room code, key presses, steps).
-void CameraBehind(CInstance* player);
 // Stops every player facing (faceX, faceY), creates the creature at (x, y) and has the camera watch it.
 // Turning the players is a builtin variable set by object: the runtime error when there is none.
 void RaiseNightmare(CInstance* self, CInstance* other, double faceX, double faceY, double x, double y, int creature);

@@ -85,7 +85,7 @@ wait_runner 60
 [ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
 
 zoom=$(global_slot zoom) || fail "no global zoom"
-printf 'pointer 480 272\nwait 5\nwalk D 300\nwalk S 60\nwalk D 240\nwait 5\n' >"$work/wall.route"
+printf 'pointer 480 272\nwait 5\nwalk A 300\nwalk W 60\nwalk A 240\nwait 5\n' >"$work/wall.route"
 python3 "$srcdir/tools/replay/route2replay.py" "$work/wall.route" "$work/wall.rec" >/dev/null || fail "the route tool failed"
 RUNNER_TEST_UNPACED=1 RUNNER_TEST_STOP_STEPS=600 RUNNER_TEST_CALLS="$calls;global|$zoom|40" \
   start_game -noaudio -playback "$work/wall.rec"

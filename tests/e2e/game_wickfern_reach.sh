@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Wickfern reaches a pony she holds anywhere: the real runner starts as the late playthrough does (the
-# story's globals, then the haunted town, room 9, entered facing west along the top road) and replays a
-# walk along the road's very top edge, far to the side of the line Wickfern stands on, until she wakes
-# and holds the pony still. The creature must slide up to her and open its conversation (object 120)
-# within some 14 s of play: a pony held where it never comes would stand frozen for good.
+# Wickfern reaches a pony who comes along the top road by its very top edge: the real runner starts as
+# the late playthrough does (the story's globals, then the haunted town, room 9, entered facing +x at the
+# top road's east end) and replays a walk west along the road's top edge, to the side of the line
+# Wickfern stands on, until she wakes and holds the pony still. The creature slides towards +x, along
+# the road, and must come within talking range and open its conversation (object 120) within some 14 s
+# of play: a pony held where it never comes would stand frozen until R.
 set -uo pipefail
 source "$(dirname "$0")/window.bash"
 
-# From the arrival (2400, 160): half a second west, two seconds north to the road's top edge (y about
-# 0), then west along it into Wickfern's reach; then the pony is left alone.
+# From the arrival (2400, 160), facing +x: half a second back (west), two seconds to her left (north)
+# to the road's top edge (y about 0), then back along it into Wickfern's reach; then the pony is left
+# alone.
 late_game_start <<'ROUTE'
-walk W 30
-walk D 120
-walk W 360
+walk S 30
+walk A 120
+walk S 360
 wait 400
 ROUTE
 # After the last step: where the pony stands, and whether the conversation is open.

@@ -16,9 +16,10 @@ start = {"spawnx": 1888, "spawny": 3600, "enteredbright": 1, "townofhumbleorigin
 print(";".join("global|%d|%s" % (names.index(k), v) for k, v in start.items()) + ";room_goto|8")
 PY
 ) || fail "cannot read the game's globals"
-# The room fades in for 40 steps (she cannot turn then); 260 pixels to the right turn her from west to
-# south; 100 steps of W take her to the fence, where the unseen wall behind it stops her.
-printf 'pointer 480 272\nwait 45\nturn 260\nwait 5\nwalk W 100\nwait 20\n' >"$work/edge.route"
+# The room fades in for 40 steps (she cannot turn then); 260 pixels the other way turn her from east
+# (a new pony's heading) to south; 100 steps of W take her to the fence, where the unseen wall behind it
+# stops her.
+printf 'pointer 480 272\nwait 45\nturn -260\nwait 5\nwalk W 100\nwait 20\n' >"$work/edge.route"
 steps=$(python3 "$srcdir/tools/replay/route2replay.py" "$work/edge.route" "$work/edge.rec") ||
   fail "the route tool failed"
 RUNNER_TEST_UNPACED=1 RUNNER_TEST_STOP_STEPS="$steps" RUNNER_TEST_CALLS="$calls" \

@@ -308,20 +308,15 @@ TEST_F(LevelPieces, FencesDropTheirSeeThroughPixelsAndSolidWallsDrawWhole)
 
 // Each ramp kind: its top follows the slope under the player's next position (6 above it, clamped to
 // the ramp's heights), and a player walking up it from its low edge rises with it to its top.
-// A tree turns square to the line of sight from the eye, not to the player's heading: with the camera
-// trailing off to the player's side, a tree turned by the heading would be seen edge-on, as a thin line.
-TEST_F(LevelPieces, ATreeFacesTheEyeWhereverThePlayerHeads)
+// A tree turns by the global cameradirection, the player's heading minus 90 as the control object's
+// projection sets it, wherever the trailing camera stands.
+TEST_F(LevelPieces, ATreeTurnsByTheCameraDirection)
 {
     Make(OBJ_Apple_Tree_Object, Real(player, "x") + 60, Real(player, "y") - 40);
     for (double heading : {30.0, 90.0, 200.0}) {
         SCOPED_TRACE(heading);
         SetReal(player, "direction", heading);
         Step(4);
-        std::vector<std::vector<double>> projections = CallsOf("d3d_set_projection_ext");
-        ASSERT_FALSE(projections.empty());
-        const std::vector<double>& p = projections.back();
-        ASSERT_GE(p.size(), 5u);
-        double sight = std::atan2(-(p[4] - p[1]), p[3] - p[0]) * 180 / M_PI;
         std::vector<double> turns;
         const std::vector<BuiltinCall>& calls = Calls();
         for (size_t i = 2; i < calls.size(); ++i) {
@@ -331,7 +326,7 @@ TEST_F(LevelPieces, ATreeFacesTheEyeWhereverThePlayerHeads)
             }
         }
         ASSERT_FALSE(turns.empty()) << "no tree was drawn";
-        for (double turn : turns) EXPECT_NEAR(std::remainder(turn - (sight - 90), 360), 0, 1e-3) << "sight " << sight;
+        for (double turn : turns) EXPECT_NEAR(std::remainder(turn - (heading - 90), 360), 0, 1e-3);
     }
 }
 

@@ -352,15 +352,18 @@ TEST_F(Nightmares, TheSpeakersOpenTheirConversationsOnce)
     EXPECT_NEAR(Real(wick, "z"), -13.6, 1e-9);
 }
 
-TEST_F(Nightmares, WickfernSlidesUpToAPlayerHeldBesideOrBehindItsLine)
+TEST_F(Nightmares, WickfernSlidesAlongXOnlyToThePlayerSheHolds)
 {
-    // A player held still anywhere within its waking range is reached: Wickfern slides towards her, not
-    // along a fixed line, so the conversation always comes and frees her in the end.
+    // Once risen Wickfern slides towards +x, one unit a step, whatever the player's place: a player held
+    // ahead of it on its line is reached and the conversation frees her; one held beside the line or
+    // behind it (west) stays held, the creature sliding on past or away.
     struct Case {
         const char* what;
         double dx, dy;  // Wickfern's place from the player's
-    } cases[] = {{"behind (east of) the player", 250, 0}, {"160 beside the line", -150, 160},
-                 {"straight south", 0, 250}};
+        bool reached;
+    } cases[] = {{"the player ahead (east) on its line", -250, 0, true},
+                 {"160 beside the line", -150, 160, false},
+                 {"behind (east of) the player", 250, 0, false}};
     Enter();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -376,11 +379,21 @@ TEST_F(Nightmares, WickfernSlidesUpToAPlayerHeldBesideOrBehindItsLine)
         while (Count(OBJ_Nightmare_Wickfern_Chat) == 0 && steps < 600) {
             Step();
             ++steps;
-            ASSERT_EQ(Real(player, "canmove"), 0) << "step " << steps;
+            if (Real(wick, "risen") == 1) {
+                EXPECT_EQ(Real(wick, "y"), 600 + c.dy) << "step " << steps;
+            }
+            if (Count(OBJ_Nightmare_Wickfern_Chat) == 0) ASSERT_EQ(Real(player, "canmove"), 0) << "step " << steps;
+        }
+        EXPECT_EQ(Real(wick, "moddir"), 0) << "never written";
+        if (!c.reached) {
+            EXPECT_EQ(Count(OBJ_Nightmare_Wickfern_Chat), 0u);
+            EXPECT_EQ(Real(wick, "hspeed"), 1);
+            EXPECT_GT(Real(wick, "x"), 400 + c.dx + 100);
+            EXPECT_EQ(Real(player, "canmove"), 0);
+            continue;
         }
         EXPECT_EQ(Count(OBJ_Nightmare_Wickfern_Chat), 1u) << "after " << steps << " steps";
-        EXPECT_EQ(Real(wick, "speed"), 0);
-        EXPECT_EQ(Real(wick, "moddir"), 0) << "never written";
+        EXPECT_EQ(Real(wick, "hspeed"), 0);
         // It stopped short of the player: no catch.
         EXPECT_EQ(Count(OBJ_Death_Chat), 0u);
         TalkThrough(OBJ_Nightmare_Wickfern_Chat);

@@ -47,20 +47,21 @@ protected:
     }
 };
 
-// Every way into a room where the pony is free to walk: where she comes in and the way she faces.
+// Every way into a room where the pony is free to walk: where she comes in, and where the room places
+// her before her create event moves her there (the point the new camera is created at).
 struct WayIn {
     int room;
-    double x, y;     // the spawn point that way in
-    double heading;  // the way she faces
+    double x, y;            // the spawn point that way in
+    double placedX, placedY;  // the player the room places
 };
 const WayIn waysIn[] = {
-    {ROOM_Road_To_Dunhollow, 64, 1408, 0},       {ROOM_Dunhollow_Forest, 448, 5008, 90},
-    {ROOM_Dunhollow_Forest_Post_Mirrathe, 576, 32, 270}, {ROOM_Deep_Dunhollow_Forest, 5728, 1728, 180},
-    {ROOM_Barrok_House, 320, 704, 180},          {ROOM_Abandoned_House, 272, 368, 90},
-    {ROOM_Brightmoor, 1888, 3360, 90},           {ROOM_Brightmoor, 1888, 2400, 270},
-    {ROOM_Brightmoor, 2400, 160, 180},           {ROOM_Evil_Brightmoor, 2400, 160, 180},
-    {ROOM_Evil_Brightmoor, 1888, 2400, 270},     {ROOM_Evil_Dunhollow, 608, 32, 0},
-    {ROOM_Secret_House, 304, 752, 90},
+    {ROOM_Road_To_Dunhollow, 64, 1408, 16, 1408},        {ROOM_Dunhollow_Forest, 448, 5008, 424, 5056},
+    {ROOM_Dunhollow_Forest_Post_Mirrathe, 576, 32, 552, 16}, {ROOM_Deep_Dunhollow_Forest, 5728, 1728, 5728, 1728},
+    {ROOM_Barrok_House, 320, 704, 320, 704},             {ROOM_Abandoned_House, 272, 368, 248, 416},
+    {ROOM_Brightmoor, 1888, 3360, 1864, 3408},           {ROOM_Brightmoor, 1888, 2400, 1864, 3408},
+    {ROOM_Brightmoor, 2400, 160, 1864, 3408},            {ROOM_Evil_Brightmoor, 2400, 160, 2400, 160},
+    {ROOM_Evil_Brightmoor, 1888, 2400, 2400, 160},       {ROOM_Evil_Dunhollow, 608, 32, 584, 16},
+    {ROOM_Secret_House, 304, 752, 280, 800},
 };
 
 std::string Where(const WayIn& e)
@@ -102,6 +103,45 @@ TEST_F(Rooms, ThePlayerStandsOnTheRoadAndItsTriggersFireAsItWalks)
     EXPECT_NEAR(Real(player, "x"), 1120, 3);
     EXPECT_NEAR(Real(player, "y"), 1408, 3);
     EXPECT_LT(Real(guide, "x") - Real(player, "x"), 128);
+}
+
+// The fallen log's scene in the forest: whichever way up the path the pony walks with the guide (who
+// walks up its middle) near her, down the middle or along either side, she meets the scene's trigger
+// before the log, and nothing lets her by until the scene has played.
+TEST_F(Rooms, EveryWayUpTheForestPathMeetsTheFallenLogsScene)
+{
+    for (double x : {448.0, 320.0, 576.0}) {
+        SCOPED_TRACE(x);
+        CInstance* player = Enter(ROOM_Dunhollow_Forest);
+        ASSERT_NE(player, nullptr);
+        CInstance* guide = First(OBJ_Orsolin_Guidance);
+        ASSERT_NE(guide, nullptr);
+        SetReal(player, "x", x);
+        SetReal(player, "y", 1900);
+        Step();
+        KeyDown('a', 'a');  // heading 0: A walks her up the path (towards -y)
+        double highest = 1900;
+        for (int i = 0; i < 300 && First(OBJ_Orsolin_2_Chat) == nullptr; ++i) {
+            SetReal(guide, "x", 448);
+            SetReal(guide, "y", Real(player, "y") - 64);  // the guide a little ahead
+            Step();
+            highest = std::min(highest, Real(player, "y"));
+        }
+        KeyUp('a', 'a');
+        EXPECT_NE(First(OBJ_Orsolin_2_Chat), nullptr) << "the log's scene did not open, the pony at y " << highest;
+        EXPECT_GT(highest, 1640) << "she walked far into the trigger";
+        // Without the guide the trigger waits, and the log and the wall behind it hold her back.
+        GotoRoom(ROOM_Dunhollow_Forest);
+        player = First(OBJ_obj_player);
+        SetReal(player, "x", x);
+        SetReal(player, "y", 1900);
+        Step();
+        KeyDown('a', 'a');
+        Step(200);
+        KeyUp('a', 'a');
+        EXPECT_EQ(First(OBJ_Orsolin_2_Chat), nullptr);
+        EXPECT_GT(Real(player, "y"), 1440) << "she passed the log";
+    }
 }
 
 TEST_F(Rooms, EverySpawnPointAndStoryPointLiesOnAFloor)
@@ -437,11 +477,12 @@ TEST_F(Rooms, EveryTrunkInThePonysWayStandsInTheMiddleOfItsPost)
     }
 }
 
-// Every way into a room where the pony is free to walk: she comes in facing into the room with the camera
-// straight behind her, so a held W walks her away from the viewer; R brings back the same start.
-TEST_F(Rooms, EveryWayInShowsThePonyFromBehindAndWWalksHerAwayFromTheCamera)
+// Every way into a room where the pony is free to walk, and again after R: nothing but her create event
+// turns her, so she faces along +x (direction 0, her model at 270) in the first step; the camera is a new
+// one, created where the room placed her, and its first step carries it zoom units along +x and then
+// onto her, its heading from that point through her and beyond.
+TEST_F(Rooms, EveryWayInStartsThePonyFacingAlongXWithANewCamera)
 {
-    const double pi = std::acos(-1.0);
     ASSERT_NE(Enter(ROOM_Test_Level), nullptr);
     for (const WayIn& e : waysIn) {
         for (bool restart : {false, true}) {
@@ -461,80 +502,60 @@ TEST_F(Rooms, EveryWayInShowsThePonyFromBehindAndWWalksHerAwayFromTheCamera)
             ASSERT_NE(camera, nullptr) << where;
             EXPECT_NEAR(Real(player, "x"), e.x, 3) << where;
             EXPECT_NEAR(Real(player, "y"), e.y, 3) << where;
-            EXPECT_NEAR(Real(player, "direction"), e.heading, 0.01) << where;
-            // A gate that walks her in by herself turns the camera to whom she meets there.
-            if (Real(player, "canmove") != 1 || Real(camera, "watch") == 1) continue;
-            // The camera's heading points from the pony to the eye: behind her, opposite her own heading.
-            double behind = std::fmod(Real(camera, "direction") - e.heading + 720, 360);
-            EXPECT_NEAR(behind, 180, 0.5) << where;
-            // W, held: she moves along the camera's line of sight, away from the eye.
-            double eyeAngle = Real(camera, "direction") * pi / 180;
-            double eyeX = Real(player, "x") + 24 * std::cos(eyeAngle), eyeY = Real(player, "y") - 24 * std::sin(eyeAngle);
-            double x0 = Real(player, "x"), y0 = Real(player, "y");
-            KeyDown('w', 'w');
-            Step(20);
-            KeyUp('w', 'w');
-            double dx = Real(player, "x") - x0, dy = Real(player, "y") - y0;
-            EXPECT_GT(std::hypot(dx, dy), 20) << where << ": W did not move her";
-            EXPECT_GT(dx * (x0 - eyeX) + dy * (y0 - eyeY), 0.9 * std::hypot(dx, dy) * 24) << where;
+            // The town's gate walks her in by herself, turned to the square, the camera on whom she meets.
+            if (Real(player, "movetopos") == 1) {
+                EXPECT_EQ(Real(camera, "watch"), 1) << where;
+                Step(10);
+                continue;
+            }
+            EXPECT_EQ(Real(player, "direction"), 0) << where;
+            EXPECT_EQ(Real(player, "moddir"), 270) << where;
+            EXPECT_EQ(Real(camera, "watch"), 0) << where;
+            EXPECT_EQ(Real(camera, "x"), Real(player, "x")) << where;
+            EXPECT_EQ(Real(camera, "y"), Real(player, "y")) << where;
+            double fromX = e.placedX + GlobalReal("zoom"), fromY = e.placedY;
+            double bearing = Math_PointDirection(static_cast<float>(fromX), static_cast<float>(fromY),
+                                                 static_cast<float>(Real(player, "x")), static_cast<float>(Real(player, "y")));
+            double heading = std::fmod(Real(camera, "direction") - bearing + 720, 360);
+            EXPECT_NEAR(heading, 180, 0.01) << where;
             Step(10);
         }
     }
 }
 
-// The way in as a player takes it, still holding the key that walked her through the exit. A sideways key
-// (A, D) carried her along the way she went in the room she left, but across the new room's heading it
-// would carry her sideways, and the camera, trailing her path, would come round beside her: the key waits
-// to be pressed anew, and the eye stays behind her. Once let go and pressed again, the key is hers.
-TEST_F(Rooms, ASidewaysKeyHeldIntoARoomLeavesTheCameraBehindHer)
+// A key held through an exit is the new pony's from her first step: her create event and every begin step
+// read the keys as they are.
+TEST_F(Rooms, AKeyHeldIntoARoomMovesThePonyFromHerFirstStep)
 {
     ASSERT_NE(Enter(ROOM_Test_Level), nullptr);
-    for (const WayIn& e : waysIn) {
-        for (char key : {'a', 'd'}) {
-            const std::string where = Where(e) + " holding " + std::string(1, key);
-            const char* slot = key == 'a' ? "k_l" : "k_r";
-            KeyDown(key, key);
-            Step();  // the step that takes the exit, with the key held
-            SetGlobal("spawnx", e.x);
-            SetGlobal("spawny", e.y);
-            GotoRoom(e.room);
-            CInstance* player = First(OBJ_obj_player);
-            ASSERT_NE(player, nullptr) << where;
-            double worst = 0;
-            bool free = true;
-            for (int frame = 0; frame < 40 && free; ++frame) {
-                Step();
-                if (RoomIndex() != e.room) break;
-                free = Real(player, "canmove") == 1;  // a gate walks her in by herself
-                Eye eye = EyeFromThePony(player);
-                worst = std::max(worst, std::fabs(eye.offBehind));
-                if (free) EXPECT_NEAR(eye.distance, GlobalReal("zoom"), 1) << where << ", frame " << frame;
-            }
-            if (RoomIndex() != e.room) {
-                ADD_FAILURE() << where << ": the key carried her out of the room";
-                KeyUp(key, key);
-                continue;
-            }
-            if (free) {
-                EXPECT_LT(worst, 2) << where << ": the eye came round beside her, " << worst << " degrees off";
-                EXPECT_NEAR(Real(player, "x"), e.x, 1) << where;
-                EXPECT_NEAR(Real(player, "y"), e.y, 1) << where;
-            }
-            KeyUp(key, key);
-            Step();
-            KeyDown(key, key);
-            Step();
-            EXPECT_EQ(Real(player, slot), 1) << where << ": pressed again";
-            KeyUp(key, key);
-            Step();
-        }
+    const WayIn& e = waysIn[3];  // the deep forest
+    for (char key : {'a', 'd'}) {
+        const std::string where = Where(e) + " holding " + std::string(1, key);
+        KeyDown(key, key);
+        Step();
+        SetGlobal("spawnx", e.x);
+        SetGlobal("spawny", e.y);
+        GotoRoom(e.room);
+        CInstance* player = First(OBJ_obj_player);
+        ASSERT_NE(player, nullptr) << where;
+        EXPECT_EQ(Real(player, key == 'a' ? "k_l" : "k_r"), 1) << where << ": as created";
+        Step();
+        EXPECT_EQ(Real(player, key == 'a' ? "k_l" : "k_r"), 1) << where << ": in the first step";
+        Step(10);
+        // Direction 0: A walks her towards -y, D towards +y.
+        double dy = Real(player, "y") - e.y;
+        if (key == 'a') EXPECT_LT(dy, -5) << where;
+        else EXPECT_GT(dy, 5) << where;
+        KeyUp(key, key);
+        Step();
     }
 }
 
 // The welcome at the town's gate: the gate walks her up to the square while the camera looks past her at
-// Ashfeld up the street, and the welcome turns her west, the eye at her side. When the welcome hands
-// control back the camera stands behind her, and W walks her away from the eye from her first step.
-TEST_F(Rooms, TheWelcomeAtTheGateHandsControlBackWithTheCameraBehindHer)
+// Ashfeld up the street, and the welcome turns her west. Its end hands control back, marks the town as
+// entered and stops its voice; it leaves the camera where it stands, at her side, until her steps pull it
+// round behind her.
+TEST_F(Rooms, TheWelcomeAtTheGateHandsControlBackAndLeavesTheCameraWhereItStands)
 {
     ASSERT_NE(Enter(ROOM_Test_Level), nullptr);
     SetGlobal("townofhumbleorigins", 1);
@@ -546,21 +567,17 @@ TEST_F(Rooms, TheWelcomeAtTheGateHandsControlBackWithTheCameraBehindHer)
     for (int i = 0; i < 200 && First(OBJ_Ashfeld_1_Chat) == nullptr; ++i) Step();
     ASSERT_NE(First(OBJ_Ashfeld_1_Chat), nullptr) << "the welcome did not open";
     EXPECT_EQ(Real(player, "direction"), 180);
+    EXPECT_EQ(GlobalReal("enteredbright"), 0);
     for (int i = 0; i < 40 && First(OBJ_Ashfeld_1_Chat) != nullptr; ++i) {
         Tap(' ', ' ');
         Step(4);
     }
     ASSERT_EQ(First(OBJ_Ashfeld_1_Chat), nullptr) << "the welcome did not end";
     ASSERT_EQ(Real(player, "canmove"), 1);
-    KeyDown('w', 'w');
-    for (int frame = 0; frame < 25; ++frame) {
-        Step();
-        Eye eye = EyeFromThePony(player);
-        EXPECT_LT(std::fabs(eye.offBehind), 2) << "W frame " << frame;
-        EXPECT_NEAR(eye.distance, GlobalReal("zoom"), 3) << "W frame " << frame;
-    }
-    KeyUp('w', 'w');
-    EXPECT_LT(Real(player, "x"), 1888 - 30) << "W did not walk her west";
+    EXPECT_EQ(GlobalReal("enteredbright"), 1);
+    Step();
+    Eye eye = EyeFromThePony(player);
+    EXPECT_GT(std::fabs(eye.offBehind), 45) << "the welcome's end moved the camera behind her";
 }
 
 // No path lies on grass: a grass square under a path square at the same height fights it for the depth
