@@ -190,10 +190,19 @@ TEST_F(Gamepad, DeadZoneScalesAxesAndInvertedCodesFlipTheSign)
     Step();
     EXPECT_NEAR(CallBuiltin("gamepad_axis_value", {Real(0), Real(1)}).Real(), -32768.0 / 32767.0, 1e-6);
     EXPECT_EQ(CallBuiltin("gamepad_axis_value", {Real(0), Real(2)}).Real(), 0);
-    // Out-of-range dead zones and thresholds are reported and not stored.
-    CallBuiltin("gamepad_set_axis_deadzone", {Real(0), Real(1.5)});
+    // Out-of-range dead zones and thresholds are reported through the runtime error report (with the
+    // running object and event) and not stored.
+    struct RangeCase {
+        const char* builtin;
+        const char* message;
+    } ranges[] = {{"gamepad_set_axis_deadzone", "Axis dead zone is outside the accepted range"},
+                  {"gamepad_set_button_threshold", "Button threshold is outside the accepted range"}};
+    for (const RangeCase& c : ranges) {
+        std::string report = ReportOf([&] { CallBuiltin(c.builtin, {Real(0), Real(1.5)}); });
+        EXPECT_NE(report.find("ERROR in\naction number"), std::string::npos) << report;
+        EXPECT_EQ(MessageOf([&] { CallBuiltin(c.builtin, {Real(0), Real(-0.1)}); }), c.message);
+    }
     EXPECT_EQ(CallBuiltin("gamepad_get_axis_deadzone", {Real(0)}).Real(), 0);
-    CallBuiltin("gamepad_set_button_threshold", {Real(0), Real(1.5)});
     EXPECT_FLOAT_EQ(float(CallBuiltin("gamepad_get_button_threshold", {Real(0)}).Real()), 0.5f);
 }
 
@@ -226,6 +235,11 @@ TEST_F(Gamepad, ButtonEdgesOverSteps)
     Step();
     EXPECT_EQ(CallBuiltin("gamepad_button_check", {Real(0), Real(200)}).Real(), 0);
     EXPECT_EQ(CallBuiltin("gamepad_button_check", {Real(0), Real(-1)}).Real(), 0);
+    // With the threshold at 0 a button at rest is down, but one the pad does not have is not.
+    CallBuiltin("gamepad_set_button_threshold", {Real(0), Real(0)});
+    EXPECT_EQ(CallBuiltin("gamepad_button_check", {Real(0), Real(3)}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("gamepad_button_check", {Real(0), Real(4)}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("gamepad_button_check", {Real(0), Real(200)}).Real(), 0);
     // Pad indices round half to even: 0.5 asks pad 0 and 1.5 pad 2.
     EXPECT_EQ(CallBuiltin("gamepad_is_connected", {Real(0.5)}).Real(), 1);
     EXPECT_EQ(CallBuiltin("gamepad_is_connected", {Real(1.5)}).Real(), 0);

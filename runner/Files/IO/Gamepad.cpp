@@ -143,6 +143,8 @@ float CGamepad::ButtonValue(int code, const float* buttons, const float* axes) c
 bool CGamepad::IsDown(int code) const
 {
     if (code < 0) return false;
+    // A button the pad does not have is never down, not even with the threshold at 0.
+    if ((code & GAMEPAD_BUTTON_FROM_AXIS) == 0 && code >= buttonCount) return false;
     return ButtonValue(code, currentButtons, currentAxes) >= buttonThreshold;
 }
 
@@ -271,7 +273,7 @@ void F_GamepadSetButtonThreshold(Value* result, CInstance*, CInstance*, int argc
     if (value >= 0.0 && value <= 1.0)
         pad->SetButtonThreshold(float(value));
     else
-        ShowErrorMessage("Button threshold is outside the accepted range", false);
+        ShowErrorReport("Button threshold is outside the accepted range", false);
 }
 
 void F_GamepadGetAxisDeadzone(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -289,7 +291,7 @@ void F_GamepadSetAxisDeadzone(Value* result, CInstance*, CInstance*, int argc, V
     if (value >= 0.0 && value <= 1.0)
         pad->SetAxisDeadZone(float(value));
     else
-        ShowErrorMessage("Axis dead zone is outside the accepted range", false);
+        ShowErrorReport("Axis dead zone is outside the accepted range", false);
 }
 
 void F_GamepadButtonCount(Value* result, CInstance*, CInstance*, int argc, Value* args)
