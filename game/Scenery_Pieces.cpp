@@ -3,10 +3,8 @@
 // piece has the same three events (Create, user event 0, Draw); what sets the pieces apart is one row of
 // the table below: its form, its background (or tree sprite) and the size, height and texture repeats of
 // its quad.
-#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include "lib/LevelPieces.h"
@@ -98,9 +96,6 @@ const Piece PIECES[] = {
 // clang-format on
 
 constexpr int CLUBHOUSE_UPPER_BACKGROUND = 129;
-// The fences' textures are open between their rails: the open parts must not write depth, or the ground
-// behind a fence, drawn after it, is hidden there and the sky shows through.
-constexpr int SEE_THROUGH[] = {OBJ_Fence_Horizontal_Object, OBJ_Fence_Vertical_Object};
 constexpr int GRASS_VARIANTS = 8;
 
 const Piece& Row(int object)
@@ -278,11 +273,8 @@ void Draw(CInstance* self, CInstance* other, int object)
     }
     case WALL_X:
     case WALL_Y: {
-        bool seeThrough = std::find(std::begin(SEE_THROUGH), std::end(SEE_THROUGH), object) != std::end(SEE_THROUGH);
-        if (seeThrough) BeginSeeThrough(self, other);
         double x2 = p.form == WALL_X ? x + p.w : x, y2 = p.form == WALL_Y ? y + p.w : y;
         DrawTextured(self, other, BI_d3d_draw_wall, x, y, 0, x2, y2, p.h, SLOT_my_tex, p.r1, p.r2);
-        if (seeThrough) EndSeeThrough(self, other);
         break;
     }
     case TWO_LAYERS:

@@ -9,13 +9,6 @@
 
 namespace Game {
 
-namespace {
-
-// Pixels of a picture at or below this alpha (of 255) are dropped rather than drawn half see-through.
-constexpr int PICTURE_ALPHA_REF = 127;
-
-}  // namespace
-
 void SetTexture(CInstance* self, CInstance* other, int slot, int background)
 {
     Value texture = CallValue(self, other, BI_background_get_texture, {background});
@@ -41,17 +34,6 @@ void DrawFloorAndUnderside(CInstance* self, CInstance* other, double x1, double 
     Draw_SetColour(c_grey);
     DrawTextured(self, other, BI_d3d_draw_floor, x1, y1, under1, x2, y2, under2, texSlot, r1, r2);
     Draw_SetColour(c_white);
-}
-
-void BeginSeeThrough(CInstance* self, CInstance* other)
-{
-    Call(self, other, BI_draw_set_alpha_test, {1});
-    Call(self, other, BI_draw_set_alpha_test_ref_value, {PICTURE_ALPHA_REF});
-}
-
-void EndSeeThrough(CInstance* self, CInstance* other)
-{
-    Call(self, other, BI_draw_set_alpha_test, {0});
 }
 
 void UserEvent(CInstance* self, CInstance* other, int n)
@@ -80,12 +62,8 @@ void DrawPicture(CInstance* self, CInstance* other)
     Call(self, other, BI_d3d_transform_add_rotation_z, {Global(GLOBAL_cameradirection)});
     Call(self, other, BI_d3d_transform_add_translation, {Var(self, VAR_x), Var(self, VAR_y), Slot(self, SLOT_z)});
     int frame = Real_ToInt32(std::floor(Var(self, VAR_image_index)));
-    // The see-through pixels of a picture (around leaves, between grass blades) must not write depth,
-    // or they hide whatever is drawn behind them later.
-    BeginSeeThrough(self, other);
     Draw_SpriteExt(self, Real_ToInt32(Slot(self, SLOT_my_sprite)), frame, 0, 0, 0.5f, 0.5f, 0,
                    static_cast<int>(Real_ToInt64(Var(self, VAR_image_blend))), 1);
-    EndSeeThrough(self, other);
     Call(self, other, BI_d3d_transform_set_identity);
     Draw_SetColour(c_white);
 }

@@ -24,11 +24,6 @@ void DrawTextured(CInstance* self, CInstance* other, int builtin, double x1, dou
 void DrawFloorAndUnderside(CInstance* self, CInstance* other, double x1, double y1, double z1, double x2, double y2,
                            double z2, double under1, double under2, int texSlot, double r1, double r2);
 
-// Pixels at or below half alpha are dropped instead of drawn (see-through parts of a texture or picture
-// then write no depth and hide nothing drawn behind them later), until EndSeeThrough.
-void BeginSeeThrough(CInstance* self, CInstance* other);
-void EndSeeThrough(CInstance* self, CInstance* other);
-
 // event_user(n) on self at once.
 void UserEvent(CInstance* self, CInstance* other, int n);
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Flat pictures in 3-D keep their see-through pixels out of the depth buffer: room 0 of a copy of
-# gamedata/ holds a tree picture in view of the title's camera, listed after a wide floor so that it is
-# drawn before it. Below the horizon the floor must show everywhere around the tree's trunk; a tree whose
-# empty pixels wrote depth leaves a box of the sky colour there. GAME_SCREENSHOT names a file to keep
+# Flat pictures in 3-D hide nothing of the level behind their see-through pixels: room 0 of a copy of
+# gamedata/ holds a tree picture in view of the title's camera, listed after a wide floor, which alone
+# would draw it before the floor; the tree object's depth draws it after the level's pieces. Below the
+# horizon the floor must show everywhere around the tree's trunk; a tree drawn before the floor leaves a
+# box of the sky colour there, where its empty pixels wrote depth. GAME_SCREENSHOT names a file to keep
 # the screenshot in.
 set -uo pipefail
 source "$(dirname "$0")/window.bash"

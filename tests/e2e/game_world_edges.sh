@@ -2,8 +2,7 @@
 # The world's edge as the pony meets it: the real runner on the built game, in the town by day (room 8,
 # its gate scene and its trophy already past), from (1888, 3600) turned south and walked to the fence at
 # the town's south edge. Below the horizon the picture must show no sky: the ground goes on behind the
-# fence, and the fence's open parts between its rails show that ground. GAME_SCREENSHOT names a file to
-# keep the screenshot in.
+# fence, which is solid boards. GAME_SCREENSHOT names a file to keep the screenshot in.
 set -uo pipefail
 source "$(dirname "$0")/window.bash"
 

@@ -250,15 +250,6 @@ TEST_F(LevelPieces, PiecesDrawTheirQuadsAndLeaveTheColourWhite)
                                      "d3d_transform_add_rotation_z()", "d3d_transform_add_translation(5)",
                                      "d3d_transform_set_identity()"};
     EXPECT_NE(std::search(order.begin(), order.end(), want.begin(), want.end()), order.end()) << ::testing::PrintToString(order);
-    // Its see-through pixels are dropped, not written to the depth buffer, and only while it draws.
-    std::vector<std::string> alpha;
-    for (const BuiltinCall& call : Calls()) {
-        if (call.name.rfind("draw_set_alpha_test", 0) == 0) alpha.push_back(call.name + "(" + call.args.back() + ")");
-    }
-    want = {"draw_set_alpha_test(1)", "draw_set_alpha_test_ref_value(127)", "draw_set_alpha_test(0)"};
-    ASSERT_GE(alpha.size(), want.size());
-    EXPECT_TRUE(std::equal(want.begin(), want.end(), alpha.begin())) << ::testing::PrintToString(alpha);
-    EXPECT_EQ(alpha.back(), "draw_set_alpha_test(0)");
 
     // Whatever colour was current, a piece's Draw ends with white.
     struct Drawn {
@@ -275,35 +266,26 @@ TEST_F(LevelPieces, PiecesDrawTheirQuadsAndLeaveTheColourWhite)
     }
 }
 
-// A fence is open between its rails: it draws with the see-through pixels dropped, so the ground behind it,
-// drawn later, is not hidden by depth written where the fence shows nothing. A solid wall draws whole.
-TEST_F(LevelPieces, FencesDropTheirSeeThroughPixelsAndSolidWallsDrawWhole)
+// Pieces and pictures draw with the alpha test as they find it: none of them switches it on or off. The
+// pictures stand in front of the level instead by their objects' depth, drawn after the depth-0 pieces
+// and models, so their see-through pixels hide nothing drawn behind them; the fences are solid boards.
+TEST_F(LevelPieces, PiecesLeaveTheAlphaTestAloneAndPicturesDrawAfterThePieces)
 {
-    struct Case {
-        int object;
-        double x2, y2;  // the far end of the wall it draws from (100, 200)
-        bool seeThrough;
-    } cases[] = {{OBJ_Fence_Horizontal_Object, 164, 200, true},
-                 {OBJ_Fence_Vertical_Object, 100, 264, true},
-                 {OBJ_Dunhollow_Wall_UpDown_Object_X256, 356, 200, false},
-                 {OBJ_House_Wall_Ver_Outside_Brightmoor_Object, 100, 264, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Data().objects[size_t(c.object)].name);
-        CInstance* piece = Make(c.object, 100, 200);
+    const int pieces[] = {OBJ_Fence_Horizontal_Object, OBJ_Fence_Vertical_Object, OBJ_Apple_Tree_Object,
+                          OBJ_Non_Dunhollow_Tree_Object, OBJ_Tree_Dunhollow_Object, OBJ_obj_deco1,
+                          OBJ_Fire_Fireplace_Object};
+    for (int object : pieces) {
+        SCOPED_TRACE(Data().objects[size_t(object)].name);
+        CInstance* piece = Make(object, 100, 200);
         Step();
-        // The alpha test in force when the piece's wall is drawn: the last draw_set_alpha_test before it.
-        int test = 0, walls = 0;
-        for (const BuiltinCall& call : Calls()) {
-            if (call.name == "draw_set_alpha_test") test = std::atoi(call.args.back().c_str());
-            if (call.name != "d3d_draw_wall" || call.args.size() != 9) continue;
-            if (std::atof(call.args[3].c_str()) != c.x2 || std::atof(call.args[4].c_str()) != c.y2) continue;
-            ++walls;
-            EXPECT_EQ(test, c.seeThrough ? 1 : 0);
-        }
-        EXPECT_EQ(walls, 1);
-        EXPECT_EQ(test, 0) << "the alpha test is left on";
+        for (const BuiltinCall& call : Calls()) EXPECT_NE(call.name.rfind("draw_set_alpha_test", 0), 0u) << call.name;
         Instance_Destroy(piece);
     }
+    for (int object : {OBJ_Apple_Tree_Object, OBJ_Non_Dunhollow_Tree_Object, OBJ_Tree_Dunhollow_Object,
+                       OBJ_obj_deco1, OBJ_Fire_Fireplace_Object}) {
+        EXPECT_LT(Data().objects[size_t(object)].depth, 0) << Data().objects[size_t(object)].name;
+    }
+    EXPECT_EQ(Data().objects[size_t(OBJ_obj_player)].depth, 0);
 }
 
 // Each ramp kind: its top follows the slope under the player's next position (6 above it, clamped to
