@@ -153,7 +153,8 @@ bool CSprite::LoadFromChunk(uint32_t recordOffset)
         m_kind = int32_t(DataFile_U32(kind + 4));
         if (m_kind == 1) return LoadVectorFromRecord(recordOffset);
         if (m_kind == 2) return LoadSkeletonFromRecord(recordOffset);
-        // Any other kind keeps its number and gives a sprite with no frames.
+        // Any other kind keeps its number and gives a sprite with no frames; nothing more is read.
+        if (m_kind != 0) return true;
         frames = 0;
     } else {
         // Each frame word must name an entry of the TPAG chunk (its page index becomes a texture id).
