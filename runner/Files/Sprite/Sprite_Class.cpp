@@ -28,7 +28,9 @@ namespace {
 
 constexpr uint32_t RECORD_HEADER = 60;      // name .. frame count
 constexpr uint32_t KIND_FORM = 0xFFFFFFFFu;  // frame count word of the kind form
-constexpr int32_t SIZE_LIMIT = 0x8000;       // frames are at most this many pixels wide or high
+// Frames are at most this many pixels wide or high: no texture-page entry holds a larger size, and past it
+// a mask's width x height bytes could pass 32 bits.
+constexpr int32_t SIZE_LIMIT = 0x8000;
 
 uint8_t* AllocBytes(uint32_t size)
 {
