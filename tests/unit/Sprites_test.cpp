@@ -294,6 +294,35 @@ TEST_F(SpriteData, DamagedRecordsEndTheLoad)
     }
 }
 
+// In the kind form, kind 0 still reads its masks from offset 60 (the format word as their count); a kind
+// other than 0, 1 and 2 reads nothing more, so a format word that would be a count past the file is no
+// damage there.
+TEST_F(SpriteData, OnlyKindZeroOfTheKindFormReadsMasks)
+{
+    for (uint32_t kind : {0u, 7u}) {
+        Game game = SpriteGame();
+        game.sprites[3]->kind = kind;
+        game.sprites[3]->payload.clear();
+        std::vector<uint8_t> bytes = Bytes(game);
+        Put32(bytes, Record(bytes, "SPRT", 3) + 60, 0x00FFFFFFu);
+        std::string console;
+        bool loaded = Load(bytes, &console);
+        if (kind == 0) {
+            EXPECT_FALSE(loaded);
+            EXPECT_NE(console.find("collision masks of 1 x 1 pixels do not fit"), std::string::npos) << console;
+        } else {
+            ASSERT_TRUE(loaded) << console;
+            EXPECT_EQ(console.find("Damaged data file"), std::string::npos) << console;
+            const CSprite* other = Sprite_Get(3);
+            EXPECT_EQ(other->GetKind(), 7);
+            EXPECT_EQ(other->GetNumFrames(), 0);
+            EXPECT_FALSE(other->HasMasks());
+            EXPECT_EQ(other->GetMaskCount(), 0);
+        }
+        Unload();
+    }
+}
+
 TEST_F(SpriteData, ADamagedSpriteEndsStartUpWithStatusOne)
 {
     std::vector<uint8_t> bytes = Bytes(SpriteGame());

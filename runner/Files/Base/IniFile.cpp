@@ -419,8 +419,11 @@ char* IniFile::Flush()
         }
     }
     // A text past the int range would wrap the block's size and the write's length: it is not written,
-    // like any failed flush.
-    if (size > uint64_t(INT32_MAX - 1)) return CopyText("", 0);
+    // like any failed flush, and the object counts as clean.
+    if (size > uint64_t(INT32_MAX - 1)) {
+        m_dirty = false;
+        return CopyText("", 0);
+    }
 
     auto* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(size + 1), SOURCE, __LINE__, false));
     char* cursor = text;

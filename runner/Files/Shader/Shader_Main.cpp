@@ -76,7 +76,7 @@ int s_ShaderCount = 0;
 // Entry layout: name, type word, eight source texts, attribute count, then the attribute names.
 constexpr uint32_t ENTRY_FIXED_WORDS = 11;
 constexpr uint32_t TYPE_EXTRA_DATA = 0x80000000u;
-// The attribute count is bounded by what a program can bind; more marks a damaged entry.
+// No program binds this many attributes: a larger count is damage, whose name array could pass 32 bits.
 constexpr uint32_t ATTRIBUTE_LIMIT = 256;
 
 void FreeRecord(CShader* shader)

@@ -28,7 +28,9 @@ namespace {
 
 constexpr uint32_t RECORD_HEADER = 60;      // name .. frame count
 constexpr uint32_t KIND_FORM = 0xFFFFFFFFu;  // frame count word of the kind form
-constexpr int32_t SIZE_LIMIT = 0x8000;       // frames are at most this many pixels wide or high
+// Frames are at most this many pixels wide or high: no texture-page entry holds a larger size, and past it
+// a mask's width x height bytes could pass 32 bits.
+constexpr int32_t SIZE_LIMIT = 0x8000;
 
 uint8_t* AllocBytes(uint32_t size)
 {
@@ -153,7 +155,8 @@ bool CSprite::LoadFromChunk(uint32_t recordOffset)
         m_kind = int32_t(DataFile_U32(kind + 4));
         if (m_kind == 1) return LoadVectorFromRecord(recordOffset);
         if (m_kind == 2) return LoadSkeletonFromRecord(recordOffset);
-        // Any other kind keeps its number and gives a sprite with no frames.
+        // Any other kind keeps its number and gives a sprite with no frames; nothing more is read.
+        if (m_kind != 0) return true;
         frames = 0;
     } else {
         // Each frame word must name an entry of the TPAG chunk (its page index becomes a texture id).
