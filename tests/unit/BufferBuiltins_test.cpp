@@ -249,6 +249,15 @@ TEST_F(BufferBuiltins, AsyncLoadFillsGrowsOrReportsFailure)
     EXPECT_EQ(MapReal(RunNewestRequest(), "status"), 0);
 }
 
+TEST_F(BufferBuiltins, AsyncCallsOnABufferThatIsNotThereAnswerMinusOneSilently)
+{
+    for (const char* builtin : {"buffer_save_async", "buffer_load_async"}) {
+        OwnedValue r;
+        EXPECT_EQ(Output(builtin, {Real(77), Text("x.bin"), Real(0), Real(1)}, &r), "") << builtin;
+        EXPECT_EQ(r.Real(), -1) << builtin;
+    }
+}
+
 TEST_F(BufferBuiltins, AsyncGroupMisuseIsFatal)
 {
     double id = Create(4);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -260,6 +261,55 @@ TEST_F(Ds, TextsOfAnotherKindOrHostileShapeChangeNothingAndNeverOverrun)
         Call("ds_map_read", {R(0), S(text)});
         Text("ds_map_write", {R(0)});
     }
+}
+
+TEST_F(Ds, ArrayTextsOfAnyDepthReadBackAndAnArrayThatHoldsItselfEnds)
+{
+    // Arrays nested two hundred deep read back exactly.
+    Value nested = R(7);
+    for (int i = 0; i < 200; ++i) {
+        Value outer = Value_MakeUndefined();
+        Value_SetArrayElement(&outer, &nested, 0);
+        Value_Free(&nested);
+        nested = outer;
+    }
+    Real("ds_list_create", {});
+    Call("ds_list_add", {R(0), nested});
+    std::string text = Text("ds_list_write", {R(0)});
+    Real("ds_list_create", {});
+    Call("ds_list_read", {R(1), S(text.c_str())});
+    EXPECT_EQ(Text("ds_list_write", {R(1)}), text);
+
+    // At the repeat an array that holds itself is written as an array without rows.
+    Value self = Value_MakeUndefined();
+    Value one = R(1);
+    Value_SetArrayElement(&self, &one, 0);
+    Value_SetArrayElement(&self, &self, 1);
+    Real("ds_list_create", {});
+    Value shared = Value_MakeUndefined();
+    Value_Copy(&shared, &self);
+    Call("ds_list_add", {R(2), shared});
+    EXPECT_EQ(Text("ds_list_write", {R(2)}),
+              "2D01000001000000" "0200000001000000" "02000000" "00000000000000000000F03F" "0200000000000000");
+    Value_Free(Value_ArrayPeek(&self, 1));  // break the cycle so the block can go
+    Value_Free(&self);
+}
+
+TEST_F(Ds, MapFieldDigitsCountFromZeroBelowAAndFromSevenAbove)
+{
+    // "3H" is 3 × 16 + ('H' - '7'), kept to a byte: the key "1".
+    Real("ds_map_create", {});
+    Call("ds_map_read", {R(0), S("1:3H:3FF0")});
+    EXPECT_EQ(Real("ds_map_find_value", {R(0), S("1")}), 1);
+}
+
+TEST_F(Ds, ListSetAtTheLastPositionAScriptCanNameStoresNothing)
+{
+    Real("ds_list_create", {});
+    Call("ds_list_set", {R(0), R(2147483647.0), R(1)});
+    Value v = Call("ds_list_set_post", {R(0), R(2147483647.0), R(1)});
+    Value_Free(&v);
+    EXPECT_EQ(Real("ds_list_size", {R(0)}), 0);
 }
 
 TEST_F(Ds, MapIterationFollowsTheKeyCrcBucket)
@@ -840,6 +890,19 @@ TEST_F(DsSecure, FilesCarryTheDeviceKeyAndATamperedKeyIsRefused)
 // by the key's CRC bucket, then by insertion within the bucket, whatever adds and deletes came between.
 // The hash of a number key is the CRC-32 of its eight payload bytes, whether or not its four low bytes are
 // zero (whole numbers below 2^21, which take a shorter way) and whether it is a real or a 64-bit integer.
+TEST_F(DsSecure, AFileOfAnySizeAFileCanHaveIsRead)
+{
+    // Past the Base64 padding nothing is decoded: the body is "{ }" however long the file.
+    Run("ds_map_secure_save", {R(3), S("big.dat")});
+    {
+        std::ofstream out(SaveDir() + "big.dat", std::ios::binary | std::ios::app);
+        const std::string filler(1 << 20, ' ');
+        for (int i = 0; i < 260; ++i) out << filler;
+    }
+    EXPECT_GE(Load("big.dat"), 0);
+    std::remove((SaveDir() + "big.dat").c_str());
+}
+
 TEST(DsMapIndex, NumberKeyHashIsTheCrcOfItsPayload)
 {
     auto crcOf = [](const Value& v) {

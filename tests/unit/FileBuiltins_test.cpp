@@ -251,7 +251,7 @@ TEST_F(FileBuiltins, LegacyFileWritesThroughToTheNameInTheWorkingDirectory)
     CallBuiltin("file_write_string", {Text("a")});
     CallBuiltin("file_writeln", {});
     CallBuiltin("file_write_real", {Real(3.5)});
-    // A later game of the program goes on writing to the same file.
+    // Shut-down leaves the legacy file open.
     File_Shutdown();
     CallBuiltin("file_write_string", {Text("!")});
     CallBuiltin("file_close", {});
@@ -280,6 +280,16 @@ TEST_F(FileBuiltins, LegacyFileWritesThroughToTheNameInTheWorkingDirectory)
     WriteRaw(SaveDir() + "only.txt", "x");
     CallBuiltin("file_open_read", {Text("only.txt")});
     EXPECT_NE(Output("file_read_string", {}).find("File not opened for reading."), std::string::npos);
+}
+
+TEST_F(FileBuiltins, TheNextRegistrationLetsTheLegacyFileGo)
+{
+    CallBuiltin("file_open_write", {Text("left.txt")});
+    File_Shutdown();
+    EXPECT_EQ(Output("file_writeln", {}), "");
+    Builtin_FreeAll();
+    InitFileFunctions();
+    EXPECT_NE(Output("file_writeln", {}).find("File not opened for writing."), std::string::npos);
 }
 
 TEST_F(FileBuiltins, LegacyReadStringReturnsLongLinesInPieces)

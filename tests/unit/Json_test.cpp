@@ -191,6 +191,18 @@ TEST_F(Json, AMapThatHoldsItselfEncodesTheCycleAsNull)
     EXPECT_EQ(Member(Encode(map), "l"), "[null]");
 }
 
+TEST_F(Json, AnArrayThatHoldsItselfEncodesTheRepeatAsAnEmptyArray)
+{
+    double map = CallBuiltin("ds_map_create", {}).Real();
+    OwnedValue array;
+    OwnedValue one = Real(1);
+    Value_SetArrayElement(&array.v, &one.v, 0);
+    Value_SetArrayElement(&array.v, &array.v, 1);
+    CallBuiltin("ds_map_add", {Real(map), Text("a"), array});
+    EXPECT_EQ(Member(Encode(map), "a"), "[1.0,[]]");
+    Value_Free(Value_ArrayPeek(&array.v, 1));  // break the cycle so the block can go
+}
+
 TEST_F(Json, ServicesForOtherCodeFillAndMake)
 {
     char* text = nullptr;

@@ -188,6 +188,16 @@ TEST(VariableList, PrintsTheDebugForms)
     EXPECT_EQ(arrays.text.substr(arrays.text.size() - 7), " ...  }");
     Value_Free(&array);
 
+    // An array that holds itself prints as an array without rows where it meets itself.
+    Value self;
+    Value_SetArrayElement(&self, &one, 0);
+    Value_SetArrayElement(&self, &self, 1);
+    TextConsole cycle;
+    Value_Print(&cycle, &self);
+    EXPECT_EQ(cycle.text, "{ { 1 ,{  }},   }");
+    Value_Free(Value_ArrayPeek(&self, 1));  // break the cycle so the block can go
+    Value_Free(&self);
+
     CVariableList list;
     int id = Code_Variable_FindOrAdd("vl_printed");
     list.SetValue(id, ARRAY_INDEX_NONE, &one);

@@ -604,7 +604,8 @@ double StartUngrouped(bool save)
 }
 
 // The arguments of an async save or load: buffer, file name, offset and size through the argument
-// readers (a wrong kind is their fatal error). False when the name holds no text or no buffer has the id.
+// readers (a wrong kind is their fatal error). False, silently, when the name holds no text or no buffer has
+// the id: these builtins have no message of their own for a buffer that is not there.
 struct SAsyncArgs {
     IBuffer* buffer;
     int32_t bufferId;
@@ -621,7 +622,6 @@ bool ReadAsyncArgs(const Value* args, SAsyncArgs* out)
     out->size = Arg_GetInt32(args, 3);
     if (out->name == nullptr) return false;
     out->buffer = BufferPool_Get(out->bufferId);
-    if (out->buffer == nullptr) Report("", "Illegal Buffer Index");
     return out->buffer != nullptr;
 }
 

@@ -1098,8 +1098,6 @@ BUILTIN(F_DsGridSort)
 // ---------------------------------------------------------------------------------------------------
 
 constexpr int SECURE_KEY_LENGTH = 80;
-// Larger files are refused before their body is decoded.
-constexpr int SECURE_FILE_MAX = 1 << 28;
 
 // What ties the key to this runner: a character index into the device identifier and two 8-bit
 // constants. They are a setting ("index,odd,even" in RUNNER_DS_SECURE_KEY) with these defaults, read once
@@ -1215,9 +1213,10 @@ BUILTIN(F_DsMapSecureLoad)
     char* bytes = static_cast<char*>(LoadSave_ReadSaveFile(name, &size));
     if (bytes == nullptr) return;
     int id = -1;
-    if (size >= SECURE_KEY_LENGTH && size <= SECURE_FILE_MAX && DsMapSecureKeyMatches(bytes)) {
-        // The body lies between the key and the zero byte that follows the data read.
-        int capacity = ((size - SECURE_KEY_LENGTH + 1) * 3) / 4 + 4;
+    if (size >= SECURE_KEY_LENGTH && DsMapSecureKeyMatches(bytes)) {
+        // The body lies between the key and the zero byte that follows the data read. The room is counted in
+        // 64 bits: three quarters of any file size a 32-bit count can give still fits in one.
+        int capacity = int((int64_t(size - SECURE_KEY_LENGTH + 1) * 3) / 4 + 4);
         uint8_t* decoded = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, true));
         Base64_Decode(bytes + SECURE_KEY_LENGTH, capacity, decoded, true);
         id = Json_DecodeToDsMap(reinterpret_cast<const char*>(decoded), -1);

@@ -1171,6 +1171,8 @@ static BUILTIN(F_ZipUnzip)
     Value_SetReal(result, Command_Unzip(archivePath, targetPath, 0, 0, nullptr));
 }
 
+// Every game starts with no file open, the legacy file included: a stream an earlier game left open is
+// let go without being closed (stdio still flushes it when the program ends).
 void ClearTables()
 {
     for (int i = 0; i < FILE_SLOTS; i++) {
@@ -1179,6 +1181,8 @@ void ClearTables()
         s_TextFiles[i] = SFileSlot{};
         s_TextState[i] = 0;
     }
+    MemoryManager::Free(s_Legacy.name);
+    s_Legacy = SLegacyFile{};
 }
 
 }  // namespace
@@ -1306,8 +1310,7 @@ void File_Shutdown()
         slot = SFileSlot{};
         s_TextState[id] = 0;
     }
-    // The legacy file stays as it is: a later game of the program goes on with it, and stdio flushes it at
-    // exit.
+    // The legacy file stays as it is until the next registration lets it go; stdio flushes it at exit.
     // Requests of the ended game deliver nothing any more.
     while (Async_RequestList != nullptr) {
         HTTP_REQ_CONTEXT* request = Async_RequestList;

@@ -1,6 +1,7 @@
 // Function_Json: ds maps (with their nested lists and maps) to JSON text and back, through json-c. Every
 // number is written as a JSON double; marked values become nested objects and arrays. Decoding is bounded by
-// json-c's nesting limit, and encoding writes a container that is already being written (a cycle) as null.
+// json-c's nesting limit, and encoding writes a container that is already being written (a cycle) as null,
+// an array block met again inside itself as an empty array.
 #include "Files/Function/Function_Json.h"
 
 #include <json-c/json.h>
@@ -52,13 +53,17 @@ json_object* FromValue(const Value* value, SPath& path)
     case VALUE_STRING:
         return json_object_new_string(value->str != nullptr ? value->str : "");
     case VALUE_ARRAY: {
+        // An array block met again inside itself is written as an array without rows: empty.
         json_object* array = json_object_new_array();
         const ValueArray* block = value->arr;
-        for (int32_t row = 0; block != nullptr && row < block->rowCount; row++) {
+        if (block == nullptr || OnPath(path, block)) return array;
+        path.push_back(block);
+        for (int32_t row = 0; row < block->rowCount; row++) {
             for (int32_t i = 0; i < block->rows[row].length; i++) {
                 json_object_array_add(array, FromValue(&block->rows[row].values[i], path));
             }
         }
+        path.pop_back();
         return array;
     }
     case VALUE_UNDEFINED:

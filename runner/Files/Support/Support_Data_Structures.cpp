@@ -10,6 +10,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
@@ -139,10 +141,14 @@ void ReadElement(Value* target, MemoryStream* stream, bool legacy)
     if (target->kind & DS_MARKS) target->kind &= ~DS_MARKS;
 }
 
-// Nesting of arrays inside one text value is bounded so that a hostile text cannot exhaust the stack.
-constexpr int MAX_ARRAY_DEPTH = 64;
-
-void ReadValueAt(Value* target, MemoryStream* stream, bool legacy, int depth);
+// Where a walk over a nested array stands: the block, its row, and the element next in that row (-1 before
+// the row is opened). The text forms walk arrays on a stack of these rather than on the call stack, so that
+// arrays nest as deep as a script builds them or a text holds them.
+struct SArrayFrame {
+    ValueArray* block;
+    int32_t row;
+    int32_t column;
+};
 
 }  // namespace
 
@@ -283,98 +289,157 @@ int32_t DsTruncId(const Value* arg)
 // Value encoding of the text forms
 // ---------------------------------------------------------------------------------------------------
 
-void DsWriteValue(MemoryStream* stream, const Value* value)
-{
-    stream->WriteInteger(int32_t(value->kind));
-    switch (value->kind) {
-    case VALUE_REAL:
-        stream->WriteReal(value->real);
-        break;
-    case VALUE_STRING:
-        stream->WriteString(value->str);
-        break;
-    case VALUE_ARRAY: {
-        const ValueArray* block = value->arr;
-        int32_t rows = block != nullptr ? block->rowCount : 0;
-        stream->WriteInteger(rows);
-        for (int32_t r = 0; r < rows; ++r) {
-            const ValueArrayRow& row = block->rows[r];
-            stream->WriteInteger(row.length);
-            for (int32_t c = 0; c < row.length; ++c) DsWriteValue(stream, &row.values[c]);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-}
-
 namespace {
 
-void ReadValueAt(Value* target, MemoryStream* stream, bool legacy, int depth)
+void WriteScalar(MemoryStream* stream, const Value* value)
 {
-    Value_Free(target);
-    uint32_t kind = uint32_t(stream->ReadInteger());
-    if (legacy) {
-        double real = stream->ReadReal();
-        char* text = nullptr;
-        stream->ReadString(&text);
-        if (kind == VALUE_STRING) {
-            Value_SetStringOwned(target, text);
-        } else {
-            MemoryManager::Free(text);
-            // Any other legacy kind comes back as the real it carried.
-            Value_SetReal(target, real);
-        }
-        return;
-    }
-    target->kind = kind;
-    switch (kind) {
-    case VALUE_REAL:
-        target->real = stream->ReadReal();
-        break;
-    case VALUE_STRING: {
-        char* text = nullptr;
-        stream->ReadString(&text);
-        target->str = text;
-        break;
-    }
-    case VALUE_ARRAY: {
-        target->arr = nullptr;
-        ValueArray* block = ValueArray_Create(target);
-        target->arr = block;
-        int32_t rows = stream->ReadInteger();
-        // Each row takes at least its 4-byte length; deeper nesting than the bound is cut off.
-        if (depth >= MAX_ARRAY_DEPTH || !CountFits(stream, rows)) break;
-        if (rows > 0) {
-            block->rows = static_cast<ValueArrayRow*>(
-                MemoryManager::Alloc(uint32_t(rows) * sizeof(ValueArrayRow), DS_FILE, __LINE__, true));
-            block->rowCount = rows;
-        }
-        for (int32_t r = 0; r < rows; ++r) {
-            int32_t length = stream->ReadInteger();
-            if (!CountFits(stream, length)) break;
-            ValueArrayRow& row = block->rows[r];
-            if (length > 0) {
-                row.values = static_cast<Value*>(
-                    MemoryManager::Alloc(uint32_t(length) * sizeof(Value), DS_FILE, __LINE__, true));
-                row.length = length;
-            }
-            for (int32_t c = 0; c < length; ++c) ReadValueAt(&row.values[c], stream, false, depth + 1);
-        }
-        break;
-    }
-    default:
-        target->i64 = 0;
-        break;
+    stream->WriteInteger(int32_t(value->kind));
+    if (value->kind == VALUE_REAL) {
+        stream->WriteReal(value->real);
+    } else if (value->kind == VALUE_STRING) {
+        stream->WriteString(value->str);
     }
 }
 
 }  // namespace
 
+// An array block met again inside itself is written as an array without rows, so that a block that holds
+// itself ends its text.
+void DsWriteValue(MemoryStream* stream, const Value* value)
+{
+    if (value->kind != VALUE_ARRAY) {
+        WriteScalar(stream, value);
+        return;
+    }
+    std::vector<SArrayFrame> walk;
+    std::unordered_set<const ValueArray*> path;
+    auto write = [&](const Value* v) {
+        if (v->kind != VALUE_ARRAY) {
+            WriteScalar(stream, v);
+            return;
+        }
+        stream->WriteInteger(int32_t(v->kind));
+        ValueArray* block = v->arr;
+        if (block == nullptr || block->rowCount <= 0 || path.count(block) != 0) {
+            stream->WriteInteger(0);
+            return;
+        }
+        stream->WriteInteger(block->rowCount);
+        path.insert(block);
+        walk.push_back(SArrayFrame{block, 0, -1});
+    };
+    write(value);
+    while (!walk.empty()) {
+        SArrayFrame& at = walk.back();
+        if (at.row >= at.block->rowCount) {
+            path.erase(at.block);
+            walk.pop_back();
+            continue;
+        }
+        const ValueArrayRow& row = at.block->rows[at.row];
+        if (at.column < 0) {
+            stream->WriteInteger(row.length);
+            at.column = 0;
+        }
+        if (at.column >= row.length) {
+            ++at.row;
+            at.column = -1;
+            continue;
+        }
+        // Writing an array pushes a frame: at is not used after it.
+        write(&row.values[at.column++]);
+    }
+}
+
+namespace {
+
+void ReadLegacyValue(Value* target, MemoryStream* stream, uint32_t kind)
+{
+    double real = stream->ReadReal();
+    char* text = nullptr;
+    stream->ReadString(&text);
+    if (kind == VALUE_STRING) {
+        Value_SetStringOwned(target, text);
+    } else {
+        MemoryManager::Free(text);
+        // Any other legacy kind comes back as the real it carried.
+        Value_SetReal(target, real);
+    }
+}
+
+}  // namespace
+
+// Counts are bounded by the bytes that remain (each row takes at least its 4-byte length, each value its
+// 4-byte kind word), so a hostile text sizes nothing beyond what its own length allows.
 void DsReadValue(Value* target, MemoryStream* stream, bool legacy)
 {
-    ReadValueAt(target, stream, legacy, 0);
+    std::vector<SArrayFrame> walk;
+    auto read = [&](Value* t) {
+        Value_Free(t);
+        uint32_t kind = uint32_t(stream->ReadInteger());
+        t->kind = kind;
+        switch (kind) {
+        case VALUE_REAL:
+            t->real = stream->ReadReal();
+            break;
+        case VALUE_STRING: {
+            char* text = nullptr;
+            stream->ReadString(&text);
+            t->str = text;
+            break;
+        }
+        case VALUE_ARRAY: {
+            t->arr = nullptr;
+            ValueArray* block = ValueArray_Create(t);
+            t->arr = block;
+            int32_t rows = stream->ReadInteger();
+            if (!CountFits(stream, rows) || rows == 0) break;
+            block->rows = static_cast<ValueArrayRow*>(
+                MemoryManager::Alloc(uint32_t(rows) * sizeof(ValueArrayRow), DS_FILE, __LINE__, true));
+            block->rowCount = rows;
+            walk.push_back(SArrayFrame{block, 0, -1});
+            break;
+        }
+        default:
+            t->i64 = 0;
+            break;
+        }
+    };
+    if (legacy) {
+        Value_Free(target);
+        ReadLegacyValue(target, stream, uint32_t(stream->ReadInteger()));
+        return;
+    }
+    read(target);
+    while (!walk.empty()) {
+        SArrayFrame& at = walk.back();
+        if (at.row >= at.block->rowCount) {
+            walk.pop_back();
+            continue;
+        }
+        ValueArrayRow& row = at.block->rows[at.row];
+        if (at.column < 0) {
+            int32_t length = stream->ReadInteger();
+            // A row longer than the bytes left ends the block's rows: the rest stay empty.
+            if (!CountFits(stream, length)) {
+                walk.pop_back();
+                continue;
+            }
+            if (length > 0) {
+                row.values = static_cast<Value*>(
+                    MemoryManager::Alloc(uint32_t(length) * sizeof(Value), DS_FILE, __LINE__, true));
+                row.length = length;
+            }
+            at.column = 0;
+        }
+        if (at.column >= row.length) {
+            ++at.row;
+            at.column = -1;
+            continue;
+        }
+        // Reading an array pushes a frame: at and row are not used after it.
+        read(&row.values[at.column++]);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -615,7 +680,8 @@ Value* CDS_List::Set(int pos, const Value* v, Value* previous)
 {
     if (pos < 0) return nullptr;
     if (pos >= m_count) {
-        if (pos + 1 >= m_capacity && !Grow(int64_t(pos) + 1 + 16)) return nullptr;
+        // Counted in 64 bits: the last position a script can name still has a count above it.
+        if (int64_t(pos) + 1 >= m_capacity && !Grow(int64_t(pos) + 1 + 16)) return nullptr;
         m_count = pos + 1;
     }
     if (previous != nullptr) Value_Copy(previous, &m_items[pos]);
@@ -793,12 +859,18 @@ bool SameKey(const Value* a, const Value* b)
     }
 }
 
+// A digit below 'A' counts as its code minus '0', any other as its code minus '7' (upper-case letters);
+// lower-case letters, which the writer never makes, count as their upper-case forms.
 int HexNibble(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
+    return c < 'A' ? c - '0' : c - '7';
+}
+
+// The byte of two digits, high first; digits outside 0..15 keep only the low eight bits of the sum.
+uint8_t HexByte(const char* pair)
+{
+    return uint8_t((uint32_t(HexNibble(pair[0])) << 4) | uint32_t(HexNibble(pair[1])));
 }
 
 bool IsFieldEnd(char c) { return c == '\0' || c == ':' || c == ','; }
@@ -814,13 +886,13 @@ void ReadMapField(const char** cursor, bool isString, Value* target)
     if (isString) {
         char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(pairs + 1), DS_FILE, __LINE__, true));
         for (size_t i = 0; i < pairs; ++i) {
-            text[i] = char(HexNibble(start[2 * i]) << 4 | HexNibble(start[2 * i + 1]));
+            text[i] = char(HexByte(start + 2 * i));
         }
         Value_SetStringOwned(target, text);
     } else {
         uint64_t bits = 0;
         for (size_t i = 0; i < pairs && i < 8; ++i) {
-            uint64_t byte = uint64_t(HexNibble(start[2 * i]) << 4 | HexNibble(start[2 * i + 1]));
+            uint64_t byte = HexByte(start + 2 * i);
             bits |= byte << (8 * (7 - i));
         }
         Value_Free(target);

@@ -2,8 +2,10 @@
 // status flags.
 #include "Files/Variable/Variable_Main.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Files/Base/Common.h"
 #include "Files/Buffer/IBuffer.h"
@@ -218,7 +220,10 @@ void Variable_PrintSlot(tagIConsole* console, const SVariableSlot* slot)
     console->Output("\n");
 }
 
-void Value_Print(tagIConsole* console, const Value* v)
+namespace {
+
+// The blocks being printed, so that an array that holds itself prints as an array without rows there.
+void PrintValue(tagIConsole* console, const Value* v, std::vector<const ValueArray*>& path)
 {
     constexpr int SHOWN = 30;
     switch (v->kind) {
@@ -235,18 +240,20 @@ void Value_Print(tagIConsole* console, const Value* v)
     case VALUE_ARRAY: {
         console->Output("{ ");
         const ValueArray* block = v->arr;
-        if (block != nullptr) {
+        if (block != nullptr && std::find(path.begin(), path.end(), block) == path.end()) {
+            path.push_back(block);
             for (int r = 0; r < block->rowCount && r < SHOWN; ++r) {
                 const ValueArrayRow& row = block->rows[r];
                 console->Output("{ ");
                 for (int c = 0; c < row.length && c < SHOWN; ++c) {
                     if (c > 0) console->Output(" ,");
-                    Value_Print(console, &row.values[c]);
+                    PrintValue(console, &row.values[c], path);
                 }
                 if (row.length > SHOWN) console->Output(" ... ");
                 console->Output("},  ");
             }
             if (block->rowCount > SHOWN) console->Output(" ... ");
+            path.pop_back();
         }
         console->Output(" }");
         break;
@@ -257,4 +264,12 @@ void Value_Print(tagIConsole* console, const Value* v)
     case VALUE_PTR: console->Output("%p", v->ptr); break;
     default: break;
     }
+}
+
+}  // namespace
+
+void Value_Print(tagIConsole* console, const Value* v)
+{
+    std::vector<const ValueArray*> path;
+    PrintValue(console, v, path);
 }
