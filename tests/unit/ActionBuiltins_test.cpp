@@ -122,9 +122,9 @@ TEST_F(ActionBuiltins, RelativeAndAbsoluteForms)
         {"action_set_motion", {0, 4}, [](CInstance* i) { return i->i_vspeed; }, 0, -3},
         {"action_set_score", {7}, [](CInstance*) { return Run_Score; }, 7, 17},
         {"action_set_life", {2}, [](CInstance*) { return Run_Lives; }, 2, 5},
-        // Relative sums stop at the int range's end.
-        {"action_set_score", {2147483647}, [](CInstance*) { return Run_Score; }, 2147483647, 2147483647},
-        {"action_set_life", {2147483647}, [](CInstance*) { return Run_Lives; }, 2147483647, 2147483647},
+        // A relative sum past the int range converts as a script assignment does: the range's lowest value.
+        {"action_set_score", {2147483647}, [](CInstance*) { return Run_Score; }, 2147483647, -2147483648.0},
+        {"action_set_life", {2147483647}, [](CInstance*) { return Run_Lives; }, 2147483647, -2147483648.0},
         {"action_set_health", {-150}, [](CInstance*) { return Run_Health; }, -150, -50},
         {"action_create_object", {999, 1, 1}, [](CInstance* i) { return i->i_x; }, 100, 100},  // not the caller
     };

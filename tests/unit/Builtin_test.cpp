@@ -123,8 +123,9 @@ void Pair(Value* result, CInstance*, CInstance*, int, Value* args)
     Value_SetReal(result, args[0].real + args[1].real);
 }
 
-// A call with fewer arguments than the registered count never reaches the routine on the checked road: the
-// report names the fault and the result stays as the caller prepared it. Compiled game code calls the routine
+// A call with fewer arguments than the registered count never reaches the routine on the checked road, and
+// says nothing (the compiler refuses such calls; only damaged code has one): the result stays as the caller
+// prepared it. Compiled game code calls the routine
 // whatever it passes, the missing arguments read as real 0.
 TEST_F(Builtin, TooFewArgumentsNeverReachTheRoutine)
 {
@@ -135,13 +136,13 @@ TEST_F(Builtin, TooFewArgumentsNeverReachTheRoutine)
     for (int argc : {0, 1}) {
         s_PairCalls = 0;
         Value result = Value_MakeReal(-1.0);
-        EXPECT_EQ(MessageOf([&] { EXPECT_FALSE(Builtin_Call(pair, &result, nullptr, nullptr, argc, args)); }),
-                  "Wrong number of arguments to function or script.") << argc;
+        EXPECT_EQ(MessageOf([&] { EXPECT_FALSE(Builtin_Call(pair, &result, nullptr, nullptr, argc, args)); }), "")
+            << argc;
+        EXPECT_EQ(result.real, -1.0) << argc;
         EXPECT_EQ(s_PairCalls, 0) << argc;
-        // The report is the only word of it: no console line beside it.
         testing::internal::CaptureStdout();
         Builtin_Call(pair, &result, nullptr, nullptr, argc, args);
-        EXPECT_EQ(testing::internal::GetCapturedStdout().find("called with"), std::string::npos) << argc;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << argc;
         Value* pointers[] = {&args[0], &args[1]};
         EXPECT_EQ(MessageOf([&] { Builtin_CallByIndex(nullptr, nullptr, &result, argc, 0, pointers); }), "") << argc;
         EXPECT_EQ(s_PairCalls, 1) << argc;

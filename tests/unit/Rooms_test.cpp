@@ -592,6 +592,35 @@ TEST_F(RoomGame, PersistentInstanceKeepsItsIdAndVariables)
     EXPECT_TRUE(kept->i_persistent);
 }
 
+// A carried instance whose depth did not change keeps its place among the instances of its depth where the
+// room makes it again; one whose depth changed goes where its new depth sorts.
+TEST_F(RoomGame, ACarriedInstanceKeepsItsPlaceUnlessItsDepthChanged)
+{
+    Game game = TwoRooms();
+    Object keeper;
+    keeper.name = "keeper";
+    keeper.persistent = true;
+    game.objects.push_back(keeper);
+    game.rooms[0]->codeIndex = -1;
+    game.rooms[0]->instances = {Placed(1, 100001), Placed(0, 100002)};
+    ASSERT_TRUE(Load(game)) << m_console;
+    auto order = [] {
+        std::vector<int> ids;
+        for (CInstance* i = Run_Room->GetActiveList()->GetHead(); i != nullptr; i = i->GetListNext())
+            ids.push_back(i->GetID());
+        return ids;
+    };
+    Start();
+    ASSERT_EQ(order(), (std::vector<int>{100001, 100002}));
+    Run_ChangeRoom(1);
+    Run_ChangeRoom(0);
+    EXPECT_EQ(order(), (std::vector<int>{100001, 100002}));
+    CInstance::FindByID(100001)->i_depth = 5;
+    Run_ChangeRoom(1);
+    Run_ChangeRoom(0);
+    EXPECT_EQ(order(), (std::vector<int>{100002, 100001}));
+}
+
 // In rooms with a physics world a persistent instance of a physics object has its body in every room it
 // enters, made where it arrives: in a room it was never in, and back where the room's record makes it again.
 TEST_F(RoomGame, APersistentPhysicsInstanceTakesItsBodyIntoEachRoom)

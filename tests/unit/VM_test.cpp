@@ -424,7 +424,7 @@ TEST_F(VM, BuiltinCallsReplaceTheirArgumentsByTheResult)
 }
 
 // Bytecode that calls a builtin with fewer arguments than its registered count (the compiler refuses such
-// calls, a damaged data file need not): the routine never runs, the call reports and gives real 0, and
+// calls, a damaged data file need not): the routine never runs, the call gives real 0 without a word, and
 // the program goes on; with the registered count the same builtin runs.
 TEST_F(VM, BuiltinCallsWithTooFewArgumentsAreRefused)
 {
@@ -439,8 +439,7 @@ TEST_F(VM, BuiltinCallsWithTooFewArgumentsAreRefused)
         std::string shown;
         std::string report = ReportOf([&] { shown = RunShow(a); });
         EXPECT_EQ(shown, shownFor[count]) << count;
-        EXPECT_EQ(report.find("Wrong number of arguments to function or script.") != std::string::npos, count < 2)
-            << count;
+        EXPECT_EQ(report, "") << count;
     }
 }
 

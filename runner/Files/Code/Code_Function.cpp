@@ -114,18 +114,12 @@ const char* Builtin_CurrentName()
     return g_CurrentBuiltin != nullptr ? g_CurrentBuiltin->name : "";
 }
 
-void Builtin_ReportArgumentCount(const SBuiltinFunction*, int)
-{
-    ShowErrorReport("Wrong number of arguments to function or script.", false);
-}
-
 bool Builtin_Call(SBuiltinFunction* entry, Value* result, CInstance* self, CInstance* other, int argc, Value* args)
 {
     Builtin_SetCurrent(entry);
-    if (!Builtin_ArgumentsSuffice(entry, argc)) {
-        Builtin_ReportArgumentCount(entry, argc);
-        return false;
-    }
+    // The routines read as many arguments as they are registered with: a call with fewer (only a damaged
+    // tree or damaged bytecode has one; the compiler refuses them) never reaches the routine.
+    if (!Builtin_ArgumentsSuffice(entry, argc)) return false;
     entry->routine(result, self, other, argc, args);
     return true;
 }

@@ -97,11 +97,8 @@ inline void Builtin_SetCurrent(SBuiltinFunction* entry) { g_CurrentBuiltin = ent
 // without looking at argc, so a call that passes fewer must not reach it (more are passed on: some
 // builtins take an older, longer argument list). A builtin of any count reads argc itself.
 inline bool Builtin_ArgumentsSuffice(const SBuiltinFunction* entry, int argc) { return argc >= entry->argCount; }
-// The answer to a call that passes too few: the non-fatal report "Wrong number of arguments to function
-// or script."; the routine is left out and the caller's result stays as it prepared it.
-void Builtin_ReportArgumentCount(const SBuiltinFunction* entry, int argc);
-// Runs the routine when the arguments suffice (else the report above): the entry becomes the current
-// builtin first. False when the routine was left out.
+// Runs the routine when the arguments suffice (a call that passes too few leaves it out silently and the
+// caller's result stays as it prepared it): the entry becomes the current builtin first. False when the routine was left out.
 bool Builtin_Call(SBuiltinFunction* entry, Value* result, CInstance* self, CInstance* other, int argc, Value* args);
 SBuiltinFunction* Builtin_GetCurrent();
 // The current builtin's name; empty when none is being run.

@@ -509,10 +509,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
         // an extension function that does not exist does.
         if (function == nullptr || function->routine == nullptr) return ReplaceArguments(sp, count, &result);
         Builtin_SetCurrent(function);
-        if (!Builtin_ArgumentsSuffice(function, count)) {
-            Builtin_ReportArgumentCount(function, count);
-            return ReplaceArguments(sp, count, &result);
-        }
+        if (!Builtin_ArgumentsSuffice(function, count)) return ReplaceArguments(sp, count, &result);
         if (g_CommandLine.trace) g_Console.Output("func call = %s\n", function->name);
         bool profiled = Profiler_Active;
         if (profiled) g_Profiler.BeginMarker(PROFILE_KIND_BUILTIN, id);

@@ -955,7 +955,7 @@ SVMPrepared* Prepare(VMBuffer* code, const void* const* labels)
                 op.calleeForm = nullptr;
             } else if (function >= 0 && function < FUNCTION_ID_SCRIPT && Builtin_GetFunction(function) != nullptr &&
                        Builtin_ArgumentsSuffice(Builtin_GetFunction(function), int32_t(word & 0xFFFF))) {
-                // A call with too few arguments stays with the general call, which reports it.
+                // A call with too few arguments stays with the general call, which leaves the routine out.
                 op.kind = K_CALLBUILTIN;
                 op.id = function;
             }

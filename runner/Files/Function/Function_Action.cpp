@@ -671,11 +671,12 @@ BUILTIN(F_ActionShowVideo)
 // Score, lives and health
 // ---------------------------------------------------------------------------------------------------
 
-// The value, or with the relative flag the current one plus it, held at the int range's ends.
+// The value, or with the relative flag the current one plus it, converted as an assignment in script code
+// converts it: a sum past the int range gives its lowest value.
 int RelativeWhole(int current, int value)
 {
     if (!Action_RelativeFlag) return value;
-    return int(std::clamp<int64_t>(int64_t(current) + value, INT32_MIN, INT32_MAX));
+    return Real_ToInt32(double(current) + double(value));
 }
 
 BUILTIN(F_ActionSetScore)

@@ -114,8 +114,8 @@ void CarryIn(CRoom* room)
         if (target != nullptr) {
             target->Assign(copy, true);
             target->RebuildPhysicsBody(room);
-            if (!target->i_deactivated) {
-                // The copied depth may differ from the place the instance holds in the list.
+            if (!target->i_deactivated && target->i_depth != target->i_sorteddepth) {
+                // The copied depth differs from the place the instance holds in the list.
                 room->GetActiveList()->Remove(target, 0);
                 room->GetActiveList()->InsertByDepth(target);
             }

@@ -101,9 +101,6 @@ bool WithFaultShownAtEnd(Step step)
 // data file's, not a running object's: it is shown without the runtime report around it.
 void EndLoad(const char* text)
 {
-    // After a fatal report no report is shown any more (an earlier game of the process ended with one):
-    // the console still says why the load failed.
-    if (Code_ErrorEnded) g_Console.Output("%s\n", text);
     ShowErrorMessage(text, true);
     if (Run_ChainedGame) {
         Game_End();

@@ -87,9 +87,9 @@ bool RewriteEntries(const uint8_t* fileBase)
         if (offset == 0) continue;
         int64_t at = InBody(s_PageEntryChunk, s_PageEntryChunkLength, fileBase, offset, sizeof(STexturePageEntry));
         // The entries are used in place, so they must lie inside the chunk on 16-bit boundaries.
-        if (at < 0 || (offset & 1) != 0) {
-            return DataFile_Damaged("TPAG entry %u at offset %u lies outside its chunk", i, offset);
-        }
+        if (at < 0) return DataFile_Damaged("TPAG entry %u at offset %u lies outside its chunk", i, offset);
+        if ((offset & 1) != 0)
+            return DataFile_Damaged("TPAG entry %u at offset %u is not on a 16-bit boundary", i, offset);
         auto* entry = reinterpret_cast<STexturePageEntry*>(const_cast<uint8_t*>(s_PageEntryChunk) + at);
         s_Entries[i] = entry;
         int page = entry->texture;

@@ -68,7 +68,7 @@ constexpr int TPE_HANDLE_BASE = 0x100000;
 
 // Enters a live entry and returns its handle (the same handle when it is entered already); -1 for null.
 int TPE_GetHandle(STexturePageEntry* entry);
-// The live entry of a handle; null for -1, and null with a console report for a stale or forged handle.
+// The live entry of a handle; null for -1 and, silently, for a stale or forged handle.
 STexturePageEntry* TPE_FromHandle(int handle);
 // True for a value in the range of handles (it may still be stale or forged).
 bool TPE_IsHandle(int value);

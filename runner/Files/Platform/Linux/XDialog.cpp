@@ -537,7 +537,7 @@ void XDialog_Tick(XDialog* dialog)
             visible = !visible;
         }
     }
+    if (visible != before) DrawCaret(dialog, visible);
     Redraw(dialog, false);
-    if (visible != before || (visible && dialog->focusedField != nullptr)) DrawCaret(dialog, visible);
     XFlush(dialog->display);
 }
