@@ -630,6 +630,19 @@ TEST_F(Networking, UdpSocketsAndServerDeliverDatagrams)
     EXPECT_EQ(s_Events[5].data, "to server");
     EXPECT_EQ(s_Events[5].Int("id"), int(server));
     EXPECT_EQ(s_Events[5].Int("port"), portA);
+
+    // An empty datagram is read like any other, and that read of nothing ends the pass's reading: the
+    // datagram behind it comes with the next pass, on a socket and on a server alike.
+    for (int port : {portB, serverPort}) {
+        size_t before = s_Events.size();
+        peer.SendTo(port, "");
+        peer.SendTo(port, "behind");
+        Network_Process();
+        EXPECT_EQ(s_Events.size(), before) << port;
+        Network_Process();
+        ASSERT_EQ(s_Events.size(), before + 1) << port;
+        EXPECT_EQ(s_Events.back().data, "behind");
+    }
 }
 
 TEST_F(Networking, ReliableLayerChecksDropsRepeatsAndResends)
