@@ -149,17 +149,18 @@ TEST_F(IAP, ActivationReportsTheStoreUnavailableOnceAndLaterRequestsAreRefused)
 TEST_F(IAP, ProductsFromJsonLeaveNoDecodedMapBehind)
 {
     int before = LiveMaps();
-    // A plain number is no product map, even when a map of that id exists.
-    int unrelated = ProductMap("unrelated", "U");
+    // A number is taken as the id of a product map: here one the game made, which fills the record.
+    int named = ProductMap("named", "N");
     before = LiveMaps();
-    std::string json = "{\"coins\":{\"title\":\"Coins\",\"price\":0.99},\"plain\":" + std::to_string(unrelated) + "}";
+    std::string json = "{\"coins\":{\"title\":\"Coins\",\"price\":0.99},\"plain\":" + std::to_string(named) + "}";
     CallBuiltin("iap_activate", {Text(json.c_str())});
     EXPECT_EQ(LiveMaps(), before);
     ASSERT_EQ(IAP_ProductCount(), 2);
     int coins = IAP_GetProduct(0)->GetId() != nullptr && std::string(IAP_GetProduct(0)->GetId()) == "coins" ? 0 : 1;
     EXPECT_STREQ(IAP_GetProduct(coins)->GetTitle(), "Coins");
     EXPECT_STREQ(IAP_GetProduct(coins)->GetPrice(), "0.99");
-    EXPECT_STREQ(IAP_GetProduct(1 - coins)->GetId(), "plain");
+    EXPECT_STREQ(IAP_GetProduct(1 - coins)->GetId(), "named");
+    EXPECT_STREQ(IAP_GetProduct(1 - coins)->GetTitle(), "N");
     int list = DsListCreate();
     CallBuiltin("iap_enumerate_products", {Real(list)});
     EXPECT_EQ(g_DsLists.Get(list)->Size(), 2);

@@ -630,6 +630,19 @@ TEST_F(Networking, UdpSocketsAndServerDeliverDatagrams)
     EXPECT_EQ(s_Events[5].data, "to server");
     EXPECT_EQ(s_Events[5].Int("id"), int(server));
     EXPECT_EQ(s_Events[5].Int("port"), portA);
+
+    // An empty datagram is read like any other, and that read of nothing ends the pass's reading: the
+    // datagram behind it comes with the next pass, on a socket and on a server alike.
+    for (int port : {portB, serverPort}) {
+        size_t before = s_Events.size();
+        peer.SendTo(port, "");
+        peer.SendTo(port, "behind");
+        Network_Process();
+        EXPECT_EQ(s_Events.size(), before) << port;
+        Network_Process();
+        ASSERT_EQ(s_Events.size(), before + 1) << port;
+        EXPECT_EQ(s_Events.back().data, "behind");
+    }
 }
 
 TEST_F(Networking, ReliableLayerChecksDropsRepeatsAndResends)
@@ -667,6 +680,15 @@ TEST_F(Networking, ReliableLayerChecksDropsRepeatsAndResends)
     Network_WriteWord(datagram, CRC32_Buffer(datagram + 4, 12));
     EXPECT_EQ(Rely_Receive(9, datagram, 16, "10.0.0.9", 5), datagram + 8);
     EXPECT_EQ(Rely_Receive(9, datagram, 3, "10.0.0.9", 5), nullptr);
+
+    // Too short for its header: dropped, and no line names a fault the datagram does not have.
+    size_t said = Console().size();
+    uint8_t shortSequenced[10] = {0, 0, 0, 0, RELY_SEQUENCED, 0, 0, 0, 1, 0};
+    Network_WriteWord(shortSequenced, CRC32_Buffer(shortSequenced + 4, 6));
+    EXPECT_EQ(Rely_Receive(9, shortSequenced, 10, "10.0.0.9", 5), nullptr);
+    uint8_t tiny[2] = {1, 2};
+    EXPECT_EQ(Rely_Receive(9, tiny, 2, "10.0.0.9", 5), nullptr);
+    EXPECT_EQ(Console().substr(said), "");
 }
 
 // The shut-down of a pass closes the sockets and leaves the reliable layer's counter going: a peer that

@@ -47,8 +47,8 @@ void IAP_AddProductsFromJson(const char* text)
     for (SMapEntry* e = map != nullptr ? map->FindFirst() : nullptr; e != nullptr; e = map->FindNext(&e->key)) {
         IAPProduct* product = IAP_GetProduct(IAP_AddProduct());
         if (Value_IsString(&e->key)) product->SetId(e->key.str);
-        // Only a map the decoder made and marked is read: a plain number names no product map.
-        if (Value_IsReal(&e->value) && (e->value.kind & DS_MARK_MAP) != 0) {
+        // A number is the id of the map the decoder made for the product's object.
+        if (Value_IsReal(&e->value)) {
             int32_t nested = Real_ToInt32(std::nearbyint(e->value.real));
             if (nested >= 0) product->ReadFromMap(nested);
         }

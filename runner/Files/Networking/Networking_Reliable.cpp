@@ -249,16 +249,21 @@ int Rely_SendReliable(int socketId, const char* host, int port, int bufferId, in
 
 const uint8_t* Rely_Receive(int socketId, const uint8_t* datagram, int length, const char* address, int port)
 {
-    if (length < 8 || Network_ReadWord(datagram) != CRC32_Buffer(datagram + 4, length - 4)) {
+    // A datagram too short for the header of its kind is dropped without a word: nothing of it is read
+    // beyond its end.
+    if (length < 4) return nullptr;
+    if (Network_ReadWord(datagram) != CRC32_Buffer(datagram + 4, length - 4)) {
         g_Console.Output("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", address, port);
         return nullptr;
     }
+    if (length < 5) return nullptr;
     uint8_t type = datagram[4];
-    if (type == RELY_UNSEQUENCED) return datagram + 8;
-    if ((type != RELY_SEQUENCED && type != RELY_ACK) || length < RELY_HEADER_SIZE) {
+    if (type == RELY_UNSEQUENCED) return length >= 8 ? datagram + 8 : nullptr;
+    if (type != RELY_SEQUENCED && type != RELY_ACK) {
         g_Console.Output("RELY: malformed packet from %s:%d (unknown type).  discarding!\n", address, port);
         return nullptr;
     }
+    if (length < RELY_HEADER_SIZE) return nullptr;
     uint32_t sequence = Network_ReadWord(datagram + 8);
     bool fresh = RecordReceived(socketId, address, port, sequence);
     if (type == RELY_SEQUENCED) return fresh ? datagram + RELY_HEADER_SIZE : nullptr;

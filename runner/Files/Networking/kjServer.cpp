@@ -321,10 +321,10 @@ void kjServer::ProcessUDP()
                 m_receiveBuffer = static_cast<uint8_t*>(MemoryManager::ReAlloc(m_receiveBuffer, uint32_t(size), __FILE__, __LINE__));
                 m_receiveBufferSize = size;
             }
-            // An empty datagram is taken off the queue too, or it would hide every datagram behind it.
+            // An empty datagram is taken off the queue too, or it would hide every datagram behind it; like
+            // any read of nothing, it ends this poll's reading of the socket.
             int n = socket->RecvFrom(m_receiveBuffer, m_receiveBufferSize, MSG_DONTWAIT, socket->addressText, &socket->port);
-            if (n < 0) break;
-            if (n == 0) continue;
+            if (n <= 0) break;
             ProcessData(socket, m_receiveBuffer, n);
         }
         kjSocket::Unhold(socket);

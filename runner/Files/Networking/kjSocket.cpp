@@ -819,10 +819,10 @@ void kjSocket::ReceiveUDP()
         if (!WaitFor(descriptor, POLLIN, 0)) break;
         int available = Available();
         if (available > packetBufferSize) GrowPacketBuffer(packetBufferSize + 32768 > available ? packetBufferSize + 32768 : available);
-        // An empty datagram is taken off the queue too, or it would hide every datagram behind it.
+        // An empty datagram is taken off the queue too, or it would hide every datagram behind it; like
+        // any read of nothing, it ends this pass's reading.
         int n = RecvFrom(packetBuffer, packetBufferSize, MSG_DONTWAIT, addressText, &port);
-        if (n < 0) break;
-        if (n == 0) continue;
+        if (n <= 0) break;
         if (!reliable) {
             DeliverPacket(n, nullptr);
             continue;

@@ -13,8 +13,9 @@
 namespace {
 
 constexpr int STEAM_PATH_SIZE = 1024;
-// A cloud file larger than this is not read into memory.
-constexpr int32_t CLOUD_FILE_MAX = 0x7FFFFFF0;
+// A file is read into one block with a zero after it, and a file read from the cloud becomes a text: a
+// block keeps a 31-bit size and a text stops at the longest a value holds. A larger file is not read.
+constexpr int32_t CLOUD_FILE_MAX = int32_t(STRING_RESULT_LIMIT);
 
 bool s_PublishInProgress = false;
 int32_t s_SharesPending = 0;
