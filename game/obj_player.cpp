@@ -287,7 +287,8 @@ void qvl_Object_obj_player_Step_2(CInstance* self, CInstance*)
 void qvl_Object_obj_player_Draw_0(CInstance* self, CInstance* other)
 {
     SetSlot(self, SLOT_moddir, Var(self, VAR_direction) + MODEL_TURN);
-    ShapeModelRenderer(self, other, Slot(self, SLOT_moddir));
+    // The player's model takes a key when `frame` lies within the epsilon of it, the bound included.
+    ShapeModelRenderer(self, other, Slot(self, SLOT_moddir), {.keyBoundIncluded = true});
 }
 
 void qvl_Object_obj_player_Collision_44(CInstance* self, CInstance*)

@@ -136,11 +136,14 @@ constexpr int POSE_X_ROTATION = 7;
 constexpr int POSE_Y_ROTATION = 8;
 constexpr unsigned ALL_POSE_VALUES = (1u << POSE_SIZE) - 1;
 
-// The pose values that a style's draw takes from a key: an angle that its transform does not apply is
-// not read, so a row that ends before that column draws as well as a full one.
+// The pose values that a style's draw takes from a key: an offset or an angle that its transform does
+// not apply is not read, so a row that ends before that column draws as well as a full one.
 unsigned PoseValuesRead(ShapeModelStyle style)
 {
     unsigned read = ALL_POSE_VALUES;
+    for (unsigned n = 0; n < 3; ++n) {
+        if ((style.offsets & (1u << n)) == 0) read &= ~(1u << n);
+    }
     if (!style.turn) read &= ~(1u << POSE_Z_ROTATION);
     if (style.pivot != ShapePivot::x && style.pivot != ShapePivot::xy) read &= ~(1u << POSE_X_ROTATION);
     if (style.pivot != ShapePivot::y && style.pivot != ShapePivot::xy) read &= ~(1u << POSE_Y_ROTATION);
@@ -184,10 +187,12 @@ constexpr int POSE_Y_SIZE = 4;
 
 // The row's pose values at `frame`, sizes whole: the key at that frame, an interpolation between
 // the keys around it, or the last key past them. A frame below the first key (outside every model of
-// the game) takes the first. With `ease`, ysize between two keys follows the earlier key's flags.
+// the game) takes the first. With the style's `ease`, ysize between two keys follows the earlier key's
+// flags.
 bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Value& frame, PoseValues& values,
-             bool ease, int* taken = nullptr, unsigned read = ALL_POSE_VALUES)
+             ShapeModelStyle style, unsigned read, int* taken = nullptr)
 {
+    const bool ease = style.ease;
     if (taken != nullptr) *taken = -1;
     const Value* last = Cell(shapes, row, lastkey);
     if (last == nullptr) return false;
@@ -214,8 +219,9 @@ bool KeyPose(CInstance* self, CInstance* other, Value* shapes, int row, const Va
             for (int n = 0; n < POSE_SIZE; ++n) values[n] += (n == POSE_Y_SIZE ? eased : t) * (b[n] - values[n]);
             return true;
         }
-        // The key is taken only when the difference is strictly below the epsilon.
-        if (std::fabs(kf->real - frame.real) < g_MathEpsilon) break;
+        // The key is taken when the difference is below the epsilon, or at it where the style says so.
+        double difference = std::fabs(kf->real - frame.real);
+        if (style.keyBoundIncluded ? difference <= g_MathEpsilon : difference < g_MathEpsilon) break;
     }
     int key = j > lastKey ? j - 1 : j;
     if (taken != nullptr) *taken = key;
@@ -258,7 +264,7 @@ bool FindPose(CInstance* self, CInstance* other, Value* shapes, int row, const V
 {
     PoseValues v;
     int key = -1;
-    if (!KeyPose(self, other, shapes, row, frame, v, style.ease, &key, PoseValuesRead(style))) return false;
+    if (!KeyPose(self, other, shapes, row, frame, v, style, PoseValuesRead(style), &key)) return false;
     if (style.scale && key >= 0 && !ScaledOperandsAreReal(shapes, row, key, style, scale)) return false;
     pose = {v[0] * scale[0], v[1] * scale[1], v[2] * scale[2], 0.5 * v[3] * scale[0],
             0.5 * v[4] * scale[1], v[5] * scale[2], v[6], v[7], v[8]};
@@ -448,12 +454,19 @@ void ShapeModelRenderer(CInstance* self, CInstance* other, double facing, ShapeM
     double savedColour = Call(self, other, BI_draw_get_color);
     double savedAlpha = Call(self, other, BI_draw_get_alpha);
     Value* slots = GameLink_InstanceSlots(self);
-    // The model-wide scale: the sizes of row 0's keys at `frame`, unhalved, once per call.
+    // The model-wide scale: the sizes of row 0's keys at `frame`, unhalved, once per call; of row 0's key
+    // columns only the sizes of the scaled axes are read.
     double scale[3] = {1, 1, 1};
     bool ok = slots != nullptr;
     if (ok && style.scale) {
         PoseValues v;
-        ok = KeyPose(self, other, &slots[SLOT_shapes], 0, slots[SLOT_frame], v, false);
+        unsigned read = 0;
+        for (unsigned n = 0; n < 3; ++n) {
+            if ((style.scaled & (1u << n)) != 0) read |= 1u << (3 + n);
+        }
+        ShapeModelStyle search = style;
+        search.ease = false;
+        ok = KeyPose(self, other, &slots[SLOT_shapes], 0, slots[SLOT_frame], v, search, read);
         for (int n = 0; n < 3; ++n) {
             if ((style.scaled & (1u << n)) != 0) scale[n] = v[3 + n];
         }

@@ -98,10 +98,15 @@ enum class ShapePivot { x, y, xy, none };
 struct ShapeModelStyle {
     bool turn = true;    // the shape's own turn about its vertical axis (zrotation)
     bool scale = false;  // a model-wide scale from the sizes of row 0's keys stretches offsets and sizes
-    unsigned scaled = ALL_AXES;   // the axes that the model-wide scale stretches; the others keep 1
+    unsigned scaled = ALL_AXES;   // the axes that the model-wide scale stretches (the only sizes of row 0
+                                  // that are read); the others keep 1
     ShapePivot pivot = ShapePivot::x;  // tilt by xrotation (x), yrotation (y), both in turn (xy), or none
-    unsigned offsets = ALL_AXES;  // the offset columns that move the shape; none: no offset translation
+    unsigned offsets = ALL_AXES;  // the offset columns that move the shape, the only ones read; none: no
+                                  // offset translation
     bool ease = false;   // between two keys, ysize follows the easing flags of the earlier key
+    // A key is taken when `frame` lies within the epsilon of its frame with the bound included (the
+    // player's model); otherwise only when the difference is strictly below the epsilon.
+    bool keyBoundIncluded = false;
 };
 
 // A model object's draw event: every shape row that is not hidden, posed by its keys at `frame`, drawn

@@ -174,6 +174,25 @@ protected:
     {
         Value_SetReal(Value_ArrayWriteSlot(Shapes(inst), row * STRIDE + column), value);
     }
+    // The model's rows 0 .. maxshape cut down to their first columns: row 0 to columns 0 .. first - 1, the
+    // shape rows to columns 0 .. rest - 1.
+    static void CutRows(CInstance* inst, int first, int rest)
+    {
+        Value whole = Value_MakeUndefined();
+        Value_Copy(&whole, Shapes(inst));
+        Value* shapes = Shapes(inst);
+        Value_Free(shapes);
+        *shapes = Value_MakeUndefined();
+        const Value* maxshape = &GameLink_InstanceSlots(inst)[SLOT_maxshape];
+        int rows = Value_IsReal(maxshape) ? int(maxshape->real) : 0;
+        for (int row = 0; row <= rows; ++row) {
+            for (int column = 0; column < (row == 0 ? first : rest); ++column) {
+                const Value* cell = Value_ArrayPeek(&whole, row * STRIDE + column);
+                if (cell != nullptr) Value_Copy(Value_ArrayWriteSlot(shapes, row * STRIDE + column), cell);
+            }
+        }
+        Value_Free(&whole);
+    }
 
     // The builtin calls of one run of a draw event, each as name(arg,arg,...).
     template <class Draw>

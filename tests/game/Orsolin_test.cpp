@@ -2,6 +2,8 @@
 // on, and the conversation each starts once.
 #include <gtest/gtest.h>
 
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
 #include "Fixtures.h"
 
 class Orsolin : public PlacementFixture {};
@@ -29,6 +31,15 @@ TEST_F(Orsolin, FirstPlacementWaitsWalksToTheMeetingLineAndOpensItsConversation)
     Step(40);
     EXPECT_EQ(Count(OBJ_Orsolin_1_Chat), 1u);
     EXPECT_EQ(Real(g, "y"), 1408);
+}
+
+// The first placement is an object of its own: no talker parent lends it a collision with the player or
+// a place in the talk key's search.
+TEST_F(Orsolin, FirstPlacementHasNoParent)
+{
+    const CObject* guide = Object_FindByIndex(OBJ_Orsolin_1);
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->GetParentIndex(), -1);
 }
 
 TEST_F(Orsolin, FirstPlacementStopsOnTheFirstStepAtOrPastTheLine)

@@ -290,6 +290,36 @@ TEST_F(Props, AScaledPropsProductWithACellThatIsNotANumberIsAnError)
     }
 }
 
+// Of the whole-model row a scaled prop reads, besides its key search, only the sizes of the axes that it
+// scales: a row 0 that ends after the last of them draws as the whole row does, one that ends before it
+// is the array read's error.
+TEST_F(Props, AScaledPropReadsOfRowZeroOnlyTheSizesItScalesBy)
+{
+    struct Case {
+        const char* what;
+        int object;
+        void (*draw)(CInstance*, CInstance*);
+        int columns;  // past the last column of row 0 that the drawing reads
+    };
+    const Case cases[] = {
+        {"ladder: x, y and z", OBJ_PTL_Ladder, qvl_Object_PTL_Ladder_Draw_0, 25},
+        {"box touched: x, y and z", OBJ_Cardboard_Box_Object, qvl_Object_Cardboard_Box_Object_Collision_5, 25},
+        {"clothesline: x only", OBJ_Clothesline_Decor, qvl_Object_Clothesline_Decor_Draw_0, 23},
+    };
+    for (const Case& c : cases) {
+        CInstance* prop = Make(c.object);
+        ASSERT_NE(prop, nullptr) << c.what;
+        auto whole = Made(prop, c.draw, player);
+        // Row 0 cut down to columns 0 .. columns - 1; the shape rows keep their 32.
+        CutRows(prop, c.columns, 32);
+        EXPECT_EQ(Made(prop, c.draw, player), whole) << c.what;
+        CutRows(prop, c.columns - 1, 32);
+        std::string message = "second index out of bounds request 0," + std::to_string(c.columns - 1) +
+                              " maximum size is " + std::to_string(c.columns - 1);
+        RUNNER_EXPECT_EXIT(c.draw(prop, player), 1, message) << c.what;
+    }
+}
+
 TEST_F(Props, PropsStandStillAtFrameZero)
 {
     std::vector<CInstance*> props;

@@ -298,22 +298,7 @@ TEST_F(ShapeModel, RowsHiddenTypedAndTexturedByTheirColumns)
 // the array read's error.
 TEST_F(ShapeModel, EachFormReadsOnlyTheKeyColumnsItDrawsWith)
 {
-    // The model's rows 0 .. maxshape cut down to columns 0 .. last - 1.
-    auto cut = [this](CInstance* inst, int last) {
-        Value whole = Value_MakeUndefined();
-        Value_Copy(&whole, Shapes(inst));
-        Value* shapes = Shapes(inst);
-        Value_Free(shapes);
-        *shapes = Value_MakeUndefined();
-        int rows = int(Real(inst, "maxshape"));
-        for (int row = 0; row <= rows; ++row) {
-            for (int column = 0; column < last; ++column) {
-                const Value* cell = Value_ArrayPeek(&whole, row * STRIDE + column);
-                if (cell != nullptr) Value_Copy(Value_ArrayWriteSlot(shapes, row * STRIDE + column), cell);
-            }
-        }
-        Value_Free(&whole);
-    };
+    auto cut = [](CInstance* inst, int last) { CutRows(inst, last, last); };
     const struct {
         int object;
         TCompiledEvent draw;
@@ -374,6 +359,39 @@ TEST_F(ShapeModel, ThePlayersModelRecordAndDrawing)
         ExpectRows(DrawCalls(p, qvl_Object_obj_player_Draw_0), PLAYER_ROWS, 620, x, y);
     }
     EXPECT_EQ(Real(p, "moddir"), 620);
+}
+
+// The player's model takes a key when `frame` lies within the epsilon of its frame, a difference of
+// exactly the epsilon included (the guide's model, above, leaves that bound out).
+TEST_F(ShapeModel, ThePlayersModelTakesAKeyAtADifferenceOfExactlyTheEpsilon)
+{
+    CInstance* p = First(OBJ_obj_player);
+    ASSERT_NE(p, nullptr);
+    SetReal(p, "maxshape", 1);
+    // Row 1, the neck at (0, -2.5, 6), gets a second key at frame 10 with x offset 4.
+    Put(p, 1, 8, 1);
+    for (int column = 16; column < 32; ++column) Put(p, 1, column + 16, CellReal(p, 1, column));
+    Put(p, 1, 32, 10);
+    Put(p, 1, 35, 4);
+    const struct {
+        double frame;
+        const char* offset;
+    } cases[] = {
+        {0.5, "0,-2.5,6"},  // exactly the epsilon past key 0: key 0
+        {9.5, "4,-2.5,6"},  // exactly the epsilon before key 1: key 1
+        {2.5, "1,-2.5,6"},  // between them: interpolated
+    };
+    double saved = g_MathEpsilon;
+    g_MathEpsilon = 0.5;
+    for (const auto& c : cases) {
+        SetReal(p, "frame", c.frame);
+        auto made = DrawCalls(p, qvl_Object_obj_player_Draw_0);
+        EXPECT_EQ(made.size(), 13u) << c.frame;
+        if (made.size() > 8) {
+            EXPECT_EQ(made[8], std::string("d3d_transform_add_translation(") + c.offset + ")") << c.frame;
+        }
+    }
+    g_MathEpsilon = saved;
 }
 
 // ---------------------------------------------------------------------------------------------------
