@@ -168,7 +168,8 @@ TEST_F(LevelPieces, TheGrassBeyondTheEdgesDrawsEachPieceInItsOwnDrawEvent)
         if (corners.count(at)) drawn.push_back(at);
     }
     EXPECT_EQ(drawn.size(), edge.size());
-    EXPECT_EQ(std::set<std::pair<double, double>>(drawn.begin(), drawn.end()).size(), edge.size()) << "each once";
+    std::set<std::pair<double, double>> once(drawn.begin(), drawn.end());
+    EXPECT_EQ(once.size(), edge.size()) << "each once";
 }
 
 TEST_F(LevelPieces, PiecesDrawTheirQuadsAndLeaveTheColourWhite)
