@@ -1,12 +1,7 @@
 // The still scenery of the 3-D rooms: floors, paths, grass, walls, doors, windows, pictures, fences, the
-// two-layer clubhouse floor and the trees, and the grass beyond the rooms' edges drawn as one block. Every
-// piece has the same three events (Create, user event 0, Draw); what sets the pieces apart is one row of
-// the table below: its form, its background (or tree sprite) and the size, height and texture repeats of
-// its quad.
-#include <cmath>
-#include <cstring>
-#include <vector>
-
+// two-layer clubhouse floor and the trees. Every piece has the same three events (Create, user event 0,
+// Draw); what sets the pieces apart is one row of the table below: its form, its background (or tree
+// sprite) and the size, height and texture repeats of its quad.
 #include "lib/LevelPieces.h"
 
 using namespace Game;
@@ -106,117 +101,6 @@ const Piece& Row(int object)
     return PIECES[0];  // every caller below names an object of the table
 }
 
-// ---------------------------------------------------------------------------------------------------
-// The grass that carries the ground past each room's edges
-// ---------------------------------------------------------------------------------------------------
-
-// Each outdoor room's grass beyond its edges has the ids from EDGE_GRASS_IDS + ROOM_IDS x room on (see
-// gamedata/rooms.txt), one block of the room's list: its pieces draw one after another, with nothing drawn
-// between them. Drawn as they come, neighbours mostly differ in texture, and every change of texture ends a
-// draw of the renderer. So each piece of the block is put by until the last of them comes, and then all are
-// drawn in an order that groups their textures and draws the same pixels (GroundDrawOrder); every piece is
-// drawn as its own draw would draw it.
-constexpr int EDGE_GRASS_IDS = 130000;
-constexpr int ROOM_IDS = 1000;
-constexpr int GRASS_OBJECTS[] = {OBJ_Dunhollow_Grass_Object, OBJ_Dunhollow_Grass_Object_X256, OBJ_Grass_Object};
-
-struct PutBy {
-    CInstance* piece;
-    const Piece* row;
-    double x, y, z;
-};
-
-struct EdgeGrassPass {
-    CInstance* first = nullptr;  // the pass's first piece
-    int count = 0;               // the pieces the pass draws
-    int seen = 0;                // the pieces come so far
-    bool putBy = false;          // whether this pass puts its pieces by (the colour is the pieces' white)
-    std::vector<PutBy> pieces;
-    std::vector<GroundTile> tiles;
-    // The last order made, for the same pieces with the same textures.
-    std::vector<GroundTile> orderedTiles;
-    std::vector<int> order;
-};
-EdgeGrassPass s_EdgeGrass;
-
-bool IsEdgeGrass(CInstance* piece, double room)
-{
-    double first = EDGE_GRASS_IDS + ROOM_IDS * room, id = Var(piece, VAR_id);
-    return id >= first && id < first + ROOM_IDS;
-}
-
-// The visible edge grass of the room: the pieces that the pass draws.
-int CountEdgeGrass(CInstance* self, CInstance* other, double room)
-{
-    int count = 0;
-    for (int object : GRASS_OBJECTS) {
-        With(self, other, object, [&](CInstance* piece, CInstance*) {
-            if (IsEdgeGrass(piece, room) && Var(piece, VAR_visible) > 0.5) count++;
-        });
-    }
-    return count;
-}
-
-// A texture slot's value as a number that is the same for the same texture.
-uint64_t TextureKey(CInstance* piece)
-{
-    Value* slots = GameLink_InstanceSlots(piece);
-    if (slots == nullptr) return 0;
-    const Value& texture = slots[SLOT_my_tex];
-    uint64_t bits = 0;
-    std::memcpy(&bits, &texture.real, sizeof bits);
-    return bits ^ (uint64_t(Value_GetKind(&texture)) << 56);
-}
-
-void DrawGround(CInstance* piece, CInstance* other, const Piece& p, double x, double y, double z)
-{
-    DrawTextured(piece, other, BI_d3d_draw_floor, x, y, z, x + p.w, y + p.d, z, SLOT_my_tex, p.r1, p.r2);
-    Draw_SetColour(c_white);
-}
-
-void DrawPutBy(EdgeGrassPass& e, CInstance* other)
-{
-    if (e.tiles != e.orderedTiles) {
-        e.order = GroundDrawOrder(e.tiles);
-        e.orderedTiles = e.tiles;
-    }
-    for (int i : e.order) {
-        const PutBy& b = e.pieces[size_t(i)];
-        DrawGround(b.piece, other, *b.row, b.x, b.y, b.z);
-    }
-    e.pieces.clear();
-    e.tiles.clear();
-}
-
-// Puts an edge grass piece by, or draws every piece put by once the last has come; false for a piece that
-// is not edge grass, or one that draws at once.
-bool PutEdgeGrassBy(CInstance* self, CInstance* other, const Piece& p, double x, double y, double z)
-{
-    double room = Var(self, VAR_room);
-    if (!IsEdgeGrass(self, room)) return false;
-    EdgeGrassPass& e = s_EdgeGrass;
-    // A pass that never saw its count of pieces (one of them was not drawn) draws what it put by now, late
-    // rather than never, and the next pass counts again.
-    if (e.seen > 0 && self == e.first) {
-        DrawPutBy(e, other);
-        e.seen = 0;
-    }
-    if (e.seen == 0) {
-        e.first = self;
-        e.count = CountEdgeGrass(self, other, room);
-        // The first piece draws in the colour in force; the pieces after it in the white that each piece
-        // leaves. The pieces are put by only when that is the colour in force from the start.
-        e.putBy = Equal(Call(self, other, BI_draw_get_color), c_white) && Equal(Call(self, other, BI_draw_get_alpha), 1);
-    }
-    bool last = ++e.seen >= e.count;
-    if (last) e.seen = 0;
-    if (!e.putBy) return false;
-    e.pieces.push_back({self, &p, x, y, z});
-    e.tiles.push_back({x, y, x + p.w, y + p.d, z, TextureKey(self)});
-    if (last) DrawPutBy(e, other);
-    return true;
-}
-
 void Create(CInstance* self, CInstance* other, int object)
 {
     const Piece& p = Row(object);
@@ -267,7 +151,6 @@ void Draw(CInstance* self, CInstance* other, int object)
     case GRASS_AT_Z: {
         // Floors lie at their table height; only grass of the last form draws at the piece's own z.
         double z = p.form == GRASS_AT_Z ? Slot(self, SLOT_z) : p.h;
-        if (p.form != FLOOR && PutEdgeGrassBy(self, other, p, x, y, z)) break;
         DrawTextured(self, other, BI_d3d_draw_floor, x, y, z, x + p.w, y + p.d, z, SLOT_my_tex, p.r1, p.r2);
         break;
     }

@@ -313,9 +313,10 @@ void qvl_Object_obj_player_Collision_103(CInstance* self, CInstance* other)
     int guide = Equal(room, ROOM_Road_To_Dunhollow) ? OBJ_Orsolin_1
                 : Equal(room, ROOM_Dunhollow_Forest) ? OBJ_Orsolin_Guidance
                                                      : -1;
-    // Once the guidance is over (the forest's scene removes the guide) the way out is free again.
-    if (guide >= 0 && Instance_Exists(self, other, guide) &&
-        !Less(Call(self, other, BI_distance_to_object, {guide}), GUIDE_RANGE)) {
+    // The fallen log's scene in the forest removes the guide for good: from then on the forest's way out is
+    // free, where a missing guide would read as far away and hold the pony in the forest.
+    bool guidanceOver = guide == OBJ_Orsolin_Guidance && !Instance_Exists(self, other, guide);
+    if (guide >= 0 && !guidanceOver && !Less(Call(self, other, BI_distance_to_object, {guide}), GUIDE_RANGE)) {
         return;
     }
     Call(self, other, BI_room_goto, {Slot(other, SLOT_roomto)});

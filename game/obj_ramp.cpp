@@ -45,8 +45,6 @@ void EndStep(CInstance* self, CInstance* other, Rise rise)
     double py = Var(player, VAR_y) + Slot(player, SLOT_yspeed);
     double x = Var(self, VAR_x), y = Var(self, VAR_y);
     double length = Length(self, rise);
-    // A ramp without a sprite has no length and no slope to follow (its fraction would divide by 0).
-    if (length == 0) return;
     double t = 0;
     switch (rise) {
     case TOWARD_X: t = (px - x) / length; break;

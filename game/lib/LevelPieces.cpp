@@ -1,11 +1,7 @@
-// LevelPieces: textures, textured quads, extents, pictures and the ground's draw order shared by the level
-// geometry's events.
+// LevelPieces: textures, textured quads, extents and pictures shared by the level geometry's events.
 #include "LevelPieces.h"
 
-#include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
 
 namespace Game {
 
@@ -66,65 +62,6 @@ void DrawPicture(CInstance* self, CInstance* other)
                    static_cast<int>(Real_ToInt64(Var(self, VAR_image_blend))), 1);
     Call(self, other, BI_d3d_transform_set_identity);
     Draw_SetColour(c_white);
-}
-
-namespace {
-
-// Whether tiles a and b, drawn a first, must keep that order (see GroundDrawOrder).
-bool KeepOrder(const GroundTile& a, const GroundTile& b)
-{
-    if (a.z != b.z) return true;
-    double alongX = std::min(a.x2, b.x2) - std::max(a.x1, b.x1), alongY = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
-    if (alongX > 0 && alongY > 0) return true;  // they overlap
-    // Side by side along x (a shared vertical seam) or along y: a seam that is a whole edge of both has the
-    // same two corners in both tiles, which the rasteriser shares out exactly.
-    if ((a.x2 == b.x1 || b.x2 == a.x1) && alongY > 0) return a.y1 != b.y1 || a.y2 != b.y2;
-    if ((a.y2 == b.y1 || b.y2 == a.y1) && alongX > 0) return a.x1 != b.x1 || a.x2 != b.x2;
-    return false;
-}
-
-}  // namespace
-
-std::vector<int> GroundDrawOrder(const std::vector<GroundTile>& tiles)
-{
-    int n = static_cast<int>(tiles.size());
-    std::vector<std::vector<int>> after(static_cast<size_t>(n));
-    std::vector<int> waiting(static_cast<size_t>(n), 0);
-    for (int i = 0; i < n; ++i) {
-        for (int j = i + 1; j < n; ++j) {
-            if (!KeepOrder(tiles[size_t(i)], tiles[size_t(j)])) continue;
-            after[size_t(i)].push_back(j);
-            waiting[size_t(j)]++;
-        }
-    }
-    // The first tile free to go, and the first free tile of each texture; a texture goes on while it has one.
-    std::set<int> free;
-    std::map<uint64_t, std::set<int>> freeOf;
-    for (int i = 0; i < n; ++i) {
-        if (waiting[size_t(i)] > 0) continue;
-        free.insert(i);
-        freeOf[tiles[size_t(i)].texture].insert(i);
-    }
-    std::vector<int> order;
-    order.reserve(static_cast<size_t>(n));
-    uint64_t texture = 0;
-    while (!free.empty()) {
-        auto same = freeOf.find(texture);
-        if (same == freeOf.end() || same->second.empty()) {
-            texture = tiles[size_t(*free.begin())].texture;
-            same = freeOf.find(texture);
-        }
-        int next = *same->second.begin();
-        same->second.erase(same->second.begin());
-        free.erase(next);
-        order.push_back(next);
-        for (int j : after[size_t(next)]) {
-            if (--waiting[size_t(j)] > 0) continue;
-            free.insert(j);
-            freeOf[tiles[size_t(j)].texture].insert(j);
-        }
-    }
-    return order;
 }
 
 void BlockPlayer(CInstance* self, CInstance* other, double size)

@@ -1,11 +1,7 @@
 // LevelPieces: what the level geometry's events share: the texture of a piece held in a slot, the
 // textured quads and blocks drawn with it, the vertical extent of flat pieces and of upright pictures,
-// the upright picture that turns with the camera, the player's two blocking rules in the plane, and the
-// order that draws ground tiles with fewer changes of texture.
+// the upright picture that turns with the camera, and the player's two blocking rules in the plane.
 #pragma once
-
-#include <cstdint>
-#include <vector>
 
 #include "GameSupport.h"
 
@@ -38,22 +34,6 @@ void DrawPicture(CInstance* self, CInstance* other);
 // The blocking rule of a square piece of size size: the player (other) within the piece's band along
 // y loses its move along x, then within the band along x loses its move along y.
 void BlockPlayer(CInstance* self, CInstance* other, double size);
-
-// A flat piece of ground as its draw sees it: its rectangle at height z and its texture (any number that is
-// the same for the same texture).
-struct GroundTile {
-    double x1, y1, x2, y2, z;
-    uint64_t texture;
-    bool operator==(const GroundTile&) const = default;
-};
-
-// An order (indices into tiles) in which ground tiles, given in the order they would be drawn one after
-// another, draw the same pixels with fewer texture changes: the tiles of a texture are drawn together
-// wherever that cannot change a pixel. Two flat tiles at one height that do not overlap never cover the same
-// pixel, so their order does not matter, except where they meet along part of an edge of one of them: there
-// the rasteriser's rounding may give a pixel on the seam to both, and they keep their order. So do tiles at
-// different heights and tiles that overlap.
-std::vector<int> GroundDrawOrder(const std::vector<GroundTile>& tiles);
 
 constexpr int c_grey = 0x808080;
 

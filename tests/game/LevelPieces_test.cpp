@@ -24,38 +24,6 @@ constexpr int BOX_SPRITE = 12;  // 32 x 32, origin at its corner, solid over its
 
 }  // namespace
 
-// Ground tiles drawn one after another are regrouped by texture where no pixel can change: flat tiles at
-// one height that do not overlap cover no pixel twice, except along a seam that is part of an edge of one
-// of them (a small tile beside a large one); there, at another height and where they overlap, the order of
-// the two stays.
-TEST(GroundDrawOrder, GroupsTexturesWhereNoPixelCanChange)
-{
-    using Game::GroundTile;
-    struct Case {
-        const char* what;
-        std::vector<GroundTile> tiles;
-        std::vector<int> order;
-    };
-    const Case cases[] = {
-        {"a row of squares, two textures in turn",
-         {{0, 0, 256, 256, 0, 1}, {256, 0, 512, 256, 0, 2}, {512, 0, 768, 256, 0, 1}, {768, 0, 1024, 256, 0, 2}},
-         {0, 2, 1, 3}},
-        {"a small square on part of a large one's edge keeps its place after it",
-         {{256, 0, 320, 64, 0, 2}, {0, 0, 256, 256, 0, 1}, {0, 512, 256, 768, 0, 1}, {900, 900, 964, 964, 0, 2}},
-         {0, 3, 1, 2}},
-        {"a seam that is a whole edge of both leaves them free",
-         {{0, 0, 64, 64, 0, 1}, {64, 0, 128, 64, 0, 2}, {0, 64, 64, 128, 0, 1}},
-         {0, 2, 1}},
-        {"tiles at another height keep their order",
-         {{0, 0, 256, 256, 0, 1}, {600, 0, 856, 256, 1, 2}, {0, 600, 256, 856, 0, 1}},
-         {0, 1, 2}},
-        {"overlapping tiles keep their order",
-         {{0, 0, 256, 256, 0, 1}, {128, 128, 384, 384, 0, 2}, {200, 200, 300, 300, 0, 1}},
-         {0, 1, 2}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(Game::GroundDrawOrder(c.tiles), c.order) << c.what;
-}
-
 class LevelPieces : public TestLevelFixture {
 protected:
     void SetUp() override
@@ -171,36 +139,37 @@ TEST_F(LevelPieces, EveryBackgroundIsATexturePageOfItsOwn)
     }
 }
 
-// The grass beyond the room's edges (ids from 130000 on in this room) draws each piece once, as the piece
-// would, all in one block with the pieces of a texture together: as many textures in a row as it has.
-TEST_F(LevelPieces, TheGrassBeyondTheEdgesDrawsEachPieceOnceWithItsTexturesTogether)
+// The grass beyond the room's edges (ids from 130000 on in this room) is drawn like any piece: each piece
+// draws its own quad in its own draw event, once a frame.
+TEST_F(LevelPieces, TheGrassBeyondTheEdgesDrawsEachPieceInItsOwnDrawEvent)
 {
-    std::set<std::pair<double, double>> edge;
+    std::vector<CInstance*> edge;
     for (CInstance* piece : InstancesOf(OBJ_Dunhollow_Grass_Object_X256)) {
-        if (Real(piece, "id") >= 130000) edge.insert({Real(piece, "x"), Real(piece, "y")});
+        if (Real(piece, "id") >= 130000) edge.push_back(piece);
     }
     ASSERT_GT(edge.size(), 50u);
+    for (CInstance* piece : {edge.front(), edge[1], edge.back()}) {
+        int x = int(Real(piece, "x")), y = int(Real(piece, "y"));
+        std::vector<std::string> made = DrawCalls(piece, qvl_Object_Dunhollow_Grass_Object_X256_Draw_0);
+        std::string quad = "d3d_draw_floor(" + std::to_string(x) + "," + std::to_string(y) + ",0," +
+                           std::to_string(x + 256) + "," + std::to_string(y + 256) + ",0,";
+        ASSERT_EQ(made.size(), 1u) << "the piece drew nothing of its own";
+        EXPECT_EQ(made[0].rfind(quad, 0), 0u) << made[0];
+    }
+
+    // A frame draws each piece once.
+    std::set<std::pair<double, double>> corners;
+    for (CInstance* piece : edge) corners.insert({Real(piece, "x"), Real(piece, "y")});
     Step();
     std::vector<std::pair<double, double>> drawn;
-    std::vector<std::string> textures;
-    size_t first = 0, last = 0, index = 0;
     for (const BuiltinCall& call : Calls()) {
         if (call.name != "d3d_draw_floor") continue;
-        ++index;
         std::pair<double, double> at{std::atof(call.args[0].c_str()), std::atof(call.args[1].c_str())};
-        if (!edge.count(at)) continue;
-        if (drawn.empty()) first = index;
-        last = index;
-        drawn.push_back(at);
-        EXPECT_EQ(call.args[3], std::to_string(int(at.first) + 256)) << "a piece's own extent";
-        if (textures.empty() || textures.back() != call.args[6]) textures.push_back(call.args[6]);
+        if (corners.count(at)) drawn.push_back(at);
     }
     EXPECT_EQ(drawn.size(), edge.size());
     std::set<std::pair<double, double>> once(drawn.begin(), drawn.end());
     EXPECT_EQ(once.size(), edge.size()) << "each once";
-    EXPECT_EQ(last - first + 1, drawn.size()) << "in one block";
-    EXPECT_EQ(textures.size(), std::set<std::string>(textures.begin(), textures.end()).size())
-        << "a texture's pieces together";
 }
 
 TEST_F(LevelPieces, PiecesDrawTheirQuadsAndLeaveTheColourWhite)
@@ -392,17 +361,22 @@ TEST_F(LevelPieces, ARampWithoutAPlayerKeepsItsFullExtent)
     EXPECT_EQ(Real(ramp, "zbottom"), 0);
 }
 
-// A ramp of no length (no sprite) has no slope to follow and keeps its extent; a mirrored one (a negative
-// length) still follows its slope, its heights running the other way.
-TEST_F(LevelPieces, ARampOfNoLengthKeepsItsExtentAndAMirroredOneFollowsItsSlope)
+// A ramp of no length (no sprite) divides like any other: its fraction is infinite or NaN and the median
+// of its heights (both z) makes it a slab at z, as every ramp is once a player is about; a mirrored one (a
+// negative length) still follows its slope, its heights running the other way.
+TEST_F(LevelPieces, ARampOfNoLengthIsASlabAtItsHeightAndAMirroredOneFollowsItsSlope)
 {
     const double px = Real(player, "x"), py = Real(player, "y");
     SetReal(player, "xspeed", 0);
     SetReal(player, "yspeed", 0);
-    CInstance* flat = Make(OBJ_obj_ramp_r64, px + 100, py);
-    qvl_Object_obj_ramp_r64_Step_2(flat, flat);
-    EXPECT_EQ(Real(flat, "ztop"), 0);
-    EXPECT_EQ(Real(flat, "zbottom"), 0);
+    for (double x : {px + 100, px}) {
+        CInstance* flat = Make(OBJ_obj_ramp_r64, x, py);
+        ASSERT_EQ(Real(flat, "zmax"), 0);
+        qvl_Object_obj_ramp_r64_Step_2(flat, flat);
+        EXPECT_EQ(Real(flat, "ztop"), 0) << "fraction " << (px - x) / 0.0;
+        EXPECT_EQ(Real(flat, "zbottom"), -1);
+        Instance_Destroy(flat);
+    }
 
     CInstance* mirrored = Make(OBJ_obj_ramp_r64, px - 32, py);
     Mask(mirrored, -64, 64);

@@ -342,6 +342,46 @@ TEST_F(Player, RoomExitSetsTheSpawnPointAndChangesRoom)
     EXPECT_EQ(GlobalReal("spawny"), 200);
 }
 
+// The road's exits and the forest's need the guide within 128; a missing guide reads as far away, except
+// in the forest, whose guide the fallen log's scene removes for good: its way out is free from then on.
+TEST_F(Player, GuardedExitsNeedTheGuideNearUnlessTheForestsGuideIsGone)
+{
+    enum Guide { NEAR, FAR, GONE };
+    struct Case {
+        int room, guide;
+        Guide where;
+        bool taken;
+    } cases[] = {
+        {ROOM_Road_To_Dunhollow, OBJ_Orsolin_1, NEAR, true},
+        {ROOM_Road_To_Dunhollow, OBJ_Orsolin_1, FAR, false},
+        {ROOM_Road_To_Dunhollow, OBJ_Orsolin_1, GONE, false},
+        {ROOM_Dunhollow_Forest, OBJ_Orsolin_Guidance, NEAR, true},
+        {ROOM_Dunhollow_Forest, OBJ_Orsolin_Guidance, FAR, false},
+        {ROOM_Dunhollow_Forest, OBJ_Orsolin_Guidance, GONE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.room) + " guide " + std::to_string(int(c.where)));
+        StartRoom(c.room);
+        player = First(OBJ_obj_player);
+        ASSERT_NE(player, nullptr);
+        ASSERT_FALSE(InstancesOf(c.guide).empty());
+        for (CInstance* guide : InstancesOf(c.guide)) {
+            if (c.where == GONE) {
+                Instance_Destroy(guide);
+                continue;
+            }
+            SetReal(guide, "x", Real(player, "x") + (c.where == NEAR ? 40 : 1000));
+            SetReal(guide, "y", Real(player, "y"));
+        }
+        CInstance* exit = Piece(OBJ_Room_Exit, Real(player, "x"), Real(player, "y"), 0, 0);
+        SetReal(exit, "roomto", ROOM_Mirrathe_Chat);
+        SetReal(exit, "sx", 100);
+        SetReal(exit, "sy", 200);
+        Step(2);
+        EXPECT_EQ(RoomIndex() == ROOM_Mirrathe_Chat, c.taken);
+    }
+}
+
 TEST_F(Player, TheFreezeTriggerStopsThePlayerOnce)
 {
     StartOnFloor();

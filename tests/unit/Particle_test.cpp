@@ -497,6 +497,14 @@ TEST_F(Particles, DepthQueriesAndAutomaticSwitches)
     EXPECT_EQ(ParticleSystem_MaxDepth(), 5.0f);
     ParticleSystem_AutomaticDraw(a, false);
     EXPECT_EQ(ParticleSystem_MaxDepth(), PARTICLE_NO_DEPTH);
+    // A system at an infinite depth is the deepest, and the walk goes on below it.
+    ParticleSystem_AutomaticDraw(a, true);
+    ParticleSystem_AutomaticDraw(c, true);
+    ParticleSystem_Depth(c, INFINITY);
+    EXPECT_EQ(ParticleSystem_MaxDepth(), INFINITY);
+    EXPECT_EQ(ParticleSystem_MaxDepthBelow(INFINITY), 5.0f);
+    ParticleSystem_AutomaticDraw(a, false);
+    ParticleSystem_AutomaticDraw(c, false);
 
     // UpdateAll passes over the systems that do not update automatically.
     int t = ParticleType_Create();
@@ -675,14 +683,19 @@ TEST_F(Effects, EveryKindAndSize)
             EXPECT_TRUE(ParticleSystem_Exists(above));
         }
     }
-    // A destroyed effect system is made again at its depth; a later script system does not take its place.
+    // A destroyed effect system is made again at its depth; a later script system that takes its id does not
+    // take its place: the effects neither clear it nor draw into it.
     int below = Effect_BelowSystem();
     ParticleSystem_Destroy(below);
     int mine = ParticleSystem_Create();
     EXPECT_EQ(mine, below);
+    int t = ParticleType_Create();
+    ParticleSystem_CreateParticles(mine, 0, 0, t, 2);
+    Effect_Clear();
+    EXPECT_EQ(ParticleSystem_ParticleCount(mine), 2);
     Effect_Create(true, 1, 0, 0, 1, 0);
     EXPECT_NE(Effect_BelowSystem(), mine);
-    EXPECT_EQ(ParticleSystem_ParticleCount(mine), 0);
+    EXPECT_EQ(ParticleSystem_ParticleCount(mine), 2);
     EXPECT_EQ(ParticleSystem_Get(Effect_BelowSystem())->depth, 100000.0f);
     // Clearing all types makes the effect types again.
     ParticleType_DestroyAll();
@@ -980,6 +993,15 @@ TEST_F(ParticleDraw, SystemsAtADepthDrawTogether)
     DrawCapture::Draws().clear();
     ParticleSystem_AutomaticDraw(b, false);
     ParticleSystem_DrawAtDepth(5.005f);
+    EXPECT_EQ(Quads().size(), 4u);
+    // A system at an infinite depth is drawn at that depth, and only there.
+    DrawCapture::Draws().clear();
+    ParticleSystem_Depth(b, INFINITY);
+    ParticleSystem_AutomaticDraw(b, true);
+    ParticleSystem_DrawAtDepth(ParticleSystem_MaxDepth());
+    EXPECT_EQ(Quads().size(), 8u);
+    DrawCapture::Draws().clear();
+    ParticleSystem_DrawAtDepth(5.0f);
     EXPECT_EQ(Quads().size(), 4u);
 }
 

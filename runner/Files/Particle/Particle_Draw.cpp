@@ -302,26 +302,38 @@ void ParticleSystem_Draw(int ps)
     GR_D3D_SetTextureInterpolation(interpolation);
 }
 
-float ParticleSystem_MaxDepth()
-{
-    return ParticleSystem_MaxDepthBelow(INFINITY);
-}
+namespace {
 
-float ParticleSystem_MaxDepthBelow(float depth)
+// The largest depth of the automatically drawn systems, strictly below depth when below is set.
+float LargestDepth(bool below, float depth)
 {
     float best = PARTICLE_NO_DEPTH;
     for (int i = 0; i < ParticleSystem_Count(); i++) {
         const SParticleSystem* s = ParticleSystem_Get(i);
-        if (s != nullptr && s->automaticDraw && s->depth < depth && s->depth > best) best = s->depth;
+        if (s != nullptr && s->automaticDraw && (!below || s->depth < depth) && s->depth > best) best = s->depth;
     }
     return best;
+}
+
+}  // namespace
+
+float ParticleSystem_MaxDepth()
+{
+    return LargestDepth(false, 0.0f);
+}
+
+float ParticleSystem_MaxDepthBelow(float depth)
+{
+    return LargestDepth(true, depth);
 }
 
 void ParticleSystem_DrawAtDepth(float depth)
 {
     for (int i = 0; i < ParticleSystem_Count(); i++) {
         const SParticleSystem* s = ParticleSystem_Get(i);
-        if (s != nullptr && s->automaticDraw && std::fabs(double(s->depth) - double(depth)) < 0.01)
+        // A system at an infinite depth is at that depth too, though the difference of the two is NaN.
+        if (s != nullptr && s->automaticDraw &&
+            (s->depth == depth || std::fabs(double(s->depth) - double(depth)) < 0.01))
             ParticleSystem_Draw(i);
     }
 }
