@@ -535,6 +535,40 @@ TEST_F(AudioSyncGroup, AGroupThatDoesNotLoopStillRepeatsAShortSoundThroughItsFir
     g_OggAudio.DestroySyncGroup(group);
 }
 
+// A group plays in the format of the stream in slot 0: three channels give stereo buffers and blocks of
+// 65536 / (2 x 3) samples. When slot 0 does not open, the group has no format and does not start, whatever
+// the later slots hold.
+TEST_F(AudioSyncGroup, TheStreamInSlotZeroAloneGivesTheFormatAndTheBlock)
+{
+    Start(Sounds({441}));
+    WriteOgg("assets/surround.ogg", Sweep(30000), 3);
+    WriteOgg("assets/short.ogg", Sweep(20000));
+    WriteRaw("assets/broken.ogg", std::string(4096, 'x'));
+    int group = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, int(CallBuiltin("audio_create_stream", {Text("surround.ogg")}).Real())), 0);
+    Audio_StartSyncGroup(group);
+    COggSyncGroup* g = g_OggAudio.GetSyncGroup(group);
+    ASSERT_TRUE(WaitUntil([&] { return Ogg_SourceState(g->GetSource()) == AL_PLAYING; }));
+    EXPECT_FLOAT_EQ(Audio_GetSyncGroupTrackPos(group), 2 * 10922.0f / 44100.0f);
+    ALint buffer = 0, channels = 0;
+    alGetSourcei(g->GetSource(), AL_BUFFER, &buffer);
+    alGetBufferi(ALuint(buffer), AL_CHANNELS, &channels);
+    EXPECT_EQ(channels, 2);
+    g_OggAudio.DestroySyncGroup(group);
+
+    group = Audio_CreateSyncGroup(true);
+    g = g_OggAudio.GetSyncGroup(group);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, int(CallBuiltin("audio_create_stream", {Text("broken.ogg")}).Real())), 0);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, int(CallBuiltin("audio_create_stream", {Text("short.ogg")}).Real())), 1);
+    Audio_StartSyncGroup(group);
+    SOggChannel* first = g_OggAudio.GetChannel(-1, group);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !first->active; })) << "slot 0 fails to open";
+    CThread::Sleep(50);
+    EXPECT_NE(Ogg_SourceState(g->GetSource()), AL_PLAYING);
+    g_OggAudio.DestroySyncGroup(group);
+}
+
 TEST_F(AudioSyncGroup, AFullGroupRefusesAndAStreamGoneFromItsSlotFallsSilent)
 {
     Start(Sounds({441}));
