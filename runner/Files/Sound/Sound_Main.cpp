@@ -302,7 +302,10 @@ int Sound_CreateSampleFromImage(const uint8_t* entry, int kind)
 int Sound_CreateSampleFromStream(const uint8_t* bytes, int size, int kind)
 {
     int index = AllocSample(kind);
-    if (bytes != nullptr && size > 0 && !NoAudio()) s_Rows[index].sample = LoadSample(bytes, size, index);
+    // An empty stream may have no bytes at all: ALUT is handed an empty image, never a null one, and
+    // refuses it with its own report.
+    static const uint8_t NO_BYTES[1] = {0};
+    if (!NoAudio()) s_Rows[index].sample = LoadSample(bytes != nullptr ? bytes : NO_BYTES, bytes != nullptr ? size : 0, index);
     return index;
 }
 
