@@ -24,12 +24,19 @@ constexpr Page LINES[] = {
 
 void qvl_Object_Death_Chat_Create_0(CInstance* self, CInstance* other)
 {
-    Begin(self, other, Pages(LINES));
+    // Page 0, with the first capture's trophy between its text and the rest of the page; no voice.
+    Value* slots = GameLink_InstanceSlots(self);
+    Value_SetString(&slots[SLOT_text], LINES[0].text);
     if (Equal(Game::Global(GLOBAL_youdied), 0)) {
         Instance_Create(224, 272, OBJ_Ach_You_Died_Object);
         SetGlobal(GLOBAL_youdied, 1);
     }
-    // The caught pony's body takes the texture of background 95; its mane and tail keep theirs.
+    Value_SetReal(&slots[SLOT_count], 0);
+    Value_SetReal(&slots[SLOT_part], 0);
+    Value_SetReal(&slots[SLOT_totallength], Length(LINES[0].text));
+    Value_SetReal(&slots[SLOT_avatar], LINES[0].portrait);
+    // The body's texture variables take background 95 (the mane and tail keep theirs). The model drawn
+    // keeps the texture copies it made when the pony was created, so the picture does not change.
     With(self, other, OBJ_obj_player, [](CInstance* pony, CInstance*) {
         for (int slot : CAUGHT_BODY) SetSlot(pony, slot, CAUGHT_TEXTURE);
     });

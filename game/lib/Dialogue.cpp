@@ -134,7 +134,7 @@ int Space(CInstance* self, CInstance* other, Script script)
     Value_SetReal(count, 0);
     if (!Value_IsReal(part)) return -1;
     for (int k = 1; k < script.count; k++) {
-        if (Equal(part->real, k)) ShowPage(self, other, script.pages[k], false);
+        if (Equal(part->real, k) && script.pages[k].text != nullptr) ShowPage(self, other, script.pages[k], false);
     }
     return static_cast<int>(part->real);
 }

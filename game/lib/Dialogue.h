@@ -11,6 +11,7 @@ namespace Dialogue {
 constexpr int SAME = -1;  // a page that keeps the portrait of the page before
 constexpr int NONE = -1;  // no voice started, or none stopped
 
+// A page whose text is null is one the conversation's own unit shows, statement by statement.
 struct Page {
     const char* text;  // "#" (or a CR LF pair) breaks the line when drawn and counts as a character
     int portrait;      // sprite index, or SAME

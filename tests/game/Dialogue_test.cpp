@@ -658,6 +658,13 @@ TEST_F(Dialogues, TheDelayerCreatesTheConversationItsChatNames)
     Step();
     EXPECT_EQ(InstancesOf(OBJ_Tobrin_1_Chat).size(), 1u);
     EXPECT_TRUE(InstancesOf(OBJ_Chat_Delayer).empty());
+    // A negative chat, cut towards zero, is handed to the creation, which reports the missing object.
+    CInstance* negative = Place(OBJ_Chat_Delayer, 0, 0);
+    SetReal(negative, "chat", -3.7);
+    SetReal(negative, "alarm", 1);
+    Step();
+    EXPECT_NE(Console().find("Creating instance for non-existing object: -3"), std::string::npos) << Console();
+    EXPECT_TRUE(InstancesOf(OBJ_Chat_Delayer).empty());
 }
 
 // Between the third character's first two conversations the camera target circles the pony and opens

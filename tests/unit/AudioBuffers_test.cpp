@@ -535,6 +535,35 @@ TEST_F(AudioSyncGroup, AGroupThatDoesNotLoopStillRepeatsAShortSoundThroughItsFir
     g_OggAudio.DestroySyncGroup(group);
 }
 
+// A group plays in the format of the stream in slot 0: three channels give blocks of 65536 / (2 x 3) samples. When slot 0 does not open, the group has no format and does not start, whatever
+// the later slots hold.
+TEST_F(AudioSyncGroup, TheStreamInSlotZeroAloneGivesTheFormatAndTheBlock)
+{
+    Start(Sounds({441}));
+    WriteOgg("assets/surround.ogg", Sweep(30000), 3);
+    WriteOgg("assets/short.ogg", Sweep(20000));
+    WriteRaw("assets/broken.ogg", std::string(4096, 'x'));
+    int group = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, int(CallBuiltin("audio_create_stream", {Text("surround.ogg")}).Real())), 0);
+    Audio_StartSyncGroup(group);
+    COggSyncGroup* g = g_OggAudio.GetSyncGroup(group);
+    ASSERT_TRUE(WaitUntil([&] { return Ogg_SourceState(g->GetSource()) == AL_PLAYING; }));
+    EXPECT_FLOAT_EQ(Audio_GetSyncGroupTrackPos(group), 2 * 10922.0f / 44100.0f);
+    g_OggAudio.DestroySyncGroup(group);
+
+    group = Audio_CreateSyncGroup(true);
+    g = g_OggAudio.GetSyncGroup(group);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, int(CallBuiltin("audio_create_stream", {Text("broken.ogg")}).Real())), 0);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, int(CallBuiltin("audio_create_stream", {Text("short.ogg")}).Real())), 1);
+    Audio_StartSyncGroup(group);
+    SOggChannel* first = g_OggAudio.GetChannel(-1, group);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !first->active; })) << "slot 0 fails to open";
+    CThread::Sleep(50);
+    EXPECT_NE(Ogg_SourceState(g->GetSource()), AL_PLAYING);
+    g_OggAudio.DestroySyncGroup(group);
+}
+
 TEST_F(AudioSyncGroup, AFullGroupRefusesAndAStreamGoneFromItsSlotFallsSilent)
 {
     Start(Sounds({441}));
@@ -953,6 +982,24 @@ TEST_F(SoundLegacy, SoundsAreAddedReplacedAndDeletedInTheLegacyTable)
     EXPECT_NE(console.find("Trying to delete non-existing sound."), std::string::npos) << console;
     EXPECT_NE(console.find("Trying to replace non-existing sound."), std::string::npos) << console;
     EXPECT_EQ(Sound_GetCount(), 6);
+}
+
+// An empty file loads as a sound whose data ALUT refuses: the add succeeds, the row is made with ALUT's
+// report, and plays of it are silent.
+TEST_F(SoundLegacy, AnEmptyFileIsAddedAndItsSampleIsRefusedWithALUTsReport)
+{
+    StartLegacy(Game());
+    WriteRaw(SaveDir() + "empty.wav", "");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CallBuiltin("sound_add", {Text("empty.wav"), Real(0), Real(1)}).Real(), 4);
+    CallBuiltin("sound_play", {Real(4)});
+    std::string console = testing::internal::GetCapturedStdout();
+    const std::string line = "ALUT error on load 00000211(529) : The sound data was corrupt or truncated\n";
+    size_t at = console.find(line);
+    ASSERT_NE(at, std::string::npos) << console;
+    EXPECT_EQ(console.substr(at), line) << "one report, when the row is made";
+    EXPECT_EQ(CallBuiltin("sound_isplaying", {Real(4)}).Real(), 0);
+    EXPECT_LT(Render(2000).Level(0, 2000), 1e-6);
 }
 
 TEST_F(SoundLegacy, WithTheAudioEngineTheGuardedBuiltinsDoNothing)

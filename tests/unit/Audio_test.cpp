@@ -41,10 +41,10 @@
 
 namespace {
 
-// A device opener that fails as the real one does when no device exists: it says so with ALUT's words.
+// A device opener that fails as the real one does when no device exists: no context is made current.
 bool FailToOpen()
 {
-    g_Console.Output("ALUT Error : There was an error opening the ALC device\n");
+    alcMakeContextCurrent(nullptr);
     return false;
 }
 
@@ -358,19 +358,20 @@ TEST_F(Audio, WithoutAudioEveryOperationGivesItsNeutralResult)
     SoundTick();
 }
 
-TEST_F(Audio, ADeviceThatCannotBeOpenedLeavesTheGameSilentAndSaysSoOnce)
+// Without a device the start-up checks for errors right after the open, and the engine starts all the
+// same: it plays with no context, and OpenAL's answer (AL_INVALID_OPERATION) is reported where the checks are.
+TEST_F(Audio, ADeviceThatCannotBeOpenedIsCheckedAndTheEngineRunsOn)
 {
     Sound_SetDeviceHooks({FailToOpen, CloseNothing});
     testing::internal::CaptureStdout();
     Start(Sounds({441}));
-    EXPECT_EQ(Audio_PlaySimpleSound(0, 10, 0), -1);
+    EXPECT_EQ(CallBuiltin("audio_system", {}).Real(), 1);
+    EXPECT_GE(Audio_PlaySimpleSound(0, 10, 0), 400001);
     SoundTick();
     std::string console = testing::internal::GetCapturedStdout();
-    // The opener's line is the only word about it: no OpenAL error from the frames that follow.
-    const std::string opener = "ALUT Error : There was an error opening the ALC device\n";
-    size_t at = console.find(opener);
-    ASSERT_NE(at, std::string::npos) << console;
-    EXPECT_EQ(console.substr(at), opener);
+    for (const char* line : {"AL Error : 0000a004(40964)\n", "Error creating audio sources 40964\n",
+                             "OpenAL error: 40964 (SoundHardware::Tick)\n"})
+        EXPECT_NE(console.find(line), std::string::npos) << line << console;
 }
 
 TEST_F(Audio, StrictAndTypedArgumentsFollowTheirConventions)
@@ -833,19 +834,20 @@ TEST_F(Audio, ADecompressOnLoadSoundIsDecodedWholeAtPreparationWithItsLines)
     testing::internal::CaptureStdout();
     Start(game);
     std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_NE(console.find("Decoding ogg chime.ogg ...\n"), std::string::npos) << console;
-    EXPECT_EQ(console.find("Ogg unexpected decompressed size"), std::string::npos) << console;
+    // The chime decodes whole: its line is followed by the next sound's.
+    EXPECT_NE(console.find("Decoding ogg chime.ogg ...\nDecoding ogg empty.ogg ...\n"), std::string::npos) << console;
     EXPECT_NEAR(Audio_SoundLength(0), 30000.0 / RATE, 1e-4);
     // A stream of no samples needs a block of 0 bytes, which cannot be had: the sound gets no buffer.
     EXPECT_NE(console.find("Decoding ogg empty.ogg ...\nERROR: failed to allocate buffer of 0 bytes for sound empty.ogg\n"),
               std::string::npos)
         << console;
     EXPECT_EQ(Audio_SoundLength(1), -1.0f);
-    // Three channels have no OpenAL format: the sound gets no buffer, and nothing is said but the decoding line.
-    const std::string decodingLine = "Decoding ogg surround.ogg ...\n";
-    size_t decoding = console.find(decodingLine);
-    EXPECT_NE(decoding, std::string::npos) << console;
-    EXPECT_EQ(console.find("surround.ogg", decoding + decodingLine.size()), std::string::npos) << console;
+    // Three channels are loaded as stereo, 4 bytes a frame: 1000 frames ask for 4000 bytes, which the decoder
+    // fills with whole frames of three channels (666 of 6 bytes). The sound gets a buffer of what was decoded.
+    EXPECT_NE(console.find("Decoding ogg surround.ogg ...\nOgg unexpected decompressed size: 3996 (expected: 4000)\n"),
+              std::string::npos)
+        << console;
+    EXPECT_GT(Audio_SoundLength(2), 0.0f);
     Audio_PlaySimpleSound(0, 10, 0);
     Output out = Render(40000);
     EXPECT_GT(out.Level(0, 29000), 0.2);

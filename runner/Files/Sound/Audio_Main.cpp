@@ -43,7 +43,6 @@ constexpr int ROOMLESS_SPEED = 30;
 // The byte size of one streaming buffer of 16-bit samples.
 constexpr int STREAM_BUFFER_BYTES = 65536;
 
-bool s_NoDevice = false;
 void* s_Hardware = nullptr;
 bool s_Suspended = false;
 int32_t s_SourceCount = 128;
@@ -64,7 +63,7 @@ uint32_t s_GlobalListenerMask = 1;
 
 bool NoAudio()
 {
-    return g_CommandLine.noAudio || s_NoDevice;
+    return g_CommandLine.noAudio;
 }
 
 bool NewAudio()
@@ -403,11 +402,6 @@ bool Audio_IsPlayQueueId(int id)
 // ---------------------------------------------------------------------------------------------------
 // The engine: start-up, the source pool, voices, shut-down
 // ---------------------------------------------------------------------------------------------------
-
-void Audio_SetNoDevice(bool missing)
-{
-    s_NoDevice = missing;
-}
 
 bool Audio_IsOff()
 {

@@ -158,9 +158,6 @@ void Audio_Shutdown();
 void Audio_CreateSources(int n);
 void Audio_SetChannelCount(int n);
 bool Audio_UsingNewSystem();
-// Set by the hardware layer when no OpenAL device could be opened: the engine then acts as with
-// "-noaudio" for the rest of the run.
-void Audio_SetNoDevice(bool missing);
 bool Audio_IsOff();
 
 SAudioVoice* Audio_AcquireVoice(int soundId, float priority);

@@ -118,12 +118,12 @@ uint32_t DecompressOgg(CAudioSound* sound)
         return 0;
     }
     vorbis_info* info = ov_info(&file, -1);
-    // Only mono and stereo have OpenAL formats: more channels would be laid into stereo frames as noise. Such a
-    // stream makes no buffer, as one that does not open.
-    if (info == nullptr || info->rate <= 0 || (info->channels != 1 && info->channels != 2)) {
+    // An opened stream always has its information; without it there is nothing to decode.
+    if (info == nullptr) {
         ov_clear(&file);
         return 0;
     }
+    // One channel is mono; any other count is taken as stereo, 4 bytes a frame.
     ALenum format = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     int64_t frameBytes = info->channels == 1 ? 2 : 4;
     ogg_int64_t total = ov_pcm_total(&file, -1);
@@ -582,8 +582,8 @@ void COggThread::StartChannel(SOggChannel* ch, bool loop, int32_t seekMs)
     ch->info = ov_info(&ch->decoder, -1);
     ch->state = loop ? OGG_LOOPING : OGG_PLAYING;
     ch->buffersPlayed = 0;
-    if (ch->info == nullptr || ch->info->rate <= 0 || ch->info->channels <= 0) {
-        Log("Ogg stream of %s has no usable stream information\n", SoundLabel(ch->sound));
+    // An opened stream always has its information; without it there is nothing to decode.
+    if (ch->info == nullptr) {
         ch->Close();
         ClearActive(ch);
         return;

@@ -71,9 +71,9 @@ bool OggStream::Open(const char* path, bool loopIt)
         return false;
     }
     info = ov_info(&decoder, -1);
-    if (info == nullptr || info->rate <= 0 || info->channels <= 0) {
+    // An opened stream always has its information; without it there is nothing to decode.
+    if (info == nullptr) {
         ov_clear(&decoder);
-        g_Console.Output("Could not open Ogg stream: Error %d\n", OV_EBADHEADER);
         return false;
     }
     format = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;

@@ -301,18 +301,17 @@ int COggSyncGroup::ThreadFunc(CThread* thread)
     }
 }
 
-// The mix takes the format and rate of the stream in slot 0, or of the first that opened when slot 0 did not.
+// The mix takes the format and rate of the stream in slot 0: mono for one channel, else stereo; a block holds
+// 65536 bytes of samples for that stream's channel count. A slot 0 that did not open gives no format.
 bool COggSyncGroup::FormatFromStreams(int32_t n)
 {
-    for (int32_t i = 0; i < n; i++) {
-        const SOggChannel& ch = channels[i];
-        if (ch.state == OGG_IDLE || ch.info == nullptr || ch.info->rate <= 0 || ch.info->channels <= 0) continue;
-        format = ch.info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-        rate = static_cast<int32_t>(ch.info->rate);
-        blockSamples = BLOCK_BYTES / (2 * (ch.info->channels == 1 ? 1 : 2));
-        return true;
-    }
-    return false;
+    if (n < 1) return false;
+    const SOggChannel& ch = channels[0];
+    if (ch.state == OGG_IDLE || ch.info == nullptr) return false;
+    format = ch.info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    rate = static_cast<int32_t>(ch.info->rate);
+    blockSamples = BLOCK_BYTES / (2 * ch.info->channels);
+    return true;
 }
 
 void COggSyncGroup::Start(int32_t* n)
@@ -329,7 +328,7 @@ void COggSyncGroup::Start(int32_t* n)
     currentHalf = 0;
     OpenChannels(*n);
     if (!FormatFromStreams(*n)) {
-        // Nothing opened: there is no format to play in.
+        // Slot 0 did not open: there is no format to play in.
         *n = 0;
         return;
     }

@@ -89,9 +89,7 @@ bool OpenDefaultDevice()
     char empty[1] = "";
     char* argv[] = {empty, nullptr};
     int argc = 0;
-    if (alutInit(&argc, argv)) return true;
-    g_Console.Output("ALUT Error : %s\n", alutGetErrorString(alutGetError()));
-    return false;
+    return alutInit(&argc, argv) != AL_FALSE;
 }
 
 void CloseDefaultDevice()
@@ -304,7 +302,10 @@ int Sound_CreateSampleFromImage(const uint8_t* entry, int kind)
 int Sound_CreateSampleFromStream(const uint8_t* bytes, int size, int kind)
 {
     int index = AllocSample(kind);
-    if (bytes != nullptr && size > 0 && !NoAudio()) s_Rows[index].sample = LoadSample(bytes, size, index);
+    // An empty stream may have no bytes at all: ALUT is handed an empty image, never a null one, and
+    // refuses it with its own report.
+    static const uint8_t NO_BYTES[1] = {0};
+    if (!NoAudio()) s_Rows[index].sample = LoadSample(bytes != nullptr ? bytes : NO_BYTES, bytes != nullptr ? size : 0, index);
     return index;
 }
 
@@ -540,15 +541,13 @@ void Sound_Prepare()
 {
     delete s_Hardware;
     s_Hardware = new SoundHardware();
-    Audio_SetNoDevice(false);
     if (!g_CommandLine.noAudio) {
         s_Initialised = true;
         s_MusicName[0] = '\0';
-        if (!s_Hooks.open()) {
-            // The game goes on without sound; every audio operation then gives its audio-off result.
-            s_Initialised = false;
-            Audio_SetNoDevice(true);
-        }
+        // A device that does not open is reported by the check (ALUT's words); the engine starts all the
+        // same, and OpenAL reports what it cannot do without a context.
+        s_Hooks.open();
+        CheckError();
     }
     DeleteRows();
     Audio_Init(s_Hardware);
