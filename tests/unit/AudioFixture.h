@@ -119,10 +119,11 @@ protected:
     {
         for (int e = 0; e < Audio_GetEmitterCount(); e++) Audio_EmitterFree(e);
         Sound_Quit();
-        // Each test is a program of its own: a start-up without the engine drops the listener that the audio
-        // system keeps for a later game of the same process.
+        // Each test is a program of its own: the listener that the audio system keeps for a later game of
+        // the same process goes.
         g_GameOptions.newAudio = false;
         Audio_Init(nullptr);
+        Audio_DropListener();
         Sound_SetDeviceHooks(Sound_DefaultDeviceHooks());
         FreeGameData();
         g_GameOptions.newAudio = false;

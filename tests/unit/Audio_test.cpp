@@ -516,10 +516,11 @@ TEST_F(Audio, TheListenerOutlastsTheAudioSystemIntoTheNextGame)
 
     Sound_Quit();
     FreeGameData();
+    // A later game without the engine still finds the listener the first one made.
     g_CommandLine.noAudio = true;
     Start(Sounds({4410}));
-    EXPECT_EQ(CallBuiltin("audio_get_master_gain", {Real(0)}).Real(), 0.0);
-    EXPECT_EQ(CallBuiltin("audio_listener_get_data", {Real(0)}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("audio_get_master_gain", {Real(0)}).Real(), 0.5);
+    EXPECT_GE(CallBuiltin("audio_listener_get_data", {Real(0)}).Real(), 0);
 }
 
 }  // namespace

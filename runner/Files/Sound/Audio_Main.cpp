@@ -425,12 +425,8 @@ void Audio_Init(void* hardware)
 {
     s_Hardware = hardware;
     if (NoAudio()) g_GameOptions.newAudio = false;
-    if (!NewAudio()) {
-        // A game without the engine has no listener, also when an earlier game in this process made one.
-        delete s_Listener;
-        s_Listener = nullptr;
-        return;
-    }
+    // The listener is made by the first game with the engine and kept for the life of the process.
+    if (!NewAudio()) return;
     bool kept = s_Listener != nullptr;
     if (!kept) s_Listener = new SAudioListener();
     Audio_CreateSources(s_VoiceLimit + 1);
@@ -443,6 +439,12 @@ void Audio_Init(void* hardware)
     std::memcpy(s_Listener->lookAt, lookAt, sizeof lookAt);
     std::memcpy(s_Listener->up, up, sizeof up);
     Audio_CheckALError("Audio_Init");
+}
+
+void Audio_DropListener()
+{
+    delete s_Listener;
+    s_Listener = nullptr;
 }
 
 void Audio_CreateSources(int n)

@@ -154,6 +154,9 @@ bool Audio_IsPlayQueueId(int id);
 
 // Start-up with the legacy hardware object (kept, not used); needs a current OpenAL context.
 void Audio_Init(void* hardware);
+// Drops the listener that the process keeps from game to game (for tests, each of which is a program of
+// its own).
+void Audio_DropListener();
 void Audio_Shutdown();
 void Audio_CreateSources(int n);
 void Audio_SetChannelCount(int n);
