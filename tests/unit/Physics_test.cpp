@@ -1087,6 +1087,12 @@ TEST_F(Physics, CallsThatBox2DWouldAssertOnAreReportedAndRefused)
          [&] { CallBuiltin("physics_joint_set_value", {Real(friction), Real(24), Real(-1)}); }},
         {"physics_joint_set_value friction torque -1", "torque >= 0.0f",
          [&] { CallBuiltin("physics_joint_set_value", {Real(friction), Real(23), Real(-1)}); }},
+        {"physics_joint_pulley_create with a ratio of -1", "ratio > b2_epsilon",
+         [&] {
+             EXPECT_EQ(joint("physics_joint_pulley_create", {Real(100), Real(0), Real(200), Real(0), Real(0), Real(0),
+                                                             Real(0), Real(0), Real(-1), Real(0)}),
+                       -1);
+         }},
         {"physics_joint_prismatic_create lower 10 above upper 5, limit on", "m_lowerTranslation <= m_upperTranslation",
          [&] {
              EXPECT_GT(joint("physics_joint_prismatic_create", {Real(150), Real(100), Real(1), Real(0), Real(10), Real(5),
