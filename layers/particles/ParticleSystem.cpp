@@ -209,14 +209,22 @@ TParticleSystem::~TParticleSystem()
     for (TParticleGroup* g : m_groups) delete g;
 }
 
+// A step divides by the diameter and by the density times the diameter: a radius or a density that would
+// make either division give no number (a zero, or one so small that its quotient overflows) is not
+// taken. A negative one is, as any other number.
 void TParticleSystem::SetRadius(float radius)
 {
-    if (std::isfinite(radius) && radius > 0.0f) m_radius = radius;
+    float diameter = 2.0f * radius;
+    if (std::isfinite(diameter) && std::isfinite(1.0f / diameter) && std::isfinite(1.0f / (m_density * diameter))) {
+        m_radius = radius;
+    }
 }
 
 void TParticleSystem::SetDensity(float density)
 {
-    if (std::isfinite(density) && density > 0.0f) m_density = density;
+    if (std::isfinite(density) && std::isfinite(1.0f / density) && std::isfinite(1.0f / (density * 2.0f * m_radius))) {
+        m_density = density;
+    }
 }
 
 float TParticleSystem::GetParticleMass() const

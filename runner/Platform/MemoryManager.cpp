@@ -236,6 +236,12 @@ void MemoryManager::Init()
     g_initialised.store(true);
 }
 
+void MemoryManager::OutOfMemory(uint32_t size, const char* file, int line)
+{
+    std::fprintf(stderr, "Out of memory: %u bytes requested at %s:%d\n", size, file ? file : "?", line);
+    std::abort();
+}
+
 void* MemoryManager::Alloc(uint32_t size, const char* file, int line, bool clear)
 {
     if (size == 0) return nullptr;
@@ -243,8 +249,7 @@ void* MemoryManager::Alloc(uint32_t size, const char* file, int line, bool clear
     SMemoryHeader* header = TakeSmall(size);
     if (header == nullptr) header = static_cast<SMemoryHeader*>(std::malloc(Room(size) + sizeof(SMemoryHeader)));
     if (header == nullptr) {
-        std::fprintf(stderr, "Out of memory: %u bytes requested at %s:%d\n", size, file ? file : "?", line);
-        std::abort();
+        MemoryManager::OutOfMemory(size, file, line);
     }
     // The address checker sees the block as the bytes asked for, whatever room lies behind them.
     ASAN_UNPOISON_MEMORY_REGION(header + 1, size);
@@ -337,8 +342,7 @@ void* Grow(void* block, uint32_t size, const char* file, int line, bool written)
     Lock();
     auto* grown = static_cast<SMemoryHeader*>(std::realloc(header, Room(size) + sizeof(SMemoryHeader)));
     if (grown == nullptr) {
-        std::fprintf(stderr, "Out of memory: %u bytes requested at %s:%d\n", size, file ? file : "?", line);
-        std::abort();
+        MemoryManager::OutOfMemory(size, file, line);
     }
     grown->size = size | (grown->size & ~SIZE_MASK);
     AddTotals(static_cast<int32_t>(size - old), 0);

@@ -23,6 +23,8 @@ void Init();
 // Sets the C library heap to keep freed memory; called first thing by every program that runs the runner.
 void KeepFreedHeap();
 void* Alloc(uint32_t size, const char* file, int line, bool clear);
+// The stop when memory cannot be had: a line naming the request, then the end of the process.
+[[noreturn]] void OutOfMemory(uint32_t size, const char* file, int line);
 void* AllocAligned(uint32_t size, uint32_t alignment, const char* file, int line, bool clear);
 void Free(void* block);
 bool IsManaged(const void* block);

@@ -252,6 +252,7 @@ const ProgramCase PROGRAMS[] = {
         {"s = 'ab' + 'cd'; r = s == 'abcd'", 1},
         {"switch (3) { case 1: r = 10; break; case 3: r = 30; case 4: r += 1; break; default: r = 99 }", 31},
         {"switch (9) { case 1: r = 10; break; default: r = 99 }", 99},
+        {"s = ''; switch (s) { case 'a': r = 5; break; case '': r = 7; break; default: r = 99 }", 7},
         {"r = 0; for (i = 0; i < 4; i += 1) { switch (i) { case 2: continue; } r += i }", 4},
         {"var a; a = 5; r = a * 2", 10},
         {"globalvar g; g = 4; r = g + global.g", 8},

@@ -929,8 +929,9 @@ TEST_F(DataLoad, ArgumentCountIsTheCalleesOwnInBothEngines)
     });
 }
 
-// A script that calls itself a thousand deep returns the same in both engines; under the tree
-// interpreter, recursion without end is refused instead of exhausting the stack.
+// A script that calls itself a thousand deep returns the same in both engines; the bytecode machine
+// goes on to 250,000 calls deep, while under the tree interpreter, recursion without end is refused
+// instead of exhausting the stack.
 TEST_F(DataLoad, DeepRecursionGivesTheSameResultInBothEngines)
 {
     WithScriptsInBothEngines({
@@ -941,7 +942,15 @@ TEST_F(DataLoad, DeepRecursionGivesTheSameResultInBothEngines)
         Value result;
         ASSERT_TRUE(Script_Execute(Script_Find("scr_sum"), self, self, 1, &result, args)) << engine;
         EXPECT_EQ(result.real, 500500.0) << engine;
-        if (std::strcmp(engine, "tree") != 0) return;
+        if (std::strcmp(engine, "tree") != 0) {
+            // The bytecode stack grows for as long as the calls go on: 250,000 calls deep take some
+            // hundred megabytes of it.
+            args[0] = Value_MakeReal(250000.0);
+            ASSERT_TRUE(Script_Execute(Script_Find("scr_sum"), self, self, 1, &result, args)) << engine;
+            EXPECT_EQ(result.real, 31250125000.0) << engine;
+            EXPECT_FALSE(Code_ErrorHappened) << engine;
+            return;
+        }
         args[0] = Value_MakeReal(0.0);
         EXPECT_FALSE(Script_Execute(Script_Find("scr_endless"), self, self, 1, &result, args));
         ASSERT_NE(Code_ErrorText, nullptr);

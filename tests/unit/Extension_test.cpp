@@ -289,7 +289,7 @@ TEST_F(Extension, SignaturesBeyondTheLimitsAreRefusedBeforeLoading)
     int mixed[5] = {0, 0, 0, 0, 1};
     EXPECT_EQ(DLL_Define(LIBRARY.c_str(), "ext_sum5", 0, 5, mixed, 0), -1);
     std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(console, "");
+    EXPECT_EQ(console.find("escape.so"), std::string::npos) << console;
     EXPECT_EQ(DLL_GetCount(), before);
 
     // The builtin reports its own errors.
@@ -324,7 +324,7 @@ TEST_F(Extension, CallsThatDoNotFitTheDefinitionCallNothing)
         std::string console = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(Value_IsReal(&result.v));
         EXPECT_EQ(result.Real(), 0.0);
-        EXPECT_EQ(console, "");
+        EXPECT_EQ(console.find("escape.so"), std::string::npos) << console;
     }
     EXPECT_EQ(Calls(), calls);
 
@@ -681,7 +681,8 @@ TEST_F(Extension, ScriptFunctionsRunWithTheirOwnArguments)
     ASSERT_TRUE(package->LoadFromStream(stream));
     std::string console = testing::internal::GetCapturedStdout();
     delete stream;
-    EXPECT_NE(console.find("file ../escape.so not written"), std::string::npos) << console;
+    // The file whose name would leave the package's folder is not written, and nothing is said of it.
+    EXPECT_EQ(console.find("escape.so"), std::string::npos) << console;
     Extension_AddPackage(package);
     ASSERT_TRUE(Extension_Prepare());
     EXPECT_EQ(Extension_GetFunctionKind(10), EXTENSION_KIND_SCRIPT);

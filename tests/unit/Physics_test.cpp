@@ -92,6 +92,30 @@ public:
         return result;
     }
 
+    // In a world of scale 0.1: a static ball at (100, 100) and a dynamic one at (200, 100), both of radius 5.
+    std::pair<CInstance*, CInstance*> TwoBalls()
+    {
+        int obj = AddObject();
+        MakeWorld(0.1);
+        CInstance *a = Place(obj, 100.0f, 100.0f), *b = Place(obj, 200.0f, 100.0f);
+        BindShape(a, 5.0f, 0.0f, 0.0f);
+        BindShape(b, 5.0f, 0.0f, 1.0f);
+        return {a, b};
+    }
+
+    // A joint creation builtin called by a with the two instances and the rest of its arguments; its id.
+    int Joint(CInstance* a, CInstance* b, const char* name, std::initializer_list<double> rest)
+    {
+        std::vector<Value> raw = {Value_MakeReal(a->GetID()), Value_MakeReal(b->GetID())};
+        for (double v : rest) raw.push_back(Value_MakeReal(v));
+        int id = -1;
+        EXPECT_TRUE(Function_FindId(name, &id));
+        OwnedValue result;
+        Builtin_GetFunction(id)->routine(&result.v, a, a, static_cast<int>(raw.size()), raw.data());
+        for (Value& v : raw) Value_Free(&v);
+        return static_cast<int>(result.Real());
+    }
+
 protected:
     CPhysicsWorld* MakeWorld(double scale = 0.1)
     {
@@ -581,6 +605,33 @@ TEST_F(Physics, EachJointHoldsItsConstraint)
     }
 }
 
+// A joint's lengths read back as they were made or written, in metres, even those Box2D keeps no shorter
+// than its linear slop; a wheel joint's speed is the wheel's turning speed relative to its axle's body.
+TEST_F(Physics, JointLengthsAndTheWheelSpeedReadBackAsTheJointHoldsThem)
+{
+    auto [first, second] = TwoBalls();
+    CInstance *a = first, *b = second;
+    auto make = [&](const char* name, std::initializer_list<double> rest) { return Joint(a, b, name, rest); };
+    // Anchors at one point: a length of 0.
+    int distance = make("physics_joint_distance_create", {150, 100, 150, 100, 0});
+    int rope = make("physics_joint_rope_create", {100, 100, 200, 100, 0.02, 0});
+    int wheel = make("physics_joint_wheel_create", {200, 100, 0, 1, 0, 0, 0, 0, 0, 0});
+    ASSERT_GT(distance, 0);
+    ASSERT_GT(rope, 0);
+    ASSERT_GT(wheel, 0);
+    EXPECT_EQ(PhysicsJoint_Find(distance)->GetValue(15), 0.0f);
+    EXPECT_FLOAT_EQ(PhysicsJoint_Find(rope)->GetValue(22), 0.002f);
+    CallBuiltin("physics_joint_set_value", {Real(distance), Real(15), Real(0.001)});
+    CallBuiltin("physics_joint_set_value", {Real(rope), Real(22), Real(-1)});
+    EXPECT_FLOAT_EQ(PhysicsJoint_Find(distance)->GetValue(15), 0.001f);
+    EXPECT_EQ(PhysicsJoint_Find(rope)->GetValue(22), -1.0f);
+    // The wheel's body turns in place: its speed is its angular velocity, the axle's body being at rest.
+    b->i_physicsobject->GetBody()->SetAngularVelocity(3.0f);
+    EXPECT_FLOAT_EQ(PhysicsJoint_Find(wheel)->GetValue(12), 3.0f);
+    Frames(10);
+    EXPECT_TRUE(std::isfinite(b->i_x) && std::isfinite(b->i_y));
+}
+
 // A distance joint given a frequency is a spring about its length, and stays one when its length is
 // written: a ball hanging under a static anchor stretches it and bounces; without a frequency the joint
 // holds its length.
@@ -621,22 +672,10 @@ TEST_F(Physics, ADistanceJointWithAFrequencyIsASpring)
 // degrees written. Crossed prismatic limits, the limit off or on, and a zero axis, still make a joint.
 TEST_F(Physics, JointLimitsAndAxesAreTakenAsGiven)
 {
-    int obj = AddObject();
-    MakeWorld(0.1);
     // a is static, b hangs free of it.
-    CInstance *a = Place(obj, 100.0f, 100.0f), *b = Place(obj, 200.0f, 100.0f);
-    BindShape(a, 5.0f, 0.0f, 0.0f);
-    BindShape(b, 5.0f, 0.0f, 1.0f);
-    auto joint = [&](const char* name, std::initializer_list<double> rest) {
-        std::vector<Value> raw = {Value_MakeReal(a->GetID()), Value_MakeReal(b->GetID())};
-        for (double v : rest) raw.push_back(Value_MakeReal(v));
-        int id = -1;
-        EXPECT_TRUE(Function_FindId(name, &id));
-        OwnedValue result;
-        Builtin_GetFunction(id)->routine(&result.v, a, a, static_cast<int>(raw.size()), raw.data());
-        for (Value& v : raw) Value_Free(&v);
-        return static_cast<int>(result.Real());
-    };
+    auto [first, second] = TwoBalls();
+    CInstance *a = first, *b = second;
+    auto joint = [&](const char* name, std::initializer_list<double> rest) { return Joint(a, b, name, rest); };
     struct SMove {
         double lower, upper;   // the limits to start from
         int first, second;     // the values written, in this order
@@ -1048,6 +1087,12 @@ TEST_F(Physics, CallsThatBox2DWouldAssertOnAreReportedAndRefused)
          [&] { CallBuiltin("physics_joint_set_value", {Real(friction), Real(24), Real(-1)}); }},
         {"physics_joint_set_value friction torque -1", "torque >= 0.0f",
          [&] { CallBuiltin("physics_joint_set_value", {Real(friction), Real(23), Real(-1)}); }},
+        {"physics_joint_pulley_create with a ratio of -1", "ratio > b2_epsilon",
+         [&] {
+             EXPECT_EQ(joint("physics_joint_pulley_create", {Real(100), Real(0), Real(200), Real(0), Real(0), Real(0),
+                                                             Real(0), Real(0), Real(-1), Real(0)}),
+                       -1);
+         }},
         {"physics_joint_prismatic_create lower 10 above upper 5, limit on", "m_lowerTranslation <= m_upperTranslation",
          [&] {
              EXPECT_GT(joint("physics_joint_prismatic_create", {Real(150), Real(100), Real(1), Real(0), Real(10), Real(5),
@@ -1107,6 +1152,12 @@ TEST_F(Physics, CallsThatBox2DWouldAssertOnAreReportedAndRefused)
          }},
         {"physics_particle_delete_region_poly with points in one line", "false ",
          [&] { CallBuiltin("physics_particle_delete_region_poly", {Real(list)}); }},
+        {"physics_particle_delete_region_poly with a point at no number", "b2IsValid(value)",
+         [&] {
+             Value bad = Value_MakeReal(NAN);
+             g_DsLists.Get(list)->Replace(4, &bad);
+             CallBuiltin("physics_particle_delete_region_poly", {Real(list)});
+         }},
         {"a particle group polygon with points in one line", "false ",
          [&] {
              CallBuiltin("physics_particle_group_polygon", {Real(0)});
@@ -1224,6 +1275,26 @@ TEST_F(PhysicsParticles, APoolSettlesInTheTankAndKeepsItsCount)
     EXPECT_GT(centre, 240.0) << "it sank to the floor";
     Frames(30);
     EXPECT_NEAR(CallBuiltin("physics_particle_group_get_centre_y", {Real(g)}).Real(), centre, 2.0) << "and stays there";
+}
+
+// The particle radius and density take negative numbers as they take any other and read them back; only a
+// zero, which a step would divide by, is not taken. A pool made meanwhile still moves by numbers.
+TEST_F(PhysicsParticles, NegativeRadiusAndDensityAreTakenAndZeroIsNot)
+{
+    Tank();
+    int g = Group(0, 0, 100.0f, 200.0f, 30.0f);
+    ASSERT_EQ(g, 0);
+    CallBuiltin("physics_particle_set_radius", {Real(-4)});
+    CallBuiltin("physics_particle_set_density", {Real(-2)});
+    EXPECT_FLOAT_EQ(CallBuiltin("physics_particle_get_radius", {}).Real(), -4.0f);
+    EXPECT_EQ(CallBuiltin("physics_particle_get_density", {}).Real(), -2.0);
+    CallBuiltin("physics_particle_set_radius", {Real(0)});
+    CallBuiltin("physics_particle_set_density", {Real(0)});
+    EXPECT_FLOAT_EQ(CallBuiltin("physics_particle_get_radius", {}).Real(), -4.0f);
+    EXPECT_EQ(CallBuiltin("physics_particle_get_density", {}).Real(), -2.0);
+    Frames(30);
+    const b2Vec2* p = System()->GetPositionBuffer();
+    for (int i = 0; i < System()->GetParticleCount(); ++i) EXPECT_TRUE(std::isfinite(p[i].x) && std::isfinite(p[i].y));
 }
 
 TEST_F(PhysicsParticles, ARigidGroupKeepsItsShapeWhileWaterSpreads)

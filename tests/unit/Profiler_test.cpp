@@ -226,6 +226,18 @@ TEST_F(Profiler, DumpFileListsEachCallOnceSortedByTime)
     EXPECT_NE(dump.find("2.000\n", tick), std::string::npos);
 }
 
+// A bare dump file name goes into the save area; one the save area cannot hold is no name at all, and the
+// dump says it failed to open it.
+TEST_F(Profiler, ADumpFileNameTheSaveAreaCannotHoldFailsToOpen)
+{
+    std::string name(1100, 'p');
+    g_Profiler.Init(name.c_str(), 0);
+    Frame();
+    testing::internal::CaptureStdout();
+    g_Profiler.Finish();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Dumping profile data to \n...FAILED to open file\n");
+}
+
 TEST(DebugOverlay, FrameRateComesFromTheTotalSection)
 {
     DebugOverlay_Flags() = 0;

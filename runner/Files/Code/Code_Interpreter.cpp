@@ -29,7 +29,7 @@ namespace {
 // of one tree counts from 0 in each run, so that a script's depth does not add to its caller's. The runs
 // together may take STACK_BUDGET bytes of stack below the outermost one: recursion well over a thousand
 // calls deep, and still short of the end of the 8 MiB stack of the program's thread by room enough to
-// report the error. Past it a run is refused with the bytecode machine's words for its own full stack.
+// report the error. Past it a run is refused, as a tree nested past MAX_DEPTH is.
 constexpr int MAX_DEPTH = 2000;
 constexpr uintptr_t STACK_BUDGET = 6 << 20;
 const char* const TOO_DEEP = "Code nests too deeply.";

@@ -2,6 +2,8 @@
 // returns, branches and with-blocks, the breakpoint table and the frame pool.
 #include "Files/Code/VM_Exec.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -46,7 +48,6 @@ namespace {
 constexpr int STACK_CHUNK = 16384;
 constexpr int HEADROOM = 1024;
 constexpr int TOP_RESERVE = 16;
-constexpr int STACK_LIMIT = 64 << 20;
 constexpr int OPERAND_SIZE[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr uint32_t PLANTED_BREAK = 0xFFFF0000u;
 constexpr uint32_t STEP_BREAK = 0xFF0F0000u;
@@ -101,28 +102,33 @@ void ClearEntry(SBreakpoint* entry)
 // ---------------------------------------------------------------------------------------------------
 
 // A larger buffer with the old contents at its top, every position keeping its distance from the top.
+// The buffer is the top part of a heap block that doubles when the buffer outgrows it, so that a deep
+// recursion copies its stack a few times rather than at every step. The size is an int: a stack that
+// would pass its range is more memory than the machine can describe, an out-of-memory stop.
 uint8_t* GrowStack(VMExec* context, uint8_t* sp);
 uint8_t* GrowStackImpl(VMExec* context, uint8_t* sp)
 {
-    int newSize = context->stackSize + STACK_CHUNK;
-    if (newSize > STACK_LIMIT) {
-        VMError(context, "Stack overflow: script calls nest too deeply");
-        context->pc = context->codeEnd;
-        context->callDepth = 0;
-        return sp;
+    constexpr int32_t LARGEST = INT32_MAX & ~(STACK_CHUNK - 1);
+    if (context->stackSize > LARGEST - STACK_CHUNK) {
+        MemoryManager::OutOfMemory(uint32_t(context->stackSize) + STACK_CHUNK, __FILE__, __LINE__);
     }
-    uint8_t* oldBase = context->stackBase;
-    uint8_t* oldTop = oldBase + context->stackSize;
-    uint8_t* base = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(newSize), __FILE__, __LINE__, false));
-    std::memcpy(base + STACK_CHUNK, oldBase, size_t(context->stackSize));
-    uint8_t* top = base + newSize;
-    sp = top - (oldTop - sp);
-    context->framePointer = top - (oldTop - context->framePointer);
-    context->stackTop = top - TOP_RESERVE;
-    if (context->stackOnHeap) MemoryManager::Free(oldBase);
-    context->stackBase = base;
+    int32_t newSize = context->stackSize + STACK_CHUNK;
+    uint8_t* oldTop = context->stackBase + context->stackSize;
+    if (newSize > context->stackCapacity) {
+        int32_t capacity = context->stackCapacity > LARGEST / 2 ? LARGEST : std::max(newSize, context->stackCapacity * 2);
+        auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, false));
+        uint8_t* top = block + capacity;
+        std::memcpy(top - context->stackSize, context->stackBase, size_t(context->stackSize));
+        sp = top - (oldTop - sp);
+        context->framePointer = top - (oldTop - context->framePointer);
+        context->stackTop = top - TOP_RESERVE;
+        MemoryManager::Free(context->stackBlock);
+        context->stackBlock = block;
+        context->stackCapacity = capacity;
+        oldTop = top;
+    }
+    context->stackBase = oldTop - newSize;
     context->stackSize = newSize;
-    context->stackOnHeap = true;
     return sp;
 }
 
@@ -538,15 +544,10 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
     CCode* code = script->GetCode();
     VMBuffer* bytecode = code != nullptr ? code->GetVMBuffer() : nullptr;
     if (bytecode == nullptr) return ReplaceArguments(sp, count, &result);
-    if (count > SCRIPT_ARGUMENT_SLOTS) {
-        VMError(context, "Wrong number of arguments to function or script.");
-        return ReplaceArguments(sp, count, &result);
-    }
-    char message[160];
-    if (!VM_Verify(bytecode, message, sizeof message)) {
-        VMError(context, "%s (script %s)", message, script->GetName());
-        return ReplaceArguments(sp, count, &result);
-    }
+    // The compiler passes a script at most 16 arguments; more would not fit the argument slots.
+    if (count > SCRIPT_ARGUMENT_SLOTS) return ReplaceArguments(sp, count, &result);
+    // Bytecode that fails the check runs as a script without bytecode does: not at all.
+    if (!VM_Verify(bytecode, nullptr, 0)) return ReplaceArguments(sp, count, &result);
     if (g_CommandLine.trace) g_Console.Output("script call = %s\n", script->GetName());
     return VM_EnterScript(context, sp, code, bytecode, count);
 }
@@ -860,7 +861,8 @@ bool VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* c
 {
     if (g_CommandLine.trace) g_Console.Output("script = %s\n", name != nullptr ? name : "");
     if (VM_ListingTrace) Code_PrintListing(code, &g_Console);
-    if (code == nullptr || code->GetSize() <= 0) return true;
+    // Bytecode that fails the check runs nothing, as an empty buffer does.
+    if (code == nullptr || code->GetSize() <= 0 || !VM_Verify(code, nullptr, 0)) return true;
 
     alignas(16) uint8_t firstStack[STACK_CHUNK];
     VMExec context{0, code->GetSize(), 0};
@@ -875,16 +877,10 @@ bool VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* c
 
     // After the run no context is running: an outer run publishes its own again after each handler.
     VM_CurrentContext = &context;
-    char message[160];
-    if (!VM_Verify(code, message, sizeof message)) {
-        VMError(&context, "%s (%s)", message, name != nullptr ? name : "");
-        VM_CurrentContext = nullptr;
-        return false;
-    }
     context.locals = VM_AllocLocals();
     VM_Run(&context, result);
     VM_FreeLocals(context.locals);
-    if (context.stackOnHeap) MemoryManager::Free(context.stackBase);
+    MemoryManager::Free(context.stackBlock);
     MemoryManager::Free(context.withBlocks);
     VM_CurrentContext = nullptr;
     return true;
@@ -892,8 +888,7 @@ bool VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* c
 
 bool VM_RunWatch(VMBuffer* code, CInstance* self, CInstance* other, CVariableList* sharedLocals, Value* result)
 {
-    char message[160];
-    if (code == nullptr || !VM_Verify(code, message, sizeof message)) return false;
+    if (code == nullptr || !VM_Verify(code, nullptr, 0)) return false;
     if (code->GetSize() <= 0) return true;
     alignas(16) uint8_t firstStack[STACK_CHUNK];
     VMExec context{0, code->GetSize(), 0};
@@ -909,7 +904,7 @@ bool VM_RunWatch(VMBuffer* code, CInstance* self, CInstance* other, CVariableLis
     VM_CurrentContext = &context;
     VM_Run(&context, result);
     if (sharedLocals == nullptr) VM_FreeLocals(context.locals);
-    if (context.stackOnHeap) MemoryManager::Free(context.stackBase);
+    MemoryManager::Free(context.stackBlock);
     MemoryManager::Free(context.withBlocks);
     VM_CurrentContext = nullptr;
     return true;

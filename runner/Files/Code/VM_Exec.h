@@ -36,7 +36,11 @@ struct VMExec {
     uint8_t* codeData = nullptr;         // first byte of the running bytecode
     uint8_t* stackTop = nullptr;         // the position of the first item of the run (end of the empty stack)
     bool exited = false;                 // the run ended through exit at depth 0
-    bool stackOnHeap = false;            // the stack buffer was grown onto the heap
+    // The heap block that holds the stack once it has grown (null while it is the first buffer), and its
+    // size: the stack buffer is the top stackSize bytes of the block, so that growing within the block
+    // moves nothing.
+    uint8_t* stackBlock = nullptr;
+    int32_t stackCapacity = 0;
     bool abandoned = false;              // a watch evaluation was stopped by a runtime error
     // Open with-blocks, innermost last. They are kept beside the stack rather than in it, so that code
     // cannot take a stack item for an instance pointer, and so that leaving a script frees its blocks.

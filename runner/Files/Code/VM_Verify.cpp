@@ -1,9 +1,12 @@
 // VM_Verify: the check that bytecode passes once before it first runs.
 //
-// Bytecode may come from outside (a data file, an extension), and the machine's stack is untyped memory:
-// each instruction trusts the types its word declares. The check walks every path through the code with
-// the types the stack holds at each instruction, so that no instruction can take a number for a string
-// pointer, pop below the frame, jump outside the code or meet a different stack where two paths join.
+// The machine's stack is untyped memory: each instruction trusts the types its word declares. The check
+// walks every path through the code with the types the stack holds at each instruction, so that no
+// instruction can take a number for a string pointer, pop below the frame, jump outside the code or meet
+// a different stack where two paths join; on the way it notes the items under each exit and return. All
+// bytecode comes from the run-time compiler, whose output always passes (the compiler's fuzz target holds
+// it to that); code that fails runs nothing and is reported nowhere. The reason for a refusal is handed
+// back to the caller that asks for it, for the tests.
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -96,8 +96,9 @@ void CProfiler::Init(const char* dumpFile, int intervalSeconds)
         m_enabled = true;
         char* directory = File_GetDirectory(dumpFile);
         if (directory == nullptr || directory[0] == '\0') {
+            // A name the save area cannot hold gives an empty one, whose dump then fails to open.
             char path[1024];
-            if (!LoadSave_SaveFileName(path, sizeof path, dumpFile)) std::snprintf(path, sizeof path, "%s", dumpFile);
+            LoadSave_SaveFileName(path, sizeof path, dumpFile);
             m_fileName = String_Duplicate(path);
         } else {
             m_fileName = String_Duplicate(dumpFile);

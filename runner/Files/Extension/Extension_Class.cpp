@@ -501,11 +501,8 @@ void CExtensionPackage::WriteContents(MemoryStream* block)
         if (file->GetKind() == EXTENSION_FILE_SCRIPT) {
             file->LoadScriptCode(content);
         } else if (file->GetKind() == EXTENSION_FILE_NATIVE || file->GetKind() == EXTENSION_FILE_OTHER) {
-            // A name from the stream never leaves the package's folder.
-            if (folder == nullptr || !IsPlainName(file->GetFileName())) {
-                g_Console.Output("extension package %s: file %s not written\n", m_name != nullptr ? m_name : "",
-                                 file->GetFileName() != nullptr ? file->GetFileName() : "");
-            } else {
+            // A name from the stream never leaves the package's folder: such a file is not written.
+            if (folder != nullptr && IsPlainName(file->GetFileName())) {
                 char* path = String_Concat(nullptr, folder, "/", file->GetFileName());
                 content->SetPosition(content->GetSize());
                 content->SaveToFile(path);

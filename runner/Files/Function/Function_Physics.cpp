@@ -742,7 +742,8 @@ BUILTIN(F_PhysicsParticleDeleteRegionPoly)
     for (int32_t i = 0; i < 2 * pairs; ++i) {
         const Value* v = list->Get(i);
         double d = v != nullptr && (Value_IsReal(v) || Value_IsInt32(v) || Value_IsInt64(v)) ? Value_ToReal(v) : 0.0;
-        points[i] = static_cast<float>(std::isfinite(d) && std::fabs(d) < FLT_MAX ? d : 0.0);
+        points[i] = d > FLT_MAX ? INFINITY : d < -FLT_MAX ? -INFINITY : static_cast<float>(d);
+        if (!Finite({points[i]})) return;
     }
     world->DeleteParticlesInPolygon(points, pairs);
 }
@@ -994,8 +995,7 @@ BUILTIN(F_PhysicsParticleSetRadius)
 {
     PARTICLE_WORLD("physics_particle_set_radius");
     float r = Arg_GetFloat(args, 0) * world->GetPixelToMetreScale();
-    // The radius sizes the neighbour grid: it must be a positive number.
-    if (Finite({r}) && r > 0.0f) world->GetParticleSystem()->SetRadius(r);
+    if (Finite({r})) world->GetParticleSystem()->SetRadius(r);
 }
 
 BUILTIN(F_PhysicsParticleSetDensity)

@@ -208,7 +208,6 @@ float CPhysicsJoint::GetValue(int32_t which) const
     auto revolute = [j] { return static_cast<b2RevoluteJoint*>(j); };
     auto prismatic = [j] { return static_cast<b2PrismaticJoint*>(j); };
     auto wheel = [j] { return static_cast<b2WheelJoint*>(j); };
-    auto distance = [j] { return static_cast<b2DistanceJoint*>(j); };
     auto pulley = [j] { return static_cast<b2PulleyJoint*>(j); };
     auto weld = [j] { return static_cast<b2WeldJoint*>(j); };
     int32_t k = m_kind;
@@ -243,12 +242,12 @@ float CPhysicsJoint::GetValue(int32_t which) const
         return 0.0f;
     case 12:
         if (k == PHYSICS_JOINT_PRISMATIC) return prismatic()->GetJointSpeed();
-        if (k == PHYSICS_JOINT_WHEEL) return wheel()->GetJointLinearSpeed();
+        if (k == PHYSICS_JOINT_WHEEL) return wheel()->GetJointAngularSpeed();
         return 0.0f;
     case 13: return k == PHYSICS_JOINT_PRISMATIC ? prismatic()->GetMotorForce(StepTime(m_world)) : 0.0f;
     case 14: return k == PHYSICS_JOINT_PRISMATIC ? prismatic()->GetMaxMotorForce() : 0.0f;
     case 15:
-        if (k == PHYSICS_JOINT_DISTANCE) return distance()->GetLength();
+        if (k == PHYSICS_JOINT_DISTANCE) return m_length;
         if (k == PHYSICS_JOINT_PULLEY) return pulley()->GetLengthA();
         return 0.0f;
     case 16: return k == PHYSICS_JOINT_PULLEY ? pulley()->GetLengthB() : 0.0f;
@@ -263,7 +262,7 @@ float CPhysicsJoint::GetValue(int32_t which) const
         if (k != PHYSICS_JOINT_REVOLUTE) return 0.0f;
         return (m_haveLimits ? m_upperLimit : revolute()->GetUpperLimit()) * 180.0f / PI_SINGLE;
     case 21: return k == PHYSICS_JOINT_REVOLUTE ? (revolute()->IsLimitEnabled() ? 1.0f : 0.0f) : 0.0f;
-    case 22: return k == PHYSICS_JOINT_ROPE ? distance()->GetMaxLength() : 0.0f;
+    case 22: return k == PHYSICS_JOINT_ROPE ? m_length : 0.0f;
     case 23: return k == PHYSICS_JOINT_FRICTION ? m_maxTorque : 0.0f;
     case 24: return k == PHYSICS_JOINT_FRICTION ? m_maxForce : 0.0f;
     default: return 0.0f;
@@ -295,6 +294,7 @@ void CPhysicsJoint::SetValue(int32_t which, float value)
         if (k != PHYSICS_JOINT_DISTANCE) return;
         // A rigid distance joint keeps its length between equal limits: they move with it. A soft one
         // keeps its open limits and springs about the new length.
+        m_length = value;
         distance()->SetLength(value);
         if (m_frequency > 0.0f) return;
         if (value >= distance()->GetMaxLength()) {
@@ -331,7 +331,9 @@ void CPhysicsJoint::SetValue(int32_t which, float value)
         if (k == PHYSICS_JOINT_REVOLUTE) revolute()->EnableLimit(value > 0.5f);
         return;
     case 22:
-        if (k == PHYSICS_JOINT_ROPE) distance()->SetMaxLength(value);
+        if (k != PHYSICS_JOINT_ROPE) return;
+        m_length = value;
+        distance()->SetMaxLength(value);
         return;
     case 23:
         if (k != PHYSICS_JOINT_FRICTION) return;
@@ -368,9 +370,13 @@ int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b,
     WakePair(a, b);
     b2DistanceJointDef def;
     float s = m_scale;
-    def.Initialize(a->GetBody(), b->GetBody(), b2Vec2(x1 * s, y1 * s), b2Vec2(x2 * s, y2 * s));
+    b2Vec2 anchorA(x1 * s, y1 * s), anchorB(x2 * s, y2 * s);
+    def.Initialize(a->GetBody(), b->GetBody(), anchorA, anchorB);
     def.collideConnected = collide;
-    return PhysicsJoint_Create(this, &def, PHYSICS_JOINT_DISTANCE)->GetID();
+    CPhysicsJoint* record = PhysicsJoint_Create(this, &def, PHYSICS_JOINT_DISTANCE);
+    // The length is the anchors' distance, which Box2D's definition keeps no shorter than its slop.
+    record->KeepLength((anchorB - anchorA).Length());
+    return record->GetID();
 }
 
 int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2, float y2,
@@ -387,7 +393,9 @@ int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, flo
     def.maxLength = maxLength * s;
     def.length = maxLength * s;
     def.collideConnected = collide;
-    return PhysicsJoint_Create(this, &def, PHYSICS_JOINT_ROPE)->GetID();
+    CPhysicsJoint* record = PhysicsJoint_Create(this, &def, PHYSICS_JOINT_ROPE);
+    record->KeepLength(def.maxLength);
+    return record->GetID();
 }
 
 int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float lowerAngle,

@@ -40,6 +40,8 @@ public:
         m_maxForce = maxForce;
         m_maxTorque = maxTorque;
     }
+    // A distance joint's length or a rope's maximum length as made, which its value reads back.
+    void KeepLength(float length) { m_length = length; }
 
 private:
     void ApplySpring();
@@ -59,6 +61,9 @@ private:
     // negative one, so the kit may hold another.
     float m_maxForce = 0.0f;
     float m_maxTorque = 0.0f;
+    // A distance joint's length and a rope's maximum length as they were made or last written (metres).
+    // Box2D keeps neither below its linear slop; the values read back are these.
+    float m_length = 0.0f;
 };
 
 // A rope is a distance joint of Box2D with a free range from 0 to its maximum length.
