@@ -789,9 +789,8 @@ TEST_F(Physics, AGearWhoseJointsBothEndOnOneBodyGoesWithThatBodyAndWithTheWorld)
     }
 }
 
-// What Box2D refuses only in the form it is given is still taken: a negative damping reaches the body,
-// and a closed outline that repeats its first point at the end, or any point twice, makes a loop.
-TEST_F(Physics, NegativeDampingsAndRepeatedChainPointsStillMakeABody)
+// What Box2D refuses only in the form it is given is still taken: a negative damping reaches the body.
+TEST_F(Physics, NegativeDampingsStillMakeABody)
 {
     int obj = AddObject();
     MakeWorld(0.1);
@@ -814,7 +813,7 @@ TEST_F(Physics, NegativeDampingsAndRepeatedChainPointsStillMakeABody)
     CInstance* room = Place(obj, 0.0f, 0.0f);
     ASSERT_EQ(bind(room, [](int f) {
                   CallBuiltin("physics_fixture_set_chain_shape", {Real(f), Real(1)});
-                  for (auto [x, y] : {std::pair{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 0}})
+                  for (auto [x, y] : {std::pair{0, 0}, {10, 0}, {10, 10}})
                       CallBuiltin("physics_fixture_add_point", {Real(f), Real(x), Real(y)});
               }),
               0);
@@ -1122,10 +1121,25 @@ TEST_F(Physics, CallsThatBox2DWouldAssertOnAreReportedAndRefused)
              CallBuiltin("physics_fixture_set_polygon_shape", {Real(f)});
              points(f, {{0, 0}, {10, 0}, {20, 0}});
          }},
-        {"a chain of points closer than the linear slop", "count >= 2",
+        {"a chain of points closer than the linear slop", "b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop",
          nullptr, [&](int f) {
              CallBuiltin("physics_fixture_set_chain_shape", {Real(f), Real(0)});
              points(f, {{0, 0}, {0.01, 0}});
+         }},
+        {"a loop that repeats a point", "b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop",
+         nullptr, [&](int f) {
+             CallBuiltin("physics_fixture_set_chain_shape", {Real(f), Real(1)});
+             points(f, {{0, 0}, {10, 0}, {10, 0}, {10, 10}});
+         }},
+        {"a loop that ends on its first point", "b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop",
+         nullptr, [&](int f) {
+             CallBuiltin("physics_fixture_set_chain_shape", {Real(f), Real(1)});
+             points(f, {{0, 0}, {10, 0}, {10, 10}, {0, 0}});
+         }},
+        {"a chain of one point", "count >= 2",
+         nullptr, [&](int f) {
+             CallBuiltin("physics_fixture_set_chain_shape", {Real(f), Real(0)});
+             points(f, {{0, 0}});
          }},
         {"an instance at an infinite x", "bd->position.IsValid()",
          [&] {

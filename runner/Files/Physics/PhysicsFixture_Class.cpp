@@ -124,6 +124,8 @@ bool PhysicsShape_ChainAccepted(const b2Vec2* points, int32_t count, bool loop)
             Physics_Assert(false, L"v.IsValid()");
             return false;
         }
+        // Each point lies beyond the linear slop from the one before it, and a loop's first from its last
+        // (Box2D copies a loop with its first point repeated at the end, and the copy is measured again).
         if (i == 0 && !loop) continue;
         const b2Vec2& before = points[i == 0 ? count - 1 : i - 1];
         if (!(b2DistanceSquared(before, points[i]) > b2_linearSlop * b2_linearSlop)) {
@@ -270,26 +272,16 @@ bool CPhysicsFixture::FinaliseShape(CInstance* instance)
     } else if (m_shape->GetType() == b2Shape::e_chain) {
         auto* chain = static_cast<b2ChainShape*>(m_shape);
         chain->Clear();
-        // A point repeated (within the linear slop) would only add an edge of no length, which Box2D
-        // refuses: it is left out, and so is a loop's last point that closes on its first.
-        std::vector<b2Vec2> points;
-        points.reserve(static_cast<size_t>(m_pointCount));
-        for (int32_t i = 0; i < m_pointCount; ++i) {
-            if (!points.empty() && b2DistanceSquared(points.back(), m_points[i]) <= b2_linearSlop * b2_linearSlop) continue;
-            points.push_back(m_points[i]);
-        }
-        while (m_chainLoop && points.size() > 1 &&
-               b2DistanceSquared(points.back(), points.front()) <= b2_linearSlop * b2_linearSlop)
-            points.pop_back();
         // Points that Box2D cannot make a chain of make no chain at all.
-        auto count = static_cast<int32_t>(points.size());
-        if (!PhysicsShape_ChainAccepted(points.data(), count, m_chainLoop)) return false;
+        const b2Vec2* points = m_points;
+        int32_t count = m_pointCount;
+        if (!PhysicsShape_ChainAccepted(points, count, m_chainLoop)) return false;
         if (m_chainLoop) {
-            chain->CreateLoop(points.data(), count);
+            chain->CreateLoop(points, count);
         } else {
             b2Vec2 before = 2.0f * points[0] - points[1];
             b2Vec2 after = 2.0f * points[count - 1] - points[count - 2];
-            chain->CreateChain(points.data(), count, before, after);
+            chain->CreateChain(points, count, before, after);
         }
     }
     return true;
