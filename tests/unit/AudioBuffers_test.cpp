@@ -535,8 +535,9 @@ TEST_F(AudioSyncGroup, AGroupThatDoesNotLoopStillRepeatsAShortSoundThroughItsFir
     g_OggAudio.DestroySyncGroup(group);
 }
 
-// A group plays in the format of the stream in slot 0: three channels give blocks of 65536 / (2 x 3) samples. When slot 0 does not open, the group has no format and does not start, whatever
-// the later slots hold.
+// A group plays in the format of the stream in slot 0: three channels give blocks of 65536 / (2 x 3)
+// samples. When slot 0 does not open, the group has no format and does not start, whatever the later slots
+// hold.
 TEST_F(AudioSyncGroup, TheStreamInSlotZeroAloneGivesTheFormatAndTheBlock)
 {
     Start(Sounds({441}));
@@ -556,9 +557,8 @@ TEST_F(AudioSyncGroup, TheStreamInSlotZeroAloneGivesTheFormatAndTheBlock)
     ASSERT_EQ(Audio_PlayInSyncGroup(group, int(CallBuiltin("audio_create_stream", {Text("broken.ogg")}).Real())), 0);
     ASSERT_EQ(Audio_PlayInSyncGroup(group, int(CallBuiltin("audio_create_stream", {Text("short.ogg")}).Real())), 1);
     Audio_StartSyncGroup(group);
-    SOggChannel* first = g_OggAudio.GetChannel(-1, group);
-    ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return !first->active; })) << "slot 0 fails to open";
+    ASSERT_NE(g_OggAudio.GetChannel(-1, group), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !g->IsChannelActive(0); })) << "slot 0 fails to open";
     CThread::Sleep(50);
     EXPECT_NE(Ogg_SourceState(g->GetSource()), AL_PLAYING);
     g_OggAudio.DestroySyncGroup(group);
