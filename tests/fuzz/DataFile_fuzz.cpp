@@ -11,6 +11,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Linux/Runner.h"
@@ -68,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     Runner_SetGameData(data, uint32_t(file.size()));
     if (ProcessHeaderChunks(data, uint32_t(file.size())) && ProcessChunks(data, uint32_t(file.size()))) PrepareGame();
 
+    // The sound system ends as the program's end ends it: its sources and the device go with the game.
+    Sound_Quit();
     // Every run registers the builtins afresh, as each start-up pass does.
     Builtin_FreeAll();
     FreeGameData();
