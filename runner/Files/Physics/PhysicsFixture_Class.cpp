@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <unordered_map>
-#include <vector>
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Object/Object_Class.h"
