@@ -669,10 +669,11 @@ TEST_F(DataLoad, AReaderThatFailsStopsTheSecondPassWithAFault)
 // a file, and (where permissions bind, not for root) a file that may not be read.
 TEST_F(DataLoad, ADataFileThatCannotBeReadEndsStartUpWithTheReason)
 {
-    char pattern[] = "/tmp/runner-unreadable-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string folder = pattern;
-    std::filesystem::create_directory(folder + "/folder.unx");
+    // The folder is named after the test's own process, so that a death test's child, which runs this body
+    // again as a fresh process, names the same folder in its messages and leaves none behind.
+    bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
+    std::string folder = "/tmp/runner-unreadable-" + std::to_string(child ? getppid() : getpid());
+    std::filesystem::create_directories(folder + "/folder.unx");
     std::ofstream(folder + "/plain") << "x";
     std::ofstream(folder + "/locked.unx") << "FORM";
     std::filesystem::permissions(folder + "/locked.unx", std::filesystem::perms::none);
