@@ -63,6 +63,20 @@ void DrawBlueInPostDraw(CInstance*, CInstance*)
     Sprite_Get(s_Blue)->DrawSimple(0, 30, 30);
 }
 
+// A Post Draw event that moves the view by (10, 5) pixels and, when s_MaskRed is set, leaves the red channel
+// unwritten: what it leaves in force reaches the application surface's copy into the window.
+bool s_MaskRed = false;
+
+void MoveTheViewInPostDraw(CInstance*, CInstance*)
+{
+    float view[16], moved[16];
+    float shift[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 5, 0, 1};
+    Graphics::GetMatrix(MATRIX_VIEW, view);
+    Graphics_MultiplyMatrices(moved, shift, view);
+    Graphics::SetMatrix(MATRIX_VIEW, moved);
+    if (s_MaskRed) g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, 14);
+}
+
 class RoomDrawRealGL : public ObjectWorld {
 protected:
     void SetUp() override
@@ -268,6 +282,35 @@ TEST_F(RoomDrawRealGL, TheApplicationSurfaceLandsPixelForPixelOnAWindowOfItsSize
     EXPECT_EQ(WindowPixel(29, 20), GREY);
     EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, SAMPLER_MAGFILTER), 0);
     EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, SAMPLER_MINFILTER), 0);
+}
+
+// The surface's copy into a window of its size follows the matrices and the colour channels that a Post
+// Draw event leaves in force: moved by (10, 5) pixels, with the red channel written or kept.
+TEST_F(RoomDrawRealGL, TheApplicationSurfacesCopyFollowsWhatThePostDrawLeavesInForce)
+{
+    m_room.width = m_room.height = SIZE;
+    Room_UpdateWindowSize();
+    Place(m_red, 10, 10);
+    int post = AddObject();
+    Define(post, EVENT_DRAW, EVENT_DRAW_POST, MoveTheViewInPostDraw);
+    AddInstance(post);
+    for (bool maskRed : {false, true}) {
+        s_MaskRed = maskRed;
+        Draw_Clear(0xFF000000u);
+        DrawRoom();
+        Graphics::Flush();
+        g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, 15);
+        // Left of and above the moved copy: the window as it was cleared.
+        uint32_t window = 0xFF000000u;
+        EXPECT_EQ(WindowPixel(5, 20), window) << maskRed;
+        EXPECT_EQ(WindowPixel(20, 2), window) << maskRed;
+        // The square at 8..11 lands at 18..21 by 13..16.
+        EXPECT_EQ(WindowPixel(18, 13), maskRed ? (RED & 0xFFFFFF00u) | (window & 0xFFu) : RED) << maskRed;
+        EXPECT_EQ(WindowPixel(21, 16), maskRed ? (RED & 0xFFFFFF00u) | (window & 0xFFu) : RED) << maskRed;
+        EXPECT_EQ(WindowPixel(22, 16), maskRed ? (GREY & 0xFFFFFF00u) | (window & 0xFFu) : GREY) << maskRed;
+        EXPECT_EQ(WindowPixel(10, 10), maskRed ? (GREY & 0xFFFFFF00u) | (window & 0xFFu) : GREY) << maskRed;
+    }
+    s_MaskRed = false;
 }
 
 // A target still set after the views, whether a Draw event set it or the step left it set before the draw,

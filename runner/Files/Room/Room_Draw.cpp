@@ -441,6 +441,43 @@ bool SurfaceDrawIsOneToOne(const SSurface* s, const float place[4])
     return true;
 }
 
+// The window rectangle, in GL pixels, that the surface's one-to-one draw at place[] covers: its texel
+// columns from out[0] to out[2], its texel rows, GL row 0 first, from out[1] to out[3]. False unless the
+// draw puts each texel unchanged on one pixel of exactly that rectangle: all four colour channels are
+// written, and the matrices and the viewport carry the quad to whole pixels, neither turned nor in
+// perspective, inside the depth range.
+bool SurfaceCopyRectangle(const SSurface* s, const float place[4], int out[4])
+{
+    if ((g_RenderStateManager.GetRenderState(RS_COLORWRITEENABLE) & 15) != 15) return false;
+    // A point is a row times the matrix: rows 0 to 3 are the images of x, y, z and 1.
+    const float* m = Graphics::GetMatrices() + 16 * MATRIX_WORLD_VIEW_PROJECTION;
+    if (m[1] != 0.0f || m[4] != 0.0f || m[3] != 0.0f || m[7] != 0.0f) return false;
+    int viewX, viewY, viewWidth, viewHeight;
+    Graphics::GetViewport(&viewX, &viewY, &viewWidth, &viewHeight);
+    double glViewY = double(GR_Window_GetHeight() - (viewY + viewHeight));
+    double z = GR_D3D_GetDepth();
+    const double xs[2] = {place[0], double(place[0]) + place[2]};
+    const double ys[2] = {place[1], double(place[1]) + place[3]};
+    double edges[4];
+    for (int i = 0; i < 2; i++) {
+        double w = z * m[11] + m[15];
+        for (int j = 0; j < 2; j++) {
+            double clipZ = xs[i] * m[2] + ys[j] * m[6] + z * m[10] + m[14];
+            if (!(w > 0.0) || !(clipZ >= -w && clipZ <= w)) return false;
+        }
+        double x = (xs[i] * m[0] + z * m[8] + m[12]) / w;
+        double y = (ys[i] * m[5] + z * m[9] + m[13]) / w;
+        edges[2 * i] = viewX + (x + 1.0) * viewWidth / 2.0;
+        edges[2 * i + 1] = glViewY + (y + 1.0) * viewHeight / 2.0;
+    }
+    for (int i = 0; i < 4; i++) {
+        double whole = std::nearbyint(edges[i]);
+        if (std::fabs(edges[i] - whole) > 1.0 / 256.0) return false;
+        out[i] = int(whole);
+    }
+    return std::abs(out[2] - out[0]) == s->width && std::abs(out[3] - out[1]) == s->height;
+}
+
 }  // namespace
 
 void DrawApplicationSurface(int surface, int x, int y, int width, int height, bool keepAspect, bool resetStates)
@@ -462,7 +499,16 @@ void DrawApplicationSurface(int surface, int x, int y, int width, int height, bo
         g_RenderStateManager.SetSamplerState(0, SAMPLER_MAGFILTER, 1);
         g_RenderStateManager.SetSamplerState(0, SAMPLER_MINFILTER, 1);
     }
-    GR_Surface_DrawStretched(surface, fx, fy, fw, fh, 0xFFFFFF, 1.0f);
+    // Such a draw through the built-in program is a copy of the surface's pixels: the surface is copied into
+    // the window as it stands, with the render states applied as the draw applies them.
+    int copy[4];
+    if (nearest && SurfaceCopyRectangle(s, place, copy)) {
+        g_RenderStateManager.Flush();
+        if (!CopyRenderTargetToWindow(GR_Texture_GetGLTexture(s->textureId), copy))
+            GR_Surface_DrawStretched(surface, fx, fy, fw, fh, 0xFFFFFF, 1.0f);
+    } else {
+        GR_Surface_DrawStretched(surface, fx, fy, fw, fh, 0xFFFFFF, 1.0f);
+    }
     Graphics::Flush();
     if (nearest) {
         g_RenderStateManager.SetSamplerState(0, SAMPLER_MAGFILTER, magFilter);

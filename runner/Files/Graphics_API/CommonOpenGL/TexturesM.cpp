@@ -846,6 +846,20 @@ void CreateTextureFromPNGRows(SGLTexture* texture, int colourType, int width, in
 // Render targets
 // ---------------------------------------------------------------------------------------------------
 
+bool CopyRenderTargetToWindow(SGLTexture* texture, const int rect[4])
+{
+    if (texture == nullptr || texture->framebuffer == GL_NAME_NONE || CurrentFramebuffer != 0) return false;
+    GLint sampleBuffers = 0;
+    g_GL.GetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    if (sampleBuffers != 0) return false;
+    g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER, texture->framebuffer);
+    g_GL.BlitFramebuffer(0, 0, GLTexture_GetWidth(texture), GLTexture_GetHeight(texture), rect[0], rect[1], rect[2],
+                         rect[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER, s_BoundFramebuffer);
+    GL_CHECK_ERROR("CopyRenderTargetToWindow");
+    return true;
+}
+
 void BindFramebuffer(uint32_t name)
 {
     if (name == GL_NAME_NONE)

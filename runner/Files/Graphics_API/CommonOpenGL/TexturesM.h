@@ -176,6 +176,12 @@ bool SetRenderTarget(int slot, SGLTexture* texture);
 bool RestoreRenderTarget();
 int GetRenderBufferStackTop();
 void CreateRenderTargetBuffers(SGLTexture* texture, int width, int height);
+// Copies a render target's colour onto the window while the window is the target: the target's columns go
+// between window columns rect[0] and rect[2], its rows, GL row 0 first, between GL rows rect[1] and rect[3]
+// (the second below the first turns them over); the scissor rectangle in force clips it as it clips a draw.
+// False, with nothing done, when the texture is no render target, another target is bound or the window
+// is multisampled.
+bool CopyRenderTargetToWindow(SGLTexture* texture, const int rect[4]);
 void BindFramebuffer(uint32_t name);
 // Forgets the measured stack (tests and a new display): it is measured again on next use.
 void RenderTarget_ResetStack();
