@@ -856,7 +856,6 @@ bool CopyRenderTargetToWindow(SGLTexture* texture, const int rect[4])
     g_GL.BlitFramebuffer(0, 0, GLTexture_GetWidth(texture), GLTexture_GetHeight(texture), rect[0], rect[1], rect[2],
                          rect[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
     g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER, s_BoundFramebuffer);
-    GL_CHECK_ERROR("CopyRenderTargetToWindow");
     return true;
 }
 
