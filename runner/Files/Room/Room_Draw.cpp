@@ -458,12 +458,13 @@ bool SurfaceCopyRectangle(const SSurface* s, const float place[4], int out[4])
     double z = GR_D3D_GetDepth();
     const double xs[2] = {place[0], double(place[0]) + place[2]};
     const double ys[2] = {place[1], double(place[1]) + place[3]};
+    double w = z * m[11] + m[15];
+    if (!(w > 0.0)) return false;
     double edges[4];
     for (int i = 0; i < 2; i++) {
-        double w = z * m[11] + m[15];
         for (int j = 0; j < 2; j++) {
             double clipZ = xs[i] * m[2] + ys[j] * m[6] + z * m[10] + m[14];
-            if (!(w > 0.0) || !(clipZ >= -w && clipZ <= w)) return false;
+            if (!(clipZ >= -w && clipZ <= w)) return false;
         }
         double x = (xs[i] * m[0] + z * m[8] + m[12]) / w;
         double y = (ys[i] * m[5] + z * m[9] + m[13]) / w;
