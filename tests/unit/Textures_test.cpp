@@ -10,11 +10,13 @@
 
 #include <zlib.h>
 
+#include "BuiltinCall.h"
 #include "DrawCapture.h"
 #include "RealGLFixture.h"
 #include "datafile/DataFile.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Function/Function_GraphicsArgs.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/Graphics_ScreenM.h"
@@ -683,6 +685,34 @@ TEST_F(Textures, AFailedSurfacePushLeavesTheStacksAsTheyWere)
     EXPECT_EQ(GetRenderBufferStackTop(), 99);
     EXPECT_EQ(GR_Surface_GetTarget(0), -1);
     EXPECT_EQ(TargetYSign, 1);
+}
+
+// The driver's colour attachments are counted by the stack's first push, pop or top query; a further
+// colour output set before any of them sees the one attachment counted until then and is refused.
+TEST_F(Textures, TheColourAttachmentsAreCountedByTheFirstPushPopOrTopQuery)
+{
+    RecordingGL::State().maxColourAttachments = 4;
+    Builtin_FreeAll();
+    GraphicsFamily_AddSurfaces();
+    int first = GR_Surface_Create(8, 8, -1), second = GR_Surface_Create(8, 8, -1);
+    EXPECT_EQ(CallBuiltin("surface_set_target_ext", {Real(1), Real(first)}).Real(), 0) << "nothing counted yet";
+    EXPECT_EQ(GetRenderBufferStackTop(), 0);
+    EXPECT_EQ(CallBuiltin("surface_set_target_ext", {Real(1), Real(second)}).Real(), 1);
+    Builtin_FreeAll();
+
+    SGLTexture* target = CreateTexture(8, 8, 1, 1, 6);
+    const std::pair<const char*, std::function<void()>> starts[] = {
+        {"push", [] { PushRenderTarget(); }},
+        {"pop", [] { RestoreRenderTarget(); }},
+        {"top query", [] { GetRenderBufferStackTop(); }},
+    };
+    for (const auto& [name, start] : starts) {
+        RenderTarget_ResetStack();
+        EXPECT_FALSE(SetRenderTarget(3, target)) << name;
+        start();
+        EXPECT_TRUE(SetRenderTarget(3, target)) << name;
+    }
+    FreeTexture(target);
 }
 
 // ---------------------------------------------------------------------------------------------------

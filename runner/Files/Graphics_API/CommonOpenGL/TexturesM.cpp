@@ -893,14 +893,17 @@ void RenderTarget_ResetStack()
     s_StackInitialised = false;
     s_StackTop = 0;
     s_Stack[0] = SRenderBufferEntry{};
+    s_ColourAttachments = 1;
+    s_DefaultDrawBuffer = GL_BACK;
     CurrentFramebuffer = 0;
     TargetYSign = 1;
 }
 
+// The stack is measured by its first push, pop or query, not here: a target set before any of them sees the
+// one colour attachment counted until then.
 bool SetRenderTarget(int slot, SGLTexture* texture)
 {
     Graphics::Flush();
-    InitRenderTargetCaps();
     if (slot < 0 || slot >= s_ColourAttachments || texture == nullptr) return false;
     if (texture->texture == GL_NAME_NONE) {
         g_Console.Output("Creating render target\n");
