@@ -508,7 +508,7 @@ TEST_F(FileBuiltins, ZipUnzipExtractsFromTheBundleAndRefusesClimbingEntries)
 
     // An entry whose compressed data breaks off midway (the length check of its second stored block is
     // spoiled) is read short: the buffer of its full size is written all the same, the bytes read first and
-    // zeros after them, and only the short read is told.
+    // zeros after them, and both reads are told: the short one and the failed one that ends the loop.
     std::string damaged = root + "/assets/damaged.zip";
     command = "python3 -c \"import zipfile,sys,random\nrandom.seed(7)\n"
               "text=bytes(random.randrange(256) for _ in range(200000))\n"
@@ -519,7 +519,7 @@ TEST_F(FileBuiltins, ZipUnzipExtractsFromTheBundleAndRefusesClimbingEntries)
     ASSERT_EQ(std::system(command.c_str()), 0);
     testing::internal::CaptureStdout();
     EXPECT_EQ(CallBuiltin("zip_unzip", {Text("damaged.zip"), Text("out")}).Real(), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "read underflow detected");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "read underflow detectedread underflow detected");
     std::string written = Saved("out/d.bin");
     ASSERT_EQ(written.size(), 200000u);
     EXPECT_NE(written.substr(0, 16384), std::string(16384, '\0'));

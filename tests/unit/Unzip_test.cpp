@@ -80,19 +80,46 @@ TEST_F(Unzip, MissingOrDamagedArchivesGiveZero)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Unable to open"), std::string::npos);
 }
 
-// An entry whose compressed data is damaged is read short: it is written with the bytes read (none here, so
-// its whole size in zeros), the other entries go on, and no line but the reads' own is printed.
-TEST_F(Unzip, AnEntryReadShortIsWrittenWithTheBytesRead)
+// An entry read short is written with the bytes read, the rest of its size in zeros, and the other entries go
+// on. Each read that brings fewer bytes than asked prints "read underflow detected": a read of part of the
+// rest, and the read of nothing or the failed read that ends the loop. No other line is printed.
+TEST_F(Unzip, AnEntryReadShortIsReportedAndWrittenWithTheBytesRead)
 {
-    std::string zip = root + "/damaged.zip";
-    std::string command = "python3 -c \"import zipfile,sys\nwith zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED) as z:\n"
-                          "    z.writestr('bad.txt','x'*1000); z.writestr('good.txt','fine')\n"
-                          "d=bytearray(open(sys.argv[1],'rb').read()); i=d.index(b'bad.txt')+len('bad.txt'); d[i]=0xFF\n"
-                          "open(sys.argv[1],'wb').write(d)\" " + zip;
+    // Three archives of bad.txt (1000 x's) and good.txt: in damaged0 the compressed data of bad.txt is spoiled,
+    // so its first read fails; in damaged1 (deflated) and damaged2 (stored) its headers say 2000 bytes where
+    // 1000 are stored, so a read of 1000 is followed by a read of nothing (deflated) or a failed one (stored).
+    std::string command = "python3 -c \"import zipfile,struct,sys\n"
+                          "for n,(method,longer) in enumerate([(zipfile.ZIP_DEFLATED,0),(zipfile.ZIP_DEFLATED,1),"
+                          "(zipfile.ZIP_STORED,1)]):\n"
+                          "    path=sys.argv[1]+'/damaged%d.zip'%n\n"
+                          "    with zipfile.ZipFile(path,'w',method) as z: z.writestr('bad.txt','x'*1000); "
+                          "z.writestr('good.txt','fine')\n"
+                          "    d=bytearray(open(path,'rb').read())\n"
+                          "    if longer:\n"
+                          "        struct.pack_into('<I',d,d.index(b'PK\\x03\\x04')+22,2000)\n"
+                          "        struct.pack_into('<I',d,d.index(b'PK\\x01\\x02')+24,2000)\n"
+                          "    else: d[d.index(b'bad.txt')+len('bad.txt')]=0xFF\n"
+                          "    open(path,'wb').write(d)\" " + root;
     ASSERT_EQ(std::system(command.c_str()), 0);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(Command_Unzip(zip.c_str(), "out", 0, 0, nullptr), 2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout().find("UNZIP"), std::string::npos);
-    EXPECT_EQ(ReadSaved("out/bad.txt"), std::string(1000, '\0'));
-    EXPECT_EQ(ReadSaved("out/good.txt"), "fine");
+    const struct {
+        int reports;
+        std::string bad;
+    } cases[] = {
+        {1, std::string(1000, '\0')},
+        {2, std::string(1000, 'x') + std::string(1000, '\0')},
+        {2, std::string(1000, 'x') + std::string(1000, '\0')},
+    };
+    for (int n = 0; n < 3; n++) {
+        std::string zip = root + "/damaged" + std::to_string(n) + ".zip", out = "out" + std::to_string(n);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Command_Unzip(zip.c_str(), out.c_str(), 0, 0, nullptr), 2) << n;
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log.find("UNZIP"), std::string::npos) << n;
+        const std::string report = "read underflow detected";
+        int reports = 0;
+        for (size_t at = log.find(report); at != std::string::npos; at = log.find(report, at + 1)) reports++;
+        EXPECT_EQ(reports, cases[n].reports) << n << ": " << log;
+        EXPECT_EQ(ReadSaved(out + "/bad.txt"), cases[n].bad) << n;
+        EXPECT_EQ(ReadSaved(out + "/good.txt"), "fine") << n;
+    }
 }

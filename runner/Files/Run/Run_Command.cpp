@@ -92,11 +92,13 @@ void ExtractEntry(zip_t* zip, const char* destDir, const char* entryName, bool i
     }
     uint32_t size = static_cast<uint32_t>(stat.size);
     auto* buffer = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, true));
+    // Every read that brings fewer bytes than asked is reported, one that brings none (the data ends early)
+    // or fails included; those two end the loop.
     uint32_t got = 0;
     while (got < size) {
         zip_int64_t read = s_Zip.fread(entry, buffer + got, size - got);
+        if (read < static_cast<zip_int64_t>(size - got)) g_Console.Output("read underflow detected");
         if (read <= 0) break;
-        if (static_cast<uint64_t>(read) < size - got) g_Console.Output("read underflow detected");
         got += static_cast<uint32_t>(read);
     }
     s_Zip.fclose(entry);
