@@ -235,24 +235,27 @@ void CaptureMaskedDraw(GLenum mode, GLint first, GLsizei count)
     MaskedDraws().push_back(draw);
 }
 
+// A vector shape of one filled triangle, (0, 0), (side, 0), (side, side) in shape units.
+DataFile::VectorDefinition TriangleShape(float side)
+{
+    DataFile::VectorDefinition shape;
+    DataFile::VectorFill fill;
+    DataFile::VectorPath path;
+    path.fillStyle = 0;
+    path.fillPoints = {0, 0, side, 0, side, side};
+    path.fillTriangles = {0, 1, 2};
+    shape.groups = {DataFile::VectorStyleGroup{{fill}, {}, {path}}};
+    return shape;
+}
+
 // However many clip shapes are in force, each only marks the stencil: 70 nested masks are never drawn in
 // colour, and the shape under them is drawn against all 70.
 TEST_F(SpriteDraw, EveryNestedClipShapeOnlyMarksTheStencil)
 {
     constexpr int MASKS = 70;
     // Clip shapes reach 2 pixels right of the origin, the shape shown 4.
-    auto triangle = [](float side) {
-        DataFile::VectorDefinition shape;
-        DataFile::VectorFill fill;
-        DataFile::VectorPath path;
-        path.fillStyle = 0;
-        path.fillPoints = {0, 0, side, 0, side, side};
-        path.fillTriangles = {0, 1, 2};
-        shape.groups = {DataFile::VectorStyleGroup{{fill}, {}, {path}}};
-        return shape;
-    };
     DataFile::VectorSprite v;
-    v.definitions = {triangle(40), triangle(80)};
+    v.definitions = {TriangleShape(40), TriangleShape(80)};
     v.definitions[1].id = 1;
     v.frames = {DataFile::VectorFrame{}};
     for (int k = 0; k < MASKS; k++) {
@@ -287,6 +290,45 @@ TEST_F(SpriteDraw, EveryNestedClipShapeOnlyMarksTheStencil)
     }
     EXPECT_GE(marks, MASKS);  // each marked on its own (the closing unmarks share one batch)
     EXPECT_EQ(shown_draws, 1);
+}
+
+int s_VerticesDrawn = 0;
+void CountDrawArrays(GLenum, GLint, GLsizei count) { s_VerticesDrawn += count; }
+void CountDrawElements(GLenum, GLsizei count, GLenum, const void*) { s_VerticesDrawn += count; }
+
+// A vector sprite tiled over its clip draws every tile, a million and more of them; only a tile with no positive
+// finite size, or a clip that gives no count, draws nothing.
+TEST_F(SpriteDraw, ATiledVectorSpriteDrawsEveryTile)
+{
+    // One triangle in a 1 x 1 pixel frame (20 x 20 shape units).
+    DataFile::VectorSprite v;
+    v.definitions = {TriangleShape(20)};
+    v.bounds = {0, 20, 0, 20};
+    v.frames = {DataFile::VectorFrame{}};
+    v.frames[0].placements = {DataFile::VectorPlacement{}};
+    std::vector<uint8_t> payload = DataFile::VectorPayload(v);
+    CSprite sprite;
+    const char* error = "";
+    ASSERT_TRUE(sprite.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error)) << error;
+    ASSERT_EQ(sprite.GetWidth(), 1);
+
+    g_GL.DrawArrays = &CountDrawArrays;
+    g_GL.DrawElements = &CountDrawElements;
+    auto drawn = [&](float xscale, float clipWidth, float clipHeight) {
+        s_VerticesDrawn = 0;
+        sprite.DrawTiledVector(0, 0, 0, xscale, 0.1f, 0, 0, clipWidth, clipHeight, 0xFFFFFF, 1);
+        Graphics::Flush();
+        return s_VerticesDrawn;
+    };
+    int one = drawn(0.1f, 0, 0);  // a single column and row
+    ASSERT_GT(one, 0);
+    // Tiles a tenth of a pixel square over 100 x 100 pixels: 1001 columns of 1001 rows.
+    EXPECT_EQ(drawn(0.1f, 100, 100), 1001 * 1001 * one);
+    EXPECT_EQ(drawn(NAN, 100, 100), 0);
+    EXPECT_EQ(drawn(INFINITY, 100, 100), 0);
+    EXPECT_EQ(drawn(0.1f, NAN, 100), 0);
+    EXPECT_EQ(drawn(0.1f, 1e30f, 100), 0) << "columns past the int range";
+    EXPECT_EQ(drawn(0.1f, -1e30f, 100), 0);
 }
 
 TEST_F(SpriteDraw, VariantsThatDrawNothingAndFailures)

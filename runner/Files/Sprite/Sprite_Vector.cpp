@@ -1007,7 +1007,8 @@ void CSprite::DrawTiledVector(int frame, float x, float y, float xscale, float y
 {
     if (xscale == 0 || yscale == 0) return;
     float tw = float(m_width) * std::fabs(xscale), th = float(m_height) * std::fabs(yscale);
-    if (!(tw > 0) || !(th > 0)) return;
+    // A tile that is no positive finite size has no count of columns or rows.
+    if (!(tw > 0) || !(th > 0) || !std::isfinite(tw) || !std::isfinite(th)) return;
     float ox = float(m_xorigin) * xscale, oy = float(m_yorigin) * yscale;
     if (ox < 0) ox += tw;
     if (oy < 0) oy += th;
@@ -1017,11 +1018,13 @@ void CSprite::DrawTiledVector(int frame, float x, float y, float xscale, float y
     float sy = FloatWrap(y - clipTop - oy, th);
     if (sy > 0) sy -= th;
     sy += oy + clipTop;
-    // A tile smaller than a thousandth of the clip is not tiled (the loop would not end in reasonable time).
-    double columns = std::ceil(double(clipWidth) / tw) + 1, rows = std::ceil(double(clipHeight) / th) + 1;
-    if (!(columns * rows < 1e6)) return;
-    for (int r = 0; r < int(rows); r++)
-        for (int c = 0; c < int(columns); c++)
+    // However many tiles that makes, each is drawn. Only a ceiling past the int range (or none, from a NaN clip)
+    // leaves the sprite undrawn; one of -1 or less gives no column or row, so nothing is drawn either way.
+    float columnsCeil = std::ceil(clipWidth / tw), rowsCeil = std::ceil(clipHeight / th);
+    if (!(columnsCeil > -1 && columnsCeil < 2147483648.0f) || !(rowsCeil > -1 && rowsCeil < 2147483648.0f)) return;
+    int columns = int(columnsCeil) + 1, rows = int(rowsCeil) + 1;
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < columns; c++)
             DrawVector(frame, float(m_xorigin), float(m_yorigin), sx + float(c) * tw, sy + float(r) * th, xscale,
                        yscale, 0, colour, alpha);
 }
