@@ -1,6 +1,7 @@
 // The builtin table, the lookup of callables and the argument accessors of builtins.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -200,6 +201,33 @@ TEST(BuiltinArgs, NumbersConvertByKind)
     EXPECT_EQ(Arg_GetInt32OrPointer(args, 3),
               static_cast<int32_t>(reinterpret_cast<intptr_t>(&marker)));
     EXPECT_EQ(Arg_GetPointer(args, 3), &marker);
+}
+
+// A real becomes its nearest float. Just past FLT_MAX that is still FLT_MAX, up to the half-way point to the
+// next power of two (FLT_MAX plus half a unit in its last place), where round to nearest goes to the infinity.
+TEST(BuiltinArgs, FloatIsTheNearestFloatPastTheSingleRange)
+{
+    const double halfway = double(FLT_MAX) + 0x1p103;
+    struct Case {
+        double real;
+        float expected;
+    } cases[] = {
+        {FLT_MAX, FLT_MAX},
+        {double(FLT_MAX) + 0x1p102, FLT_MAX},
+        {std::nextafter(halfway, 0.0), FLT_MAX},
+        {halfway, INFINITY},
+        {std::nextafter(halfway, INFINITY), INFINITY},
+        {DBL_MAX, INFINITY},
+        {INFINITY, INFINITY},
+    };
+    for (const Case& c : cases) {
+        for (double sign : {1.0, -1.0}) {
+            Value arg = Value_MakeReal(sign * c.real);
+            EXPECT_EQ(Arg_GetFloat(&arg, 0), float(sign) * c.expected) << sign * c.real;
+        }
+    }
+    Value nan = Value_MakeReal(NAN);
+    EXPECT_TRUE(std::isnan(Arg_GetFloat(&nan, 0)));
 }
 
 TEST(BuiltinArgs, StringGivesTheValuesOwnText)

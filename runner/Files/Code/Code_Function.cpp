@@ -226,12 +226,31 @@ double Arg_GetRealAt(const Value* v, int index)
     }
 }
 
+namespace {
+
+// FLT_MAX plus half a unit in its last place (2^128 - 2^103): the half-way point between the largest float
+// and the first power of two past the single range.
+constexpr double FLOAT_OVERFLOW_HALFWAY = double(FLT_MAX) + 0x1p103;
+
+// The float nearest to a real, as the cast rounds it where the cast is defined. Past FLT_MAX a real below the
+// half-way point still has FLT_MAX as its nearest float; from the half-way point on (the tie goes to the even
+// side, which lies past the range) it becomes an infinity. The same on the negative side; NaN stays NaN.
+float NearestFloat(double real)
+{
+    if (real >= FLOAT_OVERFLOW_HALFWAY) return INFINITY;
+    if (real <= -FLOAT_OVERFLOW_HALFWAY) return -INFINITY;
+    if (real > FLT_MAX) return FLT_MAX;
+    if (real < -FLT_MAX) return -FLT_MAX;
+    return static_cast<float>(real);
+}
+
+}  // namespace
+
 float Arg_GetFloat(const Value* args, int index)
 {
     const Value* v = &args[index];
     switch (Value_GetKind(v)) {
-    // Beyond the single range a real becomes an infinity (defined here rather than left to the cast).
-    case VALUE_REAL: return v->real > FLT_MAX ? INFINITY : v->real < -FLT_MAX ? -INFINITY : static_cast<float>(v->real);
+    case VALUE_REAL: return NearestFloat(v->real);
     case VALUE_INT64: return static_cast<float>(v->i64);
     case VALUE_INT32: return static_cast<float>(v->i32);
     default: ReportArgType(index, "Number"); return 0.0f;
