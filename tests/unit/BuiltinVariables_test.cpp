@@ -298,6 +298,17 @@ TEST_F(BuiltinVariableAccess, GlobalConversionsAndRanges)
     std::string longText(2000, 'a');
     EXPECT_TRUE(SetText("keyboard_string", longText.c_str()));
     EXPECT_EQ(GetText("keyboard_string").size(), 1024u);
+    // The last key outside 0..255 changes neither the last key nor the current key (step or raw copy).
+    EXPECT_TRUE(Set("keyboard_lastkey", 65.0));
+    IO_RawState.currentKey = 66;
+    EXPECT_TRUE(Set("keyboard_key", 66.0));
+    for (double key : {300.0, 256.0, -1.0}) {
+        EXPECT_TRUE(Set("keyboard_lastkey", key)) << key;
+        EXPECT_EQ(Get("keyboard_lastkey"), 65.0) << key;
+        EXPECT_EQ(Get("keyboard_key"), 66.0) << key;
+        EXPECT_EQ(IO_RawState.currentKey, 66) << key;
+    }
+    IO_Clear();
 
     // instance_id reads -4 past the list.
     EXPECT_EQ(Get("instance_count"), 1.0);

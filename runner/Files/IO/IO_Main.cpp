@@ -372,7 +372,9 @@ int IO_GetCurrentKey() { return IO_KeyState.currentKey; }
 
 void IO_SetLastKey(int k)
 {
-    // The raw current key goes to 0, so keyboard_key reads 0 from the next step until a key goes down.
+    // A key outside 0..255 changes nothing. Otherwise the raw current key goes to 0, so keyboard_key reads 0
+    // from the next step until a key goes down.
+    if (!ValidKey(k)) return;
     IO_KeyState.lastKey = k;
     IO_RawState.lastKey = k;
     IO_RawState.currentKey = 0;
