@@ -258,18 +258,20 @@ void Compute_BoundingBox(CInstance* inst)
         inst->i_bboxdirty = false;
         return;
     }
+    // The sprite's box and origin are any ints a data file holds: their sums and differences are taken in
+    // 64 bits, where none overflows, and only then become singles.
     const int32_t* sb = sprite->GetBBox();
-    const int32_t sl = sb[0], st = sb[1], sr = sb[2], sbottom = sb[3];
-    const float ox = static_cast<float>(sprite->GetXOrigin());
-    const float oy = static_cast<float>(sprite->GetYOrigin());
+    const int64_t sl = sb[0], st = sb[1], sr = sb[2], sbottom = sb[3];
+    const int64_t ox = sprite->GetXOrigin(), oy = sprite->GetYOrigin();
     const float sx = inst->i_imagescalex, sy = inst->i_imagescaley;
+    auto single = [](int64_t value) { return static_cast<float>(value); };
 
     if (inst->i_imageangle == 0.0f) {
-        const float w = static_cast<float>(sr + 1 - sl), h = static_cast<float>(sbottom + 1 - st);
-        int32_t left = NearestInt(inst->i_x + sx * (static_cast<float>(sl) - ox));
+        const float w = single(sr + 1 - sl), h = single(sbottom + 1 - st);
+        int32_t left = NearestInt(inst->i_x + sx * single(sl - ox));
         int32_t right = NearestInt(static_cast<float>(left) + sx * w);
         if (left > right) std::swap(left, right);
-        int32_t top = NearestInt(inst->i_y + sy * (static_cast<float>(st) - oy));
+        int32_t top = NearestInt(inst->i_y + sy * single(st - oy));
         int32_t bottom = NearestInt(static_cast<float>(top) + sy * h);
         if (top > bottom) std::swap(top, bottom);
         box[0] = left;
@@ -277,10 +279,10 @@ void Compute_BoundingBox(CInstance* inst)
         box[2] = right - 1;
         box[3] = bottom - 1;
     } else {
-        const float x0 = sx * (static_cast<float>(std::min(sl, sr)) - ox);
-        const float x1 = sx * (static_cast<float>(std::max(sl, sr)) - ox + 1.0f);
-        const float y0 = sy * (static_cast<float>(std::min(st, sbottom)) - oy);
-        const float y1 = sy * (static_cast<float>(std::max(st, sbottom)) - oy + 1.0f);
+        const float x0 = sx * single(std::min(sl, sr) - ox);
+        const float x1 = sx * single(std::max(sl, sr) - ox + 1);
+        const float y0 = sy * single(std::min(st, sbottom) - oy);
+        const float y1 = sy * single(std::max(st, sbottom) - oy + 1);
         const float a = inst->i_imageangle * PI_SINGLE / 180.0f;
         const float c = std::cos(a), s = std::sin(a);
         box[0] = NearestInt(inst->i_x + std::min(c * x0, c * x1) + std::min(s * y0, s * y1));
