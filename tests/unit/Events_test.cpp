@@ -7,11 +7,14 @@
 
 #include "DeathTest.h"
 #include "Files/Code/Code_GameLink.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Object/Event_Names.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Variable/Variable_Main.h"
 #include "ObjectWorld.h"
+#include "TextConsole.h"
 
 namespace {
 
@@ -469,6 +472,121 @@ TEST_F(BoundingBox, WithoutASpriteIsOnePointAndStaysCleanWhenNothingChanges)
     inst->SetMaskIndex(mask);
     inst->SetImageAngle(0);
     EXPECT_EQ(Box(inst), (std::vector<int32_t>{13, -4, 22, 5}));
+}
+
+// The dump prints every field in its order, "= " in the 24th column (the alarms and the timeline's running
+// flag have their own spacing), reals with six decimals, then the instance's variables.
+using InstanceDump = BoundingBox;
+
+TEST_F(InstanceDump, EveryFieldOneALineInOrderThenTheVariables)
+{
+    int sprite = MakeSprite(0, 0, 9, 9, 0, 0);
+    int o = AddObject();
+    CInstance* inst = AddInstance(o);
+    inst->SetDepth(-5);
+    inst->SetPosition(12.5f, -3.0f);
+    inst->SetSpriteIndex(sprite);
+    inst->SetImageScaleX(2.0f);
+    inst->GetBBox();
+    inst->i_imageindex = 1.5f;
+    inst->i_imagealpha = 0.25f;
+    inst->i_imageblend = 0x00FF00;
+    inst->i_visible = true;
+    inst->i_persistent = true;
+    inst->i_direction = 45.0f;
+    inst->i_speed = 2.0f;
+    inst->i_friction = 0.1f;
+    inst->i_hspeed = 1.5f;
+    inst->i_vspeed = -1.5f;
+    inst->SetAlarm(0, 30);
+    inst->SetAlarm(11, 7);
+    inst->i_pathindex = 2;
+    inst->i_pathposition = 0.5f;
+    inst->i_pathpositionprevious = 0.25f;
+    inst->i_pathspeed = -4.0f;
+    inst->i_pathorientation = 90.0f;
+    inst->i_pathend = 3;
+    inst->i_pathxstart = 100.0f;
+    inst->i_pathystart = 200.0f;
+    inst->i_timelineindex = 1;
+    inst->i_timelineposition = 30.0f;
+    inst->i_timelinerunning = true;
+    int score = Code_Variable_FindOrAdd("dd_score");
+    Value v = Value_MakeReal(42.0);
+    inst->GetVariables()->SetValue(score, ARRAY_INDEX_NONE, &v);
+
+    TextConsole console;
+    inst->DebugDump(&console);
+    const std::string index = std::to_string(sprite);
+    const std::string expected = "i_id                   = 100001\n"
+                                 "i_spriteindex          = " + index + "(__newsprite" + index + ")\n"
+                                 "i_imageindex           = 1.500000\n"
+                                 "i_imagespeed           = 1.000000\n"
+                                 "i_imagescalex          = 2.000000\n"
+                                 "i_imagescaley          = 1.000000\n"
+                                 "i_imageangle           = 0.000000\n"
+                                 "i_imagealpha           = 0.250000\n"
+                                 "i_imageblend           = 65280\n"
+                                 "i_maskindex            = -1\n"
+                                 "i_depth                = -5.000000\n"
+                                 "i_precise              = 0\n"
+                                 "i_x                    = 12.500000\n"
+                                 "i_y                    = -3.000000\n"
+                                 "i_xstart               = 0.000000\n"
+                                 "i_ystart               = 0.000000\n"
+                                 "i_xprevious            = 0.000000\n"
+                                 "i_yprevious            = 0.000000\n"
+                                 "i_direction            = 45.000000\n"
+                                 "i_speed                = 2.000000\n"
+                                 "i_friction             = 0.100000\n"
+                                 "i_gravitydir           = 270.000000\n"
+                                 "i_gravity              = 0.000000\n"
+                                 "i_hspeed               = 1.500000\n"
+                                 "i_vspeed               = -1.500000\n"
+                                 "i_bbox.left            = 12\n"
+                                 "i_bbox.right           = 31\n"
+                                 "i_bbox.top             = -3\n"
+                                 "i_bbox.bottom          = 6\n"
+                                 "i_visible              = 1\n"
+                                 "i_solid                = 0\n"
+                                 "i_persistent           = 1\n"
+                                 "i_objindex             = " + std::to_string(o) + "\n"
+                                 "i_timer[0]           = 30\n"
+                                 "i_timer[1]           = -1\n"
+                                 "i_timer[2]           = -1\n"
+                                 "i_timer[3]           = -1\n"
+                                 "i_timer[4]           = -1\n"
+                                 "i_timer[5]           = -1\n"
+                                 "i_timer[6]           = -1\n"
+                                 "i_timer[7]           = -1\n"
+                                 "i_timer[8]           = -1\n"
+                                 "i_timer[9]           = -1\n"
+                                 "i_timer[10]           = -1\n"
+                                 "i_timer[11]           = 7\n"
+                                 "i_marked               = 0\n"
+                                 "i_deactivated          = 0\n"
+                                 "i_pathindex            = 2\n"
+                                 "i_pathposition         = 0.500000\n"
+                                 "i_pathpositionprevious = 0.250000\n"
+                                 "i_pathspeed            = -4.000000\n"
+                                 "i_pathscale            = 1.000000\n"
+                                 "i_pathorientation      = 90.000000\n"
+                                 "i_pathend              = 3\n"
+                                 "i_pathxstart           = 100.000000\n"
+                                 "i_pathystart           = 200.000000\n"
+                                 "i_timelineindex        = 1\n"
+                                 "i_timelineposition     = 30.000000\n"
+                                 "i_timelinespeed        = 1.000000\n"
+                                 "i_timelinerunning\t     = 1\n"
+                                 "i_timelineloop         = 0\n"
+                                 "dd_score(" + std::to_string(score) + ") = 42\n";
+    EXPECT_EQ(console.text, expected);
+
+    // A sprite that does not exist is named as the registry names a missing one.
+    inst->i_spriteindex = -1;
+    TextConsole missing;
+    inst->DebugDump(&missing);
+    EXPECT_NE(missing.text.find("\ni_spriteindex          = -1(<undefined>)\n"), std::string::npos);
 }
 
 TEST_F(BoundingBox, ASpriteWithFewerFramesResetsTheImageIndex)

@@ -26,6 +26,7 @@
 #include "Files/Platform/TBitmap.h"
 #include "Files/Support/Support_Stream.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Room/Instance_Class.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -251,6 +252,43 @@ TEST_F(SpriteData, BackgroundsAndPathsAreRead)
 }
 
 // Damaged records end the load with a message instead of reading outside the file or trusting a pointer.
+// A damaged record's box may reach the ends of the int range: an instance's box is the sprite box's
+// width and height taken whole (2^31 here), scaled and rounded; an edge past the range stays at its end.
+TEST_F(SpriteData, ABoxAtTheEndsOfTheIntRangeGivesInstancesTheirBoxWhole)
+{
+    Game game = SpriteGame();
+    Sprite& ball = *game.sprites[0];
+    ball.left = 0;
+    ball.right = INT32_MAX;
+    ball.top = INT32_MIN;
+    ball.bottom = -1;
+    ball.xorigin = ball.yorigin = 0;
+    ASSERT_TRUE(Load(Bytes(game)));
+    const int32_t* record = Sprite_Get(0)->GetBBox();
+    ASSERT_EQ((std::vector<int32_t>{record[0], record[1], record[2], record[3]}),
+              (std::vector<int32_t>{0, INT32_MIN, INT32_MAX, -1}));
+
+    struct Case {
+        float scalex, scaley;
+        std::vector<int32_t> box;
+    };
+    const Case cases[] = {
+        {0.5f, 0.5f, {0, -1073741824, 1073741823, -1}},
+        {-0.5f, 0.5f, {-1073741824, -1073741824, -1, -1}},
+        {1.0f, 1.0f, {0, -2147483647, 2147483646, -1}},
+    };
+    for (const Case& c : cases) {
+        CInstance inst(0.0f, 0.0f, 100001, -1, false);
+        inst.SetSpriteIndex(0);
+        inst.SetImageScaleX(c.scalex);
+        inst.SetImageScaleY(c.scaley);
+        const int32_t* box = inst.GetBBox();
+        EXPECT_EQ((std::vector<int32_t>{box[0], box[1], box[2], box[3]}), c.box) << c.scalex << " " << c.scaley;
+        EXPECT_EQ(inst.CollisionPoint(float(c.box[0]) + 0.5f, -2.0f, false), true) << c.scalex;
+        EXPECT_EQ(inst.CollisionPoint(float(c.box[2]) + 1.0f, -2.0f, false), false) << c.scalex;
+    }
+}
+
 TEST_F(SpriteData, DamagedRecordsEndTheLoad)
 {
     const std::vector<uint8_t> good = Bytes(SpriteGame());
@@ -671,6 +709,16 @@ TEST(SpriteMasks, CollisionMaskShapes)
     s.SetCollisionMask(true, 0, all, 0, 200);
     EXPECT_EQ(s.GetMask(0)->data[0], 0);
     EXPECT_EQ(s.GetMask(0)->data[1], 1);
+
+    // A mode above 2 keeps the box, whose edges may lie at the ends of the int range: the rectangle covers
+    // the box's part of the frame.
+    s.SetBBoxMode(2);
+    const int32_t far[4] = {0, 1, 9, INT32_MAX};
+    s.SetBBox(far);
+    s.SetCollisionMask(true, 3, all, 1, 0);
+    EXPECT_EQ(s.GetMask(0)->data[9], 0);
+    EXPECT_EQ(s.GetMask(0)->data[10], 1);
+    EXPECT_EQ(s.GetMask(0)->data[99], 1);
 
     // Bounding-box mode: 3 or the current mode changes nothing.
     int before = s.GetBBoxMode();

@@ -258,18 +258,20 @@ void Compute_BoundingBox(CInstance* inst)
         inst->i_bboxdirty = false;
         return;
     }
+    // The sprite's box and origin are any ints a data file holds: their sums and differences are taken in
+    // 64 bits, where none overflows, and only then become singles.
     const int32_t* sb = sprite->GetBBox();
-    const int32_t sl = sb[0], st = sb[1], sr = sb[2], sbottom = sb[3];
-    const float ox = static_cast<float>(sprite->GetXOrigin());
-    const float oy = static_cast<float>(sprite->GetYOrigin());
+    const int64_t sl = sb[0], st = sb[1], sr = sb[2], sbottom = sb[3];
+    const int64_t ox = sprite->GetXOrigin(), oy = sprite->GetYOrigin();
     const float sx = inst->i_imagescalex, sy = inst->i_imagescaley;
+    auto single = [](int64_t value) { return static_cast<float>(value); };
 
     if (inst->i_imageangle == 0.0f) {
-        const float w = static_cast<float>(sr + 1 - sl), h = static_cast<float>(sbottom + 1 - st);
-        int32_t left = NearestInt(inst->i_x + sx * (static_cast<float>(sl) - ox));
+        const float w = single(sr + 1 - sl), h = single(sbottom + 1 - st);
+        int32_t left = NearestInt(inst->i_x + sx * single(sl - ox));
         int32_t right = NearestInt(static_cast<float>(left) + sx * w);
         if (left > right) std::swap(left, right);
-        int32_t top = NearestInt(inst->i_y + sy * (static_cast<float>(st) - oy));
+        int32_t top = NearestInt(inst->i_y + sy * single(st - oy));
         int32_t bottom = NearestInt(static_cast<float>(top) + sy * h);
         if (top > bottom) std::swap(top, bottom);
         box[0] = left;
@@ -277,10 +279,10 @@ void Compute_BoundingBox(CInstance* inst)
         box[2] = right - 1;
         box[3] = bottom - 1;
     } else {
-        const float x0 = sx * (static_cast<float>(std::min(sl, sr)) - ox);
-        const float x1 = sx * (static_cast<float>(std::max(sl, sr)) - ox + 1.0f);
-        const float y0 = sy * (static_cast<float>(std::min(st, sbottom)) - oy);
-        const float y1 = sy * (static_cast<float>(std::max(st, sbottom)) - oy + 1.0f);
+        const float x0 = sx * single(std::min(sl, sr) - ox);
+        const float x1 = sx * single(std::max(sl, sr) - ox + 1);
+        const float y0 = sy * single(std::min(st, sbottom) - oy);
+        const float y1 = sy * single(std::max(st, sbottom) - oy + 1);
         const float a = inst->i_imageangle * PI_SINGLE / 180.0f;
         const float c = std::cos(a), s = std::sin(a);
         box[0] = NearestInt(inst->i_x + std::min(c * x0, c * x1) + std::min(s * y0, s * y1));
@@ -311,6 +313,61 @@ void CInstance::SetAlarm(int index, int steps)
 int CInstance::GetAlarm(int index) const
 {
     return index >= 0 && index < 12 ? i_timer[index] : -1;
+}
+
+void CInstance::DebugDump(tagIConsole* console) const
+{
+    console->Output("i_id                   = %d\n", i_id);
+    console->Output("i_spriteindex          = %d(%s)\n", i_spriteindex, Sprite_GetName(i_spriteindex));
+    console->Output("i_imageindex           = %f\n", double(i_imageindex));
+    console->Output("i_imagespeed           = %f\n", double(i_imagespeed));
+    console->Output("i_imagescalex          = %f\n", double(i_imagescalex));
+    console->Output("i_imagescaley          = %f\n", double(i_imagescaley));
+    console->Output("i_imageangle           = %f\n", double(i_imageangle));
+    console->Output("i_imagealpha           = %f\n", double(i_imagealpha));
+    console->Output("i_imageblend           = %d\n", int(i_imageblend));
+    console->Output("i_maskindex            = %d\n", i_maskindex);
+    console->Output("i_depth                = %f\n", double(i_depth));
+    console->Output("i_precise              = %d\n", int(i_precise));
+    console->Output("i_x                    = %f\n", double(i_x));
+    console->Output("i_y                    = %f\n", double(i_y));
+    console->Output("i_xstart               = %f\n", double(i_xstart));
+    console->Output("i_ystart               = %f\n", double(i_ystart));
+    console->Output("i_xprevious            = %f\n", double(i_xprevious));
+    console->Output("i_yprevious            = %f\n", double(i_yprevious));
+    console->Output("i_direction            = %f\n", double(i_direction));
+    console->Output("i_speed                = %f\n", double(i_speed));
+    console->Output("i_friction             = %f\n", double(i_friction));
+    console->Output("i_gravitydir           = %f\n", double(i_gravitydir));
+    console->Output("i_gravity              = %f\n", double(i_gravity));
+    console->Output("i_hspeed               = %f\n", double(i_hspeed));
+    console->Output("i_vspeed               = %f\n", double(i_vspeed));
+    console->Output("i_bbox.left            = %d\n", i_bbox[0]);
+    console->Output("i_bbox.right           = %d\n", i_bbox[2]);
+    console->Output("i_bbox.top             = %d\n", i_bbox[1]);
+    console->Output("i_bbox.bottom          = %d\n", i_bbox[3]);
+    console->Output("i_visible              = %d\n", int(i_visible));
+    console->Output("i_solid                = %d\n", int(i_solid));
+    console->Output("i_persistent           = %d\n", int(i_persistent));
+    console->Output("i_objindex             = %d\n", i_objindex);
+    for (int i = 0; i < 12; ++i) console->Output("i_timer[%d]           = %d\n", i, i_timer[i]);
+    console->Output("i_marked               = %d\n", int(i_marked));
+    console->Output("i_deactivated          = %d\n", int(i_deactivated));
+    console->Output("i_pathindex            = %d\n", i_pathindex);
+    console->Output("i_pathposition         = %f\n", double(i_pathposition));
+    console->Output("i_pathpositionprevious = %f\n", double(i_pathpositionprevious));
+    console->Output("i_pathspeed            = %f\n", double(i_pathspeed));
+    console->Output("i_pathscale            = %f\n", double(i_pathscale));
+    console->Output("i_pathorientation      = %f\n", double(i_pathorientation));
+    console->Output("i_pathend              = %d\n", i_pathend);
+    console->Output("i_pathxstart           = %f\n", double(i_pathxstart));
+    console->Output("i_pathystart           = %f\n", double(i_pathystart));
+    console->Output("i_timelineindex        = %d\n", i_timelineindex);
+    console->Output("i_timelineposition     = %f\n", double(i_timelineposition));
+    console->Output("i_timelinespeed        = %f\n", double(i_timelinespeed));
+    console->Output("i_timelinerunning\t     = %d\n", int(i_timelinerunning));
+    console->Output("i_timelineloop         = %d\n", int(i_timelineloop));
+    if (i_variables != nullptr) i_variables->Print(console);
 }
 
 // ---------------------------------------------------------------------------------------------------

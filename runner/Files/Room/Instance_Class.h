@@ -13,6 +13,7 @@ class CPhysicsObject;
 class CRoom;
 class CSkeletonInstance;
 class IBuffer;
+struct tagIConsole;
 
 // Instance ids start here; smaller non-negative numbers are object indices.
 constexpr int32_t INSTANCE_ID_FIRST = 100000;
@@ -82,6 +83,10 @@ public:
     int GetAlarm(int index) const;
     // Sets the id; with rehash the registry entry moves to the new id.
     void SetID(int id, bool rehash);
+
+    // Prints the fields one a line, "name = value" with "= " in the 24th column, then the variable list's
+    // own lines. No builtin calls it: it is there for a debugging session.
+    void DebugDump(tagIConsole* console) const;
 
     // The instance record of a saved game. Serialise recomputes an out-of-date box first. Deserialise fills
     // a new instance linked nowhere (the loader links it when the load is applied): the object's defaults,

@@ -837,7 +837,8 @@ void CSprite::BuildCollisionMask(const SSpriteMask* orWith, SSpriteMask* out, co
             out->data[p] = uint32_t(tolerance) < (frame->GetData()->pixels[p] & 0xFF000000u) ? 1 : 0;
     } else {
         const int left = m_bbox[0], top = m_bbox[1], right = m_bbox[2], bottom = m_bbox[3];
-        const float cx = float((left + right) / 2), cy = float((top + bottom) / 2);
+        // A bbox mode above 2 keeps the box as it is, which may hold any ints: the sums are taken wide.
+        const float cx = float((int64_t(left) + right) / 2), cy = float((int64_t(top) + bottom) / 2);
         const float rx = (cx - float(left)) + 0.5f, ry = (cy - float(top)) + 0.5f;
         for (int y = std::max(top, 0); y <= std::min(bottom, h - 1); y++) {
             for (int x = std::max(left, 0); x <= std::min(right, w - 1); x++) {
