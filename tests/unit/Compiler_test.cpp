@@ -187,6 +187,12 @@ TEST_F(Compiler, CompileErrors)
     // Nesting beyond the parser's depth is refused, not a crash.
     std::string deep = "x = " + std::string(5000, '(') + "1" + std::string(5000, ')');
     EXPECT_NE(ErrorOf(deep.c_str()), "");
+    // The message names the function whole, however long its name.
+    std::string longName = "f" + std::string(700, 'x');
+    std::string error = ErrorOf((longName + "()").c_str());
+    size_t at = error.find("Unknown");
+    ASSERT_NE(at, std::string::npos) << error;
+    EXPECT_EQ(error.substr(at), "Unknown function or script: " + longName);
     Builtin_FreeAll();
 }
 
@@ -236,6 +242,15 @@ TEST_F(Compiler, GameConstantsTakeConstantValuesQuietly)
         ASSERT_NE(found, nullptr) << c.name;
         EXPECT_EQ(found->real, c.expected) << c.name;
     }
+}
+
+// A name that is no identifier is refused with a message that names it whole.
+TEST_F(Compiler, AnInvalidConstantNameIsShownWhole)
+{
+    std::string name = "9" + std::string(700, 'x');
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Code_Constant_Define(("  " + name).c_str(), "1"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ShowMessage: Constant name " + name + "  is not valid.\n");
 }
 
 struct ProgramCase {

@@ -843,6 +843,20 @@ TEST_F(DataLoad, ATextGamesScriptsCompileAndCallEachOtherInBothEngines)
     Code_ErrorOccurred = false;
     New_Room = -1;
 
+    // The message holds the compiler's whole text, however long the script's line.
+    Unload();
+    std::string longLine = "a = 1;" + std::string(1500, ' ') + "scr_nowhere()";
+    ASSERT_TRUE(LoadBoth(Bytes(TextGame({Script{"scr_long", -1, longLine}}))));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(PrepareGame());
+    console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("   " + longLine + "\n\nat position 1507: Unknown function or script: scr_nowhere\n"),
+              std::string::npos)
+        << console;
+    Code_ErrorEnded = false;
+    Code_ErrorOccurred = false;
+    New_Room = -1;
+
     Code_CompiledGameMode = true;
     VM_Shutdown();
     Variable_Shutdown();

@@ -467,18 +467,23 @@ TEST_F(Extension, PackagesFromTheDataFileAreCalledFromEveryKindOfCode)
     EXPECT_EQ(CallCompiled(7, {}).Text(), before + "init;final;");
 }
 
+// The message names the function whole, however long its name.
 TEST_F(Extension, AnInitialisationFunctionOfAnotherPackageIsNotFound)
 {
-    DataFile::Game game = PackageGame();
-    game.extensions[0]->files[1]->initFunction = "dropped_fn";
-    std::vector<uint8_t> bytes = Bytes(game);
-    ASSERT_TRUE(LoadExtensions(bytes));
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(Extension_Prepare());
-    bool ran = Extension_CallInitFunctions();
-    std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(ran);
-    EXPECT_NE(console.find("Could not locate initialization function dropped_fn"), std::string::npos) << console;
+    for (const std::string& name : {std::string("dropped_fn"), "f" + std::string(1200, 'x')}) {
+        DataFile::Game game = PackageGame();
+        game.extensions[0]->files[1]->initFunction = name;
+        std::vector<uint8_t> bytes = Bytes(game);
+        ASSERT_TRUE(LoadExtensions(bytes));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(Extension_Prepare());
+        bool ran = Extension_CallInitFunctions();
+        std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(ran);
+        EXPECT_NE(console.find("Could not locate initialization function " + name + "\n"), std::string::npos) << name.size();
+        Code_ErrorEnded = false;
+        Extension_Reset();
+    }
 }
 
 TEST_F(Extension, DamagedPackageRecordsAreRefusedByName)

@@ -152,11 +152,20 @@ TEST_F(FileBuiltins, TextReadersStopAtLineEndsAndTheEnd)
 
 TEST_F(FileBuiltins, TextReadRealSkipsSpaceAndStopsAfterTheNumber)
 {
-    double id = CallBuiltin("file_text_open_from_string", {Text("  12.5abc")}).Real();
-    EXPECT_EQ(CallBuiltin("file_text_read_real", {Real(id)}).Real(), 12.5);
-    EXPECT_EQ(CallBuiltin("file_text_read_string", {Real(id)}).Text(), "abc");
-    CallBuiltin("file_text_close", {Real(id)});
-    id = CallBuiltin("file_text_open_from_string", {Text("x1")}).Real();
+    // A number is read whole, however many characters it takes.
+    struct Case {
+        std::string text;
+        double number;
+        const char* rest;
+    } cases[] = {{"  12.5abc", 12.5, "abc"}, {"-1.5e+2;", -150, ";"}, {"0x1Fg", 31, "g"},
+                 {std::string(600, '0') + "12 z", 12, " z"}};
+    for (const Case& c : cases) {
+        double id = CallBuiltin("file_text_open_from_string", {Text(c.text.c_str())}).Real();
+        EXPECT_EQ(CallBuiltin("file_text_read_real", {Real(id)}).Real(), c.number) << c.text.substr(0, 20);
+        EXPECT_EQ(CallBuiltin("file_text_read_string", {Real(id)}).Text(), c.rest) << c.text.substr(0, 20);
+        CallBuiltin("file_text_close", {Real(id)});
+    }
+    double id = CallBuiltin("file_text_open_from_string", {Text("x1")}).Real();
     EXPECT_EQ(CallBuiltin("file_text_read_real", {Real(id)}).Real(), 0);
     CallBuiltin("file_text_close", {Real(id)});
     EXPECT_EQ(EntryCount(root + "/home"), 0u);  // a text from a string stores nothing

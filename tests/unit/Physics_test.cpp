@@ -993,6 +993,33 @@ TEST_F(PhysicsObjects, AChangeOfObjectRebuildsTheBody)
     EXPECT_EQ(world->GetB2World()->GetBodyCount(), 0);
 }
 
+// The shape and category messages name the object whole, however long its name.
+TEST_F(PhysicsObjects, ShapeAndCategoryMessagesNameTheObjectWhole)
+{
+    std::string name = "obj_" + std::string(700, 'x');
+    CPhysicsWorld* world = MakeWorld(0.1);
+    int corrupt = ShapedObject(0, {{0, 0}}, 1.0f);
+    int stretched = ShapedObject(0, {{0, 0}, {8, 0}}, 1.0f);
+    Object_FindByIndex(corrupt)->SetName(name.c_str());
+    Object_FindByIndex(stretched)->SetName(name.c_str());
+    CInstance* tall = Place(stretched, 10.0f, 10.0f);
+    tall->i_imagescaley = 2.0f;
+
+    testing::internal::CaptureStdout();
+    Physics_CreateInstanceBody(Place(corrupt, 0.0f, 0.0f), world);
+    Code_ErrorEnded = false;
+    Physics_CreateInstanceBody(tall, world);
+    for (int owner = 0; owner < PHYSICS_CATEGORIES; ++owner) world->AssignCollisionCategory(AddObject());
+    EXPECT_EQ(world->AssignCollisionCategory(corrupt), -1);
+    std::string console = testing::internal::GetCapturedStdout();
+    Code_ErrorEnded = false;
+    for (const std::string& line :
+         {"Corrupt shape data for " + name + "\n", "No fixture shape data present for " + name + "\n",
+          "Image scale for physics object using circle collision should not vary across axes: " + name + "\n",
+          "Unable to assign a collision category for object " + name + ".\nConsider using parenting"})
+        EXPECT_NE(console.find(line), std::string::npos) << line.substr(0, 40);
+}
+
 TEST_F(Physics, ValuesBox2DCannotTakeAreRefused)
 {
     int obj = AddObject();

@@ -443,6 +443,17 @@ TEST_F(StoreStandInTest, DownloadsDeliverTheirEntriesText)
     EXPECT_EQ(downloads[2]["num_entries"], "0");
     EXPECT_EQ(downloads[2]["lb_name"], "0");
 
+    // Every entry in full, however long its persona name.
+    state->forcedEntryCount = -1;
+    std::string persona = "\"" + std::string(300, 'p');
+    state->personas[11] = persona;
+    CallBuiltin("steam_download_scores", {Text("Scores"), Real(1), Real(10)});
+    Frame();
+    downloads = Events("leaderboard_download");
+    ASSERT_EQ(downloads.size(), 4u);
+    EXPECT_NE(downloads[3]["entries"].find("{ \"name\":\"\\" + persona + "\" , \"score\":500 , \"rank\":1 },\n"),
+              std::string::npos);
+
     // Not logged on: refused with its message.
     state->loggedOn = false;
     OwnedValue refused;
@@ -450,6 +461,29 @@ TEST_F(StoreStandInTest, DownloadsDeliverTheirEntriesText)
               "Download scores failed: must be logged on\n");
     EXPECT_EQ(refused.Real(), -1);
     EXPECT_EQ(Call("steam_create_leaderboard", {Text("X"), Real(1), Real(0)}), "Create leaderboard failed: must be logged on\n");
+}
+
+// A name longer than the 128 bytes that are kept still has one row: the second upload waits for the same
+// lookup, which the library gets with the whole name.
+TEST_F(StoreStandInTest, ALongLeaderboardNameHasOneRow)
+{
+    StartReady();
+    std::string name = "Board" + std::string(195, 'b');
+    state->boards[name] = 5;
+    CallBuiltin("steam_upload_score", {Text(name.c_str()), Real(1)});
+    CallBuiltin("steam_upload_score", {Text(name.c_str()), Real(2)});
+    EXPECT_EQ(CallCount("FindLeaderboard"), 1);
+    EXPECT_TRUE(Called("FindLeaderboard " + name));
+    std::string out = Frame();
+    EXPECT_NE(out.find("Sending queued LB post: " + name + ", 2 \n"), std::string::npos) << out;
+    EXPECT_EQ(CallCount("UploadLeaderboardScore 5"), 2);
+    Frame();
+    std::vector<SEvent> uploads = Events("leaderboard_upload");
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0]["lb_name"], name);
+    CallBuiltin("steam_upload_score", {Text(name.c_str()), Real(3)});
+    EXPECT_EQ(CallCount("FindLeaderboard"), 1);
+    EXPECT_EQ(CallCount("UploadLeaderboardScore 5"), 3);
 }
 
 TEST_F(StoreStandInTest, ADownloadStillQueuedAtShutDownDeliversItsFailure)
@@ -595,7 +629,9 @@ TEST_F(StoreStandInTest, OverlayPersonaNamesAndScreenshots)
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0]["id"], std::to_string(int(own.Real())));
     EXPECT_EQ(names[0]["steamid"], "i:" + std::to_string(int64_t(state->userId)));
-    state->personas[55] = "Bob";
+    // The name arrives whole, however long.
+    std::string bob = "Bob" + std::string(300, 'b');
+    state->personas[55] = bob;
     PersonaStateChange_t other{56, 1};
     PersonaStateChange_t change{55, 1};
     post(PersonaStateChange_t::k_iCallback, &other, sizeof(other));
@@ -605,7 +641,7 @@ TEST_F(StoreStandInTest, OverlayPersonaNamesAndScreenshots)
     ASSERT_EQ(names.size(), 3u);
     std::set<std::string> ids{names[1]["id"], names[2]["id"]};
     EXPECT_EQ(ids, (std::set<std::string>{std::to_string(int(a.Real())), std::to_string(int(b.Real()))}));
-    EXPECT_EQ(names[1]["persona_name"], "Bob");
+    EXPECT_EQ(names[1]["persona_name"], bob);
 
     ScreenshotRequested_t request{};
     post(ScreenshotRequested_t::k_iCallback, &request, sizeof(request));
@@ -670,6 +706,12 @@ TEST_F(StoreStandInTest, WorkshopItemsAndQueries)
             EXPECT_EQ(e["title"], "<missing>");
         }
     }
+    // A text field that fills its whole array, with no end byte, is read to the array's end.
+    CallBuiltin("steam_ugc_request_item_details", {Int64(666), Real(0)});
+    Frame();
+    items = Events("ugc_item_details");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[2]["title"], std::string(129, 't'));
 
     // Queries: the all-items query gives a list of two item maps, the user query none.
     OwnedValue all = CallBuiltin("steam_ugc_create_query_all", {Real(0), Real(0), Real(1)});
@@ -695,12 +737,13 @@ TEST_F(StoreStandInTest, WorkshopItemsAndQueries)
     EXPECT_EQ(withList, 1);
     EXPECT_EQ(CallCount("ReleaseQueryUGCRequest"), 2);
 
-    // A download keeps the script's destination and bounds the library's file name.
+    // A download keeps the script's destination and reads the library's file name, which fills its whole
+    // field without an end byte, to the field's end.
     OwnedValue download = CallBuiltin("steam_ugc_download", {Int64(88), Text("sub/x.dat")});
     Frame();
     ASSERT_EQ(Events("ugc_download").size(), 1u);
     EXPECT_EQ(Events("ugc_download")[0]["dest_filename"], "sub/x.dat");
-    EXPECT_EQ(Events("ugc_download")[0]["original_filename"], std::string(259, 'n'));
+    EXPECT_EQ(Events("ugc_download")[0]["original_filename"], std::string(260, 'n'));
     EXPECT_EQ(Events("ugc_download")[0]["ugc_handle"], "i:88");
     OwnedValue outside;
     EXPECT_EQ(Call("steam_ugc_download", {Int64(88), Text("../escape.dat")}, &outside), "");

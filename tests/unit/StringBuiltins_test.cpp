@@ -149,6 +149,13 @@ TEST_F(StringGroup, OutOfBoundsWritesAndCopiesAreReported)
     EXPECT_EQ(out.find("string_copy(, 2, 1)"), std::string::npos) << out;
     EXPECT_NE(out.find("string_set_byte_at : index beyond end of string"), std::string::npos) << out;
 
+    // The report carries the whole text, however long.
+    std::string longText(2000, 'a');
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CallBuiltin("string_copy", {Text(longText.c_str()), Real(3000), Real(1)}).Text(), NO_TEXT);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("string_copy(" + longText + ", 3000, 1): Index is out of bounds"), std::string::npos);
+
     // A repetition past what one block holds gives the empty string, without a report.
     testing::internal::CaptureStdout();
     EXPECT_EQ(CallBuiltin("string_repeat", {Text("ab"), Real(1 << 30)}).Text(), NO_TEXT);

@@ -146,6 +146,21 @@ char* String_Concat(char* dest, const char* s1, const char* s2, const char* s3, 
     return dest;
 }
 
+char* String_Printf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int size = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (size < 0) size = 0;
+    auto* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(size) + 1, "Files/Base/Common", __LINE__, false));
+    text[0] = '\0';
+    va_start(args, format);
+    std::vsnprintf(text, size_t(size) + 1, format, args);
+    va_end(args);
+    return text;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Base64
 // ---------------------------------------------------------------------------------------------------

@@ -62,6 +62,9 @@ char* String_Concat(char* dest, const char* s1, const char* s2 = nullptr, const 
                     const char* s7 = nullptr, const char* s8 = nullptr, const char* s9 = nullptr,
                     const char* s10 = nullptr);
 
+// A memory-manager text of any length formatted by the printf rules; the caller frees it.
+char* String_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Base64 in the standard alphabet with '=' padding and no line breaks.
 // Writes the text of length bytes and a zero byte into out, which holds 4 * ceil(length / 3) + 1 bytes.
 void Base64_Encode(const uint8_t* data, int length, char* out);

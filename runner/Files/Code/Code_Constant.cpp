@@ -158,9 +158,9 @@ bool Code_Constant_Define(const char* name, const char* valueText)
     char* trimmed = nullptr;
     VCL_Trim(&trimmed, name != nullptr ? name : "");
     if (!Code_Constant_IsValidName(trimmed)) {
-        char message[600];
-        std::snprintf(message, sizeof message, "Constant name %s  is not valid.", trimmed != nullptr ? trimmed : "");
+        char* message = String_Concat(nullptr, "Constant name ", trimmed, "  is not valid.");
         ShowMessage(message);
+        MemoryManager::Free(message);
         MemoryManager::Free(trimmed);
         return false;
     }

@@ -98,21 +98,6 @@ void PrintCallFrames(const VMExec* context, const char* name, int line, int* act
     }
 }
 
-// A memory-manager text of any length.
-char* FormatNew(const char* format, ...) __attribute__((format(printf, 1, 2)));
-char* FormatNew(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    int size = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(size + 1), __FILE__, __LINE__, true));
-    va_start(args, format);
-    std::vsnprintf(text, size_t(size) + 1, format, args);
-    va_end(args);
-    return text;
-}
-
 void DumpVariables(const char* title, const CVariableList* list)
 {
     if (list == nullptr || list->GetCount() < 1) return;
@@ -319,10 +304,10 @@ void Code_SetCompileError(CCode* code, int position, const char* message)
     while (text[lineEnd] != '\0' && text[lineEnd] != '\n') ++lineEnd;
 
     if (code != nullptr && code->GetKind() == CODE_KIND_PROGRAM) {
-        Code_ErrorText = FormatNew("Error in code at line %d:\n   %.*s\n\nat position %d: %s", line,
+        Code_ErrorText = String_Printf("Error in code at line %d:\n   %.*s\n\nat position %d: %s", line,
                                    lineEnd - lineStart, text + lineStart, column + 1, message);
     } else {
-        Code_ErrorText = FormatNew("Error in expression: %s\n position %d: %s", text, column + 1, message);
+        Code_ErrorText = String_Printf("Error in expression: %s\n position %d: %s", text, column + 1, message);
     }
     if (code != nullptr) code->SetCompileError(Code_ErrorText);
 }

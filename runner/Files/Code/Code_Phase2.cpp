@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Files/Code/Code_Constant.h"
+#include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Phase1.h"
@@ -55,9 +56,9 @@ bool Code_Phase2_MakeSymbols(CCode* code, SCodeTokenList* tokens, SCodeSymbolLis
                     symbol.kind = SYMBOL_FUNCTION;
                     symbol.id = id;
                 } else {
-                    char message[600];
-                    std::snprintf(message, sizeof message, "Unknown function or script: %s", token.text);
+                    char* message = String_Concat(nullptr, "Unknown function or script: ", token.text);
                     Code_SetCompileError(code, token.position, message);
+                    MemoryManager::Free(message);
                     symbol.kind = -1;
                 }
             } else if (Code_Constant_Lookup(token.text, &symbol.value)) {

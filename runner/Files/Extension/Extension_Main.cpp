@@ -214,9 +214,9 @@ bool RunFileFunction(CExtensionPackage* package, const char* name, const char* m
     } else if (CExtensionFunction* function = package->FindFunction(name)) {
         Extension_Call(function->GetId(), scratch, scratch, 0, nullptr, &result);
     } else {
-        char message[1100];
-        snprintf(message, sizeof message, missing, name);
+        char* message = String_Printf(missing, name);
         ShowErrorMessage(message, true);
+        MemoryManager::Free(message);
         ok = false;
     }
     Value_Free(&result);

@@ -9,6 +9,7 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
@@ -224,10 +225,10 @@ void F_StringCopy(Value* result, CInstance*, CInstance*, int argc, Value* args)
     int64_t length = ascii >= 0 ? ascii : UTF8_Length(text);
     if (start + n > length) n = length - start;
     if (n < 0) {
-        char message[1024];
-        std::snprintf(message, sizeof message, "string_copy(%s, %d, %d): Index is out of bounds", text, index, count);
+        char* message = String_Printf("string_copy(%s, %d, %d): Index is out of bounds", text, index, count);
         SetNoText(result);
         ShowErrorReport(message, false);
+        MemoryManager::Free(message);
         return;
     }
     if (n == 0) {

@@ -234,7 +234,7 @@ void PNG_Fail(png_structp png, png_const_charp message)
 {
     auto* image = static_cast<SPNGImage*>(png_get_error_ptr(png));
     snprintf(image->reason, sizeof image->reason, "%s", message != nullptr ? message : "");
-    std::fprintf(stderr, "libpng error: %s\n", image->reason);
+    std::fprintf(stderr, "libpng error: %s\n", message != nullptr ? message : "");
     png_longjmp(png, 1);
 }
 

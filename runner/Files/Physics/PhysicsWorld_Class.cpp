@@ -641,12 +641,11 @@ int32_t CPhysicsWorld::AssignCollisionCategory(int32_t ownerIndex)
         return i;
     }
     const char* name = Object_GetName(ownerIndex);
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "Unable to assign a collision category for object %s.\nConsider using parenting to reduce collision "
-                  "overheads where possible.",
-                  name != nullptr ? name : "<undefined>");
+    char* text = String_Printf("Unable to assign a collision category for object %s.\nConsider using parenting to reduce "
+                               "collision overheads where possible.",
+                               name != nullptr ? name : "<undefined>");
     ShowErrorReport(text, false);
+    MemoryManager::Free(text);
     return -1;
 }
 
@@ -728,9 +727,9 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
     b2FixtureDef* def = fixture->GetDefinition();
     if (def->shape == nullptr || def->shape->GetChildCount() == 0) {
         const char* name = Object_GetName(instance->GetObjectIndex());
-        char text[512];
-        std::snprintf(text, sizeof text, "No fixture shape data present for %s\n", name != nullptr ? name : "<undefined>");
+        char* text = String_Printf("No fixture shape data present for %s\n", name != nullptr ? name : "<undefined>");
         ShowErrorMessage(text, true);
+        MemoryManager::Free(text);
         return -1;
     }
     int32_t slot = GetCollisionCategory(instance->GetObjectIndex());
@@ -1031,7 +1030,6 @@ void Physics_CreateInstanceBody(CInstance* instance, CPhysicsWorld* world)
     const SObjectPhysics* p = object->GetPhysicsData();
     if (p == nullptr || !p->usesPhysics || !Sprite_Exists(instance->i_spriteindex)) return;
     const char* name = object->GetName() != nullptr ? object->GetName() : "<undefined>";
-    char text[512];
     float scale = world->GetPixelToMetreScale();
     int32_t id = PhysicsFixture_Create();
     CPhysicsFixture* fixture = PhysicsFixture_Find(id);
@@ -1046,15 +1044,17 @@ void Physics_CreateInstanceBody(CInstance* instance, CPhysicsWorld* world)
         }
     } else if (p->shape == 0) {
         if (p->pointCount < 2) {
-            std::snprintf(text, sizeof text, "Corrupt shape data for %s\n", name);
+            char* text = String_Printf("Corrupt shape data for %s\n", name);
             ShowErrorMessage(text, false);
+            MemoryManager::Free(text);
         }
         float k = instance->i_imagescalex;
         if (std::fabs(instance->i_imagescalex - instance->i_imagescaley) >= 0.0001f) {
             k = 1.0f;
-            std::snprintf(text, sizeof text, "Image scale for physics object using circle collision should not vary across axes: %s\n",
-                          name);
+            char* text = String_Printf("Image scale for physics object using circle collision should not vary across axes: %s\n",
+                                       name);
             ShowErrorMessage(text, false);
+            MemoryManager::Free(text);
         }
         if (p->pointCount >= 2) {
             offsetX = -p->points[0] * k;

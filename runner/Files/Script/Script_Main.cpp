@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Exec.h"
 #include "Files/Code/Code_GameLink.h"
@@ -140,11 +141,10 @@ bool Script_Prepare()
     for (int i = 0; i < s_Count; i++) {
         CScript* script = s_Scripts[i];
         if (script == nullptr || script->Compile()) continue;
-        char message[1024];
         const char* error = script->GetCode() != nullptr ? script->GetCode()->GetCompileError() : nullptr;
-        snprintf(message, sizeof message, "COMPILATION ERROR in Script: %s\n%s", Script_GetName(i),
-                 error != nullptr ? error : "");
+        char* message = String_Printf("COMPILATION ERROR in Script: %s\n%s", Script_GetName(i), error != nullptr ? error : "");
         ShowErrorMessage(message, true);
+        MemoryManager::Free(message);
         return false;
     }
     return true;

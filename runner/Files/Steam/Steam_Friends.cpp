@@ -13,7 +13,6 @@ namespace {
 
 constexpr int STEAM_ASYNC_EVENT = 69;
 constexpr int STEAM_PATH_SIZE = 1024;
-constexpr int PERSONA_NAME_SIZE = 256;
 
 const char* const OVERLAY_DIALOG_NAMES[] = {"Friends", "Community", "Players", "Settings", "OfficialGameGroup", "Achievements"};
 
@@ -46,9 +45,8 @@ ScreenshotCallbacks* s_Screenshots = nullptr;
 
 void Persona_PostResult(int32_t id, uint64_t user, const char* name)
 {
-    char bounded[PERSONA_NAME_SIZE];
-    Steam_CopyText(bounded, sizeof(bounded), name);
-    int map = BuildDsMap(3, "id", double(id), nullptr, "event_type", 0.0, "user_persona_name", "persona_name", 0.0, bounded);
+    int map = BuildDsMap(3, "id", double(id), nullptr, "event_type", 0.0, "user_persona_name", "persona_name", 0.0,
+                         name != nullptr ? name : "");
     DsMapAddInt64(map, "steamid", int64_t(user));
     Async_PostDsMapEvent(map, STEAM_ASYNC_EVENT);
 }

@@ -32,10 +32,11 @@ int NewMap(int32_t id, const char* eventType, int result)
     return BuildDsMap(3, "id", double(id), nullptr, "event_type", 0.0, eventType, "result", double(result), nullptr);
 }
 
-// A map key with a text field of the library, bounded by the field's size.
+// A map key with a text field of the library: its text up to its end byte, or the whole field when it fills
+// it without one.
 void AddField(int map, const char* key, const char* field, int size)
 {
-    char* text = Steam_DuplicateField(field, size - 1);
+    char* text = Steam_DuplicateField(field, size);
     DsMapAddString(map, key, text);
     MemoryManager::Free(text);
 }

@@ -194,7 +194,9 @@ double Steam_StatsReady()
 
 namespace {
 
+// A leaderboard name is kept and compared over at most 128 bytes; its field has room for a terminator too.
 constexpr int LEADERBOARD_NAME_SIZE = 128;
+constexpr int LEADERBOARD_NAME_FIELD = LEADERBOARD_NAME_SIZE + 1;
 constexpr int LEADERBOARD_TABLE_STEP = 64;
 constexpr int DOWNLOAD_MAX_ENTRIES = 100;
 constexpr int DOWNLOAD_MAX_DETAILS = 64;
@@ -202,13 +204,13 @@ constexpr int UPLOAD_MAX_DETAIL_BYTES = 256;
 
 struct SLeaderboardEntry {
     SteamLeaderboard_t handle;
-    char name[LEADERBOARD_NAME_SIZE];
+    char name[LEADERBOARD_NAME_FIELD];
     bool found;
     bool createRequested;
 };
 
 struct SLeaderboardRequest {
-    char name[LEADERBOARD_NAME_SIZE];
+    char name[LEADERBOARD_NAME_FIELD];
     bool isUpload;
     int32_t requestType;
     int32_t score;
@@ -227,7 +229,7 @@ struct SLeaderboardDetails {
     int32_t words[DOWNLOAD_MAX_DETAILS];
 };
 struct SLeaderboardDownload {
-    char name[LEADERBOARD_NAME_SIZE];
+    char name[LEADERBOARD_NAME_FIELD];
     int32_t entryCount;
     LeaderboardEntry_t entries[DOWNLOAD_MAX_ENTRIES];
     SLeaderboardDetails details[DOWNLOAD_MAX_ENTRIES];
@@ -255,7 +257,7 @@ void Leaderboard_AddEntry(const char* name, bool createRequested)
 {
     SLeaderboardEntry& row = s_Table[s_TableCount++];
     row = SLeaderboardEntry{};
-    Steam_CopyText(row.name, LEADERBOARD_NAME_SIZE, name);
+    Steam_CopyText(row.name, LEADERBOARD_NAME_FIELD, name);
     row.createRequested = createRequested;
     if (s_TableCount >= s_TableCapacity) {
         s_TableCapacity += LEADERBOARD_TABLE_STEP;
@@ -276,11 +278,12 @@ bool Leaderboard_GetFoundHandle(const char* name, SteamLeaderboard_t* handle)
     return true;
 }
 
-// The leaderboard's name as the library reports it, bounded.
-void LeaderboardName(SteamLeaderboard_t handle, char* out)
+// The leaderboard's name as the library reports it; empty without one.
+const char* LeaderboardName(SteamLeaderboard_t handle)
 {
     ISteamUserStats* stats = Steam_UserStats();
-    Steam_CopyText(out, LEADERBOARD_NAME_SIZE, stats != nullptr ? stats->GetLeaderboardName(handle) : nullptr);
+    const char* name = stats != nullptr ? stats->GetLeaderboardName(handle) : nullptr;
+    return name != nullptr ? name : "";
 }
 
 class CLeaderboardFindHandler {
@@ -288,20 +291,21 @@ public:
     CLeaderboardFindHandler(const char* name, bool create, int32_t sortMethod, int32_t displayType)
         : m_create(create), m_sortMethod(sortMethod), m_displayType(displayType)
     {
-        Steam_CopyText(m_name, LEADERBOARD_NAME_SIZE, name);
+        Steam_CopyText(m_name, LEADERBOARD_NAME_FIELD, name);
     }
-    // Starts the lookup (again) and arms the call result with it.
-    void Start()
+    // Starts the lookup of the name (the script's at first, the kept one on a retry) and arms the call
+    // result with it.
+    void Start(const char* name)
     {
         ISteamUserStats* stats = Steam_UserStats();
         if (stats == nullptr) return;
-        SteamAPICall_t call = m_create ? stats->FindOrCreateLeaderboard(m_name, m_sortMethod, m_displayType)
-                                       : stats->FindLeaderboard(m_name);
+        SteamAPICall_t call = m_create ? stats->FindOrCreateLeaderboard(name, m_sortMethod, m_displayType)
+                                       : stats->FindLeaderboard(name);
         m_result.Set(call, this, &CLeaderboardFindHandler::OnResult);
     }
     void OnResult(LeaderboardFindResult_t* result, bool ioFailure);
 
-    char m_name[LEADERBOARD_NAME_SIZE];
+    char m_name[LEADERBOARD_NAME_FIELD];
     bool m_create;
     int32_t m_sortMethod;
     int32_t m_displayType;
@@ -327,7 +331,7 @@ public:
 void StartLookup(const char* name, bool create, int32_t sortMethod, int32_t displayType)
 {
     auto* handler = new CLeaderboardFindHandler(name, create, sortMethod, displayType);
-    handler->Start();
+    handler->Start(name);
 }
 
 bool Leaderboard_Find(const char* name, SteamLeaderboard_t* handle)
@@ -382,8 +386,7 @@ void StartDownload(SteamLeaderboard_t handle, int32_t id, int32_t type, int32_t 
 
 void Leaderboard_SendRequest(SLeaderboardRequest* request, SteamLeaderboard_t handle)
 {
-    char name[LEADERBOARD_NAME_SIZE];
-    LeaderboardName(handle, name);
+    const char* name = LeaderboardName(handle);
     if (request->isUpload) {
         g_Console.Output("Sending queued LB post: %s, %d \n", name, request->score);
         StartUpload(handle, request->score, request->details, request->detailCount, request->postId);
@@ -441,7 +444,7 @@ void Leaderboard_DropQueued(const char* name)
 SLeaderboardRequest* NewRequest(const char* name)
 {
     auto* request = static_cast<SLeaderboardRequest*>(MemoryManager::Alloc(sizeof(SLeaderboardRequest), __FILE__, __LINE__, true));
-    Steam_CopyText(request->name, LEADERBOARD_NAME_SIZE, name);
+    Steam_CopyText(request->name, LEADERBOARD_NAME_FIELD, name);
     request->next = s_Queue;
     s_Queue = request;
     return request;
@@ -454,7 +457,7 @@ void CLeaderboardFindHandler::OnResult(LeaderboardFindResult_t* result, bool ioF
         g_Console.Output("ERROR: failed to find entry for leaderboard: %s\n", m_name);
     } else if (ioFailure) {
         g_Console.Output("IO Error finding leaderboard \"%s\" - retrying\n", m_name);
-        Start();
+        Start(m_name);
         return;
     } else if (result->m_bLeaderboardFound) {
         g_Console.Output("found leaderboard: %s\n", m_name);
@@ -497,7 +500,7 @@ void CLeaderboardDownloadHandler::OnResult(LeaderboardScoresDownloaded_t* result
     if (count < 0) count = 0;
     if (count > DOWNLOAD_MAX_ENTRIES) count = DOWNLOAD_MAX_ENTRIES;
     record->entryCount = count;
-    LeaderboardName(result->m_hSteamLeaderboard, record->name);
+    Steam_CopyText(record->name, LEADERBOARD_NAME_FIELD, LeaderboardName(result->m_hSteamLeaderboard));
     g_Console.Output("got scores for lb:%s %d entries\n", record->name, count);
     ISteamUserStats* stats = Steam_UserStats();
     for (int i = 0; i < count; i++) {
@@ -517,8 +520,7 @@ void CLeaderboardDownloadHandler::OnResult(LeaderboardScoresDownloaded_t* result
 
 void CLeaderboardUploadHandler::OnResult(LeaderboardScoreUploaded_t* result, bool ioFailure)
 {
-    char name[LEADERBOARD_NAME_SIZE];
-    LeaderboardName(result->m_hSteamLeaderboard, name);
+    const char* name = LeaderboardName(result->m_hSteamLeaderboard);
     int success = 0;
     int updated = 0;
     if (ioFailure) {
@@ -563,21 +565,25 @@ char* EntriesText(const SLeaderboardDownload* record)
     for (int i = 0; i < record->entryCount; i++) {
         const LeaderboardEntry_t& entry = record->entries[i];
         const SLeaderboardDetails& details = record->details[i];
-        char persona[256];
-        Steam_CopyText(persona, sizeof(persona), friends != nullptr ? friends->GetFriendPersonaName(entry.m_steamIDUser) : nullptr);
-        char escaped[2 * sizeof(persona)];
-        Leaderboard_EscapeText(escaped, sizeof(escaped), persona);
-        char line[2 * sizeof(persona) + 4 * DOWNLOAD_MAX_DETAILS * 4 / 3 + 128];
+        const char* persona = friends != nullptr ? friends->GetFriendPersonaName(entry.m_steamIDUser) : nullptr;
+        if (persona == nullptr) persona = "";
+        // Escaping at most doubles the name.
+        int escapedSize = 2 * int(strlen(persona)) + 1;
+        auto* escaped = static_cast<char*>(MemoryManager::Alloc(uint32_t(escapedSize), __FILE__, __LINE__, false));
+        Leaderboard_EscapeText(escaped, escapedSize, persona);
+        char* line;
         if (details.count == 0) {
-            snprintf(line, sizeof(line), "{ \"name\":\"%s\" , \"score\":%d , \"rank\":%d }", escaped, entry.m_nScore,
-                     entry.m_nGlobalRank);
+            line = String_Printf("{ \"name\":\"%s\" , \"score\":%d , \"rank\":%d }", escaped, entry.m_nScore,
+                                 entry.m_nGlobalRank);
         } else {
             char data[4 * ((DOWNLOAD_MAX_DETAILS * 4 + 2) / 3) + 1];
             Base64_Encode(reinterpret_cast<const uint8_t*>(details.words), details.count * 4, data);
-            snprintf(line, sizeof(line), "{ \"name\":\"%s\" , \"score\":%d , \"rank\":%d, \"data\":\"%s\" }", escaped,
-                     entry.m_nScore, entry.m_nGlobalRank, data);
+            line = String_Printf("{ \"name\":\"%s\" , \"score\":%d , \"rank\":%d, \"data\":\"%s\" }", escaped,
+                                 entry.m_nScore, entry.m_nGlobalRank, data);
         }
         Append(&text, &length, &capacity, line);
+        MemoryManager::Free(line);
+        MemoryManager::Free(escaped);
         Append(&text, &length, &capacity, i + 1 < record->entryCount ? ",\n" : "\n");
     }
     Append(&text, &length, &capacity, "]}");

@@ -397,6 +397,12 @@ int LoadSave_FGetC(SFileHandle* handle)
     return int8_t(handle->buffer->ReadByte());
 }
 
+// A byte that strtod may consume in a number (in the "C" locale the runner keeps).
+static bool NumberByte(uint8_t c)
+{
+    return isalnum(c) || c == '+' || c == '-' || c == '.' || c == '_' || c == '(' || c == ')';
+}
+
 int LoadSave_FReadReal(SFileHandle* handle, double* out)
 {
     IBuffer* buffer = handle->buffer;
@@ -407,14 +413,18 @@ int LoadSave_FReadReal(SFileHandle* handle, double* out)
     buffer->Seek(0, position);
     *out = 0.0;
     if (position < 0 || position >= size) return 0;
-    // strtod runs on a terminated copy of what remains, so the parse stops at the buffer's end.
-    char number[512];
-    int length = size - position < int(sizeof number) - 1 ? size - position : int(sizeof number) - 1;
+    // strtod runs on a terminated copy, so the parse stops at the buffer's end. The copy holds the run of
+    // bytes that can belong to a number (digits, letters of exponents, hex, "inf" and "nan(...)", signs,
+    // the point): strtod stops at the first byte outside it, so it consumes the same as on the whole rest.
+    int length = 0;
+    while (position + length < size && NumberByte(data[position + length])) length++;
+    auto* number = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, false));
     memcpy(number, data + position, size_t(length));
     number[length] = '\0';
     char* end = number;
     double value = strtod(number, &end);
     int used = int(end - number);
+    MemoryManager::Free(number);
     if (used == 0) return 0;
     *out = value;
     buffer->Seek(0, position + used);
