@@ -516,8 +516,8 @@ public:
         SteamUGCQueryCompleted_t record{};
         record.m_handle = query;
         record.m_eResult = k_EResultOK;
-        // The all-items query finds two items; the user query finds none.
-        record.m_unNumResultsReturned = query == 0x5000000000000003ull ? 2 : 0;
+        // The all-items query finds its items (two unless a test says otherwise); the user query finds none.
+        record.m_unNumResultsReturned = query == 0x5000000000000003ull ? s_State.queryResults : 0;
         record.m_unTotalMatchingResults = record.m_unNumResultsReturned;
         return Answer(record);
     }

@@ -24,6 +24,7 @@ struct SStandInState {
     int32_t shareResult = 1;          // the result of every file share
     int32_t forcedEntryCount = -1;    // a download reports this many entries when not -1
     uint32_t updateStatus = 3;
+    uint32_t queryResults = 2;        // the items the all-items query finds
     std::vector<std::string> calls;   // one line per call, in order
     std::map<std::string, int32_t> intStats{{"kills", 0}};
     std::map<std::string, float> floatStats{{"distance", 0.0f}};

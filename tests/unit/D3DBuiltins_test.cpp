@@ -400,6 +400,18 @@ TEST(ModelFile, ReadsEveryCommandLineAsItIs)
     }
 }
 
+// A model holds as many commands as its file states, beyond any round number.
+TEST(ModelFile, ReadsEveryCommandItStates)
+{
+    const int count = 4000001;
+    std::string text = "100\n" + std::to_string(count) + "\n";
+    text.reserve(text.size() + size_t(count) * 2);
+    for (int n = 0; n < count; n++) text += "1\n";
+    C3DModel model;
+    EXPECT_TRUE(model.LoadFromMemory(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()), nullptr));
+    EXPECT_EQ(model.CommandCount(), count);
+}
+
 TEST_F(D3DGroup, ModelRecordingsAreMadeOncePerTextureAndRecoloured)
 {
     int id = Model_Create();
@@ -606,6 +618,20 @@ TEST_F(D3DGroup, EndianSwapReversesEveryComponentWithinTheBounds)
     VertexFormat_EndianSwap(f, b.data(), 1, 0, 36, false);
     EXPECT_EQ(b, bytes());  // twice is the identity
     VertexFormat_EndianSwap(f, nullptr, 1, 0, 36, false);  // no data: nothing
+}
+
+// A vertex buffer is made of any capacity the memory manager can hold; a larger one answers -1 without a
+// report.
+TEST_F(D3DGroup, VertexBuffersOfAnyCapacityTheMemoryManagerHolds)
+{
+    const double capacity = 268435457;  // 256 MiB and one byte
+    double big = CallBuiltin("vertex_create_buffer_ext", {Real(capacity)}).Real();
+    ASSERT_GE(big, 0);
+    EXPECT_EQ(CallBuiltin("vertex_get_buffer_size", {Real(big)}).Real(), capacity);
+    CallBuiltin("vertex_delete_buffer", {Real(big)});
+    double none = 0;
+    EXPECT_EQ(ReportOf([&] { none = CallBuiltin("vertex_create_buffer_ext", {Real(-1)}).Real(); }), "");
+    EXPECT_EQ(none, -1);
 }
 
 TEST_F(D3DGroup, TheVertexBuilderPlacesEachValueInItsElement)

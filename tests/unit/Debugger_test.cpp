@@ -715,6 +715,80 @@ TEST_F(Debugger, RepliesOfTheSpecialCases)
     EXPECT_FALSE(Debug_ErrorCatchMode);
 }
 
+// A watch is patched wherever its words lie inside its code, at any byte; code that the patch leaves
+// unrunnable answers "Unable to evaluate". A text is read whole, also without its zero byte, and a count of 0
+// is an empty text.
+TEST_F(Debugger, RequestsAreReadAsTheyCome)
+{
+    VMAssembler a;
+    a.PushD(1).Op(VMO_CONV, 0, VMT_VARIABLE);
+    VMBuffer* code = a.Finish();
+    const uint32_t size = uint32_t(code->GetSize());
+    struct SWatchCase {
+        const char* what;
+        int32_t variableOffset;  // -1: none
+        int32_t stringUse;       // -1: none
+    };
+    const SWatchCase watches[] = {
+        {"a variable word at an odd byte", 2, -1},
+        {"a string use at an odd byte", -1, 6},
+        {"a string use whose operand lies past the code", -1, int32_t(size)},
+    };
+    for (const SWatchCase& c : watches) {
+        Bytes w;
+        PutU32(w, 1);
+        PutU32(w, 5);
+        PutString(w, "watch");
+        PutU32(w, size);
+        w.insert(w.end(), code->GetData(), code->GetData() + size);
+        PutU32(w, c.variableOffset >= 0 ? 1 : 0);
+        if (c.variableOffset >= 0) {
+            PutString(w, "x");
+            PutU32(w, 1);
+            PutU32(w, uint32_t(c.variableOffset));
+        }
+        PutU32(w, 0);
+        PutU32(w, c.stringUse >= 0 ? 1 : 0);
+        if (c.stringUse >= 0) PutString(w, "s");
+        PutU32(w, c.stringUse >= 0 ? 1 : 0);
+        if (c.stringUse >= 0) PutU32(w, uint32_t(c.stringUse));
+        SHandled handled = Handle(Packet(9, w));
+        ASSERT_TRUE(handled.sent) << c.what;
+        Reader r{handled.reply};
+        r.Skip(12);
+        EXPECT_EQ(r.U32(), 1u) << c.what;
+        EXPECT_EQ(r.U32(), 5u) << c.what;
+        DebugValue value = ReadValue(r);
+        if (c.stringUse == int32_t(size)) EXPECT_EQ(value.text, "Unable to evaluate") << c.what;
+        EXPECT_TRUE(r.ok) << c.what;
+    }
+
+    struct STextCase {
+        Bytes sent;
+        const char* stored;
+    };
+    const STextCase texts[] = {
+        {{3, 0, 0, 0, 'a', 'b', 'c'}, "abc"},
+        {{4, 0, 0, 0, 'a', 'b', 'c', 0}, "abc"},
+        {{0, 0, 0, 0}, ""},
+    };
+    for (const STextCase& c : texts) {
+        int list = DsListCreate();
+        DsListAddReal(list, 1);
+        Bytes s;
+        for (uint32_t word : {0u, uint32_t(list), 0u, 0u, 1u}) PutU32(s, word);
+        s.insert(s.end(), c.sent.begin(), c.sent.end());
+        SHandled handled = Handle(Packet(16, s));
+        ASSERT_TRUE(handled.sent) << c.stored;
+        Reader r{handled.reply};
+        r.Skip(12);
+        EXPECT_EQ(r.U32(), 1u) << c.stored;
+        const char* text = Value_GetText(g_DsLists.Get(list)->Get(0));
+        ASSERT_NE(text, nullptr) << c.stored;
+        EXPECT_STREQ(text, c.stored);
+    }
+}
+
 TEST_F(Debugger, WrongLoginIsDroppedAndTheThreadKeepsTheLinkDuringADialog)
 {
     Debug_NewServer();

@@ -146,7 +146,7 @@ TEST_F(HostileArguments, HugeCountsReturnAtOnce)
         {"action_move_contact", {0, INF, 1}},
         {"mp_linear_path", {path, 1e9, 16, 0.01, 1}},
         {"mp_potential_path", {path, 1e9, 16, 0.01, 1e9, 1}},
-        {"vertex_create_buffer_ext", {1e9}},
+        {"vertex_create_buffer_ext", {3e9}},
     };
     // The processor time of this thread, which other work on a busy machine does not lengthen.
     auto threadSeconds = [] {

@@ -397,13 +397,13 @@ TEST_F(Networking, DamagedAndTruncatedFramesOnARawServer)
         std::vector<std::string> pieces;  // sent with a pass of the network in between
         std::string delivered;
     };
-    std::string oversized = Word(FRAME_MAGIC) + Word(12) + Word(0x7FFFFFF0u) + "tail";
+    std::string oversized = Word(FRAME_MAGIC) + Word(12) + Word(0x7FFFFFF4u) + "tail";
     // Not taken as a frame: its bytes are delivered as they came, and the delivery strips the frame
     // header, giving no more than arrived.
     std::string tinyDebug = Word(DEBUG_FRAME_MAGIC) + Word(DEBUG_FRAME_MARK) + Word(3) + "x";
     std::string frame = Frame("split payload");
     const Case cases[] = {
-        {"a header announcing more than any packet is plain data", {oversized}, "tail"},
+        {"a header whose length and header pass an int is plain data", {oversized}, "tail"},
         {"a debugger header shorter than itself is plain data", {tinyDebug}, tinyDebug},
         {"short unframed data", {"abc"}, "abc"},
         {"a header that arrives in pieces", {frame.substr(0, 5), frame.substr(5, 4), frame.substr(9)}, "split payload"},
@@ -440,6 +440,57 @@ TEST_F(Networking, DamagedAndTruncatedFramesOnARawServer)
     ASSERT_TRUE(PumpEvents(before + 3));
     EXPECT_EQ(s_Events[before + 1].Type(), NETWORK_EVENT_CONNECT);
     EXPECT_EQ(s_Events[before + 2].data, "still here");
+}
+
+// A packet of any size an int holds goes in one frame and arrives in one event; a datagram larger than the
+// system sends gives the send's failure.
+TEST_F(Networking, PacketsOfSeventeenMebibytesGoWhole)
+{
+    const int size = 17 * 1024 * 1024;
+    std::string payload(size_t(size), '\0');
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = char(i * 13 + i / 4096);
+    int port = FreePort();
+    TestPeer listener;
+    ASSERT_TRUE(listener.Bind(port));
+    ASSERT_EQ(listen(listener.Fd(), 1), 0);
+    std::string received;
+    std::thread peer([&] {
+        int fd = accept(listener.Fd(), nullptr, nullptr);
+        if (fd < 0) return;
+        std::vector<char> chunk(65536);
+        while (received.size() < size_t(size) + 12) {
+            ssize_t n = recv(fd, chunk.data(), std::min(chunk.size(), size_t(size) + 12 - received.size()), 0);
+            if (n <= 0) break;
+            received.append(chunk.data(), size_t(n));
+        }
+        std::string frame = Frame(payload);
+        send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+        // Held open until the test has read the packet.
+        char end;
+        recv(fd, &end, 1, 0);
+        close(fd);
+    });
+    double client = Call("network_create_socket", {Real(0)});
+    // The peer thread ends by itself (its socket waits two seconds at most): nothing returns before it is joined.
+    EXPECT_EQ(Call("network_connect_raw", {Real(client), Text("127.0.0.1"), Real(port)}), 0);
+    int buffer = Buffer(payload);
+    EXPECT_EQ(Call("network_send_packet", {Real(client), Real(buffer), Real(size)}), size + 12);
+    bool whole = PumpUntil([] { return !s_Events.empty(); }, 10000);
+    PumpUntil([] { return false; }, 100);
+    Call("network_destroy", {Real(client)});
+    peer.join();
+    ASSERT_EQ(received.size(), size_t(size) + 12);
+    EXPECT_EQ(received.substr(0, 12), Word(FRAME_MAGIC) + Word(12) + Word(uint32_t(size)));
+    EXPECT_TRUE(received.compare(12, std::string::npos, payload) == 0);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(s_Events.size(), 1u);
+    EXPECT_EQ(s_Events[0].Int("size"), size);
+    EXPECT_TRUE(s_Events[0].data == payload);
+
+    double udp = Call("network_create_socket_ext", {Real(1), Real(FreePort(SOCK_DGRAM))});
+    int target = FreePort(SOCK_DGRAM);
+    EXPECT_EQ(Call("network_send_udp", {Real(udp), Text("127.0.0.1"), Real(target), Real(buffer), Real(size)}), -2);
+    EXPECT_EQ(Call("network_send_udp_raw", {Real(udp), Text("127.0.0.1"), Real(target), Real(buffer), Real(size)}), -2);
 }
 
 TEST_F(Networking, LoginIsCheckedAndClientsOverTheLimitAreRefused)
@@ -754,6 +805,21 @@ TEST_F(Networking, ReliableRepeatsAreRecognisedAmongTheLast255Numbers)
     // A peer whose counter went far and starts again at 1.
     for (uint32_t n = 100000; n < 100300; ++n) ASSERT_TRUE(receive(n));
     for (uint32_t n = 1; n <= 3; ++n) EXPECT_TRUE(receive(n)) << n;
+    Rely_Reset();
+}
+
+// A peer is remembered for the rest of the run, however many others come after it: its repeats are still
+// recognised.
+TEST_F(Networking, ReliablePeersAreNeverForgotten)
+{
+    Rely_Reset();
+    Rely_SetTimers(100.0f, 100.0f);
+    uint8_t datagram[13] = {0, 0, 0, 0, RELY_SEQUENCED, 0, 0, 0, 7, 0, 0, 0, 'x'};
+    Network_WriteWord(datagram, CRC32_Buffer(datagram + 4, 9));
+    for (int port = 1; port <= 1025; ++port) ASSERT_NE(Rely_Receive(9, datagram, 13, "10.0.0.9", port), nullptr) << port;
+    EXPECT_EQ(Rely_PeerCount(), 1025);
+    EXPECT_EQ(Rely_Receive(9, datagram, 13, "10.0.0.9", 1), nullptr);
+    EXPECT_NE(Console().find("Already received packet 7 from 10.0.0.9:1\n"), std::string::npos);
     Rely_Reset();
 }
 

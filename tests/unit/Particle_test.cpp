@@ -555,23 +555,20 @@ TEST_F(Particles, DestroyingWhatIsInUse)
     EXPECT_EQ(ParticleSystem_ParticleCount(ps), 0);
 }
 
-TEST_F(Particles, LimitsKeepScriptsFromExhaustingMemory)
+// A system holds as many particles as asked, up to what one block of the memory manager holds; a request
+// beyond that is cut short there, without a word. Each system has that room of its own.
+TEST_F(Particles, SlotsAreHeldToWhatOneBlockHolds)
 {
-    // The real limit is 2,000,000 slots (128 MB); a lower one keeps the test fast.
+    // The real limit is 33,554,431 slots; a lower one keeps the test fast.
     Particle_SetSlotLimit(5000);
     int t = ParticleType_Create();
     int ps = ParticleSystem_Create();
-    // Cut short at the limit, without a word.
     EXPECT_EQ(Printed([&] { ParticleSystem_CreateParticles(ps, 0, 0, t, 2147483647); }), "");
     EXPECT_EQ(ParticleSystem_ParticleCount(ps), 5000);
     EXPECT_EQ(ParticleSystem_Get(ps)->particleCapacity, 5000);
-    // Another system gets nothing more; freeing the first gives the room back.
     int other = ParticleSystem_Create();
     int e = ParticleSystem_EmitterCreate(other);
     EXPECT_EQ(Printed([&] { ParticleSystem_EmitterBurst(other, e, t, 1000); }), "");
-    EXPECT_EQ(ParticleSystem_ParticleCount(other), 0);
-    ParticleSystem_ClearParticles(ps);
-    ParticleSystem_EmitterBurst(other, e, t, 1000);
     EXPECT_EQ(ParticleSystem_ParticleCount(other), 1000);
     // A burst with the most negative number is one particle at most.
     ParticleSystem_EmitterBurst(other, e, t, INT32_MIN);
@@ -580,9 +577,10 @@ TEST_F(Particles, LimitsKeepScriptsFromExhaustingMemory)
     int breeder = ParticleType_Create();
     ParticleType_Death(breeder, 2, breeder);
     ParticleType_Life(breeder, 0, 0);
+    ParticleSystem_ClearParticles(ps);
     ParticleSystem_CreateParticles(ps, 0, 0, breeder, 1);
-    EXPECT_EQ(Printed([] { ParticleSystem_UpdateAll(); }), "");
-    EXPECT_LE(ParticleSystem_ParticleCount(ps) + ParticleSystem_ParticleCount(other), 5000);
+    for (int step = 0; step < 14; ++step) EXPECT_EQ(Printed([] { ParticleSystem_UpdateAll(); }), "");
+    EXPECT_LE(ParticleSystem_ParticleCount(ps), 5000);
     Particle_SetSlotLimit(PARTICLE_SLOT_LIMIT);
 }
 

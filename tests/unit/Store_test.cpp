@@ -784,4 +784,32 @@ TEST_F(StoreStandInTest, WorkshopItemsAndQueries)
     DestroyDsMap(progress);
 }
 
+// Every result of a query and every subscribed item the library reports is taken, however many there are.
+int s_ResultsListSize = -1;
+
+TEST_F(StoreStandInTest, QueriesAndSubscriptionsTakeEveryItemTheLibraryReports)
+{
+    StartReady();
+    s_ResultsListSize = -1;
+    Async_EventObserver = [](int type) {
+        OnAsyncEvent(type);
+        std::map<std::string, std::string> fields = Snapshot(Async_LoadMap);
+        if (fields["event_type"] != "ugc_query" || fields.count("results_list") == 0) return;
+        const CDS_List* list = g_DsLists.Get(std::stoi(fields["results_list"]));
+        if (list != nullptr) s_ResultsListSize = list->Size();
+    };
+    state->queryResults = 1001;
+    OwnedValue all = CallBuiltin("steam_ugc_create_query_all", {Real(0), Real(0), Real(1)});
+    CallBuiltin("steam_ugc_send_query", {Int64(all.v.i64)});
+    Frame();
+    ASSERT_EQ(Events("ugc_query").size(), 1u);
+    EXPECT_EQ(Events("ugc_query")[0]["num_results"], "1001");
+    EXPECT_EQ(s_ResultsListSize, 1001);
+
+    state->subscribed.assign(1048577, 5);
+    int list = DsListCreate();
+    EXPECT_EQ(CallBuiltin("steam_ugc_get_subscribed_items", {Real(list)}).Real(), 1048577);
+    EXPECT_EQ(g_DsLists.Get(list)->Size(), 1048577);
+}
+
 }  // namespace

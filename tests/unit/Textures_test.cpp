@@ -224,8 +224,24 @@ TEST_F(Textures, RawImagesUploadByKindAndShortDataIsRefused)
     UploadTexture(b, false);
     EXPECT_EQ(RecordingGL::CountOf("TexImage2D"), 0);
     EXPECT_EQ(b->texture, GL_NAME_NONE);
+
+    // A side above 8192 is sent as the header gives it; the record keeps its low 13 bits, a smaller size
+    // whose pixels the data holds.
+    std::vector<uint8_t> wide = RawImage(8200, 1, std::vector<uint32_t>(8200, 0xFF0000FFu));
+    SGLTexture* c = CreateTextureFromImageData(wide.data(), int(wide.size()), nullptr, 6, false);
+    RecordingGL::Calls().clear();
+    UploadTexture(c, false);
+    images = RecordingGL::CallsOf("TexImage2D");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].args[3], 8200);
+    EXPECT_EQ(images[0].args[4], 1);
+    EXPECT_NE(c->texture, GL_NAME_NONE);
+    EXPECT_EQ(GLTexture_GetWidth(c), 8);
+    bool mustFree = true;
+    EXPECT_EQ(GetTexturePixels(c, &mustFree), reinterpret_cast<uint32_t*>(wide.data() + 16));
     FreeTexture(a);
     FreeTexture(b);
+    FreeTexture(c);
 }
 
 // ---------------------------------------------------------------------------------------------------

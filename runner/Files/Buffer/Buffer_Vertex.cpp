@@ -25,9 +25,9 @@
 
 namespace {
 
-// Buffers are held below this size (a quarter of a gigabyte, allocated at once, far beyond any model), so
-// every offset and size fits the memory manager and a signed int.
-constexpr uint32_t VERTEX_BUFFER_MAX_BYTES = 0x10000000u;
+// The largest block the memory manager can record (its size field keeps 31 bits): a capacity beyond it
+// cannot be allocated, and every offset and size below it fits a signed int.
+constexpr uint32_t VERTEX_BUFFER_MAX_BYTES = 0x7FFFFFFFu;
 constexpr uint32_t VERTEX_BUFFER_DEFAULT_BYTES = 32768;
 constexpr uint32_t VERTEX_BUFFER_MIN_BYTES = 256;
 
@@ -342,14 +342,14 @@ void DeleteGLBuffer(SVertexBuffer* buffer)
     buffer->glBuffer = nullptr;
 }
 
-// Grows the data (new bytes zero) until it holds need bytes; false when that passes the size limit.
+// Grows the data (new bytes zero) until it holds need bytes; false when the grown capacity is more than
+// the memory manager can allocate.
 bool EnsureRoom(SVertexBuffer* buffer, uint64_t need, uint32_t stride)
 {
     if (need <= buffer->capacity) return true;
-    if (need > VERTEX_BUFFER_MAX_BYTES) return false;
     uint64_t capacity = buffer->capacity;
     while (capacity < need) capacity = capacity + capacity / 2 + std::max<uint32_t>(stride, 1);
-    capacity = std::min<uint64_t>(capacity, VERTEX_BUFFER_MAX_BYTES);
+    if (capacity > VERTEX_BUFFER_MAX_BYTES) return false;
     MemoryManager::ReAllocTyped(&buffer->data, static_cast<uint32_t>(capacity), __FILE__, __LINE__);
     std::memset(buffer->data + buffer->capacity, 0, static_cast<size_t>(capacity - buffer->capacity));
     buffer->capacity = static_cast<uint32_t>(capacity);
@@ -470,8 +470,7 @@ void WriteValidating(const SWriter& w, Value* result, int argc, Value* args)
     const SVertexFormat* format = VertexFormat_Get(buffer->buildingFormat);
     if (format == nullptr) return Fatal("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
     uint32_t stride = static_cast<uint32_t>(format->stride);
-    if (buffer->writtenBits == 0 && !EnsureRoom(buffer, uint64_t(buffer->used) + stride, stride))
-        return Fatal("VERTEX BUILDER: Vertex buffer too large");
+    if (buffer->writtenBits == 0 && !EnsureRoom(buffer, uint64_t(buffer->used) + stride, stride)) return;
 
     const SVertexElement* element = nullptr;
     bool present = false;
@@ -626,9 +625,7 @@ void F_VertexCreateBufferExt(Value* result, CInstance*, CInstance*, int argc, Va
     Value_SetReal(result, -1);
     if (argc != 1) return Fatal("vertex_create_buffer: Illegal argument count");
     if (!Value_IsReal(&args[0])) return Fatal("vertex_create_buffer: Illegal argument type");
-    uint32_t size = std::max(Arg_Word(args, 0), VERTEX_BUFFER_MIN_BYTES);
-    if (size > VERTEX_BUFFER_MAX_BYTES) return Fatal("vertex_create_buffer: buffer size too large");
-    Value_SetReal(result, VertexBuffer_Create(size));
+    Value_SetReal(result, VertexBuffer_Create(std::max(Arg_Word(args, 0), VERTEX_BUFFER_MIN_BYTES)));
 }
 
 void F_VertexDeleteBuffer(Value* result, CInstance*, CInstance*, int argc, Value* args)

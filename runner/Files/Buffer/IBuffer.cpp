@@ -228,7 +228,7 @@ int IBuffer::Write(int type, const Value* value)
         const char* text = Value_GetText(value);
         if (text == nullptr) return -1;
         size_t length = std::strlen(text) + (type == BUFFER_STRING ? 1 : 0);
-        if (length > size_t(INT32_MAX / 2)) return -2;
+        if (length > size_t(INT32_MAX)) return -2;
         n = int(length);
         bytes = reinterpret_cast<const uint8_t*>(text);
     } else if (IsNumericType(type)) {
@@ -241,7 +241,7 @@ int IBuffer::Write(int type, const Value* value)
         if (m_type == BUFFER_GROW) {
             int64_t newSize = m_size < 1 ? 1 : m_size;
             while (newSize < int64_t(m_position) + n) newSize *= 2;
-            if (newSize > INT32_MAX / 2) return -2;
+            if (newSize > INT32_MAX - m_alignment) return -2;  // no raw block of that size fits an int
             Resize(int(newSize));
         } else if (m_type != BUFFER_WRAP) {
             return -2;
@@ -372,7 +372,7 @@ void IBuffer::Poke(int offset, int type, const Value* value)
         const char* text = Value_GetText(value);
         if (text == nullptr) return;
         size_t length = std::strlen(text) + (type == BUFFER_STRING ? 1 : 0);
-        if (length > size_t(INT32_MAX / 2)) return;
+        if (length > size_t(INT32_MAX)) return;
         n = int(length);
         bytes = reinterpret_cast<const uint8_t*>(text);
     } else if (IsNumericType(type)) {
@@ -396,13 +396,13 @@ void IBuffer::Poke(int offset, int type, const Value* value)
 int IBuffer::WriteBytes(const void* source, int itemSize, int count)
 {
     int64_t n64 = int64_t(itemSize) * count;
-    if (source == nullptr || n64 < 1 || n64 > INT32_MAX / 2) return 0;
+    if (source == nullptr || n64 < 1 || n64 > INT32_MAX) return 0;
     int n = int(n64);
     const uint8_t* bytes = static_cast<const uint8_t*>(source);
     if (m_type == BUFFER_GROW) {
         if (m_position < 0) m_position = 0;
         if (int64_t(m_position) + n > m_size) {
-            if (int64_t(m_position) + n > INT32_MAX / 2) return 0;
+            if (int64_t(m_position) + n > INT32_MAX - m_alignment) return 0;
             Resize(m_position + n);
         }
     } else if (m_size < 1) {
@@ -523,7 +523,7 @@ int IBuffer::CopyFromMemory(const void* source, int sourceSize, int sourceOffset
     if (grow) {
         if (destOffset < 0) destOffset = 0;
         int64_t end = int64_t(destOffset) + size;
-        if (end > INT32_MAX / 2) return -1;
+        if (end > INT32_MAX - m_alignment) return -1;
         if (end > m_size) Resize(int(end));
         destWraps = false;
     } else if (!SettleDestination(m_size, &destOffset, &size, &destWraps)) {
@@ -610,7 +610,7 @@ bool IBuffer::Base64Decode(const char* text, int destOffset, int size)
 {
     if (text == nullptr) return false;
     size_t textLength = strlen(text);
-    if (textLength > size_t(INT32_MAX / 3) - 8) return false;
+    if (textLength * 3 / 4 + 4 > size_t(INT32_MAX)) return false;  // no capacity of that size fits an int
     int capacity = int(textLength * 3 / 4) + 4;
     uint8_t* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(capacity), BUFFER_FILE, __LINE__, true));
     Base64_Decode(text, capacity, block, false);
@@ -713,7 +713,7 @@ void IBuffer::Fill(int offset, int size, int type, const Value* value)
         const char* text = Value_GetText(value);
         if (text == nullptr) return;
         size_t length = std::strlen(text) + (type == BUFFER_STRING ? 1 : 0);
-        if (length < 1 || length > size_t(INT32_MAX / 2)) return;
+        if (length < 1 || length > size_t(INT32_MAX)) return;
         n = int(length);
         bytes = reinterpret_cast<const uint8_t*>(text);
     } else if (IsNumericType(type) && type != BUFFER_U64) {

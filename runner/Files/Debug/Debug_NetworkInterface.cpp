@@ -479,14 +479,14 @@ char* SDebugRequest::String()
 {
     uint32_t count = U32();
     if (!m_ok) return nullptr;
-    if (count == 0 || count > uint32_t(Remaining())) {
+    if (count > uint32_t(Remaining())) {
         m_ok = false;
         return nullptr;
     }
-    char* text = static_cast<char*>(MemoryManager::Alloc(count, __FILE__, __LINE__, false));
-    std::memcpy(text, m_data + m_at, count);
-    // The sender counts the zero byte; a text without one is cut at its last byte.
-    text[count - 1] = '\0';
+    // The sender counts the zero byte; one more is added, so that a text sent without it keeps every byte.
+    char* text = static_cast<char*>(MemoryManager::Alloc(count + 1, __FILE__, __LINE__, false));
+    if (count > 0) std::memcpy(text, m_data + m_at, count);
+    text[count] = '\0';
     m_at += int(count);
     return text;
 }

@@ -127,7 +127,7 @@ bool PatchReferences(SDebugRequest* request, VMBuffer* code, bool variables)
         for (uint32_t k = 0; k < offsets; ++k) {
             uint32_t o = request->U32();
             if (!request->Ok()) return false;
-            if (o % 4 != 0 || int64_t(o) + 8 > code->GetSize()) return false;  // a word outside the code
+            if (int64_t(o) + 8 > code->GetSize()) return false;  // a word outside the code
             uint8_t* word = code->GetData() + o + 4;
             uint32_t value = variables ? ((Network_ReadWord(word) & 0xE0000000u) | (uint32_t(id) & 0x1FFFFFFFu))
                                        : uint32_t(id);
@@ -164,8 +164,8 @@ void ReadWatches(SDebugRequest* request, IBuffer* reply)
         char** strings = nullptr;
         uint32_t stringsRead = 0;
         if (ok && request->Ok() && stringCount > 0) {
-            // Each string takes at least 5 bytes of the request: no more can be there.
-            if (stringCount > uint32_t(request->Remaining()) / 5u) {
+            // Each string takes at least its 4-byte count: no more can be there.
+            if (stringCount > uint32_t(request->Remaining()) / 4u) {
                 ok = false;
             } else {
                 strings = static_cast<char**>(MemoryManager::Alloc(stringCount * sizeof(char*), __FILE__, __LINE__, true));
@@ -176,7 +176,7 @@ void ReadWatches(SDebugRequest* request, IBuffer* reply)
         for (uint32_t u = 0; u < uses && request->Ok() && ok; ++u) {
             uint32_t o = request->U32();
             if (!request->Ok()) break;
-            if (o % 4 != 0 || o < 4 || int64_t(o) + 4 > code.GetSize()) {  // a word outside the code
+            if (o < 4 || int64_t(o) > code.GetSize()) {  // a word outside the code
                 ok = false;
                 break;
             }

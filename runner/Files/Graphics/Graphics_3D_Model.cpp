@@ -24,8 +24,8 @@ namespace {
 constexpr int MODEL_TEXTURE_ID_LIMIT = 16384;
 // A command line up to this long is parsed from the stack; a longer one from a block of its own.
 constexpr int MODEL_LINE_BUFFER = 256;
-// The most commands a model file may state (a model of this many commands takes some 170 MB).
-constexpr int64_t MODEL_MAX_COMMANDS = 4000000;
+// The most commands one block of the memory manager can hold (its size field keeps 31 bits).
+constexpr int64_t MODEL_MAX_COMMANDS = 0x7FFFFFFF / int64_t(sizeof(SModelCommand));
 
 C3DModel** s_Models = nullptr;
 int s_ModelCount = 0;
@@ -282,8 +282,8 @@ bool C3DModel::LoadFromMemory(const uint8_t* data, int size, const char** reason
     if (count <= 0) return true;
     // Every command takes a line of at least one character after a line break, so a count beyond what the
     // bytes left can hold is refused before anything is allocated for it.
-    if (count > MODEL_MAX_COMMANDS || count > static_cast<int64_t>(size - position) / 2)
-        return fail("the file ends before its last command");
+    if (count > MODEL_MAX_COMMANDS) return fail("the file states more commands than one block can hold");
+    if (count > static_cast<int64_t>(size - position) / 2) return fail("the file ends before its last command");
     MemoryManager::ReAllocTyped(&m_Commands, static_cast<uint32_t>(sizeof(SModelCommand) * count), __FILE__,
                                 __LINE__);
     m_Capacity = static_cast<int32_t>(count);

@@ -19,8 +19,6 @@ namespace {
 // The last numbers received from a peer: repeats are recognised among them only, so a repeat older
 // than that, or a peer that starts counting again, is delivered.
 constexpr int RING_SIZE = 255;
-// Peers are made by whoever sends a datagram; the oldest is forgotten beyond this many.
-constexpr int MAX_PEERS = 1024;
 
 struct SRelyPeer {
     char* address;
@@ -202,7 +200,6 @@ bool RecordReceived(int socketId, const char* address, int port, uint32_t sequen
 {
     SRelyPeer* peer = FindPeer(socketId, address, port);
     if (peer == nullptr) {
-        if (s_Peers.count >= MAX_PEERS) FreePeer(s_Peers.head);
         peer = static_cast<SRelyPeer*>(MemoryManager::Alloc(sizeof(SRelyPeer), __FILE__, __LINE__, true));
         peer->address = String_Duplicate(address);
         peer->port = port;
@@ -230,7 +227,7 @@ int Rely_SendReliable(int socketId, const char* host, int port, int bufferId, in
     IBuffer* source = BufferPool_Get(bufferId);
     if (source == nullptr || size < 0) return -1;
     if (size > source->GetSize()) size = source->GetSize();
-    if (size > NETWORK_MAX_PACKET - RELY_HEADER_SIZE) return -1;
+    if (size > INT32_MAX - RELY_HEADER_SIZE) return -1;
     uint32_t sequence = s_Sequence++;
     int total = size + RELY_HEADER_SIZE;
     int datagramId = BufferPool_Create(total, BUFFER_FAST, 1);

@@ -43,7 +43,7 @@ namespace {
 constexpr int HANDSHAKE_WAIT_MS = 5000;
 // One receive call reads at most this much from a stream, so that a peer that never stops sending
 // cannot hold the frame; the rest waits in the system for the next frame.
-constexpr int RECEIVE_BUDGET = 4 * NETWORK_MAX_PACKET;
+constexpr int RECEIVE_BUDGET = 64 * 1024 * 1024;
 // At most this many datagrams are taken from one socket in one call, for the same reason.
 constexpr int DATAGRAM_BUDGET = 4096;
 
@@ -126,12 +126,12 @@ int Network_FrameLength(const uint8_t* header)
     uint32_t mark = Network_ReadWord(header + 4);
     uint32_t third = Network_ReadWord(header + 8);
     if (magic == FRAME_MAGIC && mark == FRAME_HEADER_SIZE) {
-        if (third > uint32_t(NETWORK_MAX_PACKET) - FRAME_HEADER_SIZE) return -1;
+        if (third > uint32_t(NETWORK_MAX_PAYLOAD)) return -1;
         return int(third + FRAME_HEADER_SIZE);
     }
     if (magic == DEBUG_FRAME_MAGIC && mark == DEBUG_FRAME_MARK) {
         // The total length includes the header itself: a smaller one is no frame.
-        if (third < FRAME_HEADER_SIZE || third > uint32_t(NETWORK_MAX_PACKET)) return -1;
+        if (third < FRAME_HEADER_SIZE || third > uint32_t(INT32_MAX)) return -1;
         return int(third);
     }
     return -1;
@@ -701,7 +701,7 @@ uint8_t* kjSocket::SendSpace(int size)
 
 int kjSocket::SendPacket(const void* data, int length)
 {
-    if (length < 0 || length > NETWORK_MAX_PACKET - int(FRAME_HEADER_SIZE)) return -1;
+    if (length < 0 || length > NETWORK_MAX_PAYLOAD) return -1;
     if (g_CommandLine.networkDebug) {
         g_Console.Output("WRI : ");
         Network_HexDump(&g_Console, static_cast<const uint8_t*>(data), length);
@@ -716,8 +716,8 @@ int kjSocket::SendPacket(const void* data, int length)
 
 int kjSocket::SendUDP(const char* host, int toPort, const void* data, int length, bool framed)
 {
-    if (length < 0 || length > NETWORK_MAX_PACKET - int(FRAME_HEADER_SIZE)) return -1;
     int header = framed ? int(FRAME_HEADER_SIZE) : 0;
+    if (length < 0 || length > INT32_MAX - header) return -1;
     int size = length + header;
     uint8_t* datagram = SendSpace(size > 0 ? size : 1);
     if (framed) {
@@ -783,10 +783,10 @@ bool kjSocket::ReceiveTCPPackets(kjServer* server)
             DeliverAccumulated(server);
             if (m_doomed || descriptor == -1) return true;
         }
-        // 5. Plain data fills the buffer: it grows, up to the largest packet, and is then handed on whole.
+        // 5. Plain data fills the buffer: it doubles, and a buffer whose double no int holds hands its bytes on.
         if (expectedLength == -1 && receivedCount >= packetBufferSize) {
-            if (packetBufferSize < NETWORK_MAX_PACKET) {
-                GrowPacketBuffer(packetBufferSize * 2 < NETWORK_MAX_PACKET ? packetBufferSize * 2 : NETWORK_MAX_PACKET);
+            if (packetBufferSize <= INT32_MAX / 2) {
+                GrowPacketBuffer(packetBufferSize * 2);
             } else {
                 DeliverAccumulated(server);
                 if (m_doomed || descriptor == -1) return true;

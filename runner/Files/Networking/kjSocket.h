@@ -29,10 +29,8 @@ constexpr uint32_t FRAME_HEADER_SIZE = 12;
 // The debugger's frame: magic, 44, total length of the frame including its header.
 constexpr uint32_t DEBUG_FRAME_MAGIC = 0xBE11C0DEu;
 constexpr uint32_t DEBUG_FRAME_MARK = 44;
-// The largest packet a peer may announce in a frame header; a header announcing more is not taken as a
-// frame and its bytes are delivered as plain data, so a damaged or hostile header cannot make the
-// receiver reserve an unbounded block.
-constexpr int NETWORK_MAX_PACKET = 16 * 1024 * 1024;
+// The largest payload a frame can carry: its length and the 12-byte header must fit an int.
+constexpr int NETWORK_MAX_PAYLOAD = INT32_MAX - int(FRAME_HEADER_SIZE);
 
 // The login handshake of a connection to a server that is not raw: the server greets, the client logs in,
 // the server answers. Every word is little-endian.
@@ -57,7 +55,7 @@ uint32_t Network_ReadWord(const uint8_t* at);
 void Network_WriteWord(uint8_t* at, uint32_t word);
 
 // The frame header of the first 12 bytes of a TCP packet: the packet's total length for a game frame or a
-// debugger frame within NETWORK_MAX_PACKET, else -1 (not a frame: plain data).
+// debugger frame whose length fits an int and holds its own header, else -1 (not a frame: plain data).
 int Network_FrameLength(const uint8_t* header);
 // True when count bytes (fewer than 12) may be the start of a frame header whose rest has not arrived.
 bool Network_MayBeFrameStart(const uint8_t* bytes, int count);

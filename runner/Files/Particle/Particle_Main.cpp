@@ -60,8 +60,7 @@ struct SRecordTable {
 SRecordTable<SParticleType> s_Types;
 SRecordTable<SParticleSystem> s_Systems;
 
-// Particle slots allocated over all systems, held to the slot limit.
-int64_t s_SlotTotal = 0;
+// The most slots one system holds.
 int s_SlotLimit = PARTICLE_SLOT_LIMIT;
 
 constexpr float SIXTH_F = 0.16666667f;
@@ -500,7 +499,6 @@ void FreeParticles(SParticleSystem* s)
 {
     MemoryManager::Free(s->particles);
     MemoryManager::Free(s->motion);
-    s_SlotTotal -= s->particleCapacity;
     s->particles = nullptr;
     s->motion = nullptr;
     s->particleCapacity = 0;
@@ -516,11 +514,11 @@ void FreeEmitters(SParticleSystem* s)
 }
 
 // Grows the particle array to hold at least needed slots, wanted when the limit leaves room for them; false
-// when even needed would take the slots of all systems beyond it.
+// when even needed is beyond the limit.
 bool GrowParticles(SParticleSystem* s, int64_t needed, int64_t wanted)
 {
     if (needed <= s->particleCapacity) return true;
-    int64_t room = s_SlotLimit - (s_SlotTotal - s->particleCapacity);
+    int64_t room = s_SlotLimit;
     if (needed > room) return false;
     int64_t capacity = wanted < needed ? needed : wanted > room ? room : wanted;
     MemoryManager::ReAllocTyped(&s->particles, uint32_t(capacity) * uint32_t(sizeof(SParticle)), __FILE__, __LINE__);
@@ -532,7 +530,6 @@ bool GrowParticles(SParticleSystem* s, int64_t needed, int64_t wanted)
     SParticleMotion rest{0, 0, 0.0f, 0.0f};
     Particle_DirectionToVector(0.0f, 0.0f, &rest.dx, &rest.dy);
     for (int64_t i = s->particleCapacity; i < capacity; i++) s->motion[i] = rest;
-    s_SlotTotal += capacity - s->particleCapacity;
     s->particleCapacity = int32_t(capacity);
     return true;
 }

@@ -14,13 +14,6 @@ constexpr float PARTICLE_NO_DEPTH = -1000000000.0f;
 // Built-in shapes: pt_shape_pixel .. pt_shape_snow.
 constexpr int PARTICLE_SHAPE_COUNT = 14;
 
-// Particle slots across all systems: a record is 64 bytes and its motion record 16, so the slots take at most
-// 160 MB; one request with a far-out count would otherwise exhaust memory or wrap a block's 32-bit size. A
-// request that would go beyond is cut short, silently.
-constexpr int PARTICLE_SLOT_LIMIT = 2000000;
-// The slot limit in force: PARTICLE_SLOT_LIMIT unless a test lowers it.
-void Particle_SetSlotLimit(int slots);
-
 // ---------------------------------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------------------------------
@@ -64,6 +57,13 @@ struct SParticleMotion {
     uint32_t directionBits, speedBits;
     float dx, dy;
 };
+
+// Particle slots of one system: its records lie in one block of the memory manager, whose size field keeps
+// 31 bits, so no more slots than that block can hold exist. A request that would go beyond is cut short
+// there, silently.
+constexpr int PARTICLE_SLOT_LIMIT = int(0x7FFFFFFF / sizeof(SParticle));
+// The slot limit in force: PARTICLE_SLOT_LIMIT unless a test lowers it.
+void Particle_SetSlotLimit(int slots);
 
 struct SParticleEmitter {
     bool used;

@@ -19,8 +19,8 @@ namespace {
 constexpr int STEAM_ASYNC_EVENT = 69;
 constexpr int STEAM_PATH_SIZE = 1024;
 constexpr int DOWNLOAD_NAME_SIZE = 1024;
-// More results than a page can hold are not read, whatever count the library reports.
-constexpr uint32_t QUERY_MAX_RESULTS = 1000;
+// The most subscribed ids one block of the memory manager can hold (its size field keeps 31 bits).
+constexpr uint32_t SUBSCRIBED_MAX_ITEMS = 0x7FFFFFFFu / sizeof(PublishedFileId_t);
 
 void PostMap(int map)
 {
@@ -241,7 +241,7 @@ void PostQuery(CResultHandler<SteamUGCQueryCompleted_t>* h, SteamUGCQueryComplet
     if (code == k_EResultOK && r->m_unNumResultsReturned > 0 && ugc != nullptr) {
         int list = DsListCreate();
         DsMapAddList(map, "results_list", list);
-        uint32_t count = r->m_unNumResultsReturned < QUERY_MAX_RESULTS ? r->m_unNumResultsReturned : QUERY_MAX_RESULTS;
+        uint32_t count = r->m_unNumResultsReturned;
         auto* details = static_cast<SteamUGCDetails_t*>(MemoryManager::Alloc(sizeof(SteamUGCDetails_t), __FILE__, __LINE__, true));
         for (uint32_t i = 0; i < count; i++) {
             memset(details, 0, sizeof(*details));
@@ -269,7 +269,7 @@ void SteamUGC_Init()
     ISteamUGC* ugc = Steam_UGC();
     uint32_t n = ugc != nullptr ? ugc->GetNumSubscribedItems() : 0;
     g_Console.Output("Found %d subscribed items\n", int(n));
-    if (n == 0 || n > 0x100000) return;
+    if (n == 0 || n > SUBSCRIBED_MAX_ITEMS) return;
     auto* items = static_cast<PublishedFileId_t*>(MemoryManager::Alloc(uint32_t(n * sizeof(PublishedFileId_t)), __FILE__, __LINE__, true));
     uint32_t m = ugc->GetSubscribedItems(items, n);
     if (m > n) m = n;
@@ -404,7 +404,7 @@ double Steam_UGCGetSubscribedItems(int list)
     uint32_t n = ugc != nullptr ? ugc->GetNumSubscribedItems() : 0;
     if (list < 0) return 0.0;
     DsListClear(list);
-    if (n == 0 || n > 0x100000) return 0.0;
+    if (n == 0 || n > SUBSCRIBED_MAX_ITEMS) return 0.0;
     auto* items = static_cast<PublishedFileId_t*>(MemoryManager::Alloc(uint32_t(n * sizeof(PublishedFileId_t)), __FILE__, __LINE__, true));
     uint32_t m = ugc->GetSubscribedItems(items, n);
     if (m > n) m = n;

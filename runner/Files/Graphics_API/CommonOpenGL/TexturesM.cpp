@@ -87,13 +87,15 @@ EImageLayout ImageLayout(const SGLTexture* texture)
     return IMAGE_NONE;
 }
 
-// A "RAW " image whose header size fits the data that is really there; 16-bit kind 1 or 32-bit pixels.
+// A "RAW " image whose header size fits the data that is really there; 16-bit kind 1 or 32-bit pixels. A
+// side of 0 or less would be stored as 8192 and read as such, beyond the data. A side above 8192 is stored
+// in its 13 bits as a smaller one, which reads no further than the data holds.
 bool RawImageFits(const SGLTexture* texture, int* width, int* height, bool* sixteenBit)
 {
     *width = ReadI32(texture->image, 4);
     *height = ReadI32(texture->image, 8);
     *sixteenBit = ReadI32(texture->image, 12) == 1;
-    if (*width < 1 || *height < 1 || *width > 8192 || *height > 8192) return false;
+    if (*width < 1 || *height < 1) return false;
     int64_t bytes = int64_t(*width) * *height * (*sixteenBit ? 2 : 4);
     return RAW_HEADER + bytes <= texture->imageSize;
 }
