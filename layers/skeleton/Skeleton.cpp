@@ -915,7 +915,8 @@ float SkelStateData::GetMix(const SkelAnimation* from, const SkelAnimation* to) 
 
 void SkelState::SetAnimation(int track, const SkelAnimation* animation, bool loop)
 {
-    if (track < 0 || track > 1000) return;
+    // The tracks are one block up to the highest set: a track whose block would pass 32 bits is not set.
+    if (track < 0 || (uint64_t(track) + 1) * sizeof(SkelTrack) > UINT32_MAX) return;
     if (size_t(track) >= tracks.size()) tracks.resize(size_t(track) + 1);
     SkelTrack& entry = tracks[size_t(track)];
     if (entry.animation != nullptr) {

@@ -506,8 +506,8 @@ TEST_F(Extension, DamagedPackageRecordsAreRefusedByName)
         {file + 16, 0x7FFFFFFFu, "file record of extension package testpkg"},
         {function + 20, 0x7FFFFFFFu, "function record of extension package testpkg"},
         {function, 0xFFFFFFF0u, "function record of extension package testpkg"},
-        // An id beyond the binding tables' bound ends the load, naming the function.
-        {function + 4, (1u << 20) + 1, "the function pkg_add has the id 1048577, above 1048576"},
+        // An id whose binding table would pass 32 bits ends the load, naming the function.
+        {function + 4, 134217727u, "the function pkg_add has the id 134217727, above 134217726"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
@@ -518,6 +518,23 @@ TEST_F(Extension, DamagedPackageRecordsAreRefusedByName)
         EXPECT_NE(std::string(DataFile_FaultText()).find(c.names), std::string::npos) << DataFile_FaultText();
     }
     DataFile_ClearFault();
+}
+
+// Ids are not held to a round bound: the binding tables reach any id whose table can be made.
+TEST_F(Extension, AFunctionOfALargeIdIsBound)
+{
+    DataFile::ExtensionFile native;
+    native.fileName = LIBRARY;
+    native.functions = {Function("pkg_far", 2000000, 2, {2, 2}, "ext_add")};
+    DataFile::Game game;
+    game.extensions = {DataFile::ExtensionPackage{"farpkg", "farfolder", std::nullopt, {native}}};
+    std::vector<uint8_t> bytes = Bytes(game);
+    ASSERT_TRUE(LoadExtensions(bytes)) << DataFile_FaultText();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Extension_Prepare());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Extension_FindFunctionId("pkg_far"), 2000000);
+    EXPECT_EQ(CallCompiled(2000000, {Real(2), Real(3)}).Real(), 5.0);
 }
 
 TEST_F(Extension, AFunctionOfAnyArgumentCountLoadsAndEveryCallYieldsZero)

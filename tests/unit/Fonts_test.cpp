@@ -136,13 +136,6 @@ TEST_F(Fonts, DamagedRecordsAreRefusedWithAClearMessage)
         {"glyph offset past the file", [](auto& b, size_t r) { Put32(b, r + 44, uint32_t(b.size()) - 4); },
          "font glyph at offset"},
         {"glyph offset of zero", [](auto& b, size_t r) { Put32(b, r + 44, 0); }, "has no record"},
-        {"glyphs out of order",
-         [](auto& b, size_t r) {
-             uint32_t first = Get32(b, r + 44);
-             Put32(b, r + 44, Get32(b, r + 48));
-             Put32(b, r + 48, first);
-         },
-         "ascending order"},
         {"kerning pairs past the file", [](auto& b, size_t r) { Put16(b, Get32(b, r + 48) + 14, 0xFFFF); },
          "font kerning pairs"},
         {"texture-page entry past the file", [](auto& b, size_t r) { Put32(b, r + 28, uint32_t(b.size()) - 2); },
@@ -152,8 +145,6 @@ TEST_F(Fonts, DamagedRecordsAreRefusedWithAClearMessage)
         {"record past the file", [](auto& b, size_t) { Put32(b, FontBody(b) + 4, uint32_t(b.size()) - 8); },
          "font record"},
         {"too many fonts for the chunk", [](auto& b, size_t) { Put32(b, FontBody(b), 0x00FFFFFFu); }, "FONT"},
-        {"no room for the character table", [](auto& b, size_t) { Put32(b, FontBody(b), 140); },
-         "character table"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = Written(DialogueGame());
@@ -202,8 +193,16 @@ TEST_F(Fonts, DamagedRecordsAreRefusedWithAClearMessage)
     }
     UnloadFonts();
 
-    // What only changes what is drawn loads: a glyph reaching past its entry, and equal neighbours.
+    // What only changes what is drawn loads: a glyph reaching past its entry, equal neighbours, and glyphs
+    // out of ascending order (the halving search may then miss one).
     const Case accepted[] = {
+        {"glyphs out of order",
+         [](auto& b, size_t r) {
+             uint32_t first = Get32(b, r + 44);
+             Put32(b, r + 44, Get32(b, r + 48));
+             Put32(b, r + 48, first);
+         },
+         ""},
         {"glyph wider than its entry", [](auto& b, size_t r) { Put16(b, Get32(b, r + 48) + 6, 40); }, ""},
         {"negative glyph height", [](auto& b, size_t r) { Put16(b, Get32(b, r + 48) + 8, 0xFFFF); }, ""},
         {"equal neighbours", [](auto& b, size_t r) { Put16(b, Get32(b, r + 48), b[Get32(b, r + 44)]); }, ""},
@@ -217,6 +216,25 @@ TEST_F(Fonts, DamagedRecordsAreRefusedWithAClearMessage)
         EXPECT_FALSE(DataFile_HasFault()) << c.what << ": " << DataFile_FaultText();
         UnloadFonts();
     }
+}
+
+// The character table is the chunk's last 512 bytes, even where they also hold the offset list; a chunk
+// shorter than the table is damaged.
+TEST_F(Fonts, TheCharacterTableIsTheLast512BytesOfTheChunk)
+{
+    std::vector<uint8_t> body(512, 0);
+    Put32(body, 0, 1);
+    Put16(body, 510, 0x41);
+    Runner_SetGameData(static_cast<uint8_t*>(MemoryManager::Alloc(512, __FILE__, __LINE__, true)), 512);
+    DataFile_ClearFault();
+    Font_Clear();
+    ASSERT_TRUE(Font_Load(body.data(), 512, body.data())) << DataFile_FaultText();
+    EXPECT_EQ(Font_GetCount(), 1);
+    EXPECT_FALSE(Font_Exists(0));
+    EXPECT_FALSE(Font_Load(body.data(), 511, body.data()));
+    EXPECT_NE(std::string(DataFile_FaultText()).find("the character table does not fit in a chunk of 511 bytes"), std::string::npos)
+        << DataFile_FaultText();
+    UnloadFonts();
 }
 
 TEST_F(Fonts, TheWriterRefusesFontsItCannotDescribe)

@@ -131,6 +131,17 @@ TEST_F(ShaderResources, EntriesAreReadInOrderAndAnEmptySlotTakesNoIndex)
     EXPECT_EQ(CallBuiltin("asset_get_index", {Text("sh_tint_object")}).Real(), 0.0);
 }
 
+// The attribute count has no bound of its own: a list of any length that lies in the file is read.
+TEST_F(ShaderResources, AnEntryOfManyAttributesLoads)
+{
+    Game game = ShaderGame();
+    game.shaders[0]->attributes.clear();
+    for (int i = 0; i < 300; i++) game.shaders[0]->attributes.push_back("in_A" + std::to_string(i));
+    ASSERT_TRUE(Load(Bytes(game))) << DataFile_FaultText();
+    ASSERT_EQ(Shader_Resource(0)->attributeCount, 300);
+    EXPECT_STREQ(Shader_Resource(0)->attributeNames[299], "in_A299");
+}
+
 TEST_F(ShaderResources, DamagedEntriesStopTheLoadWithAMessage)
 {
     const std::vector<uint8_t> good = Bytes(ShaderGame());

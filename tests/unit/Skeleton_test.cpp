@@ -3,6 +3,7 @@
 // skins, attachments, bones, collisions), damaged payloads, and the builtins without a skeleton state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -361,6 +362,11 @@ TEST_F(SkeletonSprites, AnInstanceStateSwitchesAnimationsSkinsAndAttachments)
     EXPECT_STREQ(state.GetAnimationName(1), "low");
     state.ClearTrack(1);
     EXPECT_STREQ(state.GetAnimationName(1), "");
+    // Any track the state's block of tracks can reach takes an animation.
+    state.SetAnimationTrack("low", 1500);
+    EXPECT_STREQ(state.GetAnimationName(1500), "low");
+    state.SetAnimationTrack("low", INT32_MAX);
+    EXPECT_STREQ(state.GetAnimationName(INT32_MAX), "");
     testing::internal::CaptureStdout();
     EXPECT_DOUBLE_EQ(state.GetAnimationDuration("wave"), 2.0);
     EXPECT_DOUBLE_EQ(state.GetAnimationDuration("nothing"), 0.0);
@@ -544,7 +550,7 @@ TEST(VectorPayload, LastFrameOfManyPlacementsWithoutMasks)
 }
 
 // Large sizes are read as they are: a timeline two million pixels wide, a mask of more than 2^26 bytes.
-// Only a bound whose box width would leave the int range is refused.
+// Only a bound that no int holds once truncated is refused.
 TEST(VectorPayload, LargeSizesAreRead)
 {
     DataFile::VectorSprite wide = SkeletonFixture::Square();
@@ -561,8 +567,17 @@ TEST(VectorPayload, LargeSizesAreRead)
     wide.bounds = {-3e10f, 400, 0, 400};  // 1.5e9 pixels left of the origin
     payload = DataFile::VectorPayload(wide);
     CSprite far;
-    EXPECT_FALSE(far.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error));
-    EXPECT_STREQ(error, "the timeline's bounds are not a size a sprite can have");
+    ASSERT_TRUE(far.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error)) << error;
+    EXPECT_EQ(far.GetBBox()[0], int32_t(-3e10f * 0.05f));  // about -1.5e9
+
+    const float outside[] = {-5e10f, std::nanf(""), INFINITY};  // 2.5e9 pixels, and no number at all
+    for (float bound : outside) {
+        wide.bounds = {bound, 400, 0, 400};
+        payload = DataFile::VectorPayload(wide);
+        CSprite beyond;
+        EXPECT_FALSE(beyond.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error)) << bound;
+        EXPECT_STREQ(error, "the timeline's bounds are not a size a sprite can have");
+    }
 
     DataFile::VectorSprite masked = SkeletonFixture::Square(8200 * 20);
     masked.masks = {std::vector<uint8_t>(size_t(8200) * 8200, 0)};
@@ -571,6 +586,71 @@ TEST(VectorPayload, LargeSizesAreRead)
     ASSERT_TRUE(big.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error)) << error;
     ASSERT_EQ(big.GetMaskCount(), 1);
     EXPECT_EQ(big.GetMask(0)->size, 8200u * 8200u);
+}
+
+// Payloads that read whole although they look odd: numbers that are not finite where nothing turns them
+// into an integer, fill and line indices below -1 (no fill, no line), more fringe offsets than points, and
+// run-length masks that stop short (the rest of the mask stays empty).
+TEST(VectorPayload, OddButSoundPayloadsAreRead)
+{
+    struct Case {
+        const char* what;
+        void (*change)(DataFile::VectorSprite&);
+    };
+    const Case cases[] = {
+        {"a fill point that is no number", [](DataFile::VectorSprite& v) {
+             v.definitions[0].groups[0].paths[0].fillPoints[0] = std::nanf("");
+         }},
+        {"an infinite placement matrix and frame bound", [](DataFile::VectorSprite& v) {
+             v.frames[0].placements[0].matrix[0] = INFINITY;
+             v.frames[0].bounds[1] = -INFINITY;
+         }},
+        {"fill and line indices below -1", [](DataFile::VectorSprite& v) {
+             v.definitions[0].groups[0].paths[0].fillStyle = -2;
+             v.definitions[0].groups[0].paths[0].lineColour = -7;
+         }},
+        {"more fringe offsets than points", [](DataFile::VectorSprite& v) {
+             DataFile::VectorPath& path = v.definitions[0].groups[0].paths[0];
+             path.fillFringeEdges = {0, 1};
+             path.fillFringeOffsets.assign(2 * 6, 0.5f);
+         }},
+        {"a mask whose runs stop short", [](DataFile::VectorSprite& v) { v.masks[0].resize(3); }},
+    };
+    for (const Case& c : cases) {
+        DataFile::VectorSprite v = SkeletonFixture::Square();
+        c.change(v);
+        std::vector<uint8_t> payload = DataFile::VectorPayload(v);
+        CSprite sprite;
+        const char* error = "";
+        if (!sprite.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error)) {
+            ADD_FAILURE() << c.what << ": " << error;
+            continue;
+        }
+        EXPECT_EQ(sprite.GetNumFrames(), 1) << c.what;
+        EXPECT_EQ(sprite.GetWidth(), 20) << c.what;
+    }
+
+    DataFile::VectorSprite shortMask = SkeletonFixture::Square();
+    shortMask.masks[0].resize(3);
+    std::vector<uint8_t> payload = DataFile::VectorPayload(shortMask);
+    CSprite sprite;
+    const char* error = "";
+    ASSERT_TRUE(sprite.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error)) << error;
+    ASSERT_EQ(sprite.GetMaskCount(), 1);
+    const SSpriteMask* mask = sprite.GetMask(0);
+    ASSERT_EQ(mask->size, 400u);
+    EXPECT_EQ(std::count(mask->data, mask->data + 400, 1), 3);
+    EXPECT_EQ(mask->data[2], 1);
+    EXPECT_EQ(mask->data[3], 0);
+
+    // Fewer fringe offsets than points leave edges whose textured fringe would read past the offsets.
+    DataFile::VectorSprite few = SkeletonFixture::Square();
+    few.definitions[0].groups[0].paths[0].fillFringeEdges = {0, 1};
+    few.definitions[0].groups[0].paths[0].fillFringeOffsets = {0.5f, 0.5f};
+    payload = DataFile::VectorPayload(few);
+    CSprite refused;
+    EXPECT_FALSE(refused.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error));
+    EXPECT_STREQ(error, "a path has fringe edges without one fringe offset per point");
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -302,15 +302,23 @@ TEST_F(SpriteData, DamagedRecordsEndTheLoad)
          "SPRT sprite list lists"},
         {"sprite record outside", [](std::vector<uint8_t>& b) { Put32(b, ChunkBody(b, "SPRT") + 4, 0xFFFFFF00u); },
          "sprite record at offset"},
-        {"frame naming no entry",
-         [](std::vector<uint8_t>& b) { Put32(b, Record(b, "SPRT", 0) + 60, uint32_t(Record(b, "SPRT", 0))); },
-         "holds no texture-page entry"},
+        {"frame entry at an odd offset",
+         [](std::vector<uint8_t>& b) { Put32(b, Record(b, "SPRT", 0) + 60, uint32_t(Record(b, "SPRT", 0) + 1)); },
+         "where no texture-page entry can lie"},
+        {"frame entry past the file",
+         [](std::vector<uint8_t>& b) { Put32(b, Record(b, "SPRT", 0) + 60, uint32_t(b.size() - 10)); },
+         "where no texture-page entry can lie"},
         {"frame count past the file", [](std::vector<uint8_t>& b) { Put32(b, Record(b, "SPRT", 0) + 56, 0x7FFFFFFFu); },
          "frames past the end of the file"},
         {"masks larger than the file", [](std::vector<uint8_t>& b) { Put32(b, Record(b, "SPRT", 0) + 4, 30000); },
          "collision masks of 30000 x 4 pixels do not fit"},
-        {"negative sprite size", [](std::vector<uint8_t>& b) { Put32(b, Record(b, "SPRT", 2) + 8, uint32_t(-5)); },
-         "frame size of 9 x -5"},
+        {"negative size with a mask", [](std::vector<uint8_t>& b) { Put32(b, Record(b, "SPRT", 2) + 8, uint32_t(-5)); },
+         "1 collision masks of 9 x -5 pixels do not fit"},
+        {"size whose box overflows", [](std::vector<uint8_t>& b) { Put32(b, Record(b, "SPRT", 2) + 8, 0x80000000u); },
+         "frame size of 9 x -2147483648"},
+        {"size whose mask passes 32 bits",
+         [](std::vector<uint8_t>& b) { Put32(b, Record(b, "SPRT", 2) + 4, 0x10000), Put32(b, Record(b, "SPRT", 2) + 8, 0x10000); },
+         "frame size of 65536 x 65536"},
         {"background entry missing",
          [](std::vector<uint8_t>& b) { Put32(b, Record(b, "BGND", 0) + 16, uint32_t(Record(b, "BGND", 0))); },
          "a background names offset"},
@@ -328,6 +336,61 @@ TEST_F(SpriteData, DamagedRecordsEndTheLoad)
         EXPECT_FALSE(Load(bytes, &console)) << c.what;
         EXPECT_NE(console.find(std::string("Damaged data file: ")), std::string::npos) << c.what << "\n" << console;
         EXPECT_NE(console.find(c.message), std::string::npos) << c.what << "\n" << console;
+        Unload();
+    }
+}
+
+// Records the reader takes as they are: any frame size whose box and masks can be held, a frame entry
+// anywhere in the file (the TPAG chunk need not list it), and masks of a size with no pixels.
+TEST_F(SpriteData, RecordsOfAnySoundSizeAndEntryLoad)
+{
+    struct Case {
+        const char* what;
+        void (*change)(std::vector<uint8_t>&);
+        void (*check)(const std::vector<uint8_t>&);
+    };
+    const Case cases[] = {
+        {"a frame 40000 pixels wide without masks",
+         [](std::vector<uint8_t>& b) {
+             const size_t r = Record(b, "SPRT", 0);
+             Put32(b, r + 4, 40000), Put32(b, r + 8, 1), Put32(b, r + 60 + 4 * 3, 0);
+         },
+         [](const std::vector<uint8_t>&) {
+             EXPECT_EQ(Sprite_Get(0)->GetWidth(), 40000);
+             EXPECT_EQ(Sprite_Get(0)->GetHeight(), 1);
+             EXPECT_FALSE(Sprite_Get(0)->HasMasks());
+         }},
+        {"a negative size without masks",
+         [](std::vector<uint8_t>& b) {
+             const size_t r = Record(b, "SPRT", 0);
+             Put32(b, r + 4, uint32_t(-3)), Put32(b, r + 60 + 4 * 3, 0);
+         },
+         [](const std::vector<uint8_t>&) { EXPECT_EQ(Sprite_Get(0)->GetWidth(), -3); }},
+        {"a frame entry the TPAG chunk does not list",
+         [](std::vector<uint8_t>& b) { Put32(b, Record(b, "SPRT", 0) + 60, uint32_t(Record(b, "SPRT", 2))); },
+         [](const std::vector<uint8_t>& b) {
+             EXPECT_EQ(reinterpret_cast<const uint8_t*>(Sprite_Get(0)->GetFrameEntry(0)),
+                       g_LoadedGame.data + Record(b, "SPRT", 2));
+             EXPECT_EQ(Sprite_Get(0)->GetFrameEntry(1), TexturePage_GetEntry(1));
+         }},
+        {"a mask of width 0",
+         [](std::vector<uint8_t>& b) { Put32(b, Record(b, "SPRT", 2) + 4, 0); },
+         [](const std::vector<uint8_t>&) {
+             const CSprite* wide = Sprite_Get(2);
+             EXPECT_EQ(wide->GetWidth(), 0);
+             EXPECT_TRUE(wide->HasMasks());
+             ASSERT_EQ(wide->GetMaskCount(), 1);
+             EXPECT_EQ(wide->GetMask(0)->size, 0u);
+         }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = Bytes(SpriteGame());
+        c.change(bytes);
+        std::string console;
+        const bool loaded = Load(bytes, &console);
+        EXPECT_TRUE(loaded) << c.what << "\n" << console;
+        EXPECT_EQ(console.find("Damaged data file"), std::string::npos) << c.what << "\n" << console;
+        if (loaded) c.check(bytes);
         Unload();
     }
 }
@@ -364,11 +427,11 @@ TEST_F(SpriteData, OnlyKindZeroOfTheKindFormReadsMasks)
 TEST_F(SpriteData, ADamagedSpriteEndsStartUpWithStatusOne)
 {
     std::vector<uint8_t> bytes = Bytes(SpriteGame());
-    Put32(bytes, Record(bytes, "SPRT", 0) + 60, 2);
+    Put32(bytes, Record(bytes, "SPRT", 0) + 60, 3);
     auto* data = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(bytes.size()), __FILE__, __LINE__, false));
     std::memcpy(data, bytes.data(), bytes.size());
     Runner_SetGameData(data, uint32_t(bytes.size()));
-    RUNNER_EXPECT_EXIT(LoadGameData(), 1, "Damaged data file: frame 0 of a sprite names offset 2");
+    RUNNER_EXPECT_EXIT(LoadGameData(), 1, "Damaged data file: frame 0 of a sprite names offset 3");
 }
 
 TEST_F(SpriteData, RegistryAddsDeletesDuplicatesAndAssigns)

@@ -84,7 +84,8 @@ char* SkeletonUtil_ReadFile(const char* path, int* length)
     char* data = nullptr;
     if (std::fseek(file, 0, SEEK_END) == 0) {
         long size = std::ftell(file);
-        if (size >= 0 && size < 0x40000000 && std::fseek(file, 0, SEEK_SET) == 0) {
+        // The length is handed back as an int.
+        if (size >= 0 && size <= INT32_MAX && std::fseek(file, 0, SEEK_SET) == 0) {
             data = static_cast<char*>(MemoryManager::Alloc(uint32_t(size) + 1, __FILE__, __LINE__, true));
             if (std::fread(data, 1, size_t(size), file) != size_t(size)) {
                 MemoryManager::Free(data);
@@ -755,7 +756,8 @@ bool CSkeletonInstance::CollideSprite(int frame, float x, float y, float xscale,
             if (!(fx > -1.0f && fx < float(w) && fy > -1.0f && fy < float(h))) continue;
             const int mx = int(fx), my = int(fy);
             if (mx < 0 || my < 0 || mx >= w || my >= h) continue;
-            if (mask != nullptr && (uint32_t(my * w + mx) >= mask->size || mask->data[my * w + mx] == 0)) continue;
+            const uint64_t at = uint64_t(my) * uint64_t(w) + uint64_t(mx);
+            if (mask != nullptr && (at >= mask->size || mask->data[at] == 0)) continue;
             if (b.ContainsPoint(float(px), float(py))) return true;
         }
     }

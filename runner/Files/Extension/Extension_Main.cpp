@@ -23,8 +23,6 @@ namespace {
 
 // A package in this folder takes no part in the game.
 constexpr const char* DROPPED_FOLDER = "BrommetGames";
-// Extension ids index the binding tables; a data file with an id above this is damaged.
-constexpr int MAX_EXTENSION_ID = 1 << 20;
 constexpr int CODE_NAME_SIZE = 256;
 constexpr int NO_ARG_COUNT = -100;
 
@@ -48,6 +46,9 @@ struct SExtensionBinding {
     char* codeText;  // the text that the code was compiled from (the code borrows it)
     CExtensionFunction* function;
 };
+// Extension ids index the binding table, a block of highest id + 1 entries whose size is 32 bits: a data
+// file with an id above this is damaged.
+constexpr int MAX_EXTENSION_ID = int(UINT32_MAX / sizeof(SExtensionBinding)) - 1;
 int s_TableSize = 0;
 SExtensionBinding* s_Bindings = nullptr;
 

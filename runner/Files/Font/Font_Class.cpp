@@ -165,19 +165,15 @@ bool CFontQV::LoadFromChunk(const uint8_t* record, const uint8_t* fileBase)
             if (offset == 0) DataFile_Damaged("font record at offset %u: glyph %u has no record", recordOffset, i);
             return false;
         }
-        uint16_t ch = 0, kerningCount = 0;
-        std::memcpy(&ch, bytes + offsetof(SFontGlyph, ch), 2);
+        uint16_t kerningCount = 0;
         std::memcpy(&kerningCount, bytes + offsetof(SFontGlyph, kerningCount), 2);
         uint32_t size = uint32_t(sizeof(SFontGlyph)) + 4u * kerningCount;
         if (kerningCount != 0 &&
             DataFile_At(offset + uint32_t(sizeof(SFontGlyph)), 4u * kerningCount, "font kerning pairs") == nullptr)
             return false;
-        // The table is searched by halving, so the records must come in ascending character order (equal
-        // neighbours are still found). A glyph's rectangle is only ever drawn from the page, so one that
+        // The table is searched by halving and is taken in the order stored: a character out of ascending
+        // order may not be found. A glyph's rectangle is only ever drawn from the page, so one that
         // reaches past its entry shows other texels of the page and is taken as it is.
-        if (i > 0 && ch < m_Glyphs[i - 1]->ch)
-            return DataFile_Damaged("font glyph %u (character %u) at offset %u is out of ascending order", i, ch,
-                                    offset);
         SFontGlyph* glyph = reinterpret_cast<SFontGlyph*>(const_cast<uint8_t*>(bytes));
         if (copied) {
             glyph = static_cast<SFontGlyph*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));

@@ -144,9 +144,9 @@ bool Font_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
     uint32_t count = 0;
     const uint8_t* list = nullptr;
     if (!Chunk_OffsetList(body, length, &count, &list, "FONT")) return false;
-    if (length - 4 - 4 * count < CHARACTER_TABLE_BYTES)
-        return DataFile_Damaged("FONT: the character table does not fit after %u font offsets in %u bytes", count,
-                                length);
+    // The table is the chunk's last 512 bytes, whatever else they hold.
+    if (length < CHARACTER_TABLE_BYTES)
+        return DataFile_Damaged("FONT: the character table does not fit in a chunk of %u bytes", length);
     for (int i = int(count); i < s_Count; i++) EmptySlot(i);
     SetCapacity(int(count));
     s_Count = int(count);

@@ -76,8 +76,8 @@ int s_ShaderCount = 0;
 // Entry layout: name, type word, eight source texts, attribute count, then the attribute names.
 constexpr uint32_t ENTRY_FIXED_WORDS = 11;
 constexpr uint32_t TYPE_EXTRA_DATA = 0x80000000u;
-// No program binds this many attributes: a larger count is damage, whose name array could pass 32 bits.
-constexpr uint32_t ATTRIBUTE_LIMIT = 256;
+// The name array holds one pointer per attribute in a block whose size is 32 bits.
+constexpr uint32_t ATTRIBUTE_LIMIT = UINT32_MAX / sizeof(const char*);
 
 void FreeRecord(CShader* shader)
 {

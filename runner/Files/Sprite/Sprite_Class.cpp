@@ -28,9 +28,8 @@ namespace {
 
 constexpr uint32_t RECORD_HEADER = 60;      // name .. frame count
 constexpr uint32_t KIND_FORM = 0xFFFFFFFFu;  // frame count word of the kind form
-// Frames are at most this many pixels wide or high: no texture-page entry holds a larger size, and past it
-// a mask's width x height bytes could pass 32 bits.
-constexpr int32_t SIZE_LIMIT = 0x8000;
+// A mask holds width x height bytes and records that size in 32 bits.
+constexpr uint64_t MASK_SIZE_LIMIT = UINT32_MAX;
 
 uint8_t* AllocBytes(uint32_t size)
 {
@@ -142,7 +141,9 @@ bool CSprite::LoadFromChunk(uint32_t recordOffset)
     m_xorigin = integer(48);
     m_yorigin = integer(52);
     uint32_t frames = word(56);
-    if (m_width < 0 || m_height < 0 || m_width > SIZE_LIMIT || m_height > SIZE_LIMIT) {
+    // Any size is kept, but the box of a size is size - 1, and a mask of the frame (read below or made at
+    // run time) is width x height bytes: sizes these cannot hold are damage.
+    if (m_width == INT32_MIN || m_height == INT32_MIN || int64_t(m_width) * m_height > int64_t(MASK_SIZE_LIMIT)) {
         return DataFile_Damaged("sprite record at %u has a frame size of %d x %d", recordOffset, m_width, m_height);
     }
 
@@ -159,7 +160,9 @@ bool CSprite::LoadFromChunk(uint32_t recordOffset)
         if (m_kind != 0) return true;
         frames = 0;
     } else {
-        // Each frame word must name an entry of the TPAG chunk (its page index becomes a texture id).
+        // A frame keeps a pointer to its entry where it lies in the file; an entry the TPAG chunk does not
+        // list keeps the page index it was stored with. Entries are read in place as 16-bit fields, so one
+        // must lie whole in the file at an even offset.
         if (frames > (g_LoadedGame.size - listAt) / 4 + 1) {
             return DataFile_Damaged("sprite record at %u lists %u frames past the end of the file", recordOffset,
                                     frames);
@@ -171,11 +174,12 @@ bool CSprite::LoadFromChunk(uint32_t recordOffset)
         for (uint32_t i = 0; i < frames; i++) {
             uint32_t offset = DataFile_U32(list + 4 * i);
             if (offset == 0) continue;
-            m_entries[i] = TexturePage_EntryAtOffset(offset);
-            if (m_entries[i] == nullptr) {
-                return DataFile_Damaged("frame %u of a sprite names offset %u, which holds no texture-page entry", i,
+            if ((offset & 1) != 0 || offset > g_LoadedGame.size ||
+                g_LoadedGame.size - offset < uint32_t(sizeof(STexturePageEntry))) {
+                return DataFile_Damaged("frame %u of a sprite names offset %u, where no texture-page entry can lie", i,
                                         offset);
             }
+            m_entries[i] = reinterpret_cast<STexturePageEntry*>(g_LoadedGame.data + offset);
         }
     }
     uint32_t maskAt = listAt + frames * 4;
@@ -233,17 +237,21 @@ bool CSprite::LoadSkeletonFromRecord(uint32_t recordOffset)
 // count masks of height rows of (width + 7) / 8 bytes, the top bit the leftmost pixel.
 bool CSprite::ReadMasks(const uint8_t* at, uint32_t count)
 {
-    uint64_t rowBytes = (uint64_t(m_width) + 7) / 8;
-    uint64_t maskBytes = rowBytes * uint64_t(m_height);
+    // A size of 0 gives masks of no bytes; rows are read only when both sides are positive. A mask of a
+    // negative number of bytes cannot be made.
+    const int64_t pixelCount = int64_t(m_width) * int64_t(m_height);
+    const bool rows = m_width > 0 && m_height > 0;
+    uint64_t rowBytes = rows ? (uint64_t(m_width) + 7) / 8 : 0;
+    uint64_t maskBytes = rows ? rowBytes * uint64_t(m_height) : 0;
     uint64_t available = g_LoadedGame.size - uint64_t(at - g_LoadedGame.data);
-    if (m_width < 1 || m_height < 1 || maskBytes * count > available) {
+    if (pixelCount < 0 || maskBytes * count > available || uint64_t(count) * sizeof(SSpriteMask) > UINT32_MAX) {
         return DataFile_Damaged("%u collision masks of %d x %d pixels do not fit in the file", count, m_width,
                                 m_height);
     }
     m_maskPerFrame = int64_t(count) == m_numFrames;
     m_maskCount = int32_t(count);
     m_masks = AllocArray<SSpriteMask>(m_maskCount);
-    uint32_t size = uint32_t(m_width) * uint32_t(m_height);
+    uint32_t size = uint32_t(pixelCount);
     for (int32_t k = 0; k < m_maskCount; k++) {
         m_masks[k].size = size;
         m_masks[k].data = AllocBytes(size);
@@ -853,7 +861,7 @@ void CSprite::BuildCollisionMask(const SSpriteMask* orWith, SSpriteMask* out, co
                                 std::abs(int(std::trunc((float(y) - cy) / ry))) <
                             1;
                 }
-                out->data[y * w + x] = solid ? 1 : 0;
+                out->data[size_t(y) * size_t(w) + size_t(x)] = solid ? 1 : 0;
             }
         }
     }

@@ -31,8 +31,6 @@ namespace {
 constexpr uint32_t MAX_POINTS = 65536;
 // A mask is one block of width x height bytes, indexed by int.
 constexpr uint64_t MAX_MASK_BYTES = uint64_t(INT32_MAX);
-// One byte of run-length data covers at most this many mask bytes.
-constexpr uint64_t MASK_RUN_LENGTH = 128;
 
 // The transformed fill points, fill outer points, line points and line outer points of the path drawn.
 float s_Scratch[4][MAX_POINTS * 2];
@@ -70,7 +68,7 @@ struct PayloadReader {
         uint32_t bits = Word();
         float f;
         std::memcpy(&f, &bits, 4);
-        return std::isfinite(f) ? f : (Fail("the payload holds a number that is not finite"), 0.0f);
+        return f;
     }
     uint32_t Colour()
     {
@@ -111,9 +109,10 @@ uint64_t Round4(uint64_t n)
     return (n + 3) & ~uint64_t(3);
 }
 
-// A timeline bound, in pixels, must lie below this: the sprite's box then keeps its width (right + 1 -
-// left) in the int range.
-constexpr float MAX_VECTOR_BOUND = 1073741824.0f;
+// A timeline bound, in pixels, becomes a whole pixel of the sprite's box or size by truncation: it must lie
+// in [-2^31, 2^31). Without masks xmax and ymax become the size, which is also taken 1 from: they must lie
+// above -2^31.
+constexpr float INT_RANGE_END = 2147483648.0f;
 
 // A bound from the payload as a whole pixel: a damaged file may hold any float, which must not overflow.
 int32_t BoundToInt(float value)
@@ -235,12 +234,14 @@ bool ReadPath(PayloadReader& r, uint32_t version, SVectorPath& path, const SVect
         !IndicesBelow(path.lineTriangles, path.counts[4], 3, linePoints) ||
         !IndicesBelow(path.lineFringeEdges, path.counts[7], 2, linePoints))
         return r.Fail("a path index lies outside its point list");
-    if ((path.counts[5] > 0 && path.counts[6] != path.counts[0]) ||
-        (path.counts[7] > 0 && path.counts[8] != path.counts[3]))
+    // A textured fringe reads the offset of each point an edge names; more offsets than points are unused.
+    if ((path.counts[5] > 0 && path.counts[6] < path.counts[0]) ||
+        (path.counts[7] > 0 && path.counts[8] < path.counts[3]))
         return r.Fail("a path has fringe edges without one fringe offset per point");
-    if (path.fillStyle < -1 || (path.fillStyle >= 0 && uint32_t(path.fillStyle) >= group.fillStyleCount))
+    // An index below 0 draws no fill or no line.
+    if (path.fillStyle >= 0 && uint32_t(path.fillStyle) >= group.fillStyleCount)
         return r.Fail("a path names a fill style that its group lacks");
-    if (path.lineColour < -1 || (path.lineColour >= 0 && uint32_t(path.lineColour) >= group.lineColourCount))
+    if (path.lineColour >= 0 && uint32_t(path.lineColour) >= group.lineColourCount)
         return r.Fail("a path names a line colour that its group lacks");
     return true;
 }
@@ -542,8 +543,9 @@ bool CSprite::LoadVector(const uint8_t* payload, uint32_t size, int xorig, int y
     // The bounds become the sprite's whole-pixel size and box: a damaged file's floats must not overflow them.
     if (r.error == nullptr && timeline != nullptr) {
         const float bounds[4] = {timeline->xmin, timeline->ymin, timeline->xmax, timeline->ymax};
-        for (float bound : bounds) {
-            if (!(std::fabs(bound) < MAX_VECTOR_BOUND)) {
+        for (int k = 0; k < 4; k++) {
+            const bool size = k >= 2 && maskCount == 0;
+            if (!(bounds[k] >= -INT_RANGE_END && bounds[k] < INT_RANGE_END) || (size && bounds[k] == -INT_RANGE_END)) {
                 r.Fail("the timeline's bounds are not a size a sprite can have");
                 break;
             }
@@ -567,7 +569,7 @@ bool CSprite::LoadVector(const uint8_t* payload, uint32_t size, int xorig, int y
                 m_width = maskWidth;
                 m_height = maskHeight;
                 if (!m_vectorFromFile) m_precise = true;
-                if (!LoadMasksRLE(blocks, sizes, int(maskCount))) r.Fail("a run-length mask does not expand to its size");
+                if (!LoadMasksRLE(blocks, sizes, int(maskCount))) r.Fail("a run-length mask expands past its size");
             }
             MemoryManager::Free(blocks);
             MemoryManager::Free(sizes);
@@ -620,8 +622,6 @@ bool CSprite::LoadMasksRLE(const uint8_t* const* masks, const uint32_t* sizes, i
     m_masks = AllocArray<SSpriteMask>(uint64_t(count));
     m_maskCount = count;
     for (int k = 0; k < count; k++) {
-        // Checked before the mask is allocated: its runs cannot cover more than this.
-        if (uint64_t(sizes[k]) * MASK_RUN_LENGTH < size) return false;
         m_masks[k].size = size;
         m_masks[k].data = AllocArray<uint8_t>(size);
         uint32_t at = 0;
@@ -631,7 +631,7 @@ bool CSprite::LoadMasksRLE(const uint8_t* const* masks, const uint32_t* sizes, i
             std::memset(m_masks[k].data + at, masks[k][i] >> 7, run);
             at += run;
         }
-        if (at != size) return false;
+        // Runs that stop short leave the rest of the mask empty.
     }
     m_maskPerFrame = m_maskCount == m_numFrames;
     m_masksPresent = true;
