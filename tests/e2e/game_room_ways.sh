@@ -47,7 +47,7 @@ for stop in ${stops//,/ }; do
   wait_stop "$stop" 120
   [ -n "$window" ] || window=$(game_window)
   [ -n "$window" ] || fail "no window with the game's caption"
-  line=$(tail -n 1 "$log")
+  line=$(grep "^step " "$log" | tail -n 1)
   step=$(sed -n 's/^step \([0-9]*\) .*/\1/p' <<<"$line")
   room=$(sed -n 's/.* room=\([0-9]*\) .*/\1/p' <<<"$line")
   k=$(((step - 1) / BLOCK))
@@ -57,8 +57,9 @@ for stop in ${stops//,/ }; do
   [ $(((step - 1) % BLOCK)) -gt 100 ] && moment=after-w
   import -window "$window" "$shots/$(printf %05d "$step")-room$(printf %02d "$room")-way$((k + 1))-$moment.png" 2>/dev/null ||
     fail "cannot take a screenshot"
-  [ "$(last_global "$fell")" = 0 ] || fail "step $step: the pony fell out of the world in room $room"
-  [ "$(last_global "$died")" = 0 ] || fail "step $step: the pony was caught in room $room"
+  globals=$(sed 's/.* globals=\([^ ]*\) .*/\1/' <<<"$line")
+  [ "$(cut -d, -f$((fell + 1)) <<<"$globals")" = 0 ] || fail "step $step: the pony fell out of the world in room $room"
+  [ "$(cut -d, -f$((died + 1)) <<<"$globals")" = 0 ] || fail "step $step: the pony was caught in room $room"
   kill -CONT "$pid"
 done
 grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
