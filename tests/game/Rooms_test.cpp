@@ -56,11 +56,11 @@ struct WayIn {
 };
 const WayIn waysIn[] = {
     {ROOM_Road_To_Dunhollow, 64, 1408, 16, 1408},        {ROOM_Dunhollow_Forest, 448, 5008, 424, 5056},
-    {ROOM_Dunhollow_Forest_Post_Mirrathe, 576, 32, 552, 16}, {ROOM_Deep_Dunhollow_Forest, 5728, 1728, 5728, 1728},
-    {ROOM_Barrok_House, 320, 704, 320, 704},             {ROOM_Abandoned_House, 272, 368, 248, 416},
+    {ROOM_Dunhollow_Forest_Post_Mirrathe, 576, 32, 528, 32}, {ROOM_Deep_Dunhollow_Forest, 5728, 1728, 5680, 1728},
+    {ROOM_Barrok_House, 320, 704, 272, 704},             {ROOM_Abandoned_House, 272, 368, 248, 416},
     {ROOM_Brightmoor, 1888, 3360, 1864, 3408},           {ROOM_Brightmoor, 1888, 2400, 1864, 3408},
-    {ROOM_Brightmoor, 2400, 160, 1864, 3408},            {ROOM_Evil_Brightmoor, 2400, 160, 2400, 160},
-    {ROOM_Evil_Brightmoor, 1888, 2400, 2400, 160},       {ROOM_Evil_Dunhollow, 608, 32, 584, 16},
+    {ROOM_Brightmoor, 2400, 160, 1864, 3408},            {ROOM_Evil_Brightmoor, 2400, 160, 2352, 160},
+    {ROOM_Evil_Brightmoor, 1888, 2400, 2352, 160},       {ROOM_Evil_Dunhollow, 608, 32, 560, 32},
     {ROOM_Secret_House, 304, 752, 280, 800},
 };
 
@@ -227,12 +227,11 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         {ROOM_Road_To_Dunhollow, 1100, 900, 's', "x", 1024},       // the tree line west of the north path
         {ROOM_Dunhollow_Forest, 348, 3000, 's', "x", 288},         // the tree line west of the path
         {ROOM_Dunhollow_Forest, 516, 3000, 'w', "x", 608 - 32},    // the tree line east of the path
-        {ROOM_Dunhollow_Forest_Post_Mirrathe, 540, 400, 's', "x", 480},       // west of the path down
-        {ROOM_Dunhollow_Forest_Post_Mirrathe, 708, 400, 'w', "x", 800 - 32},  // east of the path down
-        {ROOM_Dunhollow_Forest_Post_Mirrathe, 1400, 924, 'a', "y", 864},      // north of the path east
-        {ROOM_Dunhollow_Forest_Post_Mirrathe, 1400, 1156, 'd', "y", 1248 - 32},  // south of the path east
-        {ROOM_Deep_Dunhollow_Forest, 3000, 1564, 'a', "y", 1504},            // north of the path west
-        {ROOM_Deep_Dunhollow_Forest, 3000, 1796, 'd', "y", 1888 - 32},       // south of the path west
+        {ROOM_Dunhollow_Forest_Post_Mirrathe, 1000, -68, 'a', "y", -128},     // north of the path east
+        {ROOM_Dunhollow_Forest_Post_Mirrathe, 1000, 36, 'd', "y", 128 - 32},  // south of the path east
+        {ROOM_Dunhollow_Forest_Post_Mirrathe, 316, 0, 's', "x", 256},         // the path's west end
+        {ROOM_Deep_Dunhollow_Forest, 8456, 1564, 'a', "y", 1504},            // north of the path east
+        {ROOM_Deep_Dunhollow_Forest, 8456, 1796, 'd', "y", 1888 - 32},       // south of the path east
         {ROOM_Brightmoor, 1084, 2320, 's', "x", 1024},             // the west end of the side road
         {ROOM_Brightmoor, 1596, 1300, 's', "x", 1536},             // west of the street
         {ROOM_Brightmoor, 2468, 1000, 'w', "x", 2560 - 32},        // east of the street
@@ -314,11 +313,11 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         }
     }
 
-    // The haunted town's top road ends east of x 2560 in the dark: she steps off there and falls.
+    // The haunted town's top road ends at x 3072 in the dark: she steps off there and falls.
     GotoRoom(ROOM_Evil_Brightmoor);
     CInstance* player = First(OBJ_obj_player);
     ASSERT_NE(player, nullptr);
-    SetReal(player, "x", 2500);
+    SetReal(player, "x", 2960);
     SetReal(player, "y", 160);
     SetReal(player, "direction", 0);
     Step();
@@ -344,13 +343,11 @@ TEST_F(Rooms, WhereATreeLineStopsThePonyATreeStandsInFrontOfHer)
     const Line lines[] = {
         {ROOM_Dunhollow_Forest, 172002, 0, 5120, -1},                  // west of the path
         {ROOM_Dunhollow_Forest, 172003, 0, 5120, +1},                  // east of the path
-        {ROOM_Dunhollow_Forest_Post_Mirrathe, 174008, 0, 1248, -1},    // west of the path down
-        {ROOM_Dunhollow_Forest_Post_Mirrathe, 174009, 0, 832, +1},     // east of the path down
-        {ROOM_Dunhollow_Forest_Post_Mirrathe, 174010, 800, 2048, -1},  // north of the path east
-        {ROOM_Dunhollow_Forest_Post_Mirrathe, 174011, 476, 2048, +1},  // south of the path east
-        {ROOM_Deep_Dunhollow_Forest, 175001, 256, 6144, -1},           // north of the path west
-        {ROOM_Deep_Dunhollow_Forest, 175002, 0, 6144, +1},             // south of the path west
-        {ROOM_Deep_Dunhollow_Forest, 175004, 256, 1500, +1},           // east of the path up
+        {ROOM_Dunhollow_Forest_Post_Mirrathe, 174000, 256, 2048, -1},  // north of the path east
+        {ROOM_Dunhollow_Forest_Post_Mirrathe, 174001, 256, 2048, +1},  // south of the path east
+        {ROOM_Deep_Dunhollow_Forest, 175001, 5312, 11200, -1},         // north of the path east
+        {ROOM_Deep_Dunhollow_Forest, 175002, 5312, 11456, +1},         // south of the path east
+        {ROOM_Deep_Dunhollow_Forest, 175004, 256, 1500, -1},           // west of the path up
     };
     constexpr double PICTURE_SCALE = 0.5, WALL_PIECE = 64;
     ASSERT_NE(Enter(ROOM_Dunhollow_Forest), nullptr);
