@@ -362,6 +362,26 @@ bool AsksForALongMove(int id, const std::vector<Value>& args)
     return distance > float(1 << 17) && distance < 2147483648.0f;
 }
 
+// A planned route takes a step for each step size of its way (a potential route up to its factor times
+// that), each a collision test over the room, up to a quarter of a billion points: more time and memory
+// than one fuzz input may take. Plans of more than 2^17 steps are not made.
+bool AsksForALongPlan(int id, const std::vector<Value>& args)
+{
+    static const int linear[] = {FindBuiltin("mp_linear_path"), FindBuiltin("mp_linear_path_object")};
+    static const int potential[] = {FindBuiltin("mp_potential_path"), FindBuiltin("mp_potential_path_object")};
+    bool isLinear = std::find(std::begin(linear), std::end(linear), id) != std::end(linear);
+    bool isPotential = std::find(std::begin(potential), std::end(potential), id) != std::end(potential);
+    if ((!isLinear && !isPotential) || args.size() < (isLinear ? 4u : 5u)) return false;
+    const CInstance* self = s_Room->GetActiveList()->GetHead();
+    if (self == nullptr) return false;
+    double dx = double(float(Value_NumberOrZero(&args[1]))) - self->i_x;
+    double dy = double(float(Value_NumberOrZero(&args[2]))) - self->i_y;
+    double way = std::sqrt(dx * dx + dy * dy);
+    if (isPotential) way *= std::max(1.0, double(float(Value_NumberOrZero(&args[4]))));
+    double step = double(float(Value_NumberOrZero(&args[3])));
+    return step > 0.0 && !(way <= step * double(1 << 17));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 4096) return 0;
@@ -376,7 +396,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (argc < 0) argc = 0;
         std::vector<Value> made;
         for (int i = 0; i < argc; ++i) made.push_back(MakeArgument(in));
-        if (s_Denied[size_t(id)] || AsksForAHugeGrid(id, made) || AsksForALongMove(id, made)) {
+        if (s_Denied[size_t(id)] || AsksForAHugeGrid(id, made) || AsksForALongMove(id, made) ||
+            AsksForALongPlan(id, made)) {
             for (Value& a : made) Value_Free(&a);
             continue;
         }

@@ -26,6 +26,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Debug/Debug_GameData.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
@@ -663,6 +664,34 @@ TEST_F(DataLoad, AReaderThatFailsStopsTheSecondPassWithAFault)
     EXPECT_STREQ(DataFile_FaultText(), "Damaged data file: object 0: 13 event types in its event table");
     EXPECT_EQ(console.find("Object 0: "), std::string::npos) << console;
     EXPECT_EQ(console.find("Process Chunk: ROOM"), std::string::npos) << "the walk goes on after the damage";
+}
+
+// An event's subtype is not held to the object count or to 256: an other event numbered 300 in a game of
+// one object loads and is found. Only a subtype whose table of subtype + 1 pointers would not fit a
+// block's 32-bit byte count is damage.
+TEST_F(DataLoad, EventSubtypesLoadUpToWhatATableCanHold)
+{
+    const uint32_t most = UINT32_MAX / uint32_t(sizeof(void*)) - 1;
+    for (uint32_t subtype : {300u, 70000u, most, most + 1}) {
+        Game game = SmallGame();
+        Object object;
+        object.name = "obj_thing";
+        object.events = {{7, subtype, {{TESTGAME_CREATE, {}}}}};
+        game.objects = {object};
+        std::string console;
+        bool loaded = LoadBoth(Bytes(game), &console);
+        if (subtype > most) {
+            EXPECT_FALSE(loaded);
+            EXPECT_STREQ(DataFile_FaultText(), "Damaged data file: object 0: bad event entry 0 of type 7");
+        } else {
+            ASSERT_TRUE(loaded) << subtype << "\n" << console;
+            const CObject* loadedObject = Object_FindByIndex(0);
+            ASSERT_NE(loadedObject, nullptr);
+            EXPECT_NE(loadedObject->GetEvent(7, int(subtype)), nullptr) << subtype;
+            EXPECT_TRUE(loadedObject->HasEvent(7, int(subtype))) << subtype;
+        }
+        Unload();
+    }
 }
 
 // A data file that cannot be read ends start-up naming it: missing, a folder of that name, a path through

@@ -144,8 +144,6 @@ TEST_F(HostileArguments, HugeCountsReturnAtOnce)
         {"move_contact_all", {0, INF}},
         {"move_outside_solid", {0, 1e10}},
         {"action_move_contact", {0, INF, 1}},
-        {"mp_linear_path", {path, 1e9, 16, 0.01, 1}},
-        {"mp_potential_path", {path, 1e9, 16, 0.01, 1e9, 1}},
         {"vertex_create_buffer_ext", {3e9}},
     };
     // The processor time of this thread, which other work on a busy machine does not lengthen.

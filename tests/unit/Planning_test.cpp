@@ -281,6 +281,16 @@ TEST_F(Planning, LongOpenRoutesAreFound)
     EXPECT_EQ(m_path->GetCount(), 12001);
 }
 
+// A route is not held to a round number of points: a way of 1.1 million steps is planned whole, the goal
+// the last of its points.
+TEST_F(Planning, RoutesPastAMillionPointsAreFound)
+{
+    EXPECT_TRUE(MP_LinearPath(m_self, m_path, 1100000.0f, 0.0f, 1.0f, -3, false));
+    EXPECT_EQ(m_path->GetCount(), 1100001);
+    EXPECT_FLOAT_EQ(m_path->GetPoint(1100000)->x, 1100000.0f);
+    EXPECT_FLOAT_EQ(m_path->GetLength(), 1100000.0f);
+}
+
 TEST_F(Planning, PotentialStepsGoAroundAndTurnOnTheSpot)
 {
     MP_PotentialSettings(0.0f, 0.0f, 0.0f, true);  // held at 1, 1, 1

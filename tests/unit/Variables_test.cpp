@@ -314,6 +314,30 @@ TEST(Globals, DeclarationsGrowAndSaveAndLoad)
     Variable_Shutdown();
 }
 
+// A globals record is read as written: a negative count of global variables is an empty list, and the
+// flags take whatever length the record gives while the flag words are there.
+TEST(Globals, ListCountsBelowZeroAndLongFlagArraysLoad)
+{
+    struct Case {
+        int32_t variables;
+        int32_t flags;
+    };
+    for (const Case& c : {Case{-1, 3}, Case{0, 100001}}) {
+        Variable_Init();
+        TestBuffer saved;
+        saved.WriteS32(c.variables);
+        saved.WriteS32(c.flags);
+        for (int32_t i = 0; i < c.flags; ++i) saved.WriteBool(i == c.flags - 1);
+        saved.position = 0;
+        EXPECT_TRUE(Variable_LoadGlobals(&saved)) << c.variables << " " << c.flags;
+        EXPECT_EQ(Variable_GetGlobalList()->GetCount(), 0);
+        EXPECT_EQ(Variable_GetGlobalFlagCount(), c.flags);
+        EXPECT_TRUE(Variable_IsGlobal(100000 + c.flags - 1));
+        EXPECT_FALSE(Variable_IsGlobal(100000 + c.flags - 2));
+    }
+    Variable_Shutdown();
+}
+
 // A loaded globals record fills the global list as reading it into the list does: each bucket's chain
 // holds the last read first (so two globals of one bucket come back in the other order, in the dump and
 // in the next save); an array comes back owned by its variable, however deep it nests.

@@ -732,10 +732,11 @@ BUILTIN(F_Transition)
 
 BUILTIN(F_Sleep)
 {
-    // The microsecond count is held to what a signed 32-bit count can say; a negative one sleeps not at all.
+    // A wait with no 64-bit count of microseconds (NaN, or past the range) is not converted: NaN and a wait
+    // of 0 or less sleep not at all, a longer one as long as the range allows.
     double micro = std::nearbyint(args[0].real * 1000.0);
     if (!(micro > 0.0)) return;
-    Clock_SleepMicroseconds(micro > INT32_MAX ? INT32_MAX : static_cast<int64_t>(micro));
+    Clock_SleepMicroseconds(micro >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(micro));
 }
 
 // ---------------------------------------------------------------------------------------------------

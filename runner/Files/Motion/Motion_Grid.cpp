@@ -18,10 +18,9 @@
 
 namespace {
 
-
-// A planned path holds at most this many points; a longer search fails, so that a tiny step size over a
-// long way cannot run for ever.
-constexpr int MP_MAX_PATH_POINTS = 1 << 20;
+// A planned route holds at most as many points as a path's computed points can be (a straight open path
+// computes one for each); a search that would add more fails there.
+constexpr int MP_MOST_ROUTE_POINTS = PATH_MOST_COMPUTED;
 
 struct SPotentialSettings {
     float maxRotation = 30.0f;
@@ -162,7 +161,7 @@ bool MP_LinearPath(CInstance* inst, CPath* path, float x, float y, float stepSiz
     SRoute route;
     route.Add(inst->i_x, inst->i_y);
     bool found = false;
-    while (route.Count() < MP_MAX_PATH_POINTS) {
+    while (route.Count() < MP_MOST_ROUTE_POINTS) {
         const float bx = inst->i_x, by = inst->i_y;
         if (MP_LinearStep(inst, x, y, stepSize, object, checkAll)) {
             found = true;
@@ -189,7 +188,7 @@ bool MP_PotentialPath(CInstance* inst, CPath* path, float x, float y, float step
     int stalls = 0;
     float previous = 0.0f, current = 0.0f;
     bool found = false;
-    while (route.Count() < MP_MAX_PATH_POINTS) {
+    while (route.Count() < MP_MOST_ROUTE_POINTS) {
         if (MP_PotentialStep(inst, x, y, stepSize, object, checkAll)) {
             found = true;
             break;

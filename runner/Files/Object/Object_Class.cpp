@@ -169,7 +169,7 @@ int32_t SpriteFromWord(uint32_t word)
 
 }  // namespace
 
-bool CObject::Load(const SDataFileView& file, uint32_t recordOffset, int formatVersion, int subtypeLimit)
+bool CObject::Load(const SDataFileView& file, uint32_t recordOffset, int formatVersion)
 {
     Clear();
     uint32_t sprite, visible, solid, persistent;
@@ -191,7 +191,7 @@ bool CObject::Load(const SDataFileView& file, uint32_t recordOffset, int formatV
     if (!LoadPhysics(file, &at, formatVersion)) {
         return DataFile_Damaged("object %d: physics data outside the data file", m_index);
     }
-    return LoadEvents(file, at, subtypeLimit);
+    return LoadEvents(file, at);
 }
 
 bool CObject::LoadPhysics(const SDataFileView& file, uint32_t* at, int formatVersion)
@@ -235,8 +235,10 @@ bool CObject::LoadPhysics(const SDataFileView& file, uint32_t* at, int formatVer
     return true;
 }
 
-bool CObject::LoadEvents(const SDataFileView& file, uint32_t at, int subtypeLimit)
+bool CObject::LoadEvents(const SDataFileView& file, uint32_t at)
 {
+    // An event table is grown to subtype + 1 pointers, which must fit the 32-bit byte count of a block.
+    constexpr uint32_t MOST_SUBTYPE = UINT32_MAX / uint32_t(sizeof(CEvent*)) - 1;
     uint32_t typeCount;
     if (!file.U32(at, &typeCount)) {
         return DataFile_Damaged("object %d: event table outside the data file", m_index);
@@ -254,7 +256,7 @@ bool CObject::LoadEvents(const SDataFileView& file, uint32_t at, int subtypeLimi
         for (uint32_t i = 0; i < entryCount; ++i) {
             uint32_t entry, subtype;
             if (!file.U32(list + 4 + 4 * i, &entry) || entry == 0 || !file.U32(entry, &subtype) ||
-                subtype >= uint32_t(subtypeLimit)) {
+                subtype > MOST_SUBTYPE) {
                 return DataFile_Damaged("object %d: bad event entry %u of type %u", m_index, i, type);
             }
             CEvent* event = AddEvent(int(type), int(subtype));

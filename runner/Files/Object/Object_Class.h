@@ -59,9 +59,9 @@ public:
     void Clear();
 
     // Reads one OBJT record at recordOffset of the file. formatVersion gates the physics block (6 or
-    // more) and its last three fields (9 or more); subtypeLimit bounds every event subtype. False, with
-    // a console message, when the record reaches outside the file or its event table is not valid.
-    bool Load(const SDataFileView& file, uint32_t recordOffset, int formatVersion, int subtypeLimit);
+    // more) and its last three fields (9 or more). False, with a console message, when the record
+    // reaches outside the file or its event table is not valid.
+    bool Load(const SDataFileView& file, uint32_t recordOffset, int formatVersion);
     // Compiles every event's code; false at the first failure.
     bool Compile();
 
@@ -154,7 +154,7 @@ private:
     // Room for the event slots of one type that the loader is about to make, when its table is empty.
     void ReserveSlots(int type, uint32_t slots);
     bool LoadPhysics(const SDataFileView& file, uint32_t* at, int formatVersion);
-    bool LoadEvents(const SDataFileView& file, uint32_t at, int subtypeLimit);
+    bool LoadEvents(const SDataFileView& file, uint32_t at);
 
     uint32_t m_flags = OBJECT_FLAG_VISIBLE;
     int32_t m_sprite = -1;

@@ -20,10 +20,6 @@
 
 namespace {
 
-// Event tables are indexed by subtype: key codes and other subtypes stay below this, collision
-// subtypes below the object count.
-constexpr int SUBTYPE_FLOOR = 256;
-
 // The arena bytes allowed for each object beside its record: about two events (an event, its slot, its
 // subtype and its code take about 210 bytes) and its name. What more there is goes to further blocks.
 constexpr size_t RECORD_EXTRA = 448;
@@ -105,7 +101,6 @@ bool LoadObjects(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
     }
     s_Count = int(count);
     s_Objects.reserve(count);
-    int subtypeLimit = int(count) > SUBTYPE_FLOOR ? int(count) : SUBTYPE_FLOOR;
     // The arena is sized for the objects the chunk names, with room for a few events and a name each.
     size_t records = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -128,7 +123,7 @@ bool LoadObjects(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
         }
         CObject* object = ObjectArena::New<CObject>(int(i));
         Insert(int(i), object);
-        if (!object->Load(file, record, Data_FormatVersion, subtypeLimit)) return false;
+        if (!object->Load(file, record, Data_FormatVersion)) return false;
         object->SetName(name);
     }
     return Object_LinkParents();

@@ -179,8 +179,11 @@ void CPath::SetPrecision(int precision)
 void CPath::AddComputed(float x, float y, float speed)
 {
     if (m_computedCount == m_computedCapacity) {
+        // A point past what one block holds has no place (its byte count would wrap).
+        if (m_computedCapacity == PATH_MOST_COMPUTED) return;
         // Grows by half again (at least COMPUTED_GROWTH), so a long planned route is computed in linear time.
-        m_computedCapacity += std::max(COMPUTED_GROWTH, m_computedCapacity / 2);
+        m_computedCapacity += std::min(std::max(COMPUTED_GROWTH, m_computedCapacity / 2),
+                                       PATH_MOST_COMPUTED - m_computedCapacity);
         MemoryManager::ReAllocTyped(&m_computed, uint32_t(m_computedCapacity) * uint32_t(sizeof(SPathComputed)),
                                     __FILE__, __LINE__);
     }

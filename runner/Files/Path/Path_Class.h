@@ -15,6 +15,10 @@ struct SPathComputed {
     float x, y, speed, length;
 };
 
+// The most computed points one path holds: they lie in one block of the memory manager, whose sizes are
+// 32-bit byte counts.
+constexpr int PATH_MOST_COMPUTED = int(UINT32_MAX / sizeof(SPathComputed));
+
 class CPath {
 public:
     CPath() = default;

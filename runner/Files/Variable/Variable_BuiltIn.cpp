@@ -418,9 +418,8 @@ bool Variable_ReadGlobals(IBuffer* buffer, SLoadedGlobals* out)
     out->list = new CVariableList();
     if (!out->list->Load(buffer) || buffer->GetReadShort()) return false;
     int32_t count = buffer->ReadS32();
-    // A count beyond anything a game could declare, or beyond the bytes left, is damage, not a size.
-    if (buffer->GetReadShort() || count < 0 || count > VARIABLE_ID_USER ||
-        count > (buffer->GetSize() - buffer->GetPosition()) / 4)
+    // A negative length cannot size the flags; a count beyond the flag words left is damage, not a size.
+    if (buffer->GetReadShort() || count < 0 || count > (buffer->GetSize() - buffer->GetPosition()) / 4)
         return false;
     out->flagCount = count;
     if (count > 0) {

@@ -161,7 +161,6 @@ bool CVariableList::Load(IBuffer* buffer)
 {
     Clear();
     int32_t count = buffer->ReadS32();
-    if (count < 0) return false;
     for (int32_t i = 0; i < count; ++i) {
         char* name = buffer->ReadString();
         if (name == nullptr) return false;
