@@ -212,8 +212,8 @@ TEST_F(BrommetBuiltins, UrlOpenHandsAddressesAndGameFilesToTheOpener)
     Platform_SetUrlOpener(nullptr);
 }
 
-// cloud_file_save hands out the request id for a file that opens; a name found nowhere, or a path past
-// the cloud's 1024 bytes, prints the failure with the name or the cut path.
+// cloud_file_save hands out the request id for a file that opens; a name found nowhere, or whose path does
+// not fit the cloud's 1024 bytes, prints the failure with the name.
 TEST_F(BrommetBuiltins, CloudFileSaveOpensTheFileFirst)
 {
     WriteRaw(SaveDir() + "cloud.txt", "text");
@@ -227,9 +227,9 @@ TEST_F(BrommetBuiltins, CloudFileSaveOpensTheFileFirst)
     for (int i = 0; i < 5; ++i) name += std::string(200, char('a' + i)) + "/";
     name += "deep.txt";
     WriteRaw(SaveDir() + name, "deep");
-    std::string path = SaveDir() + name;
+    ASSERT_GE(SaveDir().size() + name.size(), 1024u);
     EXPECT_EQ(Output("cloud_file_save", {Text(name.c_str()), Text("d")}, &result),
-              "ERROR!!! :: Failed to open file: " + path.substr(0, 1023) + "\n");
+              "ERROR!!! :: Failed to open file: " + name + "\n");
     EXPECT_EQ(result.Real(), 0);
 }
 

@@ -183,6 +183,35 @@ TEST_F(Interaction, HighScoreFileRoundTripsAndDamageKeepsTheTable)
                        "<nobody>=0 <nobody>=0 ");
 }
 
+// The score file's path is built in a 1024-byte buffer: under a save area whose path makes it longer, the
+// table is neither read nor written.
+TEST_F(Interaction, HighScoreFileIsNotUsedWhenItsPathPassesItsBuffer)
+{
+    HighScore_Add("abcde", 900);
+    HighScore_SaveIfChanged();
+    std::string bytes = ReadRaw(SaveDir() + "hiscore.dat");
+    ASSERT_FALSE(bytes.empty());
+
+    std::string home = root;
+    for (int i = 0; i < 5; ++i) home += "/" + std::string(200, char('a' + i));
+    std::string saveDir = home + "/.config/testgame/";
+    ASSERT_GT(saveDir.size() + std::strlen("hiscore.dat"), 1024u);
+    setenv("HOME", home.c_str(), 1);
+    Platform_FreeSavePrePend();
+    testing::internal::CaptureStdout();
+    std::string prefix = Platform_GetSavePrePend();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(prefix, saveDir);
+
+    WriteRaw(saveDir + "hiscore.dat", bytes);
+    HighScore_Clear();
+    HighScore_LoadFile();
+    EXPECT_EQ(HighScore_GetValue(1), 0);
+    HighScore_Add("later", 700);
+    HighScore_SaveIfChanged();
+    EXPECT_EQ(ReadRaw(saveDir + "hiscore.dat"), bytes);
+}
+
 // Collects the lines that the label painter would draw.
 void CollectLine(void* user, const char* start, int length)
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -13,16 +14,19 @@
 #include <vector>
 
 #include "BuiltinCall.h"
+#include "DrawCapture.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Debug_Values.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Physics.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Object/Event_Names.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Files/Support/Support_Data_Structures.h"
@@ -1473,6 +1477,39 @@ TEST_F(PhysicsParticles, WithoutAWorldEachBuiltinNamesItself)
     EXPECT_NE(MessageOf([] { CallBuiltin("physics_particle_draw", {Real(0), Real(0), Real(0), Real(0)}); })
                   .find("physics_particles_draw() The current room"),
               std::string::npos);
+}
+
+class PhysicsParticleDraw : public DrawCapture::Fixture {
+protected:
+    void TearDown() override
+    {
+        Sprite_FreeAll();
+        GR_Texture_FreeAll();
+        DrawCapture::Fixture::TearDown();
+    }
+};
+
+// A sprite origin at the end of the int range (from the data file, or sprite_set_offset) puts a particle's
+// quad 2^31 pixels from the particle, in both draws, without overflowing the offset.
+TEST_F(PhysicsParticleDraw, AnOriginAtTheEndOfTheIntRangeDrawsFarAway)
+{
+    std::vector<uint32_t> pixels(4, 0xFF00FF00u);
+    int sprite = Sprite_CreateFromPixels(pixels.data(), 2, 2, 1, false, false, INT32_MIN, INT32_MIN);
+    ASSERT_GE(sprite, 0);
+    ASSERT_NE(Sprite_Get(sprite)->GetFrameEntry(0), nullptr);
+    CPhysicsWorld world(0.1f, 60);
+    world.CreateParticle(0, 10.0f, 20.0f, 0.0f, 0.0f, 0xFFFFFF, 1.0f, 0);
+    world.DrawParticles(0, 0, Sprite_Get(sprite), 0);
+    world.DrawParticlesExt(0, 0, Sprite_Get(sprite), 0, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+    std::vector<SVertex> vertices;
+    for (const DrawCapture::Draw& d : Flushed()) {
+        for (int i = 0; i < d.count; i++) vertices.push_back(reinterpret_cast<const SVertex*>(d.bytes.data())[i]);
+    }
+    ASSERT_EQ(vertices.size(), 12u);
+    for (size_t quad : {size_t(0), size_t(6)}) {
+        EXPECT_FLOAT_EQ(vertices[quad].x, 2147483648.0f);
+        EXPECT_FLOAT_EQ(vertices[quad].y, 2147483648.0f);
+    }
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <csignal>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <thread>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,10 @@
 #include "TestGameLink.h"
 #include "datafile/DataFile.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Function/Function_D3D.h"
+#include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/JPEG_Main.h"
@@ -310,6 +315,73 @@ TEST_F(ResourceImages, MergeAndAlphaFromAnotherImage)
                                                       Real(0), Real(0)});
     EXPECT_EQ(made, double(count));
     EXPECT_EQ(Call("sprite_get_number", {Real(made)}), 0.0);
+}
+
+// The loaders build a file's path in a 1024-byte buffer: a file whose save-area path is longer answers as
+// a missing file (with the loader's own line), while the same file in a short folder loads.
+TEST_F(ResourceImages, FilesWhosePathsPassTheLoadersBufferAreNotFound)
+{
+    Init3DFunctions();
+    InitFileFunctions();
+    std::string deep;
+    for (int i = 0; i < 5; ++i) deep += std::string(200, char('a' + i)) + "/";
+    ASSERT_GT(SaveDir().size() + deep.size(), 1024u);
+    WritePNG("image.png", 1, {RED});
+    std::string zip = root + "/pack.zip";
+    ASSERT_EQ(std::system(("python3 -c \"import zipfile,sys\nwith zipfile.ZipFile(sys.argv[1],'w') as z: "
+                           "z.writestr('a.txt','A')\" " + zip).c_str()),
+              0);
+    for (const std::string& folder : {std::string("short/"), deep}) {
+        std::filesystem::create_directories(SaveDir() + folder);
+        std::filesystem::copy_file(SaveDir() + "image.png", SaveDir() + folder + "image.png");
+        std::filesystem::copy_file(zip, SaveDir() + folder + "pack.zip");
+        std::ofstream(SaveDir() + folder + "model.d3d") << "100\n1\n1 0 0 0 0 0 0 0 0 0 0\n";
+    }
+    double model = CallBuiltin("d3d_model_create", {}).Real();
+    Platform_GetSavePrePend();  // the save area's own line, printed once when it is made
+
+    struct Case {
+        const char* builtin;
+        const char* file;
+        std::function<OwnedValue(const std::string&)> call;
+        double missing;       // the result for a file that is not found
+        const char* printed;  // the line then printed, "%s" standing for the name
+    };
+    const Case cases[] = {
+        {"background_add", "image.png",
+         [](const std::string& n) { return CallBuiltin("background_add", {Text(n.c_str()), Real(0), Real(0)}); }, -1, ""},
+        {"background_replace", "image.png",
+         [](const std::string& n) {
+             return CallBuiltin("background_replace", {Real(0), Text(n.c_str()), Real(0), Real(0)});
+         },
+         0, ""},
+        {"sprite_add", "image.png",
+         [](const std::string& n) {
+             return CallBuiltin("sprite_add", {Text(n.c_str()), Real(1), Real(0), Real(0), Real(0), Real(0)});
+         },
+         -1, ""},
+        {"d3d_model_load", "model.d3d",
+         [model](const std::string& n) { return CallBuiltin("d3d_model_load", {Real(model), Text(n.c_str())}); }, 0,
+         "d3d_model_load - unable to find file %s\n"},
+        {"zip_unzip", "pack.zip",
+         [](const std::string& n) { return CallBuiltin("zip_unzip", {Text(n.c_str()), Text("out")}); }, 0,
+         "Unable to open %s for decompression"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.builtin);
+        testing::internal::CaptureStdout();
+        EXPECT_NE(c.call(std::string("short/") + c.file).Real(), c.missing);
+        testing::internal::GetCapturedStdout();
+
+        std::string name = deep + c.file;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.call(name).Real(), c.missing);
+        std::string printed = c.printed;
+        size_t at = printed.find("%s");
+        if (at != std::string::npos) printed.replace(at, 2, name);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), printed);
+    }
+    Model_FreeAll();
 }
 
 // A local server: "/red.png" is a 3 x 1 red PNG made by the server itself, "/junk" is not an image,

@@ -150,7 +150,7 @@ void CBackground::CreateGradient(int width, int height, int colour1, int colour2
 
 bool CBackground::LoadFromFile(const char* name, bool transparent, bool smooth, bool preload)
 {
-    char path[LOADSAVE_PATH_SIZE];
+    char path[LOADSAVE_SHORT_PATH_SIZE];
     bool resolved = LoadSave_SaveFileExists(name) ? LoadSave_SaveFileName(path, sizeof(path), name)
                                                   : LoadSave_BundleFileExists(name) &&
                                                         LoadSave_BundleFileName(path, sizeof(path), name);

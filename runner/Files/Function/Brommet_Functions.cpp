@@ -333,16 +333,14 @@ void F_CloudFileSave(Value* result, CInstance*, CInstance*, int argc, Value* arg
     if (!CountIs(argc, 2)) return;
     if (!TypesOk(Value_IsString(&args[0]) && Value_IsString(&args[1]))) return;
     const char* name = Value_GetText(&args[0]);
-    char path[LOADSAVE_PATH_SIZE];
+    char path[LOADSAVE_SHORT_PATH_SIZE];
     bool found = name != nullptr && ((LoadSave_SaveFileExists(name) && LoadSave_SaveFileName(path, sizeof path, name)) ||
                                      (LoadSave_BundleFileExists(name) && LoadSave_BundleFileName(path, sizeof path, name)));
     if (!found) {
         g_Console.Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
         return;
     }
-    // Paths are cut to the cloud's path size. This platform's cloud takes no text, so the file only has
-    // to open.
-    path[URL_SIZE - 1] = '\0';
+    // This platform's cloud takes no text, so the file only has to open.
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
         g_Console.Output("ERROR!!! :: Failed to open file: %s\n", path);

@@ -519,7 +519,7 @@ void F_D3DModelLoad(Value* result, CInstance*, CInstance*, int, Value* a)
     Value_SetReal(result, -1);
     if (!Value_IsReal(&a[0]) || !Value_IsString(&a[1]) || a[1].str == nullptr) return;
     const char* name = a[1].str;
-    char path[LOADSAVE_PATH_SIZE];
+    char path[LOADSAVE_SHORT_PATH_SIZE];
     bool found = false;
     if (LoadSave_SaveFileExists(name))
         found = LoadSave_SaveFileName(path, sizeof path, name);

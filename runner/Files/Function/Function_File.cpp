@@ -78,11 +78,12 @@ void Report(const char* message)
     ShowErrorReport(message, false);
 }
 
-// The path of a file to read: the save-area copy, else the bundle copy; "" when neither exists.
-bool ExistingPath(char* out, const char* name)
+// The path of a file to read: the save-area copy, else the bundle copy; "" when neither exists or the
+// path does not fit in outSize bytes.
+bool ExistingPath(char* out, const char* name, int outSize = LOADSAVE_PATH_SIZE)
 {
-    if (LoadSave_SaveFileExists(name)) return LoadSave_SaveFileName(out, LOADSAVE_PATH_SIZE, name);
-    if (LoadSave_BundleFileExists(name)) return LoadSave_BundleFileName(out, LOADSAVE_PATH_SIZE, name);
+    if (LoadSave_SaveFileExists(name)) return LoadSave_SaveFileName(out, outSize, name);
+    if (LoadSave_BundleFileExists(name)) return LoadSave_BundleFileName(out, outSize, name);
     out[0] = '\0';
     return false;
 }
@@ -1160,10 +1161,11 @@ static BUILTIN(F_ZipUnzip)
     }
     const char* archive = Arg_Text(args, 0);
     const char* directory = Arg_Text(args, 1);
-    char archivePath[LOADSAVE_PATH_SIZE];
-    char targetPath[LOADSAVE_PATH_SIZE];
+    char archivePath[LOADSAVE_SHORT_PATH_SIZE];
+    char targetPath[LOADSAVE_SHORT_PATH_SIZE];
     if (archive == nullptr || directory == nullptr) return;
-    if (!ExistingPath(archivePath, archive) && !LoadSave_SaveFileName(archivePath, sizeof(archivePath), archive)) {
+    if (!ExistingPath(archivePath, archive, sizeof(archivePath)) &&
+        !LoadSave_SaveFileName(archivePath, sizeof(archivePath), archive)) {
         g_Console.Output("Unable to open %s for decompression", archive);
         return;
     }

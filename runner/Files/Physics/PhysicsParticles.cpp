@@ -361,8 +361,8 @@ void CPhysicsWorld::DrawParticles(uint32_t typeFlags, int32_t category, CSprite*
     SParticleQuadSource src;
     if (!QuadSource(sprite, frame, &src)) return;
     STexturePageEntry* tp = src.tp;
-    float left = static_cast<float>(tp->xoff - sprite->GetXOrigin());
-    float top = static_cast<float>(tp->yoff - sprite->GetYOrigin());
+    float left = static_cast<float>(int64_t{tp->xoff} - sprite->GetXOrigin());
+    float top = static_cast<float>(int64_t{tp->yoff} - sprite->GetYOrigin());
     float right = 0.0f, bottom = 0.0f;
     const SParticleColour* colours = m_particles->GetColourBuffer();
     // An empty crop becomes 1 in the page entry itself, and only when a particle is drawn with it.
@@ -394,8 +394,8 @@ void CPhysicsWorld::DrawParticlesExt(uint32_t typeFlags, int32_t category, CSpri
     auto prepare = [&] {
         if (tp->cropW == 0) tp->cropW = 1;
         if (tp->cropH == 0) tp->cropH = 1;
-        float left = xscale * static_cast<float>(tp->xoff - sprite->GetXOrigin());
-        float top = yscale * static_cast<float>(tp->yoff - sprite->GetYOrigin());
+        float left = xscale * static_cast<float>(int64_t{tp->xoff} - sprite->GetXOrigin());
+        float top = yscale * static_cast<float>(int64_t{tp->yoff} - sprite->GetYOrigin());
         float right = left + xscale * tp->cropW, bottom = top + yscale * tp->cropH;
         dx[0] = dx[3] = left;
         dx[1] = dx[2] = right;

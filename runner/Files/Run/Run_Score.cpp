@@ -109,7 +109,7 @@ void HighScore_Init() { HighScore_Clear(); }
 
 void HighScore_LoadFile()
 {
-    char path[LOADSAVE_PATH_SIZE];
+    char path[LOADSAVE_SHORT_PATH_SIZE];
     if (!LoadSave_SaveFileName(path, sizeof path, FILE_NAME)) return;
     HighScore_Load(path);
 }
@@ -117,7 +117,7 @@ void HighScore_LoadFile()
 void HighScore_SaveIfChanged()
 {
     if (!HighScore_Table.changed) return;
-    char path[LOADSAVE_PATH_SIZE];
+    char path[LOADSAVE_SHORT_PATH_SIZE];
     if (!LoadSave_SaveFileName(path, sizeof path, FILE_NAME)) return;
     HighScore_Save(path);
 }

@@ -322,16 +322,27 @@ void ReadDebugFile(const char* dataPath)
 }
 
 // The data file's path: the bundle when it has the name, else the save area, else the name as given
-// (the command line's own path, absolute or relative to the executable's folder).
+// (the command line's own path, absolute or relative to the executable's folder). The path is built in a
+// block of the name's length, its terminator and the prefix put before it: the save area's prefix can be
+// longer than the bundle's, so either path is whole.
 char* ResolveDataPath(const char* name)
 {
-    char path[LOADSAVE_PATH_SIZE];
     SetDefaultWorkingDirectory();
-    if (LoadSave_BundleFileExists(name) && LoadSave_BundleFileName(path, sizeof path, name)) return CopyText(path);
-    if (name[0] != '/' && LoadSave_SaveFileExists(name) && LoadSave_SaveFileName(path, sizeof path, name)) {
-        return CopyText(path);
+    size_t length = strlen(name);
+    auto resolve = [&](const char* prefix, bool (*compose)(char*, int, const char*)) -> char* {
+        size_t size = length + 1 + strlen(prefix);
+        auto* path = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, false));
+        if (compose(path, int(size), name)) return path;
+        MemoryManager::Free(path);
+        return nullptr;
+    };
+    char* path = nullptr;
+    if (LoadSave_BundleFileExists(name)) path = resolve(Platform_GetAssetsPrePend(), LoadSave_BundleFileName);
+    if (path == nullptr && name[0] != '/' && LoadSave_SaveFileExists(name)) {
+        size_t bundle = strlen(Platform_GetAssetsPrePend()), save = strlen(Platform_GetSavePrePend());
+        path = resolve(save > bundle ? Platform_GetSavePrePend() : Platform_GetAssetsPrePend(), LoadSave_SaveFileName);
     }
-    return CopyText(name);
+    return path != nullptr ? path : CopyText(name);
 }
 
 }  // namespace

@@ -281,7 +281,7 @@ bool CSprite::LoadFromFile(const char* name, int frames, bool precise, bool tran
     if (length >= 5 && strcasecmp(name + length - 5, ".json") == 0) {
         // The skeleton reader opens its files by path: the name is resolved into the save area when the
         // file is there, else into the bundle, as the image read below does.
-        char path[LOADSAVE_PATH_SIZE];
+        char path[LOADSAVE_SHORT_PATH_SIZE];
         bool resolved = LoadSave_SaveFileExists(name) ? LoadSave_SaveFileName(path, sizeof(path), name)
                                                       : LoadSave_BundleFileName(path, sizeof(path), name);
         auto* skeleton = new CSkeletonSprite();

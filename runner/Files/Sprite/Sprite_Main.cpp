@@ -169,9 +169,13 @@ bool IsAddress(const char* name)
     return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0;
 }
 
+// The file is in the save area, else in the bundle, and its path there fits the loaders' path buffer.
 bool FileExists(const char* name)
 {
-    return name != nullptr && !IsAddress(name) && (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name));
+    if (name == nullptr || IsAddress(name)) return false;
+    char path[LOADSAVE_SHORT_PATH_SIZE];
+    if (LoadSave_SaveFileExists(name)) return LoadSave_SaveFileName(path, sizeof(path), name);
+    return LoadSave_BundleFileExists(name) && LoadSave_BundleFileName(path, sizeof(path), name);
 }
 
 // A new slot loaded from a file; a failed load gives the slot up again.

@@ -5,6 +5,9 @@ class IniFile;
 
 // Paths are built in caller buffers of this size.
 constexpr int LOADSAVE_PATH_SIZE = 2048;
+// The resource, model, score, cloud and zip loaders build their paths in buffers of this size: a name
+// whose path is longer is not found.
+constexpr int LOADSAVE_SHORT_PATH_SIZE = 1024;
 
 // Write the save-area path, resp. the bundle path, of name into out and return true. A name whose ".."
 // components climb out of the folder it is placed in, an absolute name while there is no save area (no
