@@ -123,6 +123,27 @@ TEST_F(BufferBuiltins, ArgumentChecksReportAndKeepTheInitialResult)
     EXPECT_EQ(Output("buffer_delete", {Real(40)}), "");
 }
 
+// A size whose block (size + alignment) passes the largest block makes no buffer, and a resize to one
+// leaves the buffer as it was; neither reports anything.
+TEST_F(BufferBuiltins, SizesWhoseBlockCannotBeMadeFailSilently)
+{
+    const double sizes[][2] = {{2147483647, 1}, {2147483644, 4}, {2147483647, 1024}};
+    for (const auto& c : sizes) {
+        OwnedValue r;
+        EXPECT_EQ(Output("buffer_create", {Real(c[0]), Real(BUFFER_FIXED), Real(c[1])}, &r), "") << c[0];
+        EXPECT_EQ(r.Real(), -1) << c[0] << " aligned " << c[1];
+    }
+    double id = Create(8);
+    ASSERT_EQ(id, 0);  // no slot was taken
+    CallBuiltin("buffer_write", {Real(id), Real(BUFFER_U32), Real(77)});
+    OwnedValue r;
+    EXPECT_EQ(Output("buffer_resize", {Real(id), Real(2147483647)}, &r), "");
+    EXPECT_EQ(r.Real(), 0);
+    EXPECT_EQ(CallBuiltin("buffer_get_size", {Real(id)}).Real(), 8);
+    EXPECT_EQ(CallBuiltin("buffer_tell", {Real(id)}).Real(), 4);
+    EXPECT_EQ(CallBuiltin("buffer_peek", {Real(id), Real(0), Real(BUFFER_U32)}).Real(), 77);
+}
+
 TEST_F(BufferBuiltins, TypedWritesReadsPeeksAndSizes)
 {
     double id = Create(4);

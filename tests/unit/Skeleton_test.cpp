@@ -653,6 +653,36 @@ TEST(VectorPayload, OddButSoundPayloadsAreRead)
     EXPECT_STREQ(error, "a path has fringe edges without one fringe offset per point");
 }
 
+// Masks of a size with no pixels hold no bytes and load; a size whose product is negative is refused.
+TEST(VectorPayload, MasksOfASizeWithNoPixelsLoad)
+{
+    struct Case {
+        int32_t width, height;
+        bool loads;
+    };
+    const Case cases[] = {{0, 20, true}, {20, 0, true}, {0, 0, true}, {-1, 20, false}};
+    for (const Case& c : cases) {
+        DataFile::VectorSprite v = SkeletonFixture::Square();
+        v.maskWidth = c.width;
+        v.maskHeight = c.height;
+        v.masks = {{}, {}};
+        std::vector<uint8_t> payload = DataFile::VectorPayload(v);
+        CSprite sprite;
+        const char* error = "";
+        const bool loaded = sprite.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error);
+        ASSERT_EQ(loaded, c.loads) << c.width << " x " << c.height << ": " << error;
+        if (!loaded) {
+            EXPECT_STREQ(error, "the collision masks are of a size that cannot be");
+            continue;
+        }
+        EXPECT_EQ(sprite.GetWidth(), c.width);
+        EXPECT_EQ(sprite.GetHeight(), c.height);
+        EXPECT_TRUE(sprite.HasMasks());
+        ASSERT_EQ(sprite.GetMaskCount(), 2);
+        EXPECT_EQ(sprite.GetMask(1)->size, 0u);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Builtins without a skeleton state
 // ---------------------------------------------------------------------------------------------------

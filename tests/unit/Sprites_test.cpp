@@ -319,9 +319,12 @@ TEST_F(SpriteData, DamagedRecordsEndTheLoad)
         {"size whose mask passes 32 bits",
          [](std::vector<uint8_t>& b) { Put32(b, Record(b, "SPRT", 2) + 4, 0x10000), Put32(b, Record(b, "SPRT", 2) + 8, 0x10000); },
          "frame size of 65536 x 65536"},
-        {"background entry missing",
-         [](std::vector<uint8_t>& b) { Put32(b, Record(b, "BGND", 0) + 16, uint32_t(Record(b, "BGND", 0))); },
+        {"background entry at an odd offset",
+         [](std::vector<uint8_t>& b) { Put32(b, Record(b, "BGND", 0) + 16, uint32_t(Record(b, "BGND", 0) + 1)); },
          "a background names offset"},
+        {"background entry past the file",
+         [](std::vector<uint8_t>& b) { Put32(b, Record(b, "BGND", 0) + 16, uint32_t(b.size() - 10)); },
+         "where no texture-page entry can lie"},
         {"negative path point count", [](std::vector<uint8_t>& b) { Put32(b, Record(b, "PATH", 0) + 16, uint32_t(-1)); },
          "has -1 control points"},
         {"path points past the file", [](std::vector<uint8_t>& b) { Put32(b, Record(b, "PATH", 2) + 16, 100000); },
@@ -340,8 +343,8 @@ TEST_F(SpriteData, DamagedRecordsEndTheLoad)
     }
 }
 
-// Records the reader takes as they are: any frame size whose box and masks can be held, a frame entry
-// anywhere in the file (the TPAG chunk need not list it), and masks of a size with no pixels.
+// Records the reader takes as they are: any frame size whose box and masks can be held, a frame or
+// background entry anywhere in the file (the TPAG chunk need not list it), and masks of a size with no pixels.
 TEST_F(SpriteData, RecordsOfAnySoundSizeAndEntryLoad)
 {
     struct Case {
@@ -372,6 +375,14 @@ TEST_F(SpriteData, RecordsOfAnySoundSizeAndEntryLoad)
              EXPECT_EQ(reinterpret_cast<const uint8_t*>(Sprite_Get(0)->GetFrameEntry(0)),
                        g_LoadedGame.data + Record(b, "SPRT", 2));
              EXPECT_EQ(Sprite_Get(0)->GetFrameEntry(1), TexturePage_GetEntry(1));
+         }},
+        {"a background entry the TPAG chunk does not list",
+         [](std::vector<uint8_t>& b) { Put32(b, Record(b, "BGND", 0) + 16, uint32_t(Record(b, "SPRT", 2))); },
+         [](const std::vector<uint8_t>& b) {
+             const STexturePageEntry* entry = Background_Get(0)->GetPageEntry();
+             ASSERT_EQ(reinterpret_cast<const uint8_t*>(entry), g_LoadedGame.data + Record(b, "SPRT", 2));
+             EXPECT_EQ(Background_Get(0)->GetWidth(), int16_t(Get32(b, Record(b, "SPRT", 2) + 16)));
+             EXPECT_EQ(entry->texture, int16_t(Get32(b, Record(b, "SPRT", 2) + 20)));  // its page index as stored
          }},
         {"a mask of width 0",
          [](std::vector<uint8_t>& b) { Put32(b, Record(b, "SPRT", 2) + 4, 0); },

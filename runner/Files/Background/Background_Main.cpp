@@ -73,9 +73,11 @@ bool CBackground::LoadFromChunk(uint32_t recordOffset)
     m_preload = DataFile_U32(record + 12) != 0;
     uint32_t entryOffset = DataFile_U32(record + 16);
     if (entryOffset != 0) {
+        // The entry is kept where it lies in the file; one the TPAG chunk does not list keeps the page
+        // index it was stored with.
         m_entry = TexturePage_EntryAtOffset(entryOffset);
         if (m_entry == nullptr) {
-            return DataFile_Damaged("a background names offset %u, which holds no texture-page entry", entryOffset);
+            return DataFile_Damaged("a background names offset %u, where no texture-page entry can lie", entryOffset);
         }
         m_width = m_entry->origW;
         m_height = m_entry->origH;

@@ -127,6 +127,12 @@ int Buffer_RoundAlignment(int alignment)
     return rounded;
 }
 
+bool Buffer_RawBlockFits(int size, int alignment)
+{
+    // The memory manager's largest block is 0x7FFFFFFF bytes, which is also the largest int.
+    return int64_t(size < 0 ? 0 : size) + Buffer_RoundAlignment(alignment) <= int64_t(INT32_MAX);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Construction
 // ---------------------------------------------------------------------------------------------------
@@ -670,10 +676,12 @@ void IBuffer::SHA1(Value* out, int offset, int size)
     Value_SetString(out, text);
 }
 
-// Sizes below 0 are taken as 0.
+// Sizes below 0 are taken as 0; a size whose raw block (size + alignment) passes the largest block changes
+// nothing.
 void IBuffer::Resize(int newSize)
 {
     if (newSize < 0) newSize = 0;
+    if (int64_t(newSize) + m_alignment > int64_t(INT32_MAX)) return;
     int32_t rawSize = newSize + m_alignment;
     uint8_t* raw = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(rawSize), BUFFER_FILE, __LINE__, true));
     uintptr_t address = reinterpret_cast<uintptr_t>(raw);
@@ -947,6 +955,7 @@ int BufferPool_Create(int size, int type, int alignment)
                      "buffer_vbuffer");
         return -1;
     }
+    if (!Buffer_RawBlockFits(size, alignment)) return -1;
     int id = BufferPool_FindFreeSlot();
     if (type == BUFFER_FAST) {
         g_Pool[id] = new Buffer_Fast(size, type, alignment);

@@ -39,6 +39,9 @@ enum EBufferDataType : int {
 int Buffer_SizeOfType(int type);
 // The alignment a request gives: its low 9 bits rounded up to a power of two (0, 512 and 1024 give 1).
 int Buffer_RoundAlignment(int alignment);
+// Whether a raw block of size bytes (below 0: none) and the rounded alignment fits one memory-manager block
+// and an int.
+bool Buffer_RawBlockFits(int size, int alignment);
 
 // A block of bytes with a read and write position. Multi-byte values are little-endian at any address.
 // Virtual operations in slot order: destructors, Write, Read, Seek, Peek, Poke, Save, Load, Base64Encode,
@@ -47,7 +50,7 @@ class IBuffer {
 public:
     // size 0, no block, alignment 1, a grow buffer.
     IBuffer();
-    // A zero-filled block of size bytes.
+    // A zero-filled block of size bytes; the caller gives a size whose raw block fits (Buffer_RawBlockFits).
     IBuffer(int size, int type, int alignment);
     // A buffer over existing bytes, released with the buffer when owns is set.
     IBuffer(void* bytes, int size, int type, int alignment, bool owns);
@@ -74,6 +77,7 @@ public:
     virtual bool Base64Decode(const char* text, int destOffset, int size);
     virtual void MD5(Value* out, int offset, int size);
     virtual void SHA1(Value* out, int offset, int size);
+    // Leaves the buffer as it is when no raw block of the new size can be made.
     virtual void Resize(int newSize);
     virtual void Copy(int sourceOffset, int size, IBuffer* destination, int destOffset);
     virtual void Fill(int offset, int size, int type, const Value* value);

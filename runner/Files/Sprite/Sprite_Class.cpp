@@ -174,12 +174,11 @@ bool CSprite::LoadFromChunk(uint32_t recordOffset)
         for (uint32_t i = 0; i < frames; i++) {
             uint32_t offset = DataFile_U32(list + 4 * i);
             if (offset == 0) continue;
-            if ((offset & 1) != 0 || offset > g_LoadedGame.size ||
-                g_LoadedGame.size - offset < uint32_t(sizeof(STexturePageEntry))) {
+            m_entries[i] = TexturePage_EntryAtOffset(offset);
+            if (m_entries[i] == nullptr) {
                 return DataFile_Damaged("frame %u of a sprite names offset %u, where no texture-page entry can lie", i,
                                         offset);
             }
-            m_entries[i] = reinterpret_cast<STexturePageEntry*>(g_LoadedGame.data + offset);
         }
     }
     uint32_t maskAt = listAt + frames * 4;

@@ -552,9 +552,11 @@ bool CSprite::LoadVector(const uint8_t* payload, uint32_t size, int xorig, int y
         }
     }
     // Masks: pointers to each run-length block, then expanded.
+    // Each mask is width x height bytes: a size with no pixels gives masks of no bytes; a negative product
+    // or one past the int range is no size a mask can have.
     if (r.error == nullptr && maskCount != 0) {
-        if (maskCount > r.size / 4 || maskWidth < 1 || maskHeight < 1 ||
-            uint64_t(maskWidth) * uint64_t(maskHeight) > MAX_MASK_BYTES) {
+        const int64_t maskBytes = int64_t(maskWidth) * int64_t(maskHeight);
+        if (maskCount > r.size / 4 || maskBytes < 0 || uint64_t(maskBytes) > MAX_MASK_BYTES) {
             r.Fail("the collision masks are of a size that cannot be");
         } else {
             auto* blocks = AllocArray<const uint8_t*>(maskCount);

@@ -186,35 +186,14 @@ int TexturePage_EntryCount()
 
 STexturePageEntry* TexturePage_EntryAtOffset(uint32_t offset)
 {
-    const uint8_t* file = g_LoadedGame.data;
+    uint8_t* file = g_LoadedGame.data;
     uint32_t size = g_LoadedGame.size;
-    if (file == nullptr || offset == 0 || (offset & 1) != 0) return nullptr;
-    // The TPAG chunk of the file in memory.
-    const uint8_t* body = nullptr;
-    uint32_t length = 0;
-    for (uint64_t at = 8; at + 8 <= size;) {
-        uint32_t chunkLength = ReadU32(file + at + 4);
-        if (chunkLength > size - at - 8) break;
-        if (std::memcmp(file + at, "TPAG", 4) == 0) {
-            body = file + at + 8;
-            length = chunkLength;
-            break;
-        }
-        at += 8 + uint64_t(chunkLength);
+    // Entries are read in place as 16-bit fields: one must lie whole in the file at an even offset.
+    if (file == nullptr || offset == 0 || (offset & 1) != 0 || offset > size ||
+        size - offset < uint32_t(sizeof(STexturePageEntry))) {
+        return nullptr;
     }
-    uint32_t count = 0;
-    if (body == nullptr || !BodyU32(body, length, 0, &count) || count > (length - 4) / 4) return nullptr;
-    // Frames name their entries in order, so the search starts after the last one found.
-    static uint32_t s_Hint = 0;
-    for (uint32_t k = 0; k < count; k++) {
-        uint32_t i = (s_Hint + k) % count;
-        if (ReadU32(body + 4 + 4 * i) != offset) continue;
-        int64_t inBody = InBody(body, length, file, offset, sizeof(STexturePageEntry));
-        if (inBody < 0) return nullptr;
-        s_Hint = i + 1;
-        return reinterpret_cast<STexturePageEntry*>(const_cast<uint8_t*>(body) + inBody);
-    }
-    return nullptr;
+    return reinterpret_cast<STexturePageEntry*>(file + offset);
 }
 
 void TexturePage_Clear()

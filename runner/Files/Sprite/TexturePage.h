@@ -31,9 +31,10 @@ int TexturePage_PageCount();
 // The loaded TPAG entries: entry i, null when the chunk lists none there or it was refused as damaged.
 STexturePageEntry* TexturePage_GetEntry(int index);
 int TexturePage_EntryCount();
-// The entry at an absolute offset of the loaded data file when its TPAG chunk lists an entry there (the
-// chunk may come before or after the reader that asks); null otherwise. Sprites and backgrounds keep
-// these pointers; TXTR_Load makes their page index a texture id in place.
+// The entry at an absolute offset of the loaded data file, where one can lie there (whole in the file, at
+// an even offset); null otherwise and for offset 0. Sprites and backgrounds keep these pointers;
+// TXTR_Load makes the page index of each entry the TPAG chunk lists a texture id in place, and an entry it
+// does not list keeps the page index it was stored with.
 STexturePageEntry* TexturePage_EntryAtOffset(uint32_t offset);
 // Forgets the kept chunk, the page list and every handle (a new data file, or shut-down).
 void TexturePage_Clear();
