@@ -55,7 +55,7 @@ struct WayIn {
     double placedX, placedY;  // the player the room places
 };
 const WayIn waysIn[] = {
-    {ROOM_Road_To_Dunhollow, 64, 1408, 16, 1408},        {ROOM_Dunhollow_Forest, 448, 5008, 424, 5056},
+    {ROOM_Road_To_Dunhollow, 64, 1408, 16, 1408},        {ROOM_Dunhollow_Forest, 448, 5008, 400, 5008},
     {ROOM_Dunhollow_Forest_Post_Mirrathe, 576, 32, 528, 32}, {ROOM_Deep_Dunhollow_Forest, 5728, 1728, 5680, 1728},
     {ROOM_Barrok_House, 320, 704, 272, 704},             {ROOM_Abandoned_House, 272, 368, 248, 416},
     {ROOM_Brightmoor, 1888, 3360, 1864, 3408},           {ROOM_Brightmoor, 1888, 2400, 1864, 3408},
@@ -110,7 +110,7 @@ TEST_F(Rooms, ThePlayerStandsOnTheRoadAndItsTriggersFireAsItWalks)
 // before the log, and nothing lets her by until the scene has played.
 TEST_F(Rooms, EveryWayUpTheForestPathMeetsTheFallenLogsScene)
 {
-    for (double x : {448.0, 320.0, 576.0}) {
+    for (double x : {448.0, 356.0, 540.0}) {
         SCOPED_TRACE(x);
         CInstance* player = Enter(ROOM_Dunhollow_Forest);
         ASSERT_NE(player, nullptr);
@@ -223,10 +223,14 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
     constexpr double HALF = 16;
     const Walk walks[] = {
         {ROOM_Road_To_Dunhollow, 64, 1700, 'd', "y", 1792 - 32},   // past the tree line to the south edge
-        {ROOM_Road_To_Dunhollow, 500, 1340, 'a', "y", 1280},       // the tree line north of the road
+        {ROOM_Road_To_Dunhollow, 500, 1372, 'a', "y", 1312},       // the tree line north of the road
+        {ROOM_Road_To_Dunhollow, 500, 1476, 'd', "y", 1568 - 32},  // the tree line south of the road
+        {ROOM_Road_To_Dunhollow, 1200, 900, 'w', "x", 1312 - 32},  // the tree line east of the north path
         {ROOM_Road_To_Dunhollow, 1100, 900, 's', "x", 1024},       // the tree line west of the north path
-        {ROOM_Dunhollow_Forest, 348, 3000, 's', "x", 288},         // the tree line west of the path
-        {ROOM_Dunhollow_Forest, 516, 3000, 'w', "x", 608 - 32},    // the tree line east of the path
+        {ROOM_Dunhollow_Forest, 908, 3000, 's', "x", 848},         // the tree line west of the path north
+        {ROOM_Dunhollow_Forest, 980, 3000, 'w', "x", 1072 - 32},   // the tree line east of the path north
+        {ROOM_Dunhollow_Forest, 396, 1000, 's', "x", 336},         // west of the way up past the log
+        {ROOM_Dunhollow_Forest, 468, 1000, 'w', "x", 560 - 32},    // east of the way up past the log
         {ROOM_Dunhollow_Forest_Post_Mirrathe, 1000, -68, 'a', "y", -128},     // north of the path east
         {ROOM_Dunhollow_Forest_Post_Mirrathe, 1000, 36, 'd', "y", 128 - 32},  // south of the path east
         {ROOM_Dunhollow_Forest_Post_Mirrathe, 316, 0, 's', "x", 256},         // the path's west end
@@ -341,8 +345,15 @@ TEST_F(Rooms, WhereATreeLineStopsThePonyATreeStandsInFrontOfHer)
         int beyond;       // the side away from her: +1 where the coordinate across the wall grows
     };
     const Line lines[] = {
-        {ROOM_Dunhollow_Forest, 172002, 0, 5120, -1},                  // west of the path
-        {ROOM_Dunhollow_Forest, 172003, 0, 5120, +1},                  // east of the path
+        {ROOM_Dunhollow_Forest, 172000, 336, 848, -1},                 // north of the path east
+        {ROOM_Dunhollow_Forest, 172001, 336, 1072, +1},                // south of the path east
+        {ROOM_Dunhollow_Forest, 172002, 4880, 5104, -1},               // its west end
+        {ROOM_Dunhollow_Forest, 172003, 2032, 4880, -1},               // west of the path north
+        {ROOM_Dunhollow_Forest, 172004, 1808, 5104, +1},               // east of the path north
+        {ROOM_Dunhollow_Forest, 172005, 560, 1072, -1},                // north of the path west
+        {ROOM_Dunhollow_Forest, 172006, 336, 848, +1},                 // south of the path west
+        {ROOM_Dunhollow_Forest, 172007, 0, 2032, -1},                  // west of the way up past the log
+        {ROOM_Dunhollow_Forest, 172008, 0, 1808, +1},                  // east of the way up past the log
         {ROOM_Dunhollow_Forest_Post_Mirrathe, 174000, 256, 2048, -1},  // north of the path east
         {ROOM_Dunhollow_Forest_Post_Mirrathe, 174001, 256, 2048, +1},  // south of the path east
         {ROOM_Deep_Dunhollow_Forest, 175001, 5312, 11200, -1},         // north of the path east
