@@ -2,9 +2,12 @@
 // grids with known shortest routes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
+#include "BuiltinCall.h"
+#include "Files/Function/Function_Game.h"
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
@@ -316,6 +319,29 @@ TEST_F(Planning, PotentialStepsGoAroundAndTurnOnTheSpot)
     EXPECT_EQ(m_path->GetCount(), 1 + 101);
     EXPECT_FLOAT_EQ(m_self->i_direction, 90.0f);
     EXPECT_FALSE(MP_PotentialPath(m_self, m_path, 400.0f, 200.0f, 4.0f, 0.5f, -3, false));
+}
+
+// A NaN rotation step is kept: after the way straight on, a + NaN is not below 180 and no other direction
+// is tried, so a blocked instance only turns on the spot. A NaN maximum rotation is held at 1.
+TEST_F(Planning, NaNRotationStepTriesOnlyTheWayStraightOn)
+{
+    Builtin_FreeAll();
+    InitGameFunctions();
+    Wall(12.0f, -5.0f);  // straight on is blocked; the way at a slant is free
+    struct Case {
+        double maxRotation;
+        float turned;
+    } cases[] = {{90.0, 90.0f}, {NAN, 1.0f}};
+    for (const Case& c : cases) {
+        m_self->SetPosition(0.0f, 0.0f);
+        m_self->SetDirection(0.0f);
+        CallBuiltinAs("mp_potential_settings", m_self, m_self, {c.maxRotation, NAN, 1.0, 1.0});
+        EXPECT_EQ(CallBuiltinAs("mp_potential_step", m_self, m_self, {100.0, 0.0, 4.0, 0.0}), 0.0);
+        EXPECT_FLOAT_EQ(m_self->i_x, 0.0f) << c.maxRotation;
+        EXPECT_FLOAT_EQ(m_self->i_y, 0.0f) << c.maxRotation;
+        EXPECT_FLOAT_EQ(m_self->i_direction, c.turned) << c.maxRotation;
+    }
+    Builtin_FreeAll();
 }
 
 TEST_F(Planning, PotentialPathReachesAnOpenGoal)

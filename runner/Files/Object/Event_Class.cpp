@@ -61,7 +61,14 @@ void CEvent::SetCode(CCode* code, const char* sourceText)
 bool CEvent::Load(const SDataFileView& file, uint32_t actionListOffset)
 {
     uint32_t action;
-    if (!file.U32(actionListOffset + 4, &action) || action == 0) return false;
+    if (actionListOffset >= file.size || !file.U32(actionListOffset + 4, &action) || action == 0) return false;
+    return LoadAction(file, action);
+}
+
+bool CEvent::LoadAction(const SDataFileView& file, uint32_t action)
+{
+    // A record that starts past the end would wrap the offsets of its words.
+    if (action >= file.size) return false;
     if (EventsAreText()) {
         uint32_t textOffset;
         if (!file.U32(action + 60, &textOffset)) return false;

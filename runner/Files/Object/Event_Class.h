@@ -21,6 +21,9 @@ public:
     // else the code index at +32. Loading again replaces both. False when the list reaches outside the
     // file or names no action.
     bool Load(const SDataFileView& file, uint32_t actionListOffset);
+    // The same from the action record at the offset, which may be 0 (the record then is the start of the
+    // file). False only when a word or the text it reads lies outside the file.
+    bool LoadAction(const SDataFileView& file, uint32_t action);
     // Compiles text code under the name "Object.<object>.<event>.<action>"; a failure is the fatal
     // "COMPILATION ERROR in code action\n%s" report and false. True when there is nothing to compile.
     bool Compile();

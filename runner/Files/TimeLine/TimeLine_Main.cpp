@@ -96,9 +96,12 @@ bool CTimeLine::LoadFromChunk(const uint8_t* record, uint32_t recordOffset)
         m_steps[k] = int32_t(DataFile_U32(moments + 8 * k));
         CEvent* event = new CEvent();
         m_events[k] = reinterpret_cast<TMomentAction>(event);
+        // A moment's first action is read wherever its offset points, the start of the file included;
+        // only a read outside the file is damage.
         const SDataFileView file{g_LoadedGame.data, g_LoadedGame.size};
-        if (!event->Load(file, DataFile_U32(moments + 8 * k + 4))) {
-            return DataFile_Damaged("a timeline moment has no action list");
+        uint32_t list = DataFile_U32(moments + 8 * k + 4), action;
+        if (list >= file.size || !file.U32(list + 4, &action) || !event->LoadAction(file, action)) {
+            return DataFile_Damaged("the actions of a timeline moment lie outside the file");
         }
     }
     return true;
