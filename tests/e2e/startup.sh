@@ -130,8 +130,6 @@ def body(tag):
     raise SystemExit("no chunk " + tag.decode())
 if kind == "empty":
     data = bytearray(b"FORM\0\0\0\0")
-elif kind == "order":
-    struct.pack_into("<I", data, body(b"GEN8") + 0x84, 9999)
 elif kind in ("twocode", "nosprites"):
     # The sprite chunk renamed: a second CODE chunk, or a chunk both passes skip (the file then has no sprites).
     at = body(b"SPRT") - 8
@@ -146,11 +144,8 @@ elif kind == "object":
 open(path, "wb").write(data)
 PY
 }
-# The room order and object cases need a game with a room and objects: the views test's game; the sprite
-# chunk's cases the real game.
+# The object case needs a game with objects: the views test's game; the sprite chunk's cases the real game.
 cases=(
-  'empty|mkgame|Damaged data file: the file has no general header chunk (GEN8)'
-  'order|mkviewsgame|Damaged data file: entry 0 of the room order names room 9999, which does not exist'
   'object|mkviewsgame|Damaged data file: object 0: 13 event types in its event table'
   'twocode|game.unx|Damaged data file: chunk CODE appears twice, at '
   'nosprites|game.unx|Damaged data file: object '
@@ -174,5 +169,15 @@ for entry in "${cases[@]}"; do
   grep -q -F "Run_Start" "$work/out.txt" && fail "$kind: the game was started"
   grep -q "LeakSanitizer" "$work/out.txt" && fail "$kind: memory of the failed load was left behind"
 done
+
+# A frame with no chunks holds no resources: the game has no room to start in and ends at once, status 0.
+"$bindir/mkgame" "$work/game/game.unx" || { echo "FAIL: mkgame"; exit 1; }
+damage empty || { echo "FAIL: damage empty"; exit 1; }
+(cd / && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 timeout 120 "$work/game/runner" -noaudio -headless \
+  >"$work/out.txt" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "empty FORM: exit status $status, expected 0"
+grep -q -F "Damaged data file" "$work/out.txt" && fail "empty FORM: reported as damaged"
+grep -q "LeakSanitizer" "$work/out.txt" && fail "empty FORM: memory was left behind"
 
 echo "PASS"

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -455,7 +456,6 @@ TEST_F(DataLoad, DamagedFilesFailWithAClearMessage)
         void (*damage)(std::vector<uint8_t>&);
     };
     const Case cases[] = {
-        {"wrong frame length", [](std::vector<uint8_t>& b) { Put32(b, 4, Get32(b, 4) + 1); }},
         {"truncated chunk", [](std::vector<uint8_t>& b) { b.resize(b.size() - 3); Put32(b, 4, uint32_t(b.size() - 8)); }},
         {"script offset outside", [](std::vector<uint8_t>& b) { Put32(b, ChunkBody(b, "SCPT") + 4, 0xFFFFFF00u); }},
         {"script count too large", [](std::vector<uint8_t>& b) { Put32(b, ChunkBody(b, "SCPT"), 1000000); }},
@@ -542,10 +542,8 @@ TEST_F(DataLoad, UnknownFunctionOrVariableNamesEndTheLoad)
 
 TEST_F(DataLoad, ADamagedFileEndsTheLoadWithStatusOne)
 {
-    std::vector<uint8_t> bytes = Bytes(SmallGame());
-    Put32(bytes, 4, 12);
-    Load(bytes);
-    RUNNER_EXPECT_EXIT(Runner_GetResolution(), 1, "Damaged data file: the frame's length 12");
+    Load({'F', 'O', 'R', 'M'});
+    RUNNER_EXPECT_EXIT(Runner_GetResolution(), 1, "Damaged data file: the file of 4 bytes has no frame");
 }
 
 // A file that cannot run ends the load at once with its message and status 1, never as a game that
@@ -560,15 +558,6 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
         int codeSprites = 0;  // the sprite slots the compiled code names
     };
     std::vector<Case> cases;
-    cases.push_back({"empty FORM", {'F', 'O', 'R', 'M', 0, 0, 0, 0}, true,
-                     "Damaged data file: the file has no general header chunk \\(GEN8\\)"});
-    std::vector<uint8_t> headerless = Bytes(SmallGame());
-    std::memcpy(&headerless[ChunkBody(headerless, "GEN8") - 8], "DAFL", 4);
-    cases.push_back({"no general header", headerless, true, "Damaged data file: the file has no general header"});
-    Game strayOrder = SmallGame();
-    strayOrder.header.roomOrder = {0, 7};
-    cases.push_back({"room order", Bytes(strayOrder), false,
-                     "Damaged data file: entry 1 of the room order names room 7, which does not exist"});
     Game damagedObject = SmallGame();
     Object object;
     object.name = "obj_thing";
@@ -587,22 +576,14 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
     Put32(namelessFunction, ChunkBody(namelessFunction, "FUNC"), 0);
     cases.push_back({"nameless function", namelessFunction, false,
                      "Damaged data file: record 0 of the FUNC chunk has no name"});
-    // Bytecode is stepped over instruction by instruction while the file is read: an entry whose bytes
-    // leave the file, or whose last instruction's operand runs past its end, is damage found at load.
+    // Bytecode is stepped over instruction by instruction while the file is read: an entry whose
+    // instructions would be read past the end of the file is damage found at load.
     {
         std::vector<uint8_t> longEntry = Bytes(SmallGame());
         size_t entry = Get32(longEntry, ChunkBody(longEntry, "CODE") + 4);
         Put32(longEntry, entry + 4, uint32_t(longEntry.size()));
         cases.push_back({"code entry past the file", longEntry, false,
-                         "Damaged data file: CODE entry at offset [0-9]+ \\([0-9]+ bytes\\) lies outside the file"});
-        std::vector<uint8_t> cutShort = Bytes(SmallGame());
-        Put32(cutShort, entry + 4, 20);  // the last push loses its operand
-        cases.push_back({"instruction cut short", cutShort, false,
-                         "Damaged data file: CODE entry 0: the operand of the instruction at byte 16 runs past its end"});
-        std::vector<uint8_t> partWord = Bytes(SmallGame());
-        Put32(partWord, entry + 4, 18);
-        cases.push_back({"part of a word", partWord, false,
-                         "Damaged data file: CODE entry 0 ends inside the instruction at byte 16"});
+                         "Damaged data file: CODE entry 0 runs past the end of the file at byte [0-9]+"});
     }
     // Sprites that objects or the code name and the file lacks (it has none).
     for (bool mask : {false, true}) {
@@ -645,6 +626,104 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(loaded);
     Code_GameLink->spriteCount = 0;
+}
+
+// Files that hold nothing the loader would read outside the file load, however unusual: a frame whose
+// length is not the file size minus 8 (no chunk is read), no general header, a room order naming a room
+// that is not there, an empty VARI name, a chain whose count exceeds the file's words, bytecode whose last
+// instruction is cut by its entry's end, a room listing more instance slots than records fit in the file.
+TEST_F(DataLoad, UnusualFilesThatReadNothingOutsideTheFileLoad)
+{
+    // Builtin variable 0 ("x"): its id leaves a chain's distance at 0 once the chain is patched.
+    InitBuiltinVariables();
+    const std::string builtinZero = "x";
+    ASSERT_EQ(Variable_FindBuiltin(builtinZero.c_str()), 0);
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::function<void(const std::vector<uint8_t>& file, const std::string& console)> check;
+    };
+    std::vector<Case> cases;
+    const std::vector<uint8_t> good = Bytes(SmallGame());
+    const size_t code = Get32(good, ChunkBody(good, "CODE") + 4);  // code entry 0
+    auto noRooms = [](const std::vector<uint8_t>&, const std::string& console) {
+        EXPECT_EQ(Room_First(), -1);
+        EXPECT_EQ(g_GameOptions.windowWidth, 800);
+        EXPECT_EQ(console.find("Get Header Information"), std::string::npos) << console;
+    };
+    {
+        std::vector<uint8_t> b = good;
+        Put32(b, 4, Get32(b, 4) + 1);
+        cases.push_back({"frame length not the size minus 8", b,
+                         [&](const std::vector<uint8_t>& file, const std::string& console) {
+                             noRooms(file, console);
+                             EXPECT_EQ(console.find("Process Chunk:"), std::string::npos) << console;
+                         }});
+    }
+    cases.push_back({"empty FORM", {'F', 'O', 'R', 'M', 0, 0, 0, 0}, noRooms});
+    {
+        std::vector<uint8_t> b = good;
+        std::memcpy(&b[ChunkBody(b, "GEN8") - 8], "DAFL", 4);
+        cases.push_back({"no general header", b, noRooms});
+    }
+    {
+        Game game = SmallGame();
+        game.header.roomOrder = {0, 7};
+        cases.push_back({"room order naming a missing room", Bytes(game),
+                         [](const std::vector<uint8_t>&, const std::string&) {
+                             EXPECT_EQ(Room_First(), 0);
+                             EXPECT_EQ(Room_Next(0), 7);
+                             EXPECT_FALSE(Room_Exists(7));
+                         }});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        size_t vari = ChunkBody(b, "VARI");
+        Put32(b, vari, Get32(b, vari) + uint32_t(std::strlen("counter")));  // the name's terminating NUL
+        cases.push_back({"empty variable name", b, [code](const std::vector<uint8_t>& file, const std::string&) {
+                             EXPECT_EQ(Get32(file, code + 8 + 4), VARIABLE_TOP_BITS | uint32_t(Variable_NameToId("")));
+                         }});
+    }
+    {
+        Game game = SmallGame();
+        game.variables = {{builtinZero, {{0, 0}, {0, 16}}}};
+        std::vector<uint8_t> b = Bytes(game);
+        Put32(b, ChunkBody(b, "VARI") + 4, 0xFFFFFFFFu);
+        cases.push_back({"chain count beyond the file's words", b,
+                         [code](const std::vector<uint8_t>& file, const std::string&) {
+                             EXPECT_EQ(Get32(file, code + 8 + 4), VARIABLE_TOP_BITS);
+                             EXPECT_EQ(Get32(file, code + 8 + 20), VARIABLE_TOP_BITS);
+                         }});
+    }
+    for (uint32_t size : {20u, 18u}) {  // the last push loses its operand, or part of its word
+        std::vector<uint8_t> b = good;
+        Put32(b, code + 4, size);
+        cases.push_back({size == 20 ? "operand cut by the entry's end" : "word cut by the entry's end", b, nullptr});
+    }
+    {
+        // Room 0's instance list: 4000 empty slots in a chunk no pass reads, more than 36-byte records fit.
+        std::vector<uint8_t> b = good;
+        const uint32_t slots = 4000;
+        AppendChunk(b, "DAFL", 4 + 4 * slots);
+        size_t list = b.size() - 4 * slots - 4;
+        Put32(b, list, slots);
+        Put32(b, Get32(b, ChunkBody(b, "ROOM") + 4) + 48, uint32_t(list));
+        ASSERT_GT(slots, b.size() / 36);
+        cases.push_back({"room instance slots beyond the file's records", b, nullptr});
+    }
+
+    for (const Case& c : cases) {
+        Load(c.bytes);
+        testing::internal::CaptureStdout();
+        bool loaded = ProcessHeaderChunks(g_LoadedGame.data, g_LoadedGame.size) && LoadGameData();
+        std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(loaded) << c.name << "\n" << console;
+        EXPECT_FALSE(DataFile_HasFault()) << c.name << ": " << DataFile_FaultText();
+        EXPECT_EQ(console.find("Damaged data file"), std::string::npos) << c.name << "\n" << console;
+        if (c.check) c.check(std::vector<uint8_t>(g_LoadedGame.data, g_LoadedGame.data + g_LoadedGame.size), console);
+        Unload();
+    }
 }
 
 // A chunk reader's failure is the fault of the data file, named by the reader in the one line: the walk

@@ -380,8 +380,7 @@ TEST_F(SaveGame, LoadIsAppliedAtTheStartOfTheNextStep)
 }
 
 // Rooms a script added exist in the saved game only as records once the runner is started again: a live
-// room is restored from its record, and a pending change into one the save keeps live is acted on. A
-// change that would have to build such a room from the game is refused.
+// room is restored from its record, and a pending change into one is acted on.
 TEST_F(SaveGame, RoomsAddedInAnEarlierRunComeBackFromTheirRecords)
 {
     int kept = Room_Add();
@@ -421,11 +420,18 @@ TEST_F(SaveGame, RoomsAddedInAnEarlierRunComeBackFromTheirRecords)
     ASSERT_EQ(Run_Room, Run_GetLiveRoom(kept));
     EXPECT_EQ(Run_Room->GetWidth(), 321);
 
-    std::vector<uint8_t> before = Snapshot();
+    // A change into a room that the save does not keep and the game has no resource for enters it as an
+    // empty room, as any change into such a room does.
     console = ApplyBytes(restartingPlain, &applied);
-    EXPECT_FALSE(applied);
+    ASSERT_TRUE(applied) << console;
     EXPECT_EQ(console, "");
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(New_Room, plain);
+    testing::internal::CaptureStdout();
+    Run_ChangeRoom(New_Room);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Run_RoomIndex, plain);
+    ASSERT_EQ(Run_Room, Run_GetLiveRoom(plain));
+    EXPECT_EQ(Run_Room->GetInstanceCount(), 0);
 }
 
 TEST_F(SaveGame, FilesAreWrittenWholeAndQueuedOneAtATime)
@@ -536,7 +542,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOnUnchanged)
     };
     const Case cases[] = {
         {"current room", 8, 5},
-        {"pending room", 12, 77},
+        {"pending room", 12, -5},
         {"room count", header, 0x7FFFFFF},
         {"flag count", header - 4 - size_t(Variable_GetGlobalFlagCount()) * 4, 100001},
     };

@@ -342,8 +342,9 @@ bool CRoom::LoadFromChunk(const uint8_t* rec, const uint8_t*)
     // Instances: the room keeps copies of its records, each creation code turned into a code-entry id
     // once here, so that the data file's image is only read.
     if (!ReadList(RoomRecord_U32(rec, ROOM_INSTANCES), "room instance list", &count, &list)) return false;
-    if (count > Data_FileSize / ROOM_INSTANCE_RECORD_SIZE)
-        return DataFile_Damaged("a room lists %u instances, more than the file can hold", count);
+    // The copies are one block, whose size must fit the allocator's.
+    if (count > (UINT32_MAX - sizeof(SRoomRecordBlock)) / (sizeof(const uint8_t*) + ROOM_INSTANCE_RECORD_SIZE))
+        return DataFile_Damaged("a room lists %u instances, more than one block can copy", count);
     if (count > 0) {
         instancerecords = NewBlock(count, ROOM_INSTANCE_RECORD_SIZE);
         for (uint32_t i = 0; i < count; ++i) {

@@ -104,17 +104,11 @@ bool ReadWhole(IBuffer* b)
     return !b->GetReadShort();
 }
 
-// A pending-room code that the frame can act on: nothing pending, end, restart, leave, or a room to enter.
-// A room that this game does not have (one a script added in an earlier run) can be entered only where
-// the saved game keeps it live through the change: a kept room, or a persistent current room.
-bool EnterableRoomCode(const SSavedGame* saved)
+// A pending-room code that the frame can act on: nothing pending, end, restart, leave, or a room to enter
+// (a room the game has no resource for is entered as an empty room, as a room change does).
+bool KnownRoomCode(int32_t code)
 {
-    int32_t code = saved->header.newRoom;
-    if (code == -1 || code == -100 || code == -200 || code == -400) return true;
-    if (code < 0) return false;
-    if (Room_Exists(code)) return true;
-    if (code >= saved->roomCount || saved->rooms[code] == nullptr) return false;
-    return code != saved->header.roomIndex || saved->rooms[code]->GetPersistent();
+    return code == -1 || code == -100 || code == -200 || code == -400 || code >= 0;
 }
 
 bool ReadHeader(IBuffer* b, SSavedHeader* h)
@@ -193,7 +187,7 @@ bool ReadRooms(IBuffer* b, SSavedGame* saved)
     }
     int32_t current = saved->header.roomIndex;
     if (current < 0 || current >= count || saved->rooms[current] == nullptr) return false;
-    return EnterableRoomCode(saved) && UniqueIds(saved->rooms[current]);
+    return KnownRoomCode(saved->header.newRoom) && UniqueIds(saved->rooms[current]);
 }
 
 bool ReadKeys(IBuffer* b, SSavedGame* saved)

@@ -25,14 +25,12 @@ constexpr uint32_t RECORD_SIZE = 12;
 constexpr uint32_t VARIABLE_MASK = 0x1FFFFFFFu;  // the low 29 bits; the top 3 belong to the instruction
 
 // Follows a chain of count occurrences from first: each operand word (4 bytes after its occurrence)
-// holds the distance to the next occurrence and receives the id. A chain that leaves the file, or is
-// longer than the file has words, is damage.
+// holds the distance to the next occurrence and receives the id. A chain that leaves the file is damage.
 bool PatchChain(const char* kind, const char* name, uint32_t count, uint32_t first, int32_t id, bool variable)
 {
     if (count == 0) return true;
     uint8_t* data = g_LoadedGame.data;
     uint32_t size = g_LoadedGame.size;
-    if (count > size / 4) return DataFile_Damaged("%s %s has %u occurrences", kind, name, count);
     int64_t position = first;
     for (uint32_t i = 0; i < count; i++) {
         if (position <= 0 || position + 8 > int64_t(size)) {
@@ -49,6 +47,9 @@ bool PatchChain(const char* kind, const char* name, uint32_t count, uint32_t fir
             delta = int32_t(word);
             word = uint32_t(id);
         }
+        // A word that already holds its id and leads to itself is all that the rest of the count would
+        // patch again: the chain ends here as it would after its last occurrence.
+        if (delta == 0 && word == DataFile_U32(operand)) break;
         for (int b = 0; b < 4; b++) operand[b] = uint8_t(word >> (8 * b));
         position += delta;
     }
@@ -63,8 +64,9 @@ bool LinkNames(const char* kind, const uint8_t* body, uint32_t length, bool vari
         uint32_t nameOffset = DataFile_U32(body + at);
         const char* name = DataFile_Text(nameOffset, kind);
         if (DataFile_HasFault()) return false;
-        // A record without a name is no unknown name: the chunk itself is damaged (or another one in its place).
-        if (name == nullptr || name[0] == '\0') {
+        // A record without a name (offset 0) has nothing to look up: the chunk itself is damaged. An empty
+        // name is a name like any other.
+        if (name == nullptr) {
             return DataFile_Damaged("record %u of the %s chunk has no name", at / RECORD_SIZE, kind);
         }
         int32_t id = resolve(name);
@@ -109,19 +111,16 @@ bool Code_Walk(const uint8_t* body, uint32_t length, const uint8_t*)
         if (offset == 0) continue;
         const uint8_t* entry = DataFile_At(offset, 8, "CODE entry");
         if (entry == nullptr) return false;
-        uint32_t size = DataFile_U32(entry + 4);
-        const uint8_t* code = size > 0 ? DataFile_At(offset + 8, size, "CODE entry") : entry;
-        if (code == nullptr) return false;
-        // Instruction by instruction: the word, and its operand when the opcode has bit 0x40.
-        uint32_t at = 0;
-        while (at < size) {
-            if (size - at < 4) return DataFile_Damaged("CODE entry %u ends inside the instruction at byte %u", k, at);
-            uint32_t step = uint32_t(VMInstruction_Size(code + at));
-            if (step > size - at) {
-                return DataFile_Damaged("CODE entry %u: the operand of the instruction at byte %u runs past its end", k,
-                                        at);
+        // Instruction by instruction: the word, and its operand when the opcode has bit 0x40. Nothing is
+        // changed; only a word that would lie past the end of the file is not read.
+        uint64_t at = uint64_t(offset) + 8;
+        const uint64_t end = at + DataFile_U32(entry + 4);
+        while (at < end) {
+            if (at + 4 > g_LoadedGame.size) {
+                return DataFile_Damaged("CODE entry %u runs past the end of the file at byte %llu", k,
+                                        static_cast<unsigned long long>(at - offset - 8));
             }
-            at += step;
+            at += uint64_t(VMInstruction_Size(g_LoadedGame.data + at));
         }
     }
     return true;

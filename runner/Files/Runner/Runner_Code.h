@@ -30,7 +30,8 @@ extern SGameGlobals* GameLink_Globals;
 // First pass: keeps the count and the offset list, and notes that the file carries bytecode.
 bool Code_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
 // The second pass over the CODE chunk: every entry's bytecode is stepped over instruction by instruction
-// and nothing is changed; an entry outside the file or an instruction cut short by its end is damage.
+// and nothing is changed; an entry whose header or instructions would be read past the end of the file is
+// damage.
 bool Code_Walk(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
 // First pass: writes every variable reference's id into the bytecode; an unknown name is a load error.
 bool VARI_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
