@@ -626,6 +626,20 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(loaded);
     Code_GameLink->spriteCount = 0;
+    Unload();
+
+    // Backgrounds and fonts the code names and the file lacks are met by the builtins that use them: the
+    // file loads.
+    Code_GameLink->backgroundCount = 2;
+    Code_GameLink->fontCount = 1;
+    std::vector<uint8_t> smallBytes = Bytes(SmallGame());
+    Load(smallBytes);
+    testing::internal::CaptureStdout();
+    loaded = ProcessHeaderChunks(g_LoadedGame.data, g_LoadedGame.size) && LoadGameData();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(loaded);
+    Code_GameLink->backgroundCount = 0;
+    Code_GameLink->fontCount = 0;
 }
 
 // Files that hold nothing the loader would read outside the file load, however unusual: a frame whose

@@ -756,17 +756,9 @@ bool CheckCodeResources()
 {
     const SGameLink* link = Code_GameLink;
     if (link == nullptr || g_CodeTables.offsets == nullptr || g_CodeTables.count != link->functionCount) return true;
-    const struct {
-        const char* kind;
-        int needed;
-        int held;
-    } kinds[] = {{"sprites", link->spriteCount, Sprite_Count()},
-                 {"backgrounds", link->backgroundCount, Background_GetCount()},
-                 {"fonts", link->fontCount, Font_GetCount()}};
-    for (const auto& k : kinds) {
-        if (k.held < k.needed) {
-            return DataFile_Damaged("the game's code names %d %s and the file holds %d", k.needed, k.kind, k.held);
-        }
+    int held = Sprite_Count();
+    if (held < link->spriteCount) {
+        return DataFile_Damaged("the game's code names %d sprites and the file holds %d", link->spriteCount, held);
     }
     return true;
 }
