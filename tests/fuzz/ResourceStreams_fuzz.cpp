@@ -1,6 +1,6 @@
 // ResourceStreams_fuzz: libFuzzer target over the stream forms of resources: the first byte picks the
 // reader (a font, a sprite record, the sprite list, a path record, the path table) and the rest is the
-// stream.
+// stream. Paths that would compute more points than one run may hold are not read (PathSize.h).
 #include <cstddef>
 #include <cstdint>
 
@@ -10,6 +10,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Stream.h"
+#include "PathSize.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -18,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MemoryStream stream(0);
     stream.Write(data + 1, int(size - 1));
     stream.SetPosition(0);
+    if (reader == 3 || reader == 4) {
+        bool huge = reader == 3 ? StreamAsksForAHugePath(&stream) : StreamAsksForAHugePathTable(&stream);
+        if (huge) return 0;
+        stream.SetPosition(0);
+    }
     switch (reader) {
     case 0: {
         CFontQV font;

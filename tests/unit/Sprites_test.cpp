@@ -1278,7 +1278,7 @@ TEST(PathStreams, PathsAndTheTable)
     EXPECT_EQ(path.GetPrecision(), 4);
     EXPECT_FLOAT_EQ(path.GetPoint(2)->x, 20.0f);
     EXPECT_GT(path.GetLength(), 0.0f);
-    for (std::pair<int, int> bad : {std::pair{531, 1}, std::pair{530, 1000000}, std::pair{530, -2}}) {
+    for (std::pair<int, int> bad : {std::pair{531, 1}, std::pair{530, 400000000}, std::pair{530, -2}}) {
         s = std::make_unique<MemoryStream>(0);
         writePath(s.get(), bad.first, bad.second < 0 || bad.second > 10 ? 0 : bad.second);
         s->SetPosition(16);
@@ -1286,6 +1286,19 @@ TEST(PathStreams, PathsAndTheTable)
         s->SetPosition(0);
         EXPECT_FALSE(path.LoadFromStream(s.get())) << bad.first << " " << bad.second;
         EXPECT_EQ(path.GetCount(), 3) << "untouched";
+    }
+    // Points past the end of the stream read as zeros.
+    for (int count : {5, 5000}) {
+        s = std::make_unique<MemoryStream>(0);
+        writePath(s.get(), 530, 2);
+        s->SetPosition(16);
+        s->WriteInteger(count);
+        s->SetPosition(0);
+        ASSERT_TRUE(path.LoadFromStream(s.get())) << count;
+        EXPECT_EQ(path.GetCount(), count);
+        EXPECT_FLOAT_EQ(path.GetPoint(1)->x, 10.0f);
+        EXPECT_EQ(path.GetPoint(count - 1)->x, 0.0f);
+        EXPECT_EQ(path.GetPoint(count - 1)->speed, 0.0f);
     }
 
     for (int version : {420, 800}) {
@@ -1325,7 +1338,18 @@ TEST(PathStreams, PathsAndTheTable)
     EXPECT_FALSE(Path_LoadFromStream(s.get()));
     EXPECT_EQ(Path_Find("path_ok"), 0);
     EXPECT_FALSE(Path_Exists(1));
-    for (std::vector<int> words : {std::vector<int>{421, 0}, {800, 5000000}, {800, 1, 1234}}) {
+    // Rows past the end of a table read as empty slots.
+    s = std::make_unique<MemoryStream>(0);
+    for (int word : {420, 40}) s->WriteInteger(word);
+    s->WriteBoolean(true);
+    s->WriteString("path_first");
+    writePath(s.get(), 530, 2);
+    s->SetPosition(0);
+    ASSERT_TRUE(Path_LoadFromStream(s.get()));
+    EXPECT_EQ(Path_Count(), 40);
+    EXPECT_EQ(Path_Find("path_first"), 0);
+    for (int slot = 1; slot < 40; slot++) EXPECT_FALSE(Path_Exists(slot)) << slot;
+    for (std::vector<int> words : {std::vector<int>{421, 0}, {800, 5000000}, {800, 1, 1234}, {420, -1}}) {
         s = std::make_unique<MemoryStream>(0);
         for (int word : words) s->WriteInteger(word);
         s->SetPosition(0);

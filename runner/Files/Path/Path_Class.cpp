@@ -93,14 +93,14 @@ void CPath::LoadFromRecord(int32_t kind, bool closed, int32_t precision, const S
 bool CPath::LoadFromStream(MemoryStream* stream)
 {
     constexpr int32_t STREAM_VERSION = 530;
-    constexpr int POINT_BYTES = 24;
     if (stream == nullptr || stream->ReadInteger() != STREAM_VERSION) return false;
     const int32_t kind = stream->ReadInteger();
     const bool closed = stream->ReadBoolean();
     const int32_t precision = stream->ReadInteger();
     const int32_t count = stream->ReadInteger();
-    // A count beyond what the stream holds is damage: refused before anything is allocated.
-    if (count < 0 || count > (stream->GetSize() - stream->GetPosition()) / POINT_BYTES) return false;
+    // Points past the end of the stream read as zeros; a count whose points one block cannot hold (a
+    // negative one among them) is refused before anything is allocated.
+    if (count < 0 || uint32_t(count) > UINT32_MAX / sizeof(SPathPoint)) return false;
     SPathPoint* points = count > 0 ? static_cast<SPathPoint*>(MemoryManager::Alloc(
                                          uint32_t(count) * uint32_t(sizeof(SPathPoint)), __FILE__, __LINE__, false))
                                    : nullptr;

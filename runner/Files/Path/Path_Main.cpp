@@ -85,8 +85,9 @@ bool Path_LoadFromStream(MemoryStream* stream)
     const int32_t version = stream->ReadInteger();
     if (version != 420 && version != 800) return false;
     const int32_t count = stream->ReadInteger();
-    // Every row takes at least one 4-byte word, so a larger count is damage.
-    if (count < 0 || count > (stream->GetSize() - stream->GetPosition()) / 4) return false;
+    // Rows past the end of the stream read as empty slots; a count whose slots one block cannot hold (a
+    // negative one among them) is refused before anything is allocated.
+    if (count < 0 || uint32_t(count) > UINT32_MAX / sizeof(CPath*)) return false;
     s_Paths.Resize(count);
     for (int32_t i = 0; i < count; i++) {
         MemoryStream* block = version == 800 ? ZDecompressStream(stream) : nullptr;
