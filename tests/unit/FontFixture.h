@@ -123,7 +123,7 @@ inline bool LoadFontBytes(const std::vector<uint8_t>& bytes)
         uint32_t length = Get32(bytes, at + 4);
         if (std::memcmp(&bytes[at], "FONT", 4) == 0) loaded = Font_Load(body, length, data);
         if (std::memcmp(&bytes[at], "TPAG", 4) == 0) TexturePage_KeepChunk(body, length);
-        if (std::memcmp(&bytes[at], "TXTR", 4) == 0) TXTR_Load(body, length, data);
+        if (std::memcmp(&bytes[at], "TXTR", 4) == 0) TXTR_Load(body, length, data, uint32_t(bytes.size()));
     }
     return loaded && !DataFile_HasFault();
 }

@@ -88,7 +88,7 @@ protected:
         const uint8_t* tpag = Body(m_bytes, "TPAG", &tpagLength);
         const uint8_t* txtr = Body(m_bytes, "TXTR", &txtrLength);
         TexturePage_KeepChunk(tpag, tpagLength);
-        ASSERT_TRUE(TXTR_Load(txtr, txtrLength, m_bytes.data()));
+        ASSERT_TRUE(TXTR_Load(txtr, txtrLength, m_bytes.data(), uint32_t(m_bytes.size())));
         m_page = TexturePage_TextureIds()[0];
         GR_D3D_SetViewArea(0, 0, RealGL::SIZE, RealGL::SIZE, 0);
         g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);

@@ -8,7 +8,7 @@
 #include "Files/Code/Value.h"
 
 // A growable in-memory buffer with the three data types of the saved form; reads past the end give
-// real -3 as the byte buffers do.
+// real -3 and set the read-short flag as the byte buffers do.
 class TestBuffer : public IBuffer {
 public:
     std::vector<unsigned char> bytes;
@@ -54,6 +54,7 @@ private:
         Value_SetReal(out, 0.0);
         if (position >= bytes.size()) {
             out->real = -3;
+            m_readShort = true;
             return 0;
         }
         switch (type) {
@@ -68,6 +69,7 @@ private:
         case BUFFER_STRING: {
             const char* start = reinterpret_cast<const char*>(&bytes[position]);
             size_t length = strnlen(start, bytes.size() - position);
+            if (length == bytes.size() - position) m_readShort = true;
             std::string text(start, length);
             position += length + 1;
             Value_SetString(out, text.c_str());
@@ -88,7 +90,10 @@ private:
 
     bool Take(void* data, size_t size)
     {
-        if (position + size > bytes.size()) return false;
+        if (position + size > bytes.size()) {
+            m_readShort = true;
+            return false;
+        }
         std::memcpy(data, &bytes[position], size);
         position += size;
         return true;

@@ -479,7 +479,7 @@ TEST_F(Textures, PagesAndEntriesAreWrittenAndLoaded)
     std::vector<uint32_t> filler(3, 0);
     GR_Texture_Create(1, 1, filler.data(), 4);  // page ids need not start at 0
     TexturePage_KeepChunk(tpag, tpagLength);
-    EXPECT_TRUE(TXTR_Load(txtr, txtrLength, written.bytes.data()));
+    EXPECT_TRUE(TXTR_Load(txtr, txtrLength, written.bytes.data(), uint32_t(written.bytes.size())));
     ASSERT_EQ(TexturePage_PageCount(), 2);
     const int* ids = TexturePage_TextureIds();
     EXPECT_EQ(ids[0], 1);
@@ -501,6 +501,44 @@ TEST_F(Textures, PagesAndEntriesAreWrittenAndLoaded)
     EXPECT_EQ(std::vector<double>(uv, uv + 4), (std::vector<double>{0, 0, 0.5, 0.5}));
     TPE_GetUVs(nullptr, uv);
     EXPECT_EQ(std::vector<double>(uv, uv + 4), (std::vector<double>{0, 0, 1, 1}));
+}
+
+// Page records and images are file offsets: a record and its image kept in another chunk (here the
+// bytes of a sound) load; a record that runs past the end of the file is damage.
+TEST_F(Textures, PageRecordsAndImagesLieAnywhereInTheFile)
+{
+    const char marker[] = "PAGE-REC";
+    std::vector<uint8_t> elsewhere(marker, marker + 8);
+    std::vector<uint8_t> image = RawImage(3, 1, {1, 2, 3});
+    elsewhere.insert(elsewhere.end(), image.begin(), image.end());
+    DataFile::Game game;
+    game.texturePages.push_back({0, RawImage(1, 1, {5})});
+    game.soundData.push_back(elsewhere);
+    WrittenGame written = WriteGame(game);
+    auto found = std::search(written.bytes.begin(), written.bytes.end(), marker, marker + 8);
+    ASSERT_NE(found, written.bytes.end());
+    auto Put32 = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(&bytes[at], &value, 4); };
+    uint32_t record = uint32_t(found - written.bytes.begin());
+    Put32(written.bytes, record, 1);
+    Put32(written.bytes, record + 4, record + 8);
+    uint32_t txtrLength;
+    const uint8_t* txtr = written.Body("TXTR", &txtrLength);
+    size_t list = size_t(txtr - written.bytes.data()) + 4;
+    Put32(written.bytes, list, record);
+
+    TexturePage_KeepChunk(nullptr, 0);
+    ASSERT_TRUE(TXTR_Load(txtr, txtrLength, written.bytes.data(), uint32_t(written.bytes.size())));
+    SGLTexture* texture = GR_Texture_GetGLTexture(TexturePage_TextureIds()[0]);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(GLTexture_GetWidth(texture), 3);
+    EXPECT_FALSE(texture->flags & TEXTURE_FLAG_KEEP_FULL_SIZE) << "the moved record's flag bit 0";
+
+    Put32(written.bytes, list, uint32_t(written.bytes.size()) - 4);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(TXTR_Load(txtr, txtrLength, written.bytes.data(), uint32_t(written.bytes.size())));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Damaged data file: TXTR page 0 at offset"),
+              std::string::npos);
+    DataFile_ClearFault();
 }
 
 TEST_F(Textures, DamagedPageDataIsAFault)
@@ -525,7 +563,7 @@ TEST_F(Textures, DamagedPageDataIsAFault)
     // A page index outside the list is only named; an entry outside the chunk damages the file.
     testing::internal::CaptureStdout();
     TexturePage_KeepChunk(tpag, tpagLength);
-    EXPECT_FALSE(TXTR_Load(txtr, txtrLength, written.bytes.data()));
+    EXPECT_FALSE(TXTR_Load(txtr, txtrLength, written.bytes.data(), uint32_t(written.bytes.size())));
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("what!!!!\n"), std::string::npos);
     EXPECT_NE(out.find("Damaged data file: TPAG entry 1 at offset"), std::string::npos) << out;
@@ -537,7 +575,7 @@ TEST_F(Textures, DamagedPageDataIsAFault)
     // A TXTR chunk whose count runs past its body loads nothing.
     std::vector<uint8_t> shortBody = {200, 0, 0, 0};
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(TXTR_Load(shortBody.data(), 4, shortBody.data()));
+    EXPECT_FALSE(TXTR_Load(shortBody.data(), 4, shortBody.data(), 4));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Damaged data file: the TXTR page list"), std::string::npos);
     EXPECT_EQ(TexturePage_PageCount(), 0);
     DataFile_ClearFault();
@@ -589,7 +627,8 @@ TEST_F(Textures, ADamagedPagePngIsTriedOnce)
     WrittenGame written = WriteGame(game);
     uint32_t tpagLength, txtrLength;
     TexturePage_KeepChunk(written.Body("TPAG", &tpagLength), tpagLength);
-    ASSERT_TRUE(TXTR_Load(written.Body("TXTR", &txtrLength), txtrLength, written.bytes.data()));
+    ASSERT_TRUE(TXTR_Load(written.Body("TXTR", &txtrLength), txtrLength, written.bytes.data(),
+                          uint32_t(written.bytes.size())));
     SGLTexture* texture = GR_Texture_GetGLTexture(TexturePage_TextureIds()[1]);
     ASSERT_EQ(GLTexture_GetWidth(texture), 2) << "the header reads";
 
@@ -913,7 +952,7 @@ TEST_F(TexturesRealGL, APageEntryDrawsItsRectangle)
     const uint8_t* tpag = written.Body("TPAG", &tpagLength);
     const uint8_t* txtr = written.Body("TXTR", &txtrLength);
     TexturePage_KeepChunk(tpag, tpagLength);
-    TXTR_Load(txtr, txtrLength, written.bytes.data());
+    TXTR_Load(txtr, txtrLength, written.bytes.data(), uint32_t(written.bytes.size()));
     STexturePageEntry* entry = TPE_FromHandle(TPE_GetHandle(TexturePage_GetEntry(0)));
     ASSERT_NE(entry, nullptr);
 

@@ -701,7 +701,8 @@ TEST_F(ValueMemory, DamagedSavedFormsAreRefused)
         {{VALUE_ARRAY, 0x7FFFFFFF, 1}},       // a row count far beyond the data
         {{VALUE_ARRAY, 1, -4}},               // negative row length
         {{VALUE_ARRAY, 1, 0x7FFFFFFF, 0}},    // a row length far beyond the data
-        {{42}},                               // no value has this kind
+        {{VALUE_ARRAY, 1, 3, VALUE_ARRAY, 1, 1}},  // rows that fit the bytes left, nested data that ends
+        {{VALUE_ARRAY, 2, 2, 42, 42}},        // elements of no kind read nothing more, then the data ends
     };
     for (const Case& c : cases) {
         TestBuffer buffer;
@@ -711,6 +712,48 @@ TEST_F(ValueMemory, DamagedSavedFormsAreRefused)
         EXPECT_FALSE(Value_Deserialise(&out, &buffer));
         EXPECT_TRUE(Value_IsUndefined(&out));
     }
+}
+
+// A kind word of a kind no value has is read alone: the value takes it with no payload, and the next value
+// starts right after it, inside an array as well.
+TEST_F(ValueMemory, UnknownKindWordsReadNothingMore)
+{
+    TestBuffer buffer;
+    const int32_t words[] = {9, 0x0100002A, VALUE_ARRAY, 1, 2, 9, VALUE_UNDEFINED};
+    for (int32_t w : words) buffer.WriteS32(w);
+    Value last = Value_MakeReal(1.5);
+    Value_Serialise(&last, &buffer);
+    buffer.position = 0;
+
+    Value out = Value_MakeString("before");
+    ASSERT_TRUE(Value_Deserialise(&out, &buffer));
+    EXPECT_EQ(out.kind, 9u);
+    EXPECT_EQ(out.i64, 0);
+    ASSERT_TRUE(Value_Deserialise(&out, &buffer));
+    EXPECT_EQ(out.kind, 0x0100002Au);
+    ASSERT_TRUE(Value_Deserialise(&out, &buffer));
+    ASSERT_TRUE(Value_IsArray(&out));
+    ASSERT_EQ(out.arr->rowCount, 1);
+    ASSERT_EQ(out.arr->rows[0].length, 2);
+    EXPECT_EQ(out.arr->rows[0].values[0].kind, 9u);
+    EXPECT_TRUE(Value_IsUndefined(&out.arr->rows[0].values[1]));
+    ASSERT_TRUE(Value_Deserialise(&out, &buffer));
+    EXPECT_EQ(out.real, 1.5);
+    EXPECT_EQ(buffer.position, buffer.bytes.size());
+    EXPECT_FALSE(buffer.GetReadShort());
+    Value_Free(&out);
+}
+
+// A wrap buffer never runs out: arrays that nest through its wrapped bytes without end are refused.
+TEST_F(ValueMemory, EndlessNestingInAWrapBufferIsRefused)
+{
+    Buffer_Standard buffer(12, BUFFER_WRAP, 1);
+    const int32_t words[] = {VALUE_ARRAY, 1, 1};
+    for (int32_t w : words) buffer.WriteS32(w);
+    ASSERT_EQ(buffer.GetPosition(), 0);
+    Value out;
+    EXPECT_FALSE(Value_Deserialise(&out, &buffer));
+    EXPECT_TRUE(Value_IsUndefined(&out));
 }
 
 // An array nested depth deep: each level holds the next as its only element, the innermost holds 7.

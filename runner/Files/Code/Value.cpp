@@ -481,15 +481,25 @@ struct SReadFrame {
     int32_t length;
 };
 
-// Reads into v, which owns nothing. A damaged form (a kind no value has, a negative count) stops the read
-// with false; what was read so far stays in v for the caller to free. Nested arrays are read on a stack,
-// so that every depth that was saved reads back.
+// Reads into v, which owns nothing. A damaged form (a negative count, a count of items beyond the bytes
+// that could hold them, a read that ran short) stops the read with false; what was read so far stays in v
+// for the caller to free. After the kind word of a kind that carries nothing more (undefined, vector,
+// matrix and every kind no value has) nothing more is read; v was freed, so its payload stays 0. Nested
+// arrays are read on a stack, so that every depth that was saved reads back.
 bool Deserialise(Value* v, IBuffer* buffer)
 {
     CWalkStack<SReadFrame> walk;
+    // Every item still to come (a row's length word, an element's kind word) takes at least 4 bytes: of a
+    // buffer that ends, those before its end; a wrap buffer, whose reads never run out, holds a quarter of
+    // its size in items for one value.
+    const bool wraps = buffer->GetType() == BUFFER_WRAP;
+    int64_t wrapItems = wraps ? buffer->GetSize() / 4 : 0;
+    auto itemsLeft = [&]() -> int64_t {
+        return wraps ? wrapItems : (int64_t(buffer->GetSize()) - buffer->GetPosition()) / 4;
+    };
     auto read = [&](Value* into) -> bool {
         uint32_t kind = static_cast<uint32_t>(buffer->ReadS32());
-        if ((kind & VALUE_KIND_MASK) > VALUE_MATRIX) return false;
+        if (buffer->GetReadShort() || (wraps && --wrapItems < 0)) return false;
         into->kind = kind;
         into->i64 = 0;
         switch (kind & VALUE_KIND_MASK) {
@@ -516,7 +526,7 @@ bool Deserialise(Value* v, IBuffer* buffer)
             return true;
         }
         int32_t rowCount = buffer->ReadS32();
-        if (rowCount < 0) return false;
+        if (buffer->GetReadShort() || rowCount < 0 || rowCount > itemsLeft()) return false;
         into->arr = ValueArray_Create(into);
         walk.Push(SReadFrame{into->arr, rowCount, -1});
         return true;
@@ -531,7 +541,8 @@ bool Deserialise(Value* v, IBuffer* buffer)
                 continue;
             }
             int32_t length = buffer->ReadS32();
-            if (length < 0) return false;
+            if (buffer->GetReadShort() || length < 0 || length > itemsLeft()) return false;
+            if (wraps) --wrapItems;
             GrowForOneMore(&block->rows, block->rowCount, at.rowCount);
             ++block->rowCount;
             at.length = length;

@@ -245,7 +245,8 @@ intptr_t Value_ToPointer(const Value* v);
 bool Value_Equal(const Value* a, const Value* b);
 
 void Value_Serialise(const Value* v, IBuffer* buffer);
-// False when the stored form is damaged; the value is then undefined.
+// False when the stored form is damaged or a read of the buffer has run short (its flag set); the value
+// is then undefined.
 bool Value_Deserialise(Value* v, IBuffer* buffer);
 
 // ---------------------------------------------------------------------------------------------------

@@ -699,7 +699,7 @@ bool ProcessChunk(const uint8_t* tagBytes, const uint8_t* body, uint32_t length,
     } else if (TagIs(tagBytes, "FUNC")) {
         loaded = FUNC_Load(body, length, base);
     } else if (TagIs(tagBytes, "TXTR")) {
-        loaded = TXTR_Load(body, length, base);
+        loaded = TXTR_Load(body, length, base, g_LoadedGame.size);
     } else if (TagIs(tagBytes, "AUDO")) {
         loaded = newAudio ? Audio_WAVs(body, length, base, 0) : Wave_Init(body, length, base);
     } else if (TagIs(tagBytes, "CODE")) {

@@ -2,6 +2,7 @@
 // and the checked handles under which entries are handed to scripts and to the game.
 #include "Files/Sprite/TexturePage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Base/Common.h"
@@ -123,7 +124,7 @@ void TexturePage_KeepChunk(const uint8_t* body, uint32_t length)
     s_PageEntryChunkLength = length;
 }
 
-bool TXTR_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
+bool TXTR_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase, uint32_t fileSize)
 {
     // New pages: no entry is known to be opaque until its page's pixels are sent.
     MemoryManager::Free(s_OpaqueBits);
@@ -142,22 +143,21 @@ bool TXTR_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase)
         s_PageTextures[k] = -1;
         uint32_t recordOffset = ReadU32(body + 4 + 4 * k);
         if (recordOffset == 0) continue;  // no page record: the page gets no texture
-        int64_t record = InBody(body, length, fileBase, recordOffset, 8);
-        if (record < 0) {
-            return DataFile_Damaged("TXTR page %u at offset %u lies outside its chunk", k, recordOffset);
+        // Page records and images are file offsets: they may lie anywhere in the file.
+        if (recordOffset > fileSize || fileSize - recordOffset < 8) {
+            return DataFile_Damaged("TXTR page %u at offset %u lies outside the file", k, recordOffset);
         }
-        uint32_t flags = ReadU32(body + record);
-        uint32_t imageOffset = ReadU32(body + record + 4);
+        uint32_t flags = ReadU32(fileBase + recordOffset);
+        uint32_t imageOffset = ReadU32(fileBase + recordOffset + 4);
         const uint8_t* image = nullptr;
         uint32_t imageSize = 0;
         if (imageOffset != 0) {
-            // The image may run at most to the end of the chunk; that is the size the decoders see.
-            int64_t at = InBody(body, length, fileBase, imageOffset, 1);
-            if (at < 0) {
-                return DataFile_Damaged("the image of TXTR page %u lies outside its chunk", k);
+            // The decoders are given the chunk's length as the image's size, cut at the end of the file.
+            if (imageOffset >= fileSize) {
+                return DataFile_Damaged("the image of TXTR page %u lies outside the file", k);
             }
-            image = body + at;
-            imageSize = length - uint32_t(at);
+            image = fileBase + imageOffset;
+            imageSize = std::min(length, fileSize - imageOffset);
         }
         s_PageTextures[k] = GR_Texture_CreateFromPage(image, int(imageSize), false, (flags & 1) != 0);
     }

@@ -22,9 +22,11 @@ static_assert(sizeof(STexturePageEntry) == 22, "a texture-page entry is 22 bytes
 
 // The second pass keeps the TPAG chunk for TXTR (which must come after it).
 void TexturePage_KeepChunk(const uint8_t* body, uint32_t length);
-// Creates one texture per page and rewrites the kept entries' page index into its texture id. False, with
-// a recorded data-file fault, when a list, a page record, an image or an entry lies outside its chunk.
-bool TXTR_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
+// Creates one texture per page and rewrites the kept entries' page index into its texture id. The file of
+// fileSize bytes at fileBase holds the page records and images. False, with a recorded data-file fault,
+// when the page list does not fit the chunk, a page record or an image lies outside the file, or an entry
+// lies outside its chunk.
+bool TXTR_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase, uint32_t fileSize);
 // The texture id of each page, in page order (null and 0 before TXTR_Load).
 const int* TexturePage_TextureIds();
 int TexturePage_PageCount();
