@@ -71,38 +71,45 @@ std::string Where(const WayIn& e)
 
 TEST_F(Rooms, ThePlayerStandsOnTheRoadAndItsTriggersFireAsItWalks)
 {
-    CInstance* player = Enter(ROOM_Road_To_Dunhollow);
-    ASSERT_NE(player, nullptr);
-    EXPECT_EQ(Real(player, "x"), 64);
-    EXPECT_EQ(Real(player, "y"), 1408);
-    Step(60);
-    EXPECT_EQ(Real(player, "z"), 0) << "the player fell through the road";
-    EXPECT_EQ(Real(player, "zspeed"), 0);
-    EXPECT_EQ(RoomIndex(), ROOM_Road_To_Dunhollow);
+    // Along the road's middle and along either edge (her middle as near the tree lines as the walls let
+    // her: 1328 and 1552), both triggers meet her.
+    for (double line : {1408.0, 1328.0, 1552.0}) {
+        SCOPED_TRACE("along y " + std::to_string(int(line)));
+        CInstance* player = Enter(ROOM_Road_To_Dunhollow);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(Real(player, "x"), 64);
+        EXPECT_EQ(Real(player, "y"), 1408);
+        Step(60);
+        EXPECT_EQ(Real(player, "z"), 0) << "the player fell through the road";
+        EXPECT_EQ(Real(player, "zspeed"), 0);
+        EXPECT_EQ(RoomIndex(), ROOM_Road_To_Dunhollow);
+        SetReal(player, "y", line);
 
-    // Walking on along +x: the first trigger sets the guide walking, the second walks the player to her.
-    CInstance* guide = First(OBJ_Orsolin_1);
-    ASSERT_NE(guide, nullptr);
-    KeyDown('w', 'w');
-    for (int i = 0; i < 200 && !InstancesOf(OBJ_Trigger_Orsolin_1).empty(); ++i) Step();
-    EXPECT_TRUE(InstancesOf(OBJ_Trigger_Orsolin_1).empty()) << "the guide's trigger never fired";
-    EXPECT_EQ(Real(guide, "move"), 1);
-    EXPECT_EQ(Real(player, "z"), 0);
-    for (int i = 0; i < 200 && Real(player, "movetopos") == 0; ++i) Step();
-    KeyUp('w', 'w');
-    EXPECT_EQ(Real(player, "movetopos"), 1) << "the walk-to trigger never fired";
-    EXPECT_EQ(Real(player, "postomovex"), 1120);
-    EXPECT_EQ(Real(player, "postomovey"), 1408);
+        // Walking on along +x: the first trigger sets the guide walking, the second walks the player to her.
+        CInstance* guide = First(OBJ_Orsolin_1);
+        ASSERT_NE(guide, nullptr);
+        KeyDown('w', 'w');
+        for (int i = 0; i < 200 && !InstancesOf(OBJ_Trigger_Orsolin_1).empty(); ++i) Step();
+        EXPECT_TRUE(InstancesOf(OBJ_Trigger_Orsolin_1).empty()) << "the guide's trigger never fired";
+        EXPECT_EQ(Real(guide, "move"), 1);
+        EXPECT_EQ(Real(player, "z"), 0);
+        EXPECT_EQ(Real(player, "y"), line) << "something turned her off her line";
+        for (int i = 0; i < 200 && Real(player, "movetopos") == 0; ++i) Step();
+        KeyUp('w', 'w');
+        EXPECT_EQ(Real(player, "movetopos"), 1) << "the walk-to trigger never fired";
+        EXPECT_EQ(Real(player, "postomovex"), 1120);
+        EXPECT_EQ(Real(player, "postomovey"), 1408);
 
-    // The guide reaches the meeting line beside the player's point and opens the conversation.
-    for (int i = 0; i < 300 && InstancesOf(OBJ_Orsolin_1_Chat).empty(); ++i) Step();
-    EXPECT_EQ(InstancesOf(OBJ_Orsolin_1_Chat).size(), 1u);
-    EXPECT_LE(Real(guide, "y"), 1408);
-    // The player's own walk ends beside her while she talks.
-    Step(200);
-    EXPECT_NEAR(Real(player, "x"), 1120, 3);
-    EXPECT_NEAR(Real(player, "y"), 1408, 3);
-    EXPECT_LT(Real(guide, "x") - Real(player, "x"), 128);
+        // The guide reaches the meeting line beside the player's point and opens the conversation.
+        for (int i = 0; i < 300 && InstancesOf(OBJ_Orsolin_1_Chat).empty(); ++i) Step();
+        EXPECT_EQ(InstancesOf(OBJ_Orsolin_1_Chat).size(), 1u);
+        EXPECT_LE(Real(guide, "y"), 1408);
+        // The player's own walk ends beside her while she talks.
+        Step(200);
+        EXPECT_NEAR(Real(player, "x"), 1120, 3);
+        EXPECT_NEAR(Real(player, "y"), 1408, 3);
+        EXPECT_LT(Real(guide, "x") - Real(player, "x"), 128);
+    }
 }
 
 // The fallen log's scene in the forest: whichever way up the path the pony walks with the guide (who

@@ -236,14 +236,14 @@ bool CSprite::LoadSkeletonFromRecord(uint32_t recordOffset)
 // count masks of height rows of (width + 7) / 8 bytes, the top bit the leftmost pixel.
 bool CSprite::ReadMasks(const uint8_t* at, uint32_t count)
 {
-    // A size of 0 gives masks of no bytes; rows are read only when both sides are positive. A mask of a
-    // negative number of bytes cannot be made.
-    const int64_t pixelCount = int64_t(m_width) * int64_t(m_height);
+    // A size of 0 gives masks of no bytes; rows are read only when both sides are positive. A negative
+    // side has no rows to expand: not even two of them make a mask.
+    const int64_t pixelCount = m_width < 0 || m_height < 0 ? -1 : int64_t(m_width) * int64_t(m_height);
     const bool rows = m_width > 0 && m_height > 0;
     uint64_t rowBytes = rows ? (uint64_t(m_width) + 7) / 8 : 0;
     uint64_t maskBytes = rows ? rowBytes * uint64_t(m_height) : 0;
     uint64_t available = g_LoadedGame.size - uint64_t(at - g_LoadedGame.data);
-    if (pixelCount < 0 || maskBytes * count > available || uint64_t(count) * sizeof(SSpriteMask) > UINT32_MAX) {
+    if (pixelCount < 0 || pixelCount > int64_t(UINT32_MAX) || maskBytes * count > available || uint64_t(count) * sizeof(SSpriteMask) > UINT32_MAX) {
         return DataFile_Damaged("%u collision masks of %d x %d pixels do not fit in the file", count, m_width,
                                 m_height);
     }
@@ -254,7 +254,8 @@ bool CSprite::ReadMasks(const uint8_t* at, uint32_t count)
     for (int32_t k = 0; k < m_maskCount; k++) {
         m_masks[k].size = size;
         m_masks[k].data = AllocBytes(size);
-        for (int32_t y = 0; y < m_height; y++) {
+        // A mask of no bytes has no rows to expand, however long its other side.
+        for (int32_t y = 0; rows && y < m_height; y++) {
             const uint8_t* row = at + rowBytes * uint64_t(y);
             uint8_t* pixels = m_masks[k].data + size_t(y) * size_t(m_width);
             // Whole bytes of the row eight pixels at a time, then the pixels the last byte holds.
