@@ -247,7 +247,14 @@ void* MemoryManager::Alloc(uint32_t size, const char* file, int line, bool clear
     if (size == 0) return nullptr;
     Lock();
     SMemoryHeader* header = TakeSmall(size);
-    if (header == nullptr) header = static_cast<SMemoryHeader*>(std::malloc(Room(size) + sizeof(SMemoryHeader)));
+    // A block from the system that must be cleared comes cleared: a large one is then fresh pages, which
+    // cost nothing until they are written.
+    bool cleared = false;
+    if (header == nullptr) {
+        const size_t bytes = Room(size) + sizeof(SMemoryHeader);
+        header = static_cast<SMemoryHeader*>(clear ? std::calloc(1, bytes) : std::malloc(bytes));
+        cleared = clear;
+    }
     if (header == nullptr) {
         MemoryManager::OutOfMemory(size, file, line);
     }
@@ -261,7 +268,7 @@ void* MemoryManager::Alloc(uint32_t size, const char* file, int line, bool clear
     AddTotals(static_cast<int32_t>(size), 1);
     Unlock();
     void* block = header + 1;
-    if (clear) std::memset(block, 0, size);
+    if (clear && !cleared) std::memset(block, 0, size);
     return block;
 }
 

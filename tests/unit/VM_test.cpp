@@ -387,6 +387,39 @@ TEST_F(VM, VariablesByTarget)
     EXPECT_EQ(RunShow(s), "string ab");
 }
 
+// A target taken from the stack with the instance-id bit: 100000 is added, and one near the top of the int
+// range stops at its top, an id that no instance has, so the read is reported.
+TEST_F(VM, AnInstanceIdTargetFromTheStackStopsAtTheTopOfTheIntRange)
+{
+    int v = Code_Variable_FindOrAdd("vm_value");
+    CInstance* second = AddInstance(m_object);
+    for (int32_t popped : {second->GetID() - 100000, INT32_MAX - 99999, INT32_MAX - 1, INT32_MAX}) {
+        SCOPED_TRACE(popped);
+        VMAssembler a;
+        a.PushD(4).PopV(int16_t(second->GetID() - 100000), v, VMT_DOUBLE, VM_VAR_NO_INDEX | VM_VAR_INSTANCE_ID);
+        a.PushI(popped);
+        a.Word(uint32_t(VMO_PUSH) << 24 | uint32_t(VMT_VARIABLE) << 16);
+        a.Word(uint32_t(v) | VM_VAR_NO_INDEX | VM_VAR_INSTANCE_ID);
+        if (popped == second->GetID() - 100000) {
+            EXPECT_EQ(RunShow(a), "real 4");
+        } else {
+            EXPECT_NE(ErrorOf(a).find("Unable to find any instance for object index '2147483647'"), std::string::npos);
+        }
+    }
+}
+
+// script_execute with a first argument that names no script, at either end of the int range among them,
+// reports the call.
+TEST_F(VM, ScriptExecuteOfNoScriptIsReported)
+{
+    for (double named : {-1.0, 2147483647.0, -2147483648.0, 99999.0}) {
+        SCOPED_TRACE(named);
+        VMAssembler a;
+        a.PushD(named).Op(VMO_CONV, VMT_DOUBLE, VMT_VARIABLE).Call(FUNCTION_ID_SCRIPT_EXECUTE, 1);
+        EXPECT_NE(ErrorOf(a).find("call to non-existent script"), std::string::npos);
+    }
+}
+
 TEST_F(VM, StackShuffleAndDuplicates)
 {
     // dup.i 1 turns [3, 4] into [3, 4, 3, 4]; three subtractions from the top give 3 - (4 - (3 - 4)).

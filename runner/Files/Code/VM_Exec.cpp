@@ -176,7 +176,9 @@ uint8_t* PopReference(uint32_t word, uint32_t reference, uint8_t* sp, int32_t* t
         *target = VM_Load<int32_t>(sp);
         sp += VM_SLOT;
     }
-    if (reference & VM_VAR_INSTANCE_ID) *target += 100000;
+    // A target popped near the top of the int range goes no higher than its top, an instance id that no
+    // instance has.
+    if (reference & VM_VAR_INSTANCE_ID) *target = int32_t(std::min<int64_t>(int64_t(*target) + 100000, INT32_MAX));
     return sp;
 }
 
@@ -528,15 +530,17 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* cont
             Extension_Call(id - FUNCTION_ID_EXTENSION, context->self, context->other, count, args, &result);
         return ReplaceArguments(sp, count, &result);
     }
+    int32_t scriptIndex = id - FUNCTION_ID_SCRIPT;
     if (id == FUNCTION_ID_SCRIPT_EXECUTE) {
         if (count == 0) return ReplaceArguments(sp, 0, &result);
-        id = Arg_GetInt32(args, 0) + FUNCTION_ID_SCRIPT;
+        // The script the first argument names (its index, as an id less the script base).
+        scriptIndex = Arg_GetInt32(args, 0);
         Value_Free(args);
         sp += sizeof(Value);
         args = VM_ValueAt(sp);
         count--;
     }
-    CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT);
+    CScript* script = Script_Get(scriptIndex);
     if (script == nullptr) {
         VMError(context, "call to non-existent script\n");
         return ReplaceArguments(sp, count, &result);
