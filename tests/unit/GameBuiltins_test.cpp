@@ -3,7 +3,9 @@
 // deactivation and activation, and the geometry tests.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -383,6 +385,33 @@ TEST_F(GameWorld, MotionBuiltins)
     EXPECT_EQ(self->i_pathindex, path);
     CallAs("path_end", self, {});
     EXPECT_EQ(self->i_pathindex, -1);
+}
+
+// move_random from a position past the int range (or not a number) still draws its places, with snaps up to
+// the top of the int range. From an infinite position (or not a number) each bound is at the int range's end
+// (0 for not a number), so the range is that one point and, nothing standing there, self moves to it.
+TEST_F(GameWorld, MoveRandomFromAPositionPastTheIntRange)
+{
+    int object = AddObject();
+    CInstance* self = AddInstance(object);
+    m_room.width = 100;
+    m_room.height = 100;
+    int sprite = Sprite_CreateNew();
+    Sprite_Get(sprite)->SetFrames(10, 10, 0, 0, 1);
+    self->SetSpriteIndex(sprite);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float at : {inf, -inf, nan, 3e9f, -3e9f}) {
+        const float bound = std::isnan(at) ? 0.0f : at > 0 ? 2147483648.0f : -2147483648.0f;
+        for (double snap : {0.0, 2147483647.0}) {
+            SCOPED_TRACE("from " + std::to_string(at) + ", snap " + std::to_string(snap));
+            self->SetPosition(at, at);
+            CallAs("move_random", self, {snap, snap});
+            if (snap == 0 && !std::isfinite(at)) {
+                EXPECT_EQ(self->i_x, bound);
+                EXPECT_EQ(self->i_y, bound);
+            }
+        }
+    }
 }
 
 TEST_F(GameWorld, TheMotionStageRunsEndOfPath)

@@ -71,17 +71,23 @@ BUILTIN(F_MoveRandom)
     int xlow = 0, xhigh = Run_Room->GetWidth(), ylow = 0, yhigh = Run_Room->GetHeight();
     if (Sprite_Exists(self->i_spriteindex) || Sprite_Exists(self->i_maskindex)) {
         const int32_t* box = self->GetBBox();
-        xlow = static_cast<int>(std::nearbyint(self->i_x - static_cast<float>(box[0])));
-        xhigh = static_cast<int>(std::nearbyint(static_cast<float>(Run_Room->GetWidth()) + self->i_x - static_cast<float>(box[2])));
-        ylow = static_cast<int>(std::nearbyint(self->i_y - static_cast<float>(box[1])));
-        yhigh = static_cast<int>(std::nearbyint(static_cast<float>(Run_Room->GetHeight()) + self->i_y - static_cast<float>(box[3])));
+        // A position past the int range (or not a number) gives a bound at the range's end (0).
+        xlow = Real_NearestClamped(self->i_x - static_cast<float>(box[0]));
+        xhigh = Real_NearestClamped(static_cast<float>(Run_Room->GetWidth()) + self->i_x - static_cast<float>(box[2]));
+        ylow = Real_NearestClamped(self->i_y - static_cast<float>(box[1]));
+        yhigh = Real_NearestClamped(static_cast<float>(Run_Room->GetHeight()) + self->i_y - static_cast<float>(box[3]));
     }
+    // The width of a range and a point in it as far as the int range reaches.
+    auto draw = [](int low, int high) {
+        const int64_t span = std::clamp<int64_t>(int64_t(high) - low, INT32_MIN, INT32_MAX);
+        return static_cast<int>(std::clamp<int64_t>(low + int64_t(Random_Int(static_cast<int>(span))), INT32_MIN, INT32_MAX));
+    };
     for (int attempt = 0; attempt < 100; ++attempt) {
         // An empty range draws 0 (Random_Int of 0).
-        int x = xlow + static_cast<int>(Random_Int(xhigh - xlow));
-        int y = ylow + static_cast<int>(Random_Int(yhigh - ylow));
-        if (hsnap > 0) x = hsnap * static_cast<int>(std::floor(static_cast<double>(x) / hsnap));
-        if (vsnap > 0) y = vsnap * static_cast<int>(std::floor(static_cast<double>(y) / vsnap));
+        int x = draw(xlow, xhigh);
+        int y = draw(ylow, yhigh);
+        if (hsnap > 0) x = Real_NearestClamped(hsnap * std::floor(static_cast<double>(x) / hsnap));
+        if (vsnap > 0) y = Real_NearestClamped(vsnap * std::floor(static_cast<double>(y) / vsnap));
         if (Command_PlaceFree(self, static_cast<float>(x), static_cast<float>(y))) {
             self->SetPosition(static_cast<float>(x), static_cast<float>(y));
             return;
