@@ -1,6 +1,7 @@
 // The houses of the town by day and by night are closed all round: a pony who walks up to a house's back
 // (along the line of its doorway or close beside either side wall) is stopped there and never comes into
-// the house, so she never reaches a door's exit from inside.
+// the house, so she never reaches a door's exit from inside; and a door that leads nowhere holds her in
+// front of it as the closed door it shows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,14 +28,15 @@ struct House {
     const char* name;
     double west;   // the west side wall's x; the house is 192 wide
     double back;   // the back's y (its north side)
+    double front;  // the front's y, where the door stands
     double door;   // the door's west end (64 wide)
 };
 
 const House HOUSES[] = {
-    {"Barrok's house", 1536, 1920, 1600},
-    {"the house east of the street", 2048, 1472, 2112},
-    {"the abandoned house", 2368, -64, 2432},
-    {"the house at the north of the street", 1536, 896, 1600},
+    {"Barrok's house", 1536, 1920, 2048, 1600},
+    {"the house east of the street", 2048, 1472, 1600, 2112},
+    {"the abandoned house", 2368, -64, 64, 2432},
+    {"the house at the north of the street", 1536, 896, 1024, 1600},
 };
 
 }  // namespace
@@ -95,5 +97,26 @@ TEST_F(HouseBacks, ThePonyBehindAHouseIsStoppedAtItsBack)
                 EXPECT_NEAR(y + HALF, house.back, THICK) << "the back did not stop her";
             }
         }
+    }
+}
+
+// From in front of each door that leads nowhere, walking north (A, -y) into it along its middle: the door
+// stops her with her box against it. The abandoned house's door in the town by day leads in (it has its
+// own lock and exits), and Barrok's door leads into his house.
+TEST_F(HouseBacks, ADoorThatLeadsNowhereStopsThePony)
+{
+    struct Door {
+        int room;
+        const House& house;
+    };
+    const Door doors[] = {
+        {ROOM_Brightmoor, HOUSES[1]},     {ROOM_Brightmoor, HOUSES[3]},     {ROOM_Evil_Brightmoor, HOUSES[1]},
+        {ROOM_Evil_Brightmoor, HOUSES[2]}, {ROOM_Evil_Brightmoor, HOUSES[3]},
+    };
+    ASSERT_TRUE(Start(ROOM_Test_Level)) << Console();
+    for (const Door& door : doors) {
+        SCOPED_TRACE("room " + std::to_string(door.room) + ", " + door.house.name);
+        double y = WalkUntilStopped(door.room, door.house.door + 32, door.house.front + THICK + HALF + 60, 'a', "y");
+        EXPECT_NEAR(y - HALF, door.house.front + THICK, THICK) << "she walked through the door";
     }
 }
