@@ -302,6 +302,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     InitQVLFunctions();
     // The drawing groups draw through a recording driver: the arguments' road is the same, no pixels.
     RecordingGL::Install();
+    // Nothing reads the calls back here: a few are kept, so that drawing a great many pieces costs no memory.
+    RecordingGL::State().keep = 1024;
     Graphics::SetInitialised();
     Graphics::ResetState();
     Graphics::ResetBatch();

@@ -40,6 +40,7 @@ struct Driver {
     std::map<GLenum, std::string> strings;  // GetString answers; missing names give null
     GLint maxTextureSize = 0;
     GLint maxColourAttachments = 4;
+    size_t keep = SIZE_MAX;  // calls past this many are answered but not recorded
 };
 
 inline Driver& State()
@@ -66,6 +67,7 @@ inline void Add(Call& call, T value)
 template <typename... A>
 inline void Record(const char* name, A... args)
 {
+    if (State().calls.size() >= State().keep) return;
     Call call{name, {}, {}};
     (Add(call, args), ...);
     State().calls.push_back(call);
