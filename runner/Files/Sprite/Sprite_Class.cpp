@@ -721,7 +721,11 @@ const CBitmap32* CSprite::GetBitmap(int i) const
 // (sizes and origins from a file can put a corner farther away).
 void CSprite::ComputeRadius()
 {
-    auto square = [](int64_t v) { return float(v * v); };
+    // A side less an origin lies within 2^32 either way, so its square is exact in 64 unsigned bits.
+    auto square = [](int64_t v) {
+        const uint64_t magnitude = v < 0 ? uint64_t(-v) : uint64_t(v);
+        return float(magnitude * magnitude);
+    };
     float xo = square(m_xorigin), yo = square(m_yorigin);
     float xw = square(int64_t(m_width) - m_xorigin), yh = square(int64_t(m_height) - m_yorigin);
     float corners[4] = {xo + yo, xw + yo, xw + yh, xo + yh};
