@@ -72,7 +72,7 @@ std::string Where(const WayIn& e)
 TEST_F(Rooms, ThePlayerStandsOnTheRoadAndItsTriggersFireAsItWalks)
 {
     // Along the road's middle and along either edge (her middle as near the tree lines as the walls let
-    // her: 1328 and 1552), both triggers meet her.
+    // her: 1328 and 1552), both triggers meet her; along the middle the scene then plays on.
     for (double line : {1408.0, 1328.0, 1552.0}) {
         SCOPED_TRACE("along y " + std::to_string(int(line)));
         CInstance* player = Enter(ROOM_Road_To_Dunhollow);
@@ -99,6 +99,7 @@ TEST_F(Rooms, ThePlayerStandsOnTheRoadAndItsTriggersFireAsItWalks)
         EXPECT_EQ(Real(player, "movetopos"), 1) << "the walk-to trigger never fired";
         EXPECT_EQ(Real(player, "postomovex"), 1120);
         EXPECT_EQ(Real(player, "postomovey"), 1408);
+        if (line != 1408.0) continue;  // from here on every line is the same walk
 
         // The guide reaches the meeting line beside the player's point and opens the conversation.
         for (int i = 0; i < 300 && InstancesOf(OBJ_Orsolin_1_Chat).empty(); ++i) Step();
