@@ -243,7 +243,12 @@ bool CSprite::ReadMasks(const uint8_t* at, uint32_t count)
     uint64_t rowBytes = rows ? (uint64_t(m_width) + 7) / 8 : 0;
     uint64_t maskBytes = rows ? rowBytes * uint64_t(m_height) : 0;
     uint64_t available = g_LoadedGame.size - uint64_t(at - g_LoadedGame.data);
-    if (pixelCount < 0 || pixelCount > int64_t(UINT32_MAX) || maskBytes * count > available || uint64_t(count) * sizeof(SSpriteMask) > UINT32_MAX) {
+    // Masks of no bytes take no room in the file, so the file does not bound their number; a sprite has
+    // one mask a frame at most (a frame past the count is taken modulo it), so more than that is damage,
+    // however little room it takes.
+    const bool emptyPastFrames = maskBytes == 0 && int64_t(count) > std::max<int64_t>(m_numFrames, 1);
+    if (pixelCount < 0 || pixelCount > int64_t(UINT32_MAX) || maskBytes * count > available || emptyPastFrames ||
+        uint64_t(count) * sizeof(SSpriteMask) > UINT32_MAX) {
         return DataFile_Damaged("%u collision masks of %d x %d pixels do not fit in the file", count, m_width,
                                 m_height);
     }
