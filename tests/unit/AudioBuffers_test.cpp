@@ -23,6 +23,7 @@
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_Record.h"
 #include "Files/Sound/Audio_SyncGroup.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/Thread.h"
 
@@ -905,6 +906,11 @@ TEST_F(SoundLegacy, BuiltinsReportMissingSoundsAndTheCdStubsAnswer)
     testing::internal::CaptureStdout();
     CallBuiltin("sound_play", {Real(3)});
     EXPECT_NE(testing::internal::GetCapturedStdout().find("OpenAL_PlayMP3: theme.mp3\n"), std::string::npos);
+    // A music name of any length goes to the player whole.
+    const std::string longName = std::string(1500, 'm') + ".mp3";
+    testing::internal::CaptureStdout();
+    Sound_PlaySample(longName.c_str(), -1, false);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("OpenAL_PlayMP3: " + longName + "\n"), std::string::npos);
 
     struct SCase {
         const char* name;

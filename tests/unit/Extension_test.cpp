@@ -520,6 +520,27 @@ TEST_F(Extension, DamagedPackageRecordsAreRefusedByName)
     DataFile_ClearFault();
 }
 
+// A damaged record's message names its package whole, however long the name the file gives it.
+TEST_F(Extension, ADamagedRecordNamesItsPackageWhole)
+{
+    DataFile::Game game = PackageGame();
+    const std::string name(3000, 'p');
+    game.extensions[0]->name = name;
+    std::vector<uint8_t> bytes = Bytes(game);
+    size_t body = ChunkBody(bytes, "EXTN");
+    uint32_t package = Get32(bytes, body + 4);
+    uint32_t file = Get32(bytes, package + 16);
+    uint32_t function = Get32(bytes, file + 20);
+    Put32(bytes, function + 20, 0x7FFFFFFFu);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(LoadExtensions(bytes));
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string(DataFile_FaultText()).find("function record of extension package " + name),
+              std::string::npos)
+        << std::string(DataFile_FaultText()).size();
+    DataFile_ClearFault();
+}
+
 // Ids are not held to a round bound: the binding tables reach any id whose table can be made.
 TEST_F(Extension, AFunctionOfALargeIdIsBound)
 {

@@ -316,6 +316,8 @@ TEST_F(Http, RefusedUrlsAndArguments)
     EXPECT_EQ(Call(F_HttpGet, {Str("file:///etc/passwd")}), -1);
     EXPECT_EQ(Call(F_HttpGet, {Value_MakeReal(3)}), -1);
     EXPECT_EQ(Call(F_HttpPostString, {Str("ftp://x/"), Str("a")}), -1);
+    // The target's save-area path is built in 1024 bytes: a name whose path is longer gets no request.
+    EXPECT_EQ(Call(F_HttpGetFile, {Str(Url("/get")), Str(std::string(1100, 'x'))}), -1);
     EXPECT_EQ(Call(F_HttpRequest, {Str(Url("/get")), Str("GET"), Value_MakeReal(-1), Value_MakeReal(0)}) >= 0, true);
     EXPECT_EQ(Async_NextRequestId, before + 1);
     Wait(1);

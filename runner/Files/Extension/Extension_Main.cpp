@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Constant.h"
@@ -88,8 +89,8 @@ const uint8_t* ReadRecord(uint32_t offset, uint32_t header, uint32_t countAt, co
 
 bool LoadFunction(CExtensionFunction* function, uint32_t offset, const char* package)
 {
-    char what[160];
-    snprintf(what, sizeof what, "function record of extension package %s", package);
+    const std::string whatText = std::string("function record of extension package ") + (package != nullptr ? package : "");
+    const char* what = whatText.c_str();
     const uint8_t* header = DataFile_At(offset, FUNCTION_HEADER, what);
     if (header == nullptr) return false;
     // The argument count is signed: a negative count (-1, any number of arguments) lists no types.
@@ -120,8 +121,8 @@ bool LoadFunction(CExtensionFunction* function, uint32_t offset, const char* pac
 
 bool LoadFile(CExtensionFile* file, uint32_t offset, const char* package)
 {
-    char what[160];
-    snprintf(what, sizeof what, "file record of extension package %s", package);
+    const std::string whatText = std::string("file record of extension package ") + (package != nullptr ? package : "");
+    const char* what = whatText.c_str();
     uint32_t functionCount = 0;
     const uint8_t* record = ReadRecord(offset, FILE_HEADER, 16, what, &functionCount);
     if (record == nullptr) return false;

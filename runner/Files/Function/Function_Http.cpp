@@ -165,8 +165,8 @@ void F_HttpGetFile(Value* result, CInstance*, CInstance*, int, Value* args)
     const char* url = CheckedUrl(&args[0]);
     const char* name = Value_GetText(&args[1]);
     if (url == nullptr || name == nullptr) return;
-    char path[LOADSAVE_PATH_SIZE];
-    // A name that would leave the save area gets no request.
+    char path[LOADSAVE_SHORT_PATH_SIZE];
+    // A name that would leave the save area, or whose path is longer than the path text, gets no request.
     if (!LoadSave_SaveFileName(path, int(sizeof path), name)) return;
     File_CreateParentDirectory(path);
     Value_SetReal(result, double(Async_NextRequestId));

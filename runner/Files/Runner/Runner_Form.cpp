@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Common.h"
@@ -55,7 +56,7 @@ char* s_ProjectName = nullptr;
 char* s_GameFileName = nullptr;
 char* s_Caption = nullptr;
 SGameLink* s_OwnLink = nullptr;  // the link block that this unit allocated
-char s_Fault[1024] = "";
+std::string s_Fault;
 bool s_HasFault = false;
 // Set while a start-up step runs that shows its fault through EndLoad: the text is then shown there once,
 // not also on the console when it is recorded.
@@ -81,9 +82,19 @@ void RecordFault(const char* prefix, const char* format, va_list args)
 {
     if (s_HasFault) return;
     s_HasFault = true;
-    int used = snprintf(s_Fault, sizeof s_Fault, "%s", prefix);
-    vsnprintf(s_Fault + used, sizeof s_Fault - size_t(used), format, args);
-    if (!s_FaultShownAtEnd) g_Console.Output("%s\n", s_Fault);
+    // The message is kept whole, however long the names from the file it carries.
+    va_list measure;
+    va_copy(measure, args);
+    int length = vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    s_Fault = prefix;
+    if (length > 0) {
+        size_t start = s_Fault.size();
+        s_Fault.resize(start + size_t(length) + 1);
+        vsnprintf(&s_Fault[start], size_t(length) + 1, format, args);
+        s_Fault.resize(start + size_t(length));
+    }
+    if (!s_FaultShownAtEnd) g_Console.Output("%s\n", s_Fault.c_str());
 }
 
 // Runs a start-up step whose fault ends the load through EndLoad.
@@ -410,13 +421,13 @@ bool DataFile_HasFault()
 
 const char* DataFile_FaultText()
 {
-    return s_Fault;
+    return s_Fault.c_str();
 }
 
 void DataFile_ClearFault()
 {
     s_HasFault = false;
-    s_Fault[0] = '\0';
+    s_Fault.clear();
 }
 
 uint32_t DataFile_U32(const uint8_t* p)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Value.h"
@@ -36,7 +37,6 @@ constexpr int SOND_ENTRY_SIZE = 36;
 constexpr int SOURCES_PER_SAMPLE = 4;
 constexpr int KIND_MUSIC = 1;
 constexpr int KIND_MULTIMEDIA = 3;
-constexpr int MUSIC_NAME_SIZE = 1024;
 
 // The OpenAL side of one sample: a buffer played through four sources in turn.
 struct SSoundSample {
@@ -72,8 +72,8 @@ bool s_Initialised = false;
 
 // Music: the name last started (empty after a stop), the name of the sound that is the music (a copy, so
 // that deleting the sound leaves nothing dangling), its volume and fade.
-char s_MusicName[MUSIC_NAME_SIZE] = "";
-char s_CurrentMusic[MUSIC_NAME_SIZE] = "";
+std::string s_MusicName;
+std::string s_CurrentMusic;
 bool s_HasCurrentMusic = false;
 float s_MusicVolume = 1.0f;
 float s_MusicVolumeStep = 0.0f;
@@ -234,31 +234,31 @@ bool PlayingHardware(const SSoundSample* sample)
 
 void StopMusic()
 {
-    s_MusicName[0] = '\0';
+    s_MusicName.clear();
     OpenAL_StopMP3();
 }
 
 // Music plays the Ogg file of the same base name (the player swaps the last four characters).
 void PlayMusic(const char* name, bool loop, bool midi)
 {
-    if (s_MusicName[0] != '\0') StopMusic();
-    std::snprintf(s_MusicName, sizeof s_MusicName, "%s", name);
+    if (!s_MusicName.empty()) StopMusic();
+    s_MusicName = name != nullptr ? name : "";
     if (midi) {
-        char* dot = std::strrchr(s_MusicName, '.');
-        if (dot != nullptr) std::snprintf(dot, sizeof s_MusicName - size_t(dot - s_MusicName), ".mp3");
+        size_t dot = s_MusicName.rfind('.');
+        if (dot != std::string::npos) s_MusicName.replace(dot, std::string::npos, ".mp3");
     }
-    OpenAL_PlayMP3(s_MusicName, loop);
+    OpenAL_PlayMP3(s_MusicName.c_str(), loop);
 }
 
 void SetCurrentMusic(const char* fileName)
 {
-    std::snprintf(s_CurrentMusic, sizeof s_CurrentMusic, "%s", fileName);
+    s_CurrentMusic = fileName != nullptr ? fileName : "";
     s_HasCurrentMusic = true;
 }
 
 bool IsCurrentMusic(const char* fileName)
 {
-    return s_HasCurrentMusic && fileName != nullptr && std::strcmp(fileName, s_CurrentMusic) == 0;
+    return s_HasCurrentMusic && fileName != nullptr && s_CurrentMusic == fileName;
 }
 
 void HardwareTick()
@@ -543,7 +543,7 @@ void Sound_Prepare()
     s_Hardware = new SoundHardware();
     if (!g_CommandLine.noAudio) {
         s_Initialised = true;
-        s_MusicName[0] = '\0';
+        s_MusicName.clear();
         // A device that does not open is reported by the check (ALUT's words); the engine starts all the
         // same, and OpenAL reports what it cannot do without a context.
         s_Hooks.open();

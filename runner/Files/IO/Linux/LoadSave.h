@@ -5,8 +5,8 @@ class IniFile;
 
 // Paths are built in caller buffers of this size.
 constexpr int LOADSAVE_PATH_SIZE = 2048;
-// The resource, model, score, cloud and zip loaders build their paths in buffers of this size: a name
-// whose path is longer is not found.
+// The resource, model, score, cloud, zip and http_get_file paths are built in buffers of this size: a name
+// whose path is longer is not found (http_get_file makes no request for it).
 constexpr int LOADSAVE_SHORT_PATH_SIZE = 1024;
 
 // Write the save-area path, resp. the bundle path, of name into out and return true. A name whose ".."
