@@ -16,6 +16,9 @@ static_assert(sizeof(SMemoryHeader) == 16, "the block header is 16 bytes");
 
 constexpr uint32_t MEMORY_GUARD1 = 0xDEADC0DEu;
 constexpr uint32_t MEMORY_GUARD2 = 0xBAADB00Bu;
+// The largest block whose size the header keeps whole: the size word's top bit is masked off when read, so
+// a block that grows from a larger one would be taken for a smaller one and lose what lies past that.
+constexpr uint32_t MEMORY_MOST_BLOCK = 0x7FFFFFFFu;
 
 namespace MemoryManager {
 

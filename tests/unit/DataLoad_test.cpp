@@ -760,11 +760,11 @@ TEST_F(DataLoad, AReaderThatFailsStopsTheSecondPassWithAFault)
 }
 
 // An event's subtype is not held to the object count or to 256: an other event numbered 300 in a game of
-// one object loads and is found. Only a subtype whose table of subtype + 1 pointers would not fit a
-// block's 32-bit byte count is damage.
+// one object loads and is found. Only a subtype whose table of subtype + 1 pointers would not fit one
+// growing block (whose size the manager keeps in 31 bits) is damage.
 TEST_F(DataLoad, EventSubtypesLoadUpToWhatATableCanHold)
 {
-    const uint32_t most = UINT32_MAX / uint32_t(sizeof(void*)) - 1;
+    const uint32_t most = MEMORY_MOST_BLOCK / uint32_t(sizeof(void*)) - 1;
     for (uint32_t subtype : {300u, 70000u, most, most + 1}) {
         Game game = SmallGame();
         Object object;

@@ -237,8 +237,8 @@ bool CObject::LoadPhysics(const SDataFileView& file, uint32_t* at, int formatVer
 
 bool CObject::LoadEvents(const SDataFileView& file, uint32_t at)
 {
-    // An event table is grown to subtype + 1 pointers, which must fit the 32-bit byte count of a block.
-    constexpr uint32_t MOST_SUBTYPE = UINT32_MAX / uint32_t(sizeof(CEvent*)) - 1;
+    // An event table is grown to subtype + 1 pointers, which must fit one growing block.
+    constexpr uint32_t MOST_SUBTYPE = MEMORY_MOST_BLOCK / uint32_t(sizeof(CEvent*)) - 1;
     uint32_t typeCount;
     if (!file.U32(at, &typeCount)) {
         return DataFile_Damaged("object %d: event table outside the data file", m_index);

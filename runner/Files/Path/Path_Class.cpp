@@ -100,7 +100,7 @@ bool CPath::LoadFromStream(MemoryStream* stream)
     const int32_t count = stream->ReadInteger();
     // Points past the end of the stream read as zeros; a count whose points one block cannot hold (a
     // negative one among them) is refused before anything is allocated.
-    if (count < 0 || uint32_t(count) > UINT32_MAX / sizeof(SPathPoint)) return false;
+    if (count < 0 || uint32_t(count) > MEMORY_MOST_BLOCK / sizeof(SPathPoint)) return false;
     SPathPoint* points = count > 0 ? static_cast<SPathPoint*>(MemoryManager::Alloc(
                                          uint32_t(count) * uint32_t(sizeof(SPathPoint)), __FILE__, __LINE__, false))
                                    : nullptr;

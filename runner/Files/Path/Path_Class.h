@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "Platform/MemoryManager.h"
+
 class MemoryStream;
 
 struct SPathPoint {
@@ -15,9 +17,8 @@ struct SPathComputed {
     float x, y, speed, length;
 };
 
-// The most computed points one path holds: they lie in one block of the memory manager, whose sizes are
-// 32-bit byte counts.
-constexpr int PATH_MOST_COMPUTED = int(UINT32_MAX / sizeof(SPathComputed));
+// The most computed points one path holds: they lie in one growing block of the memory manager.
+constexpr int PATH_MOST_COMPUTED = int(MEMORY_MOST_BLOCK / sizeof(SPathComputed));
 
 class CPath {
 public:

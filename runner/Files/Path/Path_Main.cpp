@@ -87,7 +87,7 @@ bool Path_LoadFromStream(MemoryStream* stream)
     const int32_t count = stream->ReadInteger();
     // Rows past the end of the stream read as empty slots; a count whose slots one block cannot hold (a
     // negative one among them) is refused before anything is allocated.
-    if (count < 0 || uint32_t(count) > UINT32_MAX / sizeof(CPath*)) return false;
+    if (count < 0 || uint32_t(count) > MEMORY_MOST_BLOCK / sizeof(CPath*)) return false;
     s_Paths.Resize(count);
     for (int32_t i = 0; i < count; i++) {
         MemoryStream* block = version == 800 ? ZDecompressStream(stream) : nullptr;
