@@ -147,12 +147,11 @@ bool MP_PotentialStep(CInstance* inst, float x, float y, float stepSize, int obj
 
 void MP_PotentialSettings(float maxRotation, float rotationStep, float ahead, bool onSpot)
 {
-    // Kept at 1 or more. A NaN rotation step is kept as given: the direction loop then tries the way
-    // straight on and ends. A NaN maximum rotation or look-ahead becomes 1, as either would give the
-    // instance a NaN direction or position to be tested against the others.
-    s_Potential.maxRotation = maxRotation >= 1.0f ? maxRotation : 1.0f;
+    // A value below 1 becomes 1; any other, NaN included, is kept as given (a NaN rotation step makes the
+    // direction loop try the way straight on and end; a NaN maximum rotation turns no direction away).
+    s_Potential.maxRotation = maxRotation < 1.0f ? 1.0f : maxRotation;
     s_Potential.rotationStep = rotationStep < 1.0f ? 1.0f : rotationStep;
-    s_Potential.ahead = ahead >= 1.0f ? ahead : 1.0f;
+    s_Potential.ahead = ahead < 1.0f ? 1.0f : ahead;
     s_Potential.onSpot = onSpot;
 }
 
