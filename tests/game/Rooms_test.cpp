@@ -235,6 +235,9 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         {ROOM_Road_To_Dunhollow, 500, 1476, 'd', "y", 1568 - 32},  // the tree line south of the road
         {ROOM_Road_To_Dunhollow, 1200, 900, 'w', "x", 1312 - 32},  // the tree line east of the north path
         {ROOM_Road_To_Dunhollow, 1100, 900, 's', "x", 1024},       // the tree line west of the north path
+        // The grass behind the north path's east tree line is closed from the open ground east of the road's end.
+        {ROOM_Road_To_Dunhollow, 1420, 1712, 'a', "y", 1652},      // from the open ground south of it
+        {ROOM_Road_To_Dunhollow, 1220, 1612, 'w', "x", 1312 - 32},  // from the road's end, along the tree line
         {ROOM_Dunhollow_Forest, 908, 3000, 's', "x", 848},         // the tree line west of the path north
         {ROOM_Dunhollow_Forest, 980, 3000, 'w', "x", 1072 - 32},   // the tree line east of the path north
         {ROOM_Dunhollow_Forest, 396, 1000, 's', "x", 336},         // west of the way up past the log
