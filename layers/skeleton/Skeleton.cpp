@@ -5,6 +5,8 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +23,6 @@ bool s_YDown = false;
 
 constexpr float DEG_TO_RAD = PI_SINGLE / 180.0f;
 constexpr float RAD_TO_DEG = 180.0f / PI_SINGLE;
-// Limits that keep damaged data small: names, keys and vertices a reader accepts.
-constexpr size_t MAX_ITEMS = 65536;
 
 char* ReadWholeFile(const char* path, int* length)
 {
@@ -124,7 +124,6 @@ SkelAtlas* SkelAtlas_Read(const char* text, int length, const char* dir, std::st
         }
         size_t colon = line.find(':');
         if (colon == std::string::npos) {
-            if (atlas->pages.size() + atlas->regions.size() >= MAX_ITEMS) return fail("too many atlas entries");
             if (pageNext) {
                 atlas->pages.push_back(SkelAtlasPage{line, 0, 0, -1});
                 pageNext = false;
@@ -307,6 +306,12 @@ struct DataReader {
         return json_object_object_get_ex(object, key, &value) ? value : nullptr;
     }
 
+    // Past the float range (and for NaN) the conversion of the double to a float is undefined.
+    static bool FitsFloat(double d)
+    {
+        return std::fabs(d) <= double(FLT_MAX);
+    }
+
     bool Number(json_object* object, const char* key, float* out, float fallback)
     {
         json_object* value = Get(object, key);
@@ -315,7 +320,7 @@ struct DataReader {
         if (!json_object_is_type(value, json_type_double) && !json_object_is_type(value, json_type_int))
             return Fail(std::string("\"") + key + "\" is not a number");
         double d = json_object_get_double(value);
-        if (!std::isfinite(d) || std::fabs(d) > 1e7) return Fail(std::string("\"") + key + "\" is out of range");
+        if (!FitsFloat(d)) return Fail(std::string("\"") + key + "\" is out of range");
         *out = float(d);
         return true;
     }
@@ -346,13 +351,12 @@ struct DataReader {
         if (value == nullptr) return true;
         if (!json_object_is_type(value, json_type_array)) return Fail(std::string("\"") + key + "\" is not a list");
         size_t n = json_object_array_length(value);
-        if (n > MAX_ITEMS * 4) return Fail(std::string("\"") + key + "\" is too long");
         for (size_t i = 0; i < n; i++) {
             json_object* item = json_object_array_get_idx(value, i);
             if (!json_object_is_type(item, json_type_double) && !json_object_is_type(item, json_type_int))
                 return Fail(std::string("\"") + key + "\" holds a non-number");
             double d = json_object_get_double(item);
-            if (!std::isfinite(d) || std::fabs(d) > 1e7) return Fail(std::string("\"") + key + "\" is out of range");
+            if (!FitsFloat(d)) return Fail(std::string("\"") + key + "\" is out of range");
             out->push_back(float(d));
         }
         return true;
@@ -362,7 +366,8 @@ struct DataReader {
     {
         if (list == nullptr || !json_object_is_type(list, json_type_array)) return Fail("\"bones\" is not a list");
         size_t n = json_object_array_length(list);
-        if (n == 0 || n > MAX_ITEMS) return Fail("the skeleton has no bones");
+        // The pose takes bones[0] as its root.
+        if (n == 0) return Fail("the skeleton has no bones");
         for (size_t i = 0; i < n; i++) {
             json_object* item = json_object_array_get_idx(list, i);
             SkelBoneData bone;
@@ -372,8 +377,6 @@ struct DataReader {
             if (!parent.empty()) {
                 bone.parent = data->FindBone(parent.c_str());
                 if (bone.parent < 0) return Fail("bone " + bone.name + " names an unknown parent " + parent);
-            } else if (i != 0) {
-                return Fail("bone " + bone.name + " has no parent");
             }
             if (!Number(item, "length", &bone.length, 0) || !Number(item, "x", &bone.x, 0) ||
                 !Number(item, "y", &bone.y, 0) || !Number(item, "rotation", &bone.rotation, 0) ||
@@ -389,7 +392,6 @@ struct DataReader {
         if (list == nullptr) return true;
         if (!json_object_is_type(list, json_type_array)) return Fail("\"slots\" is not a list");
         size_t n = json_object_array_length(list);
-        if (n > MAX_ITEMS) return Fail("too many slots");
         for (size_t i = 0; i < n; i++) {
             json_object* item = json_object_array_get_idx(list, i);
             SkelSlotData slot;
@@ -512,7 +514,6 @@ struct DataReader {
                 if (!json_object_is_type(attachments, json_type_object)) return Fail("bad skin slot " + std::string(slotName));
                 json_object_object_foreach(attachments, attachmentName, item)
                 {
-                    if (skin->entries.size() >= MAX_ITEMS) return Fail("too many attachments");
                     SkelAttachment* attachment = Attachment(data, attachmentName, item);
                     if (attachment == nullptr) return false;
                     skin->Add(slot, attachmentName, attachment);
@@ -522,18 +523,15 @@ struct DataReader {
         return true;
     }
 
-    // Keys of one timeline: "time" and the value keys, in ascending time.
+    // Keys of one timeline: "time" and the value keys, in the text's order.
     bool Keys(json_object* list, SkelTimeline* timeline, const char* const* keys, int count, float fallback)
     {
         if (!json_object_is_type(list, json_type_array)) return Fail("a timeline is not a list");
         size_t n = json_object_array_length(list);
-        if (n > MAX_ITEMS) return Fail("a timeline is too long");
         for (size_t i = 0; i < n; i++) {
             json_object* key = json_object_array_get_idx(list, i);
             float time = 0;
             if (!Number(key, "time", &time, 0)) return false;
-            if (time < 0 || (!timeline->times.empty() && time < timeline->times.back()))
-                return Fail("timeline keys are not in ascending time");
             timeline->times.push_back(time);
             if (timeline->kind == SKEL_ATTACHMENT) {
                 std::string name;
@@ -606,8 +604,7 @@ struct DataReader {
                 }
             }
             for (const SkelTimeline& timeline : animation.timelines)
-                animation.duration = std::max(animation.duration, timeline.times.back());
-            if (data->animations.size() >= MAX_ITEMS) return Fail("too many animations");
+                for (float time : timeline.times) animation.duration = std::max(animation.duration, time);
             data->animations.push_back(std::move(animation));
         }
         return true;
@@ -817,15 +814,23 @@ void Skel_MeshWorldVertices(const SkelAttachment& mesh, const Skeleton& skeleton
 namespace {
 
 // The key index at or before time (0 when time is before the first key) and the blend towards the next.
+// The halving keeps times[low] <= time < times[high] whatever the order of the keys, so keys out of
+// order give another pose, never an index past the keys.
 size_t KeyAt(const std::vector<float>& times, float time, float* blend)
 {
     *blend = 0;
     if (time <= times.front()) return 0;
     if (time >= times.back()) return times.size() - 1;
-    size_t i = size_t(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
-    float span = times[i + 1] - times[i];
-    *blend = span > 0 ? (time - times[i]) / span : 0;
-    return i;
+    size_t low = 0, high = times.size() - 1;
+    while (high - low > 1) {
+        size_t middle = low + (high - low) / 2;
+        if (time < times[middle])
+            high = middle;
+        else
+            low = middle;
+    }
+    *blend = (time - times[low]) / (times[high] - times[low]);
+    return low;
 }
 
 float Sample(const SkelTimeline& timeline, float time, int width, int channel, bool angle)
@@ -953,8 +958,10 @@ void SkelState::Update(float delta)
         entry.time += delta;
         float duration = entry.animation->duration;
         if (listener != nullptr && duration > 0) {
-            int before = int(entry.lastTime / duration), after = int(entry.time / duration);
-            if (after > before && (entry.loop || before == 0)) listener(this, int(i), SKEL_EVENT_COMPLETE, after);
+            // A short animation over a long time passes the int range: the loop count stops at its end.
+            double before = std::trunc(entry.lastTime / duration), after = std::trunc(entry.time / duration);
+            if (after > before && (entry.loop || before == 0))
+                listener(this, int(i), SKEL_EVENT_COMPLETE, int(std::clamp(after, double(INT_MIN), double(INT_MAX))));
         }
         if (entry.previous != nullptr) {
             entry.previousTime += delta;
