@@ -89,7 +89,7 @@ bool ReadPair(const std::string& value, int* a, int* b)
     const char* second = end + 1;
     long y = std::strtol(second, &end, 10);
     if (end == second || Trim(end).size() != 0) return false;
-    if (x < -1000000 || x > 1000000 || y < -1000000 || y > 1000000) return false;
+    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return false;
     *a = int(x);
     *b = int(y);
     return true;
@@ -169,8 +169,9 @@ SkelAtlas* SkelAtlas_Read(const char* text, int length, const char* dir, std::st
         int rw = r.rotate ? r.height : r.width, rh = r.rotate ? r.width : r.height;
         r.u = float(r.x) / w;
         r.v = float(r.y) / h;
-        r.u2 = float(r.x + rw) / w;
-        r.v2 = float(r.y + rh) / h;
+        // Any two ints of the text: their sum is taken in 64 bits.
+        r.u2 = float(int64_t(r.x) + rw) / w;
+        r.v2 = float(int64_t(r.y) + rh) / h;
     }
     return atlas;
 }
@@ -450,7 +451,8 @@ struct DataReader {
             !Floats(item, "triangles", &triangles))
             return fail(error);
         size_t points = attachment->meshUVs.size() / 2;
-        if (attachment->meshUVs.size() % 2 != 0 || points == 0 || points > 65535)
+        // Triangles name their points in 16 bits.
+        if (attachment->meshUVs.size() % 2 != 0 || points == 0 || points > 65536)
             return fail(std::string("mesh ") + name + " has bad uvs");
         if (type == "mesh") {
             attachment->type = SKEL_MESH;
@@ -462,7 +464,8 @@ struct DataReader {
             for (size_t v = 0; v < points; v++) {
                 if (at >= raw.size()) return fail(std::string("skinned mesh ") + name + " is cut short");
                 float count = raw[at++];
-                if (count < 1 || count > 64 || count != std::floor(count))
+                // Each bone of a point takes four values of the list.
+                if (count < 1 || count > float((raw.size() - at) / 4) || count != std::floor(count))
                     return fail(std::string("skinned mesh ") + name + " has a bad bone count");
                 attachment->bones.push_back(int(count));
                 for (int k = 0; k < int(count); k++) {

@@ -470,6 +470,14 @@ TEST_F(SkeletonSprites, TextsAreRefusedOnlyWhereAValueWouldFault)
     for (int i = 1; i < 4 * many; i++) floats += ", 0";
     const std::string hitbox = "-10, -10, 10, -10, 10, 10, -10, 10";
     const std::string unordered = "{\"time\": 3, \"angle\": 90}, {\"time\": 2";
+    // A skinned mesh of three points, each moved by 65 bones.
+    std::string skinned;
+    for (int point = 0; point < 3; point++) {
+        skinned += std::string(point == 0 ? "" : ", ") + "65";
+        for (int bone = 0; bone < 65; bone++) skinned += ", " + std::to_string(bone % 3) + ", 0, 0, 0.01";
+    }
+    const std::string skinnedHitbox = "{\"type\": \"skinnedmesh\", \"path\": \"body\", \"uvs\": [0, 0, 1, 0, 1, 1], "
+                                      "\"triangles\": [0, 1, 2], \"vertices\": [" + skinned + "]}";
     struct Case {
         const char* what;
         std::string json, atlas;
@@ -485,6 +493,10 @@ TEST_F(SkeletonSprites, TextsAreRefusedOnlyWhereAValueWouldFault)
                       "{\"rotate\": [" + keys + "]}}}}}", atlas, true},
         {"many atlas regions", json, atlas + regions, true},
         {"many numbers in a list", replaced(json, hitbox, floats), atlas, true},
+        {"a region at the int range's end", json, replaced(atlas, "xy: 16, 0", "xy: 2147483647, 0"), true},
+        {"a point of 65 bones",
+         replaced(json, "{\"type\": \"boundingbox\", \"vertices\": [" + hitbox + "]}", skinnedHitbox), atlas, true},
+        {"a region past the int range", json, replaced(atlas, "xy: 16, 0", "xy: 2147483648, 0"), false},
         {"a coordinate past the float range", replaced(json, "\"x\": 5", "\"x\": 3.5e38"), atlas, false},
         {"a vertex past the float range", replaced(json, hitbox, "1e39, -10, 10, -10, 10, 10"), atlas, false},
         {"no bones", "{\"bones\": []}", atlas, false},
