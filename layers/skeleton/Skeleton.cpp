@@ -5,6 +5,8 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +23,6 @@ bool s_YDown = false;
 
 constexpr float DEG_TO_RAD = PI_SINGLE / 180.0f;
 constexpr float RAD_TO_DEG = 180.0f / PI_SINGLE;
-// Limits that keep damaged data small: names, keys and vertices a reader accepts.
-constexpr size_t MAX_ITEMS = 65536;
 
 char* ReadWholeFile(const char* path, int* length)
 {
@@ -89,7 +89,7 @@ bool ReadPair(const std::string& value, int* a, int* b)
     const char* second = end + 1;
     long y = std::strtol(second, &end, 10);
     if (end == second || Trim(end).size() != 0) return false;
-    if (x < -1000000 || x > 1000000 || y < -1000000 || y > 1000000) return false;
+    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return false;
     *a = int(x);
     *b = int(y);
     return true;
@@ -124,7 +124,6 @@ SkelAtlas* SkelAtlas_Read(const char* text, int length, const char* dir, std::st
         }
         size_t colon = line.find(':');
         if (colon == std::string::npos) {
-            if (atlas->pages.size() + atlas->regions.size() >= MAX_ITEMS) return fail("too many atlas entries");
             if (pageNext) {
                 atlas->pages.push_back(SkelAtlasPage{line, 0, 0, -1});
                 pageNext = false;
@@ -170,8 +169,9 @@ SkelAtlas* SkelAtlas_Read(const char* text, int length, const char* dir, std::st
         int rw = r.rotate ? r.height : r.width, rh = r.rotate ? r.width : r.height;
         r.u = float(r.x) / w;
         r.v = float(r.y) / h;
-        r.u2 = float(r.x + rw) / w;
-        r.v2 = float(r.y + rh) / h;
+        // Any two ints of the text: their sum is taken in 64 bits.
+        r.u2 = float(int64_t(r.x) + rw) / w;
+        r.v2 = float(int64_t(r.y) + rh) / h;
     }
     return atlas;
 }
@@ -307,6 +307,12 @@ struct DataReader {
         return json_object_object_get_ex(object, key, &value) ? value : nullptr;
     }
 
+    // Past the float range (and for NaN) the conversion of the double to a float is undefined.
+    static bool FitsFloat(double d)
+    {
+        return std::fabs(d) <= double(FLT_MAX);
+    }
+
     bool Number(json_object* object, const char* key, float* out, float fallback)
     {
         json_object* value = Get(object, key);
@@ -315,7 +321,7 @@ struct DataReader {
         if (!json_object_is_type(value, json_type_double) && !json_object_is_type(value, json_type_int))
             return Fail(std::string("\"") + key + "\" is not a number");
         double d = json_object_get_double(value);
-        if (!std::isfinite(d) || std::fabs(d) > 1e7) return Fail(std::string("\"") + key + "\" is out of range");
+        if (!FitsFloat(d)) return Fail(std::string("\"") + key + "\" is out of range");
         *out = float(d);
         return true;
     }
@@ -346,13 +352,12 @@ struct DataReader {
         if (value == nullptr) return true;
         if (!json_object_is_type(value, json_type_array)) return Fail(std::string("\"") + key + "\" is not a list");
         size_t n = json_object_array_length(value);
-        if (n > MAX_ITEMS * 4) return Fail(std::string("\"") + key + "\" is too long");
         for (size_t i = 0; i < n; i++) {
             json_object* item = json_object_array_get_idx(value, i);
             if (!json_object_is_type(item, json_type_double) && !json_object_is_type(item, json_type_int))
                 return Fail(std::string("\"") + key + "\" holds a non-number");
             double d = json_object_get_double(item);
-            if (!std::isfinite(d) || std::fabs(d) > 1e7) return Fail(std::string("\"") + key + "\" is out of range");
+            if (!FitsFloat(d)) return Fail(std::string("\"") + key + "\" is out of range");
             out->push_back(float(d));
         }
         return true;
@@ -362,7 +367,8 @@ struct DataReader {
     {
         if (list == nullptr || !json_object_is_type(list, json_type_array)) return Fail("\"bones\" is not a list");
         size_t n = json_object_array_length(list);
-        if (n == 0 || n > MAX_ITEMS) return Fail("the skeleton has no bones");
+        // The pose takes bones[0] as its root.
+        if (n == 0) return Fail("the skeleton has no bones");
         for (size_t i = 0; i < n; i++) {
             json_object* item = json_object_array_get_idx(list, i);
             SkelBoneData bone;
@@ -372,8 +378,6 @@ struct DataReader {
             if (!parent.empty()) {
                 bone.parent = data->FindBone(parent.c_str());
                 if (bone.parent < 0) return Fail("bone " + bone.name + " names an unknown parent " + parent);
-            } else if (i != 0) {
-                return Fail("bone " + bone.name + " has no parent");
             }
             if (!Number(item, "length", &bone.length, 0) || !Number(item, "x", &bone.x, 0) ||
                 !Number(item, "y", &bone.y, 0) || !Number(item, "rotation", &bone.rotation, 0) ||
@@ -389,7 +393,6 @@ struct DataReader {
         if (list == nullptr) return true;
         if (!json_object_is_type(list, json_type_array)) return Fail("\"slots\" is not a list");
         size_t n = json_object_array_length(list);
-        if (n > MAX_ITEMS) return Fail("too many slots");
         for (size_t i = 0; i < n; i++) {
             json_object* item = json_object_array_get_idx(list, i);
             SkelSlotData slot;
@@ -448,7 +451,8 @@ struct DataReader {
             !Floats(item, "triangles", &triangles))
             return fail(error);
         size_t points = attachment->meshUVs.size() / 2;
-        if (attachment->meshUVs.size() % 2 != 0 || points == 0 || points > 65535)
+        // Triangles name their points in 16 bits.
+        if (attachment->meshUVs.size() % 2 != 0 || points == 0 || points > 65536)
             return fail(std::string("mesh ") + name + " has bad uvs");
         if (type == "mesh") {
             attachment->type = SKEL_MESH;
@@ -460,7 +464,8 @@ struct DataReader {
             for (size_t v = 0; v < points; v++) {
                 if (at >= raw.size()) return fail(std::string("skinned mesh ") + name + " is cut short");
                 float count = raw[at++];
-                if (count < 1 || count > 64 || count != std::floor(count))
+                // Each bone of a point takes four values of the list.
+                if (count < 1 || count > float((raw.size() - at) / 4) || count != std::floor(count))
                     return fail(std::string("skinned mesh ") + name + " has a bad bone count");
                 attachment->bones.push_back(int(count));
                 for (int k = 0; k < int(count); k++) {
@@ -512,7 +517,6 @@ struct DataReader {
                 if (!json_object_is_type(attachments, json_type_object)) return Fail("bad skin slot " + std::string(slotName));
                 json_object_object_foreach(attachments, attachmentName, item)
                 {
-                    if (skin->entries.size() >= MAX_ITEMS) return Fail("too many attachments");
                     SkelAttachment* attachment = Attachment(data, attachmentName, item);
                     if (attachment == nullptr) return false;
                     skin->Add(slot, attachmentName, attachment);
@@ -522,18 +526,15 @@ struct DataReader {
         return true;
     }
 
-    // Keys of one timeline: "time" and the value keys, in ascending time.
+    // Keys of one timeline: "time" and the value keys, in the text's order.
     bool Keys(json_object* list, SkelTimeline* timeline, const char* const* keys, int count, float fallback)
     {
         if (!json_object_is_type(list, json_type_array)) return Fail("a timeline is not a list");
         size_t n = json_object_array_length(list);
-        if (n > MAX_ITEMS) return Fail("a timeline is too long");
         for (size_t i = 0; i < n; i++) {
             json_object* key = json_object_array_get_idx(list, i);
             float time = 0;
             if (!Number(key, "time", &time, 0)) return false;
-            if (time < 0 || (!timeline->times.empty() && time < timeline->times.back()))
-                return Fail("timeline keys are not in ascending time");
             timeline->times.push_back(time);
             if (timeline->kind == SKEL_ATTACHMENT) {
                 std::string name;
@@ -606,8 +607,7 @@ struct DataReader {
                 }
             }
             for (const SkelTimeline& timeline : animation.timelines)
-                animation.duration = std::max(animation.duration, timeline.times.back());
-            if (data->animations.size() >= MAX_ITEMS) return Fail("too many animations");
+                for (float time : timeline.times) animation.duration = std::max(animation.duration, time);
             data->animations.push_back(std::move(animation));
         }
         return true;
@@ -817,15 +817,23 @@ void Skel_MeshWorldVertices(const SkelAttachment& mesh, const Skeleton& skeleton
 namespace {
 
 // The key index at or before time (0 when time is before the first key) and the blend towards the next.
+// The halving keeps times[low] <= time < times[high] whatever the order of the keys, so keys out of
+// order give another pose, never an index past the keys.
 size_t KeyAt(const std::vector<float>& times, float time, float* blend)
 {
     *blend = 0;
     if (time <= times.front()) return 0;
     if (time >= times.back()) return times.size() - 1;
-    size_t i = size_t(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
-    float span = times[i + 1] - times[i];
-    *blend = span > 0 ? (time - times[i]) / span : 0;
-    return i;
+    size_t low = 0, high = times.size() - 1;
+    while (high - low > 1) {
+        size_t middle = low + (high - low) / 2;
+        if (time < times[middle])
+            high = middle;
+        else
+            low = middle;
+    }
+    *blend = (time - times[low]) / (times[high] - times[low]);
+    return low;
 }
 
 float Sample(const SkelTimeline& timeline, float time, int width, int channel, bool angle)
@@ -953,8 +961,10 @@ void SkelState::Update(float delta)
         entry.time += delta;
         float duration = entry.animation->duration;
         if (listener != nullptr && duration > 0) {
-            int before = int(entry.lastTime / duration), after = int(entry.time / duration);
-            if (after > before && (entry.loop || before == 0)) listener(this, int(i), SKEL_EVENT_COMPLETE, after);
+            // A short animation over a long time passes the int range: the loop count stops at its end.
+            double before = std::trunc(entry.lastTime / duration), after = std::trunc(entry.time / duration);
+            if (after > before && (entry.loop || before == 0))
+                listener(this, int(i), SKEL_EVENT_COMPLETE, int(std::clamp(after, double(INT_MIN), double(INT_MAX))));
         }
         if (entry.previous != nullptr) {
             entry.previousTime += delta;

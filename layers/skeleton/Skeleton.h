@@ -138,7 +138,7 @@ enum SkelTimelineKind { SKEL_ROTATE, SKEL_TRANSLATE, SKEL_SCALE, SKEL_COLOR, SKE
 struct SkelTimeline {
     SkelTimelineKind kind;
     int target;                      // bone or slot index
-    std::vector<float> times;        // one per key, ascending
+    std::vector<float> times;        // one per key, in the text's order
     std::vector<float> values;       // per key: 1 (rotate), 2 (translate, scale) or 4 (colour) values
     std::vector<std::string> names;  // attachment keys (empty: none)
 };

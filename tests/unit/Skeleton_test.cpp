@@ -141,8 +141,6 @@ TEST(SkeletonRuntime, DamagedTextsAreRefusedWithAReason)
         {replaced(json, "\"bone\": \"arm\", \"attachment\"", "\"bone\": \"leg\", \"attachment\""), atlas},
         {replaced(json, "\"path\": \"arm_red\"", "\"path\": \"missing\""), atlas},
         {replaced(json, "-10, -10, 10, -10, 10, 10, -10, 10", "1, 2"), atlas},
-        {replaced(json, "{\"time\": 1, \"angle\": 90}, {\"time\": 2", "{\"time\": 3, \"angle\": 90}, {\"time\": 2"),
-         atlas},
         {replaced(json, "\"x\": 5", "\"x\": \"five\""), atlas},
         {json, "size: 32, 16\nskel.png\n"},
         {json, replaced(atlas, "xy: 16, 0", "xy: 16")},
@@ -449,6 +447,109 @@ TEST_F(SkeletonSprites, PosesAdvanceByTheFramesBetweenThemAndBonesGoThroughMaps)
     ASSERT_TRUE(state.GetBoneState("body", map));
     EXPECT_EQ(real("x"), 7);
     DestroyDsMap(map);
+}
+
+// Counts and values the data leaves open are read however large, keys in any order; a number is refused
+// only past the float range and a skeleton only without bones. Loop and frame counts past the int range
+// stop at its end or take the checked conversion's answer.
+TEST_F(SkeletonSprites, TextsAreRefusedOnlyWhereAValueWouldFault)
+{
+    Skel_SetHooks(SkelHooks{});
+    const std::string json = SkeletonFixture::JSON, atlas = SkeletonFixture::ATLAS;
+    auto replaced = [](std::string s, const std::string& from, const std::string& to) {
+        return s.replace(s.find(from), from.size(), to);
+    };
+    // One past the count the reader once capped a list at.
+    const int many = 65537;
+    std::string keys = "{\"time\": 0}", regions, floats = "0";
+    for (int i = 1; i < many; i++) {
+        const std::string n = std::to_string(i);
+        keys += ", {\"time\": " + n + ", \"angle\": " + n + "}";
+        regions += "r" + n + "\n";
+    }
+    for (int i = 1; i < 4 * many; i++) floats += ", 0";
+    const std::string hitbox = "-10, -10, 10, -10, 10, 10, -10, 10";
+    const std::string unordered = "{\"time\": 3, \"angle\": 90}, {\"time\": 2";
+    // A skinned mesh of three points, each moved by 65 bones.
+    std::string skinned;
+    for (int point = 0; point < 3; point++) {
+        skinned += std::string(point == 0 ? "" : ", ") + "65";
+        for (int bone = 0; bone < 65; bone++) skinned += ", " + std::to_string(bone % 3) + ", 0, 0, 0.01";
+    }
+    const std::string skinnedHitbox = "{\"type\": \"skinnedmesh\", \"path\": \"body\", \"uvs\": [0, 0, 1, 0, 1, 1], "
+                                      "\"triangles\": [0, 1, 2], \"vertices\": [" + skinned + "]}";
+    struct Case {
+        const char* what;
+        std::string json, atlas;
+        bool read;
+    };
+    const Case cases[] = {
+        {"a coordinate of 2e7", replaced(json, "\"x\": 5", "\"x\": 2e7"), atlas, true},
+        {"a vertex at the float's top", replaced(json, hitbox, "-3.4e38, -10, 10, -10, 10, 10"), atlas, true},
+        {"keys out of order", replaced(json, "{\"time\": 1, \"angle\": 90}, {\"time\": 2", unordered), atlas, true},
+        {"a key before 0", replaced(json, "{\"time\": 0, \"angle\": 0}", "{\"time\": -1, \"angle\": 0}"), atlas, true},
+        {"a second root", replaced(json, "\"parent\": \"body\", ", ""), atlas, true},
+        {"many keys", "{\"bones\": [{\"name\": \"root\"}], \"animations\": {\"spin\": {\"bones\": {\"root\": "
+                      "{\"rotate\": [" + keys + "]}}}}}", atlas, true},
+        {"many atlas regions", json, atlas + regions, true},
+        {"many numbers in a list", replaced(json, hitbox, floats), atlas, true},
+        {"a region at the int range's end", json, replaced(atlas, "xy: 16, 0", "xy: 2147483647, 0"), true},
+        {"a point of 65 bones",
+         replaced(json, "{\"type\": \"boundingbox\", \"vertices\": [" + hitbox + "]}", skinnedHitbox), atlas, true},
+        {"a region past the int range", json, replaced(atlas, "xy: 16, 0", "xy: 2147483648, 0"), false},
+        {"a coordinate past the float range", replaced(json, "\"x\": 5", "\"x\": 3.5e38"), atlas, false},
+        {"a vertex past the float range", replaced(json, hitbox, "1e39, -10, 10, -10, 10, 10"), atlas, false},
+        {"no bones", "{\"bones\": []}", atlas, false},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        SkelAtlas* a = SkelAtlas_Read(c.atlas.data(), int(c.atlas.size()), "", &error);
+        SkelData* d = a != nullptr ? SkelData_Read(c.json.data(), int(c.json.size()), a, &error) : nullptr;
+        EXPECT_EQ(d != nullptr, c.read) << c.what << ": " << error;
+        if (d != nullptr && std::string(c.what) == "keys out of order") {
+            // Keys at 0, 3 and 2 s: the duration is the latest key, and at 1.5 s the pose is halfway
+            // between the first two.
+            const SkelAnimation* wave = d->FindAnimation("wave");
+            EXPECT_FLOAT_EQ(wave->duration, 3.0f);
+            Skeleton pose(d);
+            Skel_ApplyAnimation(*wave, &pose, 1.5f, false, 1.0f);
+            EXPECT_NEAR(pose.bones[size_t(pose.FindBone("arm"))].rotation, 45.0f, 1e-3);
+        }
+        if (d != nullptr && std::string(c.what) == "many keys")
+            EXPECT_EQ(d->animations[0].timelines[0].times.size(), size_t(many));
+        delete d;
+        SkelAtlas_Dispose(a);
+    }
+
+    // An animation of 1e-38 s loops more often in 1 s than an int counts.
+    const std::string blink = "{\"bones\": [{\"name\": \"root\"}], \"animations\": {\"blink\": {\"bones\": "
+                              "{\"root\": {\"rotate\": [{\"time\": 1e-38, \"angle\": 0}]}}}}}";
+    std::string error;
+    SkelData* d = SkelData_Read(blink.data(), int(blink.size()), nullptr, &error);
+    ASSERT_NE(d, nullptr) << error;
+    static int loops;
+    loops = 0;
+    SkelStateData mixes(d);
+    SkelState state(&mixes);
+    state.listener = [](SkelState*, int, SkelEventType type, int count) {
+        if (type == SKEL_EVENT_COMPLETE) loops = count;
+    };
+    state.SetAnimation(0, d->FindAnimation("blink"), true);
+    state.Update(1.0f);
+    EXPECT_EQ(loops, INT32_MAX);
+    delete d;
+
+    // A 3e38 s animation has more frames than an int holds: no count, and posing does not advance it.
+    ASSERT_TRUE(Load(Bytes([&] {
+        Game game;
+        game.sprites = {KindSprite("spr_skeleton", 2,
+                                   SkeletonFixture::Payload(replaced(json, "{\"time\": 2, \"angle\": 0}",
+                                                                     "{\"time\": 3e38, \"angle\": 0}")))};
+        return game;
+    }())));
+    CSkeletonInstance instance(Skeleton0());
+    EXPECT_EQ(instance.GetFrameCount(), INT32_MIN);
+    instance.Pose(15, 100, 100, 1, 1, 0, nullptr);
 }
 
 TEST_F(SkeletonSprites, CollisionsGoThroughTheBoundingBoxes)

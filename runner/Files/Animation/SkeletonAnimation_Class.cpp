@@ -590,7 +590,8 @@ int CSkeletonInstance::GetFrameCount() const
 {
     if (m_currentAnimation == nullptr) return 0;
     float speed = Run_Room != nullptr ? float(Run_Room->GetSpeed()) : DEFAULT_ROOM_SPEED;
-    return int(speed * m_currentAnimation->duration + 0.5f);
+    // A duration anywhere in the float range can put the count past the int range.
+    return Real_ToInt32(speed * m_currentAnimation->duration + 0.5f);
 }
 
 void CSkeletonInstance::Pose(int frame, float x, float y, float xscale, float yscale, float angle, CInstance* instance)
