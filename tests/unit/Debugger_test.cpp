@@ -566,6 +566,12 @@ TEST_F(Debugger, RefusedSettingsPrintNothingAndAPortThatIsNoneFailsAtTheBind)
         EXPECT_EQ(Debug_Settings.port, 70000);
         EXPECT_STREQ(Debug_Settings.login, SDebugSettings().login);
     }
+    // The listening address is taken whole, however long.
+    const std::string longAddress = "127.0.0.1" + std::string(100, ' ');
+    setenv("RUNNER_DEBUGGER_ADDRESS", longAddress.c_str(), 1);
+    Debug_ReadSettings();
+    EXPECT_EQ(Debug_Settings.address, longAddress);
+    unsetenv("RUNNER_DEBUGGER_ADDRESS");
     unsetenv("RUNNER_DEBUGGER");
     unsetenv("RUNNER_DEBUGGER_PORT");
     unsetenv("RUNNER_DEBUGGER_LOGIN");
@@ -577,7 +583,7 @@ TEST_F(Debugger, RefusedSettingsPrintNothingAndAPortThatIsNoneFailsAtTheBind)
     for (const SCase& c : cases) {
         Debug_Settings = SDebugSettings();
         Debug_Settings.port = c.port;
-        std::snprintf(Debug_Settings.address, sizeof Debug_Settings.address, "%s", c.address);
+        Debug_Settings.address = c.address;
         Debug_NewServer();
         testing::internal::CaptureStdout();
         bool started = Debug_StartServer();

@@ -132,13 +132,13 @@ void Debug_ReadSettings()
     settings.port = g_LoadedGame.debuggerPort > 0 ? g_LoadedGame.debuggerPort : 6502;
     if (IniFile* ini = g_LoadedGame.ini) {
         settings.enabled = ini->ReadInt("Debugger", "Enabled", 0) != 0;
-        CopySetting(settings.address, sizeof settings.address, ini->ReadString("Debugger", "Address", settings.address));
+        if (const char* address = ini->ReadString("Debugger", "Address", nullptr)) settings.address = address;
         settings.port = ini->ReadInt("Debugger", "Port", settings.port);
         const char* login = ini->ReadString("Debugger", "Login", nullptr);
         if (login != nullptr && std::strlen(login) == 8) CopySetting(settings.login, sizeof settings.login, login);
     }
     if (const char* v = std::getenv("RUNNER_DEBUGGER")) settings.enabled = std::atoi(v) != 0;
-    if (const char* v = std::getenv("RUNNER_DEBUGGER_ADDRESS")) CopySetting(settings.address, sizeof settings.address, v);
+    if (const char* v = std::getenv("RUNNER_DEBUGGER_ADDRESS")) settings.address = v;
     if (const char* v = std::getenv("RUNNER_DEBUGGER_PORT")) settings.port = std::atoi(v);
     // A login of another length keeps the default; a port that is none fails at the server's bind.
     if (const char* v = std::getenv("RUNNER_DEBUGGER_LOGIN")) {
@@ -175,7 +175,7 @@ bool Debug_StartServer()
 {
     if (s_Server == nullptr) return false;
     g_Console.Output("Creating Debugger server port:%d\n", Debug_Settings.port);
-    if (s_Server->Init(SOCKET_TYPE_TCP, Debug_Settings.port, 1, true, Debug_Settings.address) != 0) return false;
+    if (s_Server->Init(SOCKET_TYPE_TCP, Debug_Settings.port, 1, true, Debug_Settings.address.c_str()) != 0) return false;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class IBuffer;
 class kjServer;
@@ -33,7 +34,7 @@ bool Debug_GetPaused();
 // as the two words of its login record; it is never printed.
 struct SDebugSettings {
     bool enabled = false;
-    char address[64] = "127.0.0.1";
+    std::string address = "127.0.0.1";  // whole, as the setting gives it
     int port = 6502;
     char login[9] = "QVLNLGIN";
 };
