@@ -56,7 +56,7 @@ std::atomic<bool> g_initialised{false};
 
 constexpr uint32_t ALIGNED_MARKER = 0x80000000u;
 constexpr uint32_t MAX_ALIGN_DISTANCE = 0x2000u;
-constexpr uint32_t SIZE_MASK = 0x7FFFFFFFu;
+constexpr uint32_t SIZE_MASK = MEMORY_MOST_BLOCK;  // the size bits of the header's size word
 
 // Reads a word that may lie in front of a block we did not allocate (a foreign pointer or a pointer into
 // the middle of a block). The memory is mapped either way; the address checker must not object to it.
