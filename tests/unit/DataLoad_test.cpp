@@ -540,6 +540,32 @@ TEST_F(DataLoad, UnknownFunctionOrVariableNamesEndTheLoad)
     RUNNER_EXPECT_EXIT(Runner_GetResolution(), 1, "Damaged data file: record 0 of the VARI chunk has no name");
 }
 
+// The report of an unknown name is formatted into 1024 bytes, with or without a chained game: a long name
+// is cut, and the line ends wherever the cut falls.
+TEST_F(DataLoad, TheReportOfAnUnknownNameIsCutTo1024Bytes)
+{
+    const std::string name(3000, 'f');
+    const std::string report = ("Error on load\nUnable to find function " + name + "\n").substr(0, 1023);
+    Game game = SmallGame();
+    game.functions = {{name, {{0, 8}}}};
+    std::string console;
+    EXPECT_FALSE(LoadBoth(Bytes(game), &console));
+    const std::string fault = DataFile_FaultText();
+    EXPECT_TRUE(fault == report) << fault.size() << " bytes";
+    EXPECT_NE(console.find(report + "\n"), std::string::npos);
+    EXPECT_EQ(console.find(report + "f"), std::string::npos);
+    Unload();
+
+    Run_ChainedGame = true;
+    EXPECT_TRUE(LoadBoth(Bytes(game), &console));
+    EXPECT_NE(console.find("ERROR!!! :: " + report + "\n"), std::string::npos);
+    EXPECT_EQ(console.find(report + "f"), std::string::npos);
+    Run_ChainedGame = false;
+    Code_ErrorEnded = false;
+    Code_ErrorOccurred = false;
+    New_Room = -1;
+}
+
 TEST_F(DataLoad, ADamagedFileEndsTheLoadWithStatusOne)
 {
     Load({'F', 'O', 'R', 'M'});

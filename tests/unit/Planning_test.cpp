@@ -261,6 +261,69 @@ TEST_F(Planning, LinearSteps)
     EXPECT_FLOAT_EQ(m_self->i_x, 28.0f);
 }
 
+// Each test of the planners takes the branch it names for equal values and NaN: a step as long as the way
+// reaches the goal; a NaN step size, goal or factor is not below its bound, so the search runs, and a step
+// that lands at a NaN position ends a path search as failed, before that position joins the path.
+TEST_F(Planning, EqualAndNaNValuesTakeTheWrittenBranch)
+{
+    const float nan = NAN;
+    struct StepCase {
+        const char* name;
+        float x, y, step;
+        bool reached;
+        float endX;  // NaN where the instance stands at a NaN position after the step
+    } steps[] = {
+        {"step equal to the distance", 3.0f, 4.0f, 5.0f, true, 3.0f},
+        {"step just short", 30.0f, 40.0f, 5.0f, false, 3.0f},
+        {"NaN step", 3.0f, 4.0f, nan, false, nan},
+        {"NaN goal", nan, 4.0f, 5.0f, false, nan},
+    };
+    for (bool potential : {false, true}) {
+        for (const StepCase& c : steps) {
+            m_self->SetPosition(0.0f, 0.0f);
+            m_self->SetDirection(0.0f);
+            // Straight towards the goal is within the potential planner's turn.
+            MP_PotentialSettings(90.0f, 10.0f, 1.0f, true);
+            bool reached = potential ? MP_PotentialStep(m_self, c.x, c.y, c.step, -3, false)
+                                     : MP_LinearStep(m_self, c.x, c.y, c.step, -3, false);
+            EXPECT_EQ(reached, c.reached) << c.name << (potential ? " (potential)" : " (linear)");
+            if (std::isnan(c.endX)) {
+                EXPECT_TRUE(std::isnan(m_self->i_x)) << c.name << " " << m_self->i_x;
+            } else {
+                EXPECT_FLOAT_EQ(m_self->i_x, c.endX) << c.name << (potential ? " (potential)" : " (linear)");
+            }
+        }
+    }
+
+    struct PathCase {
+        const char* name;
+        bool potential;
+        float x, step, factor;
+        bool found;
+        PointList route;
+    } paths[] = {
+        {"linear, step equal to the distance", false, 10.0f, 10.0f, 0.0f, true, {{0, 0}, {10, 0}}},
+        {"linear, NaN step", false, 10.0f, nan, 0.0f, false, {{0, 0}}},
+        {"linear, NaN goal", false, nan, 4.0f, 0.0f, false, {{0, 0}}},
+        {"potential, factor 1", true, 8.0f, 4.0f, 1.0f, true, {{0, 0}, {4, 0}, {8, 0}}},
+        {"potential, NaN factor", true, 8.0f, 4.0f, nan, true, {{0, 0}, {4, 0}, {8, 0}}},
+        {"potential, NaN step", true, 8.0f, nan, 2.0f, false, {{0, 0}}},
+    };
+    MP_PotentialSettings(30.0f, 10.0f, 3.0f, true);
+    for (const PathCase& c : paths) {
+        m_self->SetPosition(0.0f, 0.0f);
+        m_self->SetDirection(0.0f);
+        m_path->Clear();
+        m_path->AddPoint(50.0f, 50.0f, 100.0f);  // what the path held before is replaced
+        bool found = c.potential ? MP_PotentialPath(m_self, m_path, c.x, 0.0f, c.step, c.factor, -3, false)
+                                 : MP_LinearPath(m_self, m_path, c.x, 0.0f, c.step, -3, false);
+        EXPECT_EQ(found, c.found) << c.name;
+        EXPECT_EQ(Points(m_path), c.route) << c.name;
+        EXPECT_FLOAT_EQ(m_self->i_x, 0.0f) << c.name;
+        EXPECT_FLOAT_EQ(m_self->i_direction, 0.0f) << c.name;
+    }
+}
+
 TEST_F(Planning, LinearPathStopsAtAWall)
 {
     Wall(40.0f, 0.0f);

@@ -14,6 +14,7 @@
 #include "DrawCapture.h"
 #include "RealGLFixture.h"
 #include "datafile/DataFile.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Function/Function_GraphicsArgs.h"
@@ -842,6 +843,51 @@ TEST_F(Textures, ViewBoundsDepthAndMode)
     ASSERT_TRUE(Matrix_Inverse(scale));
     EXPECT_FLOAT_EQ(scale[0], 0.5f);
     EXPECT_FLOAT_EQ(scale[12], -3.0f);
+}
+
+// The room's layers at their fixed depths: backgrounds at 12000, foregrounds at -12000; in 3-D mode a
+// tile deeper than 11000 is drawn at 11000, and in 2-D mode every depth is 0.
+TEST_F(Textures, RoomLayersAndTilesDrawAtTheirDepths)
+{
+    CRoom room;
+    Run_Room = &room;
+    testing::internal::CaptureStdout();
+    int background = Background_CreateNew();
+    Background_Get(background)->CreateColour(8, 8, 0xFFFFFF, false);
+    testing::internal::GetCapturedStdout();
+    for (int i = 0; i < 2; i++) {
+        SRoomBackground* layer = room.GetBackground(i);
+        layer->visible = true;
+        layer->foreground = i == 1;
+        layer->index = background;
+        layer->x = 40.0f * float(i);  // the background at x 0, the foreground at x 40
+        layer->htiled = layer->vtiled = false;
+    }
+    const STile tile{20.0f, 0.0f, background, 0, 0, 8, 8, 20000.0f, 1, 1.0f, 1.0f, 0xFFFFFF, 1.0f, true};
+    room.AddTile(&tile);
+
+    struct Case {
+        bool mode3D;
+        float background, tile, foreground;
+    } cases[] = {{true, 12000.0f, 11000.0f, -12000.0f}, {false, 0.0f, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        Draws().clear();
+        g_GraphicsDisplay.mode3D = c.mode3D;
+        const int32_t rect[4] = {0, 0, 64, 64};
+        DrawTheRoom(rect);
+        // Each vertex's depth by the item its x belongs to.
+        std::vector<float> depths[3];
+        for (const SVertex& v : Quad()) depths[std::min(2, int(v.x) / 20)].push_back(v.z);
+        const float expected[3] = {c.background, c.tile, c.foreground};
+        for (int item = 0; item < 3; item++) {
+            EXPECT_FALSE(depths[item].empty()) << item;
+            EXPECT_EQ(depths[item], std::vector<float>(depths[item].size(), expected[item]))
+                << item << (c.mode3D ? " in 3-D" : " in 2-D");
+        }
+    }
+    g_GraphicsDisplay.mode3D = false;
+    Background_Delete(background);
+    Run_Room = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -36,7 +36,13 @@ float Distance(float x1, float y1, float x2, float y2)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// Starts a planned route at the instance's position.
+// A step that leaves the instance at a NaN position (a NaN step size or goal) gets a path search nowhere:
+// every later step would land at NaN again, never the same position twice and never over the length limit.
+bool AtNaN(const CInstance* inst)
+{
+    return std::isnan(inst->i_x) || std::isnan(inst->i_y);
+}
+
 // The points of a route being built: gathered here and handed to the path once at the end, since the path
 // computes itself anew on every point added (ten thousand points took seconds). The length is summed as
 // the path sums a straight open path's.
@@ -96,12 +102,12 @@ bool MP_LinearStep(CInstance* inst, float x, float y, float stepSize, int object
     const float px = inst->i_x, py = inst->i_y;
     if (px == x && py == y) return true;
     const float dist = Distance(px, py, x, y);
+    // A NaN step size or goal does not reach it.
+    const bool reached = stepSize >= dist;
     float tx = x, ty = y;
-    bool reached = true;
-    if (stepSize < dist) {
+    if (!reached) {
         tx = px + stepSize * (x - px) / dist;
         ty = py + stepSize * (y - py) / dist;
-        reached = false;
     }
     if (MP_IsFree(inst, tx, ty, object, checkAll)) {
         inst->SetDirection(MP_PointDirection(px, py, tx, ty));
@@ -157,7 +163,7 @@ void MP_PotentialSettings(float maxRotation, float rotationStep, float ahead, bo
 
 bool MP_LinearPath(CInstance* inst, CPath* path, float x, float y, float stepSize, int object, bool checkAll)
 {
-    if (path == nullptr || inst == nullptr || !(stepSize > 0.0f)) return false;
+    if (path == nullptr || inst == nullptr || stepSize <= 0.0f) return false;
     const float x0 = inst->i_x, y0 = inst->i_y, dir0 = inst->i_direction;
     SRoute route;
     route.Add(inst->i_x, inst->i_y);
@@ -168,7 +174,7 @@ bool MP_LinearPath(CInstance* inst, CPath* path, float x, float y, float stepSiz
             found = true;
             break;
         }
-        if (inst->i_x == bx && inst->i_y == by) break;
+        if ((inst->i_x == bx && inst->i_y == by) || AtNaN(inst)) break;
         route.Add(inst->i_x, inst->i_y);
     }
     if (found) route.Add(x, y);
@@ -181,7 +187,7 @@ bool MP_LinearPath(CInstance* inst, CPath* path, float x, float y, float stepSiz
 bool MP_PotentialPath(CInstance* inst, CPath* path, float x, float y, float stepSize, float factor, int object,
                       bool checkAll)
 {
-    if (path == nullptr || inst == nullptr || !(factor >= 1.0f) || !(stepSize > 0.0f)) return false;
+    if (path == nullptr || inst == nullptr || factor < 1.0f || stepSize <= 0.0f) return false;
     const float limit = factor * Distance(inst->i_x, inst->i_y, x, y);
     const float x0 = inst->i_x, y0 = inst->i_y, dir0 = inst->i_direction;
     SRoute route;
@@ -194,6 +200,7 @@ bool MP_PotentialPath(CInstance* inst, CPath* path, float x, float y, float step
             found = true;
             break;
         }
+        if (AtNaN(inst)) break;
         route.Add(inst->i_x, inst->i_y);
         previous = current;
         current = route.length;

@@ -77,9 +77,10 @@ bool Drawable(const CInstance* inst)
     return inst->IsLive() && inst->GetVisible();
 }
 
-void SetDrawingDepth(float depth)
+// Instances, tiles and particle systems are held in front of the backgrounds (in 2-D mode every depth is 0).
+void SetItemDepth(float depth)
 {
-    if (g_GraphicsDisplay.mode3D) GR_D3D_SetDepth(std::min(depth, MAX_3D_DEPTH));
+    GR_D3D_SetDepth(std::min(depth, MAX_3D_DEPTH));
 }
 
 // The frame index as a whole number the sprite draw takes modulo its frame count.
@@ -115,14 +116,14 @@ void DrawTile(const STile& tile, const int32_t rect[4])
 {
     CBackground* background = Background_Get(tile.background);
     if (background == nullptr || !TileVisible(tile, rect)) return;
-    SetDrawingDepth(tile.depth);
+    SetItemDepth(tile.depth);
     background->DrawPart(float(tile.left), float(tile.top), float(tile.width), float(tile.height), tile.x, tile.y,
                          tile.xscale, tile.yscale, tile.blend, tile.alpha);
 }
 
 void DrawParticlesAt(float depth)
 {
-    SetDrawingDepth(depth);
+    SetItemDepth(depth);
     ParticleSystem_DrawAtDepth(depth);
 }
 
@@ -312,7 +313,7 @@ void Room_ResetDrawState()
 
 void DrawInstance(CInstance* inst, bool floorFrame)
 {
-    SetDrawingDepth(inst->GetDepth());
+    if (g_GraphicsDisplay.mode3D) SetItemDepth(inst->GetDepth());
     const CObject* object = inst->GetObject();
     if (object != nullptr && object->HasEvent(EVENT_DRAW, EVENT_DRAW_NORMAL)) {
         PerformInstanceEvent(inst, inst, EVENT_DRAW, EVENT_DRAW_NORMAL);
@@ -380,7 +381,7 @@ void DrawTheRoom(const int32_t rect[4])
     if (flags != 0) Graphics::Clear(int(colour), 1.0f, 0, flags | 2 | 4);
 
     PerformDrawEventAll(rect, EVENT_DRAW, EVENT_DRAW_BEGIN);
-    SetDrawingDepth(BACKGROUND_DEPTH);
+    GR_D3D_SetDepth(BACKGROUND_DEPTH);
     DrawBackgroundLayers(room, rect, false);
     bool instances = room->GetActiveList()->GetHead() != nullptr;
     if (room->GetTileCount() > 0 || !instances) {
@@ -390,9 +391,9 @@ void DrawTheRoom(const int32_t rect[4])
     } else {
         DrawRoomInstances(room);
     }
-    SetDrawingDepth(FOREGROUND_DEPTH);
+    GR_D3D_SetDepth(FOREGROUND_DEPTH);
     DrawBackgroundLayers(room, rect, true);
-    SetDrawingDepth(DRAW_END_DEPTH);
+    GR_D3D_SetDepth(DRAW_END_DEPTH);
     PerformDrawEventAll(rect, EVENT_DRAW, EVENT_DRAW_END);
     if (Room_TestDrawHook != nullptr) Room_TestDrawHook();
 }

@@ -71,12 +71,13 @@ bool LinkNames(const char* kind, const uint8_t* body, uint32_t length, bool vari
         }
         int32_t id = resolve(name);
         if (id < 0) {
-            const char* what = variable ? "variable" : "function";
-            if (!Run_ChainedGame) return DataFile_LoadError("Error on load\nUnable to find %s %s\n", what, name);
+            // The report is cut to its buffer's size, however long the name.
+            char message[1024];
+            snprintf(message, sizeof message, "Error on load\nUnable to find %s %s\n",
+                     variable ? "variable" : "function", name);
+            if (!Run_ChainedGame) return DataFile_LoadError("%s", message);
             // A chained game ends in order: the message, the end requested, and the name's occurrences get
             // -1 while the rest is linked.
-            char message[1024];
-            snprintf(message, sizeof message, "Error on load\nUnable to find %s %s\n", what, name);
             ShowErrorMessage(message, true);
             Game_End();
             id = -1;
