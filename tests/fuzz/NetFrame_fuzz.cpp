@@ -29,23 +29,6 @@ void CheckEvent(int type)
     if (size == nullptr || size->value.real < 0 || size->value.real > double(s_Written)) __builtin_trap();
 }
 
-// A frame header may announce any payload an int holds, and the reader makes room for all of it at
-// once: the target keeps to streams whose headers announce at most 16 MiB, so that a run stays inside
-// its memory limit.
-bool AnnouncesAHugeFrame(const uint8_t* data, size_t size)
-{
-    for (size_t at = 0; at + 12 <= size; ++at) {
-        uint32_t magic, mark, third;
-        std::memcpy(&magic, data + at, 4);
-        std::memcpy(&mark, data + at + 4, 4);
-        std::memcpy(&third, data + at + 8, 4);
-        bool header = (magic == FRAME_MAGIC && mark == FRAME_HEADER_SIZE) ||
-                      (magic == DEBUG_FRAME_MAGIC && mark == DEBUG_FRAME_MARK);
-        if (header && third > (1u << 24)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -55,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         InitDsFunctions();
         ready = true;
     }
-    if (size < 1 || size > 60000 || AnnouncesAHugeFrame(data + 1, size - 1)) return 0;
+    if (size < 1 || size > 60000) return 0;
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
     Async_EventObserver = CheckEvent;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -32,6 +33,7 @@
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
 #include "RunnerWorld.h"
 #include "VMAssembler.h"
 
@@ -837,6 +839,67 @@ TEST_F(Debugger, WrongLoginIsDroppedAndTheThreadKeepsTheLinkDuringADialog)
     Debug_StopServiceThread();
     client.join();
     EXPECT_TRUE(wrongDropped);
+    EXPECT_EQ(status.size(), 16u);
+}
+
+// A request whose header announces nearly 2 GiB takes room only for the bytes that came; a client that
+// closes in the middle of it is gone, and the next client logs in and is answered.
+TEST_F(Debugger, AnAnnouncedLengthIsBelievedOnlyAsFarAsItsBytesArrive)
+{
+    Debug_NewServer();
+    ASSERT_TRUE(Debug_StartServer());
+    int port = Debug_GetServerPort();
+    std::atomic<int> phase{0};  // 1 logged in, 2 measured, 3 header sent, 4 looked at, 5 gone seen, 6 done
+    Bytes status;
+    std::thread client([&] {
+        auto waitFor = [&phase](int wanted) {
+            for (int i = 0; i < 5000 && phase < wanted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return phase >= wanted;
+        };
+        Client first;
+        if (first.Connect(port) && first.LogIn()) {
+            phase = 1;
+            if (waitFor(2)) {
+                Bytes cut;
+                for (uint32_t w : {0xBE11C0DEu, 44u, 0x7FFFFFF0u, 14u}) PutU32(cut, w);
+                cut.insert(cut.end(), {'a', 'b', 'c'});
+                first.Send(cut);
+                phase = 3;
+                waitFor(4);
+            }
+        }
+        first.Close();
+        Client second;
+        if (waitFor(5) && second.Connect(port) && second.LogIn()) status = second.Ask(14);
+        phase = 6;
+    });
+    auto tickUntil = [&phase](int wanted) {
+        for (int i = 0; i < 5000 && phase < wanted; ++i) {
+            Debug_Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    tickUntil(1);
+    EXPECT_TRUE(Debug_IsConnected());
+    // The largest change of the memory manager's total over every frame from here until the client is gone
+    // (the total is an int: a block of 2 GiB would wrap it).
+    int64_t before = MemoryManager::BytesInUse();
+    int64_t most = 0;
+    auto tick = [&] {
+        Debug_Tick();
+        most = std::max<int64_t>(most, std::llabs(int64_t(MemoryManager::BytesInUse()) - before));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    phase = 2;
+    for (int i = 0; i < 5000 && phase < 3; ++i) tick();
+    for (int i = 0; i < 50; ++i) tick();
+    phase = 4;
+    for (int i = 0; i < 5000 && Debug_IsConnected(); ++i) tick();
+    EXPECT_LT(most, 1 << 20);
+    EXPECT_FALSE(Debug_IsConnected());
+    phase = 5;
+    tickUntil(6);
+    client.join();
     EXPECT_EQ(status.size(), 16u);
 }
 

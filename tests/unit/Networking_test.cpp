@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -35,6 +36,7 @@
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "ObjectWorld.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -440,6 +442,54 @@ TEST_F(Networking, DamagedAndTruncatedFramesOnARawServer)
     ASSERT_TRUE(PumpEvents(before + 3));
     EXPECT_EQ(s_Events[before + 1].Type(), NETWORK_EVENT_CONNECT);
     EXPECT_EQ(s_Events[before + 2].data, "still here");
+}
+
+// A header that announces nearly 2 GiB takes no room for it: the packet buffer grows only with the bytes
+// that came. A peer that closes in the middle of such a frame is reported gone, and the server accepts and
+// serves the next client.
+TEST_F(Networking, AnnouncedLengthsTakeRoomOnlyAsTheirBytesArrive)
+{
+    int port = FreePort();
+    double server = Call("network_create_server_raw", {Real(0), Real(port), Real(4)});
+    ASSERT_GE(server, 0);
+    struct Case {
+        const char* what;
+        std::string header;
+    };
+    const Case cases[] = {
+        {"a game frame", Word(FRAME_MAGIC) + Word(12) + Word(0x7FFFFFF0u)},
+        {"a debugger frame", Word(DEBUG_FRAME_MAGIC) + Word(DEBUG_FRAME_MARK) + Word(0x7FFFFFF0u)},
+    };
+    for (const Case& c : cases) {
+        s_Events.clear();
+        TestPeer peer;
+        ASSERT_TRUE(peer.Connect(port)) << c.what;
+        ASSERT_TRUE(PumpEvents(1)) << c.what;
+        int accepted = s_Events[0].Int("socket");
+        kjSocket* socket = Network_Slots[accepted].socket;
+        ASSERT_NE(socket, nullptr) << c.what;
+        int64_t before = MemoryManager::BytesInUse();
+        peer.Send(c.header + "a few bytes");
+        PumpUntil([socket] { return socket->receivedCount >= 23; }, 2000);
+        EXPECT_EQ(socket->receivedCount, 23) << c.what;
+        EXPECT_LE(socket->packetBufferSize, 65536) << c.what;
+        // The running total is an int: a block of 2 GiB would wrap it.
+        EXPECT_LT(std::llabs(int64_t(MemoryManager::BytesInUse()) - before), 65536) << c.what;
+        peer.Close();
+        ASSERT_TRUE(PumpEvents(2)) << c.what;
+        EXPECT_EQ(s_Events[1].Type(), NETWORK_EVENT_DISCONNECT) << c.what;
+        EXPECT_EQ(s_Events[1].Int("socket"), accepted) << c.what;
+        EXPECT_FALSE(Network_Slots[accepted].used) << c.what;
+
+        TestPeer next;
+        ASSERT_TRUE(next.Connect(port)) << c.what;
+        next.Send(Frame("after it"));
+        ASSERT_TRUE(PumpEvents(4)) << c.what;
+        EXPECT_EQ(s_Events[2].Type(), NETWORK_EVENT_CONNECT) << c.what;
+        EXPECT_EQ(s_Events[3].data, "after it") << c.what;
+        next.Close();
+        ASSERT_TRUE(PumpEvents(5)) << c.what;
+    }
 }
 
 // A packet of any size an int holds goes in one frame and arrives in one event; a datagram larger than the

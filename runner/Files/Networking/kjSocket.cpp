@@ -763,8 +763,8 @@ bool kjSocket::ReceiveTCPPackets(kjServer* server)
                 }
                 expectedLength = -1;
             } else {
+                // The announced length is not believed yet: room is made as the frame's bytes come.
                 expectedLength = Network_FrameLength(packetBuffer);
-                if (expectedLength > packetBufferSize) GrowPacketBuffer(expectedLength);
             }
         }
         // 2. and 3. The body: the rest of the frame, or what fits for plain data.
@@ -772,6 +772,10 @@ bool kjSocket::ReceiveTCPPackets(kjServer* server)
         if (room > 0) {
             int available = Available();
             if (available <= 0) break;
+            if (expectedLength > 0) {
+                MakeFrameRoom(available < room ? available : room);
+                if (room > packetBufferSize - receivedCount) room = packetBufferSize - receivedCount;
+            }
             int n = Recv(packetBuffer + receivedCount, room, 0);
             if (n <= 0) break;
             anyRead = true;
@@ -797,6 +801,17 @@ bool kjSocket::ReceiveTCPPackets(kjServer* server)
     // 6. Plain data is handed on in the pieces in which it was read.
     if (expectedLength == -1 && receivedCount > 0) DeliverAccumulated(server);
     return anyRead;
+}
+
+void kjSocket::MakeFrameRoom(int arrived)
+{
+    int needed = receivedCount + arrived;
+    if (needed <= packetBufferSize) return;
+    // The buffer at least doubles, so that a long frame is copied a few times only, but never past the
+    // frame's end nor to more than twice the bytes that came.
+    int64_t doubled = int64_t(packetBufferSize) * 2;
+    int64_t size = doubled < expectedLength ? doubled : expectedLength;
+    GrowPacketBuffer(size > needed ? int(size) : needed);
 }
 
 void kjSocket::DeliverAccumulated(kjServer* server)

@@ -159,6 +159,8 @@ private:
     bool ReceiveTCPPackets(kjServer* server);
     void DeliverAccumulated(kjServer* server);
     void GrowPacketBuffer(int size);
+    // Room in the packet buffer for this many more bytes of the frame being gathered.
+    void MakeFrameRoom(int arrived);
     void CloseDescriptor();
     bool SendHeld();
     // Room for an outgoing packet. Packets are built apart from the packet buffer, which may hold a
