@@ -558,6 +558,34 @@ TEST_F(Extension, AFunctionOfALargeIdIsBound)
     EXPECT_EQ(CallCompiled(2000000, {Real(2), Real(3)}).Real(), 5.0);
 }
 
+// The bindings take one entry per id a function has: a far id does not make the runner allocate (and clear)
+// a table reaching up to it, while the ids between still answer as unbound ones did.
+TEST_F(Extension, AFarIdTakesOneBindingAndTheIdsBeforeItStayUnbound)
+{
+    DataFile::ExtensionFile native;
+    native.fileName = LIBRARY;
+    native.functions = {Function("pkg_near", 3, 2, {2, 2}, "ext_add"), Function("pkg_far", 2000000, 2, {2, 2}, "ext_add")};
+    DataFile::Game game;
+    game.extensions = {DataFile::ExtensionPackage{"farpkg", "farfolder", std::nullopt, {native}}};
+    std::vector<uint8_t> bytes = Bytes(game);
+    ASSERT_TRUE(LoadExtensions(bytes)) << DataFile_FaultText();
+    const int32_t before = MemoryManager::BytesInUse();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Extension_Prepare());
+    testing::internal::GetCapturedStdout();
+    EXPECT_LT(MemoryManager::BytesInUse() - before, 1 << 20) << "a table up to the far id was made";
+    EXPECT_EQ(CallCompiled(3, {Real(2), Real(3)}).Real(), 5.0);
+    EXPECT_EQ(CallCompiled(2000000, {Real(20), Real(30)}).Real(), 50.0);
+    for (int unbound : {0, 4, 1999999}) {
+        EXPECT_EQ(Extension_GetFunctionKind(unbound), EXTENSION_KIND_NATIVE) << unbound;
+        EXPECT_EQ(Extension_GetFunctionCode(unbound), nullptr) << unbound;
+        EXPECT_EQ(Extension_GetFunctionName(unbound), nullptr) << unbound;
+    }
+    Value result;
+    EXPECT_TRUE(Extension_CallNative(1999999, 0, nullptr, &result)) << "an id below the highest has an empty entry";
+    EXPECT_FALSE(Extension_CallNative(2000001, 0, nullptr, &result)) << "an id past the highest has none";
+}
+
 TEST_F(Extension, AFunctionOfAnyArgumentCountLoadsAndEveryCallYieldsZero)
 {
     // The count -1 is read as written, not as a list of 4294967295 types; the library function is a real one.

@@ -543,6 +543,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOnUnchanged)
     const Case cases[] = {
         {"current room", 8, 5},
         {"pending room", 12, -5},
+        {"pending room past every room a change can enter", 12, 0x7FFFFFFF},
         {"room count", header, 0x7FFFFFF},
         {"flag count", header - 4 - size_t(Variable_GetGlobalFlagCount()) * 4, 100001},
     };

@@ -715,7 +715,7 @@ TEST(VectorPayload, OddButSoundPayloadsAreRead)
              path.fillFringeEdges = {0, 1};
              path.fillFringeOffsets.assign(2 * 6, 0.5f);
          }},
-        {"a mask whose runs stop short", [](DataFile::VectorSprite& v) { v.masks[0].resize(3); }},
+        {"a mask whose runs stop short", [](DataFile::VectorSprite& v) { v.masks[0] = {1, 0, 1, 0}; }},
     };
     for (const Case& c : cases) {
         DataFile::VectorSprite v = SkeletonFixture::Square();
@@ -732,7 +732,7 @@ TEST(VectorPayload, OddButSoundPayloadsAreRead)
     }
 
     DataFile::VectorSprite shortMask = SkeletonFixture::Square();
-    shortMask.masks[0].resize(3);
+    shortMask.masks[0] = {1, 0, 1, 0};  // four runs, which could cover 512 bytes
     std::vector<uint8_t> payload = DataFile::VectorPayload(shortMask);
     CSprite sprite;
     const char* error = "";
@@ -740,7 +740,7 @@ TEST(VectorPayload, OddButSoundPayloadsAreRead)
     ASSERT_EQ(sprite.GetMaskCount(), 1);
     const SSpriteMask* mask = sprite.GetMask(0);
     ASSERT_EQ(mask->size, 400u);
-    EXPECT_EQ(std::count(mask->data, mask->data + 400, 1), 3);
+    EXPECT_EQ(std::count(mask->data, mask->data + 400, 1), 2);
     EXPECT_EQ(mask->data[2], 1);
     EXPECT_EQ(mask->data[3], 0);
 
@@ -781,6 +781,36 @@ TEST(VectorPayload, MasksOfASizeWithNoPixelsLoad)
         EXPECT_TRUE(sprite.HasMasks());
         ASSERT_EQ(sprite.GetMaskCount(), 2);
         EXPECT_EQ(sprite.GetMask(1)->size, 0u);
+    }
+}
+
+// A mask whose runs, each at most 128 bytes, could never cover its width x height is refused before any
+// mask is made: otherwise two words of a few-byte payload would make blocks of up to 2 GiB each.
+TEST(VectorPayload, MasksTheirRunsCannotCoverAreRefusedBeforeTheyAreMade)
+{
+    struct Case {
+        int32_t side;
+        std::vector<uint8_t> mask;
+        bool loads;
+    };
+    const Case cases[] = {
+        {46340, {}, false},                                      // 2^31 bytes less a little, from no runs
+        {20, std::vector<uint8_t>(size_t(3 * 128), 1), false},   // three full runs: 384 of 400 bytes
+        {20, std::vector<uint8_t>(size_t(3 * 128 + 1), 1), true}, // four runs could cover it
+    };
+    for (const Case& c : cases) {
+        DataFile::VectorSprite v = SkeletonFixture::Square();
+        v.maskWidth = v.maskHeight = c.side;
+        v.masks = {c.mask, c.mask};
+        std::vector<uint8_t> payload = DataFile::VectorPayload(v);
+        CSprite sprite;
+        const char* error = "";
+        const bool loaded = sprite.LoadVector(payload.data(), uint32_t(payload.size()), 0, 0, &error);
+        ASSERT_EQ(loaded, c.loads) << c.side << " with " << c.mask.size() << " mask bytes";
+        if (!loaded) {
+            EXPECT_STREQ(error, "a run-length mask does not expand to its size");
+            EXPECT_FALSE(sprite.HasMasks());
+        }
     }
 }
 

@@ -1290,18 +1290,16 @@ TEST(PathStreams, PathsAndTheTable)
         EXPECT_FALSE(path.LoadFromStream(s.get())) << bad.first << " " << bad.second;
         EXPECT_EQ(path.GetCount(), 3) << "untouched";
     }
-    // Points past the end of the stream read as zeros.
-    for (int count : {5, 5000}) {
+    // A count of points the stream cannot hold is damage: nothing is allocated on the stream's word and the
+    // path stays as it was.
+    for (int count : {5000, 100000000}) {
         s = std::make_unique<MemoryStream>(0);
         writePath(s.get(), 530, 2);
         s->SetPosition(16);
         s->WriteInteger(count);
         s->SetPosition(0);
-        ASSERT_TRUE(path.LoadFromStream(s.get())) << count;
-        EXPECT_EQ(path.GetCount(), count);
-        EXPECT_FLOAT_EQ(path.GetPoint(1)->x, 10.0f);
-        EXPECT_EQ(path.GetPoint(count - 1)->x, 0.0f);
-        EXPECT_EQ(path.GetPoint(count - 1)->speed, 0.0f);
+        EXPECT_FALSE(path.LoadFromStream(s.get())) << count;
+        EXPECT_EQ(path.GetCount(), 3) << "untouched";
     }
 
     for (int version : {420, 800}) {
@@ -1341,17 +1339,17 @@ TEST(PathStreams, PathsAndTheTable)
     EXPECT_FALSE(Path_LoadFromStream(s.get()));
     EXPECT_EQ(Path_Find("path_ok"), 0);
     EXPECT_FALSE(Path_Exists(1));
-    // Rows past the end of a table read as empty slots.
-    s = std::make_unique<MemoryStream>(0);
-    for (int word : {420, 40}) s->WriteInteger(word);
-    s->WriteBoolean(true);
-    s->WriteString("path_first");
-    writePath(s.get(), 530, 2);
-    s->SetPosition(0);
-    ASSERT_TRUE(Path_LoadFromStream(s.get()));
-    EXPECT_EQ(Path_Count(), 40);
-    EXPECT_EQ(Path_Find("path_first"), 0);
-    for (int slot = 1; slot < 40; slot++) EXPECT_FALSE(Path_Exists(slot)) << slot;
+    // A table counting more rows than the stream has words for is damage: the table does not grow to it.
+    for (int rows : {40, 100000000}) {
+        s = std::make_unique<MemoryStream>(0);
+        for (int word : {420, rows}) s->WriteInteger(word);
+        s->WriteBoolean(true);
+        s->WriteString("path_first");
+        writePath(s.get(), 530, 2);
+        s->SetPosition(0);
+        EXPECT_FALSE(Path_LoadFromStream(s.get())) << rows;
+        EXPECT_LT(Path_Count(), 40) << rows;
+    }
     for (std::vector<int> words : {std::vector<int>{421, 0}, {800, 5000000}, {800, 1, 1234}, {420, -1}}) {
         s = std::make_unique<MemoryStream>(0);
         for (int word : words) s->WriteInteger(word);

@@ -2,9 +2,11 @@
 // preparation into callable functions, the initialisation and finalisation runs, and the calls.
 #include "Files/Extension/Extension_Main.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Constant.h"
@@ -39,7 +41,8 @@ constexpr uint32_t FUNCTION_HEADER = 24;
 int s_PackageCount = 0;
 CExtensionPackage** s_Packages = nullptr;
 
-// The binding tables, indexed by extension id from 0 to the highest id; empty before preparation.
+// The binding table: one entry per extension id that a function has, in ascending id order; empty before
+// preparation. It holds only the ids the packages use, so a far id costs one entry, not a table up to it.
 struct SExtensionBinding {
     int native;  // the native definition, -1 none
     int kind;
@@ -47,11 +50,12 @@ struct SExtensionBinding {
     char* codeText;  // the text that the code was compiled from (the code borrows it)
     CExtensionFunction* function;
 };
-// Extension ids index the binding table, a block of highest id + 1 entries whose size is 32 bits: a data
-// file with an id above this is damaged.
+// The highest extension id a data file may give (as many ids as a 32-bit block of bindings could index);
+// one above is damage.
 constexpr int MAX_EXTENSION_ID = int(UINT32_MAX / sizeof(SExtensionBinding)) - 1;
-int s_TableSize = 0;
+int s_TableSize = 0;  // the entries held
 SExtensionBinding* s_Bindings = nullptr;
+int* s_BindingIds = nullptr;  // the id of each entry, ascending
 
 void FreeBindings()
 {
@@ -61,12 +65,25 @@ void FreeBindings()
     }
     MemoryManager::Free(s_Bindings);
     s_Bindings = nullptr;
+    MemoryManager::Free(s_BindingIds);
+    s_BindingIds = nullptr;
     s_TableSize = 0;
 }
 
+SExtensionBinding* FindBinding(int extId)
+{
+    const int* end = s_BindingIds + s_TableSize;
+    const int* at = std::lower_bound(static_cast<const int*>(s_BindingIds), end, extId);
+    return at != end && *at == extId ? &s_Bindings[at - s_BindingIds] : nullptr;
+}
+
+// An id up to the highest that no function has answers with an empty entry.
 const SExtensionBinding* Binding(int extId)
 {
-    return extId >= 0 && extId < s_TableSize ? &s_Bindings[extId] : nullptr;
+    static const SExtensionBinding s_Empty = {-1, EXTENSION_KIND_NATIVE, nullptr, nullptr, nullptr};
+    if (s_Bindings == nullptr || extId < 0 || extId > s_BindingIds[s_TableSize - 1]) return nullptr;
+    const SExtensionBinding* binding = FindBinding(extId);
+    return binding != nullptr ? binding : &s_Empty;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -339,24 +356,31 @@ bool Extension_Prepare()
         }
     }
 
-    int highest = 0;
+    // Id 0 always has an entry, so the table is never empty.
+    std::vector<int> ids = {0};
     for (int p = 0; p < s_PackageCount; ++p) {
         if (s_Packages[p] == nullptr) continue;
         for (int f = 0; f < s_Packages[p]->Files().Count(); ++f) {
             const CExtensionFile* file = s_Packages[p]->Files().Get(f);
             for (int k = 0; k < file->Functions().Count(); ++k) {
-                const CExtensionFunction* function = file->Functions().Get(k);
                 // The load refuses ids above the bound.
-                int id = function->GetId();
-                if (id > highest && id <= MAX_EXTENSION_ID) highest = id;
+                int id = file->Functions().Get(k)->GetId();
+                if (id >= 0 && id <= MAX_EXTENSION_ID) ids.push_back(id);
             }
         }
     }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 
-    s_TableSize = highest + 1;
+    s_TableSize = int(ids.size());
     s_Bindings = static_cast<SExtensionBinding*>(
         MemoryManager::Alloc(uint32_t(s_TableSize) * sizeof(SExtensionBinding), __FILE__, __LINE__, true));
-    for (int i = 0; i < s_TableSize; ++i) s_Bindings[i].native = -1;
+    s_BindingIds = static_cast<int*>(
+        MemoryManager::Alloc(uint32_t(s_TableSize) * uint32_t(sizeof(int)), __FILE__, __LINE__, false));
+    for (int i = 0; i < s_TableSize; ++i) {
+        s_BindingIds[i] = ids[size_t(i)];
+        s_Bindings[i].native = -1;
+    }
 
     for (int p = 0; p < s_PackageCount; ++p) {
         CExtensionPackage* package = s_Packages[p];
@@ -367,10 +391,9 @@ bool Extension_Prepare()
                 CExtensionFunction* function = file->Functions().Get(k);
                 function->SetPackage(package);
                 // A function without an id (or with one out of range) gets no binding.
-                int id = function->GetId();
-                if (id < 0 || id >= s_TableSize) continue;
+                SExtensionBinding* binding = FindBinding(function->GetId());
+                if (binding == nullptr) continue;
                 // A later function with the same id owns the entry.
-                SExtensionBinding* binding = &s_Bindings[id];
                 delete binding->code;
                 MemoryManager::Free(binding->codeText);
                 *binding = {-1, EXTENSION_KIND_NATIVE, nullptr, nullptr, function};

@@ -98,9 +98,9 @@ bool CPath::LoadFromStream(MemoryStream* stream)
     const bool closed = stream->ReadBoolean();
     const int32_t precision = stream->ReadInteger();
     const int32_t count = stream->ReadInteger();
-    // Points past the end of the stream read as zeros; a count whose points one block cannot hold (a
-    // negative one among them) is refused before anything is allocated.
-    if (count < 0 || uint32_t(count) > MEMORY_MOST_BLOCK / sizeof(SPathPoint)) return false;
+    // A count beyond the points the stream holds is damage: refused before anything is allocated.
+    constexpr int64_t POINT_BYTES = 24;
+    if (count < 0 || count > (int64_t(stream->GetSize()) - stream->GetPosition()) / POINT_BYTES) return false;
     SPathPoint* points = count > 0 ? static_cast<SPathPoint*>(MemoryManager::Alloc(
                                          uint32_t(count) * uint32_t(sizeof(SPathPoint)), __FILE__, __LINE__, false))
                                    : nullptr;

@@ -85,9 +85,8 @@ bool Path_LoadFromStream(MemoryStream* stream)
     const int32_t version = stream->ReadInteger();
     if (version != 420 && version != 800) return false;
     const int32_t count = stream->ReadInteger();
-    // Rows past the end of the stream read as empty slots; a count whose slots one block cannot hold (a
-    // negative one among them) is refused before anything is allocated.
-    if (count < 0 || uint32_t(count) > MEMORY_MOST_BLOCK / sizeof(CPath*)) return false;
+    // Every row takes at least one 4-byte word, so a larger count is damage, refused before the table grows.
+    if (count < 0 || count > (int64_t(stream->GetSize()) - stream->GetPosition()) / 4) return false;
     s_Paths.Resize(count);
     for (int32_t i = 0; i < count; i++) {
         MemoryStream* block = version == 800 ? ZDecompressStream(stream) : nullptr;

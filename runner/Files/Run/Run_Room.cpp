@@ -232,12 +232,17 @@ void Run_LeaveRoom(bool gameEnd)
     Run_SetRoom(nullptr);
 }
 
+bool Run_RoomIndexEnterable(int roomIndex)
+{
+    return roomIndex >= 0 && roomIndex <= Room_Count() + ROOM_INDEX_SLACK;
+}
+
 void Run_EnterRoom(int roomIndex, bool gameStart)
 {
     New_Room = -1;
     if (gameStart) IO_Clear();
     Effect_Clear();
-    if (roomIndex < 0 || roomIndex > Room_Count() + ROOM_INDEX_SLACK) {
+    if (!Run_RoomIndexEnterable(roomIndex)) {
         New_Room = -100;
         return;
     }

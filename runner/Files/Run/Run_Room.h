@@ -13,6 +13,9 @@ void EndGame();
 // the room resource; then the carried persistent instances, the create events and creation codes of a
 // new room, Game Start (gameStart), the room's creation code and Room Start.
 void Run_EnterRoom(int roomIndex, bool gameStart);
+// Whether Run_EnterRoom can enter a room of that index; an index far past the room table ends the game
+// instead (only damaged data names one).
+bool Run_RoomIndexEnterable(int roomIndex);
 // Room End (and Game End with gameEnd) on every instance; the persistent instances leave as copies in
 // the carry list; the room is kept when it is persistent, else deleted.
 void Run_LeaveRoom(bool gameEnd);

@@ -105,10 +105,11 @@ bool ReadWhole(IBuffer* b)
 }
 
 // A pending-room code that the frame can act on: nothing pending, end, restart, leave, or a room to enter
-// (a room the game has no resource for is entered as an empty room, as a room change does).
+// (a room the game has no resource for is entered as an empty room, as a room change does). An index far
+// past the room table names no room a game could have gone to: the change would end the game.
 bool KnownRoomCode(int32_t code)
 {
-    return code == -1 || code == -100 || code == -200 || code == -400 || code >= 0;
+    return code == -1 || code == -100 || code == -200 || code == -400 || Run_RoomIndexEnterable(code);
 }
 
 bool ReadHeader(IBuffer* b, SSavedHeader* h)

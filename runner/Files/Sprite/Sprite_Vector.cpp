@@ -31,6 +31,8 @@ namespace {
 constexpr uint32_t MAX_POINTS = 65536;
 // A mask is one block of width x height bytes, indexed by int.
 constexpr uint64_t MAX_MASK_BYTES = uint64_t(INT32_MAX);
+// One byte of run-length data covers at most this many mask bytes.
+constexpr uint64_t MASK_RUN_LENGTH = 128;
 
 // The transformed fill points, fill outer points, line points and line outer points of the path drawn.
 float s_Scratch[4][MAX_POINTS * 2];
@@ -571,7 +573,7 @@ bool CSprite::LoadVector(const uint8_t* payload, uint32_t size, int xorig, int y
                 m_width = maskWidth;
                 m_height = maskHeight;
                 if (!m_vectorFromFile) m_precise = true;
-                if (!LoadMasksRLE(blocks, sizes, int(maskCount))) r.Fail("a run-length mask expands past its size");
+                if (!LoadMasksRLE(blocks, sizes, int(maskCount))) r.Fail("a run-length mask does not expand to its size");
             }
             MemoryManager::Free(blocks);
             MemoryManager::Free(sizes);
@@ -624,6 +626,9 @@ bool CSprite::LoadMasksRLE(const uint8_t* const* masks, const uint32_t* sizes, i
     m_masks = AllocArray<SSpriteMask>(uint64_t(count));
     m_maskCount = count;
     for (int k = 0; k < count; k++) {
+        // Checked before the mask is allocated: runs too few to cover it, even at their longest, make no
+        // mask of this size, and a few bytes must not make a block as large as the size words name.
+        if (uint64_t(sizes[k]) * MASK_RUN_LENGTH < size) return false;
         m_masks[k].size = size;
         m_masks[k].data = AllocArray<uint8_t>(size);
         uint32_t at = 0;
