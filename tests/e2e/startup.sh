@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Start-up of the real runner: the console lines of every start-up step in order on a data file written
-# by mkgame, the game ending by itself, a game chained after one that an error ended reporting its own
-# errors, the one clear line and status 1 without an X display, and status 1
-# with the unknown chunk named (a tag of control bytes escaped) and "Failed to load the game" when the data
-# file holds a chunk it does not know, and status 1 with a clear message for damaged files: no header, a
-# room order naming no room, a damaged object, two chunks of one tag, sprites the objects name and the file
-# lacks; none of them leaves memory behind.
+# by mkgame (a header and no rooms), the game ending by itself with status 0, a game chained after one
+# that an error ended reporting its own errors, the one clear line and status 1 without an X display, and
+# status 1 with the unknown chunk named (a tag of control bytes escaped) and "Failed to load the game" when
+# the data file holds a chunk it does not know, and status 1 with a clear message for damaged files: a file
+# cut short, a padded file, an empty frame, a room order naming no room, a damaged object, two chunks of one
+# tag, sprites the objects name and the file lacks; none of them leaves memory behind.
 set -uo pipefail
 runner="$1"
 bindir="${RUNNER_BINARY_DIR:-$(dirname "$runner")}"
@@ -20,7 +20,8 @@ cp "$runner" "$work/game/runner"
 
 fail() { echo "FAIL: $*"; echo "---- output"; cat "$work/out.txt"; exit 1; }
 
-# Started from another folder, with a user "-game" that the appended one overrides.
+# Started from another folder, with a user "-game" that the appended one overrides. The file has a header
+# and no rooms: the game has no room to start in and ends in its first frame.
 (cd / && timeout 120 "$work/game/runner" -noaudio -game elsewhere.unx -headless >"$work/out.txt" 2>&1)
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
@@ -128,8 +129,18 @@ def body(tag):
             return at + 8
         at += 8 + length
     raise SystemExit("no chunk " + tag.decode())
-if kind == "empty":
+def order(header):
+    # The room order's count: its place in the general header follows the header's version.
+    version = data[header + 1]
+    return header + ({10: 0x68, 11: 0x70, 12: 0x78, 13: 0x7C, 14: 0x80}.get(version, 0x24 if version < 8 else 0x64))
+if kind == "short":
+    data = data[:len(data) // 2]
+elif kind == "padded":
+    data += bytes(16)
+elif kind == "empty":
     data = bytearray(b"FORM\0\0\0\0")
+elif kind == "order":
+    struct.pack_into("<I", data, order(body(b"GEN8")) + 4, 9999)
 elif kind in ("twocode", "nosprites"):
     # The sprite chunk renamed: a second CODE chunk, or a chunk both passes skip (the file then has no sprites).
     at = body(b"SPRT") - 8
@@ -144,8 +155,13 @@ elif kind == "object":
 open(path, "wb").write(data)
 PY
 }
-# The object case needs a game with objects: the views test's game; the sprite chunk's cases the real game.
+# The room order and object cases need a game with a room and objects: the views test's game; the sprite
+# chunk's cases the real game.
 cases=(
+  "short|mkgame|Damaged data file: the frame's length "
+  "padded|mkgame|Damaged data file: the frame's length "
+  'empty|mkgame|Damaged data file: the frame holds no chunk'
+  'order|mkviewsgame|Damaged data file: entry 0 of the room order names room 9999, which does not exist'
   'object|mkviewsgame|Damaged data file: object 0: 13 event types in its event table'
   'twocode|game.unx|Damaged data file: chunk CODE appears twice, at '
   'nosprites|game.unx|Damaged data file: object '
@@ -169,15 +185,5 @@ for entry in "${cases[@]}"; do
   grep -q -F "Run_Start" "$work/out.txt" && fail "$kind: the game was started"
   grep -q "LeakSanitizer" "$work/out.txt" && fail "$kind: memory of the failed load was left behind"
 done
-
-# A frame with no chunks holds no resources: the game has no room to start in and ends at once, status 0.
-"$bindir/mkgame" "$work/game/game.unx" || { echo "FAIL: mkgame"; exit 1; }
-damage empty || { echo "FAIL: damage empty"; exit 1; }
-(cd / && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 timeout 120 "$work/game/runner" -noaudio -headless \
-  >"$work/out.txt" 2>&1)
-status=$?
-[ "$status" -eq 0 ] || fail "empty FORM: exit status $status, expected 0"
-grep -q -F "Damaged data file" "$work/out.txt" && fail "empty FORM: reported as damaged"
-grep -q "LeakSanitizer" "$work/out.txt" && fail "empty FORM: memory was left behind"
 
 echo "PASS"

@@ -162,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
             return read;
         });
     }
+    if (loaded) Room_CheckOrder();
 
     Script_FreeAll();
     TimeLine_FreeAll();

@@ -99,6 +99,7 @@ Game TextGame(decltype(Game::scripts) scripts)
     game.variables.clear();
     game.functions.clear();
     game.rooms.clear();  // rooms of a text game carry their code as text; these scripts need none
+    game.header.roomOrder.clear();
     game.scripts = std::move(scripts);
     return game;
 }
@@ -584,6 +585,26 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
         int codeSprites = 0;  // the sprite slots the compiled code names
     };
     std::vector<Case> cases;
+    // The frame: a file cut short or padded (its length no longer the file size minus 8), and one with no
+    // chunk at all, are damaged before anything is read.
+    const std::vector<uint8_t> good = Bytes(SmallGame());
+    const std::string frameSize = std::to_string(good.size() - 8);
+    std::vector<uint8_t> cutShort(good.begin(), good.end() - 100);
+    cases.push_back({"cut short", cutShort, true,
+                     "Damaged data file: the frame's length " + frameSize + " is not the file size " +
+                         std::to_string(cutShort.size()) + " minus 8"});
+    std::vector<uint8_t> padded = good;
+    padded.resize(good.size() + 4, 0);
+    cases.push_back({"padded", padded, true,
+                     "Damaged data file: the frame's length " + frameSize + " is not the file size " +
+                         std::to_string(padded.size()) + " minus 8"});
+    cases.push_back({"empty FORM", {'F', 'O', 'R', 'M', 0, 0, 0, 0}, true,
+                     "Damaged data file: the frame holds no chunk"});
+    // A room order naming a room the file lacks: the game could not start in it or go on to it.
+    Game strayOrder = SmallGame();
+    strayOrder.header.roomOrder = {0, 7};
+    cases.push_back({"room order", Bytes(strayOrder), false,
+                     "Damaged data file: entry 1 of the room order names room 7, which does not exist"});
     Game damagedObject = SmallGame();
     Object object;
     object.name = "obj_thing";
@@ -668,10 +689,10 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
     Code_GameLink->fontCount = 0;
 }
 
-// Files that hold nothing the loader would read outside the file load, however unusual: a frame whose
-// length is not the file size minus 8 (no chunk is read), no general header, a room order naming a room
-// that is not there, an empty VARI name, a chain whose count exceeds the file's words, bytecode whose last
-// instruction is cut by its entry's end, a room listing more instance slots than records fit in the file.
+// Files that hold nothing the loader would read outside the file load, however unusual: no general header
+// (other chunks only), a header with no rooms, an empty VARI name, a chain whose count exceeds the file's
+// words, bytecode whose last instruction is cut by its entry's end, a room listing more instance slots than
+// records fit in the file.
 TEST_F(DataLoad, UnusualFilesThatReadNothingOutsideTheFileLoad)
 {
     // Builtin variable 0 ("x"): its id leaves a chain's distance at 0 once the chain is patched.
@@ -687,34 +708,25 @@ TEST_F(DataLoad, UnusualFilesThatReadNothingOutsideTheFileLoad)
     std::vector<Case> cases;
     const std::vector<uint8_t> good = Bytes(SmallGame());
     const size_t code = Get32(good, ChunkBody(good, "CODE") + 4);  // code entry 0
-    auto noRooms = [](const std::vector<uint8_t>&, const std::string& console) {
-        EXPECT_EQ(Room_First(), -1);
-        EXPECT_EQ(g_GameOptions.windowWidth, 800);
-        EXPECT_EQ(console.find("Get Header Information"), std::string::npos) << console;
-    };
-    {
-        std::vector<uint8_t> b = good;
-        Put32(b, 4, Get32(b, 4) + 1);
-        cases.push_back({"frame length not the size minus 8", b,
-                         [&](const std::vector<uint8_t>& file, const std::string& console) {
-                             noRooms(file, console);
-                             EXPECT_EQ(console.find("Process Chunk:"), std::string::npos) << console;
-                         }});
-    }
-    cases.push_back({"empty FORM", {'F', 'O', 'R', 'M', 0, 0, 0, 0}, noRooms});
     {
         std::vector<uint8_t> b = good;
         std::memcpy(&b[ChunkBody(b, "GEN8") - 8], "DAFL", 4);
-        cases.push_back({"no general header", b, noRooms});
+        cases.push_back({"no general header", b, [](const std::vector<uint8_t>&, const std::string& console) {
+                             EXPECT_EQ(Room_First(), -1);
+                             EXPECT_EQ(g_GameOptions.windowWidth, 800);
+                             EXPECT_EQ(console.find("Get Header Information"), std::string::npos) << console;
+                             EXPECT_NE(console.find("Process Chunk: ROOM"), std::string::npos) << console;
+                         }});
     }
     {
+        // The game has nothing to start in: start-up ends it in its first frame.
         Game game = SmallGame();
-        game.header.roomOrder = {0, 7};
-        cases.push_back({"room order naming a missing room", Bytes(game),
-                         [](const std::vector<uint8_t>&, const std::string&) {
-                             EXPECT_EQ(Room_First(), 0);
-                             EXPECT_EQ(Room_Next(0), 7);
-                             EXPECT_FALSE(Room_Exists(7));
+        game.header.roomOrder.clear();
+        game.rooms.clear();
+        cases.push_back({"header with no rooms", Bytes(game), [](const std::vector<uint8_t>&, const std::string&) {
+                             EXPECT_EQ(Room_First(), -1);
+                             EXPECT_EQ(Room_Count(), 0);
+                             EXPECT_EQ(g_GameOptions.windowWidth, 640);
                          }});
     }
     {

@@ -168,6 +168,16 @@ void Room_ReadOrder(const uint8_t* header, int)
     s_OrderCount = int32_t(count);
 }
 
+bool Room_CheckOrder()
+{
+    for (int32_t i = 0; i < s_OrderCount; ++i) {
+        if (!Room_Exists(s_Order[i])) {
+            return DataFile_Damaged("entry %d of the room order names room %d, which does not exist", i, s_Order[i]);
+        }
+    }
+    return true;
+}
+
 void Room_SetLastInstanceID(int id)
 {
     s_LastInstanceId = id;

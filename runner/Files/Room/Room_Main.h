@@ -21,6 +21,9 @@ uint32_t Room_OrderOffset(int version);
 // Reads the room order from the general header at the place its own version byte gives (bytecodeVersion
 // is not used); the header reader has checked that the order lies inside the header.
 void Room_ReadOrder(const uint8_t* header, int bytecodeVersion);
+// True when every entry of the room order names a loaded room; otherwise false with a recorded data-file
+// fault naming the first entry that does not (a game cannot start or go on in a room that is not there).
+bool Room_CheckOrder();
 // New instances, resp. tiles, take ids above these.
 void Room_SetLastInstanceID(int id);
 void Room_SetLastTileID(int id);

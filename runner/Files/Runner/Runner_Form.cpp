@@ -252,17 +252,17 @@ bool CheckTagOnce(const uint8_t* data, const char* tag, const uint8_t* header, u
     return true;
 }
 
-// The frame: a file too short to hold its length word is damaged.
+// The frame: the length at offset 4 must be the file size minus 8 (a file cut short or padded is
+// damaged), and the frame must hold at least one chunk (a file with nothing in it is no game).
 bool CheckFrame(const uint8_t* data, uint32_t size)
 {
     if (data == nullptr || size < 8) return DataFile_Damaged("the file of %u bytes has no frame", size);
+    uint32_t length = DataFile_U32(data + 4);
+    if (length != size - 8) {
+        return DataFile_Damaged("the frame's length %u is not the file size %u minus 8", length, size);
+    }
+    if (length == 0) return DataFile_Damaged("the frame holds no chunk");
     return true;
-}
-
-// Whether the chunks are read: only when the length at offset 4 is the file size minus 8.
-bool FrameHoldsChunks(const uint8_t* data, uint32_t size)
-{
-    return DataFile_U32(data + 4) == size - 8;
 }
 
 void SetFile(uint8_t* data, uint32_t size)
@@ -623,7 +623,6 @@ bool ProcessHeaderChunks(uint8_t* data, uint32_t size)
     SetFile(data, size);
     g_LoadedGame.debuggerPort = DEFAULT_DEBUGGER_PORT;
     if (!CheckFrame(data, size)) return false;
-    if (!FrameHoldsChunks(data, size)) return true;
     // Every tag is checked before any chunk is read: the first of two chunks of one tag may be the one
     // that does not belong there.
     bool once = WalkChunks(data, size, [&](const char* tag, const uint8_t* header, const uint8_t*, uint32_t length) {
@@ -746,13 +745,12 @@ bool ProcessChunks(uint8_t* data, uint32_t size)
     bool result = true;
     if (!CheckFrame(data, size)) return false;
     // An unknown chunk is named and passed over: the walk goes on, and the load reports failure at its end.
-    bool walked = !FrameHoldsChunks(data, size) ||
-                  WalkChunks(data, size, [&](const char*, const uint8_t* header, const uint8_t* body, uint32_t length) {
-                      bool unknown = false;
-                      bool loaded = ProcessChunk(header, body, length, &unknown);
-                      if (unknown) result = false;
-                      return loaded;
-                  });
+    bool walked = WalkChunks(data, size, [&](const char*, const uint8_t* header, const uint8_t* body, uint32_t length) {
+        bool unknown = false;
+        bool loaded = ProcessChunk(header, body, length, &unknown);
+        if (unknown) result = false;
+        return loaded;
+    });
     if (!walked) return false;
     GameLink_Bind();
     return result;
@@ -781,6 +779,7 @@ bool LoadGameData()
     g_Console.Output("LoadGameData()\n");
     bool result = WithFaultShownAtEnd([] {
         bool loaded = ProcessChunks(g_LoadedGame.data, g_LoadedGame.size);
+        if (!DataFile_HasFault()) Room_CheckOrder();
         if (!DataFile_HasFault()) Object_CheckSprites();
         if (!DataFile_HasFault()) CheckCodeResources();
         return loaded;

@@ -70,8 +70,9 @@ void Runner_SetGameData(uint8_t* data, uint32_t size);
 bool Runner_ReadGameFile(const char* path);
 
 // First pass ("Get Resolution"): header, builtin registration, VARI, STRG, CODE. False when the file is
-// damaged (a file without a general header is, and so is one with two chunks of one tag), its bytecode
-// version is not one of those above, or a variable name cannot be linked.
+// damaged (a frame whose length is not the file size minus 8 or that holds no chunk is, and so is one
+// with two chunks of one tag), its bytecode version is not one of those above, or a variable name cannot
+// be linked. A file without a general header but with other chunks is read as it is.
 bool ProcessHeaderChunks(uint8_t* data, uint32_t size);
 // The first pass's handling of one chunk whose body lies inside the data file in memory: the general
 // header (which registers the builtins), VARI, STRG and CODE; other tags are passed over. False, with a
