@@ -283,6 +283,36 @@ TEST_F(DataLoad, ScriptsRunWithTheirArgumentsAndPutTheCallersBack)
     Variable_Arguments[5] = Value();
 }
 
+// A script whose CODE entry is empty runs nothing and answers true in both engines: under the tree
+// interpreter too, where the code object has no program to run, the caller's result stays as it was.
+TEST_F(DataLoad, AScriptOfAnEmptyCodeEntryRunsNothingInEitherEngine)
+{
+    Game game = SmallGame();
+    game.scripts = {Script{"scr_add", 1, {}}};  // code entry 1 has no bytes; the name is the one FUNC links
+    Code_CompiledGameMode = false;
+    InitBuiltinVariables();
+    Variable_Init();
+    VM_Init();
+    std::string console;
+    ASSERT_TRUE(LoadBoth(Bytes(game), &console)) << console << DataFile_FaultText();
+    ASSERT_TRUE(Code_HasBytecode);
+    ASSERT_TRUE(Script_Prepare());
+    CInstance scratch(0.0f, 0.0f, 0, 0, false);
+    for (bool bytecode : {true, false}) {
+        Code_BytecodeFlag = bytecode;
+        Value result = Value_MakeReal(7.0);
+        EXPECT_TRUE(Script_Execute(0, &scratch, &scratch, 0, &result, nullptr)) << bytecode;
+        EXPECT_EQ(result.kind, VALUE_REAL) << bytecode;
+        EXPECT_EQ(result.real, 7.0) << bytecode;
+        Value_Free(&result);
+    }
+    Code_BytecodeFlag = true;
+    Code_CompiledGameMode = true;
+    Unload();
+    VM_Shutdown();
+    Variable_Shutdown();
+}
+
 // The debugger's structure packet names each room by its record: the data file's name for a room read
 // from it, the source's for an assigned room, none ("<null>") for rooms added or duplicated at run time.
 TEST_F(DataLoad, TheStructurePacketNamesRoomsByTheirRecords)

@@ -254,6 +254,38 @@ TEST_F(Interaction, TextFieldsTypeUpToTheirLimitAndScroll)
     EXPECT_EQ(dialog.controls[0].scroll, 1022 - 48);
 }
 
+// A key that edits nothing still scrolls the field to its caret and repaints it: a prefilled password
+// longer than its field, clicked into with scroll 0, shows its end after an arrow key.
+TEST_F(Interaction, KeysThatEditNothingStillScrollTheFieldToItsCaret)
+{
+    XDialog dialog = {};
+    dialog.width = 480;
+    dialog.height = 240;
+    static char name[1024];
+    static char password[1024];
+    std::memset(name, 0, sizeof name);
+    std::memset(password, 0, sizeof password);
+    std::memset(password, 's', 50);
+    XDialog_AddTextField(&dialog, 110, 40, name);
+    XDialog_AddTextField(&dialog, 110, 80, password);
+    XDialogControl* field = &dialog.controls[1];
+    field->password = true;
+    EXPECT_EQ(field->scroll, 0);  // only the first field starts scrolled to its end
+    XDialog_HandleButton(&dialog, 120, 90, true);
+    ASSERT_EQ(dialog.focusedField, field);
+    EXPECT_EQ(dialog.caretPos, 50);
+    EXPECT_EQ(field->scroll, 0);  // a click leaves the scroll as it was
+    for (unsigned long keysym : {0xFF51ul /* Left */, 0xFF0Dul /* Return */, 0xFF09ul /* Tab */, 0xFF1Bul /* Escape */}) {
+        field->scroll = 0;
+        field->dirty = false;
+        XDialog_TypeKey(&dialog, keysym, keysym == 0xFF0D ? "\r" : "", keysym == 0xFF0D ? 1 : 0);
+        EXPECT_EQ(std::strlen(password), 50u) << keysym;
+        EXPECT_EQ(dialog.caretPos, 50) << keysym;
+        EXPECT_EQ(field->scroll, 50 - 38) << keysym;  // 38 characters show in a 350-pixel field
+        EXPECT_TRUE(field->dirty) << keysym;
+    }
+}
+
 TEST_F(Interaction, AsynchronousDialogsWithoutADialogAreCancelled)
 {
     g_CommandLine.headless = true;

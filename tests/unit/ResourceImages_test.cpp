@@ -220,21 +220,26 @@ TEST_F(ResourceImages, BackgroundsFromFilesAndGradientsRoundTripThroughPNG)
     int count = Background_GetCount();
     EXPECT_EQ(Call("background_add", {Text("missing.png"), Real(0), Real(0)}), -1.0);
     EXPECT_EQ(Background_GetCount(), count);
-    // A file that is there but no image says so on the console, naming the file's path, in one line:
-    // no decoder is tried on data without its signature, and a ".json" name is no skeleton here. The
-    // background is added all the same, empty (0 x 0, no texture), and a replace by it succeeds.
-    for (const char* name : {"junk.png", "junk.json"}) {
-        WriteRaw(SaveDir() + name, "not an image");
+    // A file that is there but gives no image (not an image, a cut-off PNG, no bytes at all) is a failed add
+    // as well: -1, and no slot is kept, so the next background added takes the index. Data that does not
+    // decode says so on the console, naming the file's path, in one line: no decoder is tried on data
+    // without its signature, and a ".json" name is no skeleton here.
+    const std::string png = ReadRaw(SaveDir() + "bg.png");
+    WriteRaw(SaveDir() + "cut.png", png.substr(0, png.size() / 2));
+    WriteRaw(SaveDir() + "empty.png", "");
+    for (const char* name : {"junk.png", "junk.json", "cut.png", "empty.png"}) {
+        if (std::strncmp(name, "junk", 4) == 0) WriteRaw(SaveDir() + name, "not an image");
         testing::internal::CaptureStdout();
         double junk = CallBuiltin("background_add", {Text(name), Real(0), Real(0)}).Real();
         std::string console = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(junk, double(count));
-        EXPECT_EQ(console, "Failed to decode background data in " + SaveDir() + name + "\n");
-        EXPECT_EQ(Background_GetCount(), ++count);
-        EXPECT_EQ(Call("background_get_width", {Real(junk)}), 0.0);
-        EXPECT_EQ(Call("background_get_height", {Real(junk)}), 0.0);
-        EXPECT_EQ(Background_Get(int(junk))->GetTextureId(), -1);
+        EXPECT_EQ(junk, -1.0) << name;
+        const std::string line = "Failed to decode background data in " + SaveDir() + name + "\n";
+        EXPECT_TRUE(console.size() >= line.size() && console.compare(console.size() - line.size(), line.size(), line) == 0)
+            << name << ": " << console;
+        EXPECT_EQ(Background_GetCount(), count) << name;
     }
+    EXPECT_EQ(Call("background_add", {Text("bg.png"), Real(0), Real(0)}), double(count));
+    EXPECT_EQ(Background_GetCount(), ++count);
     testing::internal::CaptureStdout();
     double replaced = CallBuiltin("background_replace", {Real(background), Text("junk.png"), Real(0), Real(0)}).Real();
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Failed to decode background data in"), std::string::npos);

@@ -157,8 +157,8 @@ bool CBackground::LoadFromFile(const char* name, bool transparent, bool smooth, 
                                                   : LoadSave_BundleFileExists(name) &&
                                                         LoadSave_BundleFileName(path, sizeof(path), name);
     if (!resolved) return false;
-    // From here the file counts as loaded: data that does not decode leaves the background without an
-    // image (the console says so), and the caller keeps its slot.
+    // From here the file counts as found: data that cannot be read or decoded leaves the background without
+    // an image (the console says so when it does not decode). A replace still succeeds; an add is refused.
     FreeTexture();
     int size = 0;
     void* data = LoadSave_ReadFile(path, &size);
@@ -415,7 +415,8 @@ int Background_Add(const char* name, bool transparent, bool smooth, bool preload
         return index;
     }
     auto* background = new CBackground();
-    if (!background->LoadFromFile(name, transparent, smooth, preload)) {
+    // A file that is there but gives no image is a failed add all the same: no slot is kept.
+    if (!background->LoadFromFile(name, transparent, smooth, preload) || background->GetBitmap() == nullptr) {
         delete background;
         return -1;
     }

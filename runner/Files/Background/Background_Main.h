@@ -29,8 +29,9 @@ public:
     bool CreateFromBitmap(IBitmap* bitmap, bool transparent, bool smooth, bool preload, bool keepAlpha);
     // A gradient of kind 0..5 between two colours (0xBBGGRR), opaque.
     void CreateGradient(int width, int height, int colour1, int colour2, int kind, bool preload);
-    // The image of a PNG, JPEG or GIF file of the save area or the bundle; false when it is missing or does
-    // not decode (the background is then left as it was).
+    // The image of a PNG, JPEG or GIF file of the save area or the bundle; false only when the file is in
+    // neither (the background is then left as it was). A file that cannot be read or decoded still gives
+    // true, with the texture freed and no new image.
     bool LoadFromFile(const char* name, bool transparent, bool smooth, bool preload);
     // The same from an image file's bytes (a download).
     bool LoadFromData(const void* data, int size, bool transparent, bool smooth, bool preload);

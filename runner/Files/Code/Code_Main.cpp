@@ -14,6 +14,7 @@
 #include "Files/Code/Code_VMBuffer.h"
 #include "Files/Object/Event_Class.h"
 #include "Files/Object/Object_Arena.h"
+#include "Files/Runner/Runner_Code.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/List.h"
 #include "Platform/MemoryManager.h"
@@ -47,6 +48,21 @@ CCode* CCode::CCodeFromIndex(int index, bool isExpression)
         if (code->m_compiledEntry != nullptr && code->m_compiledEntry->name != nullptr) {
             code->m_name = String_Duplicate(code->m_compiledEntry->name);
             code->m_info.name = code->m_name;
+        }
+    } else {
+        // The file's own bytecode: a view of the CODE entry, which the code object does not own. An entry
+        // of length 0 still gives a buffer, of size 0.
+        const uint8_t* bytes = nullptr;
+        uint32_t size = 0;
+        const char* name = nullptr;
+        if (Code_EntryBytecode(index, &bytes, &size, &name)) {
+            code->m_bytecode = new VMBuffer();
+            code->m_bytecode->m_data = const_cast<uint8_t*>(bytes);
+            code->m_bytecode->m_size = int32_t(size);
+            if (name != nullptr) {
+                code->m_name = String_Duplicate(name);
+                code->m_info.name = code->m_name;
+            }
         }
     }
     code->m_info.sourceText = code->m_text;

@@ -127,6 +127,27 @@ bool Code_Walk(const uint8_t* body, uint32_t length, const uint8_t*)
     return true;
 }
 
+bool Code_EntryBytecode(int index, const uint8_t** bytes, uint32_t* size, const char** name)
+{
+    if (g_CodeTables.offsets == nullptr || index < 0 || index >= g_CodeTables.count) return false;
+    const uint64_t fileSize = g_LoadedGame.size;
+    uint32_t offset = DataFile_U32(g_CodeTables.offsets + 4 * index);
+    if (offset == 0 || uint64_t(offset) + 8 > fileSize) return false;
+    const uint8_t* entry = g_LoadedGame.data + offset;
+    uint32_t length = DataFile_U32(entry + 4);
+    if (length > uint32_t(INT32_MAX) || uint64_t(offset) + 8 + length > fileSize) return false;
+    uint32_t nameOffset = DataFile_U32(entry);
+    const char* text = nullptr;
+    if (nameOffset != 0 && nameOffset < fileSize &&
+        std::memchr(g_LoadedGame.data + nameOffset, 0, size_t(fileSize - nameOffset)) != nullptr) {
+        text = reinterpret_cast<const char*>(g_LoadedGame.data + nameOffset);
+    }
+    *bytes = entry + 8;
+    *size = length;
+    *name = text;
+    return true;
+}
+
 bool VARI_Load(const uint8_t* body, uint32_t length, const uint8_t*)
 {
     return LinkNames("VARI", body, length, true, [](const char* name) { return Variable_NameToId(name); });

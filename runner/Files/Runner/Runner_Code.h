@@ -33,6 +33,10 @@ bool Code_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
 // and nothing is changed; an entry whose header or instructions would be read past the end of the file is
 // damage.
 bool Code_Walk(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
+// The bytecode of CODE entry index (its bytes begin 8 into the entry, its length is the entry's second
+// word) and the entry's name (null when it has none): false when the file has no such entry or the entry
+// does not lie whole inside the file. Records no fault.
+bool Code_EntryBytecode(int index, const uint8_t** bytes, uint32_t* size, const char** name);
 // First pass: writes every variable reference's id into the bytecode; an unknown name is a load error.
 bool VARI_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
 // Second pass: the same for function references.

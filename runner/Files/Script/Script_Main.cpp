@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Exec.h"
 #include "Files/Code/Code_GameLink.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_VMBuffer.h"
 #include "Files/Code/Value.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -155,7 +156,12 @@ bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, Valu
     CScript* script = Script_Get(index);
     if (script == nullptr) return false;
     CCode* code = script->GetCode();
-    if (code != nullptr && code->GetCompiledEntry() != nullptr) return true;
+    // Code bound to a compiled function, or an empty CODE entry, gives a script call nothing to run, in
+    // either engine. Code compiled from text keeps no buffer at all when it has no bytecode, and runs.
+    if (code != nullptr && (code->GetCompiledEntry() != nullptr ||
+                            (code->GetVMBuffer() != nullptr && code->GetVMBuffer()->GetSize() == 0))) {
+        return true;
+    }
     if (argc < 0) argc = 0;
     if (argc > SCRIPT_ARGUMENT_SLOTS) argc = SCRIPT_ARGUMENT_SLOTS;
 

@@ -477,9 +477,8 @@ void XDialog_TypeKey(XDialog* dialog, unsigned long keysym, const char* bytes, i
             f->text[length - 1] = '\0';
             --dialog->caretPos;
         }
-    } else {
-        return;
     }
+    // Every key, one that edits nothing too, scrolls the field to its caret and repaints it.
     int visible = FieldVisible(f);
     f->scroll = dialog->caretPos <= visible ? 0 : dialog->caretPos - visible;
     f->dirty = true;
