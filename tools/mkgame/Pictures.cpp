@@ -986,23 +986,25 @@ void Popup(Image& img, uint32_t c)
     Box(img, h + 2, h * 0.42, w - 8, h * 0.42 + 1, Shade(c, 1.2), 0.7);
 }
 
-void Tree(Image& img, uint32_t c, uint32_t seed, bool apples)
+// A tree on its trunk; its crown is crown pixels wide (at most the picture's width), centred.
+void Tree(Image& img, uint32_t c, uint32_t seed, bool apples, int crown)
 {
     int w = img.width, h = img.height;
-    Line(img, w / 2.0, h * 0.45, w / 2.0, h - 1, w * 0.16, 0x5A3A20);
-    Line(img, w / 2.0 - w * 0.03, h * 0.45, w / 2.0 - w * 0.03, h - 1, w * 0.05, 0x3A2412, 0.8);
-    Line(img, w / 2.0, h * 0.62, w * 0.3, h * 0.45, w * 0.06, 0x5A3A20);
-    Line(img, w / 2.0, h * 0.58, w * 0.7, h * 0.42, w * 0.06, 0x5A3A20);
+    double k = std::clamp(crown, 1, w);
+    Line(img, w / 2.0, h * 0.45, w / 2.0, h - 1, k * 0.16, 0x5A3A20);
+    Line(img, w / 2.0 - k * 0.03, h * 0.45, w / 2.0 - k * 0.03, h - 1, k * 0.05, 0x3A2412, 0.8);
+    Line(img, w / 2.0, h * 0.62, w / 2.0 - k * 0.2, h * 0.45, k * 0.06, 0x5A3A20);
+    Line(img, w / 2.0, h * 0.58, w / 2.0 + k * 0.2, h * 0.42, k * 0.06, 0x5A3A20);
     for (int i = 0; i < 60; i++) {
         double a = Hash(i, 0, seed) * 2 * PI, r = std::sqrt(Hash(i, 1, seed));
-        double x = w / 2.0 + std::cos(a) * r * w * 0.36, y = h * 0.33 + std::sin(a) * r * h * 0.22;
+        double x = w / 2.0 + std::cos(a) * r * k * 0.36, y = h * 0.33 + std::sin(a) * r * h * 0.22;
         double depth = double(i) / 60;
-        Ellipse(img, x, y, w * 0.13, w * 0.11, Shade(c, 0.5 + 0.7 * depth + 0.15 * Hash(i, 2, seed)));
+        Ellipse(img, x, y, k * 0.13, k * 0.11, Shade(c, 0.5 + 0.7 * depth + 0.15 * Hash(i, 2, seed)));
     }
     if (apples)
         for (int i = 0; i < 9; i++) {
             double a = Hash(i, 3, seed) * 2 * PI, r = std::sqrt(Hash(i, 4, seed));
-            Ellipse(img, w / 2.0 + std::cos(a) * r * w * 0.3, h * 0.35 + std::sin(a) * r * h * 0.18, 2.6, 2.6, 0xD82020);
+            Ellipse(img, w / 2.0 + std::cos(a) * r * k * 0.3, h * 0.35 + std::sin(a) * r * h * 0.18, 2.6, 2.6, 0xD82020);
         }
 }
 
@@ -1066,7 +1068,7 @@ bool SpriteFrame(const Manifest::Resource& res, int w, int h, int frame, int fra
     } else if (recipe == "fire") {
         Fire(out, c, frame, seed);
     } else if (recipe == "tree") {
-        Tree(out, c, seed, res.Field("apples") == "1");
+        Tree(out, c, seed, res.Field("apples") == "1", res.IntField("crown", w));
     } else if (recipe == "portrait") {
         Portrait(out, c, Colour(res, "colour2", Shade(c, 0.5)), Colour(res, "colour3", 0x3070C0), res.Field("mood", "neutral"),
                  res.Field("look") == "nightmare", seed);
