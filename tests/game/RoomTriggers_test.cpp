@@ -131,10 +131,10 @@ TEST_F(RoomTriggers, TheLockedDoorHoldsThePonyAcrossTheWholeDoorway)
 }
 
 // The haunted town's chase, as a player meets it who walks down the path's east half from below
-// Wickfern's reach to the forest and, after each conversation, stands still a while before she walks on
-// (a quick reader who stands a while, a slow one who walks on at once). A creature
-// that catches her must have been in the picture since she last got her control back (within the view
-// the camera shows, in front of it); none reaches her while a scene holds her still; and never are two
+// Wickfern's reach past the voice's trigger and, after each conversation, stands still a while before
+// she walks on (a quick reader who stands a while, a slow one who walks on at once). A creature that
+// catches her must have been in the picture since she last got her control back (within the view the
+// camera shows, in front of it); none reaches her while a scene holds her still; and never are two
 // conversations open at once.
 TEST_F(RoomTriggers, TheHauntedTownsChaserIsSeenAndNeverReachesAHeldPony)
 {
@@ -143,11 +143,12 @@ TEST_F(RoomTriggers, TheHauntedTownsChaserIsSeenAndNeverReachesAHeldPony)
     const int chasers[] = {OBJ_Nightmare_Tobrin, OBJ_Nightmare_Nivella, OBJ_Nightmare_Barrok, OBJ_Nightmare_Wickfern};
     struct Pace {
         const char* what;
-        int read;   // steps each page stays before the press that moves on
+        int read;   // steps between her presses while a conversation is open
         int stand;  // steps she stands once a conversation has closed
     };
     constexpr double LAST_TRIGGER_END = 3232;  // the voice's trigger, the last scene on her way, ends above
-    const Pace paces[] = {{"a quick reader who stands a while", 40, 150}, {"a slow reader who walks on at once", 100, 0}};
+    const Pace paces[] = {{"a quick reader who stands a while", 40, 150},
+                          {"a slow reader who walks on at once", 100, 0}};
     // The first projection of the step (the pony's view): is the creature's middle in the picture?
     auto inPicture = [this](CInstance* creature) {
         std::vector<double> p;
@@ -238,6 +239,10 @@ TEST_F(RoomTriggers, TheHauntedTownsChaserIsSeenAndNeverReachesAHeldPony)
             CInstance* pony = First(OBJ_obj_player);
             ASSERT_NE(pony, nullptr);
             EXPECT_GT(Real(pony, "y"), LAST_TRIGGER_END) << "she did not walk past the voice's trigger";
+            // Tobrin, standing ahead beyond the path's edge, was in the picture as she came down to him.
+            CInstance* tobrin = First(OBJ_Nightmare_Tobrin);
+            ASSERT_NE(tobrin, nullptr);
+            EXPECT_GT(lastSeen[tobrin], 0) << "Tobrin was never in the picture";
         }
     }
 }
