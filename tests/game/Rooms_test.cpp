@@ -57,11 +57,11 @@ struct WayIn {
 const WayIn waysIn[] = {
     {ROOM_Road_To_Dunhollow, 64, 1408, 16, 1408},        {ROOM_Dunhollow_Forest, 448, 5008, 400, 5008},
     {ROOM_Dunhollow_Forest_Post_Mirrathe, 576, 32, 528, 32}, {ROOM_Deep_Dunhollow_Forest, 5728, 1728, 5680, 1728},
-    {ROOM_Barrok_House, 320, 704, 272, 704},             {ROOM_Abandoned_House, 272, 368, 248, 416},
+    {ROOM_Barrok_House, 320, 704, 272, 704},             {ROOM_Abandoned_House, 272, 368, 224, 368},
     {ROOM_Brightmoor, 1888, 3360, 1864, 3408},           {ROOM_Brightmoor, 1888, 2400, 1864, 3408},
     {ROOM_Brightmoor, 2400, 160, 1864, 3408},            {ROOM_Evil_Brightmoor, 2400, 160, 2352, 160},
     {ROOM_Evil_Brightmoor, 1888, 2400, 2352, 160},       {ROOM_Evil_Dunhollow, 608, 32, 560, 32},
-    {ROOM_Secret_House, 304, 752, 280, 800},
+    {ROOM_Secret_House, 304, 752, 256, 752},
 };
 
 std::string Where(const WayIn& e)
@@ -744,10 +744,10 @@ TEST_F(Rooms, TheEyeStaysInsideTheWallsOfEveryInterior)
         {ROOM_Barrok_House, 384, 12, 0, -1, 0, 0, 768, 768},
         {ROOM_Barrok_House, 756, 300, 1, 0, 0, 0, 768, 768},
         {ROOM_Abandoned_House, 12, 300, -1, 0, 0, 0, 768, 768},
-        {ROOM_Secret_House, 304, 332, 0, -1, 0, 320, 640, 1024},
-        {ROOM_Secret_House, 12, 700, -1, 0, 0, 320, 640, 1024},
-        {ROOM_Secret_House, 628, 700, 1, 0, 0, 320, 640, 1024},
-        {ROOM_Secret_House, 600, 1012, 0, 1, 0, 320, 640, 1024},
+        {ROOM_Secret_House, 304, 332, 0, -1, 0, 320, 1024, 896},
+        {ROOM_Secret_House, 12, 700, -1, 0, 0, 320, 1024, 896},
+        {ROOM_Secret_House, 1012, 700, 1, 0, 0, 320, 1024, 896},
+        {ROOM_Secret_House, 600, 884, 0, 1, 0, 320, 1024, 896},
         {ROOM_Orsolin_Save_Pellidew, 512, 12, 0, -1, 0, 0, 1024, 1024},
         {ROOM_Orsolin_Save_Pellidew, 12, 288, -1, 0, 0, 0, 1024, 1024},
         {ROOM_Orsolin_Save_Pellidew, 1012, 288, 1, 0, 0, 0, 1024, 1024},
