@@ -1,13 +1,17 @@
 // The first walk from every way into the rooms that start a free walk at a spawn point: a new pony faces
-// +x, so W walks her east. Held for two seconds from the spawn point (and again after R, which brings a
-// new pony to the same point), it keeps her on the ground, in the room and clear of every scene, and it
-// leads her on along the room's way (on its path where it has one, nearer whom she comes to see), with no
-// tree line or wall stopping her on the way.
+// +x, so W walks her east. Held from the spawn point (and again after R, which brings a new pony to the
+// same point), it keeps her on the ground, in the room and clear of every scene, and it leads her on along
+// the room's way (on its path where it has one, nearer whom she comes to see, whom the first picture shows),
+// with no tree line or wall stopping her on the way. From the town's doors she walks on for four seconds
+// and meets no bound on the way. The town's gate is the one way in that turns her: after Ashfeld's
+// welcome she faces west, and W leads her along the square's street into the town.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "Files/Code/Code_GameLink.h"
 #include "Files/Run/Run_Command.h"
 #include "GameHarness.h"
 
@@ -17,31 +21,54 @@ struct WayIn {
     int room;
     double x, y;        // the spawn point of that way in
     int path;           // the path piece she stays on all the way (-1: open ground will do)
-    int goal;           // the one she walks towards (-1: none)
+    int goal;           // the one she walks towards and the first picture shows (-1: none)
+    int seconds;        // how long W is held
     const char* reads;  // what the first walk finds
 };
 
 const WayIn waysIn[] = {
-    {ROOM_Dunhollow_Forest_Post_Mirrathe, 576, 32, OBJ_Dunhollow_Path_Object, -1,
+    {ROOM_Dunhollow_Forest_Post_Mirrathe, 576, 32, OBJ_Dunhollow_Path_Object, -1, 2,
      "from Mirrathe's clearing: east along the path to the exits"},
-    {ROOM_Deep_Dunhollow_Forest, 5728, 1728, OBJ_Dunhollow_Path_Object, -1,
+    {ROOM_Deep_Dunhollow_Forest, 5728, 1728, OBJ_Dunhollow_Path_Object, -1, 2,
      "from the forest: east along the path past the guide"},
-    {ROOM_Barrok_House, 320, 704, -1, OBJ_Fire_Fireplace_Object,
+    {ROOM_Barrok_House, 320, 704, -1, OBJ_Fire_Fireplace_Object, 2,
      "from the town: east along the south wall past Barrok to his fireplace"},
-    {ROOM_Evil_Brightmoor, 2400, 160, OBJ_Dirt_Path_Hor_Object, -1,
+    {ROOM_Abandoned_House, 272, 368, -1, OBJ_Pellidew_NPC, 2,
+     "from the town: east from the door through the room to Pellidew at its back"},
+    {ROOM_Brightmoor, 2400, 160, OBJ_Dirt_Path_Hor_Object, -1, 4,
+     "from the abandoned house: east along the top road past the town's fence"},
+    {ROOM_Brightmoor, 1888, 2400, -1, -1, 4, "from Barrok's house: east along the lane off the crossing"},
+    {ROOM_Evil_Brightmoor, 2400, 160, OBJ_Dirt_Path_Hor_Object, -1, 4,
      "from the abandoned house: east along the top road, its open end far off"},
-    {ROOM_Evil_Brightmoor, 1888, 2400, -1, -1, "from the secret house: east off the street onto the town's grass"},
-    {ROOM_Evil_Dunhollow, 608, 32, OBJ_Dunhollow_Path_Object, -1,
+    {ROOM_Evil_Brightmoor, 1888, 2400, -1, -1, 4, "from the secret house: east along the lane off the crossing"},
+    {ROOM_Evil_Dunhollow, 608, 32, OBJ_Dunhollow_Path_Object, -1, 2,
      "from the town: east along the road to where it turns down"},
+    {ROOM_Secret_House, 304, 752, -1, OBJ_Pellidew_NPC, 2,
+     "from the town: east along the south wall to the filly at the room's end"},
 };
 
-constexpr int TWO_SECONDS = 120;
-constexpr double GOOD_WALK = 240;  // at 3 a step at most, less the start from standing
+constexpr int STEPS_A_SECOND = 60;
+constexpr double PACE = 3;         // a step, at most
+constexpr double START = 60;       // what the start from standing costs
+constexpr int LAST = 10;           // the last steps of the walk, in which she must still be walking
 constexpr double NEARER = 150;     // how much nearer the one she walks towards she comes
+constexpr double PICTURE = 25;     // how far off the middle of the first picture that one may stand
 
-class RoomWays : public GameHarness {};
+// How many degrees b lies off a (-180 to 180).
+double Off(double a, double b) { return std::fmod(b - a + 540, 360) - 180; }
 
-TEST_F(RoomWays, TwoSecondsOfWFromEveryWayInKeepThePonyOnTheGroundAndLeadHerOn)
+class RoomWays : public GameHarness {
+protected:
+    // Where the camera looks: from its place through the pony (it moves away from her along its heading).
+    double LooksTowards(CInstance* camera) { return std::fmod(Real(camera, "direction") + 180, 360); }
+    double Bearing(CInstance* from, CInstance* to)
+    {
+        return Math_PointDirection(static_cast<float>(Real(from, "x")), static_cast<float>(Real(from, "y")),
+                                   static_cast<float>(Real(to, "x")), static_cast<float>(Real(to, "y")));
+    }
+};
+
+TEST_F(RoomWays, WFromEveryWayInKeepsThePonyOnTheGroundAndLeadsHerOn)
 {
     ASSERT_TRUE(Start(ROOM_Test_Level)) << Console();
     for (const WayIn& e : waysIn) {
@@ -66,12 +93,27 @@ TEST_F(RoomWays, TwoSecondsOfWFromEveryWayInKeepThePonyOnTheGroundAndLeadHerOn)
                 return std::hypot(Real(player, "x") - Real(goal, "x"), Real(player, "y") - Real(goal, "y"));
             };
             const double startDistance = goal != nullptr ? distance() : 0;
+            if (goal != nullptr) {
+                CInstance* camera = First(OBJ_obj_camera);
+                ASSERT_NE(camera, nullptr) << where;
+                EXPECT_LT(std::fabs(Off(LooksTowards(camera), Bearing(player, goal))), PICTURE)
+                    << where << ": the first picture does not show whom she walks towards";
+            }
             KeyDown('w', 'w');
-            for (int step = 0; step < TWO_SECONDS; ++step) {
+            bool scene = false;
+            const int steps = e.seconds * STEPS_A_SECOND;
+            double lateX = startX;
+            for (int step = 0; step < steps; ++step) {
+                if (step == steps - LAST) lateX = Real(player, "x");
                 Step();
                 const std::string when = where + ", step " + std::to_string(step);
                 ASSERT_EQ(RoomIndex(), e.room) << when;
                 ASSERT_EQ(First(OBJ_obj_player), player) << when << ": the room restarted";
+                // In the haunted town the chase's scenes may hold her on her way: a scene, not a wall.
+                if (e.room == ROOM_Evil_Brightmoor && Real(player, "canmove") != 1 && First(OBJ_Death_Chat) == nullptr) {
+                    scene = true;
+                    break;
+                }
                 ASSERT_EQ(Real(player, "canmove"), 1) << when << ": a scene took the pony";
                 ASSERT_EQ(First(OBJ_Death_Chat), nullptr) << when << ": she was caught";
                 ASSERT_EQ(Real(player, "z"), 0) << when << ": no floor under her";
@@ -86,12 +128,80 @@ TEST_F(RoomWays, TwoSecondsOfWFromEveryWayInKeepThePonyOnTheGroundAndLeadHerOn)
             }
             KeyUp('w', 'w');
             Step();
-            EXPECT_GT(Real(player, "x") - startX, GOOD_WALK) << where << ": something stopped her";
+            if (scene) continue;
+            EXPECT_GT(Real(player, "x") - startX, PACE * steps - START) << where << ": something stopped her";
+            EXPECT_GT(Real(player, "x") - lateX, (PACE - 1) * LAST) << where << ": she was stopped at the end";
             EXPECT_NEAR(Real(player, "y"), startY, 1) << where;
             EXPECT_EQ(Real(player, "xspeed") > 2, true) << where << ": she had come to a stop";
             if (goal != nullptr) EXPECT_GT(startDistance - distance(), NEARER) << where << ": she did not come nearer";
         }
     }
+}
+
+// The gate walks her up to the square, and Ashfeld's welcome turns her west (heading 180). The first
+// picture after it looks the way she faces, and W held for four seconds takes her west along the square's
+// street, on it all the way, past the townsfolk to the house at its west end, with nothing stopping her.
+TEST_F(RoomWays, AfterTheWelcomeWLeadsWestAlongTheSquaresStreetIntoTheTown)
+{
+    ASSERT_TRUE(Start(ROOM_Test_Level)) << Console();
+    SetGlobal("townofhumbleorigins", 1);
+    SetGlobal("spawnx", 1888);
+    SetGlobal("spawny", 3360);
+    GotoRoom(ROOM_Brightmoor);
+    CInstance* player = First(OBJ_obj_player);
+    ASSERT_NE(player, nullptr);
+    for (int i = 0; i < 200 && First(OBJ_Ashfeld_1_Chat) == nullptr; ++i) Step();
+    ASSERT_NE(First(OBJ_Ashfeld_1_Chat), nullptr) << "the welcome did not open";
+    for (int i = 0; i < 40 && First(OBJ_Ashfeld_1_Chat) != nullptr; ++i) {
+        Tap(' ', ' ');
+        Step(4);
+    }
+    ASSERT_EQ(First(OBJ_Ashfeld_1_Chat), nullptr) << "the welcome did not end";
+    ASSERT_EQ(Real(player, "canmove"), 1);
+    ASSERT_EQ(Real(player, "direction"), 180);
+    CInstance* camera = First(OBJ_obj_camera);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_LT(std::fabs(Off(LooksTowards(camera), 180)), PICTURE) << "the first picture looks off her way";
+    const double startX = Real(player, "x"), y = Real(player, "y");
+    const int street[] = {OBJ_Dirt_Path_Hor_Object, OBJ_Dirt_Path_Ver_Object, OBJ_Dirt_Path_Inter_1_Object};
+    const int steps = 4 * STEPS_A_SECOND;
+    double lateX = startX;
+    KeyDown('w', 'w');
+    for (int step = 0; step < steps; ++step) {
+        if (step == steps - LAST) lateX = Real(player, "x");
+        Step();
+        const std::string when = "step " + std::to_string(step) + " at x " + std::to_string(Real(player, "x"));
+        ASSERT_EQ(Real(player, "canmove"), 1) << when << ": a scene took the pony";
+        ASSERT_EQ(Real(player, "z"), 0) << when << ": no ground under her";
+        bool onStreet = false;
+        for (int piece : street) {
+            onStreet = onStreet || Command_PositionMeeting(static_cast<float>(Real(player, "x")),
+                                                            static_cast<float>(Real(player, "y")), piece);
+        }
+        ASSERT_TRUE(onStreet) << when << ": she left the street for the grass";
+    }
+    KeyUp('w', 'w');
+    Step();
+    const double endX = Real(player, "x");
+    EXPECT_LT(endX - startX, -(PACE * steps - START)) << "something stopped her";
+    EXPECT_LT(endX - lateX, -(PACE - 1) * LAST) << "she was stopped at the end";
+    EXPECT_LT(Real(player, "xspeed"), -2) << "she had come to a stop";
+    EXPECT_NEAR(Real(player, "y"), y, 1);
+    // The townsfolk she passed, beside her line.
+    int passed = 0;
+    for (int object : {OBJ_Ashfeld_1, OBJ_Lesk_1_Object, OBJ_Murkwell_1, OBJ_Tobrin_1_Object, OBJ_Nivella_1_Object,
+                       OBJ_Wickfern_1, OBJ_Barrok_1_Object}) {
+        for (CInstance* folk : InstancesOf(object)) {
+            if (Real(folk, "x") < startX && Real(folk, "x") > endX && std::fabs(Real(folk, "y") - y) < 128) ++passed;
+        }
+    }
+    EXPECT_GE(passed, 2) << "she walked past no one of the town";
+    // Where she ends up a house's front stands beside her.
+    double nearest = 1e9;
+    for (CInstance* wall : InstancesOf(OBJ_House_Wall_Hor_Outside_Brightmoor_Object)) {
+        nearest = std::min(nearest, std::hypot(Real(wall, "x") + 32 - endX, Real(wall, "y") - y));
+    }
+    EXPECT_LT(nearest, 160) << "no house stands where the walk ends";
 }
 
 }  // namespace

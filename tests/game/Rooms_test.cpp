@@ -249,7 +249,9 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         {ROOM_Deep_Dunhollow_Forest, 8456, 1796, 'd', "y", 1888 - 32},       // south of the path east
         {ROOM_Brightmoor, 1084, 2320, 's', "x", 1024},             // the west end of the side road
         {ROOM_Brightmoor, 1596, 1300, 's', "x", 1536},             // west of the street
-        {ROOM_Brightmoor, 2468, 1000, 'w', "x", 2560 - 32},        // east of the street
+        {ROOM_Brightmoor, 2468, 1000, 'w', "x", 2560 - 32},        // east of the street, at the fence
+        {ROOM_Brightmoor, 3236, 100, 'w', "x", 3328 - 32},         // the top road's end, at the fence
+        {ROOM_Brightmoor, 2980, 2400, 'w', "x", 3072 - 32},        // the lane's end, at the fence
         {ROOM_Brightmoor, 2200, 60, 'a', "y", 0},                  // north of the top road
         {ROOM_Brightmoor, 1700, 3748, 'd', "y", 3840 - 32},        // south of the gate
         // The apple trees west of the street: the trunk's blocker is an 8 x 8 square centred on the trunk, so
@@ -263,6 +265,7 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         {ROOM_Evil_Brightmoor, 1084, 2400, 's', "x", 1024},        // the west end of the side road
         {ROOM_Evil_Brightmoor, 2200, 60, 'a', "y", 0},             // north of the top road
         {ROOM_Evil_Brightmoor, 2724, 1400, 'w', "x", 2816 - 32},   // east of the side road's bay
+        {ROOM_Evil_Brightmoor, 2980, 2400, 'w', "x", 3072 - 32},   // the lane's end, at the fence
         {ROOM_Evil_Brightmoor, 2400, 3492, 'd', "y", 3584 - 32},   // south of the road to the secret house
         {ROOM_Evil_Brightmoor, 1472 + 80, 2401 - HALF, 's', "x", 1472 + 4},  // the trees west of the street
         {ROOM_Evil_Brightmoor, 1472 - 80, 2689 - HALF, 'w', "x", 1472 - 36},
@@ -328,11 +331,11 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         }
     }
 
-    // The haunted town's top road ends at x 3072 in the dark: she steps off there and falls.
+    // The haunted town's top road ends at x 3328 in the dark: she steps off there and falls.
     GotoRoom(ROOM_Evil_Brightmoor);
     CInstance* player = First(OBJ_obj_player);
     ASSERT_NE(player, nullptr);
-    SetReal(player, "x", 2960);
+    SetReal(player, "x", 3216);
     SetReal(player, "y", 160);
     SetReal(player, "direction", 0);
     Step();
@@ -571,9 +574,9 @@ TEST_F(Rooms, AKeyHeldIntoARoomMovesThePonyFromHerFirstStep)
 }
 
 // The welcome at the town's gate: the gate walks her up to the square while the camera looks past her at
-// Ashfeld up the street, and the welcome turns her west. Its end hands control back, marks the town as
-// entered and stops its voice; it leaves the camera where it stands, at her side, until her steps pull it
-// round behind her.
+// Ashfeld, who stands west of it on the square's street, and the welcome turns her west. Its end hands
+// control back, marks the town as entered and stops its voice; it leaves the camera where it stands, behind
+// her, looking along the street the way she faces.
 TEST_F(Rooms, TheWelcomeAtTheGateHandsControlBackAndLeavesTheCameraWhereItStands)
 {
     ASSERT_NE(Enter(ROOM_Test_Level), nullptr);
@@ -587,7 +590,9 @@ TEST_F(Rooms, TheWelcomeAtTheGateHandsControlBackAndLeavesTheCameraWhereItStands
     ASSERT_NE(First(OBJ_Ashfeld_1_Chat), nullptr) << "the welcome did not open";
     EXPECT_EQ(Real(player, "direction"), 180);
     EXPECT_EQ(GlobalReal("enteredbright"), 0);
+    Eye during;
     for (int i = 0; i < 40 && First(OBJ_Ashfeld_1_Chat) != nullptr; ++i) {
+        during = EyeFromThePony(player);
         Tap(' ', ' ');
         Step(4);
     }
@@ -596,7 +601,8 @@ TEST_F(Rooms, TheWelcomeAtTheGateHandsControlBackAndLeavesTheCameraWhereItStands
     EXPECT_EQ(GlobalReal("enteredbright"), 1);
     Step();
     Eye eye = EyeFromThePony(player);
-    EXPECT_GT(std::fabs(eye.offBehind), 45) << "the welcome's end moved the camera behind her";
+    EXPECT_NEAR(eye.offBehind, during.offBehind, 1) << "the welcome's end moved the camera";
+    EXPECT_LT(std::fabs(eye.offBehind), 25) << "the camera does not stand behind her, looking her way";
 }
 
 // No path lies on grass: a grass square under a path square at the same height fights it for the depth
