@@ -3,11 +3,10 @@
 // same point), it keeps her on the ground, in the room and clear of every scene, and it leads her on along
 // the room's way (on its path where it has one, nearer whom she comes to see, whom the first picture shows),
 // with no tree line or wall stopping her on the way. From the town's doors she walks on for four seconds
-// and meets no bound on the way. The town's gate is the one way in that turns her: after Ashfeld's
-// welcome she faces west, and W leads her along the square's street into the town.
+// and meets no bound on the way. (The town's gate is the one way in that turns her: Rooms_test follows
+// her after Ashfeld's welcome.)
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -136,72 +135,6 @@ TEST_F(RoomWays, WFromEveryWayInKeepsThePonyOnTheGroundAndLeadsHerOn)
             if (goal != nullptr) EXPECT_GT(startDistance - distance(), NEARER) << where << ": she did not come nearer";
         }
     }
-}
-
-// The gate walks her up to the square, and Ashfeld's welcome turns her west (heading 180). The first
-// picture after it looks the way she faces, and W held for four seconds takes her west along the square's
-// street, on it all the way, past the townsfolk to the house at its west end, with nothing stopping her.
-TEST_F(RoomWays, AfterTheWelcomeWLeadsWestAlongTheSquaresStreetIntoTheTown)
-{
-    ASSERT_TRUE(Start(ROOM_Test_Level)) << Console();
-    SetGlobal("townofhumbleorigins", 1);
-    SetGlobal("spawnx", 1888);
-    SetGlobal("spawny", 3360);
-    GotoRoom(ROOM_Brightmoor);
-    CInstance* player = First(OBJ_obj_player);
-    ASSERT_NE(player, nullptr);
-    for (int i = 0; i < 200 && First(OBJ_Ashfeld_1_Chat) == nullptr; ++i) Step();
-    ASSERT_NE(First(OBJ_Ashfeld_1_Chat), nullptr) << "the welcome did not open";
-    for (int i = 0; i < 40 && First(OBJ_Ashfeld_1_Chat) != nullptr; ++i) {
-        Tap(' ', ' ');
-        Step(4);
-    }
-    ASSERT_EQ(First(OBJ_Ashfeld_1_Chat), nullptr) << "the welcome did not end";
-    ASSERT_EQ(Real(player, "canmove"), 1);
-    ASSERT_EQ(Real(player, "direction"), 180);
-    CInstance* camera = First(OBJ_obj_camera);
-    ASSERT_NE(camera, nullptr);
-    EXPECT_LT(std::fabs(Off(LooksTowards(camera), 180)), PICTURE) << "the first picture looks off her way";
-    const double startX = Real(player, "x"), y = Real(player, "y");
-    const int street[] = {OBJ_Dirt_Path_Hor_Object, OBJ_Dirt_Path_Ver_Object, OBJ_Dirt_Path_Inter_1_Object};
-    const int steps = 4 * STEPS_A_SECOND;
-    double lateX = startX;
-    KeyDown('w', 'w');
-    for (int step = 0; step < steps; ++step) {
-        if (step == steps - LAST) lateX = Real(player, "x");
-        Step();
-        const std::string when = "step " + std::to_string(step) + " at x " + std::to_string(Real(player, "x"));
-        ASSERT_EQ(Real(player, "canmove"), 1) << when << ": a scene took the pony";
-        ASSERT_EQ(Real(player, "z"), 0) << when << ": no ground under her";
-        bool onStreet = false;
-        for (int piece : street) {
-            onStreet = onStreet || Command_PositionMeeting(static_cast<float>(Real(player, "x")),
-                                                            static_cast<float>(Real(player, "y")), piece);
-        }
-        ASSERT_TRUE(onStreet) << when << ": she left the street for the grass";
-    }
-    KeyUp('w', 'w');
-    Step();
-    const double endX = Real(player, "x");
-    EXPECT_LT(endX - startX, -(PACE * steps - START)) << "something stopped her";
-    EXPECT_LT(endX - lateX, -(PACE - 1) * LAST) << "she was stopped at the end";
-    EXPECT_LT(Real(player, "xspeed"), -2) << "she had come to a stop";
-    EXPECT_NEAR(Real(player, "y"), y, 1);
-    // The townsfolk she passed, beside her line.
-    int passed = 0;
-    for (int object : {OBJ_Ashfeld_1, OBJ_Lesk_1_Object, OBJ_Murkwell_1, OBJ_Tobrin_1_Object, OBJ_Nivella_1_Object,
-                       OBJ_Wickfern_1, OBJ_Barrok_1_Object}) {
-        for (CInstance* folk : InstancesOf(object)) {
-            if (Real(folk, "x") < startX && Real(folk, "x") > endX && std::fabs(Real(folk, "y") - y) < 128) ++passed;
-        }
-    }
-    EXPECT_GE(passed, 2) << "she walked past no one of the town";
-    // Where she ends up a house's front stands beside her.
-    double nearest = 1e9;
-    for (CInstance* wall : InstancesOf(OBJ_House_Wall_Hor_Outside_Brightmoor_Object)) {
-        nearest = std::min(nearest, std::hypot(Real(wall, "x") + 32 - endX, Real(wall, "y") - y));
-    }
-    EXPECT_LT(nearest, 160) << "no house stands where the walk ends";
 }
 
 }  // namespace

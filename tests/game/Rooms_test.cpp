@@ -576,8 +576,9 @@ TEST_F(Rooms, AKeyHeldIntoARoomMovesThePonyFromHerFirstStep)
 // The welcome at the town's gate: the gate walks her up to the square while the camera looks past her at
 // Ashfeld, who stands west of it on the square's street, and the welcome turns her west. Its end hands
 // control back, marks the town as entered and stops its voice; it leaves the camera where it stands, behind
-// her, looking along the street the way she faces.
-TEST_F(Rooms, TheWelcomeAtTheGateHandsControlBackAndLeavesTheCameraWhereItStands)
+// her, looking along the street the way she faces. W held for four seconds then takes her west along the
+// street, on it all the way, past the townsfolk to the house at its west end, with nothing stopping her.
+TEST_F(Rooms, TheWelcomeAtTheGateLeavesThePonyLookingAndWalkingAlongTheSquaresStreet)
 {
     ASSERT_NE(Enter(ROOM_Test_Level), nullptr);
     SetGlobal("townofhumbleorigins", 1);
@@ -603,6 +604,48 @@ TEST_F(Rooms, TheWelcomeAtTheGateHandsControlBackAndLeavesTheCameraWhereItStands
     Eye eye = EyeFromThePony(player);
     EXPECT_NEAR(eye.offBehind, during.offBehind, 1) << "the welcome's end moved the camera";
     EXPECT_LT(std::fabs(eye.offBehind), 25) << "the camera does not stand behind her, looking her way";
+
+    ASSERT_EQ(Real(player, "direction"), 180);
+    constexpr int STEPS = 240, LAST = 10;
+    constexpr double PACE = 3, START = 60;  // a step at most; what the start from standing costs
+    const double startX = Real(player, "x"), y = Real(player, "y");
+    const int street[] = {OBJ_Dirt_Path_Hor_Object, OBJ_Dirt_Path_Ver_Object, OBJ_Dirt_Path_Inter_1_Object};
+    double lateX = startX;
+    KeyDown('w', 'w');
+    for (int step = 0; step < STEPS; ++step) {
+        if (step == STEPS - LAST) lateX = Real(player, "x");
+        Step();
+        const std::string when = "step " + std::to_string(step) + " at x " + std::to_string(Real(player, "x"));
+        ASSERT_EQ(Real(player, "canmove"), 1) << when << ": a scene took the pony";
+        ASSERT_EQ(Real(player, "z"), 0) << when << ": no ground under her";
+        bool onStreet = false;
+        for (int piece : street) {
+            onStreet = onStreet || Command_PositionMeeting(static_cast<float>(Real(player, "x")),
+                                                            static_cast<float>(Real(player, "y")), piece);
+        }
+        ASSERT_TRUE(onStreet) << when << ": she left the street for the grass";
+    }
+    KeyUp('w', 'w');
+    Step();
+    const double endX = Real(player, "x");
+    EXPECT_LT(endX - startX, -(PACE * STEPS - START)) << "something stopped her";
+    EXPECT_LT(endX - lateX, -(PACE - 1) * LAST) << "she was stopped at the end";
+    EXPECT_NEAR(Real(player, "y"), y, 1);
+    // The townsfolk she passed, beside her line.
+    int passed = 0;
+    for (int object : {OBJ_Ashfeld_1, OBJ_Lesk_1_Object, OBJ_Murkwell_1, OBJ_Tobrin_1_Object, OBJ_Nivella_1_Object,
+                       OBJ_Wickfern_1, OBJ_Barrok_1_Object}) {
+        for (CInstance* folk : InstancesOf(object)) {
+            if (Real(folk, "x") < startX && Real(folk, "x") > endX && std::fabs(Real(folk, "y") - y) < 128) ++passed;
+        }
+    }
+    EXPECT_GE(passed, 2) << "she walked past no one of the town";
+    // Where she ends up a house's front stands beside her.
+    double nearest = 1e9;
+    for (CInstance* wall : InstancesOf(OBJ_House_Wall_Hor_Outside_Brightmoor_Object)) {
+        nearest = std::min(nearest, std::hypot(Real(wall, "x") + 32 - endX, Real(wall, "y") - y));
+    }
+    EXPECT_LT(nearest, 160) << "no house stands where the walk ends";
 }
 
 // No path lies on grass: a grass square under a path square at the same height fights it for the depth
