@@ -143,7 +143,7 @@ void ViewpointProjection(CInstance* viewer, CInstance* other, double raise)
     static constexpr Interior INTERIORS[] = {
         {ROOM_Barrok_House, 0, 0, 768, 768},
         {ROOM_Abandoned_House, 0, 0, 768, 768},
-        {ROOM_Secret_House, 0, 320, 640, 1024},
+        {ROOM_Secret_House, 0, 320, 1024, 896},
         {ROOM_Orsolin_Save_Pellidew, 0, 0, 1024, 1024},
     };
     constexpr double WALL_CLEARANCE = 4;

@@ -19,9 +19,9 @@ mkdir -p "$shots"
 
 # Steps at which a scene's conversation is on screen.
 # Wickfern, the captors' words when she catches the pony, Wickfern again after the return to the
-# checkpoint, then the scenes further on; at 6562 the guide and the filly walk down room 13's path, and
-# at 6906 the farewell has opened.
-scenes="645 756 1150 1680 2061 2470 2637 5620 5945 6280 6562 6906"
+# checkpoint, then the scenes further on; at 6637 the guide and the filly walk down room 13's path, and
+# at 6981 the farewell has opened.
+scenes="720 831 1225 1755 2136 2545 2712 5695 6020 6355 6637 6981"
 
 # The replay runs unpaced (its steps are the same at any pace); the runner stops itself 40 steps after
 # each room's first step (the room has faded in) and at each scene, and each stop is photographed.

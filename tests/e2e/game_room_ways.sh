@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The rooms' ways in as a player meets them: one run of the real runner on the built game goes, through
-# the test hook's calls, into rooms 4, 5, 6, 9 (from both of its doors) and 10 at the spawn points their
-# ways in give. In each, once the room has faded in, the first picture is taken; then W is held for two
+# the test hook's calls, into rooms 4, 5, 6, 7, 9 (from both of its doors), 10 and 11 at the spawn points
+# their ways in give. In each, once the room has faded in, the first picture is taken; then W is held for two
 # seconds (a new pony faces +x) and the picture is taken again. The pony must stay in the room and alive:
 # no fall (its trophy's flag) and no capture. The pictures go into room-ways/ of the build tree, named by
 # step, room and moment.
@@ -18,7 +18,7 @@ mkdir -p "$shots"
 # that change nothing (the spawn point set again) until the block's end; the route waits for the fade-in,
 # holds W for 120 steps and lets go before the next block's room change.
 BLOCK=230
-ways="4:576:32 5:5728:1728 6:320:704 9:2400:160 9:1888:2400 10:608:32"
+ways="4:576:32 5:5728:1728 6:320:704 7:272:368 9:2400:160 9:1888:2400 10:608:32 11:304:752"
 sx=$(global_slot spawnx) && sy=$(global_slot spawny) || fail "no spawn globals"
 died=$(global_slot youdied) && fell=$(global_slot youdiedother) || fail "no trophy flags"
 calls=""

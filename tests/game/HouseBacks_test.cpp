@@ -37,6 +37,7 @@ const House HOUSES[] = {
     {"the house east of the street", 2048, 1472, 1600, 2112},
     {"the abandoned house", 2368, -64, 64, 2432},
     {"the house at the north of the street", 1536, 896, 1024, 1600},
+    {"the house on the square's street", 1088, 2944, 3072, 1152},
 };
 
 }  // namespace
@@ -110,8 +111,9 @@ TEST_F(HouseBacks, ADoorThatLeadsNowhereStopsThePony)
         const House& house;
     };
     const Door doors[] = {
-        {ROOM_Brightmoor, HOUSES[1]},     {ROOM_Brightmoor, HOUSES[3]},     {ROOM_Evil_Brightmoor, HOUSES[1]},
-        {ROOM_Evil_Brightmoor, HOUSES[2]}, {ROOM_Evil_Brightmoor, HOUSES[3]},
+        {ROOM_Brightmoor, HOUSES[1]},      {ROOM_Brightmoor, HOUSES[3]},      {ROOM_Brightmoor, HOUSES[4]},
+        {ROOM_Evil_Brightmoor, HOUSES[1]}, {ROOM_Evil_Brightmoor, HOUSES[2]}, {ROOM_Evil_Brightmoor, HOUSES[3]},
+        {ROOM_Evil_Brightmoor, HOUSES[4]},
     };
     ASSERT_TRUE(Start(ROOM_Test_Level)) << Console();
     for (const Door& door : doors) {

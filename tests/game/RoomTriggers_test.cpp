@@ -66,8 +66,8 @@ TEST_F(RoomTriggers, EveryLineAlongAWayMeetsItsTriggerOrExit)
     };
     auto reached = [this](int room) { return [this, room] { return RoomIndex() == room; }; };
     const Way ways[] = {
-        {"the abandoned house: to the back of the room, where the discovery waits",
-         ROOM_Abandoned_House, {}, false, 400, {384, 16, 752}, 'a', 120,
+        {"the abandoned house: east to the back of the room, where the discovery waits",
+         ROOM_Abandoned_House, {}, true, 400, {368, 16, 752}, 'w', 120,
          [this] { return GlobalReal("pastaon") == 1; }},
         {"the town: up through the abandoned house's open door", ROOM_Brightmoor, {{"adandondoorlock", 0}}, false,
          140, {2464, 2448, 2480}, 'a', 60, reached(ROOM_Abandoned_House)},

@@ -57,11 +57,11 @@ struct WayIn {
 const WayIn waysIn[] = {
     {ROOM_Road_To_Dunhollow, 64, 1408, 16, 1408},        {ROOM_Dunhollow_Forest, 448, 5008, 400, 5008},
     {ROOM_Dunhollow_Forest_Post_Mirrathe, 576, 32, 528, 32}, {ROOM_Deep_Dunhollow_Forest, 5728, 1728, 5680, 1728},
-    {ROOM_Barrok_House, 320, 704, 272, 704},             {ROOM_Abandoned_House, 272, 368, 248, 416},
+    {ROOM_Barrok_House, 320, 704, 272, 704},             {ROOM_Abandoned_House, 272, 368, 224, 368},
     {ROOM_Brightmoor, 1888, 3360, 1864, 3408},           {ROOM_Brightmoor, 1888, 2400, 1864, 3408},
     {ROOM_Brightmoor, 2400, 160, 1864, 3408},            {ROOM_Evil_Brightmoor, 2400, 160, 2352, 160},
     {ROOM_Evil_Brightmoor, 1888, 2400, 2352, 160},       {ROOM_Evil_Dunhollow, 608, 32, 560, 32},
-    {ROOM_Secret_House, 304, 752, 280, 800},
+    {ROOM_Secret_House, 304, 752, 256, 752},
 };
 
 std::string Where(const WayIn& e)
@@ -249,7 +249,9 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         {ROOM_Deep_Dunhollow_Forest, 8456, 1796, 'd', "y", 1888 - 32},       // south of the path east
         {ROOM_Brightmoor, 1084, 2320, 's', "x", 1024},             // the west end of the side road
         {ROOM_Brightmoor, 1596, 1300, 's', "x", 1536},             // west of the street
-        {ROOM_Brightmoor, 2468, 1000, 'w', "x", 2560 - 32},        // east of the street
+        {ROOM_Brightmoor, 2468, 1000, 'w', "x", 2560 - 32},        // east of the street, at the fence
+        {ROOM_Brightmoor, 3236, 100, 'w', "x", 3328 - 32},         // the top road's end, at the fence
+        {ROOM_Brightmoor, 2980, 2400, 'w', "x", 3072 - 32},        // the lane's end, at the fence
         {ROOM_Brightmoor, 2200, 60, 'a', "y", 0},                  // north of the top road
         {ROOM_Brightmoor, 1700, 3748, 'd', "y", 3840 - 32},        // south of the gate
         // The apple trees west of the street: the trunk's blocker is an 8 x 8 square centred on the trunk, so
@@ -263,6 +265,7 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         {ROOM_Evil_Brightmoor, 1084, 2400, 's', "x", 1024},        // the west end of the side road
         {ROOM_Evil_Brightmoor, 2200, 60, 'a', "y", 0},             // north of the top road
         {ROOM_Evil_Brightmoor, 2724, 1400, 'w', "x", 2816 - 32},   // east of the side road's bay
+        {ROOM_Evil_Brightmoor, 2980, 2400, 'w', "x", 3072 - 32},   // the lane's end, at the fence
         {ROOM_Evil_Brightmoor, 2400, 3492, 'd', "y", 3584 - 32},   // south of the road to the secret house
         {ROOM_Evil_Brightmoor, 1472 + 80, 2401 - HALF, 's', "x", 1472 + 4},  // the trees west of the street
         {ROOM_Evil_Brightmoor, 1472 - 80, 2689 - HALF, 'w', "x", 1472 - 36},
@@ -328,11 +331,11 @@ TEST_F(Rooms, TheGroundsEdgesStopThePonyButTheHauntedRoadsEnd)
         }
     }
 
-    // The haunted town's top road ends at x 3072 in the dark: she steps off there and falls.
+    // The haunted town's top road ends at x 3328 in the dark: she steps off there and falls.
     GotoRoom(ROOM_Evil_Brightmoor);
     CInstance* player = First(OBJ_obj_player);
     ASSERT_NE(player, nullptr);
-    SetReal(player, "x", 2960);
+    SetReal(player, "x", 3216);
     SetReal(player, "y", 160);
     SetReal(player, "direction", 0);
     Step();
@@ -571,10 +574,11 @@ TEST_F(Rooms, AKeyHeldIntoARoomMovesThePonyFromHerFirstStep)
 }
 
 // The welcome at the town's gate: the gate walks her up to the square while the camera looks past her at
-// Ashfeld up the street, and the welcome turns her west. Its end hands control back, marks the town as
-// entered and stops its voice; it leaves the camera where it stands, at her side, until her steps pull it
-// round behind her.
-TEST_F(Rooms, TheWelcomeAtTheGateHandsControlBackAndLeavesTheCameraWhereItStands)
+// Ashfeld, who stands west of it on the square's street, and the welcome turns her west. Its end hands
+// control back, marks the town as entered and stops its voice; it leaves the camera where it stands, behind
+// her, looking along the street the way she faces. W held for four seconds then takes her west along the
+// street, on it all the way, past the townsfolk to the house at its west end, with nothing stopping her.
+TEST_F(Rooms, TheWelcomeAtTheGateLeavesThePonyLookingAndWalkingAlongTheSquaresStreet)
 {
     ASSERT_NE(Enter(ROOM_Test_Level), nullptr);
     SetGlobal("townofhumbleorigins", 1);
@@ -587,7 +591,9 @@ TEST_F(Rooms, TheWelcomeAtTheGateHandsControlBackAndLeavesTheCameraWhereItStands
     ASSERT_NE(First(OBJ_Ashfeld_1_Chat), nullptr) << "the welcome did not open";
     EXPECT_EQ(Real(player, "direction"), 180);
     EXPECT_EQ(GlobalReal("enteredbright"), 0);
+    Eye during;
     for (int i = 0; i < 40 && First(OBJ_Ashfeld_1_Chat) != nullptr; ++i) {
+        during = EyeFromThePony(player);
         Tap(' ', ' ');
         Step(4);
     }
@@ -596,7 +602,50 @@ TEST_F(Rooms, TheWelcomeAtTheGateHandsControlBackAndLeavesTheCameraWhereItStands
     EXPECT_EQ(GlobalReal("enteredbright"), 1);
     Step();
     Eye eye = EyeFromThePony(player);
-    EXPECT_GT(std::fabs(eye.offBehind), 45) << "the welcome's end moved the camera behind her";
+    EXPECT_NEAR(eye.offBehind, during.offBehind, 1) << "the welcome's end moved the camera";
+    EXPECT_LT(std::fabs(eye.offBehind), 25) << "the camera does not stand behind her, looking her way";
+
+    ASSERT_EQ(Real(player, "direction"), 180);
+    constexpr int STEPS = 240, LAST = 10;
+    constexpr double PACE = 3, START = 60;  // a step at most; what the start from standing costs
+    const double startX = Real(player, "x"), y = Real(player, "y");
+    const int street[] = {OBJ_Dirt_Path_Hor_Object, OBJ_Dirt_Path_Ver_Object, OBJ_Dirt_Path_Inter_1_Object};
+    double lateX = startX;
+    KeyDown('w', 'w');
+    for (int step = 0; step < STEPS; ++step) {
+        if (step == STEPS - LAST) lateX = Real(player, "x");
+        Step();
+        const std::string when = "step " + std::to_string(step) + " at x " + std::to_string(Real(player, "x"));
+        ASSERT_EQ(Real(player, "canmove"), 1) << when << ": a scene took the pony";
+        ASSERT_EQ(Real(player, "z"), 0) << when << ": no ground under her";
+        bool onStreet = false;
+        for (int piece : street) {
+            onStreet = onStreet || Command_PositionMeeting(static_cast<float>(Real(player, "x")),
+                                                            static_cast<float>(Real(player, "y")), piece);
+        }
+        ASSERT_TRUE(onStreet) << when << ": she left the street for the grass";
+    }
+    KeyUp('w', 'w');
+    Step();
+    const double endX = Real(player, "x");
+    EXPECT_LT(endX - startX, -(PACE * STEPS - START)) << "something stopped her";
+    EXPECT_LT(endX - lateX, -(PACE - 1) * LAST) << "she was stopped at the end";
+    EXPECT_NEAR(Real(player, "y"), y, 1);
+    // The townsfolk she passed, beside her line.
+    int passed = 0;
+    for (int object : {OBJ_Ashfeld_1, OBJ_Lesk_1_Object, OBJ_Murkwell_1, OBJ_Tobrin_1_Object, OBJ_Nivella_1_Object,
+                       OBJ_Wickfern_1, OBJ_Barrok_1_Object}) {
+        for (CInstance* folk : InstancesOf(object)) {
+            if (Real(folk, "x") < startX && Real(folk, "x") > endX && std::fabs(Real(folk, "y") - y) < 128) ++passed;
+        }
+    }
+    EXPECT_GE(passed, 2) << "she walked past no one of the town";
+    // Where she ends up a house's front stands beside her.
+    double nearest = 1e9;
+    for (CInstance* wall : InstancesOf(OBJ_House_Wall_Hor_Outside_Brightmoor_Object)) {
+        nearest = std::min(nearest, std::hypot(Real(wall, "x") + 32 - endX, Real(wall, "y") - y));
+    }
+    EXPECT_LT(nearest, 160) << "no house stands where the walk ends";
 }
 
 // No path lies on grass: a grass square under a path square at the same height fights it for the depth
@@ -744,10 +793,10 @@ TEST_F(Rooms, TheEyeStaysInsideTheWallsOfEveryInterior)
         {ROOM_Barrok_House, 384, 12, 0, -1, 0, 0, 768, 768},
         {ROOM_Barrok_House, 756, 300, 1, 0, 0, 0, 768, 768},
         {ROOM_Abandoned_House, 12, 300, -1, 0, 0, 0, 768, 768},
-        {ROOM_Secret_House, 304, 332, 0, -1, 0, 320, 640, 1024},
-        {ROOM_Secret_House, 12, 700, -1, 0, 0, 320, 640, 1024},
-        {ROOM_Secret_House, 628, 700, 1, 0, 0, 320, 640, 1024},
-        {ROOM_Secret_House, 600, 1012, 0, 1, 0, 320, 640, 1024},
+        {ROOM_Secret_House, 304, 332, 0, -1, 0, 320, 1024, 896},
+        {ROOM_Secret_House, 12, 700, -1, 0, 0, 320, 1024, 896},
+        {ROOM_Secret_House, 1012, 700, 1, 0, 0, 320, 1024, 896},
+        {ROOM_Secret_House, 600, 884, 0, 1, 0, 320, 1024, 896},
         {ROOM_Orsolin_Save_Pellidew, 512, 12, 0, -1, 0, 0, 1024, 1024},
         {ROOM_Orsolin_Save_Pellidew, 12, 288, -1, 0, 0, 0, 1024, 1024},
         {ROOM_Orsolin_Save_Pellidew, 1012, 288, 1, 0, 0, 0, 1024, 1024},
