@@ -268,6 +268,16 @@ TEST_F(BufferBuiltins, AsyncLoadFillsGrowsOrReportsFailure)
     CallBuiltin("buffer_load_async", {Real(other), Text("six.bin"), Real(0), Real(-1)});
     CallBuiltin("buffer_delete", {Real(other)});
     EXPECT_EQ(MapReal(RunNewestRequest(), "status"), 0);
+
+    // Nor is a buffer made under the deleted one's id before the load runs.
+    double doomed = Create(2, BUFFER_FIXED);
+    CallBuiltin("buffer_load_async", {Real(doomed), Text("six.bin"), Real(0), Real(-1)});
+    CallBuiltin("buffer_delete", {Real(doomed)});
+    double heir = Create(2, BUFFER_FIXED);
+    ASSERT_EQ(heir, doomed);
+    EXPECT_EQ(MapReal(RunNewestRequest(), "status"), 0);
+    EXPECT_EQ(CallBuiltin("buffer_get_size", {Real(heir)}).Real(), 2);
+    EXPECT_EQ(CallBuiltin("buffer_peek", {Real(heir), Real(0), Real(BUFFER_U8)}).Real(), 0);
 }
 
 TEST_F(BufferBuiltins, AsyncCallsOnABufferThatIsNotThereAnswerMinusOneSilently)

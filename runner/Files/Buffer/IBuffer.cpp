@@ -2,6 +2,7 @@
 #include "Files/Buffer/IBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Files/Base/Common.h"
@@ -136,6 +137,12 @@ bool Buffer_RawBlockFits(int size, int alignment)
 // ---------------------------------------------------------------------------------------------------
 // Construction
 // ---------------------------------------------------------------------------------------------------
+
+uint32_t IBuffer_NextSerial()
+{
+    static std::atomic<uint32_t> s_Serial{0};
+    return ++s_Serial;
+}
 
 IBuffer::IBuffer() = default;
 

@@ -46,6 +46,9 @@ bool Buffer_RawBlockFits(int size, int alignment);
 // A block of bytes with a read and write position. Multi-byte values are little-endian at any address.
 // Virtual operations in slot order: destructors, Write, Read, Seek, Peek, Poke, Save, Load, Base64Encode,
 // Base64Decode, MD5, SHA1, Resize, Copy, Fill, GetSurface, SetSurface.
+// The serial of the next buffer made.
+uint32_t IBuffer_NextSerial();
+
 class IBuffer {
 public:
     // size 0, no block, alignment 1, a grow buffer.
@@ -103,6 +106,9 @@ public:
         if (m_useCount > 0) m_useCount--;
     }
     int GetUseCount() const { return m_useCount; }
+    // Distinct for every buffer made in the run: a deleted buffer's id goes to the next buffer made, its
+    // serial to none.
+    uint32_t GetSerial() const { return m_serial; }
 
     // With -1 the position is taken; the used size is raised to it (set to it with force), capped at size.
     void UpdateUsedSize(int position, bool force);
@@ -157,6 +163,7 @@ protected:
     bool m_ownsBlock = true;
     bool m_readShort = false;
     int32_t m_useCount = 0;
+    uint32_t m_serial = IBuffer_NextSerial();
 };
 
 class Buffer_Standard : public IBuffer {

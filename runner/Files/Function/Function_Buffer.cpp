@@ -474,7 +474,8 @@ constexpr int ASYNC_EVENT_SAVE_LOAD = 72;
 
 struct SAsyncSaveLoadEntry {
     SAsyncSaveLoadEntry* next;
-    int32_t bufferId;  // loads: the buffer to fill
+    int32_t bufferId;  // loads: the buffer to fill, while that id still names it (its serial)
+    uint32_t bufferSerial;
     char* fileName;
     uint8_t* data;     // saves: the bytes taken when the save was requested
     int32_t size;
@@ -552,6 +553,8 @@ void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* request)
         void* bytes = ReadEither(path.c_str(), &length);
         if (bytes == nullptr) bytes = ReadEither(entry->fileName, &length);
         IBuffer* buffer = BufferPool_Get(entry->bufferId);
+        // A buffer deleted before the load runs is not written, nor one made since under its id.
+        if (buffer != nullptr && buffer->GetSerial() != entry->bufferSerial) buffer = nullptr;
         if (bytes == nullptr || buffer == nullptr) {
             context->status = 0;
         } else {
@@ -654,6 +657,7 @@ static BUILTIN(F_BufferLoadAsync)
     if (!ReadAsyncArgs(args, &a)) return;
     SAsyncSaveLoadEntry* entry = NewEntry(&s_Pending.loads, a.name);
     entry->bufferId = a.bufferId;
+    entry->bufferSerial = a.buffer->GetSerial();
     entry->offset = a.offset;
     entry->size = a.size;
     SetReal(result, StartUngrouped(false));
