@@ -256,6 +256,7 @@ TEST_F(ActionBuiltins, Tests)
     EXPECT_EQ(Act("action_if_aligned", {Real(32), Real(0)}).Real(), 1);
     m_self->SetPosition(64.01f, 13);
     EXPECT_EQ(Act("action_if_aligned", {Real(32), Real(0)}).Real(), 0);
+    EXPECT_EQ(Act("action_if_aligned", {Real(NAN), Real(0)}).Real(), 1);  // only a snap above 0 constrains
 
     Run_Score = 120;
     EXPECT_EQ(Act("action_if_score", {Real(100), Real(2)}).Real(), 1);

@@ -235,6 +235,9 @@ TEST_F(BuiltinVariableAccess, InstanceConversionsAndSideEffects)
     EXPECT_TRUE(Set("image_single", -1.0));
     EXPECT_EQ(Get("image_speed"), 1.0);
     EXPECT_EQ(Get("image_single"), -1.0);
+    EXPECT_TRUE(Set("image_single", NAN));  // not below 0: it becomes the index
+    EXPECT_EQ(Get("image_speed"), 0.0);
+    EXPECT_TRUE(std::isnan(Get("image_index")));
 
     // Path positions are clamped.
     EXPECT_TRUE(Set("path_position", 1.5));

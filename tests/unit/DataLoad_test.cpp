@@ -1055,6 +1055,32 @@ TEST_F(DataLoad, ATextGamesScriptsCompileAndCallEachOtherInBothEngines)
 // Calls posted by a platform layer run at the async stage in posting order, with no instance: the tree
 // engine cannot run code without one, and the error that run leaves is shown as a report that does not
 // end the game, after which the next call runs.
+// An action that calls another builtin calls that builtin: a script of the game under the same name does not
+// stand in for it.
+TEST_F(DataLoad, ActionsCallTheirBuiltinsEvenWhenAScriptHasTheName)
+{
+    static int calls;
+    calls = 0;
+    WithScriptsInBothEngines({Script{"draw_highscore", -1, std::string("return 5")}}, [](const char* engine, CInstance* self) {
+        ASSERT_GE(Script_Find("draw_highscore"), 0);
+        Builtin_Replace("draw_highscore", [](Value* result, CInstance*, CInstance*, int argc, Value* args) {
+            ++calls;
+            EXPECT_EQ(argc, 4);
+            EXPECT_EQ(args[2].real - args[0].real, 200.0);
+            Value_SetReal(result, 9.0);
+        });
+        int id = -1;
+        ASSERT_TRUE(Function_FindId("action_highscore_show", &id));
+        calls = 0;
+        Value result = Value_MakeReal(0.0);
+        Value args[11];
+        for (Value& arg : args) arg = Value_MakeReal(0.0);
+        ASSERT_TRUE(Builtin_Call(Builtin_GetFunction(id), &result, self, self, 11, args));
+        EXPECT_EQ(calls, 1) << engine;
+        EXPECT_EQ(result.real, 9.0) << engine;
+    });
+}
+
 TEST_F(DataLoad, PostedScriptCallsRunInOrderAndShowTheErrorTheyLeave)
 {
     ScriptCallback_Init();

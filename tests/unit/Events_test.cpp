@@ -478,6 +478,28 @@ TEST_F(BoundingBox, WithoutASpriteIsOnePointAndStaysCleanWhenNothingChanges)
 // flag have their own spacing), reals with six decimals, then the instance's variables.
 using InstanceDump = BoundingBox;
 
+// A copy takes the box as its source holds it, clean or dirty: a clean box another computation wrote (a
+// skeleton's) is not recomputed from the mask on the copy.
+TEST_F(BoundingBox, ACopyKeepsItsSourcesBoxAndItsDirtyFlag)
+{
+    int o = AddObject();
+    int mask = MakeSprite(0, 0, 9, 9, 0, 0);
+    CInstance* source = AddInstance(o);
+    source->SetMaskIndex(mask);
+    source->SetPosition(10, 20);
+    EXPECT_EQ(Box(source), (std::vector<int32_t>{10, 20, 19, 29}));
+    const int32_t written[4] = {1, 2, 3, 4};
+    for (int i = 0; i < 4; ++i) source->i_bbox[i] = written[i];
+    CInstance* copy = AddInstance(o);
+    copy->Assign(source, false);
+    EXPECT_FALSE(copy->i_bboxdirty);
+    EXPECT_EQ(Box(copy), (std::vector<int32_t>{1, 2, 3, 4}));
+    source->SetPosition(30, 20);
+    copy->Assign(source, false);
+    EXPECT_TRUE(copy->i_bboxdirty);
+    EXPECT_EQ(Box(copy), (std::vector<int32_t>{30, 20, 39, 29}));
+}
+
 TEST_F(InstanceDump, EveryFieldOneALineInOrderThenTheVariables)
 {
     int sprite = MakeSprite(0, 0, 9, 9, 0, 0);

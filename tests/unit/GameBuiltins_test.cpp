@@ -271,6 +271,7 @@ TEST(GeometryBuiltins, PointsAndRectangles)
         {"rectangle_in_circle", {-3, -4, 3, 4, 0, 0, 5}, 1},
         {"rectangle_in_circle", {5, -1, 7, 1, 0, 0, 5}, 2},
         {"rectangle_in_circle", {6, -1, 7, 1, 0, 0, 5}, 0},
+        {"rectangle_in_circle", {0, 0, 10, 10, 5, 5, NAN}, 2},  // apart only when strictly outside
     };
     for (const Case& c : cases) {
         int id = -1;

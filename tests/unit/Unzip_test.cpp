@@ -47,26 +47,29 @@ TEST_F(Unzip, ExtractsEntriesIntoTheSaveAreaAndNamesThem)
 }
 
 // An entry that would leave the target is a failed write: the write's line for each, and the other entries go
-// on; its name slot holds the joined name as for any other entry.
+// on; its name slot holds the joined name as for any other entry. Names that only look odd but stay inside
+// (a ".." that comes back down, a leading slash) are written where they lead.
 TEST_F(Unzip, RefusesEntriesThatClimbOutOfTheTarget)
 {
-    std::string zip = MakeZip("evil.zip", "[('../evil','x'),('ok/../../evil2','x'),('/abs','x'),('..\\\\\\\\win','x'),"
-                                          "('fine.txt','ok')]");
-    char names[5][64];
+    std::string zip = MakeZip("evil.zip", "[('../evil','x'),('ok/../../evil2','x'),('..\\\\\\\\win','x'),"
+                                          "('/abs','slash'),('a/../b.txt','back'),('fine.txt','ok')]");
+    char names[6][64];
     memset(names, 'z', sizeof names);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Command_Unzip(zip.c_str(), "out", 5, 64, &names[0][0]), 5);
+    EXPECT_EQ(Command_Unzip(zip.c_str(), "out", 6, 64, &names[0][0]), 6);
     std::string log = testing::internal::GetCapturedStdout();
     // The save area's first use prints its prefix (its own line) after them.
     const std::string failed = "UNZIP: Failed to write compressed file entry :o";
-    EXPECT_EQ(log.substr(0, 4 * failed.size()), failed + failed + failed + failed) << log;
-    EXPECT_EQ(log.find("UNZIP", 4 * failed.size()), std::string::npos) << log;
+    EXPECT_EQ(log.substr(0, 3 * failed.size()), failed + failed + failed) << log;
+    EXPECT_EQ(log.find("UNZIP", 3 * failed.size()), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(SaveDir() + "evil"));
     EXPECT_FALSE(std::filesystem::exists(SaveDir() + "../evil"));
     EXPECT_FALSE(std::filesystem::exists(SaveDir() + "../evil2"));
     EXPECT_FALSE(std::filesystem::exists("/abs"));
     EXPECT_STREQ(names[0], "out/../evil");
-    EXPECT_STREQ(names[4], "out/fine.txt");
+    EXPECT_EQ(ReadSaved("out/abs"), "slash");
+    EXPECT_EQ(ReadSaved("out/b.txt"), "back");
+    EXPECT_STREQ(names[5], "out/fine.txt");
     EXPECT_EQ(ReadSaved("out/fine.txt"), "ok");
 }
 

@@ -64,7 +64,7 @@ public:
 
     // A new text of the whole object (sections as [name], keys as name="value", CR LF after every line),
     // which the caller frees through the memory manager. When the object changed and has a file name, the
-    // text is also written into the save area; a failed write is reported and leaves the object changed.
+    // text is also written into the save area; a failed write is not reported and the object counts as clean.
     char* Flush();
 
     bool IsDirty() const { return m_dirty; }

@@ -87,13 +87,16 @@ float Property(float current, const Value* args, int i)
     return Action_RelativeFlag ? current + Arg_NumberSingle(args, i) : Arg_NumberSingle(args, i);
 }
 
-// Calls another builtin routine by its registered name (nothing when it is not registered).
+// Calls another builtin routine by its registered name (nothing when it is not registered); a script or
+// extension function of the same name does not stand in for it.
 void CallBuiltin(const char* name, Value* result, CInstance* self, CInstance* other, int argc, Value* args)
 {
-    int id = -1;
-    if (!Function_FindId(name, &id)) return;
-    SBuiltinFunction* entry = Builtin_GetFunction(id);
-    if (entry != nullptr && entry->routine != nullptr) Builtin_Call(entry, result, self, other, argc, args);
+    for (int id = 0; id < Builtin_Count(); ++id) {
+        SBuiltinFunction* entry = Builtin_GetFunction(id);
+        if (std::strcmp(entry->name, name) != 0) continue;
+        if (entry->routine != nullptr) Builtin_Call(entry, result, self, other, argc, args);
+        return;
+    }
 }
 
 
@@ -556,7 +559,7 @@ BUILTIN(F_ActionIfAligned)
     SetResult(result, 0.0);
     if (self == nullptr) return;
     auto aligned = [](double position, double snap) {
-        return snap <= 0 || std::fabs(position - snap * std::nearbyint(position / snap)) < 0.001;
+        return !(snap > 0) || std::fabs(position - snap * std::nearbyint(position / snap)) < 0.001;
     };
     TestResult(result, aligned(self->i_x, Arg_Number(args, 0)) && aligned(self->i_y, Arg_Number(args, 1)));
 }

@@ -817,8 +817,9 @@ BUILTIN(F_RectangleInCircle)
     const float nx = std::min(std::max(sx1, cx), sx2), ny = std::min(std::max(sy1, cy), sy2);
     const float rr = r * r;
     auto within = [&](float x, float y) { return rr >= (x - cx) * (x - cx) + (y - cy) * (y - cy); };
+    // Apart only when the nearest point is strictly outside: a NaN test goes on to the corners.
     double answer = 0.0;
-    if (within(nx, ny)) {
+    if (!(rr < (nx - cx) * (nx - cx) + (ny - cy) * (ny - cy))) {
         answer = within(sx1, sy1) && within(sx2, sy1) && within(sx2, sy2) && within(sx1, sy2) ? 1.0 : 2.0;
     }
     Value_SetReal(result, answer);

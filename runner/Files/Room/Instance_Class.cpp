@@ -563,7 +563,7 @@ void CInstance::Assign(const CInstance* o, bool linkObjectLists)
     if (i_object != nullptr) i_object->RemoveInstance(this);
     if (i_previousobject != nullptr) i_previousobject->RemoveInstance(this);
     i_previousobject = nullptr;
-    i_bboxdirty = true;
+    i_bboxdirty = o->i_bboxdirty;
     i_visible = o->i_visible;
     i_solid = o->i_solid;
     i_persistent = o->i_persistent;

@@ -37,15 +37,21 @@ void FatalRoomError(const char* text)
     New_Room = -400;
 }
 
-// True when the entry name stays inside the folder it is extracted to: not absolute, and no ".."
-// component (either slash separates components).
+// True when the entry name stays inside the folder it is extracted to: no walk of ".." components (either
+// slash separates components) climbs above that folder. A leading slash only doubles the one after it.
 bool EntryNameStaysInside(const char* name)
 {
-    if (name == nullptr || name[0] == '\0' || name[0] == '/' || name[0] == '\\') return false;
+    if (name == nullptr || name[0] == '\0') return false;
+    int depth = 0;
     const char* component = name;
     for (const char* p = name;; ++p) {
         if (*p == '/' || *p == '\\' || *p == '\0') {
-            if (p - component == 2 && component[0] == '.' && component[1] == '.') return false;
+            const ptrdiff_t length = p - component;
+            if (length == 2 && component[0] == '.' && component[1] == '.') {
+                if (--depth < 0) return false;
+            } else if (length > 0 && !(length == 1 && component[0] == '.')) {
+                ++depth;
+            }
             if (*p == '\0') return true;
             component = p + 1;
         }

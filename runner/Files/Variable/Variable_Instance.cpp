@@ -218,7 +218,7 @@ bool SV_ImageSingle(CInstance* self, int, const Value* in)
 {
     NEED_SELF_SET()
     float value = ToFloat(in);
-    if (value >= 0.0f) {
+    if (!(value < 0.0f)) {
         self->i_imageindex = value;
         self->i_imagespeed = 0.0f;
     } else {
