@@ -2,7 +2,7 @@
 # The dialog kit driven from outside with xdotool: the modal question, the asynchronous text input and
 # message answered in turn with their async events, the question that no key answers and its place, the
 # code-error dialog whose "Abort" ends the game with status 1 (its report on the console once it is closed),
-# and the modal messages of action_message and show_message, also under "-headless".
+# the same fatal report under "-noerrors" ending it with status 1 too, and the modal messages of action_message and show_message, also under "-headless".
 set -uo pipefail
 source "$(dirname "$0")/window.bash"
 
@@ -157,9 +157,9 @@ wait_runner 30
 [ "$status" -eq 1 ] || fail "Abort: exit status $status, expected 1"
 grep -q "Something broke" "$work/out.txt" || fail "the report is not on the console after the box"
 
-# "-noerrors": the same report shows no dialog and the game ends by itself.
+# "-noerrors": the same report shows no dialog and the game ends by itself, a failure all the same.
 start_runner 100000 -noaudio -noerrors
 wait_runner 30
-[ "$status" -eq 0 ] || fail "-noerrors: exit status $status, expected 0"
+[ "$status" -eq 1 ] || fail "-noerrors: exit status $status, expected 1"
 
 echo "PASS"
