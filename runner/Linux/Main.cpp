@@ -80,13 +80,19 @@ int main(int argc, char** argv)
     g_Console.Output("CommandLine: %s\n", Run_CommandLine);
     ChangeToExecutableFolder();
 
-    // A game that could not start, or one ended by an aborted error report, is a failure: status 1.
+    // A game that could not start, or any game of the run that an error ended (a fatal report, or Abort
+    // in the error dialog), is a failure: status 1, even when a game chained after it ends well. Each pass
+    // clears the error-ended flag as it starts, so it is taken after every pass.
     bool started = true;
-    while (Run_RestartFlag) started = RunPass();
+    bool errorEnded = false;
+    while (Run_RestartFlag) {
+        started = RunPass();
+        if (Code_ErrorEnded) errorEnded = true;
+    }
     // The fixture and joint registries and the reliable network layer serve every pass of the run and are
     // emptied only at its end.
     PhysicsFixture_DeleteAll();
     PhysicsJoint_FreeRegistry();
     Rely_Reset();
-    return started && !Code_ErrorAborted ? 0 : 1;
+    return started && !errorEnded && !Code_ErrorAborted ? 0 : 1;
 }

@@ -238,6 +238,8 @@ void Platform_ModalEventLoop()
             } else if (IsDeleteMessage(event)) {
                 CloseWindowMessage();
             } else if (event.type == Expose && event.xexpose.count == 0) {
+                // As in the main loop: the uncovered game window takes the pointer where it stands.
+                IO_ReadPointer();
                 SwapIfDoubleBuffered();
             }
         }

@@ -2,7 +2,9 @@
 # The dialog kit driven from outside with xdotool: the modal question, the asynchronous text input and
 # message answered in turn with their async events, the question that no key answers and its place, the
 # code-error dialog whose "Abort" ends the game with status 1 (its report on the console once it is closed),
-# and the modal messages of action_message and show_message, also under "-headless".
+# the same fatal report under "-noerrors" ending it with status 1 too, the modal messages of action_message
+# and show_message, also under "-headless", and the pointer read at an Expose of the game window while a
+# message is open.
 set -uo pipefail
 source "$(dirname "$0")/window.bash"
 
@@ -146,6 +148,33 @@ send_delete_window "$window" || fail "cannot close the game window"
 wait_runner 30
 [ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
 
+# While a modal message is open the game window's pointer events are dropped, but an Expose of the game
+# window reads where the pointer is: the first step after the dialog sees the pointer where it stood at
+# that Expose (the pointer moved above the dialog, the dialog then moved off the game window to uncover
+# it), not where the game saw it before the dialog. The close by the window manager leaves the pointer.
+export RUNNER_TEST_CALLS="show_message|Hi there"
+start_runner 100000 -noaudio
+window=$(find_dialog "$title" 800x480) || fail "expose: no game window"
+dialog=$(find_dialog "$title" 480x240) || fail "expose: no message box"
+xdotool mousemove --window "$window" 600 60 || fail "expose: cannot move the pointer"
+sleep 0.3
+game_at=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+xdotool windowmove "$dialog" ${game_at% *} $((${game_at#* } + 500)) || fail "expose: cannot move the message box"
+sleep 0.5
+send_delete_window "$dialog" || fail "expose: cannot close the message box"
+wait_line "^call show_message = "
+deadline=$((SECONDS + 30))
+until sed -n '/^call show_message = /,$p' "$log" | grep -q "^step "; do
+  runner_alive || fail "expose: the runner ended"
+  [ "$SECONDS" -lt "$deadline" ] || fail "expose: no step after the message"
+  sleep 0.1
+done
+line=$(sed -n '/^call show_message = /,$p' "$log" | grep -m1 "^step ")
+echo "$line" | grep -q " mouse=600,60 " || fail "expose: the first step after the message: $line"
+send_delete_window "$window" || fail "cannot close the game window"
+wait_runner 30
+[ "$status" -eq 0 ] || fail "closing the window: exit status $status, expected 0"
+
 # A fatal error report: the code-error dialog with "Abort" only; Abort ends the game with status 1.
 export RUNNER_TEST_CALLS="show_error|Something broke|1"
 start_runner 100000 -noaudio
@@ -157,9 +186,9 @@ wait_runner 30
 [ "$status" -eq 1 ] || fail "Abort: exit status $status, expected 1"
 grep -q "Something broke" "$work/out.txt" || fail "the report is not on the console after the box"
 
-# "-noerrors": the same report shows no dialog and the game ends by itself.
+# "-noerrors": the same report shows no dialog and the game ends by itself, a failure all the same.
 start_runner 100000 -noaudio -noerrors
 wait_runner 30
-[ "$status" -eq 0 ] || fail "-noerrors: exit status $status, expected 0"
+[ "$status" -eq 1 ] || fail "-noerrors: exit status $status, expected 1"
 
 echo "PASS"

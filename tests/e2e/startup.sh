@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Start-up of the real runner: the console lines of every start-up step in order on a data file written
-# by mkgame (a header and no rooms), the game ending by itself with status 0, a game chained after one
-# that an error ended reporting its own errors, the one clear line and status 1 without an X display, and
+# by mkgame (a header and no rooms), the game ending by itself with status 0 (a non-fatal report too), a
+# game chained after one that an error ended reporting its own errors, status 1 once a fatal error ended a
+# game of the run (a chained game that ends well after it too), the one clear line and status 1 without an
+# X display, and
 # status 1 with the unknown chunk named (a tag of control bytes escaped) and "Failed to load the game" when
 # the data file holds a chunk it does not know, and status 1 with a clear message for damaged files: a file
 # cut short, a padded file, an empty frame, a room order naming no room, a damaged object, two chunks of one
@@ -66,15 +68,33 @@ done
 grep -q "Window closed" "$work/out.txt" && fail "the window was closed from outside"
 grep -q "ERROR!!! :: " "$work/out.txt" && fail "an error was reported"
 
+# A non-fatal report leaves the game running: it ends by itself with status 0.
+(cd "$work/game" && RUNNER_TEST_FRAMES=3 RUNNER_TEST_CALLS="show_error|Not fatal|0" timeout 120 ./runner \
+  -noaudio -headless >"$work/out.txt" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "non-fatal report: exit status $status, expected 0"
+grep -q -F -x "Not fatal" "$work/out.txt" || fail "non-fatal report: not reported"
+
 # A game chained with "-exit" after one that a fatal error ended reports its own errors: a room that
-# does not exist is reported in the first game and again in the chained one.
+# does not exist is reported in the first game and again in the chained one. The run failed: status 1.
 (cd "$work/game" && RUNNER_TEST_FRAMES=3 RUNNER_TEST_CALLS="room_goto|9999" timeout 120 ./runner -noaudio \
   -headless -exit game.unx >"$work/out.txt" 2>&1)
 status=$?
-[ "$status" -eq 0 ] || fail "chained: exit status $status, expected 0"
+[ "$status" -eq 1 ] || fail "chained: exit status $status, expected 1"
 [ "$(grep -c -F "MemoryManager allocated: " "$work/out.txt")" -eq 2 ] || fail "chained: not two games"
 [ "$(grep -c -F -x "Unexisting room number: 9999" "$work/out.txt")" -eq 2 ] ||
   fail "chained: the room error is not reported once in each game"
+
+# The chained game ending well does not hide the first one's fatal error: the room is missing only in
+# the first game (the chained views game has room 0), and the chained game ends itself a step later.
+"$bindir/mkviewsgame" "$work/game/views.unx" || { echo "FAIL: mkviewsgame"; exit 1; }
+(cd "$work/game" && RUNNER_TEST_FRAMES=3 RUNNER_TEST_CALLS="room_goto|0;game_end" timeout 120 ./runner \
+  -noaudio -headless -exit views.unx >"$work/out.txt" 2>&1)
+status=$?
+[ "$(grep -c -F "MemoryManager allocated: " "$work/out.txt")" -eq 2 ] || fail "chained after an error: not two games"
+[ "$(grep -c -F "ERROR!!! :: " "$work/out.txt")" -eq 1 ] || fail "chained after an error: not one report"
+grep -q -F -x "Unexisting room number: 0" "$work/out.txt" || fail "chained after an error: no room error"
+[ "$status" -eq 1 ] || fail "chained after an error: exit status $status, expected 1"
 
 # Without a display: one clear line and status 1.
 (unset DISPLAY; cd / && timeout 60 "$work/game/runner" >"$work/out.txt" 2>&1)
