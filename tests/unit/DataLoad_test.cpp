@@ -15,9 +15,12 @@
 
 #include "DataFileBytes.h"
 #include "DeathTest.h"
+#include "ReportCapture.h"
 #include "TestGameLink.h"
+#include "VMAssembler.h"
 #include "datafile/DataFile.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Exec.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Exec.h"
@@ -1300,6 +1303,90 @@ TEST_F(DataLoad, AnErrorInACalledScriptNamesEachFrameAtItsLine)
                             "called from - Script.scr_middle (line 2) - b = scr_inner();\n",
                             "called from - Script.scr_outer (line 3) - return scr_middle() + c\n"});
     });
+}
+
+// A debug file of one code entry: its line table (words of {bytecode offset, source offset} pairs) and,
+// when given, its source text. Each chunk holds a one-entry list that leads to the data right after it.
+std::vector<uint8_t> DebugFileOf(const std::vector<uint32_t>& table, const char* source)
+{
+    std::vector<uint8_t> bytes = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
+    auto word = [](std::vector<uint8_t>& to, uint32_t v) {
+        for (int i = 0; i < 4; ++i) to.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto chunk = [&](const char* tag, const std::vector<uint8_t>& data) {
+        bytes.insert(bytes.end(), tag, tag + 4);
+        word(bytes, uint32_t(8 + data.size()));
+        word(bytes, 1);
+        word(bytes, uint32_t(bytes.size() + 4));
+        bytes.insert(bytes.end(), data.begin(), data.end());
+    };
+    std::vector<uint8_t> lines;
+    word(lines, uint32_t(table.size()));
+    for (uint32_t v : table) word(lines, v);
+    chunk("DBGI", lines);
+    if (source != nullptr) {
+        // The record's first word is the offset of the text that follows it.
+        std::vector<uint8_t> record;
+        word(record, uint32_t(bytes.size() + 16 + 4));
+        record.insert(record.end(), source, source + std::strlen(source) + 1);
+        chunk("SCPT", record);
+    }
+    Put32(bytes, 4, uint32_t(bytes.size() - 8));
+    return bytes;
+}
+
+// Code made from a CODE entry takes its source text and line table from the debug file beside the game, so
+// a runtime error in it names the source line; without the debug file, or with line tables alone, the
+// report names the code only, or the line without its text.
+TEST_F(DataLoad, AnErrorInACodeEntryNamesItsSourceLineFromTheDebugFile)
+{
+    VMAssembler program;
+    program.PushI(7).PushI(0).Op(VMO_MOD, VMT_INT, VMT_INT).Op(VMO_POPZ, VMT_INT);  // the mod at offset 16
+    VMBuffer* built = program.Finish();
+    Game game = TextGame({});
+    game.timelines.clear();
+    game.code = {CodeEntry{"gml_Script_bad", std::vector<uint8_t>(built->m_data, built->m_data + built->m_size)}};
+    const char* source = "var a;\na = 7 mod 0;\nreturn a";
+    const std::vector<uint32_t> table = {0, 0, 16, 7};
+
+    Code_CompiledGameMode = false;
+    InitBuiltinVariables();
+    Variable_Init();
+    VM_Init();
+    ASSERT_TRUE(LoadBoth(Bytes(game)));
+    CInstance scratch(0.0f, 0.0f, 0, 0, false);
+    g_CommandLine.headless = true;
+    Run_ChainedGame = true;  // the fatal report returns instead of ending the process
+    struct Case {
+        std::vector<uint8_t> debug;
+        std::string expected;
+    } cases[] = {
+        {DebugFileOf(table, source), " at gml_Script_bad (line 2) - a = 7 mod 0;\n"},
+        {DebugFileOf(table, nullptr), " at gml_Script_bad (line -1) - \n"},  // no text to count lines in
+        {{}, "\nat gml_Script_bad\n"},
+    };
+    for (Case& c : cases) {
+        testing::internal::CaptureStdout();
+        DebugFile_Load(c.debug.empty() ? nullptr : c.debug.data(), uint32_t(c.debug.size()));
+        testing::internal::GetCapturedStdout();
+        CCode* code = CCode::CCodeFromIndex(0, false);
+        std::string report = ReportOf([&] {
+            Value result;
+            Code_Execute(&scratch, &scratch, code, &result);
+            Value_Free(&result);
+        });
+        delete code;
+        EXPECT_NE(report.find("DoMod :: Divide by zero"), std::string::npos) << report;
+        EXPECT_NE(report.find(c.expected), std::string::npos) << c.expected << "\nin:\n" << report;
+        if (c.debug.empty()) EXPECT_EQ(report.find("(line"), std::string::npos) << report;
+    }
+    DebugFile_Clear();
+    Run_ChainedGame = false;
+    g_CommandLine.headless = false;
+    Code_ErrorOccurred = false;
+    Code_CompiledGameMode = true;
+    VM_Shutdown();
+    Variable_Shutdown();
 }
 
 // The data file is read whole, an empty one as zero bytes; a file that cannot be read leaves the loaded data

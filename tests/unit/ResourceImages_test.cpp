@@ -286,6 +286,48 @@ TEST_F(ResourceImages, BackgroundsFromFilesAndGradientsRoundTripThroughPNG)
     EXPECT_EQ(image.rgba.back() >> 24, 0xFFu);
 }
 
+// The alpha forms read files only: the file's own alpha is kept, the colour of the bottom-left pixel is taken
+// out, and nothing is smoothed. A missing file adds no slot and replaces nothing.
+TEST_F(ResourceImages, AlphaFormsOfBackgroundsKeepTheFilesAlpha)
+{
+    constexpr uint32_t HALF_RED = 0x800000FFu;
+    WritePNG("alpha.png", 2, {HALF_RED, GREEN, BLUE, GREEN});  // blue is the bottom-left pixel
+    int count = Background_GetCount();
+    testing::internal::CaptureStdout();
+    int added = Background_AddAlpha("alpha.png", false);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(added, count);
+    EXPECT_EQ(std::string(Background_GetName(added)), "__newbackground" + std::to_string(added));
+    const CBackground* background = Background_Get(added);
+    EXPECT_TRUE(background->GetTransparent());
+    EXPECT_FALSE(background->GetSmooth());
+    EXPECT_FALSE(background->GetPreload());
+    Call("background_save", {Real(added), Text("alpha-out.png")});
+    Image image = ReadPNG("alpha-out.png");
+    ASSERT_EQ(image.rgba.size(), 4u);
+    EXPECT_EQ(image.rgba[0], HALF_RED);
+    EXPECT_EQ(image.rgba[1], GREEN);
+    EXPECT_EQ(image.rgba[2] >> 24, 0u);
+    EXPECT_EQ(image.rgba[3], GREEN);
+
+    EXPECT_EQ(Background_AddAlpha("missing.png", false), -1);
+    EXPECT_EQ(Background_AddAlpha("https://example.invalid/a.png", false), -1);  // no download
+    EXPECT_EQ(Background_GetCount(), count + 1);
+
+    WritePNG("one.png", 1, {RED});
+    int replaced = int(Call("background_add", {Text("one.png"), Real(0), Real(0)}));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Background_ReplaceAlpha(replaced, "alpha.png", true));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Background_Get(replaced)->GetWidth(), 2);
+    EXPECT_TRUE(Background_Get(replaced)->GetPreload());
+    Call("background_save", {Real(replaced), Text("replaced-out.png")});
+    EXPECT_EQ(ReadPNG("replaced-out.png").rgba[0], HALF_RED);
+    EXPECT_FALSE(Background_ReplaceAlpha(replaced, "missing.png", false));
+    EXPECT_EQ(Background_Get(replaced)->GetWidth(), 2);
+    EXPECT_FALSE(Background_ReplaceAlpha(99, "alpha.png", false));
+}
+
 TEST_F(ResourceImages, MergeAndAlphaFromAnotherImage)
 {
     WritePNG("a.png", 2, {RED, RED, RED, RED});

@@ -150,7 +150,7 @@ void CBackground::CreateGradient(int width, int height, int colour1, int colour2
     CreateTexture();
 }
 
-bool CBackground::LoadFromFile(const char* name, bool transparent, bool smooth, bool preload)
+bool CBackground::LoadFromFile(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha)
 {
     char path[LOADSAVE_SHORT_PATH_SIZE];
     bool resolved = LoadSave_SaveFileExists(name) ? LoadSave_SaveFileName(path, sizeof(path), name)
@@ -163,13 +163,14 @@ bool CBackground::LoadFromFile(const char* name, bool transparent, bool smooth, 
     int size = 0;
     void* data = LoadSave_ReadFile(path, &size);
     if (data == nullptr) return true;
-    bool loaded = LoadFromData(data, size, transparent, smooth, preload);
+    bool loaded = LoadFromData(data, size, transparent, smooth, preload, keepAlpha);
     MemoryManager::Free(data);
     if (!loaded) g_Console.Output("Failed to decode background data in %s\n", path);
     return true;
 }
 
-bool CBackground::LoadFromData(const void* data, int size, bool transparent, bool smooth, bool preload)
+bool CBackground::LoadFromData(const void* data, int size, bool transparent, bool smooth, bool preload,
+                               bool keepAlpha)
 {
     // Each format is tried only on its own signature, so data of another kind prints no decoder message.
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -196,7 +197,7 @@ bool CBackground::LoadFromData(const void* data, int size, bool transparent, boo
         MemoryManager::Free(pixels);
     }
     IBitmap* frame = loader->GetFrame(0);
-    bool built = frame != nullptr && CreateFromBitmap(frame, transparent, smooth, preload, !transparent);
+    bool built = frame != nullptr && CreateFromBitmap(frame, transparent, smooth, preload, keepAlpha);
     delete frame;
     delete loader;
     return built;
@@ -388,7 +389,8 @@ int Background_HttpLoaded(HTTP_REQ_CONTEXT* request, void* userData, int* mapIdO
                            double(request->httpStatus), nullptr, "status", length > 0 ? 0.0 : -1.0, nullptr);
     CBackground* background = s_Backgrounds.Get(wanted->index);
     if (request->httpStatus == 200 && length > 0 && background != nullptr &&
-        !background->LoadFromData(request->data, length, wanted->transparent, wanted->smooth, wanted->preload))
+        !background->LoadFromData(request->data, length, wanted->transparent, wanted->smooth, wanted->preload,
+                                  !wanted->transparent))
         g_Console.Output("Failed to decode data in Sprite_Add %s\n", url);
     return IMAGE_LOADED_EVENT;
 }
@@ -404,34 +406,56 @@ void RequestImage(int index, const char* url, bool transparent, bool smooth, boo
     LoadSave_HttpGet(url, -1, Background_HttpLoaded, Background_HttpCleanup, wanted);
 }
 
-}  // namespace
-
-int Background_Add(const char* name, bool transparent, bool smooth, bool preload)
+int AddFromFile(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha)
 {
     if (name == nullptr) return -1;
-    if (IsAddress(name)) {
-        int index = Background_CreateNew();
-        RequestImage(index, name, transparent, smooth, preload);
-        return index;
-    }
     auto* background = new CBackground();
     // A file that is there but gives no image is a failed add all the same: no slot is kept.
-    if (!background->LoadFromFile(name, transparent, smooth, preload) || background->GetBitmap() == nullptr) {
+    if (!background->LoadFromFile(name, transparent, smooth, preload, keepAlpha) ||
+        background->GetBitmap() == nullptr) {
         delete background;
         return -1;
     }
     return s_Backgrounds.Append(background, "__newbackground");
 }
 
-bool Background_Replace(int index, const char* name, bool transparent, bool smooth, bool preload)
+bool ReplaceFromFile(int index, const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha)
 {
     CBackground* background = Background_Get(index);
-    if (background != nullptr && name != nullptr && IsAddress(name)) {
+    return background != nullptr && name != nullptr &&
+           background->LoadFromFile(name, transparent, smooth, preload, keepAlpha);
+}
+
+}  // namespace
+
+int Background_Add(const char* name, bool transparent, bool smooth, bool preload)
+{
+    if (name != nullptr && IsAddress(name)) {
+        int index = Background_CreateNew();
+        RequestImage(index, name, transparent, smooth, preload);
+        return index;
+    }
+    return AddFromFile(name, transparent, smooth, preload, !transparent);
+}
+
+bool Background_Replace(int index, const char* name, bool transparent, bool smooth, bool preload)
+{
+    if (Background_Get(index) != nullptr && name != nullptr && IsAddress(name)) {
         // The replacement arrives with the reply.
         RequestImage(index, name, transparent, smooth, preload);
         return false;
     }
-    return background != nullptr && name != nullptr && background->LoadFromFile(name, transparent, smooth, preload);
+    return ReplaceFromFile(index, name, transparent, smooth, preload, !transparent);
+}
+
+int Background_AddAlpha(const char* name, bool preload)
+{
+    return AddFromFile(name, true, false, preload, true);
+}
+
+bool Background_ReplaceAlpha(int index, const char* name, bool preload)
+{
+    return ReplaceFromFile(index, name, true, false, preload, true);
 }
 
 bool Background_Delete(int index)

@@ -31,10 +31,10 @@ public:
     void CreateGradient(int width, int height, int colour1, int colour2, int kind, bool preload);
     // The image of a PNG, JPEG or GIF file of the save area or the bundle; false only when the file is in
     // neither (the background is then left as it was). A file that cannot be read or decoded still gives
-    // true, with the texture freed and no new image.
-    bool LoadFromFile(const char* name, bool transparent, bool smooth, bool preload);
+    // true, with the texture freed and no new image. keepAlpha keeps the file's own alpha.
+    bool LoadFromFile(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha);
     // The same from an image file's bytes (a download).
-    bool LoadFromData(const void* data, int size, bool transparent, bool smooth, bool preload);
+    bool LoadFromData(const void* data, int size, bool transparent, bool smooth, bool preload, bool keepAlpha);
     // Alpha from the other background's brightness over the common area; false when either keeps no
     // pixels of its own.
     bool SetAlphaFromBackground(const CBackground* other);
@@ -104,6 +104,10 @@ int Background_Add(const char* name, bool transparent, bool smooth, bool preload
 // Reloads a background in place from an image file; false when the index holds none or the file is
 // missing or does not decode. An address is downloaded into the slot, and the answer is false at once.
 bool Background_Replace(int index, const char* name, bool transparent, bool smooth, bool preload);
+// As Background_Add and Background_Replace for files only, keeping the file's alpha with the colour of the
+// bottom-left pixel taken out and no smoothing.
+int Background_AddAlpha(const char* name, bool preload);
+bool Background_ReplaceAlpha(int index, const char* name, bool preload);
 bool Background_Delete(int index);
 int Background_Duplicate(int index);
 bool Background_Assign(int dest, int src);

@@ -14,6 +14,7 @@
 #include "Files/Code/Code_VMBuffer.h"
 #include "Files/Object/Event_Class.h"
 #include "Files/Object/Object_Arena.h"
+#include "Files/Runner/DebugFile.h"
 #include "Files/Runner/Runner_Code.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/List.h"
@@ -62,6 +63,15 @@ CCode* CCode::CCodeFromIndex(int index, bool isExpression)
             if (name != nullptr) {
                 code->m_name = String_Duplicate(name);
                 code->m_info.name = code->m_name;
+            }
+            // The debug file's source text and line table of this entry, views like the bytecode: error
+            // reports print the source line of a position through them.
+            if (const char* source = DebugFile_GetSource(index)) code->m_text = source;
+            uint32_t words = 0;
+            if (const uint8_t* table = DebugFile_GetLineTable(index, &words)) {
+                code->m_info.debugInfo = new VMBuffer();
+                code->m_info.debugInfo->m_data = const_cast<uint8_t*>(table);
+                code->m_info.debugInfo->m_size = int32_t(words * 4);
             }
         }
     }
