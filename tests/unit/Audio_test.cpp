@@ -416,6 +416,11 @@ TEST_F(Audio, EmittersAreReusedWithTheirSettings)
     EXPECT_EQ(CallBuiltin("audio_emitter_get_x", {Real(12)}).Real(), 0);
     Audio_EmitterSetPitch(0, -1);
     EXPECT_FLOAT_EQ(Audio_EmitterGetPitch(0), 1.0f);
+    // Only a gain below 0 is ignored.
+    Audio_EmitterSetGain(0, -1);
+    EXPECT_FLOAT_EQ(Audio_EmitterGetGain(0), 1.0f);
+    Audio_EmitterSetGain(0, NAN);
+    EXPECT_TRUE(std::isnan(Audio_EmitterGetGain(0)));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "Files/Room/Room_Draw.h"
 #include "Files/Run/AchievementCache.h"
 #include "Files/Run/PauseEvent.h"
+#include "Files/IO/Linux/LoadSave.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Async.h"
@@ -430,4 +431,21 @@ TEST_F(BrommetPresentation, ReleaseModeAndPlayer)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Incorrect arguments to player_run()"), std::string::npos);
     EXPECT_EQ(Run_NextGame, nullptr);
     Value_Free(&args[0]);
+}
+
+// The game to start is looked for in the save area under its own name, then in the bundle: without HOME the
+// save area's path is the bare name, and a game that only the bundle holds is still started from the bundle.
+TEST_F(BrommetPresentation, PlayerRunTakesTheBundlesGameWhenTheSaveAreaLacksIt)
+{
+    unsetenv("HOME");
+    Platform_FreeSavePrePend();
+    WriteRaw(root + "/assets/second.unx", "x");
+    char bundle[1024];
+    ASSERT_TRUE(LoadSave_BundleFileName(bundle, sizeof bundle, "second.unx"));
+    CallBuiltin("kjg_player_run", {Text("second.unx"), Text(""), Real(0), Real(0)});
+    ASSERT_NE(Run_NextGame, nullptr);
+    EXPECT_STREQ(Run_NextGame, bundle);
+    CommandLine_BuildRestart();
+    CommandLine_Parse("");
+    Run_RestartFlag = false;
 }

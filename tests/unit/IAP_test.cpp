@@ -166,6 +166,17 @@ TEST_F(IAP, ProductsFromJsonLeaveNoDecodedMapBehind)
     EXPECT_EQ(g_DsLists.Get(list)->Size(), 2);
 }
 
+// Text is read as json_decode reads it: a word or an array becomes the member "default" of an object, so
+// it registers one product of that id.
+TEST_F(IAP, TextThatIsNotAnObjectRegistersTheProductDefault)
+{
+    int before = LiveMaps();
+    CallBuiltin("iap_activate", {Text("premium")});
+    ASSERT_EQ(IAP_ProductCount(), 1);
+    EXPECT_STREQ(IAP_GetProduct(0)->GetId(), "default");
+    EXPECT_EQ(LiveMaps(), before);
+}
+
 TEST_F(IAP, PurchasesAndProductDetailsWorkLocally)
 {
     CallBuiltin("iap_activate", {Text("{\"sword\":{},\"sword2\":{}}")});

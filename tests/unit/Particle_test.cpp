@@ -121,6 +121,7 @@ TEST_F(Particles, RandomAndDirections)
     EXPECT_EQ(Particle_Random(0.4f, 0.3f, 0), 0.4f);
     EXPECT_EQ(Particle_Random(5.0f, 5.0f, 1), 5.0f);
     EXPECT_EQ(Random_Next(), before);
+    EXPECT_TRUE(std::isnan(Particle_Random(1.0f, NAN, 0))) << "a NaN range is not empty: it draws";
 
     // Distribution 7 is uniform: the same draw as distribution 0.
     Random_Seed(99);

@@ -741,8 +741,8 @@ void F_KjgPlayerRun(Value*, CInstance*, CInstance*, int argc, Value* args)
     const char* name = Value_IsString(&args[0]) && args[0].str != nullptr ? args[0].str : "";
     char path[1024];
     char bundle[1024];
-    bool inSave = LoadSave_SaveFileName(path, sizeof path, name) && File_Exists(path);
-    if (!inSave && LoadSave_BundleFileName(bundle, sizeof bundle, name) && File_Exists(bundle))
+    bool inSave = LoadSave_SaveFileExists(name) && LoadSave_SaveFileName(path, sizeof path, name);
+    if (!inSave && LoadSave_BundleFileExists(name) && LoadSave_BundleFileName(bundle, sizeof bundle, name))
         std::memcpy(path, bundle, sizeof path);
     else if (!inSave)
         LoadSave_SaveFileName(path, sizeof path, name);

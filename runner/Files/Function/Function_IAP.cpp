@@ -41,7 +41,7 @@ void IAP_AddProductsFromList(int listId)
 
 void IAP_AddProductsFromJson(const char* text)
 {
-    int decoded = Json_DecodeToDsMap(text, -1);
+    int decoded = Json_Decode(text);
     if (decoded < 0) return;
     CDS_Map* map = DsMapGet(decoded);
     for (SMapEntry* e = map != nullptr ? map->FindFirst() : nullptr; e != nullptr; e = map->FindNext(&e->key)) {

@@ -253,21 +253,8 @@ void F_JsonEncode(Value* result, CInstance* self, CInstance* other, int argc, Va
     }
 }
 
-void F_JsonDecode(Value* result, CInstance* self, CInstance* other, int argc, Value* args)
+int Json_Decode(const char* text)
 {
-    (void)self, (void)other, (void)argc;
-    Value_Free(result);
-    Value_SetReal(result, -1.0);
-    char number[400];
-    const char* text = nullptr;
-    if (Value_IsReal(&args[0])) {
-        snprintf(number, sizeof(number), "{ \"default\" : \"%.2f\" }", args[0].real);
-        text = number;
-    } else if (Value_IsString(&args[0])) {
-        text = args[0].str != nullptr ? args[0].str : "";
-    } else {
-        return;
-    }
     // The first and last characters that are not white space decide how the text is read.
     const char* first = text;
     while (*first != '\0' && isspace(static_cast<unsigned char>(*first))) first++;
@@ -294,5 +281,23 @@ void F_JsonDecode(Value* result, CInstance* self, CInstance* other, int argc, Va
         json_object_put(object);
     }
     MemoryManager::Free(wrapped);
-    Value_SetReal(result, id);
+    return id;
+}
+
+void F_JsonDecode(Value* result, CInstance* self, CInstance* other, int argc, Value* args)
+{
+    (void)self, (void)other, (void)argc;
+    Value_Free(result);
+    Value_SetReal(result, -1.0);
+    char number[400];
+    const char* text = nullptr;
+    if (Value_IsReal(&args[0])) {
+        snprintf(number, sizeof(number), "{ \"default\" : \"%.2f\" }", args[0].real);
+        text = number;
+    } else if (Value_IsString(&args[0])) {
+        text = args[0].str != nullptr ? args[0].str : "";
+    } else {
+        return;
+    }
+    Value_SetReal(result, Json_Decode(text));
 }

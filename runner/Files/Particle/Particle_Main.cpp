@@ -377,7 +377,7 @@ float GaussianDraw()
 float Particle_Random(float min, float max, int distribution)
 {
     float range = max - min;
-    if (!(range > 0.0f)) return min;
+    if (range <= 0.0f) return min;
     if (distribution == 1) {
         float x = GaussianDraw();
         return min + (x + 3.0f) * SIXTH_F * range;

@@ -1548,7 +1548,8 @@ void Audio_EmitterFalloff(int index, double falloffRef, double falloffMax, doubl
 void Audio_EmitterSetGain(int index, double gain)
 {
     SAudioEmitter* emitter = EmitterIfOn(index);
-    if (emitter != nullptr && gain >= 0.0) emitter->gain = static_cast<float>(gain);
+    if (emitter == nullptr || gain < 0.0) return;
+    emitter->gain = static_cast<float>(gain);
 }
 
 float Audio_EmitterGetGain(int index)
