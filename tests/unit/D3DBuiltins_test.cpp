@@ -762,4 +762,36 @@ TEST_F(D3DGroup, ReleaseModeWritersAppendBlindlyAndTrustNothingOutside)
                         "VERTEX BUILDER: Illegal vertex buffer specified."));
 }
 
+// Release-mode writers append only the bytes of the value written, so counted vertices can take less than a
+// stride each: a submit draws every counted vertex that lies inside the buffer's (zero-filled) memory.
+TEST_F(D3DGroup, ReleaseModeSubmitDrawsTheCountedVerticesThatFitTheBuffer)
+{
+    double format = MakeFormat({"vertex_format_add_position", "vertex_format_add_textcoord"});  // stride 16
+    VertexBuilder_SetValidating(false);
+    const struct {
+        const char* what;
+        double bytes;  // asked for; -1 for the default buffer
+    } cases[] = {{"default buffer", -1}, {"grown from the smallest buffer", 256}};
+    for (const auto& c : cases) {
+        double b = c.bytes < 0 ? CallBuiltin("vertex_create_buffer", {}).Real()
+                               : CallBuiltin("vertex_create_buffer_ext", {Real(c.bytes)}).Real();
+        CallBuiltin("vertex_begin", {Real(b), Real(format)});
+        for (int i = 0; i < 100; i++) {
+            CallBuiltin("vertex_position", {Real(b), Real(i), Real(0)});  // 8 bytes
+            CallBuiltin("vertex_colour", {Real(b), Real(0), Real(1)});    // 4 bytes
+        }
+        CallBuiltin("vertex_end", {Real(b)});
+        const SVertexBuffer* buffer = VertexBuffer_Get(static_cast<int>(b));
+        ASSERT_EQ(buffer->vertexCount, 100) << c.what;
+        ASSERT_EQ(buffer->used, 1200u) << c.what;
+        Graphics::ResetBatch();
+        CallBuiltin("vertex_submit", {Real(b), Real(PR_POINTLIST), Real(-1)});
+        int drawn = Graphics::BatchUsed();
+        EXPECT_EQ(drawn, std::min<int>(100, static_cast<int>(buffer->capacity / 16))) << c.what;
+        if (c.bytes < 0) EXPECT_EQ(drawn, 100);
+        else EXPECT_LT(drawn, 100) << "the case must reach past the buffer's memory";
+    }
+    VertexBuilder_SetValidating(true);
+}
+
 }  // namespace

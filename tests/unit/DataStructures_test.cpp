@@ -635,6 +635,28 @@ TEST_F(Ds, GridCellsAndBounds)
     EXPECT_EQ(Real("ds_grid_set_post", {R(0), R(2), R(0), R(6)}), 4);
     EXPECT_EQ(Real("ds_grid_set_pre", {R(0), R(2), R(0), R(8)}), 8);
 
+    // Coordinates convert as ids do: NaN and reals beyond 32 bits become -2147483648, outside every grid,
+    // in both accessor modes.
+    const struct {
+        double x, y;
+        const char* line;
+    } far[] = {
+        {std::nan(""), 0, "Grid 0, index out of bounds writing [-2147483648,0] - size is [3,3]\n"},
+        {0, std::nan(""), "Grid 0, index out of bounds writing [0,-2147483648] - size is [3,3]\n"},
+        {3e9, 0, "Grid 0, index out of bounds writing [-2147483648,0] - size is [3,3]\n"},
+        {-3e9, 1, "Grid 0, index out of bounds writing [-2147483648,1] - size is [3,3]\n"},
+    };
+    Call("ds_grid_set", {R(0), R(0), R(0), R(7)});
+    for (const auto& c : far) {
+        EXPECT_EQ(Printed("ds_grid_set", {R(0), R(c.x), R(c.y), R(5)}), c.line) << c.x << "," << c.y;
+        EXPECT_EQ(Real("ds_grid_get", {R(0), R(c.x), R(c.y)}), 0) << c.x << "," << c.y;
+        SetDsGridAccessors(false);
+        EXPECT_EQ(Printed("ds_grid_set", {R(0), R(c.x), R(c.y), R(5)}), "") << c.x << "," << c.y;
+        EXPECT_EQ(Real("ds_grid_get", {R(0), R(c.x), R(c.y)}), 0) << c.x << "," << c.y;
+        SetDsGridAccessors(true);
+        EXPECT_EQ(Real("ds_grid_get", {R(0), R(0), R(0)}), 7) << c.x << "," << c.y;
+    }
+
     Call("ds_grid_set", {R(0), R(0), R(0), S("ab")});
     Call("ds_grid_add", {R(0), R(0), R(0), S("cd")});
     EXPECT_EQ(Text("ds_grid_get", {R(0), R(0), R(0)}), "abcd");
@@ -715,7 +737,37 @@ TEST_F(Ds, GridRegionsAndDisksClipAtTheEdges)
     EXPECT_EQ(Real("ds_grid_get_disk_sum", {R(0), R(0), R(0), R(1.5)}), 40);
     EXPECT_EQ(Real("ds_grid_get_disk_mean", {R(0), R(1e300), R(0), R(5)}), 0);
     EXPECT_EQ(Real("ds_grid_get_disk_sum", {R(0), R(2), R(2), R(1e300)}), 45);
-    EXPECT_EQ(Real("ds_grid_get_sum", {R(0), R(-1e300), R(-1e300), R(1e300), R(1e300)}), 45);
+    // Far corners convert to -2147483648 like any real beyond 32 bits: this rectangle is one empty cell.
+    EXPECT_EQ(Real("ds_grid_get_sum", {R(0), R(-1e300), R(-1e300), R(1e300), R(1e300)}), 0);
+}
+
+TEST_F(Ds, GridRegionCornersConvertAsIdsDo)
+{
+    Real("ds_grid_create", {R(5), R(5)});
+    Real("ds_grid_create", {R(5), R(5)});
+    Call("ds_grid_clear", {R(1), R(1)});
+    const double NaN = std::nan("");
+    // NaN and reals beyond 32 bits become -2147483648: a corner far left or above, never column or row 0.
+    const struct {
+        const char* name;
+        std::vector<double> args;  // after the grid id
+        double cellsSet;
+    } cases[] = {
+        {"ds_grid_set_region", {NaN, 0, -1, 3, 1}, 0},
+        {"ds_grid_set_region", {0, 0, 3e9, 4, 1}, 5},
+        {"ds_grid_set_region", {1, 1e300, 2, 3, 1}, 8},
+        {"ds_grid_add_region", {-3e9, 0, 3e9, 4, 1}, 0},
+        {"ds_grid_set_grid_region", {1, 0, 0, 4, 4, NaN, 0}, 0},
+        {"ds_grid_set_grid_region", {1, 2147483647, 0, 3e9, 4, 0, 0}, 25},
+    };
+    for (const auto& c : cases) {
+        Call("ds_grid_clear", {R(0), R(0)});
+        std::vector<Value> args{R(0)};
+        for (double a : c.args) args.push_back(R(a));
+        Call(c.name, args);
+        EXPECT_EQ(Real("ds_grid_get_sum", {R(0), R(0), R(0), R(4), R(4)}), c.cellsSet) << c.name << " " << c.args[0];
+    }
+    EXPECT_EQ(Real("ds_grid_get_sum", {R(0), R(0), R(0), R(3e9), R(4)}), 5);
 }
 
 TEST_F(Ds, GridStatisticsAndSearches)

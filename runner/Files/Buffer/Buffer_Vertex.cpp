@@ -557,8 +557,9 @@ void Submit(Value* result, Value* args)
         GLVertexBuffer_Draw(kind, buffer->vertexCount, 0, format->handle, texture, buffer->glBuffer);
         return;
     }
-    // Never more vertices than the bytes hold, whatever the counts say.
-    int count = static_cast<int>(std::min<uint64_t>(buffer->vertexCount, buffer->used / uint32_t(format->stride)));
+    // Never a read past the buffer's memory, whatever the counts say. Release-mode writers may count vertices
+    // that take fewer bytes than a stride; they draw from the zero-filled capacity beyond what was written.
+    int count = static_cast<int>(std::min<uint64_t>(buffer->vertexCount, buffer->capacity / uint32_t(format->stride)));
     size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(format->stride);
     if (count <= Graphics::MaxBatchVertices() && bytes <= static_cast<size_t>(Graphics::MaxBatchVertices()) * 36) {
         void* v = Graphics::ReserveVertices(kind, texture, format->handle, count);

@@ -186,16 +186,6 @@ inline int32_t Arg_RoundedId(const Value* args, int i)
     if (!std::isfinite(d) || d < -2147483648.0 || d > 2147483647.0) return -1;
     return int32_t(std::lround(d));
 }
-// A coordinate: the real payload to the nearest (halves to even), held in 64 bits and clamped to
-// +-4,000,000,000 so that far-away corners clip instead of wrapping; NaN counts as 0.
-inline int64_t Arg_Coordinate(const Value* args, int i)
-{
-    double d = std::nearbyint(args[i].real);
-    if (!(d == d)) return 0;
-    if (d < -4e9) return -4000000000LL;
-    if (d > 4e9) return 4000000000LL;
-    return int64_t(d);
-}
 // The real payload truncated into 64 bits and cut to its low 32 as an unsigned word (negative reals wrap).
 inline uint32_t Arg_Word(const Value* args, int i) { return static_cast<uint32_t>(Real_ToInt64(args[i].real)); }
 // Truth: a real of at least 0.5; the strict form wants more than 0.5.

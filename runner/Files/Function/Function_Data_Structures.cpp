@@ -683,6 +683,10 @@ BUILTIN(F_DsPriorityRead)
 
 CDS_Grid* LookupGrid(const Value* arg) { return g_DsGrids.GetOrReport(DsRoundId(arg)); }
 
+// A cell coordinate converts as an id does, so NaN and reals beyond 32 bits give -2147483648, outside every
+// grid; held in 64 bits so that corner and offset arithmetic cannot overflow.
+int64_t GridCoordinate(const Value* args, int i) { return DsRoundId(&args[i]); }
+
 // The cells a rectangle or a disk covers, clipped to the grid, walked column by column.
 struct SCellRange {
     int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
@@ -700,7 +704,7 @@ struct SCellRange {
 
 SCellRange Rectangle(const CDS_Grid* g, const Value* args)
 {
-    int64_t ax = Arg_Coordinate(args, 0), ay = Arg_Coordinate(args, 1), bx = Arg_Coordinate(args, 2), by = Arg_Coordinate(args, 3);
+    int64_t ax = GridCoordinate(args, 0), ay = GridCoordinate(args, 1), bx = GridCoordinate(args, 2), by = GridCoordinate(args, 3);
     SCellRange range;
     range.x0 = std::max<int64_t>(std::min(ax, bx), 0);
     range.x1 = std::min<int64_t>(std::max(ax, bx), g->Width() - 1);
@@ -861,7 +865,7 @@ BUILTIN(F_DsGridClear)
 BUILTIN(F_DsGridSet)
 {
     if (CDS_Grid* g = LookupGrid(&args[0])) {
-        g->CellOperation(DsRoundId(&args[0]), DS_OP_SET, Arg_Coordinate(args, 1), Arg_Coordinate(args, 2), &args[3]);
+        g->CellOperation(DsRoundId(&args[0]), DS_OP_SET, GridCoordinate(args, 1), GridCoordinate(args, 2), &args[3]);
     }
 }
 
@@ -870,8 +874,8 @@ BUILTIN(F_DsGridSet)
 BUILTIN(F_DsGridSetUnchecked)
 {
     CDS_Grid* g = g_DsGrids.Get(DsRoundId(&args[0]));
-    int64_t x = Arg_Coordinate(args, 1);
-    int64_t y = Arg_Coordinate(args, 2);
+    int64_t x = GridCoordinate(args, 1);
+    int64_t y = GridCoordinate(args, 2);
     if (g != nullptr && g->Inside(x, y)) g->SetCell(int(x), int(y), &args[3]);
 }
 
@@ -879,16 +883,16 @@ BUILTIN(F_DsGridGet)
 {
     CDS_Grid* g = LookupGrid(&args[0]);
     if (g == nullptr) return;
-    int64_t x = Arg_Coordinate(args, 1);
-    int64_t y = Arg_Coordinate(args, 2);
+    int64_t x = GridCoordinate(args, 1);
+    int64_t y = GridCoordinate(args, 2);
     CopyOrZero(result, g->Inside(x, y) ? g->GetCell(int(x), int(y)) : nullptr);
 }
 
 BUILTIN(F_DsGridGetUnchecked)
 {
     const CDS_Grid* g = g_DsGrids.Get(DsRoundId(&args[0]));
-    int64_t x = Arg_Coordinate(args, 1);
-    int64_t y = Arg_Coordinate(args, 2);
+    int64_t x = GridCoordinate(args, 1);
+    int64_t y = GridCoordinate(args, 2);
     CopyOrZero(result, g != nullptr && g->Inside(x, y) ? g->GetCell(int(x), int(y)) : nullptr);
 }
 
@@ -897,8 +901,8 @@ void GridSetReturning(Value* result, Value* args, bool post)
 {
     CDS_Grid* g = LookupGrid(&args[0]);
     if (g == nullptr) return;
-    int64_t x = Arg_Coordinate(args, 1);
-    int64_t y = Arg_Coordinate(args, 2);
+    int64_t x = GridCoordinate(args, 1);
+    int64_t y = GridCoordinate(args, 2);
     if (!g->Inside(x, y)) {
         g->ReportOutOfBounds(DsRoundId(&args[0]), x, y);
         return;
@@ -922,7 +926,7 @@ BUILTIN(F_DsGridSetPost)
 void GridCellOperation(Value* args, int operation)
 {
     if (CDS_Grid* g = LookupGrid(&args[0])) {
-        g->CellOperation(DsRoundId(&args[0]), operation, Arg_Coordinate(args, 1), Arg_Coordinate(args, 2), &args[3]);
+        g->CellOperation(DsRoundId(&args[0]), operation, GridCoordinate(args, 1), GridCoordinate(args, 2), &args[3]);
     }
 }
 
@@ -962,8 +966,8 @@ void GridRegionOperation(Value* args, int operation)
     CDS_Grid* source = LookupGrid(&args[1]);
     if (source == nullptr) return;
     SCellRange range = Rectangle(source, &args[2]);
-    int64_t dx0 = Arg_Coordinate(args, 6);
-    int64_t dy0 = Arg_Coordinate(args, 7);
+    int64_t dx0 = GridCoordinate(args, 6);
+    int64_t dy0 = GridCoordinate(args, 7);
     if (dx0 < 0) {
         range.x0 -= dx0;
         dx0 = 0;
