@@ -459,6 +459,23 @@ TEST_F(BufferBuiltins, VertexBuffersFillNewAndExistingBuffers)
     EXPECT_EQ(CallBuiltin("buffer_get_size", {Real(run)}).Real(), 16);
     EXPECT_EQ(floatAt(run, 0), 1);
 
+    // Release-mode writers count a vertex at its element count whatever bytes it took (here two colours, 8
+    // bytes of a 12-byte stride): every counted vertex is copied at the stride, as far as the vertex
+    // buffer's memory reaches.
+    CallBuiltin("vertex_format_begin", {});
+    CallBuiltin("vertex_format_add_position", {});
+    CallBuiltin("vertex_format_add_colour", {});
+    double coloured = CallBuiltin("vertex_format_end", {}).Real();
+    double loose = CallBuiltin("vertex_create_buffer", {}).Real();
+    CallBuiltin("vertex_begin", {Real(loose), Real(coloured)});
+    VertexBuilder_SetValidating(false);
+    for (int i = 0; i < 6; ++i) CallBuiltin("vertex_colour", {Real(loose), Real(0), Real(1)});
+    VertexBuilder_SetValidating(true);
+    CallBuiltin("vertex_end", {Real(loose)});
+    double counted = CallBuiltin("buffer_create_from_vertex_buffer", {Real(loose), Real(BUFFER_FIXED), Real(1)}).Real();
+    ASSERT_GE(counted, 0);
+    EXPECT_EQ(CallBuiltin("buffer_get_size", {Real(counted)}).Real(), 36);
+
     double target = Create(1, BUFFER_GROW);
     CallBuiltin("buffer_copy_from_vertex_buffer", {Real(vb), Real(2), Real(1), Real(target), Real(4)});
     EXPECT_EQ(CallBuiltin("buffer_get_size", {Real(target)}).Real(), 12);

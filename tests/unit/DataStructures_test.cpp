@@ -263,6 +263,21 @@ TEST_F(Ds, TextsOfAnotherKindOrHostileShapeChangeNothingAndNeverOverrun)
     }
 }
 
+// A list read from a text has storage for the count read only: setting past its end after reading a shorter
+// list gives new real 0 slots, not what the list held before.
+TEST_F(Ds, AListReadFromATextKeepsNoStorageOfItsOwnPast)
+{
+    Real("ds_list_create", {});
+    for (int i = 0; i < 10; ++i) Call("ds_list_add", {R(0), S("old")});
+    Real("ds_list_create", {});
+    std::string empty = Text("ds_list_write", {R(1)});
+    Call("ds_list_read", {R(0), S(empty.c_str())});
+    EXPECT_EQ(Real("ds_list_size", {R(0)}), 0);
+    Call("ds_list_set", {R(0), R(3), R(9)});
+    EXPECT_EQ(Real("ds_list_size", {R(0)}), 4);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Real("ds_list_find_value", {R(0), R(i)}), 0) << i;
+}
+
 TEST_F(Ds, ArrayTextsOfAnyDepthReadBackAndAnArrayThatHoldsItselfEnds)
 {
     // Arrays nested two hundred deep read back exactly.

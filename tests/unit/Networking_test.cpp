@@ -744,6 +744,13 @@ TEST_F(Networking, UdpSocketsAndServerDeliverDatagrams)
         ASSERT_EQ(s_Events.size(), before + 1) << port;
         EXPECT_EQ(s_Events.back().data, "behind");
     }
+
+    // A size of -1 sends the buffer's used size; any other negative size sends nothing.
+    size_t before = s_Events.size();
+    EXPECT_EQ(Call("network_send_udp_raw", {Real(a), Text("127.0.0.1"), Real(portB), Real(Buffer("whole")), Real(-1)}), 5);
+    EXPECT_EQ(Call("network_send_udp_raw", {Real(a), Text("127.0.0.1"), Real(portB), Real(Buffer("none")), Real(-2)}), -1);
+    ASSERT_TRUE(PumpEvents(before + 1));
+    EXPECT_EQ(s_Events.back().data, "whole");
 }
 
 TEST_F(Networking, ReliableLayerChecksDropsRepeatsAndResends)

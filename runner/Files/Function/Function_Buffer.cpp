@@ -358,9 +358,9 @@ bool GetVertexSource(const Value* arg, const std::string& prefix, bool copy, SVe
         return false;
     }
     const SVertexFormat* format = VertexFormat_Get(vb->format);
-    // Only whole vertices that were written are handed on.
-    int64_t written = format != nullptr && format->stride > 0 ? int64_t(vb->used) / format->stride : 0;
-    int vertices = int(std::min<int64_t>(vb->vertexCount, written));
+    // Every counted vertex is handed on, but never past the vertex buffer's memory.
+    int64_t held = format != nullptr && format->stride > 0 ? int64_t(vb->capacity) / format->stride : 0;
+    int vertices = int(std::min<int64_t>(vb->vertexCount, held));
     if (vertices < 1 || vb->data == nullptr) {
         Report(prefix.c_str(), copy ? "Can't copy from empty vertex buffer." : "Can't create buffer from empty vertex buffer.");
         return false;

@@ -179,7 +179,6 @@ BUILTIN(F_NetworkSendUDPRaw)
     SetResult(result, -1.0);
     if (!ArgumentsAre(argc, args, "rsrrr")) return;
     int size = Arg_TruncOrMin(args, 4);
-    if (size < 0) return;
     SetResult(result, Network_SendBufferUDP(Arg_TruncOrMin(args, 0), Arg_TextOrEmpty(args, 1), Arg_TruncOrMin(args, 2), Arg_TruncOrMin(args, 3), size, false));
 }
 

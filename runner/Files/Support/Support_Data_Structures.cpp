@@ -782,9 +782,12 @@ bool CDS_List::ReadFromString(const char* text, bool legacy)
     stream.FromHexString(text);
     if (stream.ReadInteger() != DS_TEXT_LIST) return false;
     Clear();
+    // The storage is made anew for the count read: slots past it are real 0, as in storage never used.
+    FreeValues(&m_items);
+    m_capacity = 0;
     int32_t count = stream.ReadInteger();
     if (!CountFits(&stream, count)) return true;
-    if (count > m_capacity && !Grow(count)) return true;
+    if (count > 0 && !Grow(count)) return true;
     m_count = count;
     for (int32_t i = 0; i < count; ++i) ReadElement(&m_items[i], &stream, legacy);
     return true;
