@@ -1402,6 +1402,15 @@ TEST_F(PhysicsParticles, DataBuffersRegionsAndGroupSlots)
     EXPECT_NE(MessageOf([] { CallBuiltin("physics_particle_delete_region_poly", {Real(9999)}); })
                   .find("Data structure with index does not exist."),
               std::string::npos);
+
+    // The alpha byte is worked out in single precision: 1.4 x 255 rounds to 357, whose low byte is 101.
+    int j = static_cast<int>(
+        CallBuiltin("physics_particle_create", {Real(0), Real(300), Real(200), Real(0), Real(0), Real(0xFF), Real(1.4), Real(5)})
+            .Real());
+    ASSERT_GE(j, 0);
+    CallBuiltin("physics_particle_get_data_particle", {Real(j), Real(buffer), Real(8)});
+    std::memcpy(&colour, b->GetData(), 4);
+    EXPECT_EQ(colour >> 24, 101u);
     BufferPool_Delete(buffer);
 }
 

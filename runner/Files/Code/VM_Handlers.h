@@ -146,14 +146,14 @@ inline bool VM_RealArithmetic(uint8_t opcode, double a, double b, double* out)
             int32_t x = int32_t(a), y = int32_t(b);
             if (double(x) == a && double(y) == b && y != -1) {
                 *out = double(x % y);
-                if (*out == 0 && a < 0) *out = -0.0;
+                if (*out == 0 && std::signbit(a)) *out = -0.0;
                 return true;
             }
         }
         constexpr double EXACT = 9007199254740992.0;
         if (std::fabs(a) < EXACT && std::fabs(b) < EXACT && a == double(int64_t(a)) && b == double(int64_t(b))) {
             *out = double(int64_t(a) % int64_t(b));
-            if (*out == 0 && a < 0) *out = -0.0;
+            if (*out == 0 && std::signbit(a)) *out = -0.0;
             return true;
         }
         *out = std::fmod(a, b);

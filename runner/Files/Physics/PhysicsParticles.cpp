@@ -22,7 +22,8 @@ SParticleColour ToParticleColour(int colour, float alpha)
 {
     uint32_t c = static_cast<uint32_t>(colour);
     // Truncated toward zero and kept to its low byte, without clamping.
-    double a = std::trunc(static_cast<double>(alpha) * 255.0);
+    // The product is taken in single precision, as all particle arithmetic is.
+    double a = std::trunc(alpha * 255.0f);
     uint8_t alphaByte = std::isfinite(a) && std::fabs(a) < 2147483647.0 ? static_cast<uint8_t>(static_cast<int32_t>(a)) : 0;
     return SParticleColour{static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF),
                            static_cast<uint8_t>((c >> 16) & 0xFF), alphaByte};
