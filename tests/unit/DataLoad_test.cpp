@@ -162,6 +162,25 @@ protected:
         return second;
     }
 
+    // Loads a game that is not compiled, which runs the file's own bytecode, with the machine and the
+    // variables set up; EndBytecodeGame undoes it all.
+    static bool LoadBytecodeGame(const Game& game, std::string* console)
+    {
+        Code_CompiledGameMode = false;
+        InitBuiltinVariables();
+        Variable_Init();
+        VM_Init();
+        return LoadBoth(Bytes(game), console);
+    }
+
+    static void EndBytecodeGame()
+    {
+        Code_CompiledGameMode = true;
+        Unload();
+        VM_Shutdown();
+        Variable_Shutdown();
+    }
+
     // A game of only these scripts, loaded and prepared through the bytecode machine and then the tree
     // interpreter; check(engine, scratch) runs after each, with an instance to run the scripts on.
     template <class Check>
@@ -292,12 +311,8 @@ TEST_F(DataLoad, AScriptOfAnEmptyCodeEntryRunsNothingInEitherEngine)
 {
     Game game = SmallGame();
     game.scripts = {Script{"scr_add", 1, {}}};  // code entry 1 has no bytes; the name is the one FUNC links
-    Code_CompiledGameMode = false;
-    InitBuiltinVariables();
-    Variable_Init();
-    VM_Init();
     std::string console;
-    ASSERT_TRUE(LoadBoth(Bytes(game), &console)) << console << DataFile_FaultText();
+    ASSERT_TRUE(LoadBytecodeGame(game, &console)) << console << DataFile_FaultText();
     ASSERT_TRUE(Code_HasBytecode);
     ASSERT_TRUE(Script_Prepare());
     CInstance scratch(0.0f, 0.0f, 0, 0, false);
@@ -310,10 +325,42 @@ TEST_F(DataLoad, AScriptOfAnEmptyCodeEntryRunsNothingInEitherEngine)
         Value_Free(&result);
     }
     Code_BytecodeFlag = true;
-    Code_CompiledGameMode = true;
-    Unload();
-    VM_Shutdown();
-    Variable_Shutdown();
+    EndBytecodeGame();
+}
+
+// Code that ends with values left on the stack runs: the top one is the run's result, and a called script
+// that runs off its end so gives its caller real 0, the values it left dropped with its frame.
+TEST_F(DataLoad, CodeThatEndsWithValuesLeftRunsAndGivesTheTopOne)
+{
+    auto bytesOf = [](VMAssembler& program) {
+        VMBuffer* built = program.Finish();
+        return std::vector<uint8_t>(built->m_data, built->m_data + built->m_size);
+    };
+    VMAssembler inner, outer;
+    inner.PushI(5).Op(VMO_CONV, VMT_INT, VMT_VARIABLE).PushI(6).Op(VMO_CONV, VMT_INT, VMT_VARIABLE);
+    // 40; scr_inner() + 2: the call at byte 12.
+    outer.PushI(40).Op(VMO_CONV, VMT_INT, VMT_VARIABLE).Call(0, 0);
+    outer.PushI(2).Op(VMO_CONV, VMT_INT, VMT_VARIABLE).Op(VMO_ADD, VMT_VARIABLE, VMT_VARIABLE);
+    Game game = TextGame({Script{"scr_inner", 0, {}}, Script{"scr_outer", 1, {}}});
+    game.timelines.clear();
+    game.code = {CodeEntry{"gml_Script_scr_inner", bytesOf(inner)}, CodeEntry{"gml_Script_scr_outer", bytesOf(outer)}};
+    game.functions = {{"scr_inner", {{1, 12}}}};
+    std::string console;
+    ASSERT_TRUE(LoadBytecodeGame(game, &console)) << console << DataFile_FaultText();
+    ASSERT_TRUE(Script_Prepare());
+    CInstance scratch(0.0f, 0.0f, 0, 0, false);
+    struct Case {
+        const char* script;
+        double expected;
+    } cases[] = {{"scr_inner", 6.0}, {"scr_outer", 2.0}};
+    for (const Case& c : cases) {
+        Value result = Value_MakeReal(-1.0);
+        EXPECT_TRUE(Script_Execute(Script_Find(c.script), &scratch, &scratch, 0, &result, nullptr)) << c.script;
+        EXPECT_EQ(result.kind, VALUE_REAL) << c.script;
+        EXPECT_EQ(result.real, c.expected) << c.script;
+        Value_Free(&result);
+    }
+    EndBytecodeGame();
 }
 
 // The debugger's structure packet names each room by its record: the data file's name for a room read
@@ -616,6 +663,7 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
         bool firstPass;  // the fault is met by the first pass, else by the second
         std::string message;
         int codeSprites = 0;  // the sprite slots the compiled code names
+        bool runsBytecode = false;  // a game that is not compiled, which runs the file's own bytecode
     };
     std::vector<Case> cases;
     // The frame: a file cut short or padded (its length no longer the file size minus 8), and one with no
@@ -676,10 +724,23 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
     }
     cases.push_back({"code's sprites", Bytes(SmallGame()), false,
                      "Damaged data file: the game's code names 3 sprites and the file holds 0", 3});
+    // The file's own bytecode, when the game runs it, is checked before anything starts: a jump out of
+    // its entry is damage, named with the entry and the reason.
+    {
+        Game game = TextGame({});
+        game.timelines.clear();
+        const uint32_t far = 0xB7000010u;  // b +16 words, in an entry of one word
+        game.code = {CodeEntry{"gml_Script_far", {uint8_t(far), uint8_t(far >> 8), uint8_t(far >> 16), uint8_t(far >> 24)}}};
+        cases.push_back({"bytecode the check refuses", Bytes(game), false,
+                         "Damaged data file: CODE entry 0 \\(gml_Script_far\\): Bytecode is malformed at byte 0: "
+                         "a jump leaves the code",
+                         0, true});
+    }
 
     for (const Case& c : cases) {
         const std::string& message = c.message;
         Code_GameLink->spriteCount = c.codeSprites;
+        Code_CompiledGameMode = !c.runsBytecode;
         Load(c.bytes);
         if (c.firstPass) {
             RUNNER_EXPECT_EXIT(Runner_GetResolution(), 1, message) << c.name;
@@ -691,6 +752,7 @@ TEST_F(DataLoad, FilesThatCannotRunEndTheLoadWithStatusOne)
             RUNNER_EXPECT_EXIT(LoadGameData(), 1, message) << c.name;
         }
         Code_GameLink->spriteCount = 0;
+        Code_CompiledGameMode = true;
         Unload();
     }
 

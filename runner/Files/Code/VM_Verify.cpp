@@ -3,10 +3,11 @@
 // The machine's stack is untyped memory: each instruction trusts the types its word declares. The check
 // walks every path through the code with the types the stack holds at each instruction, so that no
 // instruction can take a number for a string pointer, pop below the frame, jump outside the code or meet
-// a different stack where two paths join; on the way it notes the items under each exit and return. All
-// bytecode comes from the run-time compiler, whose output always passes (the compiler's fuzz target holds
-// it to that); code that fails runs nothing and is reported nowhere. The reason for a refusal is handed
-// back to the caller that asks for it, for the tests.
+// a different stack where two paths join; on the way it notes the items under each exit and return.
+// Bytecode comes from the run-time compiler, whose output always passes (the compiler's fuzz target holds
+// it to that), or from the data file's code entries, which the loader checks before the game starts and
+// refuses as damage; code that fails runs nothing. The reason for a refusal is handed back to the caller
+// that asks for it.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -122,9 +123,13 @@ struct Checker {
         return true;
     }
 
+    // At the end the top item, when there is one, is taken whole as the run's result (or released with the
+    // frame of a called script): it must be a value. The items beneath are dropped with the frame; an open
+    // with-block would leave self and other as the block set them.
     bool CheckEnd(int32_t from, const std::string& stack)
     {
-        if (stack.empty() || (stack.size() == 1 && stack[0] == VMT_VARIABLE)) return true;
+        if (stack.empty()) return true;
+        if (stack.back() == VMT_VARIABLE && stack.find(char(WITH_MARKER)) == std::string::npos) return true;
         return Fail(from, "the code ends with items left on the stack");
     }
 

@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VMBuffer.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Code/VM_Exec.h"
 #include "Files/Code/Value.h"
 #include "Files/Run/Run_Global.h"
 #include "Files/Runner/Runner_Form.h"
@@ -145,6 +146,25 @@ bool Code_EntryBytecode(int index, const uint8_t** bytes, uint32_t* size, const 
     *bytes = entry + 8;
     *size = length;
     *name = text;
+    return true;
+}
+
+bool Code_VerifyEntries()
+{
+    for (int32_t k = 0; k < g_CodeTables.count; k++) {
+        const uint8_t* bytes = nullptr;
+        uint32_t size = 0;
+        const char* name = nullptr;
+        if (!Code_EntryBytecode(k, &bytes, &size, &name) || size == 0) continue;
+        // A view for the check alone: the code objects made from the entry later check their own.
+        VMBuffer view;
+        view.m_data = const_cast<uint8_t*>(bytes);
+        view.m_size = int32_t(size);
+        char reason[160];
+        if (VM_Verify(&view, reason, sizeof reason)) continue;
+        if (name == nullptr) return DataFile_Damaged("CODE entry %d: %s", k, reason);
+        return DataFile_Damaged("CODE entry %d (%s): %s", k, name, reason);
+    }
     return true;
 }
 

@@ -37,6 +37,10 @@ bool Code_Walk(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
 // word) and the entry's name (null when it has none): false when the file has no such entry or the entry
 // does not lie whole inside the file. Records no fault.
 bool Code_EntryBytecode(int index, const uint8_t** bytes, uint32_t* size, const char** name);
+// The bytecode of every CODE entry passes the machine's check, or the file is damaged (the first entry
+// that fails is named with the check's reason). Run once the references are linked, for a game that runs
+// the file's bytecode.
+bool Code_VerifyEntries();
 // First pass: writes every variable reference's id into the bytecode; an unknown name is a load error.
 bool VARI_Load(const uint8_t* body, uint32_t length, const uint8_t* fileBase);
 // Second pass: the same for function references.

@@ -752,6 +752,8 @@ bool ProcessChunks(uint8_t* data, uint32_t size)
         return loaded;
     });
     if (!walked) return false;
+    // A game that is not compiled runs the file's own bytecode: it is checked here, before anything runs.
+    if (!Code_CompiledGameMode && !Code_VerifyEntries()) return false;
     GameLink_Bind();
     return result;
 }
