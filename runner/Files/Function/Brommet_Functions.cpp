@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -34,21 +33,6 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Support/Support_Data_Structures.h"
-
-bool Arg_CheckTypes(int argc, const Value* args, int expected, ...)
-{
-    if (argc != expected) {
-        ShowErrorReport("Illegal argument count", false);
-        return false;
-    }
-    va_list kinds;
-    va_start(kinds, expected);
-    bool matches = true;
-    for (int i = 0; i < expected && matches; i++) matches = args[i].kind == static_cast<uint32_t>(va_arg(kinds, int));
-    va_end(kinds);
-    if (!matches) ShowErrorReport("Illegal argument type", false);
-    return matches;
-}
 
 // ---------------------------------------------------------------------------------------------------
 // Shared argument checks and results

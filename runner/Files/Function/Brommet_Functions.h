@@ -6,11 +6,6 @@
 
 struct Value;
 
-// The argument check of the strict builtins: false after the non-fatal error report "Illegal argument
-// count" when argc differs from expected, or "Illegal argument type" when an argument's kind word differs
-// from its expected kind (one int per expected argument follows expected); true otherwise.
-bool Arg_CheckTypes(int argc, const Value* args, int expected, ...);
-
 // The group's registrar (start-up, "Brommet.."); it installs the per-frame hook in the step's stages.
 void InitBrommetFunctions();
 // Once per frame in the input stage: the achievement-cache pump and the pause event.
