@@ -5,6 +5,13 @@
 #pragma once
 
 struct Value;
+class HTTP_REQ_CONTEXT;
+
+// The completion of a cloud request, handed to the platform's cloud operations: the map of the finished
+// request ("id", "status"; with a status below 0 "errorString", the data's text; above 0 "resultString",
+// the data's text; at 0 "description", the data's text up to its first zero byte, and "resultString", the
+// text after it; the other keys hold the real 0) is written to mapIdOut; the answer is 67, the cloud event.
+int CloudRequest_Complete(HTTP_REQ_CONTEXT* request, void* userData, int* mapIdOut);
 
 // The group's registrar (start-up, "Brommet.."); it installs the per-frame hook in the step's stages.
 void InitBrommetFunctions();
