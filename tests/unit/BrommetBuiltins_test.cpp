@@ -2,7 +2,10 @@
 // keys, URL checks, the stubs of absent services, the pause event and the script-callback queue.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "Files/Run/Run_Global.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/ScriptCallback.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "TempSaveArea.h"
 
 namespace {
@@ -213,8 +217,8 @@ TEST_F(BrommetBuiltins, UrlOpenHandsAddressesAndGameFilesToTheOpener)
     Platform_SetUrlOpener(nullptr);
 }
 
-// cloud_file_save hands out the request id for a file that opens; a name found nowhere, or whose path does
-// not fit the cloud's 1024 bytes, prints the failure with the name.
+// cloud_file_save hands out the request id for a file it reads whole; a name found nowhere, or whose path
+// does not fit the cloud's 1024 bytes, prints the failure with the name.
 TEST_F(BrommetBuiltins, CloudFileSaveOpensTheFileFirst)
 {
     WriteRaw(SaveDir() + "cloud.txt", "text");
@@ -222,6 +226,11 @@ TEST_F(BrommetBuiltins, CloudFileSaveOpensTheFileFirst)
     EXPECT_EQ(Output("cloud_file_save", {Text("cloud.txt"), Text("d")}, &result), "");
     EXPECT_EQ(result.Real(), Async_NextRequestId);
     EXPECT_EQ(Output("cloud_file_save", {Text("none.txt"), Text("d")}, &result), "ERROR!!! :: Failed to open file: none.txt\n");
+    EXPECT_EQ(result.Real(), 0);
+    // A folder opens but cannot be read: it fails with its path, and nothing is saved.
+    std::filesystem::create_directory(SaveDir() + "folder");
+    EXPECT_EQ(Output("cloud_file_save", {Text("folder"), Text("d")}, &result),
+              "ERROR!!! :: Failed to open file: " + SaveDir() + "folder\n");
     EXPECT_EQ(result.Real(), 0);
 
     std::string name;
@@ -232,6 +241,66 @@ TEST_F(BrommetBuiltins, CloudFileSaveOpensTheFileFirst)
     EXPECT_EQ(Output("cloud_file_save", {Text(name.c_str()), Text("d")}, &result),
               "ERROR!!! :: Failed to open file: " + name + "\n");
     EXPECT_EQ(result.Real(), 0);
+}
+
+// A finished cloud request raises the cloud event (67); its map holds the request's data by its status, read
+// to the request's data length and not to the end of its block.
+std::vector<std::pair<int, std::map<std::string, std::string>>> s_CloudEvents;
+
+std::string Shown(const Value* v)
+{
+    if (Value_IsString(v)) return "'" + std::string(v->str != nullptr ? v->str : "") + "'";
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", v->real);
+    return number;
+}
+
+void OnCloudEvent(int type)
+{
+    std::map<std::string, std::string> fields;
+    CDS_MapIterator walk;
+    for (SMapEntry* e = walk.First(DsMapGet(Async_LoadMap)); e != nullptr; e = walk.Next()) fields[Shown(&e->key)] = Shown(&e->value);
+    s_CloudEvents.emplace_back(type, fields);
+}
+
+TEST_F(BrommetBuiltins, CloudCompletionMapFollowsTheStatus)
+{
+    struct Case {
+        int status;
+        std::string data;
+        const char* error;
+        const char* result;
+        const char* description;
+    } const cases[] = {
+        {200, "saved", "0", "'saved'", "0"},
+        {1, std::string("one\0two", 7), "0", "'one'", "0"},
+        {0, std::string("local\0remote", 12), "0", "'remote'", "'local'"},
+        {0, "conflict", "0", "''", "'conflict'"},
+        {0, "", "0", "''", "''"},
+        {-1, "offline", "'offline'", "0", "0"},
+    };
+    HandleAsyncEvents();  // what earlier work left queued
+    Async_EventObserver = OnCloudEvent;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        s_CloudEvents.clear();
+        auto* request = new HTTP_REQ_CONTEXT(nullptr, 32, CloudRequest_Complete, nullptr, nullptr);
+        std::memcpy(request->data, c.data.data(), c.data.size());
+        request->dataLength = int32_t(c.data.size());
+        request->httpStatus = c.status;
+        request->state = ASYNC_STATE_FINISHED;
+        int id = request->id;
+        HandleAsyncEvents();
+        ASSERT_EQ(s_CloudEvents.size(), 1u);
+        EXPECT_EQ(s_CloudEvents[0].first, 67);
+        const std::map<std::string, std::string> expected = {
+            {"'id'", std::to_string(id)},          {"'errorString'", c.error},        {"'resultString'", c.result},
+            {"'status'", std::to_string(c.status)}, {"'description'", c.description},
+        };
+        EXPECT_EQ(s_CloudEvents[0].second, expected);
+    }
+    Async_EventObserver = nullptr;
+    EXPECT_EQ(Async_RequestList, nullptr);
 }
 
 TEST_F(BrommetBuiltins, AchievementCacheFileIsReadBoundedAndRewritten)

@@ -313,6 +313,22 @@ const char* Arg_TextOrError(const Value* args, int i, const char* builtinName)
     return text;
 }
 
+bool Builtin_CheckArgTypes(int argc, const Value* args, int expected, const char* kinds)
+{
+    if (argc != expected) {
+        ShowErrorReport("Illegal argument count", false);
+        return false;
+    }
+    for (int i = 0; i < expected; i++) {
+        uint32_t want = kinds[i] == 's' ? VALUE_STRING : kinds[i] == 'a' ? VALUE_ARRAY : kinds[i] == 'i' ? VALUE_INT64 : VALUE_REAL;
+        if (args[i].kind != want) {
+            ShowErrorReport("Illegal argument type", false);
+            return false;
+        }
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The code-entry table
 // ---------------------------------------------------------------------------------------------------

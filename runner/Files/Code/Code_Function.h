@@ -224,6 +224,12 @@ inline const char* Arg_TextIfString(const Value* args, int i)
 // The same; without text the runtime error "null string passed to <builtinName>" is raised and null given.
 const char* Arg_TextOrError(const Value* args, int i, const char* builtinName);
 
+// The check of the strict builtins: false, after the non-fatal report "Illegal argument count", when argc
+// differs from expected, or "Illegal argument type" at the first argument whose whole kind word differs
+// from its letter of kinds (s string, a array, i 64-bit integer, any other letter real); true otherwise.
+// kinds holds at least expected letters; nothing is converted.
+bool Builtin_CheckArgTypes(int argc, const Value* args, int expected, const char* kinds);
+
 // Checked numbers rounded: the number of a real, int32 or int64 argument (any other kind raises the
 // kind error of Arg_GetReal and reads 0), then rounded as named.
 inline int32_t Arg_GetNearest(const Value* args, int i) { return Real_NearestOrZero(Arg_GetReal(args, i)); }

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
@@ -34,21 +34,6 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Support/Support_Data_Structures.h"
-
-bool Arg_CheckTypes(int argc, const Value* args, int expected, ...)
-{
-    if (argc != expected) {
-        ShowErrorReport("Illegal argument count", false);
-        return false;
-    }
-    va_list kinds;
-    va_start(kinds, expected);
-    bool matches = true;
-    for (int i = 0; i < expected && matches; i++) matches = args[i].kind == static_cast<uint32_t>(va_arg(kinds, int));
-    va_end(kinds);
-    if (!matches) ShowErrorReport("Illegal argument type", false);
-    return matches;
-}
 
 // ---------------------------------------------------------------------------------------------------
 // Shared argument checks and results
@@ -255,6 +240,9 @@ void F_VirtualKeyHide(Value* result, CInstance*, CInstance*, int argc, Value* ar
 // URLs, cloud, advertising, social networks, analytics
 // ---------------------------------------------------------------------------------------------------
 
+// The async event of cloud results.
+constexpr int ASYNC_EVENT_CLOUD = 67;
+
 // The longest file address and cloud path, zero byte included.
 constexpr size_t URL_SIZE = 1024;
 
@@ -318,13 +306,46 @@ void F_UrlGetDomain(Value* result, CInstance*, CInstance*, int, Value*)
     Value_SetString(result, "localhost");
 }
 
-// This platform has no cloud storage: the request is answered by its id and never completes.
+}  // namespace
+
+int CloudRequest_Complete(HTTP_REQ_CONTEXT* request, void*, int* mapIdOut)
+{
+    // Two zero bytes after the data, so that the text after its first zero byte ends even when the data
+    // holds none.
+    int length = request->data != nullptr && request->dataLength > 0 ? request->dataLength : 0;
+    std::vector<char> copy(size_t(length) + 2, '\0');
+    if (length > 0) std::memcpy(copy.data(), request->data, size_t(length));
+    const char* text = copy.data();
+    const char* afterZero = text + std::strlen(text) + 1;
+    int status = request->httpStatus;
+    const char* none = nullptr;
+    *mapIdOut = BuildDsMap(5, "id", double(request->id), none, "errorString", 0.0, status < 0 ? text : none,
+                           "resultString", 0.0, status > 0 ? text : status == 0 ? afterZero : none, "status",
+                           double(status), none, "description", 0.0, status == 0 ? text : none);
+    return ASYNC_EVENT_CLOUD;
+}
+
+namespace {
+
 void F_CloudStringSave(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     SetReal(result, 0.0);
     if (!CountIs(argc, 2)) return;
     if (!TypesOk(Value_IsString(&args[0]) && Value_IsString(&args[1]))) return;
+    // The id the request takes when the platform starts one; reading it does not advance the counter.
     SetReal(result, double(Async_NextRequestId));
+    Platform_CloudStringSave(Value_GetText(&args[0]), Value_GetText(&args[1]), CloudRequest_Complete);
+}
+
+// The file's whole content with a zero byte after it; false when it cannot be read.
+bool ReadWholeFile(FILE* file, std::vector<char>* text)
+{
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text->insert(text->end(), chunk, chunk + got);
+    if (std::ferror(file)) return false;
+    text->push_back('\0');
+    return true;
 }
 
 void F_CloudFileSave(Value* result, CInstance*, CInstance*, int argc, Value* args)
@@ -340,19 +361,27 @@ void F_CloudFileSave(Value* result, CInstance*, CInstance*, int argc, Value* arg
         g_Console.Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
         return;
     }
-    // This platform's cloud takes no text, so the file only has to open.
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
         g_Console.Output("ERROR!!! :: Failed to open file: %s\n", path);
         return;
     }
+    std::vector<char> text;
+    bool read = ReadWholeFile(file, &text);
     std::fclose(file);
+    // A file that cannot be read whole fails as one that does not open: no part of it is saved.
+    if (!read) {
+        g_Console.Output("ERROR!!! :: Failed to open file: %s\n", path);
+        return;
+    }
     SetReal(result, double(Async_NextRequestId));
+    Platform_CloudStringSave(text.data(), Value_GetText(&args[1]), CloudRequest_Complete);
 }
 
 void F_CloudSynchronise(Value* result, CInstance*, CInstance*, int, Value*)
 {
     SetReal(result, double(Async_NextRequestId));
+    Platform_CloudSynchronise(CloudRequest_Complete);
 }
 
 bool SlotOk(const Value* v)

@@ -5,11 +5,13 @@
 #pragma once
 
 struct Value;
+class HTTP_REQ_CONTEXT;
 
-// The argument check of the strict builtins: false after the non-fatal error report "Illegal argument
-// count" when argc differs from expected, or "Illegal argument type" when an argument's kind word differs
-// from its expected kind (one int per expected argument follows expected); true otherwise.
-bool Arg_CheckTypes(int argc, const Value* args, int expected, ...);
+// The completion of a cloud request, handed to the platform's cloud operations: the map of the finished
+// request ("id", "status"; with a status below 0 "errorString", the data's text; above 0 "resultString",
+// the data's text; at 0 "description", the data's text up to its first zero byte, and "resultString", the
+// text after it; the other keys hold the real 0) is written to mapIdOut; the answer is 67, the cloud event.
+int CloudRequest_Complete(HTTP_REQ_CONTEXT* request, void* userData, int* mapIdOut);
 
 // The group's registrar (start-up, "Brommet.."); it installs the per-frame hook in the step's stages.
 void InitBrommetFunctions();

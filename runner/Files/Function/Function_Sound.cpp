@@ -7,7 +7,6 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
-#include "Files/Function/Brommet_Functions.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_SoundEngine.h"
 #include "Files/Function/Function_SoundLegacy.h"
@@ -30,25 +29,6 @@ void KindOnly(Value* result)
     result->kind = VALUE_REAL;
 }
 
-// The strict check over count real arguments.
-bool StrictReals(int argc, const Value* args, int count)
-{
-    if (argc != count) return Arg_CheckTypes(argc, args, count);
-    constexpr int R = VALUE_REAL;
-    switch (count) {
-    case 1:
-        return Arg_CheckTypes(argc, args, 1, R);
-    case 2:
-        return Arg_CheckTypes(argc, args, 2, R, R);
-    case 3:
-        return Arg_CheckTypes(argc, args, 3, R, R, R);
-    case 4:
-        return Arg_CheckTypes(argc, args, 4, R, R, R, R);
-    default:
-        return Arg_CheckTypes(argc, args, 6, R, R, R, R, R, R);
-    }
-}
-
 void SetName(Value* result, const char* name)
 {
     if (name != nullptr) Value_SetString(result, name);
@@ -63,7 +43,7 @@ void SetName(Value* result, const char* name)
 BUILTIN(F_AudioPlaySound)
 {
     Value_SetReal(result, -1.0);
-    if (!StrictReals(argc, args, 3)) return;
+    if (!Builtin_CheckArgTypes(argc, args, 3, "rrr")) return;
     Value_SetReal(result, Audio_PlaySimpleSound(Arg_NumberNearest(args, 0), args[1].real, Arg_NumberNearest(args, 2)));
 }
 
@@ -230,7 +210,7 @@ BUILTIN(F_AudioGroupStopAll) { Audio_GroupStopAll(Arg_NumberNearest(args, 0)); }
 BUILTIN(F_AudioGroupSetGain)
 {
     (void)result;
-    if (!StrictReals(argc, args, 3)) return;
+    if (!Builtin_CheckArgTypes(argc, args, 3, "rrr")) return;
     Audio_GroupSetGain(Arg_NumberNearest(args, 0), static_cast<float>(args[1].real), Arg_NumberNearest(args, 2));
 }
 
@@ -253,7 +233,7 @@ BUILTIN(F_AudioMusicIsPlaying)
 
 BUILTIN(F_AudioCreateStream)
 {
-    if (!Arg_CheckTypes(argc, args, 1, VALUE_STRING)) {
+    if (!Builtin_CheckArgTypes(argc, args, 1, "s")) {
         KindOnly(result);
         return;
     }
@@ -262,7 +242,7 @@ BUILTIN(F_AudioCreateStream)
 
 BUILTIN(F_AudioDestroyStream)
 {
-    if (!StrictReals(argc, args, 1)) {
+    if (!Builtin_CheckArgTypes(argc, args, 1, "r")) {
         KindOnly(result);
         return;
     }

@@ -4,7 +4,6 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
-#include "Files/Function/Brommet_Functions.h"
 #include "Files/Sound/Audio_Buffer.h"
 #include "Files/Sound/Audio_Debug.h"
 #include "Files/Sound/Audio_Record.h"
@@ -16,8 +15,6 @@
 
 namespace {
 
-constexpr int R = VALUE_REAL;
-
 // The result's kind becomes real; its number is left as the caller set it up.
 void KindOnly(Value* result)
 {
@@ -27,7 +24,7 @@ void KindOnly(Value* result)
 
 bool Strict1(Value* result, int argc, const Value* args)
 {
-    if (Arg_CheckTypes(argc, args, 1, R)) return true;
+    if (Builtin_CheckArgTypes(argc, args, 1, "r")) return true;
     KindOnly(result);
     return false;
 }
@@ -40,7 +37,7 @@ BUILTIN(F_AudioCreateBufferSound)
 {
     (void)self, (void)other;
     Value_SetReal(result, -1.0);
-    if (!Arg_CheckTypes(argc, args, 6, R, R, R, R, R, R)) return;
+    if (!Builtin_CheckArgTypes(argc, args, 6, "rrrrrr")) return;
     Value_SetReal(result, Audio_CreateBufferSound(Math_RoundInt32(Arg_Real(args, 0)), Math_RoundInt32(Arg_Real(args, 1)), Math_RoundInt32(Arg_Real(args, 2)), Math_RoundInt32(Arg_Real(args, 3)),
                                                   Math_RoundInt32(Arg_Real(args, 4)), Math_RoundInt32(Arg_Real(args, 5))));
 }
@@ -49,7 +46,7 @@ BUILTIN(F_AudioCreatePlayQueue)
 {
     (void)self, (void)other;
     Value_SetReal(result, -1.0);
-    if (!Arg_CheckTypes(argc, args, 3, R, R, R)) return;
+    if (!Builtin_CheckArgTypes(argc, args, 3, "rrr")) return;
     Value_SetReal(result, Audio_CreatePlayQueue(Math_RoundInt32(Arg_Real(args, 0)), Math_RoundInt32(Arg_Real(args, 1)), Math_RoundInt32(Arg_Real(args, 2))));
 }
 
@@ -62,7 +59,7 @@ BUILTIN(F_AudioFreePlayQueue)
 BUILTIN(F_AudioQueueSound)
 {
     (void)self, (void)other;
-    if (!Arg_CheckTypes(argc, args, 4, R, R, R, R)) {
+    if (!Builtin_CheckArgTypes(argc, args, 4, "rrrr")) {
         KindOnly(result);
         return;
     }
@@ -110,7 +107,7 @@ BUILTIN(F_AudioCreateSyncGroup)
 BUILTIN(F_AudioPlayInSyncGroup)
 {
     (void)self, (void)other;
-    if (!Arg_CheckTypes(argc, args, 2, R, R)) {
+    if (!Builtin_CheckArgTypes(argc, args, 2, "rr")) {
         KindOnly(result);
         return;
     }

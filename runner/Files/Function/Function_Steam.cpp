@@ -13,23 +13,6 @@
 #include "Files/Steam/Steam_Main.h"
 #include "Platform/MemoryManager.h"
 
-bool Builtin_CheckArgTypes(int argc, const Value* args, int expected, const char* kinds)
-{
-    if (argc != expected) {
-        ShowErrorReport("Illegal argument count", false);
-        return false;
-    }
-    for (int i = 0; i < expected; i++) {
-        uint32_t want = kinds[i] == 's' ? VALUE_STRING : kinds[i] == 'a' ? VALUE_ARRAY : kinds[i] == 'i' ? VALUE_INT64 : VALUE_REAL;
-        // The whole kind word must match: nothing is converted.
-        if (args[i].kind != want) {
-            ShowErrorReport("Illegal argument type", false);
-            return false;
-        }
-    }
-    return true;
-}
-
 void Steam_SetResultInt64(Value* result, int64_t value)
 {
     Value_Free(result);

@@ -119,6 +119,10 @@ double Platform_OpenURL(const char* url)
     return 0.0;
 }
 
+void Platform_CloudStringSave(const char*, const char*, TAsyncCompletion) {}
+
+void Platform_CloudSynchronise(TAsyncCompletion) {}
+
 // The name that setlocale(LC_ALL, "") gives for the locale: the categories' one name, or, when they differ,
 // the composite "LC_CTYPE=...;LC_NUMERIC=...;..." of which only the start matters here.
 static const char* LocaleName(locale_t locale)

@@ -1,6 +1,9 @@
 // PlatformM: the Linux side of the platform operations that the builtins and the runner query: the window's
-// size, the system, the locale, the display, the desktop's URL opener, file search and the device.
+// size, the system, the locale, the display, the desktop's URL opener, cloud storage, file search and the
+// device.
 #pragma once
+
+#include "Files/Run/Run_Async.h"  // TAsyncCompletion
 
 // The OS type as a real: always 6, Linux.
 double Platform_GetOSType();
@@ -17,6 +20,12 @@ double Platform_GetOSVersion();
 double Platform_OpenURL(const char* url);
 // Tests take the address here instead of starting the opener; null starts the opener again.
 void Platform_SetUrlOpener(void (*opener)(const char* url));
+
+// Cloud storage: saving a text under a description, and synchronising. A platform with cloud storage
+// starts a request whose completion calls the routine with the finished request; this one has none, so
+// both start nothing and the routine is never called.
+void Platform_CloudStringSave(const char* text, const char* description, TAsyncCompletion completion);
+void Platform_CloudSynchronise(TAsyncCompletion completion);
 // The first two letters of the locale's name ("en" when there is none).
 const char* Platform_GetLanguage();
 // Always "us".
