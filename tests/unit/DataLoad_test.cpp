@@ -66,8 +66,10 @@ Game SmallGame()
     game.scripts = {Script{"scr_add", TESTGAME_SCRIPT, {}}, std::nullopt, Script{"scr_add", 0, {}}};
     Timeline timeline{"tl_intro", {{0, {{TESTGAME_CREATE, {}}}}, {30, {{TESTGAME_STEP, {}}}}}};
     game.timelines = {timeline};
-    // push counter; call scr_add; push counter: each instruction word followed by its 4-byte operand.
-    CodeEntry entry{"qvl_Object_thing_Create_0", std::vector<uint8_t>(24, 0)};
+    // push counter; call scr_add; push counter: each instruction word followed by its 4-byte operand; then
+    // two popz.v, so that the code ends with one value left, as the machine's check asks.
+    CodeEntry entry{"qvl_Object_thing_Create_0", std::vector<uint8_t>(32, 0)};
+    for (uint32_t at : {24u, 28u}) entry.bytecode[at + 2] = VMT_VARIABLE, entry.bytecode[at + 3] = VMO_POPZ;
     for (uint32_t at : {0u, 16u}) entry.bytecode[at + 2] = 0x05, entry.bytecode[at + 3] = 0xC0;
     entry.bytecode[8 + 2] = 0x02;
     entry.bytecode[8 + 3] = 0xDA;
@@ -328,38 +330,21 @@ TEST_F(DataLoad, AScriptOfAnEmptyCodeEntryRunsNothingInEitherEngine)
     EndBytecodeGame();
 }
 
-// Code that ends with values left on the stack runs: the top one is the run's result, and a called script
-// that runs off its end so gives its caller real 0, the values it left dropped with its frame.
-TEST_F(DataLoad, CodeThatEndsWithValuesLeftRunsAndGivesTheTopOne)
+// Code that ends with more than one value left on the stack is refused at load: the values beneath the one a
+// run gives could not be released.
+TEST_F(DataLoad, CodeThatEndsWithValuesLeftIsRefusedAtLoad)
 {
-    auto bytesOf = [](VMAssembler& program) {
-        VMBuffer* built = program.Finish();
-        return std::vector<uint8_t>(built->m_data, built->m_data + built->m_size);
-    };
-    VMAssembler inner, outer;
+    VMAssembler inner;
     inner.PushI(5).Op(VMO_CONV, VMT_INT, VMT_VARIABLE).PushI(6).Op(VMO_CONV, VMT_INT, VMT_VARIABLE);
-    // 40; scr_inner() + 2: the call at byte 12.
-    outer.PushI(40).Op(VMO_CONV, VMT_INT, VMT_VARIABLE).Call(0, 0);
-    outer.PushI(2).Op(VMO_CONV, VMT_INT, VMT_VARIABLE).Op(VMO_ADD, VMT_VARIABLE, VMT_VARIABLE);
-    Game game = TextGame({Script{"scr_inner", 0, {}}, Script{"scr_outer", 1, {}}});
+    VMBuffer* built = inner.Finish();
+    Game game = TextGame({Script{"scr_inner", 0, {}}});
     game.timelines.clear();
-    game.code = {CodeEntry{"gml_Script_scr_inner", bytesOf(inner)}, CodeEntry{"gml_Script_scr_outer", bytesOf(outer)}};
-    game.functions = {{"scr_inner", {{1, 12}}}};
+    game.code = {CodeEntry{"gml_Script_scr_inner", std::vector<uint8_t>(built->m_data, built->m_data + built->m_size)}};
     std::string console;
-    ASSERT_TRUE(LoadBytecodeGame(game, &console)) << console << DataFile_FaultText();
-    ASSERT_TRUE(Script_Prepare());
-    CInstance scratch(0.0f, 0.0f, 0, 0, false);
-    struct Case {
-        const char* script;
-        double expected;
-    } cases[] = {{"scr_inner", 6.0}, {"scr_outer", 2.0}};
-    for (const Case& c : cases) {
-        Value result = Value_MakeReal(-1.0);
-        EXPECT_TRUE(Script_Execute(Script_Find(c.script), &scratch, &scratch, 0, &result, nullptr)) << c.script;
-        EXPECT_EQ(result.kind, VALUE_REAL) << c.script;
-        EXPECT_EQ(result.real, c.expected) << c.script;
-        Value_Free(&result);
-    }
+    EXPECT_FALSE(LoadBytecodeGame(game, &console));
+    std::string fault = DataFile_FaultText();
+    EXPECT_NE(fault.find("CODE entry 0 (gml_Script_scr_inner)"), std::string::npos) << fault;
+    EXPECT_NE(fault.find("the code ends with items left on the stack"), std::string::npos) << fault;
     EndBytecodeGame();
 }
 

@@ -123,13 +123,12 @@ struct Checker {
         return true;
     }
 
-    // At the end the top item, when there is one, is taken whole as the run's result (or released with the
-    // frame of a called script): it must be a value. The items beneath are dropped with the frame; an open
-    // with-block would leave self and other as the block set them.
+    // At the end at most one item may be left, a value: it is taken whole as the run's result (or released
+    // with the frame of a called script). Items beneath it would be dropped unreleased, and after an error
+    // that let a run go on the stack no longer holds what the check proved, so nothing more is released.
     bool CheckEnd(int32_t from, const std::string& stack)
     {
-        if (stack.empty()) return true;
-        if (stack.back() == VMT_VARIABLE && stack.find(char(WITH_MARKER)) == std::string::npos) return true;
+        if (stack.empty() || (stack.size() == 1 && stack[0] == VMT_VARIABLE)) return true;
         return Fail(from, "the code ends with items left on the stack");
     }
 
