@@ -34,6 +34,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Platform/MemoryManager.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Shared argument checks and results
@@ -337,17 +338,6 @@ void F_CloudStringSave(Value* result, CInstance*, CInstance*, int argc, Value* a
     Platform_CloudStringSave(Value_GetText(&args[0]), Value_GetText(&args[1]), CloudRequest_Complete);
 }
 
-// The file's whole content with a zero byte after it; false when it cannot be read.
-bool ReadWholeFile(FILE* file, std::vector<char>* text)
-{
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text->insert(text->end(), chunk, chunk + got);
-    if (std::ferror(file)) return false;
-    text->push_back('\0');
-    return true;
-}
-
 void F_CloudFileSave(Value* result, CInstance*, CInstance*, int argc, Value* args)
 {
     SetReal(result, 0.0);
@@ -361,21 +351,15 @@ void F_CloudFileSave(Value* result, CInstance*, CInstance*, int argc, Value* arg
         g_Console.Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
         return;
     }
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        g_Console.Output("ERROR!!! :: Failed to open file: %s\n", path);
-        return;
-    }
-    std::vector<char> text;
-    bool read = ReadWholeFile(file, &text);
-    std::fclose(file);
-    // A file that cannot be read whole fails as one that does not open: no part of it is saved.
-    if (!read) {
+    // A file that cannot be read whole (a folder, say) fails as one that does not open: nothing is saved.
+    auto* text = static_cast<char*>(LoadSave_ReadFile(path, nullptr));
+    if (text == nullptr) {
         g_Console.Output("ERROR!!! :: Failed to open file: %s\n", path);
         return;
     }
     SetReal(result, double(Async_NextRequestId));
-    Platform_CloudStringSave(text.data(), Value_GetText(&args[1]), CloudRequest_Complete);
+    Platform_CloudStringSave(text, Value_GetText(&args[1]), CloudRequest_Complete);
+    MemoryManager::Free(text);
 }
 
 void F_CloudSynchronise(Value* result, CInstance*, CInstance*, int, Value*)
